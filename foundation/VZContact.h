@@ -1,0 +1,60 @@
+#pragma once
+// Identity of every party the client deals with, and the common base class
+// of visitors, clerks, the signed-in user and web-app modules.
+
+#include <cstdint>
+#include <string>
+
+class CVZPackParam; // TLV item; the conversions live with it in messaging/
+
+class CVZContact
+{
+public:
+    struct SVZContactKey
+    {
+        int32_t kind = -1; // 0 clerk, 1 visitor, -1 none
+        int32_t id = -1;
+
+        SVZContactKey() = default;
+        SVZContactKey(int32_t k, int32_t i) : kind(k), id(i) {}
+
+        bool operator==(const SVZContactKey& o) const { return kind == o.kind && id == o.id; }
+        bool operator!=(const SVZContactKey& o) const { return !(*this == o); }
+        bool operator<(const SVZContactKey& o) const { return kind < o.kind || (kind == o.kind && id < o.id); }
+
+        void reset();
+        bool isValid() const;
+        static int packedSize() { return 8; }
+        // Writes kind then id, 4 bytes big-endian each; returns 8.
+        int toBytes(uint8_t* out) const;
+        // Returns 8, or -1 when fewer than 8 bytes are given (see the .cpp).
+        int fromBytes(const uint8_t* data, int length);
+
+        // Type-25 TLV item; defined in messaging/ next to CVZPackParam.
+        CVZPackParam toPackParam() const;
+        void fromPackParam(const CVZPackParam& param);
+    };
+
+    CVZContact();
+    CVZContact(const CVZContact& other);
+    virtual ~CVZContact();
+
+    CVZContact& operator=(const CVZContact& other);
+    bool operator==(const CVZContact& other) const;
+    bool operator!=(const CVZContact& other) const { return !(*this == other); }
+
+    void setKey(int kind, int id);
+    void setKey(const SVZContactKey& key) { m_key = key; }
+    const SVZContactKey& key() const { return m_key; }
+    void setName(std::string name);
+    const std::string& storedName() const { return m_name; }
+
+    virtual std::string name() const;
+    virtual bool matches(std::string text) const;
+
+    void copyFrom(const CVZContact& other);
+
+private:
+    SVZContactKey m_key;
+    std::string m_name;
+};
