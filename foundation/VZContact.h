@@ -20,7 +20,10 @@ public:
 
         bool operator==(const SVZContactKey& o) const { return kind == o.kind && id == o.id; }
         bool operator!=(const SVZContactKey& o) const { return !(*this == o); }
-        bool operator<(const SVZContactKey& o) const { return kind < o.kind || (kind == o.kind && id < o.id); }
+        bool operator<(const SVZContactKey& o) const
+        {
+            return kind < o.kind || (kind == o.kind && id < o.id);
+        }
 
         void reset();
         bool isValid() const;

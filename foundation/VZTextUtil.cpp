@@ -1,0 +1,228 @@
+#include "VZTextUtil.h"
+
+#include "VZMD5.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+inline bool isAsciiLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool isAsciiDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline char asciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Six-bit value of a base64 character, -1 outside the alphabet.
+int base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// RC4 as the service runs it: the key is the 32 hex characters of the working key.
+void rc4(std::string& data, const std::string& key)
+{
+    uint8_t s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<uint8_t>(i);
+    const size_t keyLen = key.size();
+    unsigned j = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<uint8_t>(key[i % keyLen])) & 0xff;
+        std::swap(s[i], s[j]);
+    }
+    unsigned i = 0;
+    j = 0;
+    for (char& b : data) {
+        i = (i + 1) & 0xff;
+        j = (j + s[i]) & 0xff;
+        std::swap(s[i], s[j]);
+        b = static_cast<char>(static_cast<uint8_t>(b) ^ s[(s[i] + s[j]) & 0xff]);
+    }
+}
+
+constexpr size_t kCheckLength = 8;
+
+std::mutex& defaultKeyMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& defaultKeyStorage()
+{
+    static std::string key = "258369";
+    return key;
+}
+
+} // namespace
+
+bool charEqualNoCase(char a, char b)
+{
+    return asciiUpper(a) == asciiUpper(b);
+}
+
+int compareNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() > b.size())
+        return -1;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!charEqualNoCase(a[i], b[i]))
+            return -1;
+    }
+    return a.size() == b.size() ? 0 : 1;
+}
+
+size_t findText(const std::string& haystack, const std::string& needle, bool ignoreCase)
+{
+    if (!ignoreCase)
+        return haystack.find(needle);
+    if (needle.size() > haystack.size())
+        return std::string::npos;
+    const size_t last = haystack.size() - needle.size();
+    for (size_t pos = 0; pos <= last; ++pos) {
+        size_t k = 0;
+        while (k < needle.size() && charEqualNoCase(haystack[pos + k], needle[k]))
+            ++k;
+        if (k == needle.size())
+            return pos;
+    }
+    return std::string::npos;
+}
+
+std::string urlEncode(const std::string& text)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (isAsciiLetter(c) || isAsciiDigit(c)) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string base64Encode(const void* data, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    std::string out;
+    out.reserve((length + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < length; i += 3) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        out += kBase64Alphabet[(v >> 18) & 0x3f];
+        out += kBase64Alphabet[(v >> 12) & 0x3f];
+        out += kBase64Alphabet[(v >> 6) & 0x3f];
+        out += kBase64Alphabet[v & 0x3f];
+    }
+    const size_t rest = length - i;
+    if (rest == 1) {
+        const uint32_t v = uint32_t(p[i]) << 16;
+        out += kBase64Alphabet[(v >> 18) & 0x3f];
+        out += kBase64Alphabet[(v >> 12) & 0x3f];
+        out += "==";
+    } else if (rest == 2) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
+        out += kBase64Alphabet[(v >> 18) & 0x3f];
+        out += kBase64Alphabet[(v >> 12) & 0x3f];
+        out += kBase64Alphabet[(v >> 6) & 0x3f];
+        out += '=';
+    }
+    return out;
+}
+
+std::string base64Decode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 2);
+    uint32_t group = 0;
+    int count = 0;
+    for (char ch : text) {
+        const int v = base64Value(static_cast<unsigned char>(ch));
+        if (v < 0) // "=" or a foreign character ends the text
+            break;
+        group = (group << 6) | static_cast<uint32_t>(v);
+        if (++count == 4) {
+            out += static_cast<char>((group >> 16) & 0xff);
+            out += static_cast<char>((group >> 8) & 0xff);
+            out += static_cast<char>(group & 0xff);
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 2) {
+        out += static_cast<char>((group >> 4) & 0xff);
+    } else if (count == 3) {
+        out += static_cast<char>((group >> 10) & 0xff);
+        out += static_cast<char>((group >> 2) & 0xff);
+    }
+    return out;
+}
+
+std::string textCipher(std::string text, bool encipher, std::string key)
+{
+    if (key.empty())
+        key = textCipherDefaultKey();
+    const std::string workingKey = CVZMD5::hex(key);
+
+    if (encipher) {
+        std::string data = CVZMD5::hex(text + workingKey).substr(0, kCheckLength);
+        data += text;
+        rc4(data, workingKey);
+        std::string out = base64Encode(data);
+        while (!out.empty() && out.back() == '=')
+            out.pop_back();
+        return out;
+    }
+
+    std::string data = base64Decode(text);
+    rc4(data, workingKey);
+    if (data.size() < kCheckLength)
+        return std::string();
+    std::string plain = data.substr(kCheckLength);
+    if (data.compare(0, kCheckLength, CVZMD5::hex(plain + workingKey), 0, kCheckLength) != 0)
+        return std::string();
+    return plain;
+}
+
+std::string textCipherDefaultKey()
+{
+    std::lock_guard<std::mutex> lock(defaultKeyMutex());
+    return defaultKeyStorage();
+}
+
+void setTextCipherDefaultKey(std::string key)
+{
+    std::lock_guard<std::mutex> lock(defaultKeyMutex());
+    defaultKeyStorage() = std::move(key);
+}

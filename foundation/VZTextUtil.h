@@ -1,0 +1,35 @@
+#pragma once
+// Byte-string helpers: case-insensitive compare and search, form encoding,
+// base64 and the keyed text cipher shared with the service.
+//
+// Letter classes are ASCII only; bytes 0x80-0xFF are neither letters nor digits.
+
+#include <cstddef>
+#include <string>
+
+// Letters compared in upper case, every other byte as it is.
+bool charEqualNoCase(char a, char b);
+// 0 when equal ignoring case, 1 when a is a proper prefix of b, else -1.
+int compareNoCase(const std::string& a, const std::string& b);
+// Position of the first occurrence of needle, std::string::npos when absent.
+size_t findText(const std::string& haystack, const std::string& needle, bool ignoreCase);
+
+// Form encoding: letters and digits kept, blank to "+", all else "%XX".
+std::string urlEncode(const std::string& text);
+
+std::string base64Encode(const void* data, size_t length);
+inline std::string base64Encode(const std::string& bytes)
+{
+    return base64Encode(bytes.data(), bytes.size());
+}
+// Stops at the first "=" or character outside the alphabet; padding optional.
+std::string base64Decode(const std::string& text);
+
+// Keyed text cipher (MD5 check + RC4 + base64 without padding). An empty key
+// means the default key. Deciphering a wrong, damaged or foreign text gives "".
+std::string textCipher(std::string text, bool encipher, std::string key);
+
+// The default key is a setting ("258369" until the configuration sets it);
+// it is never logged.
+std::string textCipherDefaultKey();
+void setTextCipherDefaultKey(std::string key);

@@ -1,0 +1,207 @@
+// The clerk log writer: line formats, the size rule at open, closed-state
+// writes and whole lines under concurrency.
+#include "VZLogFile.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class LogFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        log.setTimeSource([] { return localTime(2014, 3, 5, 9, 12, 44); });
+    }
+
+    std::string path(const char* name = "ZJClerkLog.log") const { return dir.filePath(name).toStdString(); }
+
+    QTemporaryDir dir;
+    CVZLogFile log;
+};
+
+} // namespace
+
+TEST_F(LogFile, LineFormats)
+{
+    ASSERT_TRUE(log.open(path()));
+    EXPECT_EQ(0, log.write(0, "call checkoutVisitorInfo"));
+    // write flushes: the line is on disk before close.
+    EXPECT_EQ("2014-03-05 09:12:44  0 call checkoutVisitorInfo\n", readAll(path()));
+
+    EXPECT_EQ(0, log.writef("%d Check Update Return!ErrorMsg=%s", 3, "timeout"));
+    EXPECT_EQ(0, log.write(5, "x"));
+    log.close();
+    EXPECT_EQ("2014-03-05 09:12:44  0 call checkoutVisitorInfo\n"
+              "2014-03-05 09:12:44 3 Check Update Return!ErrorMsg=timeout\n"
+              "2014-03-05 09:12:44  5 x\n",
+              readAll(path()));
+    EXPECT_EQ("2014-03-05 09:12:44", log.timeText());
+}
+
+TEST_F(LogFile, TimeTextOfTheRealClock)
+{
+    CVZLogFile plain;
+    EXPECT_TRUE(std::regex_match(plain.timeText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
+        << plain.timeText();
+}
+
+TEST_F(LogFile, AppendsToAnExistingLog)
+{
+    {
+        std::ofstream(path()) << "earlier line\n";
+    }
+    ASSERT_TRUE(log.open(path()));
+    log.write(1, "later");
+    EXPECT_EQ("earlier line\n2014-03-05 09:12:44  1 later\n", readAll(path()));
+}
+
+TEST_F(LogFile, SizeRuleAtOpen)
+{
+    const std::string line = "2014-03-05 09:12:44  7 after\n";
+    for (const off_t size : {off_t(10485760), off_t(10485761)}) {
+        {
+            std::ofstream(path(), std::ios::trunc) << "head";
+        }
+        ASSERT_EQ(0, ::truncate(path().c_str(), size));
+        CVZLogFile log;
+        log.setTimeSource([] { return localTime(2014, 3, 5, 9, 12, 44); });
+        ASSERT_TRUE(log.open(path()));
+        log.write(7, "after");
+        const std::string content = readAll(path());
+        if (size == 10485760) {
+            // Exactly 10 MiB is kept and appended to.
+            ASSERT_EQ(size_t(size) + line.size(), content.size());
+            EXPECT_EQ("head", content.substr(0, 4));
+            EXPECT_EQ(line, content.substr(size_t(size)));
+        } else {
+            // One byte more and the log starts afresh.
+            EXPECT_EQ(line, content);
+        }
+    }
+}
+
+TEST_F(LogFile, ClosedLogRefusesWrites)
+{
+    EXPECT_EQ(-1, log.write(0, "x"));
+    EXPECT_EQ(-1, log.writef("%s", "x"));
+    EXPECT_FALSE(log.open(""));
+    EXPECT_FALSE(log.open(path("no/such/folder/log.log")));
+    EXPECT_EQ(-1, log.write(0, "x"));
+
+    ASSERT_TRUE(log.open(path()));
+    EXPECT_FALSE(log.open(path("second.log"))) << "a second open while open";
+    log.write(2, "kept");
+    log.close();
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(-1, log.write(0, "x"));
+    EXPECT_EQ(-1, log.writef("%s", "x"));
+    EXPECT_EQ("2014-03-05 09:12:44  2 kept\n", readAll(path()));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("second.log")));
+
+    // Closed logs can be opened again.
+    ASSERT_TRUE(log.open(path()));
+    EXPECT_EQ(0, log.write(3, "again"));
+}
+
+TEST_F(LogFile, LongLinesAreWrittenWhole)
+{
+    const std::string text(5000, 'L');
+    ASSERT_TRUE(log.open(path()));
+    log.write(9, text);
+    log.writef("%s|%d", text.c_str(), 42);
+    log.close();
+    const std::vector<std::string> lines = splitLines(readAll(path()));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("2014-03-05 09:12:44  9 " + text, lines[0]);
+    EXPECT_EQ("2014-03-05 09:12:44 " + text + "|42", lines[1]);
+}
+
+TEST_F(LogFile, DestructorClosesAndFlushes)
+{
+    {
+        CVZLogFile scoped;
+        scoped.setTimeSource([] { return localTime(2014, 3, 5, 9, 12, 44); });
+        ASSERT_TRUE(scoped.open(path()));
+        scoped.writef("unflushed %d", 1);
+    }
+    EXPECT_EQ("2014-03-05 09:12:44 unflushed 1\n", readAll(path()));
+}
+
+TEST_F(LogFile, ConcurrentWritersNeverInterleaveLines)
+{
+    ASSERT_TRUE(log.open(path()));
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            // Long enough that a split write would show.
+            const std::string body(1500 + 100 * t, static_cast<char>('a' + t));
+            for (int i = 0; i < kLines; ++i) {
+                if (i % 2 == 0)
+                    log.write(t, body);
+                else
+                    log.writef("%d %s", t, body.c_str());
+                if (i % 50 == 0)
+                    (void)log.timeText();
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    log.close();
+
+    const std::vector<std::string> lines = splitLines(readAll(path()));
+    ASSERT_EQ(size_t(kThreads * kLines), lines.size());
+    std::vector<int> counts(kThreads, 0);
+    const std::regex shape(R"(2014-03-05 09:12:44 {1,2}(\d) ([a-h]+))");
+    for (const std::string& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << line.substr(0, 80);
+        const int t = std::stoi(m[1]);
+        ASSERT_EQ(std::string(1500 + 100 * t, static_cast<char>('a' + t)), m[2].str());
+        ++counts[t];
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(kLines, counts[t]);
+}
