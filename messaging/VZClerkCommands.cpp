@@ -528,86 +528,57 @@ int CVZAssistantAddMemberCommand::encodeBody(uint8_t* out) const
     return w.written();
 }
 
-CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand() : CVZUserCommand(kTag)
+int CVZAssistantValuePairCommand::bodySize() const
+{
+    return 8;
+}
+
+int CVZAssistantValuePairCommand::decodeBody(const uint8_t* data, int length)
+{
+    return decodeValuePair(data, length, m_first, m_second);
+}
+
+int CVZAssistantValuePairCommand::encodeBody(uint8_t* out) const
+{
+    return encodeValuePair(out, m_first, m_second);
+}
+
+CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand() : CVZAssistantValuePairCommand(kTag)
 {
 }
 
 CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZAssistantValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZAssistantAddMemberNotifyCommand::~CVZAssistantAddMemberNotifyCommand() = default;
 
-int CVZAssistantAddMemberNotifyCommand::bodySize() const
-{
-    return 8;
-}
-
-int CVZAssistantAddMemberNotifyCommand::decodeBody(const uint8_t* data, int length)
-{
-    return decodeValuePair(data, length, m_first, m_second);
-}
-
-int CVZAssistantAddMemberNotifyCommand::encodeBody(uint8_t* out) const
-{
-    return encodeValuePair(out, m_first, m_second);
-}
-
-CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand() : CVZUserCommand(kTag)
+CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand() : CVZAssistantValuePairCommand(kTag)
 {
 }
 
 CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZAssistantValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZAssistantRemoveMemberCommand::~CVZAssistantRemoveMemberCommand() = default;
 
-int CVZAssistantRemoveMemberCommand::bodySize() const
-{
-    return 8;
-}
-
-int CVZAssistantRemoveMemberCommand::decodeBody(const uint8_t* data, int length)
-{
-    return decodeValuePair(data, length, m_first, m_second);
-}
-
-int CVZAssistantRemoveMemberCommand::encodeBody(uint8_t* out) const
-{
-    return encodeValuePair(out, m_first, m_second);
-}
-
-CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand() : CVZUserCommand(kTag)
+CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand()
+    : CVZAssistantValuePairCommand(kTag)
 {
 }
 
 CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZAssistantValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZAssistantRemoveMemberNotifyCommand::~CVZAssistantRemoveMemberNotifyCommand() = default;
-
-int CVZAssistantRemoveMemberNotifyCommand::bodySize() const
-{
-    return 8;
-}
-
-int CVZAssistantRemoveMemberNotifyCommand::decodeBody(const uint8_t* data, int length)
-{
-    return decodeValuePair(data, length, m_first, m_second);
-}
-
-int CVZAssistantRemoveMemberNotifyCommand::encodeBody(uint8_t* out) const
-{
-    return encodeValuePair(out, m_first, m_second);
-}
 
 // ---------------------------------------------------------------- "ASSICHEL"
 

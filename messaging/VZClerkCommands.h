@@ -347,8 +347,30 @@ private:
     std::string m_text;
 };
 
+// The two-value body shared by the assistant membership notices.
+class CVZAssistantValuePairCommand : public CVZUserCommand
+{
+public:
+    int bodySize() const override;
+    int decodeBody(const uint8_t* data, int length) override;
+    int encodeBody(uint8_t* out) const override;
+
+    uint32_t firstValue() const { return m_first; }
+    void setFirstValue(uint32_t value) { m_first = value; }
+    uint32_t secondValue() const { return m_second; }
+    void setSecondValue(uint32_t value) { m_second = value; }
+
+protected:
+    explicit CVZAssistantValuePairCommand(const char* tag) : CVZUserCommand(tag) {}
+    CVZAssistantValuePairCommand(const void* data, int length) : CVZUserCommand(data, length) {}
+
+private:
+    uint32_t m_first = 0;
+    uint32_t m_second = 0;
+};
+
 // "ASSIAN"
-class CVZAssistantAddMemberNotifyCommand : public CVZUserCommand
+class CVZAssistantAddMemberNotifyCommand : public CVZAssistantValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIAN";
@@ -356,23 +378,10 @@ public:
     CVZAssistantAddMemberNotifyCommand();
     CVZAssistantAddMemberNotifyCommand(const void* data, int length);
     ~CVZAssistantAddMemberNotifyCommand() override;
-
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    uint32_t firstValue() const { return m_first; }
-    void setFirstValue(uint32_t value) { m_first = value; }
-    uint32_t secondValue() const { return m_second; }
-    void setSecondValue(uint32_t value) { m_second = value; }
-
-private:
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
 };
 
 // "ASSIR"
-class CVZAssistantRemoveMemberCommand : public CVZUserCommand
+class CVZAssistantRemoveMemberCommand : public CVZAssistantValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIR";
@@ -380,23 +389,10 @@ public:
     CVZAssistantRemoveMemberCommand();
     CVZAssistantRemoveMemberCommand(const void* data, int length);
     ~CVZAssistantRemoveMemberCommand() override;
-
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    uint32_t firstValue() const { return m_first; }
-    void setFirstValue(uint32_t value) { m_first = value; }
-    uint32_t secondValue() const { return m_second; }
-    void setSecondValue(uint32_t value) { m_second = value; }
-
-private:
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
 };
 
 // "ASSIRN"
-class CVZAssistantRemoveMemberNotifyCommand : public CVZUserCommand
+class CVZAssistantRemoveMemberNotifyCommand : public CVZAssistantValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIRN";
@@ -404,19 +400,6 @@ public:
     CVZAssistantRemoveMemberNotifyCommand();
     CVZAssistantRemoveMemberNotifyCommand(const void* data, int length);
     ~CVZAssistantRemoveMemberNotifyCommand() override;
-
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    uint32_t firstValue() const { return m_first; }
-    void setFirstValue(uint32_t value) { m_first = value; }
-    uint32_t secondValue() const { return m_second; }
-    void setSecondValue(uint32_t value) { m_second = value; }
-
-private:
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
 };
 
 // One member of an "ASSICHEL" list: a clerk.

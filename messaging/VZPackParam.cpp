@@ -191,26 +191,10 @@ bool CVZPackParam::writeTo(CVZKFAsyncSocket& socket) const
     return socket.send(m_value.data(), n) == n;
 }
 
-namespace {
-// A raw socket may take only part of a buffer; keep going until all is gone.
-bool sendAll(vzplat::SOCKET socket, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        const int chunk = n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-        const int sent = vzplat::sendRaw(socket, data, chunk, 0);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        n -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-} // namespace
-
 bool CVZPackParam::sendTo(vzplat::SOCKET socket) const
 {
     uint8_t header[kHeaderSize];
     writeHeader(header);
-    return sendAll(socket, header, 4) && sendAll(socket, header + 4, 4) &&
-           sendAll(socket, m_value.data(), m_value.size());
+    return vzplat::sendAllRaw(socket, header, 4) && vzplat::sendAllRaw(socket, header + 4, 4) &&
+           vzplat::sendAllRaw(socket, m_value.data(), m_value.size());
 }

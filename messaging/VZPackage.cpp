@@ -117,21 +117,6 @@ int CVZPackage::parse(const uint8_t* bytes, int length)
     return static_cast<int>(pos - bytes);
 }
 
-namespace {
-bool sendAll(vzplat::SOCKET socket, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        const int chunk = n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-        const int sent = vzplat::sendRaw(socket, data, chunk, 0);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        n -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-} // namespace
-
 bool CVZPackage::writeTo(CVZKFAsyncSocket& socket) const
 {
     if (!m_valid)
@@ -150,7 +135,8 @@ bool CVZPackage::sendTo(vzplat::SOCKET socket) const
     const std::vector<uint8_t> body = serialize();
     uint8_t prefix[kPrefixSize];
     putBE32(prefix, static_cast<uint32_t>(body.size()));
-    return sendAll(socket, prefix, kPrefixSize) && sendAll(socket, body.data(), body.size());
+    return vzplat::sendAllRaw(socket, prefix, kPrefixSize) &&
+           vzplat::sendAllRaw(socket, body.data(), body.size());
 }
 
 int CVZPackage::receiveFrom(vzplat::SOCKET socket)

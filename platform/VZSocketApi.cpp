@@ -408,6 +408,20 @@ int sendRaw(SOCKET s, const void* data, int len, int flags)
     return n < 0 ? sendFailed(s, errno) : int(n);
 }
 
+bool sendAllRaw(SOCKET s, const void* data, size_t len)
+{
+    auto bytes = static_cast<const uint8_t*>(data);
+    while (len > 0) {
+        const int chunk = len > size_t(INT_MAX) ? INT_MAX : int(len);
+        const int sent = sendRaw(s, bytes, chunk, 0);
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        len -= size_t(sent);
+    }
+    return true;
+}
+
 int recvRaw(SOCKET s, void* buffer, int len, int flags)
 {
     return recvFromRaw(s, buffer, len, flags, nullptr, nullptr);

@@ -117,6 +117,8 @@ int connectRaw(SOCKET s, const sockaddr_in& address);
 int listenRaw(SOCKET s, int backlog);
 SOCKET acceptRaw(SOCKET s, sockaddr_in* address, int* addressLength);
 int sendRaw(SOCKET s, const void* data, int len, int flags);
+// Sends every byte, looping over partial sends; false at the first failure.
+bool sendAllRaw(SOCKET s, const void* data, size_t len);
 // A datagram longer than the buffer fails with WSAEMSGSIZE (its bytes are lost).
 int recvRaw(SOCKET s, void* buffer, int len, int flags);
 int sendToRaw(SOCKET s, const void* data, int len, int flags, const sockaddr* to, int toLength);

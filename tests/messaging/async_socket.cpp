@@ -3,9 +3,9 @@
 #include "VZKFAsyncSocket.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include "vztest_pump.h"
 
 #include <arpa/inet.h>
 #include <functional>
@@ -15,27 +15,10 @@
 
 using namespace vzplat;
 
+using vztest::pumpFor;
+using vztest::pumpUntil;
+
 namespace {
-
-template <typename Pred> bool pumpUntil(Pred done, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(2);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
 
 constexpr long kAllSix = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 

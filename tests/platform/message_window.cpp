@@ -7,10 +7,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "vztest_pump.h"
+
 #include <mutex>
 #include <thread>
 
 using namespace vzplat;
+
+using vztest::pumpFor;
+using vztest::pumpUntil;
 
 namespace {
 
@@ -32,26 +37,6 @@ struct Recorder
     });
     ~Recorder() { destroyWindow(window); }
 };
-
-template <typename Pred> bool pumpUntil(Pred done, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick; // wakes the wait below now and then
-    tick.start(2);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
 
 } // namespace
 

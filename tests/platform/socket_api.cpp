@@ -3,9 +3,9 @@
 #include "VZSocketApi.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include "vztest_pump.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -13,29 +13,12 @@
 
 using namespace vzplat;
 
+using vztest::pumpFor;
+using vztest::pumpUntil;
+
 namespace {
 
 constexpr UINT kSocketMessage = 0x8800;
-
-template <typename Pred> bool pumpUntil(Pred done, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(2);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
 
 struct Event
 {
