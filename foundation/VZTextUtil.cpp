@@ -1,6 +1,7 @@
 #include "VZTextUtil.h"
 
 #include "VZMD5.h"
+#include "VZRC4.h"
 
 #include <cstdint>
 #include <mutex>
@@ -39,28 +40,6 @@ int base64Value(unsigned char c)
     if (c == '/')
         return 63;
     return -1;
-}
-
-// RC4 as the service runs it: the key is the 32 hex characters of the working key.
-void rc4(std::string& data, const std::string& key)
-{
-    uint8_t s[256];
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<uint8_t>(i);
-    const size_t keyLen = key.size();
-    unsigned j = 0;
-    for (unsigned i = 0; i < 256; ++i) {
-        j = (j + s[i] + static_cast<uint8_t>(key[i % keyLen])) & 0xff;
-        std::swap(s[i], s[j]);
-    }
-    unsigned i = 0;
-    j = 0;
-    for (char& b : data) {
-        i = (i + 1) & 0xff;
-        j = (j + s[i]) & 0xff;
-        std::swap(s[i], s[j]);
-        b = static_cast<char>(static_cast<uint8_t>(b) ^ s[(s[i] + s[j]) & 0xff]);
-    }
 }
 
 constexpr size_t kCheckLength = 8;
@@ -198,7 +177,8 @@ std::string textCipher(std::string text, bool encipher, std::string key)
     if (encipher) {
         std::string data = CVZMD5::hex(text + workingKey).substr(0, kCheckLength);
         data += text;
-        rc4(data, workingKey);
+        // RC4 as the service runs it: the key is the 32 hex characters of the working key.
+        CVZRC4(workingKey.data(), workingKey.size()).process(&data[0], data.size());
         std::string out = base64Encode(data);
         while (!out.empty() && out.back() == '=')
             out.pop_back();
@@ -206,7 +186,7 @@ std::string textCipher(std::string text, bool encipher, std::string key)
     }
 
     std::string data = base64Decode(text);
-    rc4(data, workingKey);
+    CVZRC4(workingKey.data(), workingKey.size()).process(&data[0], data.size());
     if (data.size() < kCheckLength)
         return std::string();
     std::string plain = data.substr(kCheckLength);

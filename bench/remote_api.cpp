@@ -1,0 +1,172 @@
+// The remote-API layer on top of the codec: a reply holding 1000 visitor
+// records read into std::vector<CVZBaseVisitorInfo> the way a reply handler
+// does it, and a call carrying 1000 visitor cards built from entities, beside
+// CPython's xmlrpc.client on the same reply (bench/xmlrpc_python.py, run as a
+// child process of this run).
+//
+// Each benchmark reports python_ms (CPython's best run) and speedup.
+#include "clerks/VZBaseVisitorInfo.h"
+#include "common/VZRpcRequest.h"
+#include "sites/VZBaseWebSite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class CBodyOnlyClient : public XmlRpc::XmlRpcClient
+{
+public:
+    CBodyOnlyClient() : XmlRpc::XmlRpcClient("", 0) {}
+    std::string generateHeader(const std::string&) override { return std::string(); }
+};
+
+struct SFixture
+{
+    std::string folder;
+    std::string reply; // as Python's xmlrpc.server writes it
+    std::vector<vzrpc::CVZBaseVisitorInfo> visitors;
+    std::map<std::string, double> python; // seconds per run, by name
+    bool ready = false;
+};
+
+SFixture fixture;
+
+std::string script()
+{
+    return std::string(KWZKF_SOURCE_DIR) + "/bench/xmlrpc_python.py";
+}
+
+bool prepare()
+{
+    char pattern[] = "/tmp/bench_remote_api_XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    fixture.folder = pattern;
+    if (std::system(("python3 '" + script() + "' generate '" + fixture.folder + "'").c_str()) != 0)
+        return false;
+    std::ifstream in(fixture.folder + "/reply.xml", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    fixture.reply = text.str();
+    // The timing script also reads the compact form; the same text serves.
+    std::ofstream(fixture.folder + "/compact.xml", std::ios::binary) << fixture.reply;
+
+    CBodyOnlyClient client;
+    XmlRpc::XmlRpcValue result;
+    if (vzrpc::parseReply(client, CVZHttpResponse("HTTP/1.1 200 OK\r\n", fixture.reply), result) != 0)
+        return false;
+    fixture.visitors = vzrpc::CVZBaseVisitorInfo::listFromXml(result["VisitorList"]);
+
+    if (FILE* pipe = popen(("python3 '" + script() + "' time '" + fixture.folder + "'").c_str(), "r")) {
+        char name[64];
+        double seconds = 0;
+        while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
+            fixture.python[name] = seconds;
+        pclose(pipe);
+    }
+    fixture.ready = fixture.visitors.size() == 1000;
+    return fixture.ready;
+}
+
+void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
+            std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    const auto it = fixture.python.find(pythonName);
+    if (it == fixture.python.end() || state.iterations() == 0)
+        return;
+    const double ours = std::chrono::duration<double>(elapsed).count() / double(state.iterations());
+    state.counters["python_ms"] = it->second * 1000.0;
+    state.counters["speedup"] = it->second / ours;
+}
+
+// Status, parse, "this" into the owner, then the list into entities.
+void BM_ReplyToVisitorEntities(benchmark::State& state)
+{
+    if (!fixture.ready) {
+        state.SkipWithError("fixture not built (python3 missing?)");
+        return;
+    }
+    const CVZHttpResponse response("HTTP/1.1 200 OK\r\n", fixture.reply);
+    vzrpc::CVZBaseWebSite owner;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        CBodyOnlyClient client;
+        XmlRpc::XmlRpcValue result;
+        if (vzrpc::parseReply(client, response, result) != 0)
+            state.SkipWithError("reply not read");
+        owner.fromXml(result["this"]);
+        std::vector<vzrpc::CVZBaseVisitorInfo> visitors =
+            vzrpc::CVZBaseVisitorInfo::listFromXml(result["VisitorList"]);
+        if (visitors.size() != 1000)
+            state.SkipWithError("list not read");
+        benchmark::DoNotOptimize(visitors.data());
+    }
+    report(state, std::chrono::steady_clock::now() - start, "loads_reply", fixture.reply.size());
+}
+BENCHMARK(BM_ReplyToVisitorEntities)->Unit(benchmark::kMillisecond);
+
+// "this", the token and the list as an operation method builds them, then the body.
+void BM_CallFromVisitorEntities(benchmark::State& state)
+{
+    if (!fixture.ready) {
+        state.SkipWithError("fixture not built (python3 missing?)");
+        return;
+    }
+    vzrpc::CVZBaseWebSite site;
+    site.id = 12;
+    site.name = "Shop";
+    std::size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        XmlRpc::XmlRpcValue params;
+        site.toXml(params["this"]);
+        vzrpc::putParams(params, "tokenkey", std::string(32, 'a'), "VisitorList", fixture.visitors);
+        CBodyOnlyClient client;
+        client.generateRequest("CVZBaseWebSite__bulksAddVisitor", params);
+        bytes = client.getRequest().size();
+        benchmark::DoNotOptimize(client.getRequest().data());
+    }
+    report(state, std::chrono::steady_clock::now() - start, "dumps_call", bytes);
+}
+BENCHMARK(BM_CallFromVisitorEntities)->Unit(benchmark::kMillisecond);
+
+void BM_VisitorListToXml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        XmlRpc::XmlRpcValue list;
+        vzrpc::CVZBaseVisitorInfo::listToXml(fixture.visitors, list);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_VisitorListToXml)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!prepare())
+        std::fprintf(stderr, "bench_remote_api: could not build the fixture with python3\n");
+    else
+        std::printf("reply: %zu bytes, 1000 visitor records of 30 members (20 of them known to the entity)\n",
+                    fixture.reply.size());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!fixture.folder.empty()) {
+        std::remove((fixture.folder + "/reply.xml").c_str());
+        std::remove((fixture.folder + "/compact.xml").c_str());
+        rmdir(fixture.folder.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "VZAppFolders.h"
+
+#include "VZConfigText.h"
+
+#include <QStandardPaths>
+#include <QString>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct SVZFolders
+{
+    std::string documents;
+    std::string publicFolder;
+    std::string program;
+    std::string programPath;
+    std::string programFileName;
+    std::string programEmotions;
+    std::string skin;
+    std::string sound;
+    std::string user;
+    std::string userEmotions;
+    std::string receivedFiles;
+    std::string headImages;
+    std::string moduleIcons;
+    std::string programOverride;
+};
+
+SVZFolders& folders()
+{
+    static SVZFolders instance;
+    return instance;
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string executablePath()
+{
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+// Folder that holds config.xml and server.xml.
+std::string findProgramFolder(const std::string& exeFolder)
+{
+    const std::string& forced = folders().programOverride;
+    if (!forced.empty())
+        return withSlash(forced);
+    const char* env = std::getenv("KWZKF_PROGRAM_DIR");
+    if (env != nullptr && env[0] != '\0')
+        return withSlash(env);
+    if (!exeFolder.empty() && !isFile(exeFolder + "config.xml")) {
+        const std::string shared = exeFolder + "../share/kwzkf/";
+        if (isFile(shared + "config.xml"))
+            return shared;
+    }
+    return exeFolder;
+}
+
+} // namespace
+
+bool makePrivateFolder(const std::string& path, unsigned mode, bool narrowExisting)
+{
+    if (path.empty())
+        return false;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    // Parents first, with ordinary permissions.
+    for (size_t pos = trimmed.find('/', 1); pos != std::string::npos; pos = trimmed.find('/', pos + 1)) {
+        const std::string parent = trimmed.substr(0, pos);
+        if (!isDirectory(parent) && ::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (::mkdir(trimmed.c_str(), mode) != 0 && errno != EEXIST)
+        return false;
+    if (!isDirectory(trimmed))
+        return false;
+    struct stat st
+    {
+    };
+    if (narrowExisting && ::lstat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 07777 & ~mode) != 0)
+        ::chmod(trimmed.c_str(), st.st_mode & 07777 & mode);
+    return true;
+}
+
+std::string userFolderName(const std::string& account)
+{
+    return vzconfig::safeFileName(account);
+}
+
+void applicationFolders()
+{
+    SVZFolders& f = folders();
+    f.documents =
+        withSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+    if (f.documents.empty()) {
+        const char* home = std::getenv("HOME");
+        f.documents = withSlash(std::string(home != nullptr ? home : ""));
+    }
+    if (!f.documents.empty()) {
+        f.publicFolder = f.documents + "ZJKF/公共/";
+        makePrivateFolder(f.documents + "ZJKF/");
+        makePrivateFolder(f.publicFolder);
+    }
+
+    f.programPath = executablePath();
+    const size_t slash = f.programPath.rfind('/');
+    std::string exeFolder;
+    if (slash != std::string::npos) {
+        exeFolder = f.programPath.substr(0, slash + 1);
+        f.programFileName = f.programPath.substr(slash + 1);
+    }
+    f.program = findProgramFolder(exeFolder);
+    if (!f.program.empty()) {
+        f.programEmotions = f.program + "Emotions/";
+        f.skin = f.program + "Skin/";
+        f.sound = f.program + "Sound/";
+    }
+}
+
+void userFolders(const std::string& account)
+{
+    SVZFolders& f = folders();
+    if (f.documents.empty())
+        return;
+    makePrivateFolder(f.documents + "ZJKF/");
+    f.user = f.documents + "ZJKF/" + userFolderName(account) + "/";
+    f.userEmotions = f.user + "Emotions/";
+    f.receivedFiles = f.user + "ReceivedFiles/";
+    f.headImages = f.user + "HeadImages/";
+    f.moduleIcons = f.user + "ModuleIcons/";
+    makePrivateFolder(f.user);
+    for (const std::string* sub : {&f.userEmotions, &f.receivedFiles, &f.headImages, &f.moduleIcons})
+        makePrivateFolder(*sub);
+}
+
+std::string documentsFolder()
+{
+    return folders().documents;
+}
+std::string publicFolder()
+{
+    return folders().publicFolder;
+}
+std::string programFolder()
+{
+    return folders().program;
+}
+std::string programPath()
+{
+    return folders().programPath;
+}
+std::string programFileName()
+{
+    return folders().programFileName;
+}
+std::string launcherFileName()
+{
+    return "KWZKFLauncher.exe";
+}
+std::string programEmotionFolder()
+{
+    return folders().programEmotions;
+}
+std::string skinFolder()
+{
+    return folders().skin;
+}
+std::string soundFolder()
+{
+    return folders().sound;
+}
+std::string userFolder()
+{
+    return folders().user;
+}
+std::string userEmotionFolder()
+{
+    return folders().userEmotions;
+}
+std::string receivedFilesFolder()
+{
+    return folders().receivedFiles;
+}
+std::string headImagesFolder()
+{
+    return folders().headImages;
+}
+std::string moduleIconsFolder()
+{
+    return folders().moduleIcons;
+}
+
+void setProgramFolderOverride(const std::string& folder)
+{
+    folders().programOverride = folder;
+}
+
+void resetFolders()
+{
+    const std::string keep = folders().programOverride;
+    folders() = SVZFolders();
+    folders().programOverride = keep;
+}

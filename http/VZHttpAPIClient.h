@@ -1,0 +1,77 @@
+#pragma once
+// The request/response pattern of every service call.
+//
+// CVZHttpAPIRequest splits completion into onResponse (the transfer ended) and
+// onCancel (the request was cancelled while pending). Concrete requests are
+// allocated with new and own themselves once started or submitted: each ends
+// both onResponse and onCancel by deleting itself.
+//
+// CVZHttpAPIClient holds one server URL and the set of its pending requests.
+// Completion order of a request on the GUI thread: worker reaped -> onFinished
+// (leaves the client's set) -> slot freed, waiting transfers start ->
+// onComplete -> onCancel(1) when cancelled, else onResponse -> delete. A
+// handler may therefore submit a follow-up request through the same client.
+
+#include "VZHttpRequestAsync.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+class CVZHttpAPIClient;
+
+class CVZHttpAPIRequest : public CVZHttpRequestAsync
+{
+public:
+    CVZHttpAPIRequest() = default;
+    ~CVZHttpAPIRequest() override = default;
+
+    // Cancelled: onCancel(1); otherwise onResponse(code, response).
+    void onComplete(int code, CVZHttpResponse response) override;
+    // Leaves the client's pending set.
+    void onFinished() override;
+    virtual void onResponse(int code, CVZHttpResponse response) = 0;
+    virtual void onCancel(int reason) = 0;
+
+    // Clears the cancelled mark, then queues the transfer. Requests without a
+    // client are started with it directly.
+    void start();
+
+    void setClient(CVZHttpAPIClient* client) { m_client = client; }
+    CVZHttpAPIClient* client() const { return m_client; }
+    void markCancelled() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+
+private:
+    CVZHttpAPIClient* m_client = nullptr;
+    bool m_cancelled = false;
+};
+
+class CVZHttpAPIClient
+{
+public:
+    CVZHttpAPIClient() = default;
+    // Pending requests lose their client (they complete without one).
+    virtual ~CVZHttpAPIClient();
+    CVZHttpAPIClient(const CVZHttpAPIClient&) = delete;
+    CVZHttpAPIClient& operator=(const CVZHttpAPIClient&) = delete;
+
+    void setServerUrl(std::string url) { m_serverUrl = std::move(url); }
+    std::string getUrl() const { return m_serverUrl; }
+
+    // False (nothing changes, the caller still owns the request) when the
+    // request is already pending; otherwise the request joins the set, is
+    // started, and from here on deletes itself.
+    bool submitRequest(CVZHttpAPIRequest* request);
+    void removeRequest(CVZHttpAPIRequest* request);
+    // Empties the set; each request is marked cancelled and loses its client.
+    // Transfers are not stopped: each request later calls onCancel(1).
+    void cancelAllRequests();
+
+    std::size_t pendingCount() const { return m_pending.size(); }
+    bool isPending(CVZHttpAPIRequest* request) const { return m_pending.count(request) != 0; }
+
+private:
+    std::set<CVZHttpAPIRequest*> m_pending;
+    std::string m_serverUrl;
+};

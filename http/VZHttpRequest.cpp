@@ -1,0 +1,372 @@
+#include "VZHttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_caMutex;
+std::string g_caFile;
+
+void globalInit()
+{
+    static std::once_flag once;
+    // Never cleaned up: transfers of static objects may run until exit.
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+bool startsWithNoCase(const char* data, std::size_t length, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (length < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(data[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+int clampToInt(long long value)
+{
+    return int(std::clamp<long long>(value, 0, INT_MAX));
+}
+
+} // namespace
+
+struct CVZHttpRequestCallbacks
+{
+    static std::size_t header(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t body(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t file(char* data, std::size_t size, std::size_t count, void* self);
+    static int progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                        curl_off_t ulnow);
+};
+
+void setHttpCaFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    g_caFile = path;
+}
+
+std::string httpCaFile()
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    return g_caFile;
+}
+
+std::string maskUrlSecrets(const std::string& url)
+{
+    static const char* const secretKeys[] = {"tokenkey", "token",   "key",       "password",
+                                             "passwd",   "pwd",     "sign",      "secret",
+                                             "sid",      "session", "sessionid", "access_token"};
+    std::string out = url;
+    // user:password@ in the authority
+    const std::size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t hostStart = scheme + 3;
+        const std::size_t hostEnd = out.find_first_of("/?#", hostStart);
+        const std::size_t at = out.rfind('@', hostEnd == std::string::npos ? out.size() : hostEnd);
+        if (at != std::string::npos && at >= hostStart) {
+            const std::size_t colon = out.find(':', hostStart);
+            if (colon != std::string::npos && colon < at)
+                out.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    const std::size_t query = out.find('?');
+    if (query == std::string::npos)
+        return out;
+    const std::size_t fragment = out.find('#', query);
+    std::string result = out.substr(0, query + 1);
+    const std::size_t end = fragment == std::string::npos ? out.size() : fragment;
+    std::size_t pos = query + 1;
+    while (pos <= end) {
+        std::size_t amp = out.find('&', pos);
+        if (amp == std::string::npos || amp > end)
+            amp = end;
+        std::string pair = out.substr(pos, amp - pos);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            const std::string name = lower(pair.substr(0, eq));
+            for (const char* secret : secretKeys) {
+                if (name == secret) {
+                    pair = pair.substr(0, eq + 1) + "***";
+                    break;
+                }
+            }
+        }
+        result += pair;
+        if (amp < end)
+            result += '&';
+        pos = amp + 1;
+    }
+    if (fragment != std::string::npos)
+        result += out.substr(fragment);
+    return result;
+}
+
+CVZHttpRequest::CVZHttpRequest()
+{
+    globalInit();
+    m_easy = curl_easy_init();
+    if (!m_easy)
+        return;
+    // Only web transfers: no file://, ftp:// or anything else, redirects included.
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Transfers run on worker threads; libcurl must not use signals for timeouts there.
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+}
+
+CVZHttpRequest::~CVZHttpRequest()
+{
+    if (m_downloadFile)
+        std::fclose(m_downloadFile);
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    // The form and header list may be freed only after the handle is done with them.
+    if (m_form)
+        curl_mime_free(m_form);
+    if (m_headerList)
+        curl_slist_free_all(m_headerList);
+}
+
+void CVZHttpRequest::onDataReceived(int)
+{
+}
+
+void CVZHttpRequest::onFileWritten(int)
+{
+}
+
+void CVZHttpRequest::onTransferProgress(int, int)
+{
+}
+
+void CVZHttpRequest::setUrl(const std::string& url)
+{
+    m_url = url;
+    if (m_easy)
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+}
+
+void CVZHttpRequest::setPostData(const char* text)
+{
+    if (!text || !m_easy)
+        return;
+    const std::size_t length = std::strlen(text);
+    m_postBuffer.reset(new char[length + 1]);
+    std::memcpy(m_postBuffer.get(), text, length + 1);
+    curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_postBuffer.get());
+}
+
+void CVZHttpRequest::setTimeout(int seconds)
+{
+    if (m_easy)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(seconds));
+}
+
+void CVZHttpRequest::addHeader(const char* line)
+{
+    if (!line || !m_easy)
+        return;
+    curl_slist* list = curl_slist_append(m_headerList, line);
+    if (!list)
+        return;
+    m_headerList = list;
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+}
+
+bool CVZHttpRequest::setDownloadFile(const std::string& path)
+{
+    if (m_downloadFile) {
+        std::fclose(m_downloadFile);
+        m_downloadFile = nullptr;
+    }
+    m_downloadFile = std::fopen(path.c_str(), "wb");
+    m_downloadFailed = m_downloadFile == nullptr;
+    if (!m_downloadFile || !m_easy)
+        return m_downloadFile != nullptr;
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CVZHttpRequestCallbacks::file);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CVZHttpRequestCallbacks::header);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    return true;
+}
+
+bool CVZHttpRequest::addFormField(const std::string& name, const std::string& value)
+{
+    if (!m_easy)
+        return false;
+    if (!m_form && !(m_form = curl_mime_init(m_easy)))
+        return false;
+    curl_mimepart* part = curl_mime_addpart(m_form);
+    if (!part || curl_mime_name(part, name.c_str()) != CURLE_OK ||
+        curl_mime_data(part, value.data(), value.size()) != CURLE_OK)
+        return false;
+    curl_easy_setopt(m_easy, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, m_form);
+    return true;
+}
+
+bool CVZHttpRequest::addFormBuffer(const std::string& name, const std::string& fileName, const char* data,
+                                   std::size_t length, const std::string& contentType)
+{
+    if (!m_easy || (!data && length))
+        return false;
+    if (!m_form && !(m_form = curl_mime_init(m_easy)))
+        return false;
+    curl_mimepart* part = curl_mime_addpart(m_form);
+    if (!part || curl_mime_name(part, name.c_str()) != CURLE_OK ||
+        curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
+        curl_mime_data(part, data ? data : "", length) != CURLE_OK ||
+        curl_mime_type(part, contentType.c_str()) != CURLE_OK)
+        return false;
+    curl_easy_setopt(m_easy, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, m_form);
+    return true;
+}
+
+void CVZHttpRequest::enableProgressReports()
+{
+    if (!m_easy)
+        return;
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CVZHttpRequestCallbacks::progress);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+}
+
+void CVZHttpRequest::setBodyCallbacks()
+{
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CVZHttpRequestCallbacks::body);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CVZHttpRequestCallbacks::header);
+    // The raw chunked stream comes to our own decoder.
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+}
+
+int CVZHttpRequest::perform()
+{
+    if (!m_easy)
+        return CURLE_FAILED_INIT;
+    if (m_downloadFailed)
+        return CURLE_WRITE_ERROR; // the target file could not be opened
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(HTTPREQ_TIME_LIMIT));
+    const std::string caFile = httpCaFile();
+    // An extra CA file adds to the system's CA directory, which stays in use.
+    if (!caFile.empty())
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, caFile.c_str());
+    if (!m_downloadFile)
+        setBodyCallbacks();
+    addHeader("Expect:");
+    int code = curl_easy_perform(m_easy);
+    if (m_downloadFile) {
+        // Buffered bytes that cannot be flushed make the download a failure.
+        if (std::fclose(m_downloadFile) != 0 && code == CURLE_OK)
+            code = CURLE_WRITE_ERROR;
+        m_downloadFile = nullptr;
+    }
+    return code;
+}
+
+std::size_t CVZHttpRequestCallbacks::header(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* request = static_cast<CVZHttpRequest*>(self);
+    if (!request)
+        return 0;
+    const std::size_t length = size * count;
+    request->m_headerText.append(data, length);
+    // Header names are case-insensitive; any spelling announces chunking.
+    if (startsWithNoCase(data, length, "Transfer-Encoding:") &&
+        lower(std::string(data, length)).find("chunked") != std::string::npos)
+        request->m_chunked = true;
+    return length;
+}
+
+std::size_t CVZHttpRequestCallbacks::body(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* request = static_cast<CVZHttpRequest*>(self);
+    if (!request)
+        return 0;
+    const std::size_t length = size * count;
+    if (request->m_chunked)
+        request->m_decoder.feed(data, length, request->m_body);
+    else
+        request->m_body.append(data, length);
+    request->m_bodyBytesReceived.store(clampToInt(request->m_bodyBytesReceived.load() + (long long)length));
+    request->progressAvailable();
+    return length;
+}
+
+std::size_t CVZHttpRequestCallbacks::file(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* request = static_cast<CVZHttpRequest*>(self);
+    if (!request || !request->m_downloadFile)
+        return 0;
+    // The status of the response whose body this is (informational replies never
+    // carry one); anything but 200 ends the download before a byte is written.
+    long status = 0;
+    curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status <= 0 || status > 200)
+        return 0;
+    const std::size_t written = std::fwrite(data, size, count, request->m_downloadFile);
+    request->m_fileBytesWritten.store(
+        clampToInt(request->m_fileBytesWritten.load() + (long long)(written * size)));
+    request->progressAvailable();
+    return written * size; // short write: libcurl ends the transfer with a write error
+}
+
+int CVZHttpRequestCallbacks::progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
+                                      curl_off_t)
+{
+    auto* request = static_cast<CVZHttpRequest*>(self);
+    if (!request)
+        return 0;
+    const int now = clampToInt(dlnow);
+    const int total = clampToInt(dltotal);
+    if (now != request->m_progressNow.load() || total != request->m_progressTotal.load()) {
+        request->m_progressTotal.store(total);
+        request->m_progressNow.store(now);
+        request->progressAvailable();
+    }
+    return 0;
+}
+
+void CVZHttpRequest::deliverProgress()
+{
+    const int body = m_bodyBytesReceived.load();
+    const int file = m_fileBytesWritten.load();
+    const int now = m_progressNow.load();
+    const int total = m_progressTotal.load();
+    if (body != m_reportedBody) {
+        m_reportedBody = body;
+        onDataReceived(body);
+    }
+    if (file != m_reportedFile) {
+        m_reportedFile = file;
+        onFileWritten(file);
+    }
+    if (now != m_reportedNow || total != m_reportedTotal) {
+        m_reportedNow = now;
+        m_reportedTotal = total;
+        onTransferProgress(now, total);
+    }
+}

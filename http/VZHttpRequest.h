@@ -1,0 +1,120 @@
+#pragma once
+// One HTTP or HTTPS transfer on its own libcurl easy handle: what the caller
+// set (URL, POST body, extra headers, multipart form, target file), and the
+// response's header text and body, the body de-chunked by our own decoder.
+//
+// Transfers run through CVZHttpRequestAsync; the progress notifications
+// (onDataReceived, onFileWritten, onTransferProgress) are delivered on the GUI
+// thread, never on the worker.
+//
+// Every transfer verifies TLS (peer and host name) against the system's CAs and
+// the CA file of setHttpCaFile, may use only http and https, and is limited to
+// HTTPREQ_TIME_LIMIT seconds whatever setTimeout asked for.
+
+#include "VZChunkDecoder.h"
+#include "VZHttpResponse.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+typedef void CURL;
+struct curl_slist;
+struct curl_mime;
+
+constexpr int HTTPREQ_TIME_LIMIT = 120; // seconds
+
+// Process-wide extra CA file (PEM) trusted by every later transfer, besides the
+// system's CAs; "" for none. Any thread.
+void setHttpCaFile(const std::string& path);
+std::string httpCaFile();
+
+// The URL with the values of secret query parameters (tokenkey, token, key,
+// password, pwd, sign ...) replaced by "***": the only form of a URL to log.
+std::string maskUrlSecrets(const std::string& url);
+
+class CVZHttpRequest
+{
+public:
+    CVZHttpRequest();
+    virtual ~CVZHttpRequest();
+    CVZHttpRequest(const CVZHttpRequest&) = delete;
+    CVZHttpRequest& operator=(const CVZHttpRequest&) = delete;
+
+    // GUI thread, during the transfer: body bytes received so far (raw, chunk
+    // framing included) and bytes written to the download file so far.
+    virtual void onDataReceived(int total);
+    virtual void onFileWritten(int total);
+    // The end of the transfer: libcurl's result code (0 success) or
+    // HTTPREQ_ERR_THREAD (10000) when no worker could be started.
+    virtual void onComplete(int code, CVZHttpResponse response) = 0;
+    // GUI thread, only after enableProgressReports: libcurl's download progress.
+    virtual void onTransferProgress(int received, int total);
+
+    void setUrl(const std::string& url);
+    std::string url() const { return m_url; }
+    // POST with the text up to its NUL as body; null does nothing.
+    void setPostData(const char* text);
+    void setPostData(const std::string& text) { setPostData(text.c_str()); }
+    // Kept for callers; the worker always applies HTTPREQ_TIME_LIMIT.
+    void setTimeout(int seconds);
+    void addHeader(const char* line);
+    // The body goes to this file (created or truncated). False when it cannot
+    // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
+    // pretending success.
+    bool setDownloadFile(const std::string& path);
+    bool hasDownloadFile() const { return m_downloadFile != nullptr; }
+
+    // Multipart form post (RFC 2388 form data); the parts go in call order.
+    bool addFormField(const std::string& name, const std::string& value);
+    // A file part from memory; the bytes are copied.
+    bool addFormBuffer(const std::string& name, const std::string& fileName, const char* data,
+                       std::size_t length, const std::string& contentType);
+
+    // Asks libcurl for download progress, reported through onTransferProgress.
+    void enableProgressReports();
+
+    // Runs the transfer on the calling thread (the worker's body). Applies the
+    // time limit, callbacks and the empty "Expect:" header, then closes the
+    // download file. Returns libcurl's result code.
+    int perform();
+
+    const std::string& headerText() const { return m_headerText; }
+    const std::string& body() const { return m_body; }
+
+protected:
+    // Called on the worker when new progress counters wait for delivery.
+    virtual void progressAvailable() {}
+    // GUI thread: hands the newest counters to the on... notifications,
+    // skipping values that were already reported.
+    void deliverProgress();
+
+private:
+    friend struct CVZHttpRequestCallbacks; // libcurl's callbacks, on the worker
+    void setBodyCallbacks();
+
+    FILE* m_downloadFile = nullptr;
+    bool m_downloadFailed = false; // a download file was asked for and could not be opened
+    CURL* m_easy = nullptr;
+    curl_slist* m_headerList = nullptr;
+    std::string m_headerText;
+    std::string m_body;
+    curl_mime* m_form = nullptr;
+    std::unique_ptr<char[]> m_postBuffer;
+    std::string m_url;
+    bool m_chunked = false;
+    CVZChunkDecoder m_decoder;
+
+    // Written by the worker, read on the GUI thread.
+    std::atomic<int> m_bodyBytesReceived{0};
+    std::atomic<int> m_fileBytesWritten{0};
+    std::atomic<int> m_progressNow{0};
+    std::atomic<int> m_progressTotal{0};
+    // Last values handed to the notifications (GUI thread).
+    int m_reportedBody = 0;
+    int m_reportedFile = 0;
+    int m_reportedNow = 0;
+    int m_reportedTotal = 0;
+};

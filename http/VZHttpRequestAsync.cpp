@@ -1,0 +1,195 @@
+#include "VZHttpRequestAsync.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <deque>
+#include <system_error>
+
+const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
+const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
+
+// The process-wide worker pool. GUI thread only, so no locks.
+class CVZHttpRequestQueue
+{
+public:
+    static void enqueue(CVZHttpRequestAsync* request)
+    {
+        queue().push_back(request);
+        startWaiting();
+    }
+
+    // A running transfer has ended: its slot comes back.
+    static void runPending()
+    {
+        ++slots();
+        startWaiting();
+    }
+
+    static void remove(CVZHttpRequestAsync* request)
+    {
+        auto& q = queue();
+        q.erase(std::remove(q.begin(), q.end(), request), q.end());
+    }
+
+    static int& slots()
+    {
+        static int count = HTTPREQ_SLOTS;
+        return count;
+    }
+
+    static std::deque<CVZHttpRequestAsync*>& queue()
+    {
+        // Never destroyed: requests of static objects may finish during exit.
+        static auto* instance = new std::deque<CVZHttpRequestAsync*>;
+        return *instance;
+    }
+
+    static std::function<bool()>& startHook()
+    {
+        static auto* hook = new std::function<bool()>;
+        return *hook;
+    }
+
+private:
+    // Starts waiting requests, oldest first, while slots are free. A request
+    // whose worker cannot start gives its slot back and completes at once; its
+    // handlers may queue further requests, which this loop then serves in turn.
+    static void startWaiting()
+    {
+        while (slots() > 0 && !queue().empty()) {
+            CVZHttpRequestAsync* request = queue().front();
+            queue().pop_front();
+            --slots();
+            if (!request->startThread()) {
+                ++slots();
+                request->failStart();
+            }
+        }
+    }
+};
+
+CVZHttpRequestAsync::CVZHttpRequestAsync()
+{
+    // Every request has its own window; the window is destroyed with the
+    // request, so the procedure never outlives it.
+    m_window = vzplat::createWindow(
+        [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+            return windowProc(window, message, wParam, lParam);
+        },
+        HTTPREQ_WINDOW_TITLE);
+}
+
+CVZHttpRequestAsync::~CVZHttpRequestAsync()
+{
+    // Callers must not destroy a started request before its completion; if one
+    // does, the pool must not keep a dangling pointer or lose a slot.
+    CVZHttpRequestQueue::remove(this);
+    const bool wasRunning = m_worker.joinable();
+    if (wasRunning)
+        m_worker.join();
+    if (m_window) {
+        vzplat::destroyWindow(m_window); // drops the pending completion message
+        m_window = 0;
+    }
+    if (wasRunning)
+        CVZHttpRequestQueue::runPending();
+}
+
+void CVZHttpRequestAsync::onFinished()
+{
+}
+
+void CVZHttpRequestAsync::start()
+{
+    CVZHttpRequestQueue::enqueue(this);
+}
+
+int CVZHttpRequestAsync::freeSlots()
+{
+    return CVZHttpRequestQueue::slots();
+}
+
+std::size_t CVZHttpRequestAsync::waitingCount()
+{
+    return CVZHttpRequestQueue::queue().size();
+}
+
+void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
+{
+    CVZHttpRequestQueue::startHook() = std::move(hook);
+}
+
+bool CVZHttpRequestAsync::startThread()
+{
+    // Without a window the completion could never reach the GUI thread.
+    if (!m_window || m_worker.joinable())
+        return false;
+    const auto& hook = CVZHttpRequestQueue::startHook();
+    if (hook && !hook())
+        return false;
+    try {
+        m_worker = std::thread([this] {
+            const int code = perform();
+            vzplat::postMessage(m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
+                                reinterpret_cast<vzplat::LPARAM>(this));
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CVZHttpRequestAsync::failStart()
+{
+    // The same order as a finished transfer, so that an API request leaves its
+    // client's pending set before it completes (and may delete itself).
+    onFinished();
+    onComplete(HTTPREQ_ERR_THREAD, CVZHttpResponse());
+}
+
+vzplat::LRESULT CVZHttpRequestAsync::windowProc(vzplat::HWND window, vzplat::UINT message,
+                                                vzplat::WPARAM wParam, vzplat::LPARAM lParam)
+{
+    if (message != WM_HTTPREQ_DONE && message != WM_HTTPREQ_PROGRESS)
+        return vzplat::defWindowProc(window, message, wParam, lParam);
+    // A message that names no request, or another one, changes nothing.
+    if (lParam != reinterpret_cast<vzplat::LPARAM>(this))
+        return 0;
+    if (message == WM_HTTPREQ_DONE)
+        onRequestDone(wParam, lParam);
+    else
+        onProgressMessage();
+    return 0;
+}
+
+void CVZHttpRequestAsync::progressAvailable()
+{
+    // One message in flight at a time; its handler reads the newest counters.
+    if (!m_progressPosted.exchange(true))
+        vzplat::postMessage(m_window, WM_HTTPREQ_PROGRESS, 0, reinterpret_cast<vzplat::LPARAM>(this));
+}
+
+void CVZHttpRequestAsync::onProgressMessage()
+{
+    m_progressPosted.store(false);
+    deliverProgress();
+}
+
+void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
+{
+    if (!m_worker.joinable())
+        return;
+    m_worker.join(); // the worker posted just before ending
+    // Progress that arrived after the last progress message was handled.
+    deliverProgress();
+    onFinished();
+    CVZHttpRequestQueue::runPending();
+    CVZHttpResponse response(headerText(), body());
+    onComplete(int(wParam), std::move(response)); // may delete this
+}
+
+void CVZHttpRequestAsyncClient::onComplete(int, CVZHttpResponse)
+{
+    delete this; // owns itself once started
+}

@@ -1,0 +1,80 @@
+#pragma once
+// An HTTP transfer on a worker thread, completed on the GUI thread.
+//
+// At most four transfers run at once in the process; further requests wait in
+// one first-in, first-out queue. Each request owns a hidden message window; its
+// worker posts WM_HTTPREQ_DONE there when the transfer has ended, and the GUI
+// thread then reaps the worker, calls onFinished, gives the slot back (waiting
+// requests start), and calls onComplete.
+//
+// Requests are created, started and completed on the GUI thread. A started
+// request must live until its onComplete runs; it may delete itself there.
+
+#include "VZHttpRequest.h"
+#include "VZMessageWindow.h"
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // wParam code, lParam request
+constexpr vzplat::UINT WM_HTTPREQ_PROGRESS = vzplat::WM_USER + 2; // new progress counters
+constexpr int HTTPREQ_ERR_THREAD = 10000;
+constexpr int HTTPREQ_SLOTS = 4;
+extern const char* const HTTPREQ_WINDOW_CLASS; // "VZZJKFHTTPREQWND"
+extern const char* const HTTPREQ_WINDOW_TITLE; // "vzzjkfhttpreqwnd"
+
+class CVZHttpRequestAsync : public CVZHttpRequest
+{
+public:
+    CVZHttpRequestAsync();
+    // Destroying a request that is still running waits for its transfer and
+    // gives its slot back; a waiting request leaves the queue.
+    ~CVZHttpRequestAsync() override;
+
+    // GUI thread, after the worker has ended and before the slot comes back.
+    virtual void onFinished();
+
+    // Into the queue; runs at once when a slot is free. When no worker can be
+    // started, onFinished and onComplete(HTTPREQ_ERR_THREAD, empty response)
+    // run before start returns and the slot comes back.
+    void start();
+
+    vzplat::HWND window() const { return m_window; }
+    bool isRunning() const { return m_worker.joinable(); }
+
+    // Procedure of the request's window: WM_HTTPREQ_DONE and WM_HTTPREQ_PROGRESS
+    // whose lParam is this request; anything else is left to the default.
+    vzplat::LRESULT windowProc(vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam,
+                               vzplat::LPARAM lParam);
+
+    // Pool state (GUI thread): slots free now, requests waiting.
+    static int freeSlots();
+    static std::size_t waitingCount();
+
+    // Test seam: asked before each worker start; false makes the start fail as
+    // if no thread could be created. An empty function removes the seam.
+    static void setThreadStartHook(std::function<bool()> hook);
+
+protected:
+    void progressAvailable() override;
+
+private:
+    friend class CVZHttpRequestQueue;
+    bool startThread();
+    void failStart();
+    void onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM lParam);
+    void onProgressMessage();
+
+    vzplat::HWND m_window = 0;
+    std::thread m_worker;
+    std::atomic<bool> m_progressPosted{false};
+};
+
+// Fire-and-forget transfer: its completion is ignored and the request deletes
+// itself. Allocate with new; the object owns itself once started.
+class CVZHttpRequestAsyncClient : public CVZHttpRequestAsync
+{
+public:
+    void onComplete(int code, CVZHttpResponse response) override;
+};

@@ -1,0 +1,96 @@
+#include "XmlRpcClient.h"
+
+#include "XmlRpcUtil.h"
+
+#include <string>
+
+namespace XmlRpc {
+
+const char XmlRpcClient::REQUEST_BEGIN[] = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>";
+const char XmlRpcClient::REQUEST_END_METHODNAME[] = "</methodName>\r\n";
+const char XmlRpcClient::PARAMS_TAG[] = "<params>";
+const char XmlRpcClient::PARAMS_ETAG[] = "</params>";
+const char XmlRpcClient::PARAM_TAG[] = "<param>";
+const char XmlRpcClient::PARAM_ETAG[] = "</param>";
+const char XmlRpcClient::REQUEST_END[] = "</methodCall>\r\n";
+const char XmlRpcClient::METHODRESPONSE_TAG[] = "<methodResponse>";
+const char XmlRpcClient::FAULT_TAG[] = "<fault>";
+
+XmlRpcClient::XmlRpcClient(const char* host, int port, const char* uri)
+    : m_host(host ? host : ""), m_port(port), m_uri(uri ? uri : "/RPC2")
+{
+}
+
+bool XmlRpcClient::generateRequest(const char* methodName, const XmlRpcValue& params)
+{
+    std::string body = REQUEST_BEGIN;
+    body += methodName ? methodName : "";
+    body += REQUEST_END_METHODNAME;
+    if (params.valid()) {
+        body += PARAMS_TAG;
+        if (params.getType() == XmlRpcValue::TypeArray) {
+            for (int i = 0; i < params.size(); ++i) {
+                body += PARAM_TAG;
+                params[i].appendXml(body);
+                body += PARAM_ETAG;
+            }
+        } else {
+            body += PARAM_TAG;
+            params.appendXml(body);
+            body += PARAM_ETAG;
+        }
+        body += PARAMS_ETAG;
+    }
+    body += REQUEST_END;
+
+    std::string header = generateHeader(body);
+    XmlRpcUtil::log(4, "XmlRpcClient::generateRequest: header is %d bytes, content-length is %d.",
+                    static_cast<int>(header.size()), static_cast<int>(body.size()));
+    if (header.empty())
+        m_request = std::move(body);
+    else
+        m_request = header + body;
+    return true;
+}
+
+std::string XmlRpcClient::generateHeader(const std::string& body)
+{
+    std::string header = "POST " + m_uri + " HTTP/1.1\r\nUser-Agent: XmlRpc\r\nHost: " + m_host;
+    header += ":" + std::to_string(m_port) + "\r\n";
+    header += "Content-Type: text/xml\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n";
+    return header;
+}
+
+bool XmlRpcClient::parseResponse(XmlRpcValue& result)
+{
+    m_isFault = false;
+    int offset = 0;
+    if (!XmlRpcUtil::findTag(METHODRESPONSE_TAG, m_response, &offset)) {
+        XmlRpcUtil::error(
+            "Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. Response:\n%s",
+            m_response.c_str());
+        return false;
+    }
+    if (XmlRpcUtil::nextTagIs(PARAMS_TAG, m_response, &offset) &&
+        XmlRpcUtil::nextTagIs(PARAM_TAG, m_response, &offset)) {
+        // an ordinary reply
+    } else if (XmlRpcUtil::nextTagIs(FAULT_TAG, m_response, &offset)) {
+        m_isFault = true;
+    } else {
+        XmlRpcUtil::error("Error in XmlRpcClient::parseResponse: Invalid response - no param or fault tag. "
+                          "Response:\n%s",
+                          m_response.c_str());
+        m_response.clear();
+        return false;
+    }
+    if (!result.fromXml(m_response, &offset)) {
+        XmlRpcUtil::error("Error in XmlRpcClient::parseResponse: Invalid response value. Response:\n%s",
+                          m_response.c_str());
+        m_response.clear();
+        return false;
+    }
+    m_response.clear();
+    return result.valid();
+}
+
+} // namespace XmlRpc

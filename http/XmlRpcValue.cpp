@@ -1,0 +1,875 @@
+#include "XmlRpcValue.h"
+
+#include "XmlRpcScan.h"
+
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <ostream>
+#include <unordered_set>
+
+namespace XmlRpc {
+
+namespace {
+
+const char kValueTag[] = "<value>";
+const char kValueEndTag[] = "</value>";
+
+// Numbers on the wire use a decimal point whatever locale the GUI set.
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+class CNumericLocale
+{
+public:
+    CNumericLocale() : m_previous(uselocale(cLocale())) {}
+    ~CNumericLocale() { uselocale(m_previous); }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+std::string& doubleFormat()
+{
+    static std::string format("%f");
+    return format;
+}
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// 72 characters a line: a line feed after every 18th full group.
+void appendBase64(std::string& out, const XmlRpcValue::BinaryData& bytes)
+{
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t length = bytes.size();
+    size_t i = 0;
+    int groups = 0;
+    for (; i + 3 <= length; i += 3) {
+        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        const char group[4] = {kBase64Alphabet[v >> 18], kBase64Alphabet[(v >> 12) & 63],
+                               kBase64Alphabet[(v >> 6) & 63], kBase64Alphabet[v & 63]};
+        out.append(group, 4);
+        if (++groups == 18) {
+            out.push_back('\n');
+            groups = 0;
+        }
+    }
+    if (i < length) {
+        const unsigned v = (data[i] << 16) | (i + 1 < length ? data[i + 1] << 8 : 0);
+        out.push_back(kBase64Alphabet[v >> 18]);
+        out.push_back(kBase64Alphabet[(v >> 12) & 63]);
+        out.push_back(i + 1 < length ? kBase64Alphabet[(v >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+}
+
+int base64Digit(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Skips what is not base64; "=" ends the data; a trailing partial group is dropped.
+void decodeBase64(const char* text, size_t length, XmlRpcValue::BinaryData& out)
+{
+    out.reserve(length / 4 * 3);
+    int quad[4];
+    int n = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '=') {
+            if (n == 2) {
+                out.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
+            } else if (n == 3) {
+                out.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
+                out.push_back(static_cast<char>(((quad[1] & 15) << 4) | (quad[2] >> 2)));
+            }
+            return;
+        }
+        const int digit = base64Digit(c);
+        if (digit < 0)
+            continue;
+        quad[n++] = digit;
+        if (n == 4) {
+            out.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
+            out.push_back(static_cast<char>(((quad[1] & 15) << 4) | (quad[2] >> 2)));
+            out.push_back(static_cast<char>(((quad[2] & 3) << 6) | quad[3]));
+            n = 0;
+        }
+    }
+}
+
+bool sameTime(const struct tm& a, const struct tm& b)
+{
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+std::string timeText(const struct tm& t)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%4d%02d%02dT%02d:%02d:%02d", t.tm_year, t.tm_mon, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+std::string doubleText(double value)
+{
+    CNumericLocale numeric;
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, doubleFormat().c_str(), value);
+    if (length < 0)
+        return std::string();
+    if (static_cast<size_t>(length) < sizeof buffer)
+        return std::string(buffer, static_cast<size_t>(length));
+    std::string big(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(&big[0], big.size(), doubleFormat().c_str(), value);
+    big.resize(static_cast<size_t>(length));
+    return big;
+}
+
+} // namespace
+
+// The reader of value elements. Searches that may run to the end of the text
+// remember their last answer: offsets mostly move forward, so a text full of
+// unterminated elements is scanned once per search kind, not once per element.
+class XmlRpcParser
+{
+public:
+    explicit XmlRpcParser(const std::string& text) : m_text(text) {}
+
+    bool parseValue(XmlRpcValue& value, size_t& offset, int depth);
+
+private:
+    struct SFound
+    {
+        bool known = false;
+        size_t from = 0;
+        size_t at = std::string::npos;
+    };
+
+    size_t find(SFound& cache, const char* needle, size_t length, size_t from)
+    {
+        if (cache.known && cache.from <= from && (cache.at == std::string::npos || from <= cache.at))
+            return cache.at;
+        cache.known = true;
+        cache.from = from;
+        cache.at = length == 1 ? m_text.find(needle[0], from) : m_text.find(needle, from, length);
+        return cache.at;
+    }
+
+    bool nextTagIs(const char* tag, size_t length, size_t& offset) const
+    {
+        const size_t at = scan::skipSpace(m_text, offset);
+        if (m_text.compare(at, length, tag, length) != 0)
+            return false;
+        offset = at + length;
+        return true;
+    }
+
+    bool readString(XmlRpcValue& value, size_t& offset);
+    bool readArray(XmlRpcValue& value, size_t& offset, int depth);
+    bool readStruct(XmlRpcValue& value, size_t& offset, int depth);
+
+    const std::string& m_text;
+    SFound m_valueEnd, m_nameOpen, m_nameClose, m_less, m_greater;
+    // Offsets where a value failed to read. After an array stops at a bad
+    // element, its ancestors resume inside that element's text (at the next
+    // "</value>"); without this, nested failures re-read the same text at every
+    // level, exponentially in the depth. A value at a given offset reads the
+    // same way in any context, so a failure stays a failure.
+    std::unordered_set<size_t> m_failedAt;
+    bool m_tooDeep = false;
+};
+
+bool XmlRpcParser::readString(XmlRpcValue& value, size_t& offset)
+{
+    const size_t less = find(m_less, "<", 1, offset);
+    if (less == std::string::npos)
+        return false;
+    std::string* text = new std::string;
+    scan::appendDecoded(*text, m_text.data() + offset, less - offset);
+    value.m_value.asString = text;
+    value.m_type = XmlRpcValue::TypeString;
+    offset = less;
+    return true;
+}
+
+bool XmlRpcParser::readArray(XmlRpcValue& value, size_t& offset, int depth)
+{
+    if (!nextTagIs("<data>", 6, offset))
+        return false;
+    value.m_value.asArray = new XmlRpcValue::ValueArray;
+    value.m_type = XmlRpcValue::TypeArray;
+    XmlRpcValue::ValueArray& items = *value.m_value.asArray;
+    for (;;) {
+        XmlRpcValue item;
+        if (!parseValue(item, offset, depth + 1))
+            break;
+        items.push_back(std::move(item));
+    }
+    if (m_tooDeep)
+        return false;
+    nextTagIs("</data>", 7, offset);
+    return true;
+}
+
+bool XmlRpcParser::readStruct(XmlRpcValue& value, size_t& offset, int depth)
+{
+    value.m_value.asStruct = new XmlRpcValue::ValueStruct;
+    value.m_type = XmlRpcValue::TypeStruct;
+    XmlRpcValue::ValueStruct& members = *value.m_value.asStruct;
+    while (nextTagIs("<member>", 8, offset)) {
+        std::string name;
+        if (offset < m_text.size()) {
+            const size_t open = find(m_nameOpen, "<name>", 6, offset);
+            if (open != std::string::npos) {
+                const size_t close = find(m_nameClose, "</name>", 7, open + 6);
+                if (close != std::string::npos) {
+                    name.assign(m_text, open + 6, close - (open + 6));
+                    offset = close + 7;
+                }
+            }
+        }
+        XmlRpcValue member;
+        if (!parseValue(member, offset, depth + 1))
+            return false;
+        // A repeated name keeps its first value.
+        members.emplace_hint(members.end(), std::move(name), std::move(member));
+        nextTagIs("</member>", 9, offset);
+    }
+    return true;
+}
+
+bool XmlRpcParser::parseValue(XmlRpcValue& value, size_t& offset, int depth)
+{
+    value.invalidate();
+    if (depth > XmlRpcValue::kMaxParseDepth) {
+        m_tooDeep = true;
+        return false;
+    }
+    size_t at = offset;
+    if (!nextTagIs(kValueTag, 7, at))
+        return false;
+    if (m_failedAt.count(offset) != 0)
+        return false;
+    const size_t afterValueTag = at;
+    const size_t tagStart = scan::skipSpace(m_text, at);
+    bool ok = false;
+    if (tagStart >= m_text.size() || m_text[tagStart] != '<') {
+        ok = readString(value, at);
+    } else {
+        const size_t tagEnd = find(m_greater, ">", 1, tagStart);
+        if (tagEnd == std::string::npos)
+            return false;
+        const char* tag = m_text.data() + tagStart;
+        const size_t tagLength = tagEnd + 1 - tagStart;
+        auto is = [&](const char* name) {
+            return std::strlen(name) == tagLength && std::memcmp(tag, name, tagLength) == 0;
+        };
+        at = tagEnd + 1;
+        if (is("<boolean>")) {
+            int number = 0;
+            const size_t end = scan::parseLong(m_text.data(), at, m_text.size(), number);
+            if (end != at && (number == 0 || number == 1)) {
+                value.m_value.asBool = number == 1;
+                value.m_type = XmlRpcValue::TypeBoolean;
+                at = end;
+                ok = true;
+            }
+        } else if (is("<i4>") || is("<int>")) {
+            int number = 0;
+            const size_t end = scan::parseLong(m_text.data(), at, m_text.size(), number);
+            if (end != at) {
+                value.m_value.asInt = number;
+                value.m_type = XmlRpcValue::TypeInt;
+                at = end;
+                ok = true;
+            }
+        } else if (is("<double>")) {
+            const char* start = m_text.c_str() + at;
+            char* end = nullptr;
+            const double number = strtod_l(start, &end, cLocale());
+            if (end != start) {
+                value.m_value.asDouble = number;
+                value.m_type = XmlRpcValue::TypeDouble;
+                at += static_cast<size_t>(end - start);
+                ok = true;
+            }
+        } else if (is("<string>")) {
+            ok = readString(value, at);
+        } else if (is("<string/>")) {
+            value.m_value.asString = new std::string;
+            value.m_type = XmlRpcValue::TypeString;
+            ok = true;
+        } else if (is("<dateTime.iso8601>")) {
+            const size_t less = find(m_less, "<", 1, at);
+            if (less != std::string::npos) {
+                const std::string text = m_text.substr(at, less - at);
+                struct tm t = {};
+                if (std::sscanf(text.c_str(), "%4d%2d%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                                &t.tm_hour, &t.tm_min, &t.tm_sec) == 6) {
+                    t.tm_isdst = -1;
+                    value.m_value.asTime = new struct tm(t);
+                    value.m_type = XmlRpcValue::TypeDateTime;
+                    at = less;
+                    ok = true;
+                }
+            }
+        } else if (is("<base64>")) {
+            const size_t less = find(m_less, "<", 1, at);
+            if (less != std::string::npos) {
+                auto* bytes = new XmlRpcValue::BinaryData;
+                value.m_value.asBinary = bytes;
+                value.m_type = XmlRpcValue::TypeBase64;
+                decodeBase64(m_text.data() + at, less - at, *bytes);
+                at = less;
+                ok = true;
+            }
+        } else if (is("<array>")) {
+            ok = readArray(value, at, depth);
+        } else if (is("<struct>")) {
+            ok = readStruct(value, at, depth);
+        } else if (is(kValueEndTag)) {
+            at = afterValueTag;
+            ok = readString(value, at);
+        }
+    }
+    if (!ok || m_tooDeep) {
+        value.invalidate();
+        m_failedAt.insert(offset);
+        return false;
+    }
+    if (at < m_text.size()) {
+        const size_t end = find(m_valueEnd, kValueEndTag, 8, at);
+        if (end != std::string::npos)
+            at = end + 8;
+    }
+    offset = at;
+    return true;
+}
+
+XmlRpcValue::XmlRpcValue(const char* value) : m_type(TypeString)
+{
+    m_value.asString = new std::string(value ? value : "");
+}
+
+XmlRpcValue::XmlRpcValue(const std::string& value) : m_type(TypeString)
+{
+    m_value.asString = new std::string(value);
+}
+
+XmlRpcValue::XmlRpcValue(std::string&& value) : m_type(TypeString)
+{
+    m_value.asString = new std::string(std::move(value));
+}
+
+XmlRpcValue::XmlRpcValue(const struct tm& value) : m_type(TypeDateTime)
+{
+    m_value.asTime = new struct tm(value);
+}
+
+XmlRpcValue::XmlRpcValue(const void* data, int bytes) : m_type(TypeBase64)
+{
+    const char* begin = static_cast<const char*>(data);
+    m_value.asBinary = begin && bytes > 0 ? new BinaryData(begin, begin + bytes) : new BinaryData;
+}
+
+XmlRpcValue::XmlRpcValue(const std::string& xml, int* offset) : m_type(TypeInvalid)
+{
+    m_value.asBinary = nullptr;
+    fromXml(xml, offset);
+}
+
+XmlRpcValue::XmlRpcValue(const XmlRpcValue& other) : m_type(other.m_type)
+{
+    switch (other.m_type) {
+    case TypeString:
+        m_value.asString = new std::string(*other.m_value.asString);
+        break;
+    case TypeDateTime:
+        m_value.asTime = new struct tm(*other.m_value.asTime);
+        break;
+    case TypeBase64:
+        m_value.asBinary = new BinaryData(*other.m_value.asBinary);
+        break;
+    case TypeArray:
+        m_value.asArray = new ValueArray(*other.m_value.asArray);
+        break;
+    case TypeStruct:
+        m_value.asStruct = new ValueStruct(*other.m_value.asStruct);
+        break;
+    default:
+        m_value = other.m_value;
+        break;
+    }
+}
+
+XmlRpcValue::XmlRpcValue(XmlRpcValue&& other) noexcept : m_type(other.m_type), m_value(other.m_value)
+{
+    other.m_type = TypeInvalid;
+    other.m_value.asBinary = nullptr;
+}
+
+XmlRpcValue& XmlRpcValue::operator=(const XmlRpcValue& other)
+{
+    if (this != &other) {
+        // Copy first: other may live inside this value.
+        XmlRpcValue copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+XmlRpcValue& XmlRpcValue::operator=(XmlRpcValue&& other) noexcept
+{
+    if (this != &other) {
+        // Take other's content first: other may live inside this value.
+        const Type type = other.m_type;
+        const auto content = other.m_value;
+        other.m_type = TypeInvalid;
+        other.m_value.asBinary = nullptr;
+        invalidate();
+        m_type = type;
+        m_value = content;
+    }
+    return *this;
+}
+
+void XmlRpcValue::invalidate()
+{
+    switch (m_type) {
+    case TypeString:
+        delete m_value.asString;
+        break;
+    case TypeDateTime:
+        delete m_value.asTime;
+        break;
+    case TypeBase64:
+        delete m_value.asBinary;
+        break;
+    case TypeArray:
+        delete m_value.asArray;
+        break;
+    case TypeStruct:
+        delete m_value.asStruct;
+        break;
+    default:
+        break;
+    }
+    m_type = TypeInvalid;
+    m_value.asBinary = nullptr;
+}
+
+bool XmlRpcValue::operator==(const XmlRpcValue& other) const
+{
+    if (m_type != other.m_type)
+        return false;
+    switch (m_type) {
+    case TypeInvalid:
+        return true;
+    case TypeBoolean:
+        return m_value.asBool == other.m_value.asBool;
+    case TypeInt:
+        return m_value.asInt == other.m_value.asInt;
+    case TypeDouble:
+        return m_value.asDouble == other.m_value.asDouble;
+    case TypeString:
+        return *m_value.asString == *other.m_value.asString;
+    case TypeDateTime:
+        return sameTime(*m_value.asTime, *other.m_value.asTime);
+    case TypeBase64:
+        return *m_value.asBinary == *other.m_value.asBinary;
+    case TypeArray:
+        return *m_value.asArray == *other.m_value.asArray;
+    case TypeStruct:
+        return *m_value.asStruct == *other.m_value.asStruct;
+    }
+    return false;
+}
+
+void XmlRpcValue::assertType(Type type) const
+{
+    if (m_type != type)
+        throw XmlRpcException("type error");
+}
+
+void XmlRpcValue::assertTypeOrInvalid(Type type)
+{
+    if (m_type == type)
+        return;
+    if (m_type != TypeInvalid)
+        throw XmlRpcException("type error");
+    switch (type) {
+    case TypeBoolean:
+        m_value.asBool = false;
+        break;
+    case TypeInt:
+        m_value.asInt = 0;
+        break;
+    case TypeDouble:
+        m_value.asDouble = 0.0;
+        break;
+    case TypeString:
+        m_value.asString = new std::string;
+        break;
+    case TypeDateTime:
+        m_value.asTime = new struct tm();
+        break;
+    case TypeBase64:
+        m_value.asBinary = new BinaryData;
+        break;
+    case TypeArray:
+        m_value.asArray = new ValueArray;
+        break;
+    case TypeStruct:
+        m_value.asStruct = new ValueStruct;
+        break;
+    case TypeInvalid:
+        return;
+    }
+    m_type = type;
+}
+
+void XmlRpcValue::assertArray(int size)
+{
+    if (size < 0)
+        throw XmlRpcException("range error: negative array index");
+    if (m_type == TypeInvalid) {
+        m_value.asArray = new ValueArray(static_cast<size_t>(size));
+        m_type = TypeArray;
+        return;
+    }
+    if (m_type != TypeArray)
+        throw XmlRpcException("type error: expected an array");
+    if (m_value.asArray->size() < static_cast<size_t>(size))
+        m_value.asArray->resize(static_cast<size_t>(size));
+}
+
+void XmlRpcValue::assertArray(int size) const
+{
+    if (m_type != TypeArray)
+        throw XmlRpcException("type error: expected an array");
+    if (size < 0 || m_value.asArray->size() < static_cast<size_t>(size))
+        throw XmlRpcException("range error: array index too large");
+}
+
+void XmlRpcValue::assertStruct()
+{
+    if (m_type == TypeInvalid) {
+        m_value.asStruct = new ValueStruct;
+        m_type = TypeStruct;
+    } else if (m_type != TypeStruct) {
+        throw XmlRpcException("type error: expected a struct");
+    }
+}
+
+XmlRpcValue::operator bool&()
+{
+    assertTypeOrInvalid(TypeBoolean);
+    return m_value.asBool;
+}
+
+XmlRpcValue::operator int&()
+{
+    assertTypeOrInvalid(TypeInt);
+    return m_value.asInt;
+}
+
+XmlRpcValue::operator double&()
+{
+    assertTypeOrInvalid(TypeDouble);
+    return m_value.asDouble;
+}
+
+XmlRpcValue::operator std::string&()
+{
+    assertTypeOrInvalid(TypeString);
+    return *m_value.asString;
+}
+
+XmlRpcValue::operator struct tm &()
+{
+    assertTypeOrInvalid(TypeDateTime);
+    return *m_value.asTime;
+}
+
+XmlRpcValue::operator BinaryData&()
+{
+    assertTypeOrInvalid(TypeBase64);
+    return *m_value.asBinary;
+}
+
+namespace {
+const bool kNoBool = false;
+const int kNoInt = 0;
+const double kNoDouble = 0.0;
+const std::string kNoString;
+const struct tm kNoTime = {};
+const XmlRpcValue::BinaryData kNoBytes;
+} // namespace
+
+// An invalid value reads as the empty content of the asked type, as the
+// writing forms would make it, without changing the value.
+XmlRpcValue::operator const bool&() const
+{
+    if (m_type == TypeInvalid)
+        return kNoBool;
+    assertType(TypeBoolean);
+    return m_value.asBool;
+}
+
+XmlRpcValue::operator const int&() const
+{
+    if (m_type == TypeInvalid)
+        return kNoInt;
+    assertType(TypeInt);
+    return m_value.asInt;
+}
+
+XmlRpcValue::operator const double&() const
+{
+    if (m_type == TypeInvalid)
+        return kNoDouble;
+    assertType(TypeDouble);
+    return m_value.asDouble;
+}
+
+XmlRpcValue::operator const std::string&() const
+{
+    if (m_type == TypeInvalid)
+        return kNoString;
+    assertType(TypeString);
+    return *m_value.asString;
+}
+
+XmlRpcValue::operator const struct tm &() const
+{
+    if (m_type == TypeInvalid)
+        return kNoTime;
+    assertType(TypeDateTime);
+    return *m_value.asTime;
+}
+
+XmlRpcValue::operator const BinaryData&() const
+{
+    if (m_type == TypeInvalid)
+        return kNoBytes;
+    assertType(TypeBase64);
+    return *m_value.asBinary;
+}
+
+XmlRpcValue& XmlRpcValue::operator[](int i)
+{
+    if (i < 0)
+        throw XmlRpcException("range error: negative array index");
+    assertArray(i + 1);
+    return (*m_value.asArray)[static_cast<size_t>(i)];
+}
+
+const XmlRpcValue& XmlRpcValue::operator[](int i) const
+{
+    if (m_type != TypeArray)
+        throw XmlRpcException("type error: expected an array");
+    if (i < 0 || static_cast<size_t>(i) >= m_value.asArray->size())
+        throw XmlRpcException("range error: array index too large");
+    return (*m_value.asArray)[static_cast<size_t>(i)];
+}
+
+XmlRpcValue& XmlRpcValue::operator[](const std::string& name)
+{
+    assertStruct();
+    return (*m_value.asStruct)[name];
+}
+
+XmlRpcValue& XmlRpcValue::operator[](const char* name)
+{
+    assertStruct();
+    return (*m_value.asStruct)[std::string(name ? name : "")];
+}
+
+int XmlRpcValue::size() const
+{
+    switch (m_type) {
+    case TypeString:
+        return static_cast<int>(m_value.asString->size());
+    case TypeBase64:
+        return static_cast<int>(m_value.asBinary->size());
+    case TypeArray:
+        return static_cast<int>(m_value.asArray->size());
+    case TypeStruct:
+        return static_cast<int>(m_value.asStruct->size());
+    default:
+        throw XmlRpcException("type error");
+    }
+}
+
+bool XmlRpcValue::hasMember(const std::string& name) const
+{
+    return m_type == TypeStruct && m_value.asStruct->count(name) != 0;
+}
+
+std::string XmlRpcValue::toXml() const
+{
+    std::string out;
+    appendXml(out);
+    return out;
+}
+
+void XmlRpcValue::appendXml(std::string& out) const
+{
+    switch (m_type) {
+    case TypeInvalid:
+        return;
+    case TypeBoolean:
+        out.append(m_value.asBool ? "<value><boolean>1</boolean></value>"
+                                  : "<value><boolean>0</boolean></value>");
+        return;
+    case TypeInt: {
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, m_value.asInt);
+        out.append("<value><i4>");
+        out.append(digits, result.ptr);
+        out.append("</i4></value>");
+        return;
+    }
+    case TypeDouble:
+        out.append("<value><double>");
+        out.append(doubleText(m_value.asDouble));
+        out.append("</double></value>");
+        return;
+    case TypeString:
+        out.append(kValueTag);
+        scan::appendEncoded(out, m_value.asString->data(), m_value.asString->size());
+        out.append(kValueEndTag);
+        return;
+    case TypeDateTime:
+        out.append("<value><dateTime.iso8601>");
+        out.append(timeText(*m_value.asTime));
+        out.append("</dateTime.iso8601></value>");
+        return;
+    case TypeBase64:
+        out.append("<value><base64>");
+        appendBase64(out, *m_value.asBinary);
+        out.append("</base64></value>");
+        return;
+    case TypeArray:
+        out.append("<value><array><data>");
+        for (const XmlRpcValue& item : *m_value.asArray)
+            item.appendXml(out);
+        out.append("</data></array></value>");
+        return;
+    case TypeStruct:
+        out.append("<value><struct>");
+        for (const auto& member : *m_value.asStruct) {
+            out.append("<member><name>");
+            scan::appendEncoded(out, member.first.data(), member.first.size());
+            out.append("</name>");
+            member.second.appendXml(out);
+            out.append("</member>");
+        }
+        out.append("</struct></value>");
+        return;
+    }
+}
+
+bool XmlRpcValue::fromXml(const std::string& text, int* offset)
+{
+    invalidate();
+    if (!offset || *offset < 0 || static_cast<size_t>(*offset) > text.size() || text.size() > INT_MAX)
+        return false;
+    size_t at = static_cast<size_t>(*offset);
+    XmlRpcParser parser(text);
+    if (!parser.parseValue(*this, at, 1))
+        return false;
+    *offset = static_cast<int>(at);
+    return true;
+}
+
+std::ostream& XmlRpcValue::write(std::ostream& os) const
+{
+    switch (m_type) {
+    case TypeInvalid:
+        break;
+    case TypeBoolean:
+        os << m_value.asBool;
+        break;
+    case TypeInt:
+        os << m_value.asInt;
+        break;
+    case TypeDouble:
+        os << doubleText(m_value.asDouble);
+        break;
+    case TypeString:
+        os << *m_value.asString;
+        break;
+    case TypeDateTime:
+        os << timeText(*m_value.asTime);
+        break;
+    case TypeBase64: {
+        std::string text;
+        appendBase64(text, *m_value.asBinary);
+        os << text;
+        break;
+    }
+    case TypeArray: {
+        os << '{';
+        const char* separator = "";
+        for (const XmlRpcValue& item : *m_value.asArray) {
+            os << separator;
+            item.write(os);
+            separator = ",";
+        }
+        os << '}';
+        break;
+    }
+    case TypeStruct: {
+        os << '[';
+        const char* separator = "";
+        for (const auto& member : *m_value.asStruct) {
+            os << separator << member.first << ':';
+            member.second.write(os);
+            separator = ",";
+        }
+        os << ']';
+        break;
+    }
+    }
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const XmlRpcValue& value)
+{
+    return value.write(os);
+}
+
+const std::string& XmlRpcValue::getDoubleFormat()
+{
+    return doubleFormat();
+}
+
+void XmlRpcValue::setDoubleFormat(const char* format)
+{
+    if (format)
+        doubleFormat() = format;
+}
+
+} // namespace XmlRpc

@@ -1,0 +1,811 @@
+#include "VZMessageDispatchClient.h"
+
+#include "VZMessageWindow.h"
+#include "VZNetHelpers.h"
+#include "VZTextUtil.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// Every item is looked at only after its presence, type and length are known.
+const CVZPackParam* itemOf(const CVZPackage& package, uint16_t index, uint32_t type)
+{
+    const CVZPackParam* item = package.paramAt(index);
+    return item && item->type() == type ? item : nullptr;
+}
+
+bool readKey(const CVZPackParam* item, VZContactKey& out)
+{
+    if (!item || item->type() != CVZPackParam::kTypeContactKey || !item->value() ||
+        item->length() < VZContactKey::packedSize()) {
+        return false;
+    }
+    VZContactKey key;
+    key.fromBytes(item->value(), item->length());
+    out = key;
+    return true;
+}
+
+bool readInt(const CVZPackParam* item, int32_t& out)
+{
+    if (!item || item->type() != CVZPackParam::kTypeInt || !item->value() || item->length() < 4) {
+        return false;
+    }
+    out = item->toInt();
+    return true;
+}
+
+bool readInt64(const CVZPackParam* item, int64_t& out)
+{
+    if (!item || item->type() != CVZPackParam::kTypeInt64 || !item->value() || item->length() < 8) {
+        return false;
+    }
+    out = item->toInt64();
+    return true;
+}
+
+bool readBool(const CVZPackParam* item, bool& out)
+{
+    if (!item || item->type() != CVZPackParam::kTypeBool) {
+        return false;
+    }
+    out = item->isTrue();
+    return true;
+}
+
+bool readText(const CVZPackParam* item, std::string& out)
+{
+    if (!item || item->type() != CVZPackParam::kTypeString) {
+        return false;
+    }
+    out = item->toString();
+    return true;
+}
+
+// The list's elements from the front for as long as they are contact keys.
+std::vector<VZContactKey> leadingKeys(const CVZPackParam& list)
+{
+    std::vector<VZContactKey> keys;
+    for (const CVZPackParam& element : list.toList()) {
+        VZContactKey key;
+        if (!readKey(&element, key)) {
+            break;
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<int32_t> leadingInts(const CVZPackParam& list)
+{
+    std::vector<int32_t> numbers;
+    for (const CVZPackParam& element : list.toList()) {
+        int32_t number = 0;
+        if (!readInt(&element, number)) {
+            break;
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+CVZPackParam keyList(std::vector<VZContactKey>::const_iterator begin,
+                     std::vector<VZContactKey>::const_iterator end)
+{
+    std::vector<CVZPackParam> items;
+    for (auto it = begin; it != end; ++it) {
+        items.push_back(it->toPackParam());
+    }
+    return CVZPackParam(items);
+}
+
+const uint8_t* bytesOf(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+} // namespace
+
+void CVZMessageDispatchClientTimer::onTimer()
+{
+    if (m_owner) {
+        m_owner->onTimer(*this);
+    }
+}
+
+CVZMessageDispatchClient::CVZMessageDispatchClient() = default;
+
+CVZMessageDispatchClient::~CVZMessageDispatchClient()
+{
+    m_timer.reset();
+}
+
+uint64_t CVZMessageDispatchClient::nextSerial()
+{
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
+int64_t CVZMessageDispatchClient::messageIdOf(uint64_t serial, int32_t seconds)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld%ld", static_cast<long long>(serial), static_cast<long>(seconds));
+    return std::strtoll(text, nullptr, 10);
+}
+
+int CVZMessageDispatchClient::nowSeconds()
+{
+    return static_cast<int>(vzplat::utcMilliseconds() / 1000);
+}
+
+bool CVZMessageDispatchClient::sizeSocketBuffers()
+{
+    const int size = kSocketBufferSize;
+    return setSockOpt(SO_SNDBUF, &size, sizeof size) && setSockOpt(SO_RCVBUF, &size, sizeof size);
+}
+
+bool CVZMessageDispatchClient::createSocket()
+{
+    return CVZReUdpSocket::create(0, nullptr) && sizeSocketBuffers();
+}
+
+// The one place the server's name is looked up: at initialise and sign-in.
+void CVZMessageDispatchClient::resolveServer()
+{
+    sockaddr_in address{};
+    if (!resolveSockAddr(m_serverHost.c_str(), m_serverPort, &address)) {
+        std::memset(&address, 0, sizeof address);
+    }
+    m_serverAddress = address;
+}
+
+bool CVZMessageDispatchClient::acceptsPeer(const sockaddr_in& from)
+{
+    return m_serverAddress.sin_addr.s_addr != 0 && from.sin_addr.s_addr == m_serverAddress.sin_addr.s_addr &&
+           from.sin_port == m_serverAddress.sin_port;
+}
+
+bool CVZMessageDispatchClient::isServerEndpoint(const std::string& host, uint16_t port) const
+{
+    in_addr address{};
+    return m_serverAddress.sin_addr.s_addr != 0 && ::inet_pton(AF_INET, host.c_str(), &address) == 1 &&
+           address.s_addr == m_serverAddress.sin_addr.s_addr && htons(port) == m_serverAddress.sin_port;
+}
+
+bool CVZMessageDispatchClient::initialize(const std::string& host, uint16_t port)
+{
+    m_serverHost = host;
+    m_serverPort = port;
+    if (!createSocket()) {
+        return false;
+    }
+    resolveServer();
+    m_timer = std::make_unique<CVZMessageDispatchClientTimer>(this);
+    m_timer->start(kTimerPeriodMs);
+    return true;
+}
+
+// ---------------------------------------------------------------- requests
+
+bool CVZMessageDispatchClient::sendPackage(uint32_t type, const std::vector<CVZPackParam>& items)
+{
+    auto package = std::make_unique<CVZPackage>();
+    package->setValid(true);
+    package->setType(type);
+    package->setStatus(0);
+    const auto sequence = static_cast<uint32_t>(nextSerial());
+    package->setSequence(sequence);
+    for (const CVZPackParam& item : items) {
+        package->addParam(item);
+    }
+    std::vector<uint8_t> bytes = package->serialize();
+    m_pending[sequence] = std::move(package);
+    m_sendTimes[sequence] = nowSeconds();
+    sendData(std::move(bytes), &m_serverAddress, sizeof m_serverAddress, false);
+    return true;
+}
+
+void CVZMessageDispatchClient::signIn()
+{
+    const int now = nowSeconds();
+    if (m_signInPending && now - m_lastSignInTime < kSignInGapSeconds) {
+        fireSignIn(3, 0);
+        return;
+    }
+    if (++m_signInAttempts >= kSocketRenewalAttempts) {
+        m_signInAttempts = 0;
+        CVZReUdpSocket::close();
+        if (!createSocket()) {
+            fireSignIn(3, 0);
+            return;
+        }
+    }
+    resolveServer();
+    m_signInPending = true;
+    m_lastSignInTime = now;
+    m_lastGoodReplyTime = now;
+    m_session = 0;
+    sendPackage(kSignIn, {m_self.toPackParam(), CVZPackParam(m_signInText), CVZPackParam(m_signInValue)});
+}
+
+void CVZMessageDispatchClient::signOut()
+{
+    sendPackage(kSignOut, {m_self.toPackParam(), CVZPackParam(m_session)});
+}
+
+void CVZMessageDispatchClient::pulse()
+{
+    const int now = nowSeconds();
+    if (m_lastGoodReplyTime > 0 && now - m_lastGoodReplyTime >= m_pulseTimeout) {
+        firePulse(6, 0);
+        return;
+    }
+    if (m_session != 0) {
+        sendPackage(kPulse, {m_self.toPackParam(), CVZPackParam(m_session)});
+    }
+}
+
+void CVZMessageDispatchClient::checkOutOfflineMessage()
+{
+    sendPackage(kOfflineMessages, {m_self.toPackParam(), CVZPackParam(m_session)});
+}
+
+std::string CVZMessageDispatchClient::cipherText(const uint8_t* bytes, int length) const
+{
+    std::string plain;
+    if (bytes && length > 0) {
+        plain.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    return textCipher(plain, true, std::to_string(m_self.id));
+}
+
+std::string CVZMessageDispatchClient::decipherText(const CVZPackParam& body, int32_t senderId) const
+{
+    std::string text;
+    if (body.value() && body.length() > 0) {
+        text.assign(reinterpret_cast<const char*>(body.value()), static_cast<size_t>(body.length()));
+    }
+    return textCipher(text, false, std::to_string(senderId));
+}
+
+bool CVZMessageDispatchClient::sendMessage(const VZContactKey&, const VZContactKey& receiver, int,
+                                           bool resend, int, const uint8_t* bytes, int length)
+{
+    if (m_session == 0) {
+        return true;
+    }
+    const int64_t messageId = messageIdOf(nextSerial(), static_cast<int32_t>(nowSeconds()));
+    const std::string body = cipherText(bytes, length);
+    sendPackage(kMessage,
+                {m_self.toPackParam(), CVZPackParam(m_session), receiver.toPackParam(), CVZPackParam(false),
+                 CVZPackParam(resend), CVZMessage(bytesOf(body), static_cast<int>(body.size())).toPackParam(),
+                 CVZPackParam(messageId)});
+    return true;
+}
+
+bool CVZMessageDispatchClient::sendMessageTo(const VZContactKey& receiver, int, bool resend,
+                                             const uint8_t* bytes, int length)
+{
+    return sendMessage(receiver, receiver, 0, resend, 0, bytes, length);
+}
+
+bool CVZMessageDispatchClient::sendMessageReceipt(const VZContactKey& sender, int64_t messageId)
+{
+    return sendPackage(kReceipt, {m_self.toPackParam(), CVZPackParam(m_session), sender.toPackParam(),
+                                  CVZPackParam(messageId)});
+}
+
+bool CVZMessageDispatchClient::sendGroupMessage(const std::vector<VZContactKey>& receivers, bool resend,
+                                                const uint8_t* bytes, int length)
+{
+    if (m_session == 0) {
+        return true;
+    }
+    if (receivers.empty()) {
+        return false;
+    }
+    const std::string body = cipherText(bytes, length);
+    const CVZPackParam bodyItem = CVZMessage(bytesOf(body), static_cast<int>(body.size())).toPackParam();
+    size_t batch = kGroupFirstBatch;
+    for (size_t start = 0; start < receivers.size(); start += batch, batch = kGroupBatch) {
+        const size_t end = std::min(receivers.size(), start + batch);
+        const int64_t messageId = messageIdOf(nextSerial(), static_cast<int32_t>(nowSeconds()));
+        sendPackage(kGroupMessage,
+                    {m_self.toPackParam(), CVZPackParam(m_session),
+                     keyList(receivers.begin() + start, receivers.begin() + end), CVZPackParam(false),
+                     CVZPackParam(resend), bodyItem, CVZPackParam(messageId)});
+    }
+    return true;
+}
+
+bool CVZMessageDispatchClient::sendKeyList(const std::vector<VZContactKey>& keys)
+{
+    if (keys.empty()) {
+        return false;
+    }
+    size_t batch = kKeyListFirstBatch;
+    for (size_t start = 0; start < keys.size(); start += batch, batch = kKeyListBatch) {
+        const size_t end = std::min(keys.size(), start + batch);
+        sendPackage(kKeyList, {m_self.toPackParam(), CVZPackParam(m_session),
+                               keyList(keys.begin() + start, keys.begin() + end)});
+    }
+    return true;
+}
+
+bool CVZMessageDispatchClient::sendKeyList2(const std::vector<VZContactKey>& keys)
+{
+    if (keys.empty()) {
+        return false;
+    }
+    return sendPackage(kKeyList2,
+                       {m_self.toPackParam(), CVZPackParam(m_session), keyList(keys.begin(), keys.end())});
+}
+
+bool CVZMessageDispatchClient::sendNumber(int number)
+{
+    return sendPackage(kNumber, {m_self.toPackParam(), CVZPackParam(m_session), CVZPackParam(number)});
+}
+
+bool CVZMessageDispatchClient::sendKeyValueRequest(int number, const std::vector<VZContactKey>& keys,
+                                                   const std::string& text1, const std::string& text2,
+                                                   const VZContactKey& key)
+{
+    if (keys.empty()) {
+        return false;
+    }
+    return sendPackage(kKeyValue, {m_self.toPackParam(), CVZPackParam(m_session), CVZPackParam(number),
+                                   keyList(keys.begin(), keys.end()), CVZPackParam(text1),
+                                   CVZPackParam(text2), key.toPackParam()});
+}
+
+void CVZMessageDispatchClient::resendFailedMessages()
+{
+    auto stored = std::move(m_failedMessages);
+    m_failedMessages.clear();
+    for (auto& entry : stored) {
+        const CVZPackage& package = *entry.second;
+        if (package.type() != kMessage && package.type() != kGroupMessage) {
+            continue;
+        }
+        bool resend = false;
+        if (!readBool(package.paramAt(4), resend) || !resend) {
+            continue;
+        }
+        std::vector<CVZPackParam> items;
+        for (uint16_t i = 0; i < 7; ++i) {
+            const CVZPackParam* item = package.paramAt(i);
+            if (!item) {
+                break;
+            }
+            items.push_back(i == 1 ? CVZPackParam(m_session) : *item);
+        }
+        if (items.size() == 7) {
+            sendPackage(package.type(), items);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- time
+
+void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
+{
+    resendFailedMessages();
+    const int now = nowSeconds();
+    std::vector<uint64_t> expired;
+    for (const auto& sent : m_sendTimes) {
+        if (now - sent.second > kRequestTimeoutSeconds && m_pending.count(sent.first)) {
+            expired.push_back(sent.first);
+        }
+    }
+    for (uint64_t sequence : expired) {
+        // A sign-in sent again below may have changed the tables.
+        auto it = m_pending.find(sequence);
+        if (it == m_pending.end()) {
+            continue;
+        }
+        const std::unique_ptr<CVZPackage> request = std::move(it->second);
+        m_pending.erase(it);
+        m_sendTimes.erase(sequence);
+        if (request->type() == kSignIn) {
+            signIn();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- socket events
+
+void CVZMessageDispatchClient::onPackage()
+{
+    std::vector<uint8_t> data;
+    std::string host;
+    uint16_t port = 0;
+    if (!popPackage(data, host, port)) {
+        return;
+    }
+    processPackage(data.data(), static_cast<int>(data.size()), host, port);
+}
+
+void CVZMessageDispatchClient::onSent(std::vector<uint8_t>)
+{
+    // The buffer is released with the argument.
+}
+
+void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
+{
+    auto package = std::make_unique<CVZPackage>();
+    if (package->parse(data.data(), static_cast<int>(data.size())) < 0) {
+        return;
+    }
+    const uint32_t sequence = package->sequence();
+    auto it = m_pending.find(sequence);
+    const bool awaitingReply = it != m_pending.end();
+    if (awaitingReply) {
+        m_pending.erase(it);
+    }
+    m_sendTimes.erase(sequence);
+    // A request whose reply already came was delivered, however its
+    // acknowledgements fared: no failure is reported and nothing is resent.
+    if (!awaitingReply) {
+        return;
+    }
+    switch (package->type()) {
+    case kSignIn:
+        fireSignIn(3, 0);
+        break;
+    case kPulse:
+        firePulse(3, 0);
+        break;
+    case kMessage:
+    case kGroupMessage:
+        m_failedMessages[sequence] = std::move(package);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVZMessageDispatchClient::proxySend(const uint8_t*, int)
+{
+    // The relay path is not started in this client; relay mode stays off.
+}
+
+void CVZMessageDispatchClient::processPackage(const uint8_t* bytes, int length, const std::string& host,
+                                              uint16_t port)
+{
+    if (!isServerEndpoint(host, port)) {
+        return;
+    }
+    CVZPackage package;
+    if (package.parse(bytes, length) < 0 || !package.isValid()) {
+        return;
+    }
+    switch (package.type()) {
+    case kMessage:
+        handleMessage(package);
+        break;
+    case kReply:
+        handleReply(package);
+        break;
+    case kReSign:
+        handleReSign(package);
+        break;
+    case kContactNotify:
+        handleContactNotify(package);
+        break;
+    case kStoredMessages:
+        handleStoredMessages(package);
+        break;
+    default:
+        break; // receipts (6) included: this client asks for none
+    }
+}
+
+void CVZMessageDispatchClient::handleMessage(const CVZPackage& package)
+{
+    VZContactKey sender;
+    VZContactKey receiver;
+    bool receiptWanted = false;
+    bool flag = false;
+    int32_t number = 0;
+    int64_t messageId = 0;
+    const CVZPackParam* body = itemOf(package, 4, CVZPackParam::kTypeMessageBody);
+    if (!readKey(package.paramAt(0), sender) || !readBool(package.paramAt(1), receiptWanted) ||
+        !readInt(package.paramAt(2), number) || !readBool(package.paramAt(3), flag) || !body ||
+        !readKey(package.paramAt(5), receiver) || !readInt64(package.paramAt(6), messageId)) {
+        return;
+    }
+    if (receiver != m_self) {
+        return;
+    }
+    if (messageId > kUniqueMessageIdFloor && !m_receivedMessageIds[sender.id].insert(messageId).second) {
+        return;
+    }
+    if (receiptWanted) {
+        sendMessageReceipt(sender, messageId);
+    }
+    if (body->value() && body->length() > 0) {
+        fireMessage(sender, receiptWanted, number, flag, body->value(), body->length());
+    }
+}
+
+void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
+{
+    auto it = m_pending.find(reply.sequence());
+    if (it == m_pending.end()) {
+        return;
+    }
+    const std::unique_ptr<CVZPackage> request = std::move(it->second);
+    m_pending.erase(it);
+    m_sendTimes.erase(reply.sequence());
+    const auto status = static_cast<int>(reply.getStatus());
+    switch (request->type()) {
+    case kSignIn: {
+        int64_t session = 0;
+        if (readInt64(reply.paramAt(0), session)) {
+            m_session = session;
+            fireSignIn(status, session);
+        } else {
+            fireSignIn(1, 0);
+        }
+        break;
+    }
+    case kSignOut:
+        fireSignOut(status);
+        break;
+    case kMessage:
+        replyToMessage(status, *request);
+        break;
+    case kOfflineMessages:
+        fireCheckOutOfflineMessageResult(status);
+        break;
+    case kPulse: {
+        int32_t number = 0;
+        if (!readInt(reply.paramAt(0), number)) {
+            break;
+        }
+        if (status == 0) {
+            m_lastGoodReplyTime = nowSeconds();
+        }
+        firePulse(status, number);
+        break;
+    }
+    case kGroupMessage:
+        replyToGroupMessage(status, *request);
+        break;
+    case kKeyList:
+    case kKeyList2:
+        if (const CVZPackParam* list = itemOf(*request, 2, CVZPackParam::kTypeList)) {
+            if (request->type() == kKeyList) {
+                fireKeyListResult(status, leadingKeys(*list));
+            } else {
+                fireKeyListResult2(status, leadingKeys(*list));
+            }
+        }
+        break;
+    case kNumber: {
+        int32_t number = 0;
+        if (readInt(request->paramAt(2), number)) {
+            fireIntResult(status, number);
+        }
+        break;
+    }
+    case kKeyValue:
+        replyToKeyValue(status, *request, reply);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVZMessageDispatchClient::replyToMessage(int status, const CVZPackage& request)
+{
+    VZContactKey receiver;
+    bool receiptWanted = false;
+    bool resend = false;
+    int64_t messageId = 0;
+    const CVZPackParam* body = itemOf(request, 5, CVZPackParam::kTypeMessageBody);
+    if (!readKey(request.paramAt(2), receiver) || !readBool(request.paramAt(3), receiptWanted) ||
+        !readBool(request.paramAt(4), resend) || !body || !readInt64(request.paramAt(6), messageId) ||
+        body->length() <= 0) {
+        return;
+    }
+    const std::string plain = decipherText(*body, m_self.id);
+    fireMessageResult(status, receiver, receiptWanted, resend, bytesOf(plain),
+                      static_cast<int>(plain.size()));
+}
+
+void CVZMessageDispatchClient::replyToGroupMessage(int status, const CVZPackage& request)
+{
+    bool receiptWanted = false;
+    bool resend = false;
+    const CVZPackParam* list = itemOf(request, 2, CVZPackParam::kTypeList);
+    const CVZPackParam* body = itemOf(request, 5, CVZPackParam::kTypeMessageBody);
+    if (!list || !readBool(request.paramAt(3), receiptWanted) || !readBool(request.paramAt(4), resend) ||
+        !body || body->length() <= 0) {
+        return;
+    }
+    const std::string plain = decipherText(*body, m_self.id);
+    fireGroupMessageResult(status, leadingKeys(*list), receiptWanted, resend, bytesOf(plain),
+                           static_cast<int>(plain.size()));
+}
+
+void CVZMessageDispatchClient::replyToKeyValue(int status, const CVZPackage& request, const CVZPackage& reply)
+{
+    int32_t number = 0;
+    std::string text1;
+    std::string text2;
+    VZContactKey key;
+    const CVZPackParam* keys = itemOf(reply, 0, CVZPackParam::kTypeList);
+    const CVZPackParam* values = itemOf(reply, 1, CVZPackParam::kTypeList);
+    if (!readInt(request.paramAt(2), number) || !readText(request.paramAt(4), text1) ||
+        !readText(request.paramAt(5), text2) || !readKey(request.paramAt(6), key) || !keys || !values) {
+        return;
+    }
+    const std::vector<VZContactKey> replyKeys = leadingKeys(*keys);
+    const std::vector<int32_t> replyValues = leadingInts(*values);
+    std::map<VZContactKey, int> pairs;
+    for (size_t i = 0; i < replyKeys.size() && i < replyValues.size(); ++i) {
+        pairs[replyKeys[i]] = replyValues[i];
+    }
+    fireKeyValueListResult(status, number, pairs, text1, text2, key);
+}
+
+void CVZMessageDispatchClient::handleReSign(const CVZPackage& package)
+{
+    std::string host;
+    int64_t session = 0;
+    if (readText(package.paramAt(0), host) && readInt64(package.paramAt(1), session) &&
+        session == m_session) {
+        fireReSign(host);
+    }
+}
+
+void CVZMessageDispatchClient::handleContactNotify(const CVZPackage& package)
+{
+    VZContactKey key;
+    if (readKey(package.paramAt(0), key)) {
+        fireContactNotify(key);
+    }
+}
+
+void CVZMessageDispatchClient::handleStoredMessages(const CVZPackage& package)
+{
+    const CVZPackParam* list = itemOf(package, 0, CVZPackParam::kTypeList);
+    if (!list) {
+        return;
+    }
+    std::vector<CVZMessageInfo> messages;
+    for (const CVZPackParam& element : list->toList()) {
+        if (element.type() != CVZPackParam::kTypeMessageInfo) {
+            break;
+        }
+        messages.emplace_back(element);
+    }
+    std::cout << "vMessageInfoArray size:" << messages.size() << std::endl;
+    fireOfflineMessages(messages);
+}
+
+// ---------------------------------------------------------------- events
+
+// The reported sign-in has ended before anyone hears of it, so that a handler
+// may sign in again at once.
+void CVZMessageDispatchClient::fireSignIn(int code, int64_t session)
+{
+    m_signInPending = false;
+    fire([&](IVZMessageDispatchClientHandler& h) { h.OnSignIn(code, session); });
+}
+
+void CVZMessageDispatchClient::fireSignOut(int code)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onSignOut(code); });
+}
+
+void CVZMessageDispatchClient::fireMessage(const VZContactKey& sender, bool receiptWanted, int value,
+                                           bool flag, const uint8_t* bytes, int length)
+{
+    std::string text;
+    if (bytes && length > 0) {
+        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    const std::string plain = textCipher(text, false, std::to_string(sender.id));
+    fire([&](IVZMessageDispatchClientHandler& h) {
+        h.onMessage(sender, receiptWanted, value, flag, bytesOf(plain), static_cast<int>(plain.size()));
+    });
+}
+
+void CVZMessageDispatchClient::fireReSign(std::string host)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onReSign(host); });
+}
+
+void CVZMessageDispatchClient::fireKeyValueListResult(int code, int value,
+                                                      const std::map<VZContactKey, int>& values,
+                                                      std::string text1, std::string text2,
+                                                      const VZContactKey& key)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) {
+        h.onKeyValueListResult(code, value, values, text1, text2, key);
+    });
+}
+
+void CVZMessageDispatchClient::fireIntResult(int code, int value)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onIntResult(code, value); });
+}
+
+void CVZMessageDispatchClient::firePulse(int code, int value)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onPulse(code, value); });
+}
+
+void CVZMessageDispatchClient::fireOfflineMessages(const std::vector<CVZMessageInfo>& messages)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onOfflineMessages(messages); });
+}
+
+void CVZMessageDispatchClient::fireKeyListResult(int code, const std::vector<VZContactKey>& keys)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onKeyListResult(code, keys); });
+}
+
+void CVZMessageDispatchClient::fireKeyListResult2(int code, const std::vector<VZContactKey>& keys)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onKeyListResult2(code, keys); });
+}
+
+void CVZMessageDispatchClient::fireCheckOutOfflineMessageResult(int code)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onCheckOutOfflineMessageResult(code); });
+}
+
+void CVZMessageDispatchClient::fireContactNotify(const VZContactKey& key)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) { h.onContactNotify(key); });
+}
+
+void CVZMessageDispatchClient::fireGroupMessageResult(int code, const std::vector<VZContactKey>& receivers,
+                                                      bool receiptWanted, bool resend, const uint8_t* bytes,
+                                                      int length)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) {
+        h.onGroupMessageResult(code, receivers, receiptWanted, resend, bytes, length);
+    });
+}
+
+void CVZMessageDispatchClient::fireMessageResult(int code, const VZContactKey& receiver, bool receiptWanted,
+                                                 bool resend, const uint8_t* bytes, int length)
+{
+    fire([&](IVZMessageDispatchClientHandler& h) {
+        h.onMessageResult(code, receiver, receiptWanted, resend, bytes, length);
+    });
+}
+
+// ---------------------------------------------------------------- introspection
+
+std::vector<uint32_t> CVZMessageDispatchClient::pendingSequences() const
+{
+    std::vector<uint32_t> sequences;
+    for (const auto& entry : m_pending) {
+        sequences.push_back(static_cast<uint32_t>(entry.first));
+    }
+    return sequences;
+}
+
+std::vector<int64_t> CVZMessageDispatchClient::failedMessageIds() const
+{
+    std::vector<int64_t> ids;
+    for (const auto& entry : m_failedMessages) {
+        int64_t id = 0;
+        if (readInt64(entry.second->paramAt(6), id)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}

@@ -1,0 +1,221 @@
+#pragma once
+// The clerk's session with the message-dispatch server over reliable UDP:
+// sign-in, pulse, re-sign notice, sign-out, request time-outs, messages with
+// their ids, receipts, duplicate suppression, the store of messages whose
+// delivery was given up, and the stored-message list sent after sign-in.
+//
+// Requests are matched to replies by sequence number; sequences and message
+// ids come from one process-wide 64-bit counter. The server's host name is
+// resolved when the session is initialised and at each sign-in, never per
+// package; only datagrams from that address and port are taken.
+//
+// Times (seconds) follow vzplat::utcMilliseconds, so an installed
+// vzplat::ManualTimerClock drives the time-outs in tests.
+
+#include "VZMessageDispatch.h"
+#include "VZPackage.h"
+#include "VZReUdpSocket.h"
+#include "VZTimer.h"
+#include "VZTriggerController.h"
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CVZMessageDispatchClient;
+
+class CVZMessageDispatchClientTimer : public CVZTimer
+{
+public:
+    explicit CVZMessageDispatchClientTimer(CVZMessageDispatchClient* owner) : m_owner(owner) {}
+    void onTimer() override;
+
+private:
+    CVZMessageDispatchClient* m_owner; // not owned: the session owns this timer
+};
+
+class CVZMessageDispatchClient : public IVZMessageDispatch,
+                                 public CVZReUdpSocket,
+                                 public CVZTriggerController<IVZMessageDispatchClientHandler>
+{
+public:
+    enum EVZPackageType : uint32_t
+    {
+        kSignIn = 1,
+        kSignOut = 2,
+        kMessage = 3,
+        kOfflineMessages = 4,
+        kReply = 5,
+        kReceipt = 6,
+        kReSign = 7,
+        kPulse = 8,
+        kGroupMessage = 9,
+        kKeyList = 10,
+        kKeyList2 = 11,
+        kContactNotify = 12,
+        kNumber = 16,
+        kKeyValue = 17,
+        kStoredMessages = 18,
+    };
+
+    static constexpr int kSocketBufferSize = 262144;
+    static constexpr unsigned kTimerPeriodMs = 30000;
+    static constexpr int kRequestTimeoutSeconds = 30;
+    static constexpr int kPulseTimeoutSeconds = 300;
+    static constexpr int kSignInGapSeconds = 2;
+    static constexpr int kSocketRenewalAttempts = 3;
+    static constexpr int64_t kUniqueMessageIdFloor = 10000000;
+    static constexpr size_t kGroupFirstBatch = 29;
+    static constexpr size_t kGroupBatch = 30;
+    static constexpr size_t kKeyListFirstBatch = 99;
+    static constexpr size_t kKeyListBatch = 100;
+
+    CVZMessageDispatchClient();
+    ~CVZMessageDispatchClient() override;
+
+    // Creates the UDP socket (any local port) with 256 KB buffers, keeps and
+    // resolves the server's host and port, and starts the 30-s timer. False
+    // when the socket cannot be created or sized; no timer then.
+    bool initialize(const std::string& host, uint16_t port);
+
+    // IVZMessageDispatch
+    void signIn() override;
+    void fireSignIn(int code, int64_t session) override;
+    void fireSignOut(int code) override;
+    void signOut() override;
+    void reserved4() override {}
+    bool sendMessage(const VZContactKey& key, const VZContactKey& receiver, int, bool resend, int,
+                     const uint8_t* bytes, int length) override;
+    void reserved6(uint32_t, uint32_t, uint32_t) override {}
+    void fireMessage(const VZContactKey& sender, bool receiptWanted, int value, bool flag,
+                     const uint8_t* bytes, int length) override;
+    void reserved8(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void reserved9(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void fireReSign(std::string host) override;
+    void fireKeyValueListResult(int code, int value, const std::map<VZContactKey, int>& values,
+                                std::string text1, std::string text2, const VZContactKey& key) override;
+    void fireIntResult(int code, int value) override;
+    void firePulse(int code, int value) override;
+    void fireOfflineMessages(const std::vector<CVZMessageInfo>& messages) override;
+    bool sendMessageTo(const VZContactKey& receiver, int, bool resend, const uint8_t* bytes,
+                       int length) override;
+    void fireKeyListResult(int code, const std::vector<VZContactKey>& keys) override;
+    void fireKeyListResult2(int code, const std::vector<VZContactKey>& keys) override;
+    void fireCheckOutOfflineMessageResult(int code) override;
+
+    // Events without a slot of their own.
+    void fireContactNotify(const VZContactKey& key);
+    void fireGroupMessageResult(int code, const std::vector<VZContactKey>& receivers, bool receiptWanted,
+                                bool resend, const uint8_t* bytes, int length);
+    void fireMessageResult(int code, const VZContactKey& receiver, bool receiptWanted, bool resend,
+                           const uint8_t* bytes, int length);
+
+    void pulse();
+    void checkOutOfflineMessage();
+    bool sendMessageReceipt(const VZContactKey& sender, int64_t messageId);
+    bool sendGroupMessage(const std::vector<VZContactKey>& receivers, bool resend, const uint8_t* bytes,
+                          int length);
+    bool sendKeyList(const std::vector<VZContactKey>& keys);
+    bool sendKeyList2(const std::vector<VZContactKey>& keys);
+    bool sendNumber(int number);
+    bool sendKeyValueRequest(int number, const std::vector<VZContactKey>& keys, const std::string& text1,
+                             const std::string& text2, const VZContactKey& key);
+    void resendFailedMessages();
+
+    // The common sender: type, status 0, a fresh sequence and the items;
+    // recorded as pending until its reply. Returns true.
+    bool sendPackage(uint32_t type, const std::vector<CVZPackParam>& items);
+
+    // The 30-s tick: failed messages resent, unanswered requests dropped.
+    using CVZReUdpSocket::onTimer;
+    void onTimer(CVZMessageDispatchClientTimer& timer);
+
+    // One complete package from host:port (dotted text, host-order port), as
+    // onPackage takes it from the socket.
+    void processPackage(const uint8_t* bytes, int length, const std::string& host, uint16_t port);
+
+    // Accessors.
+    const std::string& getServerHost() const { return m_serverHost; }
+    // A new host or port takes effect (is resolved) at the next sign-in.
+    void setServerHost(const std::string& host) { m_serverHost = host; }
+    uint16_t getServerPort() const { return m_serverPort; }
+    void setServerPort(uint16_t port) { m_serverPort = port; }
+    void setSelf(const VZContactKey& key) { m_self = key; }
+    const VZContactKey& self() const { return m_self; }
+    void setSignInText(const std::string& text) { m_signInText = text; }
+    int64_t getSessionId() const { return m_session; }
+    void setSessionId(int64_t session) { m_session = session; }
+    void setSignInValue(int value) { m_signInValue = value; }
+    void setRelayHost(const std::string& host) { m_relayHost = host; }
+    void setRelayPort(uint16_t port) { m_relayPort = port; }
+
+    // The process-wide counter of sequences and message ids: the next value.
+    static uint64_t nextSerial();
+    // A message id from a counter value and a time in seconds ("%lld%ld").
+    static int64_t messageIdOf(uint64_t serial, int32_t seconds);
+
+    // Introspection for tests and fuzzing.
+    size_t pendingCount() const { return m_pending.size(); }
+    std::vector<uint32_t> pendingSequences() const;
+    size_t failedMessageCount() const { return m_failedMessages.size(); }
+    std::vector<int64_t> failedMessageIds() const;
+    bool isSignInPending() const { return m_signInPending; }
+    int lastGoodReplyTime() const { return m_lastGoodReplyTime; }
+    CVZMessageDispatchClientTimer* sessionTimer() const { return m_timer.get(); }
+    // The endpoint datagrams are taken from, as last resolved.
+    const sockaddr_in& serverAddress() const { return m_serverAddress; }
+
+protected:
+    void onPackage() override;
+    void onSent(std::vector<uint8_t> data) override;
+    void onSendFailed(std::vector<uint8_t> data) override;
+    bool isProxyMode() override { return m_relayMode; }
+    void proxySend(const uint8_t* bytes, int length) override;
+    bool acceptsPeer(const sockaddr_in& from) override;
+
+private:
+    bool sizeSocketBuffers();
+    bool createSocket();
+    void resolveServer();
+    bool isServerEndpoint(const std::string& host, uint16_t port) const;
+    static int nowSeconds();
+
+    void handleReply(const CVZPackage& reply);
+    void handleMessage(const CVZPackage& package);
+    void handleReSign(const CVZPackage& package);
+    void handleContactNotify(const CVZPackage& package);
+    void handleStoredMessages(const CVZPackage& package);
+    void replyToMessage(int status, const CVZPackage& request);
+    void replyToGroupMessage(int status, const CVZPackage& request);
+    void replyToKeyValue(int status, const CVZPackage& request, const CVZPackage& reply);
+    std::string cipherText(const uint8_t* bytes, int length) const;
+    std::string decipherText(const CVZPackParam& body, int32_t senderId) const;
+
+    std::map<uint64_t, std::unique_ptr<CVZPackage>> m_pending;
+    VZContactKey m_self;
+    std::map<uint64_t, int> m_sendTimes;
+    std::unique_ptr<CVZMessageDispatchClientTimer> m_timer;
+    std::map<uint64_t, std::unique_ptr<CVZPackage>> m_failedMessages;
+    std::map<int32_t, std::set<int64_t>> m_receivedMessageIds;
+    std::string m_serverHost;
+    uint16_t m_serverPort = 0;
+    int64_t m_session = 0;
+    std::string m_signInText;
+    int m_pulseTimeout = kPulseTimeoutSeconds;
+    int m_lastGoodReplyTime = 0;
+    bool m_signInPending = false;
+    int m_lastSignInTime = 0;
+    bool m_relayMode = false;
+    std::string m_relayHost;
+    uint16_t m_relayPort = 0;
+    int m_signInValue = 0;
+    int m_signInAttempts = 0;
+    // Resolved at initialise and at each sign-in; zeroed when the host does
+    // not resolve (nothing is then accepted, and sends go nowhere).
+    sockaddr_in m_serverAddress{};
+};

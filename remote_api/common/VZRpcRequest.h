@@ -1,0 +1,253 @@
+#pragma once
+// The request side of every generated remote operation, written once.
+//
+// A generated request class names its method, the owner's signal and the keys
+// of its reply values; TVZRpcRequest does the rest: the POST body, reading the
+// reply in the listed order with defaults for absent values, the local error
+// codes, the cancel path, one emission of the signal on the GUI thread and the
+// request's own deletion.
+
+#include "VZRpcEntity.h"
+#include "VZSigc.h"
+#include "VZWebSiteClerkModule.h"
+#include "XmlRpcClient.h"
+#include "XmlRpcException.h"
+
+#include <array>
+#include <memory>
+#include <new>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vzrpc {
+
+// Reply values. Each reads its member (null when absent) into the handler's
+// variable, which starts at its default: 0, an empty list, a default object.
+struct RInt
+{
+    using value_type = int;
+    static constexpr bool kIsErr = false;
+    static constexpr bool kFromReply = true;
+    static void read(const XmlRpc::XmlRpcValue* member, int& out) { out = member ? intOf(*member) : 0; }
+};
+
+// The operation's error code, read from the reply.
+struct RErr : RInt
+{
+    static constexpr bool kIsErr = true;
+};
+
+// An error code that the reply does not carry: 0 whenever the reply is usable.
+struct RLocalErr : RErr
+{
+    static constexpr bool kFromReply = false;
+};
+
+template <class E> struct RObject
+{
+    using value_type = E;
+    static constexpr bool kIsErr = false;
+    static constexpr bool kFromReply = true;
+    static void read(const XmlRpc::XmlRpcValue* member, E& out)
+    {
+        if (member)
+            out = E(*member);
+    }
+};
+
+template <class E> struct RList
+{
+    using value_type = std::vector<E>;
+    static constexpr bool kIsErr = false;
+    static constexpr bool kFromReply = true;
+    static void read(const XmlRpc::XmlRpcValue* member, std::vector<E>& out)
+    {
+        if (member)
+            out = E::listFromXml(*member);
+    }
+};
+
+// Checks status, body, parse and fault of a reply and leaves the reply struct
+// in result. Returns 0, or the local code of the failure.
+int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, XmlRpc::XmlRpcValue& result);
+
+template <class Owner, class... Values>
+class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient
+{
+public:
+    using Signal = sigc::signal<void, Owner&, typename Values::value_type&...>;
+    using Keys = std::array<const char*, sizeof...(Values)>;
+
+    TVZRpcRequest(const char* method, Signal Owner::*signal, Keys keys)
+        : XmlRpc::XmlRpcClient("", 0, nullptr), m_method(method), m_signal(signal), m_keys(keys)
+    {
+    }
+
+    const char* methodName() const { return m_method; }
+    Owner* owner() const { return m_owner; }
+    void setOwner(Owner* owner) { m_owner = owner; }
+
+    // The call text becomes the POST body.
+    void setParams(const XmlRpc::XmlRpcValue& params)
+    {
+        generateRequest(m_method, params);
+        setPostData(getRequest().c_str());
+    }
+
+    // The body goes out alone; the HTTP layer makes the request.
+    std::string generateHeader(const std::string&) override { return std::string(); }
+
+    void onResponse(int, CVZHttpResponse response) override
+    {
+        std::unique_ptr<TVZRpcRequest> self(this);
+        Outputs values{};
+        XmlRpc::XmlRpcValue result;
+        int failure = parseReply(*this, response, result);
+        if (!failure && m_owner) {
+            try {
+                // Read into a copy first, so that a reply with a value of the
+                // wrong type leaves the owner as it was.
+                Owner updated(*m_owner);
+                if (const XmlRpc::XmlRpcValue* thisMember = findMember(result, "this"))
+                    updated.fromXml(*thisMember);
+                readValues(result, values, std::index_sequence_for<Values...>());
+                m_owner->copyFields(updated);
+            } catch (const XmlRpc::XmlRpcException&) {
+                failure = VZRPC_ERR_PARSE;
+            } catch (const std::bad_alloc&) {
+                failure = VZRPC_ERR_NOMEM;
+            }
+        }
+        if (failure) {
+            Outputs blank{};
+            setErrors(blank, failure, std::index_sequence_for<Values...>());
+            fire(blank);
+        } else {
+            fire(values);
+        }
+    }
+
+    void onCancel(int) override
+    {
+        std::unique_ptr<TVZRpcRequest> self(this);
+        Outputs blank{};
+        setErrors(blank, VZRPC_ERR_CANCELLED, std::index_sequence_for<Values...>());
+        fire(blank);
+    }
+
+private:
+    using Outputs = std::tuple<typename Values::value_type...>;
+
+    template <std::size_t... I>
+    void readValues(const XmlRpc::XmlRpcValue& result, Outputs& values, std::index_sequence<I...>)
+    {
+        // Left to right: the listed read order.
+        (readValue<Values>(result, m_keys[I], std::get<I>(values)), ...);
+    }
+
+    template <class V>
+    static void readValue(const XmlRpc::XmlRpcValue& result, const char* key, typename V::value_type& out)
+    {
+        if constexpr (V::kFromReply)
+            V::read(findMember(result, key), out);
+    }
+
+    template <std::size_t... I> static void setErrors(Outputs& values, int code, std::index_sequence<I...>)
+    {
+        (setError<Values>(std::get<I>(values), code), ...);
+    }
+
+    template <class V> static void setError(typename V::value_type& out, int code)
+    {
+        if constexpr (V::kIsErr)
+            out = code;
+    }
+
+    void fire(Outputs& values)
+    {
+        if (!m_owner)
+            return;
+        // A copy shares the slot list and keeps it alive when a slot deletes
+        // the owner, and with it the owner's signal.
+        Signal signal = m_owner->*m_signal;
+        Owner& owner = *m_owner;
+        std::apply([&](auto&... value) { signal(owner, value...); }, values);
+    }
+
+    const char* m_method;
+    Signal Owner::*m_signal;
+    Keys m_keys;
+    Owner* m_owner = nullptr;
+};
+
+// The factory of every operation: a new request aimed at the global client's
+// current URL, or null when none could be made.
+template <class Request> Request* createRequest()
+{
+    Request* request = nullptr;
+    try {
+        request = new Request;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    request->setUrl(g_webSiteClerkModule.getUrl());
+    return request;
+}
+
+inline void putParam(XmlRpc::XmlRpcValue& v, int value)
+{
+    v = value;
+}
+
+inline void putParam(XmlRpc::XmlRpcValue& v, const std::string& value)
+{
+    v = value;
+}
+
+template <class E> auto putParam(XmlRpc::XmlRpcValue& v, const E& entity) -> decltype(entity.toXml(v), void())
+{
+    entity.toXml(v);
+}
+
+template <class E> void putParam(XmlRpc::XmlRpcValue& v, const std::vector<E>& items)
+{
+    E::listToXml(items, v);
+}
+
+inline void putParams(XmlRpc::XmlRpcValue&)
+{
+}
+
+template <class V, class... Rest>
+void putParams(XmlRpc::XmlRpcValue& params, const char* key, const V& value, const Rest&... rest)
+{
+    putParam(params[key], value);
+    putParams(params, rest...);
+}
+
+// The body of every operation method: "this", then the (key, value) pairs,
+// then submission to the global client. False when no request could be made.
+template <class Request, class Owner, class... KeyValues>
+bool callOperation(Request* request, Owner& owner, const KeyValues&... keyValues)
+{
+    if (!request)
+        return false;
+    std::unique_ptr<Request> pending(request);
+    XmlRpc::XmlRpcValue params;
+    owner.toXml(params["this"]);
+    request->setOwner(&owner);
+    putParams(params, keyValues...);
+    request->setParams(params);
+    pending.release();
+    // From here the request owns itself; it may even have completed already.
+    if (!g_webSiteClerkModule.submitRequest(request)) {
+        delete request;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vzrpc

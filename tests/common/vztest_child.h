@@ -1,0 +1,121 @@
+#pragma once
+// A helper process for a test (typically a Python server of tests/service/):
+// started with an argument list (no shell), its first stdout line read with a
+// time-out, killed and reaped when the object goes away. The child also gets
+// SIGTERM when the test process dies.
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vztest {
+
+// The Python interpreter for the service: $KWZKF_PYTHON3, else Debian's.
+inline std::string python3()
+{
+    const char* env = std::getenv("KWZKF_PYTHON3");
+    if (env && *env)
+        return env;
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(); }
+
+    // Starts argv[0] (searched in PATH) with the arguments; false on failure.
+    bool start(const std::vector<std::string>& argv)
+    {
+        int out[2];
+        if (argv.empty() || pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid < 0) {
+            close(out[0]);
+            close(out[1]);
+            return false;
+        }
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            dup2(out[1], STDOUT_FILENO);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_out = out[0];
+        return true;
+    }
+
+    // The next stdout line (without its newline); "" after timeoutMs or at EOF.
+    std::string readLine(int timeoutMs = 15000)
+    {
+        std::string line;
+        while (m_out >= 0) {
+            const std::size_t nl = m_buffer.find('\n');
+            if (nl != std::string::npos) {
+                line = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0)
+                return "";
+            char chunk[512];
+            const ssize_t n = read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                return "";
+            m_buffer.append(chunk, std::size_t(n));
+        }
+        return line;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            for (int i = 0; i < 200; ++i) { // up to 2 s, then SIGKILL
+                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                    m_pid = -1;
+                    break;
+                }
+                usleep(10000);
+            }
+            if (m_pid > 0) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+                m_pid = -1;
+            }
+        }
+        if (m_out >= 0) {
+            close(m_out);
+            m_out = -1;
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_buffer;
+};
+
+} // namespace vztest

@@ -1,0 +1,292 @@
+// The four-worker pool: FIFO start order, at most four transfers at once,
+// completion on the GUI thread in the documented order, and failed starts.
+#include "http_test_util.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using httptest::Outcome;
+using httptest::RecordingRequest;
+
+// A request that runs a callback of the test inside its completion.
+class HookedRequest : public CVZHttpRequestAsync
+{
+public:
+    std::function<void(HookedRequest&)> finished;
+    std::function<void(HookedRequest&, int, const CVZHttpResponse&)> completed;
+    void onFinished() override
+    {
+        if (finished)
+            finished(*this);
+    }
+    void onComplete(int code, CVZHttpResponse response) override
+    {
+        if (completed)
+            completed(*this, code, response);
+    }
+};
+
+class HttpPool : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new httptest::TestServer;
+        ASSERT_TRUE(s_server->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_server, nullptr);
+        ASSERT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
+        ASSERT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
+    }
+    void TearDown() override
+    {
+        CVZHttpRequestAsync::setThreadStartHook(nullptr);
+        EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
+        EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
+    }
+    static std::string url(const std::string& path) { return s_server->url(path); }
+
+    static QJsonObject stats()
+    {
+        Outcome outcome;
+        RecordingRequest request(outcome);
+        request.setUrl(url("/stats"));
+        EXPECT_TRUE(httptest::runToEnd(request, outcome));
+        return QJsonDocument::fromJson(QByteArray::fromStdString(outcome.response.body())).object();
+    }
+    static void resetStats()
+    {
+        Outcome outcome;
+        RecordingRequest request(outcome);
+        request.setUrl(url("/reset"));
+        EXPECT_TRUE(httptest::runToEnd(request, outcome));
+    }
+
+    static httptest::TestServer* s_server;
+};
+
+httptest::TestServer* HttpPool::s_server = nullptr;
+
+TEST_F(HttpPool, TwoHundredRequestsStartInOrderWithAtMostFourRunning)
+{
+    resetStats();
+    constexpr int count = 200;
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<bool> done(count, false);
+    std::vector<int> completionOrder;
+    bool orderBroken = false, tooMany = false, offGui = false, bodyWrong = false;
+
+    // Started requests (done or running) must always be a prefix of the start order.
+    auto checkPool = [&] {
+        int running = 0;
+        bool gap = false;
+        for (int i = 0; i < count; ++i) {
+            const bool started = done[i] || requests[i]->isRunning();
+            running += requests[i]->isRunning() ? 1 : 0;
+            if (started && gap)
+                orderBroken = true;
+            if (!started)
+                gap = true;
+        }
+        if (running > HTTPREQ_SLOTS || running != HTTPREQ_SLOTS - CVZHttpRequestAsync::freeSlots())
+            tooMany = true;
+    };
+    for (int i = 0; i < count; ++i) {
+        auto request = std::make_unique<HookedRequest>();
+        request->setUrl(url("/track?delay=5&id=" + std::to_string(i)));
+        request->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse& response) {
+            offGui = offGui || !httptest::onGuiThread();
+            bodyWrong = bodyWrong || code != 0 || response.body() != std::to_string(i);
+            done[i] = true;
+            completionOrder.push_back(i);
+            checkPool();
+        };
+        requests.push_back(std::move(request));
+    }
+    for (int i = 0; i < count; ++i) {
+        requests[i]->start();
+        EXPECT_EQ(requests[i]->isRunning(), i < HTTPREQ_SLOTS);
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), std::size_t(count - HTTPREQ_SLOTS));
+    checkPool();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return int(completionOrder.size()) == count; }, 60000));
+    EXPECT_FALSE(orderBroken);
+    EXPECT_FALSE(tooMany);
+    EXPECT_FALSE(offGui);
+    EXPECT_FALSE(bodyWrong);
+
+    const QJsonObject s = stats();
+    EXPECT_LE(s["max_inflight"].toInt(), HTTPREQ_SLOTS);
+    EXPECT_GE(s["max_inflight"].toInt(), 2); // they did overlap
+    EXPECT_EQ(s["order"].toArray().size(), count);
+}
+
+TEST_F(HttpPool, WaitingRequestStartsBeforeTheFinishedOneCompletes)
+{
+    // Six held transfers released one by one. Completion order: onFinished (slot
+    // still taken), then the waiting request starts, then onComplete.
+    const std::string tag = std::to_string(::getpid()) + "-";
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<std::string> events;
+    int completed = 0;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        requests[i]->finished = [&, i](HookedRequest&) {
+            events.push_back("finished " + std::to_string(i) + " free " +
+                             std::to_string(CVZHttpRequestAsync::freeSlots()));
+        };
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse& response) {
+            std::string running;
+            for (int j = 0; j < 6; ++j)
+                running += requests[j]->isRunning() ? '1' : '0';
+            events.push_back("complete " + std::to_string(i) + " running " + running + " " +
+                             std::to_string(code) + " " + std::to_string(response.statusCode()));
+            ++completed;
+        };
+        requests[i]->start();
+    }
+    EXPECT_TRUE(requests[3]->isRunning());
+    EXPECT_FALSE(requests[4]->isRunning());
+    for (int i = 0; i < 6; ++i) {
+        s_server->release(tag + std::to_string(i));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == i + 1; }, 10000));
+    }
+    const std::vector<std::string> expected{
+        "finished 0 free 0", "complete 0 running 011110 0 200",
+        "finished 1 free 0", "complete 1 running 001111 0 200",
+        "finished 2 free 0", "complete 2 running 000111 0 200",
+        "finished 3 free 1", "complete 3 running 000011 0 200",
+        "finished 4 free 2", "complete 4 running 000001 0 200",
+        "finished 5 free 3", "complete 5 running 000000 0 200",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(HttpPool, RequestStartedInsideCompletionRunsAtOnce)
+{
+    std::vector<std::unique_ptr<HookedRequest>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<HookedRequest>());
+        slow.back()->setUrl(url("/text?delay=400"));
+        slow.back()->start();
+    }
+    Outcome followOutcome;
+    RecordingRequest follow(followOutcome);
+    follow.setUrl(url("/text?body=next"));
+    bool ranAtOnce = false;
+    HookedRequest fast;
+    fast.setUrl(url("/text"));
+    fast.completed = [&](HookedRequest&, int, const CVZHttpResponse&) {
+        follow.start();
+        ranAtOnce = follow.isRunning();
+    };
+    fast.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return followOutcome.done; }, 10000));
+    EXPECT_TRUE(ranAtOnce);
+    EXPECT_EQ(followOutcome.response.body(), "next");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !slow.back()->isRunning(); }, 10000));
+    vztest::pumpUntil([&] { return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS; });
+}
+
+TEST_F(HttpPool, WorkerThatCannotStartCompletesWith10000AndGivesTheSlotBack)
+{
+    CVZHttpRequestAsync::setThreadStartHook([] { return false; });
+    std::vector<std::string> events;
+    HookedRequest request;
+    request.setUrl(url("/text"));
+    request.finished = [&](HookedRequest&) { events.push_back("finished"); };
+    request.completed = [&](HookedRequest&, int code, const CVZHttpResponse& response) {
+        events.push_back("complete " + std::to_string(code) + " " + std::to_string(response.bodyLength()) +
+                         " " + std::to_string(response.headerLength()) + " free " +
+                         std::to_string(CVZHttpRequestAsync::freeSlots()));
+    };
+    request.start();
+    // Synchronous, before start returned.
+    EXPECT_EQ(events, (std::vector<std::string>{"finished", "complete 10000 0 0 free 4"}));
+    EXPECT_FALSE(request.isRunning());
+    vztest::pumpFor(20);
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(HttpPool, WaitingRequestThatCannotStartDoesNotBlockTheQueue)
+{
+    // Four running, three waiting; the first waiting one fails to start when its
+    // turn comes and its handler queues another request; the rest still run.
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<int> codes(8, -1);
+    int startsLeftToFail = 0;
+    CVZHttpRequestAsync::setThreadStartHook([&] {
+        if (startsLeftToFail > 0) {
+            --startsLeftToFail;
+            return false;
+        }
+        return true;
+    });
+    for (int i = 0; i < 7; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        requests[i]->setUrl(url("/text?delay=" + std::to_string(i < 4 ? 100 : 10)));
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            codes[i] = code;
+            if (i == 4)
+                requests[7]->start();
+        };
+    }
+    requests.push_back(std::make_unique<HookedRequest>());
+    requests[7]->setUrl(url("/text"));
+    requests[7]->completed = [&](HookedRequest&, int code, const CVZHttpResponse&) { codes[7] = code; };
+    for (int i = 0; i < 7; ++i) {
+        requests[i]->start();
+        if (i == HTTPREQ_SLOTS - 1)
+            startsLeftToFail = 1; // the first waiting request, 4, will not start
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 3u);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return std::count(codes.begin(), codes.end(), -1) == 0; }, 20000));
+    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, HTTPREQ_ERR_THREAD, 0, 0, 0}));
+}
+
+TEST_F(HttpPool, DoneMessageForAnotherRequestIsIgnored)
+{
+    Outcome outcome;
+    RecordingRequest request(outcome);
+    HookedRequest other;
+    EXPECT_EQ(vzplat::sendMessage(request.window(), WM_HTTPREQ_DONE, 0, 0), 0);
+    vzplat::sendMessage(request.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&other));
+    vzplat::sendMessage(other.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&other));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
+    EXPECT_EQ(vzplat::windowTitle(request.window()), HTTPREQ_WINDOW_TITLE);
+}
+
+TEST_F(HttpPool, FireAndForgetRequestDeletesItself)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("kwzkf_ff_" + std::to_string(::getpid()));
+    auto* request = new CVZHttpRequestAsyncClient; // owns itself once started
+    request->setUrl(url("/bytes?size=1000"));
+    ASSERT_TRUE(request->setDownloadFile(path.string()));
+    request->start();
+    // Deleted inside its completion; ASan reports it if not.
+    ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS; }, 10000));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), httptest::pattern(1000));
+    std::filesystem::remove(path);
+}
+
+} // namespace

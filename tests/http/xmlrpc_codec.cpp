@@ -1,0 +1,350 @@
+// Text form written by the XML-RPC value type, and the value type's own rules
+// (typed access, arrays, structs, copies).
+#include "XmlRpc.h"
+
+#include <QTemporaryDir>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+using XmlRpc::XmlRpcException;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+XmlRpcValue bytesValue(const std::string& bytes)
+{
+    return XmlRpcValue(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+struct tm dateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year;
+    t.tm_mon = month;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+std::string expectThrow(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const XmlRpcException& e) {
+        EXPECT_EQ(e.getCode(), -1);
+        EXPECT_STREQ(e.what(), e.getMessage().c_str());
+        return e.getMessage();
+    }
+    return "(nothing thrown)";
+}
+
+} // namespace
+
+TEST(XmlRpcEncode, ScalarsAreWrittenByteExact)
+{
+    struct Case
+    {
+        XmlRpcValue value;
+        std::string xml;
+    };
+    const std::string utf8AndControl = "\xe4\xbd\xa0\x01\t\r\n";
+    const std::vector<Case> cases = {
+        {XmlRpcValue(true), "<value><boolean>1</boolean></value>"},
+        {XmlRpcValue(false), "<value><boolean>0</boolean></value>"},
+        {XmlRpcValue(0), "<value><i4>0</i4></value>"},
+        {XmlRpcValue(-2147483647 - 1), "<value><i4>-2147483648</i4></value>"},
+        {XmlRpcValue(2147483647), "<value><i4>2147483647</i4></value>"},
+        {XmlRpcValue(1.5), "<value><double>1.500000</double></value>"},
+        {XmlRpcValue(-0.125), "<value><double>-0.125000</double></value>"},
+        {XmlRpcValue(1e20), "<value><double>100000000000000000000.000000</double></value>"},
+        {XmlRpcValue(""), "<value></value>"},
+        {XmlRpcValue("Shop"), "<value>Shop</value>"},
+        {XmlRpcValue("a<b&c"), "<value>a&lt;b&amp;c</value>"},
+        {XmlRpcValue("<>&'\""), "<value>&lt;&gt;&amp;&apos;&quot;</value>"},
+        {XmlRpcValue(utf8AndControl), "<value>" + utf8AndControl + "</value>"},
+        {XmlRpcValue(dateTime(2024, 1, 2, 3, 4, 5)),
+         "<value><dateTime.iso8601>20240102T03:04:05</dateTime.iso8601></value>"},
+        {XmlRpcValue(dateTime(5, 11, 30, 23, 59, 0)),
+         "<value><dateTime.iso8601>   51130T23:59:00</dateTime.iso8601></value>"},
+        {XmlRpcValue(), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.toXml(), c.xml);
+}
+
+TEST(XmlRpcEncode, Base64IsCutIntoLinesOf72)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::string text;
+    };
+    const std::string line(72, 'A'); // 54 zero bytes
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"M", "TQ=="},
+        {"Ma", "TWE="},
+        {"Man", "TWFu"},
+        {std::string(54, '\0'), line + "\n"},
+        {std::string(55, '\0'), line + "\nAA=="},
+        {std::string(56, '\0'), line + "\nAAA="},
+        {std::string(108, '\0'), line + "\n" + line + "\n"},
+        {std::string(57, '\0'), line + "\nAAAA"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytesValue(c.bytes).toXml(), "<value><base64>" + c.text + "</base64></value>")
+            << c.bytes.size();
+}
+
+TEST(XmlRpcEncode, StructMembersComeOutInByteOrder)
+{
+    XmlRpcValue params;
+    params["tokenkey"] = std::string("tok");
+    params["this"]["id"] = 12;
+    params["id"] = 1;
+    EXPECT_EQ(params.toXml(),
+              "<value><struct>"
+              "<member><name>id</name><value><i4>1</i4></value></member>"
+              "<member><name>this</name><value><struct><member><name>id</name><value><i4>12</i4>"
+              "</value></member></struct></value></member>"
+              "<member><name>tokenkey</name><value>tok</value></member>"
+              "</struct></value>");
+
+    XmlRpcValue order;
+    for (const char* name :
+         {"tokenkey", "this", "Page", "website", "DataNum", "visitCount", "sendtype", "ClerkList"})
+        order[name] = 0;
+    std::string names;
+    const std::string xml = order.toXml();
+    for (size_t at = xml.find("<name>"); at != std::string::npos; at = xml.find("<name>", at + 1))
+        names += xml.substr(at + 6, xml.find("</name>", at) - at - 6) + " ";
+    EXPECT_EQ(names, "ClerkList DataNum Page sendtype this tokenkey visitCount website ");
+}
+
+TEST(XmlRpcEncode, NestedArraysAndStructs)
+{
+    XmlRpcValue v;
+    v[0] = 1;
+    v[1][0] = "x";
+    v[1][1]["k&"] = true;
+    v[2].setSize(0);
+    v[3]["empty"].setSize(0);
+    v[4]["s"]["t"] = std::string();
+    EXPECT_EQ(v.toXml(),
+              "<value><array><data>"
+              "<value><i4>1</i4></value>"
+              "<value><array><data><value>x</value>"
+              "<value><struct><member><name>k&amp;</name><value><boolean>1</boolean></value></member>"
+              "</struct></value></data></array></value>"
+              "<value><array><data></data></array></value>"
+              "<value><struct><member><name>empty</name><value><array><data></data></array></value>"
+              "</member></struct></value>"
+              "<value><struct><member><name>s</name><value><struct><member><name>t</name><value>"
+              "</value></member></struct></value></member></struct></value>"
+              "</data></array></value>");
+    XmlRpcValue emptyStruct;
+    emptyStruct.assertStruct();
+    EXPECT_EQ(emptyStruct.toXml(), "<value><struct></struct></value>");
+    // An invalid element or member contributes nothing.
+    XmlRpcValue holes;
+    holes.setSize(2);
+    EXPECT_EQ(holes.toXml(), "<value><array><data></data></array></value>");
+}
+
+// A locale whose decimal separator is a comma: an installed one, or one
+// compiled for the test from a four-line definition.
+static locale_t commaLocale(const QTemporaryDir& dir)
+{
+    locale_t locale = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (locale)
+        return locale;
+    const std::string source = dir.path().toStdString() + "/comma.def";
+    FILE* file = std::fopen(source.c_str(), "w");
+    if (!file)
+        return nullptr;
+    std::fputs("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n", file);
+    std::fclose(file);
+    const std::string command =
+        "localedef -c -i '" + source + "' '" + dir.path().toStdString() + "/comma' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1)
+        return nullptr;
+    setenv("LOCPATH", dir.path().toStdString().c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+    // glibc drops its copy of LOCPATH; not ours to report.
+    __lsan_disable();
+#endif
+    locale = newlocale(LC_NUMERIC_MASK, "comma", static_cast<locale_t>(nullptr));
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+    unsetenv("LOCPATH");
+    return locale;
+}
+
+TEST(XmlRpcEncode, DoublesUseAPointWhateverTheLocale)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const locale_t comma = commaLocale(dir);
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma available";
+    const locale_t previous = uselocale(comma);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const std::string xml = XmlRpcValue(2.5).toXml();
+    const std::string text = "<value><double>0.75</double></value>";
+    int offset = 0;
+    XmlRpcValue parsed;
+    const bool ok = parsed.fromXml(text, &offset);
+    uselocale(previous);
+    freelocale(comma);
+    ASSERT_STREQ(probe, "0,5") << "the locale under test must write a comma";
+    EXPECT_EQ(xml, "<value><double>2.500000</double></value>");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(double(parsed), 0.75);
+}
+
+TEST(XmlRpcValueTest, TypedAccessConvertsInvalidAndRefusesOtherTypes)
+{
+    XmlRpcValue v;
+    EXPECT_EQ(int(v), 0);
+    EXPECT_EQ(v.getType(), XmlRpcValue::TypeInt);
+    int& i = v;
+    i = 7;
+    EXPECT_EQ(v.toXml(), "<value><i4>7</i4></value>");
+    EXPECT_EQ(expectThrow([&] {
+                  std::string& s = v;
+                  (void)s;
+              }),
+              "type error");
+    EXPECT_EQ(expectThrow([&] { (void)double(v); }), "type error");
+    EXPECT_EQ(expectThrow([&] { (void)bool(v); }), "type error");
+    EXPECT_EQ(expectThrow([&] { v.size(); }), "type error");
+    EXPECT_EQ(expectThrow([&] { v[0]; }), "type error: expected an array");
+    EXPECT_EQ(expectThrow([&] { v["x"]; }), "type error: expected a struct");
+
+    const std::vector<std::pair<XmlRpcValue::Type, std::string>> fresh = {
+        {XmlRpcValue::TypeBoolean, "<value><boolean>0</boolean></value>"},
+        {XmlRpcValue::TypeDouble, "<value><double>0.000000</double></value>"},
+        {XmlRpcValue::TypeString, "<value></value>"},
+        {XmlRpcValue::TypeDateTime, "<value><dateTime.iso8601>   00000T00:00:00</dateTime.iso8601></value>"},
+        {XmlRpcValue::TypeBase64, "<value><base64></base64></value>"},
+        {XmlRpcValue::TypeArray, "<value><array><data></data></array></value>"},
+        {XmlRpcValue::TypeStruct, "<value><struct></struct></value>"},
+    };
+    for (const auto& f : fresh) {
+        XmlRpcValue w;
+        w.assertTypeOrInvalid(f.first);
+        EXPECT_EQ(w.getType(), f.first);
+        EXPECT_EQ(w.toXml(), f.second);
+    }
+}
+
+TEST(XmlRpcValueTest, ReadOnlyAccess)
+{
+    const XmlRpcValue none;
+    EXPECT_EQ(static_cast<const int&>(none), 0);
+    EXPECT_EQ(static_cast<const std::string&>(none), "");
+    EXPECT_FALSE(none.valid());
+    EXPECT_EQ(expectThrow([&] { (void)none[0]; }), "type error: expected an array");
+
+    XmlRpcValue a;
+    a[1] = "b";
+    const XmlRpcValue& ca = a;
+    EXPECT_EQ(static_cast<const std::string&>(ca[1]), "b");
+    EXPECT_FALSE(ca[0].valid());
+    EXPECT_EQ(expectThrow([&] { (void)ca[2]; }), "range error: array index too large");
+    EXPECT_EQ(expectThrow([&] { (void)ca[-1]; }), "range error: array index too large");
+    EXPECT_EQ(expectThrow([&] { a[-1]; }), "range error: negative array index");
+    EXPECT_EQ(expectThrow([&] { a.setSize(-3); }), "range error: negative array index");
+    EXPECT_EQ(expectThrow([&] { (void)static_cast<const int&>(ca[1]); }), "type error");
+}
+
+TEST(XmlRpcValueTest, ArraysGrowAndStructsInsert)
+{
+    XmlRpcValue a;
+    a[2] = 5;
+    EXPECT_EQ(a.size(), 3);
+    EXPECT_FALSE(a[0].valid());
+    a.setSize(1);
+    EXPECT_EQ(a.size(), 3) << "setSize never shrinks";
+    a.setSize(4);
+    EXPECT_EQ(a.size(), 4);
+
+    XmlRpcValue s;
+    EXPECT_FALSE(s.hasMember("x"));
+    XmlRpcValue& member = s["x"];
+    EXPECT_FALSE(member.valid());
+    EXPECT_TRUE(s.hasMember("x"));
+    EXPECT_EQ(s.size(), 1);
+    EXPECT_FALSE(a.hasMember("x"));
+
+    EXPECT_EQ(XmlRpcValue("abc").size(), 3);
+    EXPECT_EQ(bytesValue("ab").size(), 2);
+}
+
+TEST(XmlRpcValueTest, CopiesAreDeepAndAliasingAssignmentsWork)
+{
+    XmlRpcValue original;
+    original["list"][0]["name"] = std::string("first");
+    original["bytes"] = bytesValue("xyz");
+    original["when"] = XmlRpcValue(dateTime(2020, 2, 29, 1, 2, 3));
+
+    XmlRpcValue copy(original);
+    EXPECT_TRUE(copy == original);
+    std::string& name = copy["list"][0]["name"];
+    name = "changed";
+    EXPECT_EQ(std::string(static_cast<std::string&>(original["list"][0]["name"])), "first");
+    EXPECT_TRUE(copy != original);
+
+    XmlRpcValue self(original);
+    self = self;
+    EXPECT_TRUE(self == original);
+
+    // Assigning a part of a value to the value itself.
+    XmlRpcValue nested(original);
+    nested = nested["list"];
+    EXPECT_EQ(nested.getType(), XmlRpcValue::TypeArray);
+    EXPECT_EQ(nested.size(), 1);
+    nested = std::move(nested[0]);
+    EXPECT_EQ(nested.getType(), XmlRpcValue::TypeStruct);
+    EXPECT_TRUE(nested.hasMember("name"));
+
+    XmlRpcValue moved(std::move(copy));
+    EXPECT_FALSE(copy.valid());
+    EXPECT_TRUE(moved.valid());
+    moved.invalidate();
+    EXPECT_FALSE(moved.valid());
+    EXPECT_EQ(moved.toXml(), "");
+}
+
+TEST(XmlRpcValueTest, EqualityLooksAtTypeAndContent)
+{
+    EXPECT_TRUE(XmlRpcValue(1) == XmlRpcValue(1));
+    EXPECT_FALSE(XmlRpcValue(1) == XmlRpcValue(true));
+    EXPECT_FALSE(XmlRpcValue("1") == XmlRpcValue(1));
+    EXPECT_TRUE(XmlRpcValue() == XmlRpcValue());
+    EXPECT_FALSE(XmlRpcValue(dateTime(1, 2, 3, 4, 5, 6)) == XmlRpcValue(dateTime(1, 2, 3, 4, 5, 7)));
+}
+
+TEST(XmlRpcUtilTest, XmlEncodeAndDecodeAreInverse)
+{
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    EXPECT_EQ(XmlRpc::XmlRpcUtil::xmlDecode(XmlRpc::XmlRpcUtil::xmlEncode(all)), all);
+    EXPECT_EQ(XmlRpc::XmlRpcUtil::xmlEncode("plain"), "plain");
+}

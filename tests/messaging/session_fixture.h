@@ -1,0 +1,313 @@
+#pragma once
+// Shared pieces of the session tests: the Python message server as a child
+// process with its JSON control socket, a handler that records every event,
+// and a fixture that hands out signed-in sessions.
+
+#include "VZClerkCommands.h"
+#include "VZMessageDispatchClient.h"
+#include "VZSocketApi.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "vztest_pump.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sessiontest {
+
+inline uint16_t localPort(CVZMessageDispatchClient& session)
+{
+    sockaddr_in address{};
+    int length = sizeof address;
+    return session.getSockName(&address, &length) ? ntohs(address.sin_port) : 0;
+}
+
+// The server: `python3 -m service.message_server` run from tests/, stopped
+// with the test binary (it also ends when its standard input closes).
+class ServerProcess
+{
+public:
+    bool start()
+    {
+        m_process.setWorkingDirectory(QStringLiteral(KWZKF_SOURCE_DIR "/tests"));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PYTHONDONTWRITEBYTECODE", "1");
+        m_process.setProcessEnvironment(env);
+        const QString python = QFileInfo("/usr/bin/python3").isExecutable() ? "/usr/bin/python3" : "python3";
+        m_process.start(python, {"-m", "service.message_server", "--port", "0", "--exit-on-eof"});
+        if (!m_process.waitForStarted(10000)) {
+            return false;
+        }
+        QList<QByteArray> lines;
+        while (lines.size() < 2) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(10000)) {
+                return false;
+            }
+            while (m_process.canReadLine()) {
+                lines.push_back(m_process.readLine().trimmed());
+            }
+        }
+        port = static_cast<uint16_t>(lines[0].toUInt());
+        controlPort = static_cast<uint16_t>(lines[1].split(' ').value(1).toUInt());
+        return port != 0 && controlPort != 0 && connectControl();
+    }
+
+    void stop()
+    {
+        if (m_control >= 0) {
+            ::close(m_control);
+            m_control = -1;
+        }
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished(3000);
+            }
+        }
+    }
+
+    ~ServerProcess() { stop(); }
+
+    // One control command; a failed command fails the test and returns {}.
+    QJsonObject call(const QString& command, QJsonObject args = {})
+    {
+        args.insert("cmd", command);
+        const QByteArray line = QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n";
+        if (!vzplat::sendAllRaw(m_control, line.constData(), static_cast<size_t>(line.size()))) {
+            ADD_FAILURE() << "control socket write failed";
+            return {};
+        }
+        QByteArray answer;
+        while (!answer.endsWith('\n')) {
+            char buffer[65536];
+            const ssize_t n = ::recv(m_control, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ADD_FAILURE() << "control socket closed or timed out during " << command.toStdString();
+                return {};
+            }
+            answer.append(buffer, static_cast<int>(n));
+        }
+        const QJsonObject reply = QJsonDocument::fromJson(answer).object();
+        if (!reply.value("ok").toBool()) {
+            ADD_FAILURE() << command.toStdString() << ": " << reply.value("error").toString().toStdString();
+        }
+        return reply;
+    }
+
+    // Requests the server received, optionally of one type.
+    QJsonArray received(int type = -1)
+    {
+        QJsonObject args;
+        if (type >= 0) {
+            args.insert("type", type);
+        }
+        return call("received", args).value("items").toArray();
+    }
+
+    QJsonArray inbox(int visitor)
+    {
+        return call("visitor_inbox", {{"visitor", visitor}}).value("inbox").toArray();
+    }
+
+    uint16_t port = 0;
+    uint16_t controlPort = 0;
+
+private:
+    bool connectControl()
+    {
+        m_control = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(controlPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{5, 0};
+        ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        return ::connect(m_control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    QProcess m_process;
+    int m_control = -1;
+};
+
+inline QJsonArray key(int kind, int id)
+{
+    return QJsonArray{kind, id};
+}
+
+// Every event, copied out of the call.
+class Recorder : public CVZMessageDispatchClientDefaultHandler
+{
+public:
+    struct Message
+    {
+        VZContactKey sender;
+        bool receiptWanted;
+        int value;
+        bool flag;
+        std::string plain;
+    };
+    struct Result
+    {
+        int code;
+        VZContactKey receiver;
+        bool receiptWanted;
+        bool resend;
+        std::string plain;
+    };
+
+    void OnSignIn(int code, int64_t session) override { signIns.push_back({code, session}); }
+    void onReSign(std::string host) override { reSigns.push_back(host); }
+    void onSignOut(int code) override { signOuts.push_back(code); }
+    void onContactNotify(const VZContactKey& key) override { contacts.push_back(key); }
+    void onPulse(int code, int value) override { pulses.push_back({code, value}); }
+    void onOfflineMessages(const std::vector<CVZMessageInfo>& list) override { offline.push_back(list); }
+    void onMessage(const VZContactKey& sender, bool receiptWanted, int value, bool flag, const uint8_t* bytes,
+                   int length) override
+    {
+        messages.push_back({sender, receiptWanted, value, flag, text(bytes, length)});
+    }
+    void onMessageResult(int code, const VZContactKey& receiver, bool receiptWanted, bool resend,
+                         const uint8_t* bytes, int length) override
+    {
+        results.push_back({code, receiver, receiptWanted, resend, text(bytes, length)});
+    }
+    void onGroupMessageResult(int code, const std::vector<VZContactKey>& receivers, bool, bool,
+                              const uint8_t*, int) override
+    {
+        groupResults.push_back({code, receivers});
+    }
+    void onKeyListResult(int code, const std::vector<VZContactKey>& keys) override
+    {
+        keyLists.push_back({code, keys});
+    }
+    void onKeyListResult2(int code, const std::vector<VZContactKey>& keys) override
+    {
+        keyLists2.push_back({code, keys});
+    }
+    void onCheckOutOfflineMessageResult(int code) override { offlineResults.push_back(code); }
+    void onIntResult(int code, int value) override { intResults.push_back({code, value}); }
+    void onKeyValueListResult(int code, int value, const std::map<VZContactKey, int>& values,
+                              std::string text1, std::string text2, const VZContactKey& key) override
+    {
+        keyValues.push_back({code, value, values, text1, text2, key});
+    }
+
+    struct KeyValue
+    {
+        int code;
+        int value;
+        std::map<VZContactKey, int> values;
+        std::string text1;
+        std::string text2;
+        VZContactKey key;
+    };
+
+    std::vector<std::pair<int, int64_t>> signIns;
+    std::vector<std::string> reSigns;
+    std::vector<int> signOuts;
+    std::vector<VZContactKey> contacts;
+    std::vector<std::pair<int, int>> pulses;
+    std::vector<std::vector<CVZMessageInfo>> offline;
+    std::vector<Message> messages;
+    std::vector<Result> results;
+    std::vector<std::pair<int, std::vector<VZContactKey>>> groupResults;
+    std::vector<std::pair<int, std::vector<VZContactKey>>> keyLists;
+    std::vector<std::pair<int, std::vector<VZContactKey>>> keyLists2;
+    std::vector<int> offlineResults;
+    std::vector<std::pair<int, int>> intResults;
+    std::vector<KeyValue> keyValues;
+
+private:
+    static std::string text(const uint8_t* bytes, int length)
+    {
+        return bytes && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), size_t(length))
+                                   : std::string();
+    }
+};
+
+// A session of the clerk `id` with its recorder.
+struct Clerk
+{
+    Recorder events;
+    CVZMessageDispatchClient session;
+
+    Clerk(int id, uint16_t serverPort, const char* host = "127.0.0.1")
+    {
+        session.setSelf(VZContactKey(0, id));
+        session.setSignInText("token-" + std::to_string(id));
+        EXPECT_TRUE(session.initialize(host, serverPort));
+        session.addHandler(&events);
+    }
+    ~Clerk() { session.removeHandler(&events); }
+
+    // Signs in and waits for the outcome; returns its code (-1: none came).
+    int signIn(int timeoutMs = 3000)
+    {
+        const size_t before = events.signIns.size();
+        session.signIn();
+        if (!vztest::pumpUntil([&] { return events.signIns.size() > before; }, timeoutMs)) {
+            return -1;
+        }
+        return events.signIns.back().first;
+    }
+
+    // A chat line as the application sends it: an encoded "SDTXTMSG".
+    bool say(const VZContactKey& to, const std::string& text, bool resend = false)
+    {
+        CVZCMDSendTextMessageBase command(text);
+        command.setTo(to);
+        command.setFrom(session.self());
+        const std::vector<uint8_t> bytes = command.encoded();
+        return session.sendMessageTo(to, 1, resend, bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
+
+// Text of an encoded "SDTXTMSG", or "" when it is not one.
+inline std::string chatText(const std::string& plain)
+{
+    CVZCMDSendTextMessageBase command(plain.data(), static_cast<int>(plain.size()));
+    return command.isParsed() ? command.text() : std::string();
+}
+
+class SessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(registerAsyncSocketWindowClass(), 0);
+        server = new ServerProcess;
+        ASSERT_TRUE(server->start()) << "the message server did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(server, nullptr);
+        server->call("reset");
+    }
+
+    std::unique_ptr<Clerk> clerk(int id) { return std::make_unique<Clerk>(id, server->port); }
+
+    static ServerProcess* server; // owned by the suite
+};
+
+inline ServerProcess* SessionTest::server = nullptr;
+
+} // namespace sessiontest

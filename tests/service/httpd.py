@@ -1,0 +1,300 @@
+"""A small HTTP(S) test server for the client's HTTP layer.
+
+Run as a program it listens on 127.0.0.1 (an ephemeral port unless --port is
+given) and prints the port as its first line on stdout:
+
+    python3 tests/service/httpd.py [--tls DIR [--tls-san SAN]]
+
+With --tls it speaks HTTPS with a certificate signed by a test CA kept in DIR
+(made there with the openssl command when missing; ca.pem is the CA to trust).
+
+Routes (every method; query parameters as shown):
+
+    /text?body=B&status=S&delay=MS&ctype=T   a fixed reply (status 200, body "hello")
+    /bytes?size=N&delay=MS                   N bytes of pattern(N), with Content-Length
+    /chunked?size=N&chunk=M&splits=A,B&every=K&pause=MS&ext=1&trailer=1&te=NAME
+        pattern(N) in chunks of M bytes; the encoded stream is written in pieces
+        cut at the byte offsets A, B ... (or every K bytes), MS apart; ext adds a
+        chunk extension, trailer adds trailer lines, te spells the header name
+    /echo                                    JSON: method, path, headers, body (base64)
+    /track?id=I&delay=MS                     records arrival and concurrency, then replies I
+    /stats, /reset                           JSON of the /track records; clears them
+    /hold?id=I                               replies I once /release?id=I came (at most 20 s)
+    /close                                   closes the connection without a reply
+"""
+
+from __future__ import annotations
+
+import argparse
+import base64
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from typing import Dict, List, Optional, Tuple
+from urllib.parse import parse_qs, urlsplit
+
+
+def pattern(size: int) -> bytes:
+    """Every byte value, CR, LF and NUL included, in a sequence the tests can rebuild."""
+    return bytes((i * 31 + 7) & 0xFF for i in range(size))
+
+
+def encode_chunked(
+    body: bytes, chunk: int, extension: bool = False, trailer: bool = False
+) -> bytes:
+    out = bytearray()
+    chunk = max(1, chunk)
+    for start in range(0, len(body), chunk):
+        piece = body[start : start + chunk]
+        out += b"%x" % len(piece)
+        if extension:
+            out += b";name=x"
+        out += b"\r\n" + piece + b"\r\n"
+    out += b"0\r\n"
+    if trailer:
+        # Lines that look like chunk sizes must still never reach the body.
+        out += b"abc: 12\r\nX-Trailer: 1a\r\n"
+    out += b"\r\n"
+    return out
+
+
+def cut(data: bytes, splits: List[int], every: int) -> List[bytes]:
+    if every > 0:
+        return [data[i : i + every] for i in range(0, len(data), every)] or [b""]
+    points = sorted({p for p in splits if 0 < p < len(data)})
+    pieces, last = [], 0
+    for p in points:
+        pieces.append(data[last:p])
+        last = p
+    pieces.append(data[last:])
+    return pieces
+
+
+class Tracker:
+    def __init__(self) -> None:
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self) -> None:
+        self.order: List[int] = []
+        self.inflight = 0
+        self.max_inflight = 0
+
+    def enter(self, ident: int) -> None:
+        with self.lock:
+            self.order.append(ident)
+            self.inflight += 1
+            self.max_inflight = max(self.max_inflight, self.inflight)
+
+    def leave(self) -> None:
+        with self.lock:
+            self.inflight -= 1
+
+    def stats(self) -> Dict[str, object]:
+        with self.lock:
+            return {"order": list(self.order), "inflight": self.inflight, "max_inflight": self.max_inflight}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server: "TestHTTPServer"
+
+    def log_message(self, format: str, *args: object) -> None:  # noqa: A002
+        if self.server.verbose:
+            super().log_message(format, *args)
+
+    # Every method goes through one dispatcher.
+    def do_GET(self) -> None:
+        self.dispatch()
+
+    do_POST = do_PUT = do_DELETE = do_HEAD = do_GET
+
+    def read_body(self) -> bytes:
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def reply(self, status: int, body: bytes, ctype: str = "text/plain", headers: Optional[List[Tuple[str, str]]] = None) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers or []:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self.wfile.flush()
+
+    def dispatch(self) -> None:
+        url = urlsplit(self.path)
+        query = {k: v[-1] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
+        num = lambda name, default: int(query.get(name, default))  # noqa: E731
+        body = self.read_body()
+        route = url.path
+        delay = num("delay", 0) / 1000.0
+        if route == "/text":
+            time.sleep(delay)
+            self.reply(num("status", 200), query.get("body", "hello").encode(), query.get("ctype", "text/plain"))
+        elif route == "/bytes":
+            time.sleep(delay)
+            self.reply(200, pattern(num("size", 0)), "application/octet-stream")
+        elif route == "/chunked":
+            self.send_chunked(query)
+        elif route == "/echo":
+            report = {
+                "method": self.command,
+                "path": self.path,
+                "headers": [[k, v] for k, v in self.headers.items()],
+                "body": base64.b64encode(body).decode(),
+            }
+            self.reply(200, json.dumps(report).encode(), "application/json")
+        elif route == "/track":
+            self.server.tracker.enter(num("id", -1))
+            try:
+                time.sleep(delay)
+            finally:
+                self.server.tracker.leave()
+            self.reply(200, str(num("id", -1)).encode())
+        elif route == "/hold":
+            released = self.server.gate(query.get("id", "")).wait(20)
+            self.reply(200 if released else 504, query.get("id", "").encode())
+        elif route == "/release":
+            self.server.gate(query.get("id", "")).set()
+            self.reply(200, b"released")
+        elif route == "/stats":
+            self.reply(200, json.dumps(self.server.tracker.stats()).encode(), "application/json")
+        elif route == "/reset":
+            self.server.tracker.reset()
+            self.reply(200, b"ok")
+        elif route == "/close":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        else:
+            self.reply(404, b"no such route")
+
+    def send_chunked(self, query: Dict[str, str]) -> None:
+        size = int(query.get("size", 0))
+        encoded = encode_chunked(
+            pattern(size), int(query.get("chunk", 16)), query.get("ext") == "1", query.get("trailer") == "1"
+        )
+        splits = [int(s) for s in query.get("splits", "").split(",") if s.strip()]
+        pieces = cut(encoded, splits, int(query.get("every", 0)))
+        pause = int(query.get("pause", 20)) / 1000.0
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header(query.get("te", "Transfer-Encoding"), "chunked")
+        self.end_headers()
+        self.wfile.flush()
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for piece in pieces:
+            time.sleep(pause)
+            self.wfile.write(piece)
+            self.wfile.flush()
+        self.close_connection = True
+
+
+class TestHTTPServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address: Tuple[str, int], tls: Optional[ssl.SSLContext] = None, verbose: bool = False):
+        super().__init__(address, Handler)
+        self.verbose = verbose
+        self.tracker = Tracker()
+        self.gates: Dict[str, threading.Event] = {}
+        self.gates_lock = threading.Lock()
+        if tls is not None:
+            # The handshake happens in the handler thread, so a client that
+            # refuses our certificate never stalls the accept loop.
+            self.socket = tls.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    def handle_error(self, request, client_address) -> None:  # refused handshakes are expected
+        if self.verbose:
+            super().handle_error(request, client_address)
+
+    def gate(self, name: str) -> threading.Event:
+        with self.gates_lock:
+            return self.gates.setdefault(name, threading.Event())
+
+    @property
+    def port(self) -> int:
+        return self.server_address[1]
+
+
+def _openssl(*args: str) -> None:
+    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def make_test_ca(directory: str) -> Tuple[str, str]:
+    """The test CA in directory (ca.pem, ca.key), made when missing."""
+    os.makedirs(directory, exist_ok=True)
+    cert, key = os.path.join(directory, "ca.pem"), os.path.join(directory, "ca.key")
+    if not (os.path.exists(cert) and os.path.exists(key)):
+        _openssl(
+            "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=KWZKF test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+        )
+    return cert, key
+
+
+def make_server_certificate(directory: str, san: str = "IP:127.0.0.1,DNS:localhost") -> Tuple[str, str]:
+    """A server certificate for the names in san, signed by the test CA."""
+    ca_cert, ca_key = make_test_ca(directory)
+    tag = "".join(c if c.isalnum() else "_" for c in san)
+    cert, key = os.path.join(directory, f"server-{tag}.pem"), os.path.join(directory, f"server-{tag}.key")
+    if os.path.exists(cert) and os.path.exists(key):
+        return cert, key
+    csr, ext = cert + ".csr", cert + ".ext"
+    with open(ext, "w") as f:
+        f.write(f"subjectAltName={san}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    _openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key, "-out", csr, "-subj", "/CN=kwzkf test server")
+    _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
+             "-out", cert, "-days", "2", "-extfile", ext)
+    os.remove(csr)
+    os.remove(ext)
+    return cert, key
+
+
+def tls_context(directory: str, san: str) -> ssl.SSLContext:
+    cert, key = make_server_certificate(directory, san)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def start(tls_dir: Optional[str] = None, san: str = "IP:127.0.0.1,DNS:localhost", port: int = 0) -> TestHTTPServer:
+    """A server running on a background thread; call shutdown() and server_close() to stop it."""
+    server = TestHTTPServer(("127.0.0.1", port), tls_context(tls_dir, san) if tls_dir else None)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls", metavar="DIR", help="speak HTTPS with a test CA kept in DIR")
+    parser.add_argument("--tls-san", default="IP:127.0.0.1,DNS:localhost")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args(argv)
+    server = TestHTTPServer(
+        ("127.0.0.1", args.port), tls_context(args.tls, args.tls_san) if args.tls else None, args.verbose
+    )
+    print(server.port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

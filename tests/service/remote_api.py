@@ -1,0 +1,263 @@
+"""The remote API (XML-RPC over HTTP POST) on Python's xmlrpc.server.
+
+Every call posted to a path that ends in "vzwebsiteclerkserver" is recorded
+(method, parameters as xmlrpc.client parses them, the raw body) and answered
+by the next scripted action for its method, else by the default answer: the
+struct {"this": the caller's "this", "err": 0}.
+
+Actions (dicts, as they arrive over the control channel):
+    {"kind": "reply", "value": {...}}            this struct as the reply
+    {"kind": "echo", "err": 3, "extra": {...}}   "this" echoed, err and extra members
+    {"kind": "fault", "code": 4, "string": "x"}  an XML-RPC fault
+    {"kind": "status", "status": 500, "body": "..."}
+    {"kind": "empty"}                            status 200, no body
+    {"kind": "raw", "body": "...", "status": 200} the body as given (malformed XML ...)
+Any action may add "delay" (seconds before answering) and "gate": true (held
+until released through the control channel).
+
+Run as a program (python3 -m service.remote_api from tests/), it prints its
+port on the first stdout line and then takes one JSON command per stdin line,
+answering each with one JSON line:
+    {"cmd": "script", "method": "CVZBaseWebSite__checkout" or "*", "actions": [...]}
+    {"cmd": "calls"}                 every call so far (body in base64)
+    {"cmd": "held", "count": n, "timeout": s}   waits until n calls are held;
+                                     answers their indices and the ids of their "this"
+    {"cmd": "release", "call": i}    answers held call i
+    {"cmd": "stats"}                 calls, in flight now, most in flight at once
+    {"cmd": "reset"}
+    {"cmd": "quit"}
+"""
+
+from __future__ import annotations
+
+import base64
+import collections
+import json
+import socketserver
+import sys
+import threading
+import time
+import xmlrpc.client
+from typing import Any, Deque, Dict, List, Optional, Tuple
+from xmlrpc.server import SimpleXMLRPCRequestHandler, SimpleXMLRPCServer
+
+RPC_NAME = "vzwebsiteclerkserver"
+
+
+class RemoteApiState:
+    """What the server was sent and how it is to answer; shared by all threads."""
+
+    def __init__(self) -> None:
+        self._lock = threading.Condition()
+        self.reset()
+
+    def reset(self) -> None:
+        with self._lock:
+            self.calls: List[Dict[str, Any]] = []
+            self._scripts: Dict[str, Deque[Dict[str, Any]]] = collections.defaultdict(collections.deque)
+            self._held: Dict[int, threading.Event] = {}
+            self.in_flight = 0
+            self.max_in_flight = 0
+            self._lock.notify_all()
+
+    def script(self, method: str, actions: List[Dict[str, Any]]) -> None:
+        with self._lock:
+            self._scripts[method].extend(actions)
+
+    def begin(self, method: Optional[str], params: Any, body: bytes, path: str) -> Tuple[int, Dict[str, Any]]:
+        """Records a call and picks its action."""
+        with self._lock:
+            index = len(self.calls)
+            self.calls.append({"method": method, "params": params, "body": body, "path": path})
+            self.in_flight += 1
+            self.max_in_flight = max(self.max_in_flight, self.in_flight)
+            queue = self._scripts.get(method or "")
+            if not queue:
+                queue = self._scripts.get("*")
+            action = queue.popleft() if queue else {"kind": "echo"}
+            if action.get("gate"):
+                self._held[index] = threading.Event()
+                self._lock.notify_all()
+            return index, action
+
+    def wait_gate(self, index: int) -> None:
+        with self._lock:
+            event = self._held.get(index)
+        if event is not None:
+            event.wait(30)  # a test that forgets to release still ends
+            with self._lock:
+                self._held.pop(index, None)
+                self._lock.notify_all()
+
+    def end(self) -> None:
+        with self._lock:
+            self.in_flight -= 1
+            self._lock.notify_all()
+
+    def held(self, count: int, timeout: float) -> List[int]:
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                waiting = sorted(i for i, e in self._held.items() if not e.is_set())
+                remaining = deadline - time.monotonic()
+                if len(waiting) >= count or remaining <= 0:
+                    return waiting
+                self._lock.wait(remaining)
+
+    def release(self, index: int) -> bool:
+        with self._lock:
+            event = self._held.get(index)
+            if event is None:
+                return False
+            event.set()
+            return True
+
+    def release_all(self) -> None:
+        with self._lock:
+            for event in self._held.values():
+                event.set()
+
+
+def _this_of(params: Any) -> Any:
+    if isinstance(params, tuple) and params and isinstance(params[0], dict):
+        return params[0].get("this", {})
+    return {}
+
+
+def answer(action: Dict[str, Any], params: Any) -> Tuple[int, bytes]:
+    """Status and body for an action."""
+    kind = action.get("kind", "echo")
+    if kind == "status":
+        return int(action.get("status", 500)), action.get("body", "").encode("utf-8")
+    if kind == "empty":
+        return 200, b""
+    if kind == "raw":
+        return int(action.get("status", 200)), action.get("body", "").encode("utf-8")
+    if kind == "fault":
+        fault = xmlrpc.client.Fault(int(action.get("code", 1)), str(action.get("string", "fault")))
+        return 200, xmlrpc.client.dumps(fault, methodresponse=True).encode("utf-8")
+    if kind == "reply":
+        value = action.get("value", {})
+    else:
+        value = {"this": _this_of(params), "err": int(action.get("err", 0))}
+        value.update(action.get("extra", {}))
+    return 200, xmlrpc.client.dumps((value,), methodresponse=True).encode("utf-8")
+
+
+class RemoteApiHandler(SimpleXMLRPCRequestHandler):
+    state: RemoteApiState  # set on the server class
+
+    def log_message(self, format: str, *args: Any) -> None:  # quiet; stdout is the control channel
+        pass
+
+    def do_POST(self) -> None:
+        if not self.path.split("?", 1)[0].rstrip("/").endswith("/" + RPC_NAME):
+            self.report_404()
+            return
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        try:
+            params, method = xmlrpc.client.loads(body)
+        except Exception:  # the call itself is under test; record what came
+            params, method = None, None
+        state = self.server.state  # type: ignore[attr-defined]
+        index, action = state.begin(method, params, body, self.path)
+        try:
+            if action.get("delay"):
+                time.sleep(float(action["delay"]))
+            if action.get("gate"):
+                state.wait_gate(index)
+            status, payload = answer(action, params)
+        finally:
+            # Out of flight before the answer leaves: the client may start
+            # its next call as soon as it has read this one.
+            state.end()
+        self.send_response(status)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+        self.wfile.flush()
+
+
+class RemoteApiServer(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, port: int = 0) -> None:
+        super().__init__(("127.0.0.1", port), RemoteApiHandler, logRequests=False, allow_none=False)
+        self.state = RemoteApiState()
+
+    @property
+    def port(self) -> int:
+        return self.server_address[1]
+
+    def start(self) -> "RemoteApiServer":
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+        return self
+
+
+def _call_json(call: Dict[str, Any]) -> Dict[str, Any]:
+    params = call["params"]
+    return {
+        "method": call["method"],
+        "params": list(params) if params is not None else None,
+        "path": call["path"],
+        "body": base64.b64encode(call["body"]).decode("ascii"),
+    }
+
+
+def handle_command(server: RemoteApiServer, command: Dict[str, Any]) -> Dict[str, Any]:
+    state = server.state
+    cmd = command.get("cmd")
+    if cmd == "script":
+        state.script(command.get("method", "*"), list(command.get("actions", [])))
+        return {"ok": True}
+    if cmd == "calls":
+        with state._lock:
+            calls = [_call_json(c) for c in state.calls]
+        return {"calls": calls}
+    if cmd == "held":
+        held = state.held(int(command.get("count", 1)), float(command.get("timeout", 5)))
+        with state._lock:
+            ids = [_this_of(state.calls[i]["params"]).get("id") for i in held]
+        return {"held": held, "ids": ids}
+    if cmd == "release":
+        return {"ok": state.release(int(command["call"]))}
+    if cmd == "release_all":
+        state.release_all()
+        return {"ok": True}
+    if cmd == "stats":
+        with state._lock:
+            return {"calls": len(state.calls), "in_flight": state.in_flight, "max_in_flight": state.max_in_flight}
+    if cmd == "reset":
+        state.release_all()
+        state.reset()
+        return {"ok": True}
+    if cmd == "quit":
+        return {"ok": True}
+    return {"error": f"unknown command {cmd!r}"}
+
+
+def main() -> int:
+    server = RemoteApiServer().start()
+    print(server.port, flush=True)
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            command = json.loads(line)
+            reply = handle_command(server, command)
+        except Exception as exc:  # a bad command must not end the server
+            command, reply = {}, {"error": str(exc)}
+        print(json.dumps(reply), flush=True)
+        if command.get("cmd") == "quit":
+            break
+    server.state.release_all()
+    server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

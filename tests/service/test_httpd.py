@@ -1,0 +1,100 @@
+import base64
+import http.client
+import json
+import shutil
+import ssl
+import tempfile
+import unittest
+import urllib.error
+import urllib.request
+
+from . import httpd
+
+
+class ChunkedEncodingTest(unittest.TestCase):
+    def test_round_trip_through_the_standard_client(self):
+        server = httpd.start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        for query in ("size=100&chunk=7", "size=300&chunk=26&ext=1&trailer=1&splits=1,2,3,5,40", "size=0&chunk=4"):
+            with self.subTest(query=query):
+                conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+                conn.request("GET", "/chunked?pause=0&" + query)
+                reply = conn.getresponse()
+                self.assertEqual(reply.getheader("Transfer-Encoding"), "chunked")
+                size = int(query.split("&")[0].split("=")[1])
+                self.assertEqual(reply.read(), httpd.pattern(size))
+                conn.close()
+
+    def test_cut_keeps_every_byte(self):
+        data = bytes(range(50))
+        self.assertEqual(b"".join(httpd.cut(data, [0, 3, 3, 49, 60], 0)), data)
+        self.assertEqual(len(httpd.cut(data, [], 7)), 8)
+
+
+class RoutesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = httpd.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.server.port}{path}"
+
+    def test_echo_reports_what_was_sent(self):
+        req = urllib.request.Request(self.url("/echo?x=1"), data=b"a=1&b=2", headers={"X-Test": "yes"})
+        report = json.loads(urllib.request.urlopen(req, timeout=10).read())
+        self.assertEqual(report["method"], "POST")
+        self.assertEqual(report["path"], "/echo?x=1")
+        self.assertIn(["X-Test", "yes"], report["headers"])
+        self.assertEqual(base64.b64decode(report["body"]), b"a=1&b=2")
+
+    def test_status_and_track(self):
+        with self.assertRaises(urllib.error.HTTPError) as ctx:
+            urllib.request.urlopen(self.url("/text?status=500&body=boom"), timeout=10)
+        self.assertEqual(ctx.exception.code, 500)
+        urllib.request.urlopen(self.url("/reset"), timeout=10).read()
+        self.assertEqual(urllib.request.urlopen(self.url("/track?id=7"), timeout=10).read(), b"7")
+        stats = json.loads(urllib.request.urlopen(self.url("/stats"), timeout=10).read())
+        self.assertEqual(stats["order"], [7])
+        self.assertEqual(stats["max_inflight"], 1)
+
+
+    def test_hold_waits_for_release(self):
+        import threading
+
+        result = []
+        waiter = threading.Thread(
+            target=lambda: result.append(urllib.request.urlopen(self.url("/hold?id=h1"), timeout=10).read())
+        )
+        waiter.start()
+        waiter.join(0.2)
+        self.assertEqual(result, [])
+        urllib.request.urlopen(self.url("/release?id=h1"), timeout=10).read()
+        waiter.join(10)
+        self.assertEqual(result, [b"h1"])
+
+
+@unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
+class TlsTest(unittest.TestCase):
+    def test_test_ca_verifies_the_server(self):
+        directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, directory)
+        server = httpd.start(tls_dir=directory)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        context = ssl.create_default_context(cafile=directory + "/ca.pem")
+        body = urllib.request.urlopen(f"https://127.0.0.1:{server.port}/text", timeout=10, context=context).read()
+        self.assertEqual(body, b"hello")
+        with self.assertRaises(urllib.error.URLError):
+            urllib.request.urlopen(
+                f"https://127.0.0.1:{server.port}/text", timeout=10, context=ssl.create_default_context()
+            )
+
+
+if __name__ == "__main__":
+    unittest.main()

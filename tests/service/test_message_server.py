@@ -1,0 +1,224 @@
+"""The message server and its reliable-UDP channel, driven by a Python client."""
+
+import select
+import socket
+import time
+import unittest
+from typing import Callable, List, Tuple
+
+from .message_server import (
+    CIPHER,
+    ControlClient,
+    MessageServer,
+    StoredMessage,
+    make_message_id,
+)
+from .reudp_channel import ACK, DATA, Block, LinkFaults, ReliableChannel, split
+from .wire import ContactKey, Package, Param, ParamType, SendTextMessageCommand, decode_command
+
+
+class Client:
+    """A minimal session: one socket, its channel, and what arrived."""
+
+    def __init__(self, server_port: int, key: ContactKey):
+        self.key = key
+        self.server = ("127.0.0.1", server_port)
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.setblocking(False)
+        self.packages: List[Package] = []
+        self.channel = ReliableChannel(self.sock, lambda data, peer: self.packages.append(Package.decode(data)))
+        self.sequence = 0
+        self.session = 0
+
+    def close(self):
+        self.sock.close()
+
+    def request(self, ptype: int, *params: Param) -> int:
+        self.sequence += 1
+        self.channel.send(Package(ptype, 0, self.sequence, list(params)).encode(), self.server)
+        return self.sequence
+
+    def pump(self, until: Callable[[], bool], timeout: float = 3.0) -> bool:
+        end = time.monotonic() + timeout
+        last_tick = time.monotonic()
+        while not until():
+            if time.monotonic() > end:
+                return False
+            ready, _, _ = select.select([self.sock], [], [], 0.02)
+            if ready:
+                while True:
+                    try:
+                        data, peer = self.sock.recvfrom(2048)
+                    except BlockingIOError:
+                        break
+                    self.channel.handle_datagram(data, peer)
+            if time.monotonic() - last_tick >= 0.1:
+                last_tick = time.monotonic()
+                self.channel.tick()
+        return True
+
+    def reply_to(self, sequence: int) -> Package:
+        found: List[Package] = []
+
+        def done():
+            found[:] = [p for p in self.packages if p.type == 5 and p.sequence == sequence]
+            return bool(found)
+
+        assert self.pump(done), f"no reply to request {sequence}"
+        return found[0]
+
+    def sign_in(self, text: str = "token") -> Package:
+        reply = self.reply_to(self.request(1, self.key.to_param(), Param.of_text(text), Param.of_int(0)))
+        item = reply.param(0, ParamType.INT64)
+        if item is not None:
+            self.session = item.as_int64()
+        return reply
+
+    def send_text(self, to: ContactKey, text: str, message_id: int) -> int:
+        plain = SendTextMessageCommand(receiver=to, sender=self.key, text=text).encode()
+        body = CIPHER.encipher(plain, str(self.key.id)).encode("ascii")
+        return self.request(
+            3,
+            self.key.to_param(),
+            Param.of_int64(self.session),
+            to.to_param(),
+            Param.of_bool(False),
+            Param.of_bool(False),
+            Param(ParamType.MESSAGE_BODY, body),
+            Param.of_int64(message_id),
+        )
+
+
+class ChannelUnits(unittest.TestCase):
+    def test_split_and_damaged_datagrams(self):
+        blocks = split(7, bytes(1025), True)
+        self.assertEqual([(b.index, b.count, len(b.payload)) for b in blocks], [(0, 2, 1024), (1, 2, 1)])
+        good = Block(1, 0, DATA, True, 1, b"abc").encode()
+        self.assertIsNotNone(Block.decode(good))
+        self.assertIsNone(Block.decode(good[:31]))
+        self.assertIsNone(Block.decode(good + b"x"))  # length disagrees with the header
+        self.assertIsNotNone(Block.decode(b"XX" + good[2:]))  # the magic is not checked
+
+    def test_capped_loss_never_loses_a_datagram_more_than_max_run_times(self):
+        faults = LinkFaults(drop=0.9, max_run=2, seed=1)
+        datagram = Block(1, 0, DATA, True, 1, b"x").encode()
+        results = [bool(faults.copies("out", ("h", 1), datagram)) for _ in range(300)]
+        longest = run = 0
+        for delivered in results:
+            run = 0 if delivered else run + 1
+            longest = max(longest, run)
+        self.assertEqual(longest, 2)
+
+    def test_give_up_after_four_resends_and_acks_by_peer(self):
+        now = [0.0]
+        a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        a.bind(("127.0.0.1", 0))
+        try:
+            failed, sent = [], []
+            channel = ReliableChannel(a, lambda d, p: None, sent.append, failed.append, clock=lambda: now[0])
+            peer = ("127.0.0.1", 9)
+            channel.send(b"x" * 10, peer, token="t")
+            for _ in range(40):
+                now[0] += 0.1
+                channel.tick()
+            self.assertEqual(failed, ["t"])
+            pid = channel.send(b"y", peer, token="u")
+            channel.handle_datagram(Block(pid, 0, ACK, False, 1).encode(), ("127.0.0.1", 10))
+            self.assertEqual(sent, [])  # an acknowledgement from another port matches nothing
+            channel.handle_datagram(Block(pid, 0, ACK, False, 1).encode(), peer)
+            self.assertEqual(sent, ["u"])
+        finally:
+            a.close()
+
+
+class ServerTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = MessageServer().start()
+        cls.control = ControlClient(cls.server.control_port)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.control.close()
+        cls.server.stop()
+
+    def setUp(self):
+        self.control.call("reset")
+        self.clients: List[Client] = []
+
+    def tearDown(self):
+        for c in self.clients:
+            c.close()
+
+    def client(self, key: ContactKey) -> Client:
+        c = Client(self.server.port, key)
+        self.clients.append(c)
+        return c
+
+    def test_sign_in_answers(self):
+        a = self.client(ContactKey.clerk(42))
+        reply = a.sign_in()
+        self.assertEqual(reply.status, 0)
+        self.assertGreater(a.session, 0)
+        self.control.call("config", signin={"status": 12, "session": False})
+        self.assertEqual(self.client(ContactKey.clerk(43)).sign_in().params, [])
+        self.control.call("config", signin={"status": 0}, accounts={"0:44": "right"})
+        self.assertEqual(self.client(ContactKey.clerk(44)).sign_in("wrong").status, 2)
+
+    def test_second_sign_in_elsewhere_sends_the_notice(self):
+        first, second = self.client(ContactKey.clerk(42)), self.client(ContactKey.clerk(42))
+        first.sign_in()
+        old_session = first.session
+        second.sign_in()
+        self.assertTrue(first.pump(lambda: any(p.type == 7 for p in first.packages)))
+        notice = next(p for p in first.packages if p.type == 7)
+        self.assertEqual(notice.param(0).as_text(), "127.0.0.1")
+        self.assertEqual(notice.param(1).as_int64(), old_session)
+
+    def test_relay_offline_store_and_batches(self):
+        a, b = self.client(ContactKey.clerk(1)), self.client(ContactKey.clerk(2))
+        a.sign_in()
+        for n in range(25):
+            self.assertEqual(a.reply_to(a.send_text(ContactKey.clerk(2), f"m{n}", 20_000_000 + n)).status, 0)
+        self.assertEqual(self.control.call("offline", to=[0, 2])["stored"], 25)
+        b.sign_in()
+        b.reply_to(b.request(4, b.key.to_param(), Param.of_int64(b.session)))
+        self.assertTrue(b.pump(lambda: sum(p.type == 18 for p in b.packages) == 3))
+        sizes = [len(p.param(0).as_list()) for p in b.packages if p.type == 18]
+        self.assertEqual(sizes, [10, 10, 5])
+        # Once signed in, messages are relayed at once and deciphered by the receiver.
+        a.send_text(ContactKey.clerk(2), "live", 30_000_000)
+        self.assertTrue(b.pump(lambda: any(p.type == 3 for p in b.packages)))
+        message = next(p for p in b.packages if p.type == 3)
+        plain = CIPHER.decipher(message.param(4).value, "1")
+        self.assertEqual(decode_command(plain).text, "live")
+        self.assertEqual(message.param(6).as_int64(), 30_000_000)
+
+    def test_visitor_script_and_inbox(self):
+        a = self.client(ContactKey.clerk(5))
+        a.sign_in()
+        self.control.call("visitor_script", visitor=7001, to=[0, 5], website=3, text="hi")
+        self.assertTrue(a.pump(lambda: sum(p.type == 3 for p in a.packages) == 2))
+        tags = [decode_command(CIPHER.decipher(p.param(4).value, "7001")).tag for p in a.packages if p.type == 3]
+        self.assertEqual(tags, ["CLESIGN", "SDTXTMSG"])
+        # The clerk answers; the visitor keeps what arrived, repeats marked.
+        for _ in range(2):
+            a.reply_to(a.send_text(ContactKey.visitor(7001), "welcome", 40_000_000))
+        inbox = self.control.call("visitor_inbox", visitor=7001)["inbox"]
+        self.assertEqual([(m["command"]["text"], m["duplicate"]) for m in inbox], [("welcome", False), ("welcome", True)])
+
+    def test_requests_with_a_stale_session_are_refused(self):
+        a = self.client(ContactKey.clerk(9))
+        a.sign_in()
+        reply = a.reply_to(a.request(8, a.key.to_param(), Param.of_int64(a.session + 1)))
+        self.assertEqual(reply.status, 5)
+
+    def test_message_id_form(self):
+        self.assertEqual(make_message_id(5, 1_700_000_000), 51_700_000_000)
+        record = StoredMessage(ContactKey.visitor(3), 7, True, False, b"ab").encode()
+        self.assertEqual(record, bytes.fromhex("00000003" "00000001" "00000007" "01" "00" "00000002") + b"ab")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,628 @@
+"""The KWZKFUpdater program end to end, against a local HTTPS update site.
+
+Each test lays out an installation in a temporary folder (the updater copied
+into KWZKFUpdate/ with a config.xml that trusts the test CA), runs the built
+program as a child process and checks its exit code, its log and the files it
+leaves. The package is a shell script that records its arguments and its open
+files. The program's path comes from $KWZKF_UPDATER.
+"""
+
+from __future__ import annotations
+
+import fcntl
+import os
+import re
+import shutil
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from typing import List, Optional, Sequence, Union
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from service import httpd, update_server  # noqa: E402
+from service.update_server import config_xml, description_xml, md5_hex  # noqa: E402
+
+UPDATER = os.environ.get("KWZKF_UPDATER", "")
+CUSTOM = "定制版"
+NOT_CUSTOM = "非定制版"
+SEP = '"@"'
+LOCAL_VERSION = 5
+TIME = r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}"
+
+
+def command_line(mode: str, source: str, edition: str = "1", kind: str = NOT_CUSTOM) -> str:
+    """The line as the client writes it: every field followed by the separator."""
+    return "".join(field + SEP for field in (mode, kind, "Update", source, edition))
+
+
+@unittest.skipUnless(UPDATER and os.access(UPDATER, os.X_OK), "KWZKF_UPDATER is not set")
+class UpdaterProgram(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.certs = tempfile.mkdtemp(prefix="kwzkf-updater-ca-")
+        cls.ca_file = os.path.join(cls.certs, "trusted", "ca.pem")
+        cls.server = update_server.start(httpd.tls_context(os.path.join(cls.certs, "trusted"), "IP:127.0.0.1"))
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.server.stop()
+        shutil.rmtree(cls.certs, ignore_errors=True)
+
+    def setUp(self) -> None:
+        self.server.site = update_server.Site()
+        self.site = self.server.site
+        self.root = tempfile.mkdtemp(prefix="kwzkf-updater-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.work = os.path.join(self.root, "KWZKFUpdate")
+        self.runtime = os.path.join(self.root, "run")
+        os.mkdir(self.work)
+        os.mkdir(self.runtime, 0o700)
+        self.program = os.path.join(self.work, "KWZKFUpdater")
+        shutil.copy2(UPDATER, self.program)
+        self.write_config(LOCAL_VERSION)
+        self.record = os.path.join(self.root, "installer.args")
+        self.package = self.installer_script()
+        self.extra: List[subprocess.Popen] = []
+
+    # --- the installation -------------------------------------------------
+
+    def write_config(self, version: object, allow_http: bool = False) -> None:
+        extra = f"  <UpdateCAFile>{self.ca_file}</UpdateCAFile>\n"
+        if allow_http:
+            extra += "  <UpdateAllowHttp>1</UpdateAllowHttp>\n"
+        self.write(os.path.join(self.work, "config.xml"), config_xml(version, extra))
+
+    def installer_script(self, tag: str = "") -> bytes:
+        """A package that writes its arguments, then its open files, then renames into place."""
+        return (
+            "#!/bin/sh\n"
+            f"# installer {tag}\n"
+            f'out="{self.record}"\n'
+            'for f in /proc/$$/fd/*; do readlink "$f"; done > "$out.fds"\n'
+            'for a in "$@"; do printf "%s\\n" "$a"; done > "$out.tmp"\n'
+            'mv "$out.tmp" "$out"\n'
+        ).encode()
+
+    @staticmethod
+    def write(path: str, data: bytes) -> None:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def work_file(self, name: str) -> str:
+        return os.path.join(self.work, name)
+
+    def offer(self, version: object = 7, name: str = "setup.run", md5: Optional[str] = None,
+              force: Optional[str] = None, web_dir: Optional[str] = None, package: Optional[bytes] = None) -> str:
+        """Puts a description and its package on the site under /kf/; returns the description URL."""
+        body = self.package if package is None else package
+        self.site.put("/kf/" + name, body)
+        self.site.put("/kf/kwzupdate.xml", description_xml(
+            version, name, md5_hex(body) if md5 is None else md5,
+            self.server.url("/kf/") if web_dir is None else web_dir, force))
+        return self.server.url("/kf/kwzupdate.xml")
+
+    def cache(self, version: object = 7, name: str = "setup.run", md5: Optional[str] = None,
+              force: Optional[str] = None, package: Optional[bytes] = None) -> None:
+        """Leaves a description and its package in the work folder, as an earlier run would."""
+        body = self.package if package is None else package
+        self.write(self.work_file("kwzupdate.xml"), description_xml(
+            version, name, md5_hex(body) if md5 is None else md5, "https://unused.invalid/", force))
+        if name and "/" not in name:
+            self.write(self.work_file(name), body)
+
+    # --- running ------------------------------------------------------------
+
+    def environment(self) -> dict:
+        env = {k: v for k, v in os.environ.items() if "proxy" not in k.lower()}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        return env
+
+    def start(self, line: Union[str, Sequence[str]]) -> subprocess.Popen:
+        args = [line] if isinstance(line, str) else list(line)
+        return subprocess.Popen([self.program, *args], cwd=self.work, env=self.environment(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def run_updater(self, line: Union[str, Sequence[str]], expect: int = 0) -> str:
+        child = self.start(line)
+        try:
+            _, err = child.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            self.fail("the updater did not end")
+        self.assertEqual(child.returncode, expect, self.log())
+        return err.decode("utf-8", "replace")
+
+    def log(self) -> str:
+        try:
+            with open(self.work_file("KWZUpdateLog.txt"), encoding="utf-8", newline="") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def entries(self) -> List[str]:
+        """The texts of the log's entries, without their time stamps (entries may span lines)."""
+        log = self.log()
+        self.assertTrue(log.endswith("\n"), "every entry ends with a line feed")
+        parts = re.split(rf"(?:^|\n)({TIME}) ", log[:-1])
+        self.assertEqual(parts[0], "", "the log starts with a time stamp")
+        return [text for text in parts[2::2]]
+
+    def installer_args(self, timeout: float = 10.0) -> List[str]:
+        """The installer's arguments, waiting for the detached process to write them."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.record):
+            if time.monotonic() > deadline:
+                self.fail("the installer did not run\n" + self.log())
+            time.sleep(0.02)
+        with open(self.record) as f:
+            return f.read().splitlines()
+
+    def assert_installer_not_run(self) -> None:
+        self.assertNotIn("ShellExecute:", self.log())
+        time.sleep(0.05)  # an installer started all the same writes almost at once
+        self.assertFalse(os.path.exists(self.record), self.log())
+
+    def assert_work_files(self, *names: str) -> None:
+        """Exactly these files besides the program, its config and its log: no temporaries left."""
+        left = sorted(set(os.listdir(self.work)) - {"KWZKFUpdater", "config.xml", "KWZUpdateLog.txt"})
+        self.assertEqual(left, sorted(names), self.log())
+
+    def assert_logged(self, *texts: str) -> None:
+        log = self.log()
+        for text in texts:
+            self.assertIn(text, log)
+
+    def assert_run_framed(self) -> None:
+        entries = self.entries()
+        self.assertEqual(entries[0], "@@@@ Start@@@@")
+        self.assertEqual(entries[-1], "@@@@ End@@@@")
+
+    # --- download mode --------------------------------------------------------
+
+    def test_newer_version_is_downloaded_verified_and_started(self) -> None:
+        url = self.offer(version=7)
+        self.run_updater(command_line("download", url))
+
+        self.assertEqual(self.installer_args(), [])
+        self.assert_run_framed()
+        self.assertEqual(self.entries()[1:], [
+            "Cmd:" + command_line("download", url),
+            "It's Server Edition Relese!",
+            "Start to download!",
+            "RemoteVersion:7,LocalVersion:5",
+            "ShellExecute:" + self.work_file("setup.run"),
+            "@@@@ End@@@@",
+        ])
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+        self.assertEqual(self.site.headers[0].get("cache-control"), "no-cache")
+        # The description is gone; the package stays, now executable by its owner.
+        self.assert_work_files("setup.run")
+        self.assertTrue(os.stat(self.work_file("setup.run")).st_mode & stat.S_IXUSR)
+
+        # The installer runs in a session of its own with nothing of ours open.
+        with open(self.record + ".fds") as f:
+            open_files = f.read()
+        for leaked in ("KWZKFUpdater.exe.lock", "KWZUpdateLog.txt", "socket:", "kwzupdate.xml"):
+            self.assertNotIn(leaked, open_files)
+
+    def test_force_update_argument(self) -> None:
+        for force, expected in (("1", ["-ForceUpdate=1"]), ("true", []), ("01", []), (None, [])):
+            with self.subTest(force=force):
+                self.setUp()
+                url = self.offer(force=force)
+                self.run_updater(command_line("download", url))
+                self.assertEqual(self.installer_args(), expected)
+                suffix = " -ForceUpdate=1" if expected else ""
+                self.assertIn("ShellExecute:" + self.work_file("setup.run") + suffix, self.entries())
+
+    def test_no_newer_version_installs_nothing(self) -> None:
+        for offered in (LOCAL_VERSION, LOCAL_VERSION - 1):
+            with self.subTest(offered=offered):
+                self.setUp()
+                url = self.offer(version=offered)
+                self.run_updater(command_line("download", url))
+                self.assert_logged(f"RemoteVersion:{offered},LocalVersion:{LOCAL_VERSION}")
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+    def test_digest_mismatch_or_malformed_digest_removes_everything(self) -> None:
+        good = md5_hex(self.package)
+        cases = {
+            "other file": md5_hex(b"something else"),
+            "31 digits": good[:31],
+            "33 digits": good + "0",
+            "not hex": "z" * 32,
+            "empty": "",
+            "missing": None,
+        }
+        for label, md5 in cases.items():
+            with self.subTest(label):
+                self.setUp()
+                url = self.offer()
+                if md5 is None:
+                    self.site.put("/kf/kwzupdate.xml", description_xml(7, "setup.run", None, self.server.url("/kf/")))
+                else:
+                    self.offer(md5=md5)
+                self.run_updater(command_line("download", url))
+                self.assertIn("Download:md5 compare fail!", self.entries())
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+    def test_upper_case_digest_matches(self) -> None:
+        url = self.offer(md5=md5_hex(self.package).upper())
+        self.run_updater(command_line("download", url))
+        self.assertEqual(self.installer_args(), [])
+
+    def test_description_missing_on_the_server(self) -> None:
+        for status in (404, 500):
+            with self.subTest(status=status):
+                self.setUp()
+                url = self.server.url("/kf/kwzupdate.xml")
+                if status != 404:
+                    self.site.fail("/kf/kwzupdate.xml", status)
+                self.run_updater(command_line("download", url))
+                self.assert_logged(
+                    f"Download:Downdload update config file fail!ErrorCode:({status}),return:(22)\r\n"
+                    f'The url is "{url}".\t\t\t\t\t\t\t   \r\n'
+                    f'The save file path is "{self.work_file("kwzupdate.xml")}".')
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+    def test_malformed_descriptions(self) -> None:
+        cases = {
+            "not xml": (b"<vzkt><version>7</vzkt", 'Download:Load update config file fail!\r\nThe File is "{path}"'),
+            "empty file": (b"", 'Download:Load update config file fail!\r\nThe File is "{path}"'),
+            "other root": (b"<kt><version>7</version></kt>",
+                           "Download:Can't find the element of version int update config file!"),
+            "no version": (b"<vzkt><ver>7</ver></vzkt>",
+                           "Download:Can't find the element of version int update config file!"),
+            "version without number": (b'<vzkt><version FileName="a.run" WebDir="x"/></vzkt>',
+                                       "Download:Can't find the element of version int update config file!"),
+            "no WebDir": (description_xml(7, "setup.run", md5_hex(self.package)),
+                          "Download:Can't find the element of WebDir int update config file!"),
+            "no FileName": (description_xml(7, None, md5_hex(self.package), "https://127.0.0.1/"),
+                            "Download:Can't find the element of FileName int update config file!"),
+        }
+        for label, (body, text) in cases.items():
+            with self.subTest(label):
+                self.setUp()
+                self.site.put("/kf/kwzupdate.xml", body)
+                self.run_updater(command_line("download", self.server.url("/kf/kwzupdate.xml")))
+                self.assertIn(text.format(path=self.work_file("kwzupdate.xml")), self.entries())
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+    def test_file_name_with_a_path_is_refused(self) -> None:
+        outside = os.path.join(self.root, "evil.run")
+        for name in ("../evil.run", "sub/evil.run", "..\\evil.run", "/tmp/evil.run", ".", ".."):
+            with self.subTest(name=name):
+                self.setUp()
+                outside = os.path.join(self.root, "evil.run")
+                self.site.put("/kf/kwzupdate.xml", description_xml(
+                    7, name, md5_hex(self.package), self.server.url("/kf/")))
+                self.run_updater(command_line("download", self.server.url("/kf/kwzupdate.xml")))
+                self.assertIn("Download:Can't find the element of FileName int update config file!", self.entries())
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+                self.assertFalse(os.path.exists(outside))
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+    def test_unreachable_server(self) -> None:
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]  # closed again: nothing listens there
+        url = f"https://127.0.0.1:{port}/kf/kwzupdate.xml"
+        self.run_updater(command_line("download", url))
+        self.assert_logged(f"Download:Downdload update config file fail!ErrorCode:(111),return:(7)\r\n"
+                           f'The url is "{url}".')
+        self.assert_work_files()
+
+    def test_tls_is_verified(self) -> None:
+        untrusted = update_server.start(httpd.tls_context(os.path.join(self.certs, "untrusted"), "IP:127.0.0.1"))
+        self.addCleanup(untrusted.stop)
+        wrong_name = update_server.start(httpd.tls_context(os.path.join(self.certs, "trusted"), "DNS:other.example"))
+        self.addCleanup(wrong_name.stop)
+        for label, server in (("unknown CA", untrusted), ("wrong host", wrong_name)):
+            with self.subTest(label):
+                self.setUp()
+                server.site.put("/kwzupdate.xml", description_xml(7, "setup.run", md5_hex(self.package), server.url("/")))
+                server.site.put("/setup.run", self.package)
+                self.run_updater(command_line("download", server.url("/kwzupdate.xml")))
+                self.assertRegex(self.log(), r"Download:Downdload update config file fail!ErrorCode:\(-?\d+\),return:\(60\)")
+                self.assertEqual(server.site.requests, [])
+                self.assert_work_files()
+
+    def test_plain_http_only_when_the_installation_allows_it(self) -> None:
+        plain = update_server.start()
+        self.addCleanup(plain.stop)
+        plain.site.put("/kwzupdate.xml", description_xml(7, "setup.run", md5_hex(self.package), plain.url("/")))
+        plain.site.put("/setup.run", self.package)
+
+        self.run_updater(command_line("download", plain.url("/kwzupdate.xml")))
+        self.assertRegex(self.log(), r"Download:Downdload update config file fail!ErrorCode:\(-?\d+\),return:\(1\)")
+        self.assertEqual(plain.site.requests, [])
+        self.assert_work_files()
+
+        # A description over https may not send the package over http either,
+        # neither by its WebDir nor by a redirect.
+        for how in ("WebDir", "redirect"):
+            with self.subTest(how):
+                self.setUp()
+                if how == "WebDir":
+                    url = self.offer(web_dir=plain.url("/"))
+                else:
+                    url = self.offer()
+                    self.site.redirect("/kf/setup.run", plain.url("/setup.run"))
+                self.run_updater(command_line("download", url))
+                self.assert_logged("Download:Download the update package fail!Last error no is ")
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+        self.setUp()
+        self.write_config(LOCAL_VERSION, allow_http=True)
+        plain.site.put("/kwzupdate.xml", description_xml(7, "setup.run", md5_hex(self.package), plain.url("/")))
+        plain.site.put("/setup.run", self.package)
+        plain.site.requests.clear()
+        self.run_updater(command_line("download", plain.url("/kwzupdate.xml")))
+        self.assertEqual(self.installer_args(), [])
+        self.assertEqual(plain.site.requests, ["/kwzupdate.xml", "/setup.run"])
+
+    def test_interrupted_package_download_leaves_the_old_file(self) -> None:
+        url = self.offer()
+        self.site.truncate("/kf/setup.run", 10)
+        self.write(self.work_file("setup.run"), b"older file")
+        self.run_updater(command_line("download", url))
+        self.assert_logged(
+            "Download:Download the update package fail!Last error no is ",
+            f"!Url is {self.server.url('/kf/setup.run')}!File save path is {self.work_file('setup.run')}!")
+        self.assert_work_files("setup.run")
+        with open(self.work_file("setup.run"), "rb") as f:
+            self.assertEqual(f.read(), b"older file")
+        self.assert_installer_not_run()
+
+    def test_local_config_missing_or_without_version(self) -> None:
+        url = self.offer()
+        os.remove(self.work_file("config.xml"))
+        self.run_updater(command_line("download", url))
+        self.assertIn(f'Download:Load local config file fail!\r\nThe File is "{self.work_file("config.xml")}"',
+                      self.entries())
+        self.setUp()
+        self.write(self.work_file("config.xml"), b"<vzkt><AppName>KWZKF</AppName></vzkt>")
+        self.run_updater(command_line("download", url))
+        self.assertIn("Download:Can't find the element of version int local config file!", self.entries())
+        self.assertEqual(self.site.requests, [])
+        self.assert_installer_not_run()
+
+    def test_custom_edition_uses_the_private_host(self) -> None:
+        self.site.put("/download/kf/update/kwzupdate.xml", description_xml(
+            7, "setup.run", md5_hex(self.package), "https://ignored.invalid/"))
+        self.site.put("/download/kf/update/setup.run", self.package)
+        self.run_updater(command_line("download", self.server.host, edition="100", kind=CUSTOM))
+        self.assertEqual(self.installer_args(), [])
+        self.assertIn("It's Server Edition Custom!", self.entries())
+        self.assertEqual(self.site.requests, ["/download/kf/update/kwzupdate.xml", "/download/kf/update/setup.run"])
+
+    # --- cached description and package --------------------------------------
+
+    def test_cached_package_is_started_without_download(self) -> None:
+        for edition, folder in (("1", "KWZKF_Update"), ("2", "KWZKF_Test_Update")):
+            with self.subTest(edition=edition):
+                self.setUp()
+                self.cache(version=7, md5=md5_hex(self.package).upper())
+                self.write(os.path.join(self.root, folder, "config.xml"), config_xml(6))
+                # The other edition's folder holds the offered version already.
+                other = "KWZKF_Test_Update" if folder == "KWZKF_Update" else "KWZKF_Update"
+                self.write(os.path.join(self.root, other, "config.xml"), config_xml(7))
+                self.run_updater(command_line("download", self.server.url("/kf/kwzupdate.xml"), edition=edition))
+                self.assertEqual(self.installer_args(), [])
+                self.assertIn("Download:md5 compare result eq 0!", self.entries())
+                self.assertEqual(self.site.requests, [])
+                self.assert_work_files("setup.run")
+
+    def test_cached_package_already_installed_is_fetched_again(self) -> None:
+        self.cache(version=7)
+        self.write(os.path.join(self.root, "KWZKF_Update", "config.xml"), config_xml(7))
+        url = self.offer(version=7, package=self.installer_script("fresh"))
+        self.run_updater(command_line("download", url))
+        self.assertEqual(self.installer_args(), [])
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+        with open(self.work_file("setup.run"), "rb") as f:
+            self.assertIn(b"fresh", f.read())
+
+    def test_cached_package_without_installed_version_is_fetched_again(self) -> None:
+        cases = {
+            "missing": (None, 'Download:Load update local config file fail!\r\nThe File is "{path}"'),
+            "no version": (b"<vzkt/>", "Download:Can't find the \t\t\t\t\t\t\t\t\t\t\t\t   element of version int "
+                                       "update local config file!"),
+        }
+        for label, (content, text) in cases.items():
+            with self.subTest(label):
+                self.setUp()
+                self.cache(version=7)
+                path = os.path.join(self.root, "KWZKF_Update", "config.xml")
+                if content is not None:
+                    self.write(path, content)
+                url = self.offer(version=7)
+                self.run_updater(command_line("download", url))
+                self.assertIn(text.format(path=path), self.entries())
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+                self.assertEqual(self.installer_args(), [])
+
+    def test_cached_package_with_bad_digest_is_deleted_and_fetched(self) -> None:
+        self.cache(version=7, md5=md5_hex(b"other"))
+        url = self.offer(version=7)
+        self.run_updater(command_line("download", url))
+        entries = self.entries()
+        self.assertIn("delete the setupFile:1", entries)
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+        self.assertEqual(self.installer_args(), [])
+
+    def test_cached_description_older_than_local_deletes_its_package(self) -> None:
+        self.cache(version=LOCAL_VERSION - 1, name="old.run")
+        url = self.offer(version=LOCAL_VERSION)
+        self.run_updater(command_line("download", url))
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+        self.assert_work_files()  # old.run deleted, the fetched description too
+
+    def test_cached_description_that_cannot_be_used_ends_the_run(self) -> None:
+        cases = {
+            "not xml": (b"<vzkt>", "Download:Load update config file fail!"),
+            "no version": (b"<vzkt/>", "Download:Can't find the element of version int update config file!"),
+            "no FileName": (description_xml(7, None, "0" * 32),
+                            "Download:Can't find the element of filename int update config file!"),
+            "path in FileName": (description_xml(7, "../x.run", "0" * 32),
+                                 "Download:Can't find the element of filename int update config file!"),
+        }
+        for label, (body, text) in cases.items():
+            with self.subTest(label):
+                self.setUp()
+                self.write(self.work_file("kwzupdate.xml"), body)
+                url = self.offer()
+                self.run_updater(command_line("download", url))
+                self.assert_logged(text)
+                self.assertEqual(self.site.requests, [])
+                self.assert_work_files()
+
+    # --- update mode ------------------------------------------------------------
+
+    def test_update_mode_starts_the_verified_package(self) -> None:
+        self.cache(version=7, force="1")
+        self.run_updater(command_line("update", self.server.url("/kf/kwzupdate.xml")))
+        self.assertEqual(self.installer_args(), ["-ForceUpdate=1"])
+        entries = self.entries()
+        self.assertIn("Start to udpate!", entries)
+        self.assertIn("ShellExecute:" + self.work_file("setup.run") + " -ForceUpdate=1", entries)
+        self.assertEqual(self.site.requests, [])
+        self.assert_work_files("setup.run")
+
+    def test_update_mode_refuses_what_it_cannot_verify(self) -> None:
+        cases = {
+            "no description": (None, 'Update:Load update config file fail!\r\nThe File is "{path}"', True),
+            "no version": (b"<vzkt/>", "Update:Can't find the element of version int update config file!", True),
+            "bad digest": (description_xml(7, "setup.run", md5_hex(b"x")), "Update:md5 compare fail!", False),
+            "no digest": (description_xml(7, "setup.run"), "Update:md5 compare fail!", False),
+            "no FileName": (description_xml(7, None, md5_hex(self.package)),
+                            "Update:Can't find the element of FileName int update config file!", True),
+            "path in FileName": (description_xml(7, "../evil.run", md5_hex(self.package)),
+                                 "Update:Can't find the element of FileName int update config file!", True),
+        }
+        for label, (description, text, package_stays) in cases.items():
+            with self.subTest(label):
+                self.setUp()
+                self.write(self.work_file("setup.run"), self.package)
+                self.write(os.path.join(self.root, "evil.run"), self.package)
+                path = self.work_file("kwzupdate.xml")
+                if description is not None:
+                    self.write(path, description)
+                self.run_updater(command_line("update", "x"))
+                self.assertIn(text.format(path=path), self.entries())
+                self.assert_installer_not_run()
+                self.assert_work_files(*(["setup.run"] if package_stays else []))
+
+    # --- the program's entry --------------------------------------------------
+
+    def test_command_line_errors(self) -> None:
+        url = self.server.url("/kf/kwzupdate.xml")
+        too_few = "The number of parames is less than 5!"
+        cases = [
+            ([], "", too_few),
+            ([SEP * 3], SEP * 3, too_few),
+            ([command_line("download", url)[: -len(SEP + "1" + SEP)]], None, too_few),
+            # Spaces do not separate fields.
+            (["download", NOT_CUSTOM, "Update", url, "1"], f"download {NOT_CUSTOM} Update {url} 1", too_few),
+            ([command_line("Download", url)], None, "The param is error!"),
+            ([command_line("install", url)], None, "The param is error!"),
+        ]
+        for argv, cmd, text in cases:
+            with self.subTest(argv=argv):
+                self.setUp()
+                err = self.run_updater(argv, expect=1)
+                self.assertIn("参数错误", err)
+                entries = self.entries()
+                self.assertEqual(entries[0], "@@@@ Start@@@@")
+                if cmd is not None:
+                    self.assertEqual(entries[1], "Cmd:" + cmd)
+                self.assertIn(text, entries)
+                self.assertEqual(entries[-1], "@@@@ End@@@@")
+                self.assertEqual(self.site.requests, [])
+                self.assert_work_files()
+
+    def test_fields_split_at_runs_of_separators_and_joined_arguments(self) -> None:
+        url = self.offer()
+        # Several arguments are joined with spaces; runs of '"' and '@' are one
+        # separator; the leading space of " 1" is skipped like atoi does.
+        line = 'download"@@"' + NOT_CUSTOM + '""Update@' + url + '"@"'
+        self.run_updater([line, '1"@"'])
+        self.assertEqual(self.installer_args(), [])
+        self.assertIn("It's Server Edition Relese!", self.entries())
+
+    def test_source_with_a_separator_shifts_the_fields(self) -> None:
+        self.offer()
+        shifted = self.server.url("/kf@x/kwzupdate.xml")
+        self.run_updater(command_line("download", shifted))
+        # The source is cut at "@" and its rest, "x/kwzupdate.xml", becomes the
+        # edition number.
+        self.assertIn("It's Server Edition Unkown!", self.entries())
+        self.assert_logged(f'fail!ErrorCode:(404),return:(22)\r\nThe url is "{self.server.url("/kf")}".')
+        self.assertEqual(self.site.requests, ["/kf"])
+
+    def test_edition_texts(self) -> None:
+        for edition, text in (("1", "Relese"), ("2", "Test"), ("3", "Devel"), ("100", "Custom"), ("abc", "Unkown"),
+                              ("7", "Unkown")):
+            with self.subTest(edition=edition):
+                self.setUp()
+                self.run_updater(command_line("download", self.server.url("/none"), edition=edition))
+                self.assertIn(f"It's Server Edition {text}!", self.entries())
+
+    def test_second_instance_is_refused(self) -> None:
+        url = self.offer()
+        self.site.hold("/kf/kwzupdate.xml")
+        first = self.start(command_line("download", url))
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        self.assertTrue(self.site.wait_for_request("/kf/kwzupdate.xml", 30), "the first updater did not ask")
+
+        before = len(self.entries())
+        self.run_updater(command_line("download", url), expect=1)
+        self.assertEqual(self.entries()[before:], ["@@@@ Start@@@@", "The Instance is already exists!", "@@@@ End@@@@"])
+
+        self.site.release("/kf/kwzupdate.xml")
+        first.communicate(timeout=60)
+        self.assertEqual(first.returncode, 0)
+        self.assertEqual(self.installer_args(), [])
+
+        # The lock went with the first process: the folder's lock file is free.
+        with open(os.path.join(self.runtime, "KWZKFUpdater.exe.lock"), "rb") as f:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+    def test_lock_held_by_another_process(self) -> None:
+        lock_path = os.path.join(self.runtime, "KWZKFUpdater.exe.lock")
+        with open(lock_path, "wb") as f:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            self.run_updater(command_line("download", self.offer()), expect=1)
+        self.assertEqual(self.entries(), ["@@@@ Start@@@@", "The Instance is already exists!", "@@@@ End@@@@"])
+        self.assertEqual(self.site.requests, [])
+
+    def test_log_is_kept_until_it_outgrows_its_cap(self) -> None:
+        log = self.work_file("KWZUpdateLog.txt")
+        for size, kept in ((102400, True), (102401, False)):
+            with self.subTest(size=size):
+                self.write(log, b"x" * size)
+                self.run_updater([], expect=1)
+                with open(log, "rb") as f:
+                    content = f.read()
+                self.assertEqual(content.startswith(b"x" * size), kept)
+                self.assertIn(b"@@@@ Start@@@@", content)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+#pragma once
+// What one run of the updater works with: the fields of its command line, the
+// folders derived from its own path, and the transfer settings of the
+// installation.
+
+#include <string>
+#include <vector>
+
+namespace vzupdate {
+
+// Edition kind of a privately hosted service; any other text is not custom.
+extern const char* const kCustomEditionKind;   // "定制版"
+extern const char* const kDescriptionFileName; // "kwzupdate.xml"
+extern const char* const kLogFileName;         // "KWZUpdateLog.txt"
+extern const char* const kConfigFileName;      // "config.xml"
+extern const char* const kWorkFolderName;      // "KWZKFUpdate"
+extern const char* const kSingleInstanceName;  // "KWZKFUpdater.exe"
+
+// How downloads may travel. Read from the installation's config.xml (root
+// "vzkt"): element "UpdateCAFile" names a PEM file of CA certificates trusted
+// besides the system's (relative paths are taken from the work folder);
+// element "UpdateAllowHttp" with the text "1" lets the description and the
+// package come over plain http. Without them only verified https is used.
+struct SVZTransferSettings
+{
+    std::string caFile;
+    bool allowHttp = false;
+    long connectTimeoutSeconds = 30;
+    // A transfer slower than one byte per second for this long is given up.
+    long stallSeconds = 60;
+};
+
+struct SVZUpdateSettings
+{
+    std::string editionKind;
+    std::string productWord;
+    std::string updateSource; // kept for the custom kind only
+    std::string updateUrl;
+    int serverEdition = 0;
+    bool testEdition = false;
+
+    std::string exeDir;  // the program's folder, no trailing slash ("" is the root)
+    std::string baseDir; // its parent, no trailing slash ("" is the root)
+    std::string workDir; // baseDir + "/KWZKFUpdate/"
+    SVZTransferSettings transfer;
+
+    bool isCustomEdition() const;
+    std::string descriptionPath() const { return workDir + kDescriptionFileName; }
+    // "http" only when the installation allows it, else "https".
+    std::string customScheme() const { return transfer.allowHttp ? "http" : "https"; }
+};
+
+// The argument words joined with single spaces, the way one command-line
+// string reaches the program when a caller splits it into several arguments.
+std::string joinArguments(int argc, const char* const* argv);
+// Fields of the command line: any run of '"' and '@' separates two fields;
+// there are no empty fields.
+std::vector<std::string> splitCommandLine(const std::string& line);
+// Decimal number as atoi reads it (leading white space, optional sign,
+// leading digits; 0 when there are none), clamped to the int range.
+int decimalValue(const char* text);
+
+// Folder of the path (up to its last '/'), "" for the root folder.
+std::string parentFolder(const std::string& path);
+
+// Fills the fields, the edition values, the update URL and the folders from
+// the fields of a command line (at least five) and the program's own path.
+// The transfer settings must already be set: the custom edition's scheme
+// depends on them.
+void applyCommandLine(const std::vector<std::string>& fields, SVZUpdateSettings& settings);
+void applyModulePath(const std::string& modulePath, SVZUpdateSettings& settings);
+
+} // namespace vzupdate

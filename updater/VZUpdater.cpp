@@ -1,0 +1,292 @@
+#include "VZUpdater.h"
+
+#include "VZMessageBox.h"
+#include "VZNamedLock.h"
+#include "VZUpdateDescription.h"
+#include "VZUpdateLauncher.h"
+#include "VZUpdateTransfer.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vzupdate {
+namespace {
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+} // namespace
+
+std::string CVZUpdater::installedUpdateConfigPath() const
+{
+    return m_settings.baseDir + (m_settings.testEdition ? "/KWZKF_Test_Update/" : "/KWZKF_Update/") +
+           kConfigFileName;
+}
+
+void CVZUpdater::runUpdate()
+{
+    const std::string descriptionPath = m_settings.descriptionPath();
+    CVZUpdateXml description;
+    if (!description.load(descriptionPath)) {
+        m_log.write("Update:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+        return;
+    }
+    if (description.versionElement() == nullptr) {
+        m_log.write("Update:Can't find the element of version int update config file!");
+        return;
+    }
+    const bool force = isForceUpdate(description.attribute("ForceUpdate"));
+    const std::string name = description.packageName();
+    if (name.empty()) {
+        m_log.write("Update:Can't find the element of FileName int update config file!");
+        return;
+    }
+    const std::string path = m_settings.workDir + name;
+    // Checked again here: this mode may be started on its own, and the package
+    // may have changed since the caller looked at it.
+    if (!digestMatches(description.attribute("MD5Sum"), path)) {
+        removeFile(path);
+        m_log.write("Update:md5 compare fail!");
+        return;
+    }
+
+    if (force)
+        m_log.write("ShellExecute:%s -ForceUpdate=1", path.c_str());
+    else
+        m_log.write("ShellExecute:%s", path.c_str());
+    std::vector<std::string> arguments;
+    if (force)
+        arguments.push_back("-ForceUpdate=1");
+    int error = makeExecutable(path);
+    if (error == 0)
+        error = startDetached(path, arguments);
+    if (error != 0)
+        m_log.write("ShellExecute:Fail to start the installer!ErrorCode:(%d)", error);
+}
+
+void CVZUpdater::runDownload()
+{
+    const std::string localPath = m_settings.workDir + kConfigFileName;
+    CVZUpdateXml local;
+    if (!local.load(localPath)) {
+        m_log.write("Download:Load local config file fail!\r\nThe File is \"%s\"", localPath.c_str());
+        return;
+    }
+    const TiXmlElement* localVersion = local.versionElement();
+    if (localVersion == nullptr) {
+        m_log.write("Download:Can't find the element of version int local config file!");
+        return;
+    }
+    const int version = versionOf(*localVersion);
+
+    if (isRegularFile(m_settings.descriptionPath()) && checkCachedDescription(version) == End)
+        return;
+    fetchAndInstall(version);
+}
+
+CVZUpdater::Next CVZUpdater::checkCachedDescription(int localVersion)
+{
+    const std::string descriptionPath = m_settings.descriptionPath();
+    CVZUpdateXml description;
+    if (!description.load(descriptionPath)) {
+        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+        return End;
+    }
+    const TiXmlElement* remoteVersion = description.versionElement();
+    if (remoteVersion == nullptr) {
+        m_log.write("Download:Can't find the element of version int update config file!");
+        return End;
+    }
+    const std::string name = description.packageName();
+    if (name.empty()) {
+        m_log.write("Download:Can't find the element of filename int update config file!");
+        return End;
+    }
+    const int remote = versionOf(*remoteVersion);
+    const std::string packagePath = m_settings.workDir + name;
+
+    if (remote < localVersion) {
+        removeFile(packagePath);
+        return Fetch;
+    }
+    if (!isRegularFile(packagePath))
+        return Fetch;
+    if (!digestMatches(description.attribute("MD5Sum"), packagePath)) {
+        m_log.write("delete the setupFile:%d", removeFile(packagePath) ? 1 : 0);
+        return Fetch;
+    }
+
+    m_log.write("Download:md5 compare result eq 0!");
+    const std::string installedPath = installedUpdateConfigPath();
+    CVZUpdateXml installed;
+    if (!installed.load(installedPath)) {
+        m_log.write("Download:Load update local config file fail!\r\nThe File is \"%s\"",
+                    installedPath.c_str());
+        return Fetch;
+    }
+    const TiXmlElement* installedVersion = installed.versionElement();
+    if (installedVersion == nullptr) {
+        m_log.write("Download:Can't find the \t\t\t\t\t\t\t\t\t\t\t\t   element of version int update local "
+                    "config file!");
+        return Fetch;
+    }
+    if (versionOf(*installedVersion) < remote) {
+        runUpdate();
+        return End;
+    }
+    return Fetch;
+}
+
+void CVZUpdater::fetchAndInstall(int localVersion)
+{
+    const std::string descriptionPath = m_settings.descriptionPath();
+    const SVZTransferResult fetched =
+        downloadToFile(m_settings.updateUrl, descriptionPath, m_settings.transfer, /*fresh=*/true);
+    if (!fetched.ok()) {
+        m_log.write("Download:Downdload update config file fail!ErrorCode:(%d),return:(%d)\r\nThe url is "
+                    "\"%s\".\t\t\t\t\t\t\t   \r\nThe save file path is \"%s\".",
+                    fetched.errorCode, fetched.result, m_settings.updateUrl.c_str(), descriptionPath.c_str());
+        return;
+    }
+    if (!isRegularFile(descriptionPath)) {
+        m_log.write(
+            "Download:The update config file is downloaded,bon't can file it!\t\t\t\t\t\t\t   \r\nThe file "
+            "is \"%s\".",
+            descriptionPath.c_str());
+        return;
+    }
+    CVZUpdateXml description;
+    if (!description.load(descriptionPath)) {
+        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+        return;
+    }
+    const TiXmlElement* remoteVersion = description.versionElement();
+    if (remoteVersion == nullptr) {
+        m_log.write("Download:Can't find the element of version int update config file!");
+        return;
+    }
+    const int remote = versionOf(*remoteVersion);
+    m_log.write("RemoteVersion:%d,LocalVersion:%d", remote, localVersion);
+    if (localVersion >= remote) {
+        removeFile(descriptionPath);
+        return;
+    }
+
+    const char* webDir = description.attribute("WebDir");
+    if (webDir == nullptr) {
+        m_log.write("Download:Can't find the element of WebDir int update config file!");
+        return;
+    }
+    const std::string name = description.packageName();
+    if (name.empty()) {
+        m_log.write("Download:Can't find the element of FileName int update config file!");
+        return;
+    }
+    const std::string packageUrl =
+        m_settings.isCustomEdition()
+            ? m_settings.customScheme() + "://" + m_settings.updateSource + "/download/kf/update/" + name
+            : std::string(webDir) + name;
+    const std::string packagePath = m_settings.workDir + name;
+
+    const SVZTransferResult package =
+        downloadToFile(packageUrl, packagePath, m_settings.transfer, /*fresh=*/false);
+    if (!package.ok()) {
+        m_log.write(
+            "Download:Download the update package fail!Last error no is %d!Url is %s!File save path is %s!",
+            package.errorCode, packageUrl.c_str(), packagePath.c_str());
+        return;
+    }
+    if (!digestMatches(description.attribute("MD5Sum"), packagePath)) {
+        removeFile(descriptionPath);
+        removeFile(packagePath);
+        m_log.write("Download:md5 compare fail!");
+        return;
+    }
+    runUpdate();
+}
+
+void showParameterError()
+{
+    showMessageBox("参数错误");
+}
+
+int runUpdaterProgram(const std::string& commandLine, const std::string& modulePath, CVZUpdateLog& log)
+{
+    SVZUpdateSettings settings;
+    applyModulePath(modulePath, settings);
+
+    log.setSizeCap(102400);
+    log.open((settings.exeDir + "/" + kLogFileName).c_str());
+    log.write("@@@@ Start@@@@");
+
+    // Held until the run ends; the lock file is not inherited by the installer.
+    vzplat::CVZNamedLock instance;
+    if (instance.acquire(kSingleInstanceName) == vzplat::CVZNamedLock::AlreadyExists) {
+        log.write("The Instance is already exists!");
+        log.write("@@@@ End@@@@");
+        return 1;
+    }
+
+    log.write("Cmd:%s", commandLine.c_str());
+    const std::vector<std::string> fields = splitCommandLine(commandLine);
+    if (fields.size() < 5) {
+        log.write("The number of parames is less than 5!");
+        showParameterError();
+        log.write("@@@@ End@@@@");
+        return 1;
+    }
+
+    settings.transfer = readTransferSettings(settings.workDir + kConfigFileName, settings.workDir);
+    applyCommandLine(fields, settings);
+    switch (settings.serverEdition) {
+    case 1:
+        log.write("It's Server Edition Relese!");
+        break;
+    case 2:
+        log.write("It's Server Edition Test!");
+        break;
+    case 3:
+        log.write("It's Server Edition Devel!");
+        break;
+    case 100:
+        log.write("It's Server Edition Custom!");
+        break;
+    default:
+        log.write("It's Server Edition Unkown!");
+        break;
+    }
+
+    const std::string& mode = fields[0];
+    if (mode != "update" && mode != "download") {
+        log.write("The param is error!");
+        showParameterError();
+        log.write("@@@@ End@@@@");
+        return 1;
+    }
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CVZUpdater updater(settings, log);
+    if (mode == "update") {
+        log.write("Start to udpate!");
+        updater.runUpdate();
+    } else {
+        log.write("Start to download!");
+        updater.runDownload();
+    }
+    ::unlink(settings.descriptionPath().c_str());
+    curl_global_cleanup();
+    log.write("@@@@ End@@@@");
+    return 0;
+}
+
+} // namespace vzupdate
