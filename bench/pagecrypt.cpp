@@ -97,7 +97,7 @@ sqlite3* createTable(EMode mode, const std::string& file, int pageSize)
     removeFile(file);
     sqlite3* db = openFor(mode, file);
     exec(db, ("PRAGMA page_size=" + std::to_string(pageSize)).c_str());
-    exec(db, "PRAGMA synchronous=OFF"); // the disk's flush time is no part of the codec's cost
+    exec(db, "PRAGMA synchronous=OFF"); // the disk's flush time is not the codec's cost
     exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, body TEXT)");
     return db;
 }

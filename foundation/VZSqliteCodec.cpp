@@ -245,10 +245,10 @@ int databaseWrite(CVZCodecFile& f, const void* buffer, int amount, sqlite3_int64
 //
 // A journal is a header (padded to the sector size, a multiple of 8), then
 // records: page number (4 bytes), page image, checksum (4 bytes). Page images
-// are the only page-sized pieces at offsets 4 modulo 8, except a super-journal
-// name, which follows the lock-byte page number instead of a real one. Images
-// are encrypted under the database's read key and the checksum is kept over
-// the encrypted image.
+// are the only page-sized writes and reads at offsets 4 modulo 8, except a
+// super-journal name, which follows the lock-byte page number instead of a
+// real one. Images are encrypted under the database's read key and the
+// checksum is kept over the encrypted image.
 
 const CVZPageKey* journalKey(const CVZCodecFile& j)
 {
@@ -376,7 +376,7 @@ int tempWrite(CVZCodecFile& f, const void* buffer, int amount, sqlite3_int64 off
 
 // ---- I/O methods
 
-KeyRef deriveKey(const void* passphrase, size_t length)
+KeyRef codecDeriveKey(const void* passphrase, size_t length)
 {
     return CVZPageKey::fromPassphrase(passphrase, length);
 }
@@ -475,7 +475,7 @@ int pragmaKey(sqlite3_file* file, char** arguments)
         arguments[0] = sqlite3_mprintf("%s", kProviderError);
         return SQLITE_ERROR;
     }
-    KeyRef key = deriveKey(value, std::strlen(value));
+    KeyRef key = codecDeriveKey(value, std::strlen(value));
     if (!key)
         return SQLITE_ERROR;
     setKeys(file, key, key);
@@ -725,7 +725,7 @@ int onTrace(unsigned type, void*, void* p, void* x)
         int givenLength = 0;
         if (request.value == "main")
             sqlite3CodecGetKey(db, 0, &given, &givenLength);
-        pending.key = given && givenLength > 0 ? deriveKey(given, static_cast<size_t>(givenLength))
+        pending.key = given && givenLength > 0 ? codecDeriveKey(given, static_cast<size_t>(givenLength))
                                                : schemaReadKey(db, request.value.c_str());
         break;
     }
@@ -736,7 +736,7 @@ int onTrace(unsigned type, void*, void* p, void* x)
         if (bytes.empty()) {
             pending.key = schemaReadKey(db, "main");
         } else {
-            pending.key = deriveKey(bytes.data(), bytes.size());
+            pending.key = codecDeriveKey(bytes.data(), bytes.size());
             pending.refuse = !pending.key;
         }
         OPENSSL_cleanse(&bytes[0], bytes.size());
@@ -1035,7 +1035,8 @@ int rekey(sqlite3* db, const void* passphrase, int length)
             setConnectionError(db, kProviderError);
             return SQLITE_ERROR;
         }
-        newKey = deriveKey(passphrase, static_cast<size_t>(length)); // a failed derivation counts as empty
+        newKey =
+            codecDeriveKey(passphrase, static_cast<size_t>(length)); // a failed derivation counts as empty
     }
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
@@ -1276,7 +1277,7 @@ int codecAttach(sqlite3* db, int index, const void* passphrase, int length)
             setConnectionError(db, kProviderError);
             return SQLITE_ERROR;
         }
-        key = deriveKey(passphrase, static_cast<size_t>(length));
+        key = codecDeriveKey(passphrase, static_cast<size_t>(length));
         if (!key)
             return SQLITE_ERROR;
     } else {

@@ -40,15 +40,15 @@ TEST(PageCryptRc4, PublishedVectors)
     }
 }
 
-TEST(PageCryptRc4, ProcessingInPiecesContinuesTheStream)
+TEST(PageCryptRc4, ProcessingInChunksContinuesTheStream)
 {
     std::string whole(300, 'a');
-    std::string pieces = whole;
+    std::string chunks = whole;
     CVZRC4("k", 1).process(&whole[0], whole.size());
     CVZRC4 rc4("k", 1);
-    rc4.process(&pieces[0], 7);
-    rc4.process(&pieces[7], 293);
-    EXPECT_EQ(whole, pieces);
+    rc4.process(&chunks[0], 7);
+    rc4.process(&chunks[7], 293);
+    EXPECT_EQ(whole, chunks);
 }
 
 // Vector computed by the Python reader (hashlib SHA-1, its own RC4).
@@ -116,7 +116,7 @@ TEST(PageCryptLayout, TempRangesAreConsistentAcrossStreamWrap)
     std::vector<uint8_t> data(3000, 0x5a);
     const int64_t offset = CVZPageKey::kStreamLength - 1000;
     cryptTempRange(*key, offset, data.data(), data.size());
-    // Decrypting in two different pieces gives the plain bytes back.
+    // Decrypting in two different chunks gives the plain bytes back.
     cryptTempRange(*key, offset, data.data(), 1500);
     cryptTempRange(*key, offset + 1500, data.data() + 1500, 1500);
     for (uint8_t b : data)

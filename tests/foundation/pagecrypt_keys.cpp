@@ -3,6 +3,7 @@
 #include "pagecrypt_support.h"
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -86,6 +87,22 @@ TEST_F(PageCryptKeys, WrongPassphraseIsRefusedAndChangesNothing)
         EXPECT_FALSE(fileExists(file + "-journal"));
     }
     expectReadable(file, "right");
+}
+
+// Giving the right passphrase after a wrong one on the same connection works.
+TEST_F(PageCryptKeys, SecondTryOnTheSameConnection)
+{
+    const std::string file = makeFile("keyed.db", "right", 1024);
+    DbPtr db = openDb(file, "wrong");
+    EXPECT_EQ(exec(db.get(), "SELECT count(*) FROM t"), SQLITE_NOTADB);
+    ASSERT_EQ(keyOf(db.get(), "right"), SQLITE_OK);
+    EXPECT_EQ(first(db.get(), "SELECT count(*) FROM t"), "150");
+    EXPECT_EQ(first(db.get(), "PRAGMA page_size"), "1024");
+    ASSERT_EQ(exec(db.get(), "INSERT INTO t(v) VALUES('second try')"), SQLITE_OK);
+    db.reset();
+    DbPtr again = openDb(file, "right");
+    EXPECT_EQ(first(again.get(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(first(again.get(), "SELECT count(*) FROM t"), "151");
 }
 
 TEST_F(PageCryptKeys, PragmaKeyKeysLikeTheCall)
@@ -494,6 +511,94 @@ TEST_F(PageCryptKeys, ConnectionsOnSeveralThreads)
         DbPtr side = openDb(path("side" + id + ".db"), "side " + id);
         EXPECT_EQ(first(side.get(), "SELECT count(*) FROM t"), "20");
     }
+}
+
+// The journal framing around the page images, written and read through the
+// codec as the engine does: the header and the super-journal record stay in
+// the clear (its name follows the lock-byte page number, even when it is
+// exactly one page long), the image is encrypted under the database's key and
+// its checksum is kept over the encrypted bytes.
+TEST_F(PageCryptKeys, JournalFramingAroundThePageImages)
+{
+    const int pageSize = 512;
+    const std::string file = path("framed.db");
+    DbPtr db = openDb(file, "jk");
+    ASSERT_EQ(exec(db.get(), "PRAGMA page_size=512; CREATE TABLE t(x)"), SQLITE_OK);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(vzcodec::codecVfsName());
+    ASSERT_NE(vfs, nullptr);
+    const char* journalName = sqlite3_filename_journal(sqlite3_db_filename(db.get(), "main"));
+    std::vector<uint64_t> memory((vfs->szOsFile + 7) / 8);
+    auto* journal = reinterpret_cast<sqlite3_file*>(memory.data());
+
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift : {24, 16, 8, 0})
+            out += static_cast<char>((v >> shift) & 0xff);
+    };
+    auto get32 = [](const std::string& in, size_t at) {
+        const auto* p = reinterpret_cast<const uint8_t*>(in.data() + at);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    auto checksum = [pageSize](const std::string& image, uint32_t seed) {
+        for (int i = pageSize - 200; i > 0; i -= 200)
+            seed += static_cast<uint8_t>(image[i]);
+        return seed;
+    };
+    std::string header(8, '\0'); // no magic: never taken for a hot journal
+    for (uint32_t field : {2u, 7u, 1u, 512u, uint32_t(pageSize)})
+        put32(header, field);
+    header.resize(512, '\0');
+    std::string image;
+    for (int i = 0; i < pageSize; ++i)
+        image += static_cast<char>('A' + i % 26);
+    const std::string name(pageSize, 'n'); // a super-journal name one page long
+    std::string pageNumber, lockPage, sum, nameLength;
+    put32(pageNumber, 2);
+    put32(lockPage, 0x40000000u / pageSize + 1);
+    put32(sum, checksum(image, 7));
+    put32(nameLength, pageSize);
+
+    int outFlags = 0;
+    ASSERT_EQ(vfs->xOpen(vfs, journalName, journal,
+                         SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &outFlags),
+              SQLITE_OK);
+    auto write = [journal](const std::string& bytes, sqlite3_int64 at) {
+        EXPECT_EQ(journal->pMethods->xWrite(journal, bytes.data(), int(bytes.size()), at), SQLITE_OK);
+    };
+    write(header, 0);
+    write(pageNumber, 512);
+    write(image, 516);
+    write(sum, 516 + pageSize);
+    write(lockPage, 520 + pageSize);
+    write(name, 524 + pageSize);
+    write(nameLength, 524 + 2 * pageSize);
+
+    // Read back through the codec as a playback would.
+    std::string back(pageSize, '\0');
+    std::string field(4, '\0');
+    ASSERT_EQ(journal->pMethods->xRead(journal, &field[0], 4, 512), SQLITE_OK);
+    ASSERT_EQ(journal->pMethods->xRead(journal, &back[0], pageSize, 516), SQLITE_OK);
+    EXPECT_EQ(back, image);
+    ASSERT_EQ(journal->pMethods->xRead(journal, &field[0], 4, 516 + pageSize), SQLITE_OK);
+    EXPECT_EQ(get32(field, 0), checksum(image, 7));
+    ASSERT_EQ(journal->pMethods->xRead(journal, &back[0], pageSize, 524 + pageSize), SQLITE_OK);
+    EXPECT_EQ(back, name);
+    ASSERT_EQ(journal->pMethods->xClose(journal), SQLITE_OK);
+
+    const std::string raw = readFile(file + "-journal");
+    std::remove((file + "-journal").c_str());
+    ASSERT_EQ(raw.size(), size_t(528 + 2 * pageSize));
+    EXPECT_EQ(raw.substr(0, 512), header);
+    const std::string stored = raw.substr(516, pageSize);
+    EXPECT_NE(stored, image);
+    EXPECT_EQ(get32(raw, 516 + pageSize), checksum(stored, 7));
+    EXPECT_EQ(raw.substr(520 + pageSize, 4), lockPage);
+    EXPECT_EQ(raw.substr(524 + pageSize, pageSize), name);
+
+    const std::string copy = path("framed-journal");
+    writeFile(copy, raw);
+    const SPython r = runPagecrypt({"journal", QString::fromStdString(copy), "jk", "ABCDEFGHIJ"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "2 ok page marker\n");
 }
 
 // Temporary tables, big sorts and statement journals of a keyed connection
