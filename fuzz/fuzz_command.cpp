@@ -2,6 +2,7 @@
 // untrusted bytes: nothing reads outside the input, and a command that parsed
 // encodes to bytes that parse again.
 #include "VZClerkCommands.h"
+#include "VZFileCommands.h"
 #include "VZPackParam.h"
 #include "VZUserCommand.h"
 
@@ -49,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check<CVZAssistantRemoveMemberCommand>(data, length);
     check<CVZAssistantRemoveMemberNotifyCommand>(data, length);
     check<CVZAssistantCheckoutMemberListCommand>(data, length);
+    check<CVZCMDSendFile>(data, length);
+    check<CVZCMDReceiveFile>(data, length);
+    check<CVZCMDLanTransfer>(data, length);
+    check<CVZCMDFileCancel>(data, length);
+    check<CVZCMDSendOfflineFile>(data, length);
+    check<CVZCMDFileProxy>(data, length);
+    check<CVZCMDMatchPeerRequest>(data, length);
+    check<CVZCMDMatchPeerResponse>(data, length);
+    check<CVZUdpProxyCommand>(data, length);
 
     // The same bytes as the value of a type-15 item.
     CVZPackParam item;

@@ -3,6 +3,7 @@
 #include "VZMessageWindow.h"
 #include "VZNetHelpers.h"
 #include "VZTextUtil.h"
+#include "VZUdpProxyClient.h"
 
 #include <arpa/inet.h>
 
@@ -471,9 +472,34 @@ void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
     }
 }
 
-void CVZMessageDispatchClient::proxySend(const uint8_t*, int)
+void CVZMessageDispatchClient::proxySend(const uint8_t* bytes, int length)
 {
-    // The relay path is not started in this client; relay mode stays off.
+    if (m_relayClient) {
+        m_relayClient->sendDatagram(bytes, length);
+    }
+}
+
+void CVZMessageDispatchClient::startProxy()
+{
+    if (m_relayMode) {
+        return;
+    }
+    m_relayMode = true;
+    m_relayClient = std::make_unique<CVZMessageDispatchProxyClient>(this);
+    m_relayClient->setReUdpSocket(this);
+    m_relayClient->setTargetHost(m_serverHost);
+    m_relayClient->setTargetPort(m_serverPort);
+    const int sendBuffer = CVZUdpProxyClient::kSendBufferSize;
+    if (!m_relayClient->create(0, SOCK_STREAM, CVZBaseTcpClientSocket::kAllEvents) ||
+        !m_relayClient->setSockOpt(SO_SNDBUF, &sendBuffer, sizeof sendBuffer)) {
+        fireSignIn(CVZMessageDispatchProxyClient::kConnectFailedCode, 0);
+        return;
+    }
+    // A connection that fails at once brings no connect event: report it here.
+    if (!m_relayClient->connect(m_relayHost.c_str(), m_relayPort) &&
+        vzplat::WSAGetLastError() != vzplat::WSAEWOULDBLOCK) {
+        fireSignIn(CVZMessageDispatchProxyClient::kConnectFailedCode, 0);
+    }
 }
 
 void CVZMessageDispatchClient::processPackage(const uint8_t* bytes, int length, const std::string& host,

@@ -28,6 +28,7 @@
 #include <vector>
 
 class CVZMessageDispatchClient;
+class CVZMessageDispatchProxyClient;
 
 class CVZMessageDispatchClientTimer : public CVZTimer
 {
@@ -153,6 +154,16 @@ public:
     void setSignInValue(int value) { m_signInValue = value; }
     void setRelayHost(const std::string& host) { m_relayHost = host; }
     void setRelayPort(uint16_t port) { m_relayPort = port; }
+    void setProxyHost(const std::string& host) { setRelayHost(host); }
+    void setProxyPort(uint16_t port) { setRelayPort(port); }
+
+    // Carries the session's datagrams through the TCP relay from now on: the
+    // relay client connects to the relay host and port and signs in once the
+    // relay has greeted it; a failed connection is sign-in code 14. Relay mode
+    // stays on for the life of the session; a second call does nothing.
+    void startProxy();
+    bool isRelayMode() const { return m_relayMode; }
+    CVZMessageDispatchProxyClient* relayClient() const { return m_relayClient.get(); }
 
     // The process-wide counter of sequences and message ids: the next value.
     static uint64_t nextSerial();
@@ -211,6 +222,7 @@ private:
     bool m_signInPending = false;
     int m_lastSignInTime = 0;
     bool m_relayMode = false;
+    std::unique_ptr<CVZMessageDispatchProxyClient> m_relayClient;
     std::string m_relayHost;
     uint16_t m_relayPort = 0;
     int m_signInValue = 0;

@@ -10,6 +10,8 @@ entities in generator order. An entity lists its members ("name:type" or
      "reply": ["chatrecord:ChatRecord", "err:int", "ChatRecordList:list<ChatRecord>", "DataCount:int"]}
 
 Parameter and reply types are int, string, an entity name or list<entity>.
+An entity may name "secret" members (passwords): the text dump shows them
+masked; the XML-RPC forms carry them unchanged.
 A group may also list relation records ("relations": name "SVZ<A><B>Link" and
 int or string members, no id or type, no operations); operations name them as
 list<SVZ...Link> like entities.
@@ -31,7 +33,9 @@ simulated remote API. The shared logic lives in remote_api/common/.
 from __future__ import annotations
 
 import argparse
+import concurrent.futures
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -72,6 +76,7 @@ class Member:
     name: str
     kind: str  # "int" | "string"
     default: Optional[str]
+    secret: bool = False
 
     @property
     def cpp_type(self) -> str:
@@ -187,6 +192,12 @@ def load_schema(schema_dir: Path = SCHEMA_DIR) -> List[Entity]:
             name = raw["name"]
             where = f"{group}/{name}"
             members = [parse_member(m, where) for m in raw["members"]]
+            secrets = set(raw.get("secret", []))
+            unknown = secrets - {m.name for m in members}
+            if unknown:
+                raise SchemaError(f"{where}: unknown secret members {sorted(unknown)}")
+            for m in members:
+                m.secret = m.name in secrets
             ops = []
             for op in raw.get("operations", []):
                 ow = f"{where}.{op['op']}"
@@ -434,7 +445,10 @@ def gen_source(e: Entity) -> str:
         out.append(f"    return createRequest<{op.request}>();\n}}\n\n")
     out.append(f"std::ostream& operator<<(std::ostream& os, {b} entity)\n{{\n    dumpRule(os);\n")
     for m in e.members:
-        out.append(f'    dumpField(os, "{m.name}", entity.{m.name});\n')
+        if m.secret:
+            out.append(f'    dumpSecretField(os, "{m.name}");\n')
+        else:
+            out.append(f'    dumpField(os, "{m.name}", entity.{m.name});\n')
     out.append("    dumpRule(os);\n    return os;\n}\n\n")
     out.append("} // namespace vzrpc\n")
     return "".join(out)
@@ -578,7 +592,10 @@ def generate(entities: List[Entity]) -> Dict[str, str]:
         if e.operations:
             files["remote_api/" + requests_path(e)] = gen_requests(e)
     files[ALL_OPERATIONS_TEST] = gen_all_operations_test(entities)
-    return {name: clang_format(text, name) for name, text in files.items()}
+    # One clang-format process per file; run them side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        formatted = pool.map(lambda item: clang_format(item[1], item[0]), files.items())
+        return dict(zip(files.keys(), formatted))
 
 
 def generated_on_disk() -> List[str]:

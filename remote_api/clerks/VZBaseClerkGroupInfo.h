@@ -2,12 +2,18 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseClerkInfo;
+struct SVZClerkGroupInfoClerkInfoLink;
+class CVZBaseClerkState;
+class CVZBaseWebSite;
 
 class CVZBaseClerkGroupInfo
 {
@@ -19,6 +25,40 @@ public:
     int isopenmember = 0;
     int isshowname = 0;
     int position = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_AlterOpenMemberType;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_AlterShowNameType;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_AlterMemberShowType;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_AlterMemberHide;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<SVZClerkGroupInfoClerkInfoLink>&>
+        signal_checkoutShowMember;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<CVZBaseClerkInfo>&, int&>
+        signal_checkpageClerkList;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<CVZBaseClerkInfo>&,
+                 std::vector<CVZBaseClerkState>&, int&>
+        signal_getShowMem;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_UpdateName;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_Add;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_bulksAddMem;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_bulksMoveMem;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_bulksDeleteMem;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_clearGroupMem;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, CVZBaseClerkInfo&, int&> signal_LinkClerk;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<CVZBaseClerkInfo>&,
+                 std::vector<CVZBaseClerkState>&>
+        signal_checkoutClerkList;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<CVZBaseClerkInfo>&,
+                 std::vector<CVZBaseClerkState>&>
+        signal_checkoutClerkListAtClient;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&, std::vector<CVZBaseWebSite>&> signal_checkoutWebSite;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, CVZBaseClerkInfo&, int&> signal_allocateClerk;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, CVZBaseClerkInfo&, int&> signal_allocate;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_swapPosition;
+    sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_swapClerk;
 
     CVZBaseClerkGroupInfo();
     // Fresh signals: the source's connections are not copied.
@@ -39,6 +79,82 @@ public:
     static void listToXml(const std::vector<CVZBaseClerkGroupInfo>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseClerkGroupInfo>& items);
     static std::vector<CVZBaseClerkGroupInfo> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Alter(std::string tokenkey);
+    bool AlterOpenMemberType(std::string tokenkey);
+    bool AlterShowNameType(std::string tokenkey);
+    bool AlterMemberShowType(std::string tokenkey, std::vector<CVZBaseClerkInfo> members);
+    bool AlterMemberHide(std::string tokenkey, std::vector<CVZBaseClerkInfo> members);
+    bool checkoutShowMember(std::string tokenkey);
+    bool checkpageClerkList(std::string tokenkey, int Page, int DataNum);
+    bool getShowMem(std::string tokenkey);
+    bool UpdateName(std::string tokenkey);
+    bool Add(std::string tokenkey);
+    bool bulksAddMem(std::string tokenkey, std::vector<CVZBaseClerkInfo> ClerkList);
+    bool bulksMoveMem(std::string tokenkey, std::vector<CVZBaseClerkInfo> ClerkList, int oldGroupId);
+    bool bulksDeleteMem(std::string tokenkey, std::vector<CVZBaseClerkInfo> ClerkList);
+    bool clearGroupMem(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool LinkClerk(std::string tokenkey, CVZBaseClerkInfo ClerkMember);
+    bool checkoutClerkList(std::string tokenkey);
+    bool checkoutClerkListAtClient(std::string tokenkey);
+    bool checkoutWebSite(std::string tokenkey);
+    bool allocateClerk(CVZBaseClerkInfo Clerk);
+    bool allocate(CVZBaseClerkInfo Clerk);
+    bool swapPosition(std::string tokenkey, int friGroupid, int secGroupid);
+    bool swapClerk(std::string tokenkey, int clerkid, int directions);
+
+    // Request classes (VZBaseClerkGroupInfoRequests.h) and their factories.
+    class AlterRequest;
+    class AlterOpenMemberTypeRequest;
+    class AlterShowNameTypeRequest;
+    class AlterMemberShowTypeRequest;
+    class AlterMemberHideRequest;
+    class checkoutShowMemberRequest;
+    class checkpageClerkListRequest;
+    class getShowMemRequest;
+    class UpdateNameRequest;
+    class AddRequest;
+    class bulksAddMemRequest;
+    class bulksMoveMemRequest;
+    class bulksDeleteMemRequest;
+    class clearGroupMemRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class LinkClerkRequest;
+    class checkoutClerkListRequest;
+    class checkoutClerkListAtClientRequest;
+    class checkoutWebSiteRequest;
+    class allocateClerkRequest;
+    class allocateRequest;
+    class swapPositionRequest;
+    class swapClerkRequest;
+    static AlterRequest* createAlterRequest();
+    static AlterOpenMemberTypeRequest* createAlterOpenMemberTypeRequest();
+    static AlterShowNameTypeRequest* createAlterShowNameTypeRequest();
+    static AlterMemberShowTypeRequest* createAlterMemberShowTypeRequest();
+    static AlterMemberHideRequest* createAlterMemberHideRequest();
+    static checkoutShowMemberRequest* createCheckoutShowMemberRequest();
+    static checkpageClerkListRequest* createCheckpageClerkListRequest();
+    static getShowMemRequest* createGetShowMemRequest();
+    static UpdateNameRequest* createUpdateNameRequest();
+    static AddRequest* createAddRequest();
+    static bulksAddMemRequest* createBulksAddMemRequest();
+    static bulksMoveMemRequest* createBulksMoveMemRequest();
+    static bulksDeleteMemRequest* createBulksDeleteMemRequest();
+    static clearGroupMemRequest* createClearGroupMemRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static LinkClerkRequest* createLinkClerkRequest();
+    static checkoutClerkListRequest* createCheckoutClerkListRequest();
+    static checkoutClerkListAtClientRequest* createCheckoutClerkListAtClientRequest();
+    static checkoutWebSiteRequest* createCheckoutWebSiteRequest();
+    static allocateClerkRequest* createAllocateClerkRequest();
+    static allocateRequest* createAllocateRequest();
+    static swapPositionRequest* createSwapPositionRequest();
+    static swapClerkRequest* createSwapClerkRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseClerkGroupInfo entity);

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseClerkGroupInfo;
+class CVZBaseWebSite;
 
 class CVZBaseClerkInfo
 {
@@ -41,6 +45,25 @@ public:
     std::string area;
     int isshunt = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_Add;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_UpdataParts;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_Disable;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_updatePhoneNumber;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, std::vector<CVZBaseClerkInfo>&> signal_checkoutList;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, std::vector<CVZBaseClerkInfo>&, int&> signal_checkPageList;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, int&> signal_checkoutInfoByUserId;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, int&> signal_checkoutInfoByUserIdAtClient;
+    sigc::signal<void, CVZBaseClerkInfo&, CVZBaseClerkGroupInfo&, int&> signal_LinkClerkGroup;
+    sigc::signal<void, CVZBaseClerkInfo&, CVZBaseClerkGroupInfo&, int&> signal_unLinkClerkGroup;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, std::vector<CVZBaseClerkGroupInfo>&>
+        signal_checkoutClerkGroupList;
+    sigc::signal<void, CVZBaseClerkInfo&, int&, std::vector<CVZBaseWebSite>&> signal_checkoutWebSiteList;
+    sigc::signal<void, CVZBaseClerkInfo&, int&> signal_UpdateArea;
+
     CVZBaseClerkInfo();
     // Fresh signals: the source's connections are not copied.
     CVZBaseClerkInfo(const CVZBaseClerkInfo& other);
@@ -60,6 +83,58 @@ public:
     static void listToXml(const std::vector<CVZBaseClerkInfo>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseClerkInfo>& items);
     static std::vector<CVZBaseClerkInfo> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool UpdataParts(std::string tokenkey);
+    bool Disable(std::string tokenkey);
+    bool updatePhoneNumber(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool checkoutList(std::string tokenkey);
+    bool checkPageList(std::string tokenkey, int Page, int DataNum);
+    bool checkoutInfoByUserId(std::string tokenkey);
+    bool checkoutInfoByUserIdAtClient(std::string tokenkey);
+    bool LinkClerkGroup(std::string tokenkey, CVZBaseClerkGroupInfo ClerkGroup);
+    bool unLinkClerkGroup(std::string tokenkey, CVZBaseClerkGroupInfo ClerkGroup);
+    bool checkoutClerkGroupList(std::string tokenkey);
+    bool checkoutWebSiteList(std::string tokenkey);
+    bool UpdateArea(std::string tokenkey, std::string visitorareas);
+
+    // Request classes (VZBaseClerkInfoRequests.h) and their factories.
+    class AddRequest;
+    class DeleteRequest;
+    class AlterRequest;
+    class UpdataPartsRequest;
+    class DisableRequest;
+    class updatePhoneNumberRequest;
+    class checkoutRequest;
+    class checkoutListRequest;
+    class checkPageListRequest;
+    class checkoutInfoByUserIdRequest;
+    class checkoutInfoByUserIdAtClientRequest;
+    class LinkClerkGroupRequest;
+    class unLinkClerkGroupRequest;
+    class checkoutClerkGroupListRequest;
+    class checkoutWebSiteListRequest;
+    class UpdateAreaRequest;
+    static AddRequest* createAddRequest();
+    static DeleteRequest* createDeleteRequest();
+    static AlterRequest* createAlterRequest();
+    static UpdataPartsRequest* createUpdataPartsRequest();
+    static DisableRequest* createDisableRequest();
+    static updatePhoneNumberRequest* createUpdatePhoneNumberRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static checkoutListRequest* createCheckoutListRequest();
+    static checkPageListRequest* createCheckPageListRequest();
+    static checkoutInfoByUserIdRequest* createCheckoutInfoByUserIdRequest();
+    static checkoutInfoByUserIdAtClientRequest* createCheckoutInfoByUserIdAtClientRequest();
+    static LinkClerkGroupRequest* createLinkClerkGroupRequest();
+    static unLinkClerkGroupRequest* createUnLinkClerkGroupRequest();
+    static checkoutClerkGroupListRequest* createCheckoutClerkGroupListRequest();
+    static checkoutWebSiteListRequest* createCheckoutWebSiteListRequest();
+    static UpdateAreaRequest* createUpdateAreaRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseClerkInfo entity);

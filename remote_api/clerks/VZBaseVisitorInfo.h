@@ -2,12 +2,15 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseProducts;
 
 class CVZBaseVisitorInfo
 {
@@ -33,6 +36,21 @@ public:
     int updatetime = 0;
     int createtime = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_Register;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterVisitorContact;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterVisitorInfor;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_updateData;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterName;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterTelephone;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterMemberName;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_AlterIdentity;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_bulksUpdateProducts;
+    sigc::signal<void, CVZBaseVisitorInfo&, int&, std::vector<CVZBaseProducts>&> signal_checkoutProductList;
+
     CVZBaseVisitorInfo();
     // Fresh signals: the source's connections are not copied.
     CVZBaseVisitorInfo(const CVZBaseVisitorInfo& other);
@@ -52,6 +70,49 @@ public:
     static void listToXml(const std::vector<CVZBaseVisitorInfo>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseVisitorInfo>& items);
     static std::vector<CVZBaseVisitorInfo> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Register(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool AlterVisitorContact(std::string tokenkey);
+    bool AlterVisitorInfor(std::string tokenkey);
+    bool updateData(std::string tokenkey);
+    bool AlterName(std::string tokenkey);
+    bool AlterTelephone(std::string tokenkey);
+    bool AlterMemberName(std::string tokenkey);
+    bool AlterIdentity(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool bulksUpdateProducts(std::string tokenkey, std::vector<CVZBaseProducts> productList);
+    bool checkoutProductList(std::string tokenkey);
+
+    // Request classes (VZBaseVisitorInfoRequests.h) and their factories.
+    class RegisterRequest;
+    class AlterRequest;
+    class AlterVisitorContactRequest;
+    class AlterVisitorInforRequest;
+    class updateDataRequest;
+    class AlterNameRequest;
+    class AlterTelephoneRequest;
+    class AlterMemberNameRequest;
+    class AlterIdentityRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class bulksUpdateProductsRequest;
+    class checkoutProductListRequest;
+    static RegisterRequest* createRegisterRequest();
+    static AlterRequest* createAlterRequest();
+    static AlterVisitorContactRequest* createAlterVisitorContactRequest();
+    static AlterVisitorInforRequest* createAlterVisitorInforRequest();
+    static updateDataRequest* createUpdateDataRequest();
+    static AlterNameRequest* createAlterNameRequest();
+    static AlterTelephoneRequest* createAlterTelephoneRequest();
+    static AlterMemberNameRequest* createAlterMemberNameRequest();
+    static AlterIdentityRequest* createAlterIdentityRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static bulksUpdateProductsRequest* createBulksUpdateProductsRequest();
+    static checkoutProductListRequest* createCheckoutProductListRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseVisitorInfo entity);

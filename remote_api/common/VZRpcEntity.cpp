@@ -47,6 +47,11 @@ void dumpField(std::ostream& os, const char* name, const std::string& value)
     os << name << " = " << value << std::endl;
 }
 
+void dumpSecretField(std::ostream& os, const char* name)
+{
+    os << name << " = ********" << std::endl;
+}
+
 void dumpRule(std::ostream& os)
 {
     os << "-------------------------------------" << std::endl;

@@ -27,6 +27,8 @@ void readField(const XmlRpc::XmlRpcValue& v, const char* key, std::string& field
 // One line of the text dump: "<name> = <value>".
 void dumpField(std::ostream& os, const char* name, int value);
 void dumpField(std::ostream& os, const char* name, const std::string& value);
+// A secret member (a password) is never written out in the clear.
+void dumpSecretField(std::ostream& os, const char* name);
 void dumpRule(std::ostream& os);
 
 // One element per array element, built from it in order; anything but a

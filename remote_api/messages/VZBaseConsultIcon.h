@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -34,6 +35,12 @@ public:
     int isopen = 0;
     int isshowcontactitem = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseConsultIcon&, int&> signal_Add;
+    sigc::signal<void, CVZBaseConsultIcon&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseConsultIcon&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseConsultIcon&, int&> signal_checkout;
+
     CVZBaseConsultIcon();
     // Fresh signals: the source's connections are not copied.
     CVZBaseConsultIcon(const CVZBaseConsultIcon& other);
@@ -53,6 +60,22 @@ public:
     static void listToXml(const std::vector<CVZBaseConsultIcon>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseConsultIcon>& items);
     static std::vector<CVZBaseConsultIcon> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseConsultIconRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseConsultIcon entity);

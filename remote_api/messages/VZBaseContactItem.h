@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -18,6 +19,10 @@ public:
     std::string itemvalue;
     std::string desc;
     int itemtype = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseContactItem&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseContactItem&, int&> signal_Delete;
 
     CVZBaseContactItem();
     // Fresh signals: the source's connections are not copied.
@@ -38,6 +43,16 @@ public:
     static void listToXml(const std::vector<CVZBaseContactItem>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseContactItem>& items);
     static std::vector<CVZBaseContactItem> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+
+    // Request classes (VZBaseContactItemRequests.h) and their factories.
+    class AlterRequest;
+    class DeleteRequest;
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseContactItem entity);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -43,6 +44,12 @@ public:
     int refusebuttonwidth = 0;
     int refusebuttonheight = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseCustomInvite&, int&> signal_Add;
+    sigc::signal<void, CVZBaseCustomInvite&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseCustomInvite&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseCustomInvite&, int&> signal_checkout;
+
     CVZBaseCustomInvite();
     // Fresh signals: the source's connections are not copied.
     CVZBaseCustomInvite(const CVZBaseCustomInvite& other);
@@ -62,6 +69,22 @@ public:
     static void listToXml(const std::vector<CVZBaseCustomInvite>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseCustomInvite>& items);
     static std::vector<CVZBaseCustomInvite> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseCustomInviteRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseCustomInvite entity);

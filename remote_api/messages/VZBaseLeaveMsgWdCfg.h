@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -19,6 +20,13 @@ public:
     std::string leavemsg;
     int canreceivesms = 0;
     int isnotice = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseLeaveMsgWdCfg&, int&> signal_Add;
+    sigc::signal<void, CVZBaseLeaveMsgWdCfg&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseLeaveMsgWdCfg&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseLeaveMsgWdCfg&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseLeaveMsgWdCfg&, int&> signal_checkoutByWebSiteid;
 
     CVZBaseLeaveMsgWdCfg();
     // Fresh signals: the source's connections are not copied.
@@ -39,6 +47,25 @@ public:
     static void listToXml(const std::vector<CVZBaseLeaveMsgWdCfg>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseLeaveMsgWdCfg>& items);
     static std::vector<CVZBaseLeaveMsgWdCfg> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey, std::string clerkids);
+    bool Alter(std::string tokenkey, std::string clerkids);
+    bool Delete(std::string tokenkey, std::string clerkids);
+    bool checkout(std::string tokenkey);
+    bool checkoutByWebSiteid(std::string tokenkey);
+
+    // Request classes (VZBaseLeaveMsgWdCfgRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class checkoutByWebSiteidRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static checkoutByWebSiteidRequest* createCheckoutByWebSiteidRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseLeaveMsgWdCfg entity);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseMessageResponse;
 
 class CVZBaseMessages
 {
@@ -33,6 +36,11 @@ public:
     int status = 0;
     int createtime = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseMessages&, int&> signal_Add;
+    sigc::signal<void, CVZBaseMessages&, int&, std::vector<CVZBaseMessageResponse>&>
+        signal_checkoutResponseList;
+
     CVZBaseMessages();
     // Fresh signals: the source's connections are not copied.
     CVZBaseMessages(const CVZBaseMessages& other);
@@ -52,6 +60,16 @@ public:
     static void listToXml(const std::vector<CVZBaseMessages>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseMessages>& items);
     static std::vector<CVZBaseMessages> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool checkoutResponseList(std::string tokenkey);
+
+    // Request classes (VZBaseMessagesRequests.h) and their factories.
+    class AddRequest;
+    class checkoutResponseListRequest;
+    static AddRequest* createAddRequest();
+    static checkoutResponseListRequest* createCheckoutResponseListRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseMessages entity);

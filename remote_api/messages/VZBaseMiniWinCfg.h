@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -27,6 +28,12 @@ public:
     int miniinterval = 0;
     int mininoclerkshow = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_Add;
+    sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_checkout;
+
     CVZBaseMiniWinCfg();
     // Fresh signals: the source's connections are not copied.
     CVZBaseMiniWinCfg(const CVZBaseMiniWinCfg& other);
@@ -46,6 +53,22 @@ public:
     static void listToXml(const std::vector<CVZBaseMiniWinCfg>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseMiniWinCfg>& items);
     static std::vector<CVZBaseMiniWinCfg> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseMiniWinCfgRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseMiniWinCfg entity);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -20,6 +21,9 @@ public:
     int issendemail = 0;
     int issendzj = 0;
     int sendtype = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseNoticeClerk&, int&> signal_Delete;
 
     CVZBaseNoticeClerk();
     // Fresh signals: the source's connections are not copied.
@@ -40,6 +44,13 @@ public:
     static void listToXml(const std::vector<CVZBaseNoticeClerk>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseNoticeClerk>& items);
     static std::vector<CVZBaseNoticeClerk> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Delete(std::string tokenkey);
+
+    // Request classes (VZBaseNoticeClerkRequests.h) and their factories.
+    class DeleteRequest;
+    static DeleteRequest* createDeleteRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseNoticeClerk entity);

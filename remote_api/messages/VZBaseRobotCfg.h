@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -22,6 +23,12 @@ public:
     int isautoonline = 0;
     std::string noanswerreply;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseRobotCfg&, int&> signal_Add;
+    sigc::signal<void, CVZBaseRobotCfg&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseRobotCfg&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseRobotCfg&, int&> signal_checkout;
+
     CVZBaseRobotCfg();
     // Fresh signals: the source's connections are not copied.
     CVZBaseRobotCfg(const CVZBaseRobotCfg& other);
@@ -41,6 +48,22 @@ public:
     static void listToXml(const std::vector<CVZBaseRobotCfg>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseRobotCfg>& items);
     static std::vector<CVZBaseRobotCfg> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseRobotCfgRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseRobotCfg entity);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseWebRecord;
 
 class CVZBaseVisitCount
 {
@@ -28,6 +31,13 @@ public:
     std::string area1;
     std::string area2;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseVisitCount&, int&> signal_Add;
+    sigc::signal<void, CVZBaseVisitCount&, int&> signal_AddComTimes;
+    sigc::signal<void, CVZBaseVisitCount&, int&, int&> signal_DirectChatting;
+    sigc::signal<void, CVZBaseVisitCount&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseVisitCount&, int&, std::vector<CVZBaseWebRecord>&> signal_checkout;
+
     CVZBaseVisitCount();
     // Fresh signals: the source's connections are not copied.
     CVZBaseVisitCount(const CVZBaseVisitCount& other);
@@ -47,6 +57,25 @@ public:
     static void listToXml(const std::vector<CVZBaseVisitCount>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseVisitCount>& items);
     static std::vector<CVZBaseVisitCount> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add();
+    bool AddComTimes(std::string tokenkey);
+    bool DirectChatting(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseVisitCountRequests.h) and their factories.
+    class AddRequest;
+    class AddComTimesRequest;
+    class DirectChattingRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AddComTimesRequest* createAddComTimesRequest();
+    static DirectChattingRequest* createDirectChattingRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseVisitCount entity);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -19,6 +20,9 @@ public:
     std::string host;
     std::string customhost;
     std::string rpcserverhost;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseWebHost&, int&> signal_Alter;
 
     CVZBaseWebHost();
     // Fresh signals: the source's connections are not copied.
@@ -39,6 +43,13 @@ public:
     static void listToXml(const std::vector<CVZBaseWebHost>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseWebHost>& items);
     static std::vector<CVZBaseWebHost> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Alter();
+
+    // Request classes (VZBaseWebHostRequests.h) and their factories.
+    class AlterRequest;
+    static AlterRequest* createAlterRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseWebHost entity);

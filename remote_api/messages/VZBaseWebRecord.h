@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -27,6 +28,13 @@ public:
     std::string area1;
     std::string area2;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseWebRecord&, int&> signal_Add;
+    sigc::signal<void, CVZBaseWebRecord&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseWebRecord&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseWebRecord&, int&, std::vector<CVZBaseWebRecord>&> signal_checkoutList;
+    sigc::signal<void, CVZBaseWebRecord&, int&, std::vector<CVZBaseWebRecord>&> signal_checkoutByDate;
+
     CVZBaseWebRecord();
     // Fresh signals: the source's connections are not copied.
     CVZBaseWebRecord(const CVZBaseWebRecord& other);
@@ -46,6 +54,25 @@ public:
     static void listToXml(const std::vector<CVZBaseWebRecord>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseWebRecord>& items);
     static std::vector<CVZBaseWebRecord> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool checkoutList(std::string tokenkey);
+    bool checkoutByDate(std::string tokenkey, int date);
+
+    // Request classes (VZBaseWebRecordRequests.h) and their factories.
+    class AddRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class checkoutListRequest;
+    class checkoutByDateRequest;
+    static AddRequest* createAddRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static checkoutListRequest* createCheckoutListRequest();
+    static checkoutByDateRequest* createCheckoutByDateRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseWebRecord entity);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
+
+class CVZBaseChatType;
 
 class CVZBaseChatRecord
 {
@@ -22,6 +25,22 @@ public:
     int employeeid = 0;
     std::string contentstr;
     int date = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseChatRecord&, int&> signal_Add;
+    sigc::signal<void, CVZBaseChatRecord&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseChatRecord&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseChatRecord&, int&, std::vector<CVZBaseChatRecord>&> signal_checkoutRecordList;
+    sigc::signal<void, CVZBaseChatRecord&, int&, std::vector<CVZBaseChatRecord>&, int&>
+        signal_checkpageChatRecord;
+    sigc::signal<void, CVZBaseChatRecord&, int&, int&, std::vector<CVZBaseChatRecord>&>
+        signal_checkRecordByClerks;
+    sigc::signal<void, CVZBaseChatRecord&, int&, int&, std::vector<CVZBaseChatRecord>&>
+        signal_checkRecordByTime;
+    sigc::signal<void, CVZBaseChatRecord&, int&> signal_checkRecordById;
+    sigc::signal<void, CVZBaseChatRecord&, CVZBaseChatType&, int&> signal_checkType;
+    sigc::signal<void, CVZBaseChatRecord&, int&> signal_changeType;
+    sigc::signal<void, CVZBaseChatRecord&, int&, int&, int&> signal_checkRecordNum;
 
     CVZBaseChatRecord();
     // Fresh signals: the source's connections are not copied.
@@ -42,6 +61,43 @@ public:
     static void listToXml(const std::vector<CVZBaseChatRecord>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseChatRecord>& items);
     static std::vector<CVZBaseChatRecord> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool checkoutRecordList(std::string tokenkey);
+    bool checkpageChatRecord(std::string tokenkey, int Page, int DataNum);
+    bool checkRecordByClerks(std::string tokenkey, std::string Clerks, int Page, int DataNum);
+    bool checkRecordByTime(std::string tokenkey, std::string Clerks, int Page, int DataNum);
+    bool checkRecordById(std::string tokenkey);
+    bool checkType(std::string tokenkey, CVZBaseChatType type);
+    bool changeType(std::string tokenkey, int addtypeid);
+    bool checkRecordNum(std::string tokenkey);
+
+    // Request classes (VZBaseChatRecordRequests.h) and their factories.
+    class AddRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class checkoutRecordListRequest;
+    class checkpageChatRecordRequest;
+    class checkRecordByClerksRequest;
+    class checkRecordByTimeRequest;
+    class checkRecordByIdRequest;
+    class checkTypeRequest;
+    class changeTypeRequest;
+    class checkRecordNumRequest;
+    static AddRequest* createAddRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static checkoutRecordListRequest* createCheckoutRecordListRequest();
+    static checkpageChatRecordRequest* createCheckpageChatRecordRequest();
+    static checkRecordByClerksRequest* createCheckRecordByClerksRequest();
+    static checkRecordByTimeRequest* createCheckRecordByTimeRequest();
+    static checkRecordByIdRequest* createCheckRecordByIdRequest();
+    static checkTypeRequest* createCheckTypeRequest();
+    static changeTypeRequest* createChangeTypeRequest();
+    static checkRecordNumRequest* createCheckRecordNumRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseChatRecord entity);

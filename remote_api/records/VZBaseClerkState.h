@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -17,6 +18,16 @@ public:
     int clerkid = 0;
     int visitornum = 0;
     int state = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_Add;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_AlterClerkStates;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_AlterState;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_updateVisitorNumber;
+    sigc::signal<void, CVZBaseClerkState&, int&> signal_checkwithouttokenkey;
 
     CVZBaseClerkState();
     // Fresh signals: the source's connections are not copied.
@@ -37,6 +48,34 @@ public:
     static void listToXml(const std::vector<CVZBaseClerkState>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseClerkState>& items);
     static std::vector<CVZBaseClerkState> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool AlterClerkStates(std::string users);
+    bool Delete(std::string tokenkey);
+    bool AlterState(int userid);
+    bool checkout(std::string tokenkey);
+    bool updateVisitorNumber(std::string tokenkey);
+    bool checkwithouttokenkey();
+
+    // Request classes (VZBaseClerkStateRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class AlterClerkStatesRequest;
+    class DeleteRequest;
+    class AlterStateRequest;
+    class checkoutRequest;
+    class updateVisitorNumberRequest;
+    class checkwithouttokenkeyRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static AlterClerkStatesRequest* createAlterClerkStatesRequest();
+    static DeleteRequest* createDeleteRequest();
+    static AlterStateRequest* createAlterStateRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static updateVisitorNumberRequest* createUpdateVisitorNumberRequest();
+    static checkwithouttokenkeyRequest* createCheckwithouttokenkeyRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseClerkState entity);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -33,6 +34,12 @@ public:
     int offsety = 0;
     int isfloat = 0;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseInviteWdCfg&, int&> signal_Add;
+    sigc::signal<void, CVZBaseInviteWdCfg&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseInviteWdCfg&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseInviteWdCfg&, int&> signal_checkout;
+
     CVZBaseInviteWdCfg();
     // Fresh signals: the source's connections are not copied.
     CVZBaseInviteWdCfg(const CVZBaseInviteWdCfg& other);
@@ -52,6 +59,22 @@ public:
     static void listToXml(const std::vector<CVZBaseInviteWdCfg>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseInviteWdCfg>& items);
     static std::vector<CVZBaseInviteWdCfg> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseInviteWdCfgRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseInviteWdCfg entity);

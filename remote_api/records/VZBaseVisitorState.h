@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -17,6 +18,15 @@ public:
     int state = 0;
     int visitorid = 0;
     int websiteid = 0;
+
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_Add;
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_updateState;
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_checkout;
+    sigc::signal<void, CVZBaseVisitorState&, int&, int&, int&> signal_checkOnlineVisitorNum;
+    sigc::signal<void, CVZBaseVisitorState&, int&> signal_updateVisitorState;
 
     CVZBaseVisitorState();
     // Fresh signals: the source's connections are not copied.
@@ -37,6 +47,31 @@ public:
     static void listToXml(const std::vector<CVZBaseVisitorState>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseVisitorState>& items);
     static std::vector<CVZBaseVisitorState> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter();
+    bool updateState(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+    bool checkOnlineVisitorNum(std::string tokenkey);
+    bool updateVisitorState(std::string visitors);
+
+    // Request classes (VZBaseVisitorStateRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class updateStateRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    class checkOnlineVisitorNumRequest;
+    class updateVisitorStateRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static updateStateRequest* createUpdateStateRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
+    static checkOnlineVisitorNumRequest* createCheckOnlineVisitorNumRequest();
+    static updateVisitorStateRequest* createUpdateVisitorStateRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseVisitorState entity);

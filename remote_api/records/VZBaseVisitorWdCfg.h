@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZSigc.h"
 
 #include <ostream>
 #include <string>
@@ -40,6 +41,12 @@ public:
     int showotherim = 0;
     std::string websiteurl;
 
+    // Fired once per call that returned true, with the reply values in read order.
+    sigc::signal<void, CVZBaseVisitorWdCfg&, int&> signal_Add;
+    sigc::signal<void, CVZBaseVisitorWdCfg&, int&> signal_Alter;
+    sigc::signal<void, CVZBaseVisitorWdCfg&, int&> signal_Delete;
+    sigc::signal<void, CVZBaseVisitorWdCfg&, int&> signal_checkout;
+
     CVZBaseVisitorWdCfg();
     // Fresh signals: the source's connections are not copied.
     CVZBaseVisitorWdCfg(const CVZBaseVisitorWdCfg& other);
@@ -59,6 +66,22 @@ public:
     static void listToXml(const std::vector<CVZBaseVisitorWdCfg>& items, XmlRpc::XmlRpcValue& out);
     static XmlRpc::XmlRpcValue listToXml(const std::vector<CVZBaseVisitorWdCfg>& items);
     static std::vector<CVZBaseVisitorWdCfg> listFromXml(const XmlRpc::XmlRpcValue& v);
+
+    // Remote operations: false when no request could be made (no signal follows).
+    bool Add(std::string tokenkey);
+    bool Alter(std::string tokenkey);
+    bool Delete(std::string tokenkey);
+    bool checkout(std::string tokenkey);
+
+    // Request classes (VZBaseVisitorWdCfgRequests.h) and their factories.
+    class AddRequest;
+    class AlterRequest;
+    class DeleteRequest;
+    class checkoutRequest;
+    static AddRequest* createAddRequest();
+    static AlterRequest* createAlterRequest();
+    static DeleteRequest* createDeleteRequest();
+    static checkoutRequest* createCheckoutRequest();
 };
 
 std::ostream& operator<<(std::ostream& os, CVZBaseVisitorWdCfg entity);

@@ -13,11 +13,13 @@
 //   encode-key [kind,id]     -> {"hex"}         decode-key <hex>      -> {"result","kind","id"}
 //   encode-sockaddr {host,port} -> {"hex"}      decode-sockaddr <hex of a type-18 value> -> {"valid",...}
 //   encode-command <command> -> {"hex","size"}  decode-command <hex>  -> command fields
+//   (64-bit command fields such as file sizes are decimal strings, byte runs hex)
 //   urlencode <hex>   base64-encode <hex>   base64-decode <hex>        -> {"hex"}
 //   encipher {"text","key"}   decipher {"text","key"}                  -> {"hex"}
 
 #include "VZClerkCommands.h"
 #include "VZContact.h"
+#include "VZFileCommands.h"
 #include "VZPackParam.h"
 #include "VZPackage.h"
 #include "VZTextUtil.h"
@@ -228,6 +230,49 @@ template <class T> CommandCodec emptyCodec()
     return codec<T>([](T&, const Fields&) {}, [](const T&, QJsonObject&) {});
 }
 
+// 64-bit fields travel as decimal strings.
+uint64_t u64Field(const Fields& f, const char* name, uint64_t def)
+{
+    if (!f.has(name))
+        return def;
+    const std::string text = f.object().value(QLatin1String(name)).toString().toStdString();
+    size_t used = 0;
+    const uint64_t v = text.empty() || text[0] != '-' ? static_cast<uint64_t>(std::stoull(text, &used))
+                                                      : static_cast<uint64_t>(std::stoll(text, &used));
+    if (text.empty() || used != text.size())
+        throw RequestError(std::string("field ") + name + " is not a 64-bit number");
+    return v;
+}
+
+bool boolField(const Fields& f, const char* name, bool def)
+{
+    return f.has(name) ? f.object().value(QLatin1String(name)).toBool() : def;
+}
+
+Bytes bytesField(const Fields& f, const char* name)
+{
+    const std::string s = f.text(name, "");
+    return Bytes(s.begin(), s.end());
+}
+
+QJsonValue bytesValue(const std::vector<uint8_t>& b)
+{
+    return QString::fromStdString(toHex(b));
+}
+
+template <class T> CommandCodec matchPeerCodec()
+{
+    return codec<T>(
+        [](T& c, const Fields& f) {
+            c.setConnectionId(f.u32("connection_id", c.connectionId()));
+            c.setTransferId(f.u32("transfer_id", c.transferId()));
+        },
+        [](const T& c, QJsonObject& o) {
+            o["connection_id"] = qint64(c.connectionId());
+            o["transfer_id"] = qint64(c.transferId());
+        });
+}
+
 // Tag as written in the frame, NUL padding dropped.
 const std::map<std::string, CommandCodec>& commandCodecs()
 {
@@ -362,6 +407,96 @@ const std::map<std::string, CommandCodec>& commandCodecs()
                              o["member_ids"] = ids;
                              o["member_first"] = first;
                              o["member_kinds"] = kinds;
+                         })},
+        {"SENDFILE", codec<CVZCMDSendFile>(
+                         [](CVZCMDSendFile& c, const Fields& f) {
+                             c.setFileSize(u64Field(f, "file_size", c.fileSize()));
+                             c.setCodePageName(f.text("code_page_name", c.codePageName()));
+                             c.setUtf8Name(f.text("utf8_name", c.utf8Name()));
+                             // Both names from one UTF-8 name, as the sender sets them.
+                             if (f.has("file_name"))
+                                 c.setFileName(f.text("file_name", ""));
+                         },
+                         [](const CVZCMDSendFile& c, QJsonObject& o) {
+                             o["file_size"] = QString::number(quint64(c.fileSize()));
+                             o["code_page_name"] = hexValue(c.codePageName());
+                             o["utf8_name"] = hexValue(c.utf8Name());
+                             o["file_name"] = hexValue(c.fileName());
+                         })},
+        {"RECVFILE", codec<CVZCMDReceiveFile>(
+                         [](CVZCMDReceiveFile& c, const Fields& f) {
+                             c.setTransferId(f.u32("transfer_id", c.transferId()));
+                             c.setAccepted(boolField(f, "accept", c.isAccepted()));
+                             c.setHost(f.text("host", c.host()));
+                             c.setPort(static_cast<uint16_t>(f.integer("port", c.port(), 0, 65535)));
+                         },
+                         [](const CVZCMDReceiveFile& c, QJsonObject& o) {
+                             o["transfer_id"] = qint64(c.transferId());
+                             o["accept"] = c.isAccepted();
+                             o["host"] = hexValue(c.host());
+                             o["port"] = c.port();
+                         })},
+        {"TRANSFER", codec<CVZCMDLanTransfer>(
+                         [](CVZCMDLanTransfer& c, const Fields& f) {
+                             c.setTransferId(f.u32("transfer_id", c.transferId()));
+                             c.setHost(f.text("host", c.host()));
+                             c.setPort(static_cast<uint16_t>(f.integer("port", c.port(), 0, 65535)));
+                             c.setLanAvailable(boolField(f, "lan_available", c.isLanAvailable()));
+                         },
+                         [](const CVZCMDLanTransfer& c, QJsonObject& o) {
+                             o["transfer_id"] = qint64(c.transferId());
+                             o["host"] = hexValue(c.host());
+                             o["port"] = c.port();
+                             o["lan_available"] = c.isLanAvailable();
+                         })},
+        {"FILECANC",
+         codec<CVZCMDFileCancel>(
+             [](CVZCMDFileCancel& c, const Fields& f) {
+                 c.setTransferId(f.u32("transfer_id", c.transferId()));
+             },
+             [](const CVZCMDFileCancel& c, QJsonObject& o) { o["transfer_id"] = qint64(c.transferId()); })},
+        {"OFFLFILE", codec<CVZCMDSendOfflineFile>(
+                         [](CVZCMDSendOfflineFile& c, const Fields& f) {
+                             c.setFileSize(u64Field(f, "file_size", c.fileSize()));
+                             c.setFileName(f.text("file_name", c.fileName()));
+                             c.setResult(f.u32("result", c.result()));
+                             c.setTransferId(f.u32("transfer_id", c.transferId()));
+                         },
+                         [](const CVZCMDSendOfflineFile& c, QJsonObject& o) {
+                             o["file_size"] = QString::number(quint64(c.fileSize()));
+                             o["file_name"] = hexValue(c.fileName());
+                             o["result"] = qint64(c.result());
+                             o["transfer_id"] = qint64(c.transferId());
+                         })},
+        {"ILEPROXY", codec<CVZCMDFileProxy>(
+                         [](CVZCMDFileProxy& c, const Fields& f) {
+                             c.setTransferId(f.u32("transfer_id", c.transferId()));
+                             c.setOffset(static_cast<int64_t>(u64Field(f, "offset", uint64_t(c.offset()))));
+                             if (f.has("data")) {
+                                 const Bytes b = bytesField(f, "data");
+                                 c.setData(b.data(), static_cast<int>(b.size()));
+                             }
+                         },
+                         [](const CVZCMDFileProxy& c, QJsonObject& o) {
+                             o["transfer_id"] = qint64(c.transferId());
+                             o["offset"] = QString::number(qint64(c.offset()));
+                             o["data"] = bytesValue(c.data());
+                         })},
+        {"PEERREQU", matchPeerCodec<CVZCMDMatchPeerRequest>()},
+        {"PEERRESP", matchPeerCodec<CVZCMDMatchPeerResponse>()},
+        {"UDPPROXY", codec<CVZUdpProxyCommand>(
+                         [](CVZUdpProxyCommand& c, const Fields& f) {
+                             c.setHost(f.text("host", c.host()));
+                             c.setPort(static_cast<uint16_t>(f.integer("port", c.port(), 0, 65535)));
+                             if (f.has("data")) {
+                                 const Bytes b = bytesField(f, "data");
+                                 c.setData(b.data(), static_cast<int>(b.size()));
+                             }
+                         },
+                         [](const CVZUdpProxyCommand& c, QJsonObject& o) {
+                             o["host"] = hexValue(c.host());
+                             o["port"] = c.port();
+                             o["data"] = bytesValue(c.data());
                          })},
     };
     return codecs;

@@ -5,6 +5,41 @@
 #include "rpc_service.h"
 #include "vztest_pump.h"
 
+#include "clerks/VZBaseClerkGroupInfoRequests.h"
+#include "clerks/VZBaseClerkInfoRequests.h"
+#include "clerks/VZBaseVisitorInfoRequests.h"
+#include "messages/VZBaseCallBackCountRequests.h"
+#include "messages/VZBaseClerkServiceRequests.h"
+#include "messages/VZBaseClerkUploadInfoRequests.h"
+#include "messages/VZBaseConsultIconRequests.h"
+#include "messages/VZBaseContactItemRequests.h"
+#include "messages/VZBaseCustomInviteRequests.h"
+#include "messages/VZBaseInviteRecordRequests.h"
+#include "messages/VZBaseLeaveMsgWdCfgRequests.h"
+#include "messages/VZBaseMessageResponseRequests.h"
+#include "messages/VZBaseMessagesRequests.h"
+#include "messages/VZBaseMiniWinCfgRequests.h"
+#include "messages/VZBaseNoticeClerkRequests.h"
+#include "messages/VZBaseRobotCfgRequests.h"
+#include "messages/VZBaseSMSServiceRequests.h"
+#include "messages/VZBaseVisitCountRequests.h"
+#include "messages/VZBaseWebHostRequests.h"
+#include "messages/VZBaseWebRecordRequests.h"
+#include "messages/VZBasekeywordCountRequests.h"
+#include "records/VZBaseAdvertStateRequests.h"
+#include "records/VZBaseChatRecordRequests.h"
+#include "records/VZBaseChatTypeRequests.h"
+#include "records/VZBaseClerkStateRequests.h"
+#include "records/VZBaseCommentCfgRequests.h"
+#include "records/VZBaseCommentRequests.h"
+#include "records/VZBaseDealRecordRequests.h"
+#include "records/VZBaseInviteWdCfgRequests.h"
+#include "records/VZBaseQuestionRequests.h"
+#include "records/VZBaseQuestionTypeRequests.h"
+#include "records/VZBaseRecordStateRequests.h"
+#include "records/VZBaseVisitorSessionRequests.h"
+#include "records/VZBaseVisitorStateRequests.h"
+#include "records/VZBaseVisitorWdCfgRequests.h"
 #include "sites/VZBaseCompanyRequests.h"
 #include "sites/VZBaseFreFileGroupRequests.h"
 #include "sites/VZBaseFreFileInfoRequests.h"
@@ -1108,6 +1143,1742 @@ std::vector<OperationCase> operationCases()
                              });
                          return entity->swapPosition("tok", 7, 7);
                      }});
+    cases.push_back({"CVZBaseClerkInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__UpdataParts", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_UpdataParts.connect(
+                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->UpdataParts("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__Disable", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_Disable.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Disable("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__updatePhoneNumber", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_updatePhoneNumber.connect(
+                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updatePhoneNumber("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_checkoutList.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, std::vector<vzrpc::CVZBaseClerkInfo>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutList("tok");
+         }});
+    cases.push_back({"CVZBaseClerkInfo__checkPageList",
+                     {"tokenkey", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkInfo;
+                         entity->signal_checkPageList.connect(
+                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err,
+                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkPageList("tok", 7, 7);
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__checkoutInfoByUserId", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_checkoutInfoByUserId.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutInfoByUserId("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__checkoutInfoByUserIdAtClient", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_checkoutInfoByUserIdAtClient.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutInfoByUserIdAtClient("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__LinkClerkGroup", {"tokenkey", "ClerkGroup"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_LinkClerkGroup.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->LinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__unLinkClerkGroup", {"tokenkey", "ClerkGroup"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_unLinkClerkGroup.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->unLinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__checkoutClerkGroupList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_checkoutClerkGroupList.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err,
+                                std::vector<vzrpc::CVZBaseClerkGroupInfo>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutClerkGroupList("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__checkoutWebSiteList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_checkoutWebSiteList.connect(
+                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, std::vector<vzrpc::CVZBaseWebSite>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutWebSiteList("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkInfo__UpdateArea", {"tokenkey", "visitorareas"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkInfo;
+             entity->signal_UpdateArea.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->UpdateArea("tok", std::string("s"));
+         }});
+    cases.push_back({"CVZBaseClerkGroupInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_Alter.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__AlterOpenMemberType", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_AlterOpenMemberType.connect(
+                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->AlterOpenMemberType("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__AlterShowNameType", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_AlterShowNameType.connect(
+                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->AlterShowNameType("tok");
+         }});
+    cases.push_back({"CVZBaseClerkGroupInfo__AlterMemberShowType",
+                     {"tokenkey", "members"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_AlterMemberShowType.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterMemberShowType("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__AlterMemberHide",
+                     {"tokenkey", "members"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_AlterMemberHide.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterMemberHide("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__checkoutShowMember", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_checkoutShowMember.connect(
+                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                std::vector<vzrpc::SVZClerkGroupInfoClerkInfoLink>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutShowMember("tok");
+         }});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkpageClerkList",
+                     {"tokenkey", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_checkpageClerkList.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkpageClerkList("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__getShowMem", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_getShowMem.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                            std::vector<vzrpc::CVZBaseClerkInfo>&,
+                                            std::vector<vzrpc::CVZBaseClerkState>&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->getShowMem("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__UpdateName", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_UpdateName.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->UpdateName("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__bulksAddMem", {"tokenkey", "ClerkList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_bulksAddMem.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->bulksAddMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+         }});
+    cases.push_back({"CVZBaseClerkGroupInfo__bulksMoveMem",
+                     {"tokenkey", "ClerkList", "oldGroupId"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_bulksMoveMem.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->bulksMoveMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1), 7);
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__bulksDeleteMem",
+                     {"tokenkey", "ClerkList"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_bulksDeleteMem.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->bulksDeleteMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__clearGroupMem", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_clearGroupMem.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->clearGroupMem("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_Delete.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__LinkClerk", {"tokenkey", "ClerkMember"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_LinkClerk.connect(
+                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, vzrpc::CVZBaseClerkInfo&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->LinkClerk("tok", vzrpc::CVZBaseClerkInfo());
+         }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__checkoutClerkList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_checkoutClerkList.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                                                     std::vector<vzrpc::CVZBaseClerkInfo>&,
+                                                                     std::vector<vzrpc::CVZBaseClerkState>&) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->checkoutClerkList("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__checkoutClerkListAtClient", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_checkoutClerkListAtClient.connect(
+                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                std::vector<vzrpc::CVZBaseClerkInfo>&,
+                                std::vector<vzrpc::CVZBaseClerkState>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutClerkListAtClient("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseClerkGroupInfo__checkoutWebSite", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkGroupInfo;
+             entity->signal_checkoutWebSite.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
+                                                                   std::vector<vzrpc::CVZBaseWebSite>&) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->checkoutWebSite("tok");
+         }});
+    cases.push_back({"CVZBaseClerkGroupInfo__allocateClerk", {"Clerk"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_allocateClerk.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&,
+                                                                             vzrpc::CVZBaseClerkInfo&,
+                                                                             int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->allocateClerk(vzrpc::CVZBaseClerkInfo());
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__allocate", {"Clerk"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_allocate.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&,
+                                                                        vzrpc::CVZBaseClerkInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->allocate(vzrpc::CVZBaseClerkInfo());
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__swapPosition",
+                     {"tokenkey", "friGroupid", "secGroupid"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_swapPosition.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->swapPosition("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseClerkGroupInfo__swapClerk",
+                     {"tokenkey", "clerkid", "directions"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkGroupInfo;
+                         entity->signal_swapClerk.connect(
+                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->swapClerk("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__Register", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_Register.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->Register("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseVisitorInfo__AlterVisitorContact", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitorInfo;
+             entity->signal_AlterVisitorContact.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->AlterVisitorContact("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseVisitorInfo__AlterVisitorInfor", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitorInfo;
+             entity->signal_AlterVisitorInfor.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->AlterVisitorInfor("tok");
+         }});
+    cases.push_back({"CVZBaseVisitorInfo__updateData", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_updateData.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updateData("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__AlterName", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_AlterName.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterName("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__AlterTelephone", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_AlterTelephone.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterTelephone("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__AlterMemberName", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_AlterMemberName.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterMemberName("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__AlterIdentity", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_AlterIdentity.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterIdentity("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorInfo__bulksUpdateProducts",
+                     {"tokenkey", "productList"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorInfo;
+                         entity->signal_bulksUpdateProducts.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->bulksUpdateProducts("tok", std::vector<vzrpc::CVZBaseProducts>(1));
+                     }});
+    cases.push_back(
+        {"CVZBaseVisitorInfo__checkoutProductList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitorInfo;
+             entity->signal_checkoutProductList.connect(
+                 [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err, std::vector<vzrpc::CVZBaseProducts>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutProductList("tok");
+         }});
+    cases.push_back({"CVZBaseVisitorWdCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorWdCfg;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorWdCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorWdCfg;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorWdCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorWdCfg;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorWdCfg;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteWdCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteWdCfg;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteWdCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteWdCfg;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteWdCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteWdCfg;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteWdCfg;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestionType__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestionType;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestionType__alterName", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestionType;
+                         entity->signal_alterName.connect(
+                             [entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->alterName("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestionType__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestionType;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestionType__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestionType;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestion__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestion;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestion__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestion;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestion__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestion;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseQuestion__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestion;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseQuestion__bulkDelete", {"tokenkey", "QuestionList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZQuestion;
+             entity->signal_bulkDelete.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->bulkDelete("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
+         }});
+    cases.push_back(
+        {"CVZBaseQuestion__bulkMove", {"tokenkey", "QuestionList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZQuestion;
+             entity->signal_bulkMove.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->bulkMove("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
+         }});
+    cases.push_back({"CVZBaseQuestion__checkQuestionList",
+                     {"tokenkey", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZQuestion;
+                         entity->signal_checkQuestionList.connect(
+                             [entity, done](vzrpc::CVZBaseQuestion&, int& err,
+                                            std::vector<vzrpc::CVZBaseQuestion>&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkQuestionList("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseCommentCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCommentCfg;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCommentCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseCommentCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCommentCfg;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseCommentCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseComment__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZComment;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseComment&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseComment__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZComment;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseComment&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseComment__checkCommentList",
+         {"tokenkey", "searchStartTime", "searchEndTime", "Page", "DataNum", "hasRemark", "orderby"},
+         [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZComment;
+             entity->signal_checkCommentList.connect(
+                 [entity, done](vzrpc::CVZBaseComment&, int& err, std::vector<vzrpc::CVZBaseComment>&, int&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkCommentList("tok", 7, 7, 7, 7, 7, 7);
+         }});
+    cases.push_back({"CVZBaseChatRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseChatRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseChatRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseChatRecord__checkoutRecordList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatRecord;
+             entity->signal_checkoutRecordList.connect(
+                 [entity, done](vzrpc::CVZBaseChatRecord&, int& err, std::vector<vzrpc::CVZBaseChatRecord>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutRecordList("tok");
+         }});
+    cases.push_back({"CVZBaseChatRecord__checkpageChatRecord",
+                     {"tokenkey", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkpageChatRecord.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err,
+                                            std::vector<vzrpc::CVZBaseChatRecord>&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkpageChatRecord("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseChatRecord__checkRecordByClerks",
+                     {"tokenkey", "Clerks", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkRecordByClerks.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&,
+                                            std::vector<vzrpc::CVZBaseChatRecord>&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkRecordByClerks("tok", std::string("s"), 7, 7);
+                     }});
+    cases.push_back({"CVZBaseChatRecord__checkRecordByTime",
+                     {"tokenkey", "Clerks", "Page", "DataNum"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkRecordByTime.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&,
+                                            std::vector<vzrpc::CVZBaseChatRecord>&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkRecordByTime("tok", std::string("s"), 7, 7);
+                     }});
+    cases.push_back({"CVZBaseChatRecord__checkRecordById", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkRecordById.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkRecordById("tok");
+                     }});
+    cases.push_back({"CVZBaseChatRecord__checkType", {"tokenkey", "type"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkType.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, vzrpc::CVZBaseChatType&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkType("tok", vzrpc::CVZBaseChatType());
+                     }});
+    cases.push_back(
+        {"CVZBaseChatRecord__changeType", {"tokenkey", "addtypeid"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatRecord;
+             entity->signal_changeType.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->changeType("tok", 7);
+         }});
+    cases.push_back({"CVZBaseChatRecord__checkRecordNum", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatRecord;
+                         entity->signal_checkRecordNum.connect(
+                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkRecordNum("tok");
+                     }});
+    cases.push_back({"CVZBaseChatType__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseChatType__alterName", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_alterName.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->alterName("tok");
+                     }});
+    cases.push_back({"CVZBaseChatType__alterParent", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_alterParent.connect(
+                             [entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->alterParent("tok");
+                     }});
+    cases.push_back({"CVZBaseChatType__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseChatType__swapPosition",
+                     {"tokenkey", "firType", "secType"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_swapPosition.connect(
+                             [entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->swapPosition("tok", 7, 7);
+                     }});
+    cases.push_back({"CVZBaseChatType__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZChatType;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseChatType__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_checkoutList.connect(
+                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatType>&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutList("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseChatType__addRecord", {"tokenkey", "chatRecordList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_addRecord.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->addRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
+         }});
+    cases.push_back(
+        {"CVZBaseChatType__removeRecord", {"tokenkey", "chatRecordList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_removeRecord.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->removeRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
+         }});
+    cases.push_back(
+        {"CVZBaseChatType__checkRecord", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_checkRecord.connect(
+                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatRecord>&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkRecord("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseChatType__checkChilds", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_checkChilds.connect(
+                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatType>&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkChilds("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseChatType__checkAllParents", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZChatType;
+             entity->signal_checkAllParents.connect(
+                 [entity, done](vzrpc::CVZBaseChatType&, int& err, std::vector<vzrpc::CVZBaseChatType>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkAllParents("tok");
+         }});
+    cases.push_back({"CVZBaseRecordState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRecordState;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseRecordState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRecordState;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseRecordState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRecordState;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseRecordState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRecordState;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseRecordState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseDealRecord__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZDealRecord;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseDealRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZDealRecord;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseDealRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZDealRecord;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseDealRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZDealRecord;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseDealRecord__checkLastRecord", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZDealRecord;
+                         entity->signal_checkLastRecord.connect(
+                             [entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkLastRecord("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseDealRecord__checkList", {"tokenkey", "Page", "DataNum"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZDealRecord;
+             entity->signal_checkList.connect([entity, done](vzrpc::CVZBaseDealRecord&,
+                                                             std::vector<vzrpc::CVZBaseDealRecord>&, int& err,
+                                                             int&) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->checkList("tok", 7, 7);
+         }});
+    cases.push_back({"CVZBaseAdvertState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZAdvertState;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseAdvertState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZAdvertState;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseAdvertState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZAdvertState;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseAdvertState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZAdvertState;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseAdvertState__checkList", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZAdvertState;
+                         entity->signal_checkList.connect(
+                             [entity, done](vzrpc::CVZBaseAdvertState&, int& err,
+                                            std::vector<vzrpc::CVZBaseAdvertState>&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkList("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorState;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorState__Alter", {}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorState;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter();
+                     }});
+    cases.push_back({"CVZBaseVisitorState__updateState", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorState;
+                         entity->signal_updateState.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updateState("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorState;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitorState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorState;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseVisitorState__checkOnlineVisitorNum", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitorState;
+             entity->signal_checkOnlineVisitorNum.connect(
+                 [entity, done](vzrpc::CVZBaseVisitorState&, int& err, int&, int&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkOnlineVisitorNum("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseVisitorState__updateVisitorState", {"visitors"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitorState;
+             entity->signal_updateVisitorState.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->updateVisitorState(std::string("s"));
+         }});
+    cases.push_back({"CVZBaseVisitorSession__Add", {"id", "sessionParam"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorSession;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorSession&,
+                                                                   vzrpc::CVZBaseSessionParam&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add(7, vzrpc::CVZBaseSessionParam());
+                     }});
+    cases.push_back({"CVZBaseVisitorSession__checkout", {}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorSession;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorSession&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout();
+                     }});
+    cases.push_back({"CVZBaseVisitorSession__checkSession", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitorSession;
+                         entity->signal_checkSession.connect(
+                             [entity, done](vzrpc::CVZBaseVisitorSession&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkSession("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkState__AlterClerkStates", {"users"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_AlterClerkStates.connect(
+                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterClerkStates(std::string("s"));
+                     }});
+    cases.push_back({"CVZBaseClerkState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkState__AlterState", {"userid"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_AlterState.connect(
+                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AlterState(7);
+                     }});
+    cases.push_back({"CVZBaseClerkState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkState__updateVisitorNumber", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkState;
+             entity->signal_updateVisitorNumber.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->updateVisitorNumber("tok");
+         }});
+    cases.push_back({"CVZBaseClerkState__checkwithouttokenkey", {}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkState;
+                         entity->signal_checkwithouttokenkey.connect(
+                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkwithouttokenkey();
+                     }});
+    cases.push_back({"CVZBaseMessages__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMessages;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMessages&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseMessages__checkoutResponseList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZMessages;
+             entity->signal_checkoutResponseList.connect(
+                 [entity, done](vzrpc::CVZBaseMessages&, int& err,
+                                std::vector<vzrpc::CVZBaseMessageResponse>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutResponseList("tok");
+         }});
+    cases.push_back({"CVZBaseMessageResponse__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMessageResponse;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMessageResponse&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseLeaveMsgWdCfg__Add", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
+             entity->signal_Add.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->Add("tok", std::string("s"));
+         }});
+    cases.push_back(
+        {"CVZBaseLeaveMsgWdCfg__Alter", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
+             entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->Alter("tok", std::string("s"));
+         }});
+    cases.push_back(
+        {"CVZBaseLeaveMsgWdCfg__Delete", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
+             entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->Delete("tok", std::string("s"));
+         }});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseLeaveMsgWdCfg__checkoutByWebSiteid", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
+             entity->signal_checkoutByWebSiteid.connect(
+                 [entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutByWebSiteid("tok");
+         }});
+    cases.push_back({"CVZBaseConsultIcon__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZConsultIcon;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseConsultIcon__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZConsultIcon;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseConsultIcon__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZConsultIcon;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseConsultIcon__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZConsultIcon;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseMiniWinCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMiniWinCfg;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseMiniWinCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMiniWinCfg;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseMiniWinCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMiniWinCfg;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseMiniWinCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZMiniWinCfg;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseRobotCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRobotCfg;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseRobotCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRobotCfg;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseRobotCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRobotCfg;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseRobotCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZRobotCfg;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseCustomInvite__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCustomInvite;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseCustomInvite__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCustomInvite;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseCustomInvite__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCustomInvite;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseCustomInvite__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCustomInvite;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitCount__Add", {}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitCount;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add();
+                     }});
+    cases.push_back({"CVZBaseVisitCount__AddComTimes", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitCount;
+                         entity->signal_AddComTimes.connect(
+                             [entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->AddComTimes("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitCount__DirectChatting", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitCount;
+                         entity->signal_DirectChatting.connect(
+                             [entity, done](vzrpc::CVZBaseVisitCount&, int& err, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->DirectChatting("tok");
+                     }});
+    cases.push_back({"CVZBaseVisitCount__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZVisitCount;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseVisitCount__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZVisitCount;
+             entity->signal_checkout.connect(
+                 [entity, done](vzrpc::CVZBaseVisitCount&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkout("tok");
+         }});
+    cases.push_back({"CVZBaseWebRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZWebRecord;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseWebRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZWebRecord;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseWebRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZWebRecord;
+                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseWebRecord__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZWebRecord;
+             entity->signal_checkoutList.connect(
+                 [entity, done](vzrpc::CVZBaseWebRecord&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutList("tok");
+         }});
+    cases.push_back(
+        {"CVZBaseWebRecord__checkoutByDate", {"tokenkey", "date"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZWebRecord;
+             entity->signal_checkoutByDate.connect(
+                 [entity, done](vzrpc::CVZBaseWebRecord&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutByDate("tok", 7);
+         }});
+    cases.push_back({"CVZBasekeywordCount__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZkeywordCount;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBasekeywordCount&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBasekeywordCount__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZkeywordCount;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBasekeywordCount&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkUploadInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkUploadInfo;
+                         entity->signal_Alter.connect(
+                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkUploadInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkUploadInfo;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkUploadInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkUploadInfo;
+                         entity->signal_Delete.connect(
+                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkUploadInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkUploadInfo;
+                         entity->signal_checkout.connect(
+                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkout("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteRecord;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteRecord__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteRecord;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteRecord__updateRecepNum", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteRecord;
+                         entity->signal_updateRecepNum.connect(
+                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updateRecepNum("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteRecord__updateInviteNum", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteRecord;
+                         entity->signal_updateInviteNum.connect(
+                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updateInviteNum("tok");
+                     }});
+    cases.push_back({"CVZBaseInviteRecord__updateAcceptNum", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZInviteRecord;
+                         entity->signal_updateAcceptNum.connect(
+                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->updateAcceptNum("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkService__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkService;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkService__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkService;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseClerkService__DeleteByModuleid",
+                     {"tokenkey", "moduleid"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkService;
+                         entity->signal_DeleteByModuleid.connect(
+                             [entity, done](vzrpc::CVZBaseClerkService&, int& err) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->DeleteByModuleid("tok", 7);
+                     }});
+    cases.push_back({"CVZBaseClerkService__checkoutWithoutTokenky",
+                     {"userid", "visitorid", "moduleid"},
+                     [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkService;
+                         entity->signal_checkoutWithoutTokenky.connect(
+                             [entity, done](vzrpc::CVZBaseClerkService&, int& err, int&, int&, int&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkoutWithoutTokenky(7, 7, 7);
+                     }});
+    cases.push_back({"CVZBaseClerkService__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZClerkService;
+                         entity->signal_checkoutList.connect(
+                             [entity, done](vzrpc::CVZBaseClerkService&, int& err,
+                                            std::vector<vzrpc::CVZBaseClerkService>&) {
+                                 delete entity;
+                                 done(err);
+                             });
+                         return entity->checkoutList("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseClerkService__bulksAlter", {"tokenkey", "inList"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZClerkService;
+             entity->signal_bulksAlter.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
+                 delete entity;
+                 done(err);
+             });
+             return entity->bulksAlter("tok", std::vector<vzrpc::CVZBaseClerkService>(1));
+         }});
+    cases.push_back({"CVZBaseSMSService__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZSMSService;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseSMSService__Add", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZSMSService;
+                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Add("tok");
+                     }});
+    cases.push_back({"CVZBaseSMSService__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZSMSService;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back(
+        {"CVZBaseSMSService__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
+             auto* entity = new vzrpc::CVZSMSService;
+             entity->signal_checkoutList.connect(
+                 [entity, done](vzrpc::CVZBaseSMSService&, int& err, std::vector<vzrpc::CVZBaseSMSService>&) {
+                     delete entity;
+                     done(err);
+                 });
+             return entity->checkoutList("tok");
+         }});
+    cases.push_back({"CVZBaseWebHost__Alter", {}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZWebHost;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseWebHost&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter();
+                     }});
+    cases.push_back({"CVZBaseCallBackCount__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZCallBackCount;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCallBackCount&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseNoticeClerk__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZNoticeClerk;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseNoticeClerk&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
+    cases.push_back({"CVZBaseContactItem__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZContactItem;
+                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseContactItem&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Alter("tok");
+                     }});
+    cases.push_back({"CVZBaseContactItem__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
+                         auto* entity = new vzrpc::CVZContactItem;
+                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseContactItem&, int& err) {
+                             delete entity;
+                             done(err);
+                         });
+                         return entity->Delete("tok");
+                     }});
     return cases;
 }
 
@@ -1118,7 +2889,7 @@ TEST(RemoteApiOperations, EveryOperationReachesTheServerAndReportsOnce)
     vztest::RpcService service;
     ASSERT_TRUE(service.start());
     const std::vector<OperationCase> cases = operationCases();
-    ASSERT_EQ(cases.size(), 109u);
+    ASSERT_EQ(cases.size(), 302u);
     for (const OperationCase& c : cases) {
         SCOPED_TRACE(c.method);
         service.reset();

@@ -426,12 +426,13 @@ class MessageServer:
             return
         self.send_package(peer, REPLY, list(params), status=status, sequence=request.sequence)
 
+    # A delivery may end after a reset forgot its record: nothing to count then.
     def _on_sent(self, token: object) -> None:
-        if isinstance(token, tuple) and token[0] == "relay":
+        if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["acked"] += 1
 
     def _on_failed(self, token: object) -> None:
-        if isinstance(token, tuple) and token[0] == "relay":
+        if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["failed"] += 1
 
     def deliver(

@@ -31,6 +31,8 @@ from .wire import (
 
 TOOL_VARIABLE = "KWZKF_WIRE_TOOL"
 FRAME_FIELDS = ("receiver", "sender", "sequence", "time")
+# Command fields of 64 bits: decimal strings in the tool's JSON.
+U64_FIELDS = ("file_size", "offset")
 CHINESE = "访客您好，请问有什么可以帮您？"
 SEED = 20240614
 
@@ -111,6 +113,10 @@ def command_json(cmd: UserCommand) -> Dict[str, Any]:
             value = key_json(value)
         elif isinstance(value, str):
             value = text_bytes(value).hex()
+        elif isinstance(value, (bytes, bytearray)):
+            value = bytes(value).hex()
+        elif f.name in U64_FIELDS:
+            value = str(value)
         out[f.name] = value
     return out
 
@@ -406,6 +412,23 @@ def sample_commands() -> List[UserCommand]:
         w.AssistantRemoveMemberNotifyCommand(first_value=7, second_value=8),
         w.AssistantCheckoutMemberListCommand(value=9, member_ids=[10, 0xFFFFFFFF, 12]),
         w.AssistantCheckoutMemberListCommand(),
+        w.SendFileCommand.offer(10 * 2**30 + 7, "报表 2024.xlsx"),
+        w.SendFileCommand.offer(0, "emoji \U0001f600.txt"),
+        w.SendFileCommand(file_size=2**64 - 1, code_page_name=b"\xff\x80ab", utf8_name=""),
+        w.SendFileCommand(),
+        w.ReceiveFileCommand(transfer_id=0xFFFFFFFF, accept=True, host="192.168.100.200", port=65535),
+        w.ReceiveFileCommand(host="h" * 63),
+        w.LanTransferCommand(transfer_id=7, host="10.0.0.1", port=4321, lan_available=False),
+        w.LanTransferCommand(),
+        w.FileCancelCommand(transfer_id=0x80000000),
+        w.SendOfflineFileCommand(file_size=2**40, file_name="离线.doc", result=0, transfer_id=3),
+        w.SendOfflineFileCommand(),
+        w.FileProxyCommand(transfer_id=9, offset=2**33, data=bytes(range(256)) * 3),
+        w.FileProxyCommand(),
+        w.MatchPeerRequestCommand(connection_id=0xFFFFFFFF, transfer_id=1),
+        w.MatchPeerResponseCommand(connection_id=2, transfer_id=0x7FFFFFFF),
+        w.UdpProxyCommand(host="127.0.0.1", port=9000, data=b"\0" * 40),
+        w.UdpProxyCommand(),
     ]]
 
 
@@ -480,10 +503,49 @@ class CommandInteropTest(InteropCase):
             ("OCBIPCCF", frame(b"OCBIPCCF", b"\4\3\2\1\2\0\0\0ab")),
             ("OCBIPCCF text past end", frame(b"OCBIPCCF", b"\4\3\2\1\5\0\0\0ab", b"")),
             ("CLESTATU short", frame(b"CLESTATU", bytes(8), b"")),
+            ("SENDFILE version 1", frame(b"SENDFILE", bytes(8) + b"\0\2ab" + b"\0\2cd", b"VZ\0\0\0\1")),
+            ("SENDFILE version 2", frame(b"SENDFILE", bytes(8) + b"\0\2ab" + b"\0\2cd", b"VZ\0\0\0\2")),
+            ("SENDFILE name past end", frame(b"SENDFILE", bytes(8) + b"\0\9ab", b"")),
+            ("SENDFILE broken extension", frame(b"SENDFILE", bytes(8) + b"\0\2ab" + b"\0\9cd", b"VZ\0\0\0\2")),
+            ("RECVFILE 72 bytes", frame(b"RECVFILE", bytes(72), b"")),
+            ("RECVFILE flag 2", frame(b"RECVFILE", b"\0\0\0\1\2" + bytes(68))),
+            ("RECVFILE host without NUL", frame(b"RECVFILE", b"\0\0\0\1\1" + b"x" * 64 + b"\0\1\0\1")),
+            ("TRANSFER port above 16 bits", frame(b"TRANSFER", bytes(4) + bytes(64) + b"\0\1\0\2\1")),
+            ("TRANSFER 72 bytes", frame(b"TRANSFER", bytes(72), b"")),
+            ("FILECANC 3 bytes", frame(b"FILECANC", b"\0\0\1", b"")),
+            ("ILEPROXY empty", frame(b"ILEPROXY", bytes(16), b"")),
+            ("ILEPROXY count past end", frame(b"ILEPROXY", bytes(12) + b"\0\0\0\5abcd", b"")),
+            ("ILEPROXY huge count", frame(b"ILEPROXY", bytes(12) + b"\xff\xff\xff\xff", b"")),
+            ("PEERREQU 4 bytes", frame(b"PEERREQU", bytes(4), b"")),
+            ("PEERRESP", frame(b"PEERRESP", b"\0\0\0\1\0\0\0\2")),
+            ("OFFLFILE short", frame(b"OFFLFILE", bytes(8) + b"\0\1a" + bytes(7), b"")),
+            ("UDPPROXY with trailer", frame(b"UDPPROXY", lt(b"h") + b"\0\1\0\0\0\2ab", b"VZ\0\0\0\1")),
+            ("UDPPROXY count past end", frame(b"UDPPROXY", lt(b"h") + b"\0\1\0\0\0\3ab", b"")),
+            ("UDPPROXY host past end", frame(b"UDPPROXY", b"\0\0\1\0h", b"")),
         ]
         for name, data in cases:
             with self.subTest(name):
                 self.assertCommandMatches(tool.call("decode-command", data.hex()), data)
+
+    def test_offer_names_in_the_code_page(self):
+        # The code-page name is GBK on both sides; what GBK cannot hold is "_".
+        cases = [("报表.xlsx", "报表.xlsx"), ("ascii.txt", "ascii.txt"), ("smile\U0001f600.txt", "smile_.txt"),
+                 ("café ü.doc", "café ü.doc")]
+        for name, cp_text in cases:
+            with self.subTest(name=name):
+                answer = tool.call("encode-command", {"tag": "SENDFILE", "file_size": "5",
+                                                      "file_name": name.encode().hex()})
+                data = bytes.fromhex(answer["hex"])
+                ours = wire.SendFileCommand.decode(data)
+                expected_cp = wire.code_page_name(name)
+                self.assertEqual((ours.utf8_name, ours.code_page_name), (name, expected_cp))
+                self.assertEqual(ours, wire.SendFileCommand.offer(5, name, sequence=ours.sequence, time=ours.time))
+                self.assertEqual(wire.name_from_code_page(expected_cp), cp_text)
+                # The client converts a code-page name read from the wire alike.
+                cmd = wire.SendFileCommand(file_size=5, code_page_name=expected_cp)
+                v1 = cmd.encode()[:-4] + b"\0\0\0\1"
+                read = tool.call("decode-command", v1.hex())
+                self.assertEqual(bytes.fromhex(read["file_name"]).decode(), cp_text)
 
     def test_long_chat_text_is_cut_at_a_character(self):
         # Our encoder refuses a text beyond 65 535 bytes; the client cuts it
@@ -587,7 +649,19 @@ class FuzzRoundTripTest(InteropCase):
             if f.name in FRAME_FIELDS:
                 continue
             default = getattr(defaults, f.name)
-            if isinstance(default, str):
+            if f.name == "host":
+                values[f.name] = ".".join(str(self.rng.randrange(256)) for _ in range(4))
+            elif f.name == "port":
+                values[f.name] = self.rng.randrange(65536)
+            elif f.name in U64_FIELDS:
+                values[f.name] = self.rng.choice([0, 1, 2**63, 2**64 - 1, self.rng.getrandbits(64)])
+                if f.name == "offset":
+                    values[f.name] = wire.to_signed(values[f.name], 64)
+            elif isinstance(default, bool):
+                values[f.name] = self.rng.random() < 0.5
+            elif isinstance(default, bytes):
+                values[f.name] = bytes(self.rng.getrandbits(8) for _ in range(self.rng.randrange(40)))
+            elif isinstance(default, str):
                 values[f.name] = self.random_text()
             elif isinstance(default, ContactKey):
                 # Only "CLESTATU" carries the kind; the others imply it.

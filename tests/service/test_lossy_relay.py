@@ -66,7 +66,8 @@ class LossyRelayTest(unittest.TestCase):
             for i in range(300):
                 self.client.sock.sendto(b"%d" % i, ("127.0.0.1", relay.port))
                 time.sleep(0.0005)
-            got = [int(d) for d, _ in self.server.drain()]
+            # A loaded machine may hold the relay thread back: wait for a long quiet.
+            got = [int(d) for d, _ in self.server.drain(until_quiet=1.0, limit=20.0)]
             relay.stop()
             return got
 

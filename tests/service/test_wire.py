@@ -252,6 +252,22 @@ class ClerkCommandsTest(unittest.TestCase):
              h("00000005 00000006"), 0),
             (AssistantCheckoutMemberListCommand(value=7, member_ids=[10, 11]), b"ASSICHEL",
              h("00000007 00000002 0000000a 0000000b"), 0),
+            # file-transfer and proxy commands
+            (wire.SendFileCommand.offer(0x0102030405, "报表.txt"), b"SENDFILE",
+             h("0000000102030405 0008") + "报表".encode("gbk") + b".txt" + h("000a") + "报表.txt".encode(), 2),
+            (wire.ReceiveFileCommand(transfer_id=5, accept=True, host="1.2.3.4", port=80), b"RECVFILE",
+             h("00000005 01") + b"1.2.3.4".ljust(64, b"\0") + h("00000050"), 0),
+            (wire.LanTransferCommand(transfer_id=5, host="192.168.100.200", port=0x1234), b"TRANSFER",
+             h("00000005") + b"192.168.100.200".ljust(64, b"\0") + h("00001234 01"), 0),
+            (wire.FileCancelCommand(transfer_id=6), b"FILECANC", h("00000006"), 0),
+            (wire.SendOfflineFileCommand(file_size=3, file_name="a", result=1, transfer_id=2), b"OFFLFILE",
+             h("0000000000000003 0001") + b"a" + h("00000001 00000002"), 0),
+            (wire.FileProxyCommand(transfer_id=1, offset=16, data=b"xyz"), b"ILEPROXY",
+             h("00000001 0000000000000010 00000003") + b"xyz", 0),
+            (wire.MatchPeerRequestCommand(connection_id=7, transfer_id=8), b"PEERREQU", h("00000007 00000008"), 0),
+            (wire.MatchPeerResponseCommand(connection_id=9, transfer_id=8), b"PEERRESP", h("00000009 00000008"), 0),
+            (wire.UdpProxyCommand(host="h", port=53, data=b"dg"), b"UDPPROXY",
+             lt(b"h") + h("0035 00000002") + b"dg", 0),
         ]
         self.assertEqual({c[1].ljust(8, b"\0") for c in cases}, set(wire.COMMANDS))
         for cmd, tag, payload, version in cases:

@@ -894,6 +894,217 @@ class AssistantCheckoutMemberListCommand(UserCommand):
         self.member_ids = [r.u32() for _ in range(count)]
 
 
+# -- file-transfer and proxy commands
+
+CODE_PAGE = "gbk"  # the Windows peers' code page for the short name of an offer
+
+
+def code_page_name(name: str) -> bytes:
+    """`name` in the peers' code page; a character it cannot hold becomes "_"."""
+    out = bytearray()
+    for ch in name:
+        try:
+            out += ch.encode(CODE_PAGE)
+        except UnicodeEncodeError:
+            out += b"_"
+    return bytes(out)
+
+
+def name_from_code_page(raw: bytes) -> str:
+    return raw.split(b"\0", 1)[0].decode(CODE_PAGE, "replace").replace("\ufffd", "_")
+
+
+@register
+@dataclass
+class SendFileCommand(UserCommand):
+    """File offer. The code-page name is kept as the bytes that travel; the
+    UTF-8 name goes out in the same run and is read back as the version-2
+    extension only."""
+
+    TAG: ClassVar[str] = "SENDFILE"
+
+    file_size: int = 0
+    code_page_name: bytes = b""
+    utf8_name: str = ""
+
+    @classmethod
+    def offer(cls, file_size: int, name: str, **frame) -> "SendFileCommand":
+        return cls(file_size=file_size, code_page_name=code_page_name(name), utf8_name=name, **frame)
+
+    @property
+    def file_name(self) -> str:
+        if self.utf8_name:
+            try:
+                return text_bytes(self.utf8_name).decode("utf-8")
+            except UnicodeDecodeError:
+                pass
+        return name_from_code_page(self.code_page_name)
+
+    def encode_body(self, w: Writer) -> None:
+        w.u64(self.file_size)
+        w.u16(len(self.code_page_name)).raw(self.code_page_name)
+        w.short_text(self.utf8_name)
+
+    def decode_body(self, r: Reader) -> None:
+        self.file_size = r.u64()
+        self.code_page_name = r.take(r.u16()).split(b"\0", 1)[0]
+
+    def extension_version(self) -> int:
+        return 2
+
+    def decode_extension(self, r: Reader, version: int) -> None:
+        if version == 2:
+            self.utf8_name = r.short_text()
+
+
+@dataclass
+class _AddressCommand(UserCommand):
+    transfer_id: int = 0
+    host: str = ""
+    port: int = 0
+
+
+@register
+@dataclass
+class ReceiveFileCommand(_AddressCommand):
+    """Answer to an offer: id, accept flag, host (fixed 64), port as u32."""
+
+    TAG: ClassVar[str] = "RECVFILE"
+
+    accept: bool = False
+
+    def encode_body(self, w: Writer) -> None:
+        w.u32(self.transfer_id).flag(self.accept).fixed_text64(self.host).u32(self.port)
+
+    def decode_body(self, r: Reader) -> None:
+        if r.remaining < 73:
+            raise WireError("a file answer needs 73 bytes")
+        self.transfer_id = r.u32()
+        self.accept = r.flag()
+        self.host = r.fixed_text64()
+        self.port = r.u32() & 0xFFFF
+
+
+@register
+@dataclass
+class LanTransferCommand(_AddressCommand):
+    """Offer of a LAN connection: id, host (fixed 64), port as u32, flag last."""
+
+    TAG: ClassVar[str] = "TRANSFER"
+
+    lan_available: bool = True
+
+    def encode_body(self, w: Writer) -> None:
+        w.u32(self.transfer_id).fixed_text64(self.host).u32(self.port).flag(self.lan_available)
+
+    def decode_body(self, r: Reader) -> None:
+        if r.remaining < 73:
+            raise WireError("a LAN offer needs 73 bytes")
+        self.transfer_id = r.u32()
+        self.host = r.fixed_text64()
+        self.port = r.u32() & 0xFFFF
+        self.lan_available = r.flag()
+
+
+@register
+@dataclass
+class FileCancelCommand(UserCommand):
+    TAG: ClassVar[str] = "FILECANC"
+
+    transfer_id: int = 0
+
+    def encode_body(self, w: Writer) -> None:
+        w.u32(self.transfer_id)
+
+    def decode_body(self, r: Reader) -> None:
+        self.transfer_id = r.u32()
+
+
+@register
+@dataclass
+class SendOfflineFileCommand(UserCommand):
+    TAG: ClassVar[str] = "OFFLFILE"
+
+    file_size: int = 0
+    file_name: str = ""
+    result: int = 0
+    transfer_id: int = 0
+
+    def encode_body(self, w: Writer) -> None:
+        w.u64(self.file_size).short_text(self.file_name).u32(self.result).u32(self.transfer_id)
+
+    def decode_body(self, r: Reader) -> None:
+        self.file_size = r.u64()
+        self.file_name = r.short_text()
+        self.result = r.u32()
+        self.transfer_id = r.u32()
+
+
+@register
+@dataclass
+class FileProxyCommand(UserCommand):
+    """File bytes through the message server; offset -1 means not set."""
+
+    TAG: ClassVar[str] = "ILEPROXY"
+
+    transfer_id: int = 0
+    offset: int = -1
+    data: bytes = b""
+
+    def encode_body(self, w: Writer) -> None:
+        w.u32(self.transfer_id).u64(self.offset).u32(len(self.data)).raw(self.data)
+
+    def decode_body(self, r: Reader) -> None:
+        self.transfer_id = r.u32()
+        self.offset = to_signed(r.u64(), 64)
+        self.data = r.take(r.u32())
+
+
+@dataclass
+class _MatchPeerCommand(UserCommand):
+    connection_id: int = 0
+    transfer_id: int = 0
+
+    def encode_body(self, w: Writer) -> None:
+        w.u32(self.connection_id).u32(self.transfer_id)
+
+    def decode_body(self, r: Reader) -> None:
+        self.connection_id = r.u32()
+        self.transfer_id = r.u32()
+
+
+@register
+@dataclass
+class MatchPeerRequestCommand(_MatchPeerCommand):
+    TAG: ClassVar[str] = "PEERREQU"
+
+
+@register
+@dataclass
+class MatchPeerResponseCommand(_MatchPeerCommand):
+    TAG: ClassVar[str] = "PEERRESP"
+
+
+@register
+@dataclass
+class UdpProxyCommand(UserCommand):
+    """One datagram through the TCP relay; never read with an extension."""
+
+    TAG: ClassVar[str] = "UDPPROXY"
+
+    host: str = ""
+    port: int = 0
+    data: bytes = b""
+
+    def encode_body(self, w: Writer) -> None:
+        w.long_text(self.host).u16(self.port).u32(len(self.data)).raw(self.data)
+
+    def decode_body(self, r: Reader) -> None:
+        self.host = r.long_text()
+        self.port = r.u16()
+        self.data = r.take(r.u32())
+
+
 def command_class(tag: str) -> Type[UserCommand]:
     try:
         return COMMANDS[tag_bytes(tag)]

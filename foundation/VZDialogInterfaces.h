@@ -1,0 +1,322 @@
+#pragma once
+// The six window interfaces of the core and the handler interfaces through
+// which the windows call back. Windows implement the dialog interfaces, the
+// core implements the handlers; the operations stay in this order.
+
+#include "VZContact.h"
+#include "VZReferObject.h"
+#include "VZUIBase.h"
+#include "VZUserLoginInfo.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+// Types of the windows and the core that travel through these interfaces.
+class CVZChattingMsg;
+class CVZFileTransmiter;
+class CVZFrequentSentence;
+class CVZFrequentSentenceGroup;
+class CVZSystemSetting;
+struct SVZAdvertInfo;
+struct SVZSpreadInfo;
+struct SVZVisitorPageRecord;
+
+using TVZChattingMsgRefer = TVZRefer<CVZChattingMsg>;
+using TVZFileTransmiterRefer = TVZRefer<CVZFileTransmiter>;
+using TVZFrequentSentenceRefer = TVZRefer<CVZFrequentSentence>;
+using TVZFrequentSentenceGroupRefer = TVZRefer<CVZFrequentSentenceGroup>;
+
+// Status of an entry of the conversation list: 0 seen, 1 dialogue request,
+// 2 new message, 3 transferred to this clerk, 4 file offer.
+using TVZTalkListStatus = int;
+
+// A failed login step, shown by the login window or the main window.
+struct SVZLoginResult
+{
+    int step = 0;
+    int flag = 0;
+    int errorCode = 0;   // 0: nothing to report
+    std::string message; // UTF-8
+    int subCode = 0;
+};
+
+// One message of an earlier conversation, as the chat log shows it.
+struct SVZChatHistoryRecord
+{
+    std::string name;    // UTF-8 display name of the sender
+    std::string content; // UTF-8
+    int32_t time = 0;    // seconds since 1970
+    int32_t type = 0;    // 1 to 3 are shown
+};
+
+using SVZContactKey = CVZContact::SVZContactKey;
+
+// ---- login window ----
+
+class CVZOnlineClerkLoginDialogBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZOnlineClerkLoginDialogBase() override = default;
+    // Latest first.
+    virtual void setUserLoginInfoList(std::vector<SVZUserLoginInfo> accounts) = 0;
+    virtual void showLoginPanel() = 0;
+    virtual void showLoginingPanel() = 0;
+    // -1 when there is no registration address.
+    virtual int openRegisterPage() = 0;
+    virtual void showLoginResult(SVZLoginResult result) = 0;
+};
+
+class IVZOnlineClerkLoginDialogHandler : public vzuibase::IVZHandler
+{
+public:
+    ~IVZOnlineClerkLoginDialogHandler() override = default;
+    virtual int login(std::string account, std::string password, int state, bool rememberPassword,
+                      bool autoLogin) = 0;
+    virtual int cancelLogin() = 0;
+    virtual int closeLogin() = 0;
+};
+
+// ---- main window ----
+
+class CVZOnlineClerkMainDialogBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZOnlineClerkMainDialogBase() override = default;
+    virtual int createDataRecvDialog(const wchar_t* title) = 0;
+    virtual int clearWebsiteFilter() = 0;
+    virtual void setClerkHeadInfo(std::wstring headImagePath, int32_t state, std::string nickName) = 0;
+    virtual int addVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int deleteVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int updateVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int setVisitorAccessTrack(TVZVisitorRefer visitor,
+                                      const std::vector<SVZVisitorPageRecord>& pages) = 0;
+    virtual int reservedVisitorValue(TVZVisitorRefer visitor, int32_t value) = 0;
+    virtual int addClerkGroup(TVZClerkGroupRefer group) = 0;
+    virtual int deleteClerkGroup(TVZClerkGroupRefer group) = 0;
+    virtual int updateClerkGroup(TVZClerkGroupRefer group) = 0;
+    virtual int addClerk(TVZClerkRefer clerk) = 0;
+    virtual int deleteClerk(TVZClerkRefer clerk) = 0;
+    virtual int updateClerk(TVZClerkRefer clerk) = 0;
+    virtual int updateClerkStatus(TVZClerkRefer clerk, int32_t previousStatus) = 0;
+    virtual int addWebsite(TVZWebsiteRefer website) = 0;
+    virtual int deleteWebsite(TVZWebsiteRefer website) = 0;
+    virtual int updateWebsite(TVZWebsiteRefer website) = 0;
+    virtual int showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer record) = 0;
+    virtual int addUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count) = 0;
+    virtual int deleteUnreadMsgVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int updateUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count) = 0;
+    virtual int addUnreadMsgClerk(TVZClerkRefer clerk, int32_t count) = 0;
+    virtual int deleteUnreadMsgClerk(TVZClerkRefer clerk) = 0;
+    virtual int updateUnreadMsgClerk(TVZClerkRefer clerk, int32_t count) = 0;
+    virtual void setVisitorCard(int32_t value, TVZVisitorRefer visitor) = 0;
+    virtual int onVisitCountChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk) = 0;
+    virtual int onVisitorStateChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk) = 0;
+    virtual int openChat(TVZContactRefer contact, const std::list<TVZChattingMsgRefer>& queued) = 0;
+    virtual int disableChat(TVZContactRefer contact, int32_t value) = 0;
+    virtual int reservedQuery() = 0;
+    virtual int showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
+                               std::string extraText) = 0;
+    // The C-string arguments end with the text "end".
+    virtual int showTipInfo(int32_t type, int32_t time, std::string format, ...) = 0;
+    virtual int showLoginError(SVZLoginResult result) = 0;
+    virtual void showConversationHandle(int32_t value) = 0;
+    virtual void onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath,
+                                   TVZContactRefer contact) = 0;
+    virtual void refreshVisitorState(const SVZContactKey& key) = 0;
+    virtual bool isWindowActive() = 0;
+    virtual int isWindowShown() = 0;
+    virtual int onIntiveChatting(const SVZContactKey& key) = 0;
+    virtual int onActiveChatting(const SVZContactKey& key) = 0;
+    virtual int setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state) = 0;
+    virtual bool onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value) = 0;
+    virtual int onFileSendDone(int32_t transferId) = 0;
+    virtual int reservedChatValueA(int32_t a, int32_t b) = 0;
+    virtual int reservedChatValueB(int32_t a, int32_t b) = 0;
+    virtual int reservedChatValueC(int32_t a, int32_t b) = 0;
+    virtual int onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer transfer,
+                                std::string fileName) = 0;
+    virtual int reservedPair(int32_t a, int32_t b) = 0;
+    virtual int reservedChatPair(int32_t a, int32_t b) = 0;
+    virtual int onFileHandlerEvent(const SVZContactKey& key, int32_t a, int32_t b, int32_t c) = 0;
+    virtual int reservedChatQuad(int32_t a, int32_t b, int32_t c, int32_t d) = 0;
+    virtual int onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer) = 0;
+    virtual int showVisitorInputting(const SVZContactKey& key, std::string text) = 0;
+    virtual int switchChatVisitor(const TVZContactRefer& contact) = 0;
+    virtual int flashWindow() = 0;
+    virtual int reservedSettingFlag(int32_t value) = 0;
+    virtual int reloadSendKeySetting() = 0;
+    virtual int onInviteReply(const SVZContactKey& key, std::string reply) = 0;
+    virtual int onVisitorTalkingWithMe(const SVZContactKey& key) = 0;
+    virtual int updateVisitorInfo(const SVZContactKey& key) = 0;
+    virtual int addTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status) = 0;
+    virtual int updateTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status) = 0;
+    virtual int deleteTalkingVisitorByKey(const SVZContactKey& key) = 0;
+    virtual int deleteTalkingVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int onVisitorTransferred(const SVZContactKey& key) = 0;
+    virtual int refreshVisitorStateSpare(const SVZContactKey& key) = 0;
+    virtual int appendHistoryMessage(SVZChatHistoryRecord record) = 0;
+    virtual int showLastChatTip(std::string clerkName) = 0;
+    virtual int onCloseVisitorSession(const SVZContactKey& key) = 0;
+    virtual int onVisitorStateRefreshed(const SVZContactKey& key) = 0;
+    virtual int refreshVisitorStateExtra(const SVZContactKey& key) = 0;
+    virtual int onVisitorSessionClosed(const SVZContactKey& key) = 0;
+    virtual int onFileSent(std::string fileName) = 0;
+    virtual int onFrequentSentencesLoaded(int32_t websiteId) = 0;
+    virtual int onPublicSentenceError(int32_t websiteId, int32_t errorCode) = 0;
+    virtual int closeChat(const SVZContactKey& key) = 0;
+    // The C-string arguments end with the text "end".
+    virtual int showTipInfoCurrent(const SVZContactKey& key, int32_t time, std::string format, ...) = 0;
+    virtual std::string formatHistoryMessage(SVZChatHistoryRecord record) = 0;
+    virtual std::string formatLastChatTip(std::string clerkName) = 0;
+    virtual int appendMessageHtml(const SVZContactKey& key, std::string html, int32_t flag) = 0;
+    virtual int clearAllData() = 0;
+    virtual int onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode) = 0;
+    virtual int onConnectionLost() = 0;
+    virtual void applyFontSetting() = 0;
+    virtual void onLoggedInElsewhere(std::string host) = 0;
+    virtual int setAdvertInfo(const SVZAdvertInfo& advert) = 0;
+    virtual int showNewsWindow(const SVZSpreadInfo& page) = 0;
+    virtual int showWindow() = 0;
+    virtual void onFrequentSentenceError(int32_t operation, int32_t errorCode,
+                                         const std::string& message) = 0;
+    virtual void onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId, const std::string& title,
+                                         const std::string& content) = 0;
+    virtual void onFrequentSentenceModified(int32_t groupId, int32_t sentenceId, const std::string& title,
+                                            const std::string& content) = 0;
+    virtual void onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId) = 0;
+    virtual void onFrequentSentenceGroupAdded(int32_t groupId, const std::string& name) = 0;
+    virtual void onFrequentSentenceGroupModified(int32_t groupId, const std::string& name) = 0;
+    virtual void onFrequentSentenceGroupDeleted(int32_t groupId) = 0;
+    virtual void askSynchronizeSentences() = 0;
+    virtual int reloadFrequentSentences() = 0;
+};
+
+class IVZOnlineClerkMainDialogHandler : public vzuibase::IVZHandler
+{
+public:
+    ~IVZOnlineClerkMainDialogHandler() override = default;
+    virtual int closeMainWindow() = 0;
+    virtual int inviteVisitor(SVZContactKey visitor) = 0;
+    virtual int directChatVisitor(SVZContactKey visitor) = 0;
+    virtual int openChat(SVZContactKey contact, int flag) = 0;
+    virtual int selectContact(SVZContactKey contact, int flag) = 0;
+    virtual int endChat(const SVZContactKey& visitor) = 0;
+    // Bytes another process sent to the data-receiving window.
+    virtual int onBoundProcessData(const char* bytes, int length) = 0;
+    virtual int sendTextMessage(SVZContactKey visitor, const char* chatXml) = 0;
+    virtual int downloadFile(std::string url, std::string localPath) = 0;
+    virtual int uploadPicture(std::string path, TVZContactRefer contact) = 0;
+    virtual int visitorRecords(SVZContactKey visitor, std::vector<SVZVisitorPageRecord>& out) = 0;
+    virtual int modifyVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
+                                  std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                                  std::string email, std::string address, std::string company,
+                                  std::string remarks) = 0;
+    virtual int refreshProducts(const SVZContactKey& visitor) = 0;
+    virtual int setClerkState(int state) = 0;
+    virtual std::map<int, TVZFrequentFileRefer> frequentFiles(int websiteId) = 0;
+    virtual std::map<int, TVZFrequentFileGroupRefer> frequentFileGroups(int websiteId) = 0;
+    virtual std::list<TVZFrequentSentenceGroupRefer> frequentSentencesById(int id) = 0;
+    virtual std::list<TVZFrequentSentenceRefer> frequentSentencesByKey(int key) = 0;
+    virtual std::list<TVZFrequentSentenceGroupRefer> frequentSentenceGroups() = 0;
+    virtual std::list<TVZFrequentSentenceRefer> frequentSentencesOfGroup(int key) = 0;
+    virtual int closeVisitorChat(const SVZContactKey& visitor) = 0;
+    virtual int transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor,
+                                std::string reason) = 0;
+    virtual int sendFileNotice(const SVZContactKey& visitor, TVZFrequentFileRefer file) = 0;
+    virtual int sendFile(const TVZContactRefer& visitor, std::string path) = 0;
+    virtual int setCurrentChat(const SVZContactKey& visitor) = 0;
+    virtual int hideIfIdle() = 0;
+};
+
+// ---- tray icon ----
+
+class CVZSystemTrayIconBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZSystemTrayIconBase() override = default;
+    virtual void showTrayIcon() = 0;
+    virtual void hideTrayIcon() = 0;
+    virtual void destroyTrayIcon() = 0;
+    // -1 without a menu; the signed-in form for login states 3 to 5.
+    virtual int updateMenu() = 0;
+    virtual void setStateIcon(int state) = 0;
+    virtual void setUserText(std::string name, std::string account) = 0;
+    virtual void startBlink(int value) = 0;
+    virtual void setToolTip(std::string text) = 0;
+    virtual void stopBlink() = 0;
+
+    // Set by the core after every change of its login state.
+    void setLoginState(int state) { m_loginState = state; }
+    int loginState() const { return m_loginState; }
+
+private:
+    int m_loginState = 0;
+};
+
+class IVZSystemTrayIconHandler : public vzuibase::IVZHandler
+{
+public:
+    ~IVZSystemTrayIconHandler() override = default;
+    virtual int exit() = 0;
+    virtual int switchUser() = 0;
+    virtual int openSettings() = 0;
+    virtual int setClerkState(int state) = 0;
+    virtual int activate() = 0;
+};
+
+// ---- settings window ----
+
+class CVZSystemSettingWindowBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZSystemSettingWindowBase() override = default;
+    virtual int setSystemSetting(const CVZSystemSetting& setting) = 0;
+};
+
+class IVZSystemSettingWindowHandler : public vzuibase::IVZHandler
+{
+public:
+    ~IVZSystemSettingWindowHandler() override = default;
+    virtual int apply(const CVZSystemSetting& setting) = 0;
+    virtual int closed() = 0;
+};
+
+// ---- visitor-arrival box ----
+
+class CVZVisitorInNotifyBoxBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZVisitorInNotifyBoxBase() override = default;
+    virtual int setVisitor(TVZVisitorRefer visitor) = 0;
+    virtual int reserved(int value) = 0;
+};
+
+class TVZVisitorInNotifyBoxHandler : public vzuibase::IVZHandler
+{
+public:
+    ~TVZVisitorInNotifyBoxHandler() override = default;
+    virtual int invite(TVZVisitorRefer visitor) = 0;
+    virtual int directChat(TVZVisitorRefer visitor) = 0;
+    virtual int closed() = 0;
+};
+
+// ---- message-remind box ----
+
+class CVZMessageRemindBoxBase : public vzuibase::CVZDialogBase
+{
+public:
+    ~CVZMessageRemindBoxBase() override = default;
+    virtual int setMessage(TVZContactRefer sender, std::string text) = 0;
+};
+
+class IVZMessageRemindBoxHandler : public vzuibase::IVZHandler
+{
+public:
+    ~IVZMessageRemindBoxHandler() override = default;
+    virtual int openChat(TVZVisitorRefer visitor) = 0;
+    virtual int ignore(TVZVisitorRefer visitor) = 0;
+    virtual int closed() = 0;
+};

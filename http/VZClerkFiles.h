@@ -1,0 +1,90 @@
+#pragma once
+// How the clerk's files actually travel: a visitor's (or a frequent) file is
+// downloaded over HTTP from the address it came with, and a clerk's file is
+// uploaded to the user centre, whose reply gives the address the visitor is
+// told. Progress and results go to an IVZClerkFileHandler on the GUI thread.
+
+#include "VZClerkFileHandler.h"
+#include "VZContact.h"
+#include "VZFileReceiver.h"
+#include "VZHttpAPIClient.h"
+
+#include <cstdint>
+#include <string>
+
+class CVZUserManagementClient;
+
+// The record of a file offered to the clerk; start() downloads it.
+class CVZClerkFileReceiver : public CVZFileReceiver
+{
+public:
+    void setDownloadAddress(std::string address) { m_downloadAddress = std::move(address); }
+    const std::string& downloadAddress() const { return m_downloadAddress; }
+    // The offered name, reduced to a bare file name ("" when none is usable).
+    void setFileName(const std::string& name);
+    // The offered bare name; without one, the name of the path.
+    std::string fileName() const override;
+    // The offering party's record: a failed download names it. A copy is kept.
+    void setProgressRecord(const CVZContact* record);
+    void setContact(const CVZContact::SVZContactKey& key) { m_contact = key; }
+    const CVZContact::SVZContactKey& contact() const { return m_contact; }
+    void setFileHandler(IVZClerkFileHandler* handler) { m_fileHandler = handler; }
+    IVZClerkFileHandler* fileHandler() const { return m_fileHandler; }
+
+    // Starts the download into path (UTF-8). The last component of the path is
+    // reduced to a bare name, and an existing file is never replaced: the
+    // first free "name (n).ext" in the same folder is taken (path() tells
+    // which). False, with nothing started, without a file handler or when no
+    // file can be created there. Only http and https addresses are fetched;
+    // anything else ends as result 5.
+    bool start(const std::string& path) override;
+    // State 7; a running download goes on and still reports.
+    void cancel() override;
+    void refuse() override;
+
+private:
+    std::string m_downloadAddress;
+    std::string m_fileName;
+    CVZContact m_progressRecord;
+    CVZContact::SVZContactKey m_contact;
+    IVZClerkFileHandler* m_fileHandler = nullptr; // not owned
+};
+
+// Creates a new file for the name in folder ("name", else "name (1).ext",
+// "name (2).ext" ...); the name is reduced to a bare file name first. Returns
+// the path of the created (empty) file, or "" when the name is unusable or no
+// file can be created.
+std::string createFreeFile(const std::string& folder, const std::string& name);
+
+// Multipart upload of a clerk's file to the user centre.
+class CVZClerkUploadFileRequest : public CVZHttpAPIRequest
+{
+public:
+    // Source of the key that deciphers the reply.
+    void setUserCentreClient(CVZUserManagementClient* client) { m_userCentreClient = client; }
+    // The party the file goes to; a copy is kept for the report.
+    void setContact(const CVZContact* contact);
+    void setTransferId(int32_t id) { m_transferId = id; }
+    void setFileHandler(IVZClerkFileHandler* handler) { m_fileHandler = handler; }
+
+    // The post: myaction "postimg" enciphered with the request key, key (the
+    // token), mcfgid, uip "0.0.0.0", an empty sign and the file part
+    // "uploadfile". The bytes are copied. False when a part could not be made.
+    bool buildForm(const std::string& token, const std::string& requestKey, const std::string& fileName,
+                   const char* data, int length, int mcfgid);
+    const std::string& fileName() const { return m_fileName; }
+
+    void onDataReceived(int total) override;
+    void onResponse(int code, CVZHttpResponse response) override;
+    void onCancel(int reason) override;
+
+private:
+    void report(int code, const std::string& address);
+
+    std::string m_fileName;
+    CVZUserManagementClient* m_userCentreClient = nullptr; // not owned
+    CVZContact m_contact;
+    bool m_hasContact = false;
+    int32_t m_transferId = 0;
+    IVZClerkFileHandler* m_fileHandler = nullptr; // not owned
+};

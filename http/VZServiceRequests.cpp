@@ -1,0 +1,304 @@
+#include "VZServiceRequests.h"
+
+#include "VZDialogInterfaces.h"
+#include "VZTextUtil.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::string attributeText(const TiXmlElement* element, const char* name)
+{
+    const char* value = element->Attribute(name);
+    return value ? value : "";
+}
+
+// strtol base 10; a missing attribute or one without digits gives 0.
+int attributeNumber(const TiXmlElement* element, const char* name)
+{
+    const char* value = element->Attribute(name);
+    return value ? int(std::strtol(value, nullptr, 10)) : 0;
+}
+
+} // namespace
+
+int readServiceReply(int transferCode, const CVZHttpResponse& response, TiXmlDocument& document,
+                     TiXmlElement** root)
+{
+    *root = nullptr;
+    if (transferCode != 0 || response.statusCode() != 200 || response.bodyLength() <= 0)
+        return VZSERVICE_TRANSFER_FAILED;
+    std::string text;
+    try {
+        text = response.body();
+    } catch (const std::bad_alloc&) {
+        return VZSERVICE_NO_MEMORY;
+    }
+    document.Parse(text.c_str());
+    TiXmlElement* first = document.FirstChildElement();
+    if (!first || compareNoCase(first->ValueStr(), "data") != 0)
+        return VZSERVICE_BAD_REPLY;
+    *root = first;
+    return VZSERVICE_OK;
+}
+
+// ---- WeChat message ----
+
+std::string CVZWechatMessageRequest::tipText(int code, const std::string& errmsg)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "(%d)", code);
+    if (!errmsg.empty())
+        return errmsg + number;
+    return std::string("消息发送失败") + number + "。";
+}
+
+void CVZWechatMessageRequest::onResponse(int code, CVZHttpResponse response)
+{
+    TiXmlDocument document;
+    TiXmlElement* root = nullptr;
+    const int result = readServiceReply(code, response, document, &root);
+    if (result != VZSERVICE_OK) {
+        finish(result, std::string());
+        return;
+    }
+    const TiXmlElement* error = root->FirstChildElement("errorInfo");
+    if (!error) {
+        delete this;
+        return;
+    }
+    int errcode = -1;
+    const TiXmlElement* codeElement = error->FirstChildElement("errcode");
+    if (codeElement && codeElement->GetText())
+        errcode = std::atoi(codeElement->GetText());
+    std::string errmsg;
+    const TiXmlElement* messageElement = error->FirstChildElement("errmsg");
+    if (messageElement && messageElement->GetText())
+        errmsg = messageElement->GetText();
+    finish(errcode, errmsg);
+}
+
+void CVZWechatMessageRequest::finish(int code, const std::string& errmsg)
+{
+    if (code != 0 && m_quiet == 0 && m_owner) {
+        if (CVZOnlineClerkMainDialogBase* dialog = m_owner->mainDialog())
+            dialog->showTipInfo(2, int32_t(m_owner->serverTime()), tipText(code, errmsg), "end");
+    }
+    delete this;
+}
+
+void CVZWechatMessageRequest::onCancel(int)
+{
+    delete this;
+}
+
+// ---- download ----
+
+CVZClerkDownloadFileRequest::CVZClerkDownloadFileRequest()
+{
+    // Progress is handed to the GUI thread by the pool (onTransferProgress).
+    enableProgressReports();
+}
+
+void CVZClerkDownloadFileRequest::setProgressData(const CVZContact* visitor)
+{
+    m_visitor = visitor ? CVZContact(*visitor) : CVZContact();
+}
+
+CVZContact CVZClerkDownloadFileRequest::contactFromId() const
+{
+    CVZContact contact;
+    contact.setKey(m_contactKey);
+    return contact;
+}
+
+void CVZClerkDownloadFileRequest::onTransferProgress(int received, int total)
+{
+    if (!m_handler)
+        return;
+    CVZContact contact = contactFromId();
+    m_handler->onReceiveProgress(m_transferId, received, total, &contact);
+}
+
+void CVZClerkDownloadFileRequest::onFileWritten(int)
+{
+}
+
+void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
+{
+    // A reply without a body (a redirect, 204 ...) writes nothing and would
+    // otherwise end as success with an empty file.
+    const bool failed = code != 0 || response.statusCode() != 200;
+    if (m_handler) {
+        if (failed) {
+            m_handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, m_noteText, std::string(), &m_visitor,
+                                       m_transferId);
+        } else {
+            CVZContact contact = contactFromId();
+            m_handler->onReceiveResult(VZSERVICE_OK, m_noteText, m_noteText, &contact, m_transferId);
+        }
+    }
+    delete this;
+}
+
+void CVZClerkDownloadFileRequest::onCancel(int)
+{
+    delete this;
+}
+
+// ---- mini-window setting ----
+
+void CVZInitativeConfigRequest::onResponse(int code, CVZHttpResponse response)
+{
+    IVZWebsiteMiniWinSettings* sites = m_owner ? m_owner->websiteManagement() : nullptr;
+    TiXmlDocument document;
+    TiXmlElement* root = nullptr;
+    int result = readServiceReply(code, response, document, &root);
+    std::string message;
+    if (result == VZSERVICE_OK) {
+        if (const TiXmlElement* error = root->FirstChildElement("errorInfo")) {
+            result = VZSERVICE_SERVER_ERROR;
+            message = attributeText(error, "message");
+        } else if (const TiXmlElement* first = root->FirstChildElement("miniWinSetInfo")) {
+            if (sites) {
+                for (const TiXmlElement* item = first; item; item = item->NextSiblingElement()) {
+                    // An element without both values names no setting.
+                    if (!item->Attribute("webid") || !item->Attribute("miniwinenable"))
+                        continue;
+                    sites->setMiniWinEnabled(attributeNumber(item, "webid"),
+                                             attributeNumber(item, "miniwinenable") > 0);
+                }
+                sites->onMiniWinSetInfo(VZSERVICE_OK, std::string());
+            }
+            delete this;
+            return;
+        } else {
+            result = VZSERVICE_BAD_REPLY;
+        }
+    }
+    if (sites)
+        sites->onMiniWinSetInfo(result, message);
+    delete this;
+}
+
+void CVZInitativeConfigRequest::onCancel(int)
+{
+    delete this;
+}
+
+// ---- advertisement ----
+
+void CVZAdvertisementRequest::onResponse(int code, CVZHttpResponse response)
+{
+    if (!m_owner) {
+        delete this;
+        return;
+    }
+    TiXmlDocument document;
+    TiXmlElement* root = nullptr;
+    int result = readServiceReply(code, response, document, &root);
+    SVZAdvertInfo record;
+    if (result == VZSERVICE_OK) {
+        if (root->FirstChildElement("errorInfo")) {
+            result = VZSERVICE_SERVER_ERROR;
+        } else if (const TiXmlElement* item = root->FirstChildElement("clientADsInfo")) {
+            record.setAdId(attributeNumber(item, "adId"));
+            record.setAdContent(attributeText(item, "adContent"));
+            record.setAdLinkUrl(attributeText(item, "adLinkUrl"));
+            record.setAdTitle(attributeText(item, "adTitle"));
+        } else {
+            result = VZSERVICE_BAD_REPLY;
+        }
+    }
+    if (result != VZSERVICE_OK)
+        record = SVZAdvertInfo();
+    m_owner->setAdvert(result, &record);
+    delete this;
+}
+
+void CVZAdvertisementRequest::onCancel(int)
+{
+    delete this;
+}
+
+void CVZClerkAdvertHolder::requestAdvert()
+{
+    if (!m_module)
+        return;
+    auto* request = new CVZAdvertisementRequest; // deletes itself after its reply
+    request->setOwner(this);
+    request->setUrl(m_module->advertUrl());
+    request->start();
+}
+
+void CVZClerkAdvertHolder::setAdvert(int code, SVZAdvertInfo* record)
+{
+    if (code != 0 || !record)
+        return;
+    m_advert = *record;
+    if (m_module) {
+        if (CVZOnlineClerkMainDialogBase* dialog = m_module->mainDialog())
+            dialog->setAdvertInfo(m_advert);
+    }
+}
+
+// ---- news pop-up ----
+
+void CVZClerkConsultRequest::onResponse(int code, CVZHttpResponse response)
+{
+    if (!m_owner) {
+        delete this;
+        return;
+    }
+    TiXmlDocument document;
+    TiXmlElement* root = nullptr;
+    int result = readServiceReply(code, response, document, &root);
+    SVZSpreadInfo record;
+    if (result == VZSERVICE_OK) {
+        if (root->FirstChildElement("errorInfo")) {
+            result = VZSERVICE_SERVER_ERROR;
+        } else if (const TiXmlElement* item = root->FirstChildElement("clientSpreadInfo")) {
+            record.setId(attributeNumber(item, "id"));
+            record.setUsertype(attributeNumber(item, "usertype"));
+            record.setState(attributeNumber(item, "state"));
+            record.setWidth(attributeNumber(item, "width"));
+            record.setHeight(attributeNumber(item, "height"));
+            record.setName(attributeText(item, "name"));
+            record.setTitle(attributeText(item, "title"));
+            record.setUrl(attributeText(item, "url"));
+        } else {
+            result = VZSERVICE_BAD_REPLY;
+        }
+    }
+    if (result != VZSERVICE_OK)
+        record.clear();
+    m_owner->onSpreadInfo(result, &record);
+    delete this;
+}
+
+void CVZClerkConsultRequest::onCancel(int)
+{
+    delete this;
+}
+
+void CVZClerkConsultHolder::requestSpreadInfo()
+{
+    if (!m_module)
+        return;
+    auto* request = new CVZClerkConsultRequest; // deletes itself after its reply
+    request->setOwner(this);
+    request->setUrl(m_module->spreadInfoUrl());
+    request->start();
+}
+
+void CVZClerkConsultHolder::onSpreadInfo(int code, SVZSpreadInfo* record)
+{
+    if (code != 0 || !record || !m_module)
+        return;
+    if (CVZOnlineClerkMainDialogBase* dialog = m_module->mainDialog())
+        dialog->showNewsWindow(*record);
+}

@@ -1,0 +1,546 @@
+#include "VZFileReceiver.h"
+
+#include "VZFileCommands.h"
+#include "VZFileRelayClients.h"
+#include "VZNetHelpers.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+int32_t g_receiverId = -1;
+uint16_t g_nextLanPort = 9009;
+
+constexpr long kAllEvents = vzplat::FD_READ | vzplat::FD_WRITE | vzplat::FD_OOB | vzplat::FD_ACCEPT |
+                            vzplat::FD_CONNECT | vzplat::FD_CLOSE;
+
+} // namespace
+
+void CVZFileReceiverMessageDispatchClientHandler::onMessage(const VZContactKey& sender, bool, int, bool,
+                                                            const uint8_t* bytes, int length)
+{
+    m_owner->handleMessage(sender, bytes, length);
+}
+
+uint16_t CVZFileReceiver::nextLanPort()
+{
+    return g_nextLanPort;
+}
+
+void CVZFileReceiver::setNextLanPort(uint16_t port)
+{
+    g_nextLanPort = port;
+}
+
+CVZFileReceiver::CVZFileReceiver()
+    : m_lanListener(std::make_unique<CVZFileLanReceiver>()),
+      m_lanConnection(std::make_unique<CVZFileLanReceiver>()), m_lanWaitTimer([this] { onLanWait(); }),
+      m_closeTimer([this] { closeAll(); }), m_lanCloseTimer([this] { onLanComplete(); }), m_reaper([this] {
+          m_retiredRelay.clear();
+          m_retiredLan.clear();
+      }),
+      m_idleTimer([this] {
+          if (state() == kReceiving) {
+              fail();
+          }
+      })
+{
+    g_receiverId -= 1;
+    setId(g_receiverId);
+}
+
+CVZFileReceiver::~CVZFileReceiver()
+{
+    if (m_registry && m_handlerRegistered) {
+        m_registry->removeHandler(&m_handler);
+    }
+    m_relayClient.reset();
+    m_lanConnection.reset();
+    m_lanListener.reset();
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+void CVZFileReceiver::initFromSendFile(const CVZCMDSendFile& command)
+{
+    m_wireTransferId = static_cast<int32_t>(command.sequence());
+    m_peerKey = command.from();
+    m_ownKey = command.to();
+    // Only a bare name: the offer must not choose the folder.
+    setPath(bareFileName(command.fileName()));
+    setTotalSize(command.fileSize());
+    m_lanSize = command.fileSize();
+    setState(kOfferReceived);
+}
+
+void CVZFileReceiver::setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry)
+{
+    if (m_registry && m_handlerRegistered) {
+        m_registry->removeHandler(&m_handler);
+        m_handlerRegistered = false;
+    }
+    m_session = session;
+    m_registry = registry;
+    registerHandler();
+}
+
+void CVZFileReceiver::registerHandler()
+{
+    if (m_registry && !m_handlerRegistered) {
+        m_registry->addHandler(&m_handler);
+        m_handlerRegistered = true;
+    }
+}
+
+bool CVZFileReceiver::sendCommand(const std::vector<uint8_t>& bytes)
+{
+    if (!m_session || bytes.empty()) {
+        return false;
+    }
+    return m_session->sendMessageTo(m_peerKey, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string CVZFileReceiver::localAddress()
+{
+    if (!m_localAddress.empty()) {
+        return m_localAddress;
+    }
+    char name[256] = {};
+    sockaddr_in address{};
+    if (gethostname(name, sizeof name - 1) == 0 && resolveSockAddr(name, 0, &address)) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        m_localAddress = text;
+    }
+    return m_localAddress;
+}
+
+bool CVZFileReceiver::start(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    // Created new, never replacing a file of that name: the caller asks for
+    // another name when this fails.
+    m_file = std::fopen(path.c_str(), "w+bx");
+    if (!m_file) {
+        return false;
+    }
+    setState(kReceiving);
+    if (!m_session) {
+        return false;
+    }
+
+    uint16_t port = g_nextLanPort;
+    bool created = false;
+    for (int attempt = 0; attempt < kLanPortAttempts; ++attempt) {
+        if (m_lanListener->create(port, SOCK_STREAM, kAllEvents)) {
+            created = true;
+            break;
+        }
+        ++port;
+    }
+    const bool listening = created && m_lanListener->listen(5);
+    m_lanListener->setOwner(this);
+    m_lanPort = port;
+    g_nextLanPort = static_cast<uint16_t>(port + 1);
+
+    registerHandler();
+    CVZCMDLanTransfer lan;
+    lan.setFrom(m_ownKey);
+    lan.setTo(m_peerKey);
+    lan.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    lan.setLanAvailable(listening);
+    lan.setHost(localAddress());
+    lan.setPort(m_lanPort);
+    const std::vector<uint8_t> bytes = lan.encoded();
+    if (bytes.empty()) {
+        return false;
+    }
+    sendCommand(bytes);
+    m_lanWaitTimer.start(kLanWaitMs);
+    m_idleTimer.start(kIdleMs);
+    return true;
+}
+
+void CVZFileReceiver::onLanWait()
+{
+    m_lanWaitTimer.stop();
+    if (m_lanConnected || state() != kReceiving) {
+        return;
+    }
+    setState(kReceiving);
+    if (!registerWithServer(0u, nullptr)) {
+        // No tunnel server, or no socket: the relay is the way left.
+        m_dataStarted = true;
+        setStartTime(nowSeconds());
+        reportProgress();
+        askForRelay();
+    }
+}
+
+void CVZFileReceiver::askForRelay()
+{
+    CVZCMDReceiveFile answer;
+    answer.setFrom(m_ownKey);
+    answer.setTo(m_peerKey);
+    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    answer.setAccepted(true);
+    answer.setHost(std::string());
+    answer.setPort(0);
+    sendCommand(answer.encoded());
+}
+
+void CVZFileReceiver::onRegistered()
+{
+    if (state() != kReceiving) {
+        return;
+    }
+    registerHandler();
+    CVZCMDReceiveFile answer;
+    answer.setFrom(m_ownKey);
+    answer.setTo(m_peerKey);
+    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    answer.setAccepted(true);
+    answer.setHost(registeredHost());
+    answer.setPort(registeredPort());
+    sendCommand(answer.encoded());
+}
+
+void CVZFileReceiver::onError()
+{
+    std::printf("CVZFileReceiver::onError: \nLast Error: %d\n\n", getError());
+    if (getError() == 0 || previousState() != kRegistering || state() == kEnded || state() == kReceived) {
+        return;
+    }
+    m_dataStarted = true;
+    setStartTime(nowSeconds());
+    setState(kReceiving);
+    reportProgress();
+    askForRelay();
+}
+
+void CVZFileReceiver::onConnected()
+{
+    setStartTime(nowSeconds());
+    if (state() == kOfferReceived) {
+        setState(kReceiving);
+        reportProgress();
+    }
+}
+
+void CVZFileReceiver::reportProgress()
+{
+    if (state() == kReceiving) {
+        m_idleTimer.start(kIdleMs);
+    }
+    if (m_events) {
+        m_events->onTransmitProgress(&m_peerKey, id(), static_cast<int32_t>(getReceivedSize()), speed());
+    }
+}
+
+void CVZFileReceiver::dataStarted()
+{
+    if (!m_dataStarted) {
+        m_dataStarted = true;
+        setStartTime(nowSeconds());
+        setState(kReceiving);
+        reportProgress();
+    }
+}
+
+void CVZFileReceiver::handleMessage(const VZContactKey& source, const uint8_t* bytes, int length)
+{
+    if (source != m_peerKey || !bytes || length <= 0) {
+        return;
+    }
+    const CVZUserCommand frame(bytes, length);
+    if (!frame.isParsed() || frame.to() != m_ownKey || frame.from() != m_peerKey) {
+        return;
+    }
+    const uint32_t transferId = static_cast<uint32_t>(m_wireTransferId);
+    if (frame.hasTag(CVZCMDFileProxy::kTag)) {
+        const CVZCMDFileProxy chunk(bytes, length);
+        if (chunk.isParsed() && chunk.transferId() == transferId && chunk.offset() >= 0) {
+            onProxyChunk(static_cast<uint64_t>(chunk.offset()), chunk.data().data(),
+                         static_cast<uint32_t>(chunk.data().size()));
+        }
+    } else if (frame.hasTag(CVZCMDFileCancel::kTag)) {
+        const CVZCMDFileCancel cancel(bytes, length);
+        if (cancel.isParsed() && cancel.transferId() == transferId) {
+            onCancelledByPeer();
+        }
+    } else if (frame.hasTag(CVZCMDMatchPeerRequest::kTag)) {
+        const CVZCMDMatchPeerRequest request(bytes, length);
+        if (request.isParsed() && request.transferId() == transferId) {
+            connectRelay(static_cast<int32_t>(request.connectionId()));
+        }
+    } else if (frame.hasTag(CVZCMDSendOfflineFile::kTag)) {
+        const CVZCMDSendOfflineFile offline(bytes, length);
+        if (offline.isParsed() && offline.transferId() == transferId && offline.result() == 0 && m_events) {
+            m_events->onOfflineFile(&m_peerKey, id());
+        }
+    }
+}
+
+void CVZFileReceiver::onProxyChunk(uint64_t offset, const uint8_t* bytes, uint32_t length)
+{
+    if (state() == kEnded || state() == kReceived || !m_file) {
+        return;
+    }
+    dataStarted();
+    acceptChunk(offset, bytes, length);
+}
+
+bool CVZFileReceiver::onBlock(const std::string& host, uint16_t port, const CVZPackage& request,
+                              CVZPackage& reply)
+{
+    if (state() == kEnded || state() == kReceived || !m_file) {
+        return false;
+    }
+    return CVZFileReceivePeer::onBlock(host, port, request, reply);
+}
+
+void CVZFileReceiver::connectRelay(int32_t senderRelayId)
+{
+    if (m_relayClient || state() == kEnded || state() == kReceived) {
+        return;
+    }
+    m_senderRelayId = senderRelayId;
+    m_relayClient = std::make_unique<CVZFileReceiverTcpClient>(this);
+    // Frames count only from the sender's connection.
+    m_relayClient->setExpectedPeer(senderRelayId);
+    const int size = kRelayReceiveBuffer;
+    if (m_relayHost.empty() || m_relayPort <= 0 || m_relayPort > 65535 ||
+        !m_relayClient->create(0, SOCK_STREAM, kAllEvents)) {
+        fail();
+        return;
+    }
+    m_relayClient->setSockOpt(SO_RCVBUF, &size, sizeof size);
+    m_relayClient->connect(m_relayHost.c_str(), static_cast<unsigned>(m_relayPort));
+}
+
+void CVZFileReceiver::sendMatchPeerResponse()
+{
+    if (!m_relayClient) {
+        return;
+    }
+    CVZCMDMatchPeerResponse response;
+    response.setFrom(m_ownKey);
+    response.setTo(m_peerKey);
+    response.setConnectionId(static_cast<uint32_t>(m_relayClient->getConnectionId()));
+    response.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    sendCommand(response.encoded());
+    if (getTotalSize() == 0) {
+        // The relay delivers no empty frame: an empty file is complete once paired.
+        dataStarted();
+        closeRelay();
+        onComplete();
+    }
+}
+
+void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
+{
+    if (state() == kEnded || state() == kReceived || !m_file || length < 0) {
+        return;
+    }
+    dataStarted();
+    // Bytes beyond the announced size are not written.
+    const uint64_t room = getTotalSize() - getReceivedSize();
+    const uint64_t count = std::min<uint64_t>(room, static_cast<uint64_t>(length));
+    if (count > 0) {
+        std::fseek(m_file, static_cast<long>(getReceivedSize()), SEEK_SET);
+        std::fwrite(bytes, 1, static_cast<size_t>(count), m_file);
+    }
+    setReceivedSize(getReceivedSize() + count);
+    onProgress(count);
+    if (getReceivedSize() == getTotalSize()) {
+        closeRelay();
+        onComplete();
+    }
+}
+
+void CVZFileReceiver::onRelayLost()
+{
+    if (state() == kReceived || state() == kEnded) {
+        closeRelay();
+        return;
+    }
+    fail();
+}
+
+void CVZFileReceiver::closeRelay()
+{
+    if (m_relayClient) {
+        m_relayClient->close();
+        // Possibly called from one of the client's own handlers: deleted later.
+        m_retiredRelay.push_back(std::move(m_relayClient));
+        m_reaper.start(0);
+    }
+}
+
+int CVZFileReceiver::writeBlock(uint64_t offset, int length, const uint8_t* data)
+{
+    if (!m_file || length < 0) {
+        return 0;
+    }
+    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) {
+        return 0;
+    }
+    if (length > 0 &&
+        std::fwrite(data, 1, static_cast<size_t>(length), m_file) != static_cast<size_t>(length)) {
+        return 0;
+    }
+    return length;
+}
+
+void CVZFileReceiver::onProgress(uint64_t)
+{
+    updateSpeed(getReceivedSize());
+    reportProgress();
+}
+
+void CVZFileReceiver::onComplete()
+{
+    if (state() == kReceived || state() == kEnded) {
+        return;
+    }
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    setState(kReceived);
+    m_idleTimer.stop();
+    m_lanWaitTimer.stop();
+    m_lanListener->close();
+    if (m_events) {
+        m_events->onTransmitFinished(&m_peerKey, id());
+    }
+}
+
+void CVZFileReceiver::onLanAccepted()
+{
+    m_lanConnected = true;
+    m_lanWaitTimer.stop();
+}
+
+void CVZFileReceiver::onLanStarted()
+{
+    setStartTime(nowSeconds());
+    setState(kReceiving);
+    reportProgress();
+}
+
+void CVZFileReceiver::onLanProgress(uint64_t received)
+{
+    setReceivedSize(received);
+    updateSpeed(received);
+    reportProgress();
+}
+
+void CVZFileReceiver::onLanFinished()
+{
+    m_lanDone = true;
+    if (m_file) {
+        std::fflush(m_file);
+    }
+    m_lanCloseTimer.start(kLanCloseWaitMs);
+}
+
+void CVZFileReceiver::onLanClosed()
+{
+    if (m_lanDone) {
+        onLanComplete();
+    } else if (state() != kReceived && state() != kEnded) {
+        // The sender went away before the whole file was through.
+        fail();
+    }
+}
+
+void CVZFileReceiver::onLanComplete()
+{
+    m_lanCloseTimer.stop();
+    if (state() == kReceived || state() == kEnded) {
+        return;
+    }
+    m_lanConnection->close();
+    onComplete();
+}
+
+void CVZFileReceiver::fail()
+{
+    if (state() == kReceived || state() == kEnded) {
+        return;
+    }
+    cancel();
+    if (m_events) {
+        m_events->onTransmitCancelled(&m_peerKey, id());
+    }
+}
+
+void CVZFileReceiver::cancel()
+{
+    setState(kEnded);
+    closeRelay();
+    if (!m_session) {
+        return;
+    }
+    CVZCMDFileCancel command;
+    command.setFrom(m_ownKey);
+    command.setTo(m_peerKey);
+    command.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    sendCommand(command.encoded());
+    // The sockets and the file close a moment later, without holding up the thread.
+    m_closeTimer.start(kCancelCloseMs);
+}
+
+void CVZFileReceiver::refuse()
+{
+    setState(kEnded);
+    if (!m_session) {
+        return;
+    }
+    registerHandler();
+    CVZCMDReceiveFile answer;
+    answer.setFrom(m_ownKey);
+    answer.setTo(m_peerKey);
+    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    answer.setAccepted(false);
+    sendCommand(answer.encoded());
+}
+
+void CVZFileReceiver::onCancelledByPeer()
+{
+    if (state() == kEnded || state() == kReceived) {
+        return;
+    }
+    setState(kEnded);
+    if (m_events) {
+        m_events->onTransmitCancelled(&m_peerKey, id());
+    }
+    closeRelay();
+    closeAll();
+}
+
+void CVZFileReceiver::closeAll()
+{
+    m_idleTimer.stop();
+    m_closeTimer.stop();
+    m_lanWaitTimer.stop();
+    m_lanCloseTimer.stop();
+    m_lanListener->close();
+    m_lanConnection->close();
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}

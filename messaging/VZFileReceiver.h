@@ -1,0 +1,164 @@
+#pragma once
+// The receiving side of a peer-to-peer file transfer: set up from a "SENDFILE"
+// offer; when accepted it opens the target file and offers the sender every
+// way in: a LAN listener ("TRANSFER"), after a second without a LAN
+// connection the tunnel ("RECVFILE" with the registered address), else the
+// TCP relay ("RECVFILE" with an empty address, then "PEERREQU"); chunks
+// carried by the message server ("ILEPROXY") are taken at any time.
+
+#include "VZFileLan.h"
+#include "VZFilePeer.h"
+#include "VZFileSender.h"
+#include "VZFileTransmiter.h"
+#include "VZMessageDispatch.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class CVZCMDSendFile;
+class CVZFileReceiver;
+class CVZFileReceiverTcpClient;
+
+class CVZFileReceiverMessageDispatchClientHandler : public CVZMessageDispatchClientDefaultHandler
+{
+public:
+    explicit CVZFileReceiverMessageDispatchClientHandler(CVZFileReceiver* owner) : m_owner(owner) {}
+    void onMessage(const VZContactKey& sender, bool receiptWanted, int value, bool flag, const uint8_t* bytes,
+                   int length) override;
+
+private:
+    CVZFileReceiver* m_owner; // not owned: the receiver owns this handler
+};
+
+class CVZFileReceiver : public CVZFileTransmiter, public CVZFileReceivePeer
+{
+public:
+    static constexpr unsigned kLanWaitMs = 1000;
+    static constexpr unsigned kCancelCloseMs = 1000;
+    static constexpr unsigned kLanCloseWaitMs = 500;
+    static constexpr int kLanPortAttempts = 6;
+    static constexpr int kRelayReceiveBuffer = 32768;
+    // A transfer on which nothing has arrived for this long is given up: the
+    // sender may be gone without its cancel getting through. Longer than the
+    // longest the sender may take to fall back from the tunnel to the relay.
+    static constexpr unsigned kIdleMs = 120000;
+
+    CVZFileReceiver();
+    ~CVZFileReceiver() override;
+
+    uint64_t totalSize() const override { return getTotalSize(); }
+    uint64_t doneSize() const override { return getReceivedSize(); }
+    // Opens the target (UTF-8 path) and offers the sender the ways in. An
+    // existing file is never replaced: the open fails and so does start.
+    virtual bool start(const std::string& path);
+    virtual void cancel();
+    virtual void refuse();
+    virtual void reserved() {}
+
+    void onConnected() override;
+    void onError() override;
+    void onRegistered() override;
+    void onProgress(uint64_t count) override;
+    void onComplete() override;
+    int writeBlock(uint64_t offset, int length, const uint8_t* data) override;
+    bool onBlock(const std::string& host, uint16_t port, const CVZPackage& request,
+                 CVZPackage& reply) override;
+
+    // The offered name becomes the path reduced to a bare file name (empty
+    // when the name is not usable); the caller picks the folder.
+    void initFromSendFile(const CVZCMDSendFile& command);
+    void setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry);
+    template <class S> void setSession(S* session) { setSession(session, session); }
+    IVZMessageDispatch* session() const { return m_session; }
+    void setEvents(IVZFileTransmitEvents* events) { m_events = events; }
+    IVZFileTransmitEvents* events() const { return m_events; }
+    void setRelayHost(const std::string& host) { m_relayHost = host; }
+    const std::string& relayHost() const { return m_relayHost; }
+    void setRelayPort(int32_t port) { m_relayPort = port; }
+    int32_t relayPort() const { return m_relayPort; }
+    int32_t wireTransferId() const { return m_wireTransferId; }
+    const VZContactKey& peer() const { return m_peerKey; }
+    const VZContactKey& self() const { return m_ownKey; }
+    uint16_t lanPort() const { return m_lanPort; }
+    bool isLanConnected() const { return m_lanConnected; }
+    uint64_t lanSize() const { return m_lanSize; }
+    int32_t senderRelayId() const { return m_senderRelayId; }
+    std::string localAddress();
+    // The address announced for the LAN path instead of the host name's.
+    void setLocalAddress(const std::string& address) { m_localAddress = address; }
+
+    // The process-wide next LAN port (9009 at start).
+    static uint16_t nextLanPort();
+    static void setNextLanPort(uint16_t port);
+
+    // LAN connection callbacks.
+    void onLanAccepted();
+    void onLanStarted();
+    void onLanProgress(uint64_t received);
+    void onLanComplete();
+    // Everything arrived and the confirmation went out: complete when the
+    // sender closes, or after a short wait.
+    void onLanFinished();
+    void onLanClosed();
+    CVZFileLanReceiver& lanConnection() { return *m_lanConnection; }
+    FILE* file() const { return m_file; }
+
+    // Relay client callbacks.
+    void onRelayData(const uint8_t* bytes, int length);
+    void sendMatchPeerResponse();
+    void onRelayLost();
+
+    // Message handler entry point.
+    void handleMessage(const VZContactKey& source, const uint8_t* bytes, int length);
+    void onProxyChunk(uint64_t offset, const uint8_t* bytes, uint32_t length);
+    void connectRelay(int32_t senderRelayId);
+    void onCancelledByPeer();
+    void closeAll();
+
+    // The one-second LAN wait expired.
+    void onLanWait();
+
+private:
+    bool sendCommand(const std::vector<uint8_t>& bytes);
+    void registerHandler();
+    void dataStarted();
+    void reportProgress();
+    void askForRelay();
+    void closeRelay();
+    void fail();
+
+    std::unique_ptr<CVZFileLanReceiver> m_lanListener;
+    std::unique_ptr<CVZFileLanReceiver> m_lanConnection;
+    FILE* m_file = nullptr;
+    uint64_t m_lanSize = 0;
+    bool m_lanConnected = false;
+    IVZFileTransmitEvents* m_events = nullptr;        // not owned
+    IVZMessageDispatch* m_session = nullptr;          // not owned
+    IVZMessageDispatchRegistry* m_registry = nullptr; // not owned
+    std::unique_ptr<CVZFileReceiverTcpClient> m_relayClient;
+    CVZFileReceiverMessageDispatchClientHandler m_handler{this};
+    int32_t m_senderRelayId = 0;
+    int32_t m_wireTransferId = 0;
+    uint16_t m_lanPort = 0;
+    bool m_dataStarted = false;
+    int32_t m_relayPort = 0;
+    std::string m_relayHost;
+    std::string m_localAddress;
+    VZContactKey m_peerKey;
+    VZContactKey m_ownKey;
+    bool m_handlerRegistered = false;
+    bool m_lanDone = false;
+    // The LAN wait, the delayed close after cancel, the wait for the LAN
+    // sender to close, and the deletion of objects closed from their own
+    // handlers. Members rather than a timer base: the reliable-UDP socket
+    // already has an onTimer of its own.
+    CVZFileCallTimer m_lanWaitTimer;
+    CVZFileCallTimer m_closeTimer;
+    CVZFileCallTimer m_lanCloseTimer;
+    CVZFileCallTimer m_reaper;
+    CVZFileCallTimer m_idleTimer;
+    std::vector<std::unique_ptr<CVZFileReceiverTcpClient>> m_retiredRelay;
+    std::vector<std::unique_ptr<CVZFileLanReceiver>> m_retiredLan;
+};

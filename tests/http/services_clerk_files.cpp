@@ -1,0 +1,383 @@
+// The clerk's HTTP file transfers: downloads through the file receiver (bare
+// names, no overwriting, web addresses only) and uploads to the user centre.
+
+#include "VZClerkFiles.h"
+#include "VZRecords.h"
+#include "VZTextUtil.h"
+#include "VZUserCentreProtocol.h"
+#include "VZUserManagementClient.h"
+#include "services_test_util.h"
+#include "usercentre_service.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace servicetest;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Result
+{
+    int code;
+    std::string name;
+    std::string address;
+    bool hasContact;
+    CVZContact::SVZContactKey key;
+    std::string contactName;
+    int transferId;
+};
+
+struct FileEvents : CVZClerkFileHandler
+{
+    std::vector<Result> sent;
+    std::vector<Result> received;
+    int progressCalls = 0;
+
+    static Result make(int code, std::string name, std::string address, CVZContact* contact, int id)
+    {
+        return {code,
+                std::move(name),
+                std::move(address),
+                contact != nullptr,
+                contact ? contact->key() : CVZContact::SVZContactKey(),
+                contact ? contact->storedName() : "",
+                id};
+    }
+    void onSendResult(int code, std::string name, std::string address, CVZContact* contact, int id) override
+    {
+        sent.push_back(make(code, name, address, contact, id));
+    }
+    void onReceiveResult(int code, std::string name, std::string address, CVZContact* contact,
+                         int id) override
+    {
+        received.push_back(make(code, name, address, contact, id));
+    }
+    void onReceiveProgress(int, int, int, CVZContact*) override { ++progressCalls; }
+};
+
+class ClerkDownload : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new WebServices;
+        ASSERT_TRUE(s_server->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(s_server->control("reset"), "ok");
+        visitor.setKey(1, 88);
+        visitor.setName("visitor 88");
+    }
+
+    // Set up as the core does for a visitor's "CLEFILET" notice.
+    std::unique_ptr<CVZClerkFileReceiver> offer(const std::string& name, const std::string& address)
+    {
+        auto receiver = std::make_unique<CVZClerkFileReceiver>();
+        receiver->setId(31);
+        receiver->setProgressRecord(&visitor);
+        receiver->setState(CVZFileTransmiter::kOfferReceived);
+        receiver->setFileHandler(&events);
+        receiver->setContact(visitor.key());
+        receiver->setFileName(name);
+        receiver->setDownloadAddress(address);
+        receiver->setKind(0);
+        return receiver;
+    }
+    // The chat window's target: received-files folder + the record's name.
+    std::string folder() const { return dir.path().toStdString() + "/"; }
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const QString& entry : QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+            names.push_back(entry.toStdString());
+        return names;
+    }
+
+    static WebServices* s_server;
+    QTemporaryDir dir;
+    CVZVisitor visitor;
+    FileEvents events;
+};
+
+WebServices* ClerkDownload::s_server = nullptr;
+
+} // namespace
+
+TEST_F(ClerkDownload, VisitorFileLandsUnderItsBareName)
+{
+    auto receiver = offer("..\\..\\secret/../hello.txt", s_server->url("/files/hello.txt"));
+    EXPECT_EQ(receiver->fileName(), "hello.txt");
+    ASSERT_TRUE(receiver->start(folder() + receiver->fileName()));
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kReceiving);
+    EXPECT_EQ(receiver->path(), folder() + "hello.txt");
+    ASSERT_TRUE(waitForPool());
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].code, 0);
+    EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
+    EXPECT_EQ(events.received[0].transferId, 31);
+    EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
+}
+
+TEST_F(ClerkDownload, ExistingFilesAreNeverReplaced)
+{
+    writeFile(folder() + "hello.txt", "keep me");
+    writeFile(folder() + "hello (1).txt", "and me");
+    for (const char* expected : {"hello (2).txt", "hello (3).txt"}) {
+        auto receiver = offer("hello.txt", s_server->url("/files/hello.txt"));
+        ASSERT_TRUE(receiver->start(folder() + "hello.txt"));
+        EXPECT_EQ(receiver->path(), folder() + expected);
+    }
+    ASSERT_TRUE(waitForPool());
+    EXPECT_EQ(readFile(folder() + "hello.txt"), "keep me");
+    EXPECT_EQ(readFile(folder() + "hello (1).txt"), "and me");
+    EXPECT_EQ(readFile(folder() + "hello (2).txt"), "hello, clerk\n");
+    EXPECT_EQ(readFile(folder() + "hello (3).txt"), "hello, clerk\n");
+
+    // A link planted under the name is not followed either.
+    ASSERT_EQ(::symlink((folder() + "hello.txt").c_str(), (folder() + "link.txt").c_str()), 0);
+    auto receiver = offer("link.txt", s_server->url("/files/hello.txt"));
+    ASSERT_TRUE(receiver->start(folder() + "link.txt"));
+    EXPECT_EQ(receiver->path(), folder() + "link (1).txt");
+    ASSERT_TRUE(waitForPool());
+    EXPECT_EQ(readFile(folder() + "hello.txt"), "keep me");
+}
+
+TEST_F(ClerkDownload, StartRefusesWithoutHandlerOrUsableName)
+{
+    auto receiver = offer("..", s_server->url("/files/hello.txt"));
+    EXPECT_EQ(receiver->fileName(), "");
+    for (const std::string& path :
+         {folder() + "..", folder() + ".", folder(), folder() + "no/such/dir/x.txt"}) {
+        EXPECT_FALSE(receiver->start(path)) << path;
+    }
+    receiver->setFileHandler(nullptr);
+    EXPECT_FALSE(receiver->start(folder() + "x.txt"));
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kOfferReceived);
+    EXPECT_TRUE(folderEntries().empty());
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS); // nothing started
+}
+
+TEST_F(ClerkDownload, FailuresReportFiveWithTheVisitor)
+{
+    struct Case
+    {
+        const char* name;
+        std::string address;
+    } cases[] = {
+        {"404", s_server->url("/files/missing.bin")},
+        {"local file", "file:///etc/hostname"},
+        {"other scheme", "ftp://127.0.0.1/x"},
+        {"unreachable", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/files/hello.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.received.clear();
+        auto receiver = offer("x.bin", c.address);
+        ASSERT_TRUE(receiver->start(folder() + "x.bin"));
+        receiver.reset(); // the download does not need its record
+        ASSERT_TRUE(waitForPool());
+        ASSERT_EQ(events.received.size(), 1u);
+        EXPECT_EQ(events.received[0].code, 5);
+        EXPECT_EQ(events.received[0].contactName, "visitor 88");
+        EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
+    }
+    // Only the two web addresses got a file; the others were never fetched.
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"x (1).bin", "x.bin"}));
+}
+
+TEST_F(ClerkDownload, RefusingAfterStartLeavesTheDownloadRunning)
+{
+    s_server->control("file?name=slow.bin&size=50000&pause=20");
+    auto receiver = offer("slow.bin", s_server->url("/files/slow.bin"));
+    ASSERT_TRUE(receiver->start(folder() + "slow.bin"));
+    receiver->refuse();
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+    ASSERT_TRUE(waitForPool());
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].code, 0);
+    EXPECT_EQ(readFile(folder() + "slow.bin").size(), 50000u);
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+
+    receiver->setState(CVZFileTransmiter::kReceiving);
+    receiver->cancel();
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+}
+
+TEST(ClerkFreeFile, Names)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    EXPECT_EQ(createFreeFile(folder, "a.tar.gz"), folder + "/a.tar.gz");
+    EXPECT_EQ(createFreeFile(folder, "a.tar.gz"), folder + "/a.tar (1).gz");
+    EXPECT_EQ(createFreeFile(folder, ".profile"), folder + "/.profile");
+    EXPECT_EQ(createFreeFile(folder, ".profile"), folder + "/.profile (1)");
+    EXPECT_EQ(createFreeFile(folder, "noext"), folder + "/noext");
+    EXPECT_EQ(createFreeFile(folder, "noext"), folder + "/noext (1)");
+    EXPECT_EQ(createFreeFile(folder, "c:\\windows\\evil.dll"), folder + "/evil.dll");
+    EXPECT_EQ(createFreeFile(folder, "../../up.txt"), folder + "/up.txt");
+    for (const char* bad : {"", ".", "..", "dir/", "a\\.."})
+        EXPECT_EQ(createFreeFile(folder, bad), "") << bad;
+}
+
+// ---- upload ----
+
+namespace {
+
+class ClerkUpload : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_service = new uctest::UserCentreService;
+        ASSERT_TRUE(s_service->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_service;
+        s_service = nullptr;
+    }
+    void SetUp() override
+    {
+        s_service->reset();
+        client.setServerUrl(s_service->apiUrl());
+        client.setTokenKey("Tk+9/a b=c");
+        visitor.setKey(1, 88);
+        visitor.setName("visitor 88");
+    }
+
+    // As the main-window handler sends a clerk's file.
+    void upload(const std::string& url = std::string(), IVZClerkFileHandler* handler = nullptr)
+    {
+        auto* request = new CVZClerkUploadFileRequest;
+        request->setTransferId(55);
+        request->setUserCentreClient(&client);
+        request->setFileHandler(handler ? handler : &events);
+        request->setUrl(url.empty() ? client.getUrl() : url);
+        request->setContact(&visitor);
+        ASSERT_TRUE(request->buildForm(client.tokenKey(), userCentreTextKey(), "/home/clerk/offer 1.pdf",
+                                       data.data(), int(data.size()), 1));
+        ASSERT_TRUE(client.submitRequest(request));
+        ASSERT_TRUE(waitForPool());
+    }
+    void script(const QJsonObject& action) { s_service->script("postimg", QJsonArray{action}); }
+
+    static uctest::UserCentreService* s_service;
+    CVZUserManagementClient client;
+    CVZVisitor visitor;
+    FileEvents events;
+    std::string data = std::string("%PDF\0\r\n\xff binary", 16);
+};
+
+uctest::UserCentreService* ClerkUpload::s_service = nullptr;
+
+} // namespace
+
+TEST_F(ClerkUpload, PostsTheMultipartFormAndReportsTheAddress)
+{
+    script({{"kind", "xml"}, {"xml", "<DATA><postimg filepath=\"/upload/7/报价 1.pdf\"/></DATA>"}});
+    upload();
+    ASSERT_EQ(events.sent.size(), 1u);
+    const Result& r = events.sent[0];
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.name, "/home/clerk/offer 1.pdf");
+    EXPECT_EQ(r.address, "/upload/7/报价 1.pdf");
+    EXPECT_TRUE(r.hasContact);
+    EXPECT_EQ(r.key, CVZContact::SVZContactKey(1, 88));
+    EXPECT_EQ(r.transferId, 55);
+
+    const QJsonObject request = s_service->lastRequest();
+    EXPECT_EQ(request.value("action").toString(), "postimg");
+    EXPECT_TRUE(request.value("expect").isNull()); // no 100-continue
+    const QJsonArray parts = request.value("parts").toArray();
+    std::vector<std::string> names;
+    for (const QJsonValue& p : parts)
+        names.push_back(p.toObject().value("name").toString().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"myaction", "key", "mcfgid", "uip", "sign", "uploadfile"}));
+    auto text = [&](int i) { return parts.at(i).toObject().value("text").toString().toStdString(); };
+    EXPECT_EQ(text(1), "Tk+9/a b=c");
+    EXPECT_EQ(text(2), "1");
+    EXPECT_EQ(text(3), "0.0.0.0");
+    EXPECT_EQ(text(4), "");
+    const QJsonObject file = parts.at(5).toObject();
+    EXPECT_EQ(file.value("filename").toString().toStdString(), "/home/clerk/offer 1.pdf");
+    EXPECT_EQ(file.value("content_type").toString(), "/image/jpeg");
+    EXPECT_EQ(QByteArray::fromBase64(file.value("data").toString().toLatin1()).toStdString(), data);
+}
+
+TEST_F(ClerkUpload, EveryFailureHasItsCodeAndNoAddress)
+{
+    struct Case
+    {
+        const char* name;
+        QJsonObject action; // empty: the service's own answer (nobody signed in)
+        int code;
+    };
+    const Case cases[] = {
+        {"not signed in", {}, 2},
+        {"errorInfo and postimg",
+         {{"kind", "xml"}, {"xml", "<data><errorInfo message=\"x\"/><postimg filepath=\"/a\"/></data>"}},
+         2},
+        {"postimg without address", {{"kind", "xml"}, {"xml", "<data><postimg/></data>"}}, 7},
+        {"other element", {{"kind", "xml"}, {"xml", "<data><login uid=\"1\"/></data>"}}, 4},
+        {"other root", {{"kind", "xml"}, {"xml", "<html><postimg filepath=\"/a\"/></html>"}}, 4},
+        {"garbage", {{"kind", "garbage"}}, 4},
+        {"plain text reply", {{"kind", "plain"}, {"xml", "<data><postimg filepath=\"/a\"/></data>"}}, 4},
+        {"status 500", {{"kind", "status"}, {"status", 500}, {"body", "oops"}}, 5},
+        {"empty body", {{"kind", "empty"}}, 5},
+        {"connection closed", {{"kind", "close"}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.sent.clear();
+        if (!c.action.isEmpty())
+            script(c.action);
+        upload();
+        ASSERT_EQ(events.sent.size(), 1u);
+        EXPECT_EQ(events.sent[0].code, c.code);
+        EXPECT_EQ(events.sent[0].address, "");
+        EXPECT_EQ(events.sent[0].transferId, 55);
+    }
+    events.sent.clear();
+    upload("http://127.0.0.1:" + std::to_string(unusedPort()) + "/api/api.action.php");
+    ASSERT_EQ(events.sent.size(), 1u);
+    EXPECT_EQ(events.sent[0].code, 5);
+}
+
+TEST_F(ClerkUpload, CancelledRequestsEndSilently)
+{
+    script({{"kind", "xml"}, {"xml", "<data><postimg filepath=\"/a\"/></data>"}, {"delay", 0.3}});
+    auto* request = new CVZClerkUploadFileRequest;
+    request->setFileHandler(&events);
+    request->setUrl(client.getUrl());
+    ASSERT_TRUE(request->buildForm("t", userCentreTextKey(), "a.jpg", "x", 1, 1));
+    ASSERT_TRUE(client.submitRequest(request));
+    client.cancelAllRequests();
+    ASSERT_TRUE(waitForPool());
+    EXPECT_TRUE(events.sent.empty());
+}

@@ -1,0 +1,206 @@
+// The value texts of a visitor sign-in notice, as the service writes them
+// (samples made by tests/service/sign_in_samples.py with xmlrpc.client),
+// decoded into the remote entities; unusable texts drop the notice.
+
+#include "VZClerkCommands.h"
+#include "VZLogFile.h"
+#include "common/VZVisitorSignInTexts.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::map<std::string, QByteArray> loadSamples()
+{
+    QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable("python3");
+    QProcess process;
+    process.setWorkingDirectory(QString(KWZKF_SOURCE_DIR) + "/tests");
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(python, {"-m", "service.sign_in_samples"});
+    std::map<std::string, QByteArray> samples;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return samples;
+    }
+    const QJsonObject all = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        samples[it.key().toStdString()] = QByteArray::fromHex(it.value().toString().toLatin1());
+    return samples;
+}
+
+class SignInTexts : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_samples = new std::map<std::string, QByteArray>(loadSamples()); }
+    static void TearDownTestSuite()
+    {
+        delete s_samples;
+        s_samples = nullptr;
+    }
+
+    // The sample's command frame, read by the client's own command class.
+    static CVZVisitorSignInNotifyCommand notice(const std::string& name)
+    {
+        const QByteArray& bytes = s_samples->at(name);
+        CVZVisitorSignInNotifyCommand command(bytes.constData(), bytes.size());
+        EXPECT_TRUE(command.isParsed()) << name;
+        return command;
+    }
+
+    static std::map<std::string, QByteArray>* s_samples;
+};
+
+std::map<std::string, QByteArray>* SignInTexts::s_samples = nullptr;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
+{
+    ASSERT_EQ(s_samples->size(), 8u) << "the Python side gave no samples";
+    const auto decoded = vzrpc::decodeVisitorSignIn(notice("full"));
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_TRUE(decoded->visitorInfo && decoded->visitorState && decoded->webRecord && decoded->visitCount);
+
+    const vzrpc::CVZBaseVisitorInfo& card = *decoded->visitorInfo;
+    EXPECT_EQ(card.visitorid, 4242);
+    EXPECT_EQ(card.websiteid, 77);
+    EXPECT_EQ(card.name, "王小明");
+    EXPECT_EQ(card.address, "北京 & <路>");
+    EXPECT_EQ(card.identity, 2);
+    EXPECT_EQ(card.wangwang, "ww");
+    EXPECT_EQ(card.createtime, 6);
+
+    EXPECT_EQ(decoded->visitorState->state, 1);
+    EXPECT_EQ(decoded->visitorState->visitorid, 4242);
+
+    const vzrpc::CVZBaseWebRecord& page = *decoded->webRecord;
+    EXPECT_EQ(page.webname, "首页");
+    EXPECT_EQ(page.weburl, "http://shop.test/?a=1&b=2");
+    EXPECT_EQ(page.inserttime, 1700000000);
+    EXPECT_EQ(page.keywordusercount, 9);
+    EXPECT_EQ(page.referece, "http://search.test/");
+
+    // The service sent only two members of the visit count.
+    const vzrpc::CVZBaseVisitCount& count = *decoded->visitCount;
+    EXPECT_EQ(count.visitorid, 4242);
+    EXPECT_EQ(count.visitpage, "http://shop.test/p");
+    EXPECT_EQ(count.comtimes, 0);
+    EXPECT_EQ(count.pagename, "");
+}
+
+TEST_F(SignInTexts, AbsentMembersKeepDefaultsAndTextsWithoutAVisitorGiveNoEntity)
+{
+    const auto sparse = vzrpc::decodeVisitorSignIn(notice("sparse"));
+    ASSERT_TRUE(sparse.has_value());
+    ASSERT_TRUE(sparse->visitorInfo.has_value());
+    EXPECT_EQ(sparse->visitorInfo->visitorid, 9);
+    EXPECT_EQ(sparse->visitorInfo->name, "");
+    EXPECT_EQ(sparse->visitorInfo->identity, 0);
+    ASSERT_TRUE(sparse->visitorState.has_value());
+    EXPECT_EQ(sparse->visitorState->state, 0);
+    EXPECT_FALSE(sparse->webRecord.has_value()) << "an empty text names no visitor";
+    EXPECT_TRUE(sparse->visitCount.has_value());
+
+    for (const char* name : {"no_visitor", "empty"}) {
+        SCOPED_TRACE(name);
+        const auto none = vzrpc::decodeVisitorSignIn(notice(name));
+        ASSERT_TRUE(none.has_value());
+        EXPECT_FALSE(none->visitorInfo || none->visitorState || none->webRecord || none->visitCount);
+    }
+}
+
+TEST_F(SignInTexts, UnusableTextsDropTheNoticeWithOneLogLine)
+{
+    const struct
+    {
+        const char* sample;
+        const char* expected;
+    } cases[] = {
+        {"card_id_as_string", "its visitor card text has a member of the wrong type"},
+        {"state_not_a_struct", "its visitor state text holds no struct"},
+        {"record_wrong_string", "its visited page text has a member of the wrong type"},
+        {"count_not_xml", "its visit count text is no XML-RPC value"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const std::string path = (dir.path() + "/" + c.sample + ".log").toStdString();
+        CVZLogFile log;
+        ASSERT_TRUE(log.open(path));
+        EXPECT_FALSE(vzrpc::decodeVisitorSignIn(notice(c.sample), &log).has_value());
+        log.close();
+        const std::string text = readFile(path);
+        EXPECT_NE(text.find("visitor sign-in notice of visitor 4242 dropped: "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        // Without a log the notice is dropped all the same.
+        EXPECT_FALSE(vzrpc::decodeVisitorSignIn(notice(c.sample)).has_value());
+    }
+}
+
+TEST(SignInText, EveryCutOfAValidTextIsReadOrRefusedInsideItsBytes)
+{
+    vzrpc::CVZBaseWebRecord source;
+    source.visitorid = 31;
+    source.webname = "页面 <&>";
+    source.inserttime = -5;
+    const std::string text = source.toXml().toXml();
+    std::optional<vzrpc::CVZBaseWebRecord> whole;
+    ASSERT_TRUE(vzrpc::decodeSignInText(text, whole));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->webname, source.webname);
+    EXPECT_EQ(whole->inserttime, -5);
+    // The codec alone would read some of these cuts (a struct or a number cut
+    // short) and name another visitor; every one must be refused.
+    for (std::size_t n = 1; n < text.size(); ++n) {
+        std::optional<vzrpc::CVZBaseWebRecord> cut;
+        std::string why;
+        EXPECT_FALSE(vzrpc::decodeSignInText(text.substr(0, n), cut, &why)) << n;
+        EXPECT_EQ(why, "is no XML-RPC value");
+        EXPECT_FALSE(cut.has_value());
+    }
+    // Whitespace around the element is no fault.
+    std::optional<vzrpc::CVZBaseWebRecord> padded;
+    EXPECT_TRUE(vzrpc::decodeSignInText("\r\n " + text + "\n", padded));
+    EXPECT_TRUE(padded.has_value());
+    std::optional<vzrpc::CVZBaseWebRecord> twice;
+    EXPECT_FALSE(vzrpc::decodeSignInText(text + text, twice));
+}
+
+TEST(SignInText, NegativeOrZeroVisitorIdsAreNoVisitor)
+{
+    for (int id : {0, -1, -2147483647 - 1}) {
+        vzrpc::CVZBaseVisitorState state;
+        state.visitorid = id;
+        state.state = 2;
+        std::optional<vzrpc::CVZBaseVisitorState> out;
+        EXPECT_TRUE(vzrpc::decodeSignInText(state.toXml().toXml(), out));
+        EXPECT_FALSE(out.has_value()) << id;
+    }
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+import json
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+import xml.etree.ElementTree as ET
+
+from . import web_services
+
+
+class WebServicesTest(unittest.TestCase):
+    def setUp(self):
+        self.server = web_services.start()
+        self.addCleanup(self.server.server_close)
+        self.addCleanup(self.server.shutdown)
+        self.base = "http://127.0.0.1:%d" % self.server.port
+
+    def get(self, path, data=None):
+        with urllib.request.urlopen(self.base + path, data=data, timeout=10) as reply:
+            return reply.status, reply.read()
+
+    def test_mini_window_lists_every_site(self):
+        self.get("/control/mini?webid=3&enable=1")
+        _, body = self.get("/index.php?c=ApiClient&a=getMiniWinSetInfo&webidstr=3,5")
+        items = ET.fromstring(body).findall("miniWinSetInfo")
+        self.assertEqual([(i.get("webid"), i.get("miniwinenable")) for i in items], [("3", "1"), ("5", "0")])
+
+    def test_advert_needs_the_token(self):
+        token = urllib.parse.quote_plus(web_services.TOKEN)
+        _, body = self.get("/index.php?c=ApiClient&a=getClientADsInfo&cfgid=1&tokenkey=" + token)
+        self.assertEqual(ET.fromstring(body).find("clientADsInfo").get("adId"), "42")
+        _, body = self.get("/index.php?c=ApiClient&a=getClientADsInfo&cfgid=1&tokenkey=wrong")
+        self.assertIsNotNone(ET.fromstring(body).find("errorInfo"))
+
+    def test_wechat_post_is_logged_and_can_fail(self):
+        form = urllib.parse.urlencode({"content": "你好", "openid": "x"}).encode()
+        _, body = self.get("/index.php?c=ApiClient&a=sendWechatMsg", form)
+        self.assertIsNone(ET.fromstring(body).find("errorInfo"))
+        self.get("/control/wechat?errcode=40001&errmsg=invalid")
+        _, body = self.get("/index.php?c=ApiClient&a=sendWechatMsg", form)
+        self.assertEqual(ET.fromstring(body).find("errorInfo/errcode").text, "40001")
+        _, log = self.get("/control/log")
+        self.assertEqual(json.loads(log)[0]["form"]["content"], "你好")
+
+    def test_faults_apply_to_the_next_requests(self):
+        self.get("/control/fault?mode=500&count=1")
+        with self.assertRaises(urllib.error.HTTPError) as raised:
+            self.get("/files/hello.txt")
+        self.assertEqual(raised.exception.code, 500)
+        self.assertEqual(self.get("/files/hello.txt")[1], b"hello, clerk\n")
+        self.get("/control/fault?mode=garbage")
+        self.assertTrue(self.get("/index.php?c=ApiClient&a=getSpreadInfo&user_id=1&company_id=2")[1].startswith(b"\x00"))
+
+    def test_raw_reply(self):
+        self.get("/control/fault?mode=raw&count=1&body=" + urllib.parse.quote("<DATA/>"))
+        self.assertEqual(self.get("/files/hello.txt")[1], b"<DATA/>")
+
+    def test_files(self):
+        self.get("/control/file?name=big.bin&size=1000")
+        self.assertEqual(self.get("/files/big.bin")[1], web_services.pattern(1000))
+        with self.assertRaises(urllib.error.HTTPError) as raised:
+            self.get("/files/missing")
+        self.assertEqual(raised.exception.code, 404)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,269 @@
+"""The service's plain web endpoints for the clerk client's standalone requests.
+
+Run as a program it listens on 127.0.0.1 (ephemeral port unless --port) and
+prints the port as its first stdout line:
+
+    python3 tests/service/web_services.py
+
+Endpoints (replies are small XML documents with the root "data"):
+
+    GET  /index.php?c=ApiClient&a=getMiniWinSetInfo&webidstr=3,5
+         one <miniWinSetInfo webid=".." miniwinenable=".."/> per web site
+    GET  /index.php?c=ApiClient&a=getClientADsInfo&tokenkey=T&cfgid=N
+         <clientADsInfo adId adContent adLinkUrl adTitle/>; errorInfo for a wrong token
+    GET  /index.php?c=ApiClient&a=getSpreadInfo&user_id=U&company_id=C
+         <clientSpreadInfo id usertype state width height name title url/>
+    POST /index.php?c=ApiClient&a=sendWechatMsg   (form body)
+         <data/>, or <data><errorInfo><errcode/><errmsg/></errorInfo></data>
+    GET  /files/NAME         the bytes of a stored file; 404 when unknown
+
+Control (GET, for the tests):
+
+    /control/fault?mode=M&count=N   the next N replies (default: all) fail:
+        500, garbage (not XML), wrongroot, empty (200 without body),
+        refuse (errorInfo), close (no reply), redirect (302 without body),
+        raw (status 200 and the text of &body=)
+    /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
+    /control/mini?webid=W&enable=E       a web site's mini-window flag
+    /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
+    /control/log                         JSON list of the requests seen
+    /control/reset                       back to the start state
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from typing import Dict, List, Optional, Tuple
+from urllib.parse import parse_qs, urlsplit
+from xml.sax.saxutils import escape, quoteattr
+
+TOKEN = "tok+en/="
+
+
+def pattern(size: int) -> bytes:
+    return bytes((i * 31 + 7) & 0xFF for i in range(size))
+
+
+def xml_element(name: str, attributes: Dict[str, object]) -> str:
+    attrs = "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in attributes.items())
+    return "<%s%s/>" % (name, attrs)
+
+
+def error_info(message: str) -> bytes:
+    return ('<?xml version="1.0" encoding="utf-8"?><data>%s</data>' % xml_element("errorInfo", {"message": message})).encode()
+
+
+class State:
+    def __init__(self) -> None:
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self) -> None:
+        self.fault: Optional[str] = None
+        self.raw_body = b""
+        self.fault_count = -1
+        self.wechat_error: Optional[Tuple[str, str]] = None
+        self.mini: Dict[int, int] = {}
+        self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
+        self.log: List[Dict[str, object]] = []
+
+    def take_fault(self) -> Optional[str]:
+        with self.lock:
+            if self.fault is None or self.fault_count == 0:
+                return None
+            if self.fault_count > 0:
+                self.fault_count -= 1
+            return self.fault
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server: "WebServicesServer"
+
+    def log_message(self, format: str, *args: object) -> None:  # noqa: A002
+        pass
+
+    def do_GET(self) -> None:
+        self.dispatch()
+
+    do_POST = do_GET
+
+    def reply(self, status: int, body: bytes, ctype: str = "text/xml; charset=utf-8", headers: Optional[List[Tuple[str, str]]] = None) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers or []:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def dispatch(self) -> None:
+        url = urlsplit(self.path)
+        query = {k: v[-1] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        state = self.server.state
+        if url.path.startswith("/control/"):
+            self.control(url.path[len("/control/"):], query)
+            return
+        form = {k: v[-1] for k, v in parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True).items()}
+        with state.lock:
+            state.log.append({"method": self.command, "path": url.path, "query": query, "form": form})
+        fault = state.take_fault()
+        if fault and self.fail(fault):
+            return
+        if url.path == "/index.php" and query.get("c") == "ApiClient":
+            self.api(query.get("a", ""), query, form)
+        elif url.path.startswith("/files/"):
+            self.send_file(url.path[len("/files/"):])
+        else:
+            self.reply(404, b"no such route", "text/plain")
+
+    def fail(self, mode: str) -> bool:
+        if mode == "500":
+            self.reply(500, b"<data/>")
+        elif mode == "garbage":
+            self.reply(200, b"\x00\xff<<not xml at all")
+        elif mode == "wrongroot":
+            self.reply(200, b"<html><errorInfo message='x'/></html>")
+        elif mode == "empty":
+            self.reply(200, b"")
+        elif mode == "refuse":
+            self.reply(200, error_info("refused by the service"))
+        elif mode == "raw":
+            self.reply(200, self.server.state.raw_body)
+        elif mode == "redirect":
+            self.reply(302, b"", headers=[("Location", "/elsewhere")])
+        elif mode == "close":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        else:
+            return False
+        return True
+
+    def api(self, action: str, query: Dict[str, str], form: Dict[str, str]) -> None:
+        state = self.server.state
+        if action == "getMiniWinSetInfo":
+            ids = [int(s) for s in query.get("webidstr", "").split(",") if s.strip().isdigit()]
+            with state.lock:
+                items = "".join(xml_element("miniWinSetInfo", {"webid": i, "miniwinenable": state.mini.get(i, 0)}) for i in ids)
+            self.reply(200, ("<data>%s</data>" % items).encode())
+        elif action == "getClientADsInfo":
+            if query.get("tokenkey") != TOKEN:
+                self.reply(200, error_info("invalid token"))
+                return
+            item = xml_element(
+                "clientADsInfo",
+                {"adId": 42, "adContent": "春季特惠", "adLinkUrl": "https://example.test/ad?id=42", "adTitle": "Sale & more"},
+            )
+            self.reply(200, ("<DATA>%s</DATA>" % item).encode())
+        elif action == "getSpreadInfo":
+            if not query.get("user_id", "").isdigit() or not query.get("company_id", "").isdigit():
+                self.reply(200, error_info("missing user"))
+                return
+            item = xml_element(
+                "clientSpreadInfo",
+                {"id": 7, "usertype": 2, "state": 1, "width": 420, "height": 300, "name": "news",
+                 "title": "新闻 " + query["user_id"], "url": "https://example.test/news/7"},
+            )
+            self.reply(200, ("<data>%s</data>" % item).encode())
+        elif action == "sendWechatMsg":
+            with state.lock:
+                error = state.wechat_error
+            if error is None and not form.get("content"):
+                error = ("41001", "missing content")
+            if error is None:
+                self.reply(200, b"<data><result>ok</result></data>")
+            else:
+                self.reply(200, ("<data><errorInfo><errcode>%s</errcode><errmsg>%s</errmsg></errorInfo></data>"
+                                 % (escape(error[0]), escape(error[1]))).encode())
+        else:
+            self.reply(200, error_info("unknown action"))
+
+    def send_file(self, name: str) -> None:
+        with self.server.state.lock:
+            entry = self.server.state.files.get(name)
+        if entry is None:
+            self.reply(404, b"<data/>")
+            return
+        data, pause = entry
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        step = max(1, len(data) // 8) if pause else max(1, len(data))
+        for start in range(0, len(data), step):
+            self.wfile.write(data[start : start + step])
+            self.wfile.flush()
+            if pause:
+                time.sleep(pause / 1000.0)
+
+    def control(self, action: str, query: Dict[str, str]) -> None:
+        state = self.server.state
+        with state.lock:
+            if action == "fault":
+                mode = query.get("mode", "none")
+                state.fault = None if mode == "none" else mode
+                state.fault_count = int(query.get("count", -1))
+                state.raw_body = query.get("body", "").encode("utf-8")
+            elif action == "wechat":
+                state.wechat_error = (query.get("errcode", ""), query.get("errmsg", ""))
+            elif action == "mini":
+                state.mini[int(query["webid"])] = int(query.get("enable", 0))
+            elif action == "file":
+                state.files[query["name"]] = (pattern(int(query.get("size", 0))), int(query.get("pause", 0)))
+            elif action == "log":
+                body = json.dumps(state.log).encode()
+                self.reply(200, body, "application/json")
+                return
+            elif action == "reset":
+                state.reset()
+            else:
+                self.reply(404, b"no such control", "text/plain")
+                return
+        self.reply(200, b"ok", "text/plain")
+
+
+class WebServicesServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address: Tuple[str, int]):
+        super().__init__(address, Handler)
+        self.state = State()
+
+    @property
+    def port(self) -> int:
+        return self.server_address[1]
+
+
+def start(port: int = 0) -> WebServicesServer:
+    server = WebServicesServer(("127.0.0.1", port))
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
+    return server
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args(argv)
+    server = WebServicesServer(("127.0.0.1", args.port))
+    print(server.port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
