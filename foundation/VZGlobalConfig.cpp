@@ -1,4 +1,5 @@
 #include "VZGlobalConfig.h"
+#include "VZXmlDocument.h"
 
 #include "VZAppFolders.h"
 #include "VZAutoStart.h"
@@ -163,7 +164,7 @@ bool CVZGlobalConfig::loadAppNames()
 {
     const std::string path = programFolder() + "config.xml";
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    if (!loadXmlFile(document, path)) {
         showMessageBox("file config.xml load fail!");
         return false;
     }

@@ -2,6 +2,7 @@
 // a privately hosted installation, and name resolution with fallbacks.
 
 #include "VZAppFolders.h"
+#include "VZXmlDocument.h"
 #include "VZConfigText.h"
 #include "VZGlobalConfig.h"
 #include "VZGlobalConfigState.h"
@@ -224,7 +225,7 @@ bool CVZGlobalConfig::loadServerXml()
 {
     const std::string path = programFolder() + "server.xml";
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    if (!loadXmlFile(document, path)) {
         showMessageBox("file server.xml load fail!");
         return false;
     }

@@ -1,4 +1,5 @@
 #include "VZServiceRequests.h"
+#include "VZXmlDocument.h"
 
 #include "VZDialogInterfaces.h"
 #include "VZTextUtil.h"
@@ -38,7 +39,7 @@ int readServiceReply(int transferCode, const CVZHttpResponse& response, TiXmlDoc
     } catch (const std::bad_alloc&) {
         return VZSERVICE_NO_MEMORY;
     }
-    document.Parse(text.c_str());
+    parseXmlText(document, text);
     TiXmlElement* first = document.FirstChildElement();
     if (!first || compareNoCase(first->ValueStr(), "data") != 0)
         return VZSERVICE_BAD_REPLY;

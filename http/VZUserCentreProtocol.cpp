@@ -1,4 +1,5 @@
 #include "VZUserCentreProtocol.h"
+#include "VZXmlDocument.h"
 
 #include "VZGlobalConfig.h"
 #include "VZHttpRequest.h"
@@ -240,7 +241,7 @@ bool CVZUserCentreReply::parse()
     m_document = std::make_unique<TiXmlDocument>();
     m_root = nullptr;
     // A deciphered text may hold NULs; the XML ends at the first one.
-    m_document->Parse(m_text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    parseXmlText(*m_document, m_text, TIXML_ENCODING_UTF8);
     TiXmlElement* root = m_document->RootElement();
     if (!root || compareNoCase(root->ValueStr(), "data") != 0)
         return false;

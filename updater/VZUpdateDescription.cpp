@@ -1,4 +1,5 @@
 #include "VZUpdateDescription.h"
+#include "VZXmlDocument.h"
 
 #include "VZMD5.h"
 
@@ -12,7 +13,7 @@ namespace vzupdate {
 
 namespace {
 
-bool loadXmlFile(TiXmlDocument& document, const std::string& path)
+bool loadRegularXmlFile(TiXmlDocument& document, const std::string& path)
 {
     document.Clear();
     // Non-blocking open and a regular-file check, so that a FIFO or device in
@@ -30,7 +31,7 @@ bool loadXmlFile(TiXmlDocument& document, const std::string& path)
         ::close(fd);
         return false;
     }
-    const bool loaded = document.LoadFile(file, TIXML_ENCODING_UNKNOWN);
+    const bool loaded = loadXmlStream(document, file, TIXML_ENCODING_UNKNOWN);
     std::fclose(file);
     return loaded;
 }
@@ -44,7 +45,7 @@ bool isTextOne(const char* text)
 
 bool CVZUpdateXml::load(const std::string& path)
 {
-    if (loadXmlFile(m_document, path))
+    if (loadRegularXmlFile(m_document, path))
         return true;
     m_document.Clear(); // nothing of a half-parsed file may be used
     return false;
@@ -124,7 +125,7 @@ SVZTransferSettings readTransferSettings(const std::string& configPath, const st
 {
     SVZTransferSettings settings;
     TiXmlDocument document;
-    if (!loadXmlFile(document, configPath))
+    if (!loadRegularXmlFile(document, configPath))
         return settings;
     const TiXmlElement* root = document.FirstChildElement("vzkt");
     if (root == nullptr)

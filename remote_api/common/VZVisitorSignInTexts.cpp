@@ -1,4 +1,5 @@
 #include "VZVisitorSignInTexts.h"
+#include "VZXmlDocument.h"
 
 #include "VZClerkCommands.h"
 #include "VZLogFile.h"
@@ -16,7 +17,7 @@ namespace {
 bool isWholeValueElement(const std::string& text)
 {
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    parseXmlText(document, text, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     return !document.Error() && root && root->ValueStr() == "value" && !root->NextSiblingElement();
 }
