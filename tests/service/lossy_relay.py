@@ -69,6 +69,9 @@ class LossyRelay:
         self._selector = selectors.DefaultSelector()
         self._front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self._front.bind((host, 0))
+        # Room for bursts while this thread waits for a core: a kernel drop
+        # here would be loss that the seed does not decide.
+        self._front.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
         self._front.setblocking(False)
         self._selector.register(self._front, selectors.EVENT_READ, None)
         self._upstream: Dict[Address, socket.socket] = {}
@@ -156,6 +159,7 @@ class LossyRelay:
             if upstream is None:
                 upstream = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
                 upstream.bind((self._front.getsockname()[0], 0))
+                upstream.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
                 upstream.setblocking(False)
                 self._upstream[client] = upstream
                 self._selector.register(upstream, selectors.EVENT_READ, client)
