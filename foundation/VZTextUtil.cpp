@@ -26,7 +26,8 @@ inline char asciiUpper(char c)
 
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Six-bit value of a base64 character, -1 outside the alphabet.
+} // namespace
+
 int base64Value(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z')
@@ -41,6 +42,8 @@ int base64Value(unsigned char c)
         return 63;
     return -1;
 }
+
+namespace {
 
 constexpr size_t kCheckLength = 8;
 

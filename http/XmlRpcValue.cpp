@@ -1,5 +1,6 @@
 #include "XmlRpcValue.h"
 
+#include "VZTextUtil.h"
 #include "XmlRpcScan.h"
 
 #include <charconv>
@@ -44,47 +45,16 @@ std::string& doubleFormat()
     return format;
 }
 
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // 72 characters a line: a line feed after every 18th full group.
 void appendBase64(std::string& out, const XmlRpcValue::BinaryData& bytes)
 {
-    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t length = bytes.size();
-    size_t i = 0;
-    int groups = 0;
-    for (; i + 3 <= length; i += 3) {
-        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        const char group[4] = {kBase64Alphabet[v >> 18], kBase64Alphabet[(v >> 12) & 63],
-                               kBase64Alphabet[(v >> 6) & 63], kBase64Alphabet[v & 63]};
-        out.append(group, 4);
-        if (++groups == 18) {
+    const std::string encoded = base64Encode(bytes.data(), bytes.size());
+    const size_t fullGroups = (bytes.size() / 3) * 4;
+    for (size_t pos = 0; pos < encoded.size(); pos += 72) {
+        out.append(encoded, pos, 72);
+        if (pos + 72 <= fullGroups)
             out.push_back('\n');
-            groups = 0;
-        }
     }
-    if (i < length) {
-        const unsigned v = (data[i] << 16) | (i + 1 < length ? data[i + 1] << 8 : 0);
-        out.push_back(kBase64Alphabet[v >> 18]);
-        out.push_back(kBase64Alphabet[(v >> 12) & 63]);
-        out.push_back(i + 1 < length ? kBase64Alphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-}
-
-int base64Digit(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
 }
 
 // Skips what is not base64; "=" ends the data; a trailing partial group is dropped.
@@ -104,7 +74,7 @@ void decodeBase64(const char* text, size_t length, XmlRpcValue::BinaryData& out)
             }
             return;
         }
-        const int digit = base64Digit(c);
+        const int digit = base64Value(c);
         if (digit < 0)
             continue;
         quad[n++] = digit;

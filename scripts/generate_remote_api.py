@@ -171,8 +171,8 @@ def parse_value(text: str, where: str) -> Value:
 
 
 def parse_member(text: str, where: str) -> Member:
-    spec, _, default = text.partition("=")
-    name, sep, kind = spec.partition(":")
+    member, _, default = text.partition("=")
+    name, sep, kind = member.partition(":")
     if not sep or kind not in ("int", "string") or not IDENT.match(name):
         raise SchemaError(f"{where}: bad member {text!r}")
     if default:

@@ -148,9 +148,9 @@ def describe_param(param: Param) -> Dict[str, Any]:
     return out
 
 
-def build_param(spec: Dict[str, Any]) -> Param:
-    """JSON item spec to a TLV item: {"t": kind, "v": value} or {"t": "raw", "type", "hex"}."""
-    kind, value = spec.get("t"), spec.get("v")
+def build_param(item: Dict[str, Any]) -> Param:
+    """JSON description of a TLV item: {"t": kind, "v": value} or {"t": "raw", "type", "hex"}."""
+    kind, value = item.get("t"), item.get("v")
     if kind == "key":
         return key_of(value).to_param()
     if kind == "text":
@@ -166,7 +166,7 @@ def build_param(spec: Dict[str, Any]) -> Param:
     if kind == "list":
         return Param.of_list(build_param(item) for item in value)
     if kind == "raw":
-        return Param(int(spec["type"]), bytes.fromhex(spec.get("hex", "")))
+        return Param(int(item["type"]), bytes.fromhex(item.get("hex", "")))
     raise ValueError(f"unknown item kind {kind!r}")
 
 
@@ -752,9 +752,9 @@ class Control:
             if name in request:
                 config[name] = dict(request[name])
         if "faults" in request:
-            spec = dict(request["faults"])
+            settings = dict(request["faults"])
             faults = self.server.faults
-            faults.__init__(**spec)  # type: ignore[misc]
+            faults.__init__(**settings)  # type: ignore[misc]
         return {"config": config, "faults": self.server.faults.describe()}
 
     def cmd_parties(self, request):

@@ -32,26 +32,14 @@ import sys
 import tempfile
 from typing import List, Tuple
 
+try:  # as part of the service package, or run as a script from its folder
+    from .textcodec import rc4
+except ImportError:
+    from textcodec import rc4  # type: ignore[no-redef]
+
 LOCK_BYTE_OFFSET = 0x40000000
 HEADER_MAGIC = b"SQLite format 3\x00"
 JOURNAL_MAGIC = bytes([0xD9, 0xD5, 0x05, 0xF9, 0x20, 0xA1, 0x63, 0xD7])
-
-
-def rc4(key: bytes, data: bytes) -> bytes:
-    """RC4 from the start of its key stream (encryption and decryption alike)."""
-    s = list(range(256))
-    j = 0
-    for i in range(256):
-        j = (j + s[i] + key[i % len(key)]) & 0xFF
-        s[i], s[j] = s[j], s[i]
-    out = bytearray(len(data))
-    i = j = 0
-    for n, byte in enumerate(data):
-        i = (i + 1) & 0xFF
-        j = (j + s[i]) & 0xFF
-        s[i], s[j] = s[j], s[i]
-        out[n] = byte ^ s[(s[i] + s[j]) & 0xFF]
-    return bytes(out)
 
 
 def derive_key(passphrase: bytes) -> bytes:
