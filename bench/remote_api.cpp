@@ -11,55 +11,34 @@
 
 #include <benchmark/benchmark.h>
 
+#include "xmlrpc_python_side.h"
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-class CBodyOnlyClient : public XmlRpc::XmlRpcClient
-{
-public:
-    CBodyOnlyClient() : XmlRpc::XmlRpcClient("", 0) {}
-    std::string generateHeader(const std::string&) override { return std::string(); }
-};
+using vzbench::CBodyOnlyClient;
 
 struct SFixture
 {
-    std::string folder;
+    vzbench::CPythonSide python;
     std::string reply; // as Python's xmlrpc.server writes it
     std::vector<vzrpc::CVZBaseVisitorInfo> visitors;
-    std::map<std::string, double> python; // seconds per run, by name
     bool ready = false;
 };
 
 SFixture fixture;
 
-std::string script()
-{
-    return std::string(KWZKF_SOURCE_DIR) + "/bench/xmlrpc_python.py";
-}
-
 bool prepare()
 {
-    char pattern[] = "/tmp/bench_remote_api_XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!fixture.python.generate("bench_remote_api"))
         return false;
-    fixture.folder = pattern;
-    if (std::system(("python3 '" + script() + "' generate '" + fixture.folder + "'").c_str()) != 0)
-        return false;
-    std::ifstream in(fixture.folder + "/reply.xml", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    fixture.reply = text.str();
+    fixture.reply = fixture.python.read("reply.xml");
     // The timing script also reads the compact form; the same text serves.
-    std::ofstream(fixture.folder + "/compact.xml", std::ios::binary) << fixture.reply;
+    fixture.python.write("compact.xml", fixture.reply);
 
     CBodyOnlyClient client;
     XmlRpc::XmlRpcValue result;
@@ -67,13 +46,7 @@ bool prepare()
         return false;
     fixture.visitors = vzrpc::CVZBaseVisitorInfo::listFromXml(result["VisitorList"]);
 
-    if (FILE* pipe = popen(("python3 '" + script() + "' time '" + fixture.folder + "'").c_str(), "r")) {
-        char name[64];
-        double seconds = 0;
-        while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-            fixture.python[name] = seconds;
-        pclose(pipe);
-    }
+    fixture.python.time();
     fixture.ready = fixture.visitors.size() == 1000;
     return fixture.ready;
 }
@@ -81,13 +54,7 @@ bool prepare()
 void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
             std::size_t bytes)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    const auto it = fixture.python.find(pythonName);
-    if (it == fixture.python.end() || state.iterations() == 0)
-        return;
-    const double ours = std::chrono::duration<double>(elapsed).count() / double(state.iterations());
-    state.counters["python_ms"] = it->second * 1000.0;
-    state.counters["speedup"] = it->second / ours;
+    fixture.python.report(state, elapsed, pythonName, bytes);
 }
 
 // Status, parse, "this" into the owner, then the list into entities.
@@ -163,10 +130,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!fixture.folder.empty()) {
-        std::remove((fixture.folder + "/reply.xml").c_str());
-        std::remove((fixture.folder + "/compact.xml").c_str());
-        rmdir(fixture.folder.c_str());
-    }
     return 0;
 }

@@ -8,59 +8,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include "xmlrpc_python_side.h"
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-class CBodyOnlyClient : public XmlRpc::XmlRpcClient
-{
-public:
-    CBodyOnlyClient() : XmlRpc::XmlRpcClient("", 0) {}
-    std::string generateHeader(const std::string&) override { return std::string(); }
-};
+using vzbench::CBodyOnlyClient;
 
 struct SFixture
 {
-    std::string folder;
+    vzbench::CPythonSide python;
     std::string pythonReply;  // as Python's xmlrpc.server writes it
     std::string compactReply; // as this codec writes values
     XmlRpc::XmlRpcValue callParams;
-    std::map<std::string, double> python; // seconds per run, by name
     bool ready = false;
 };
 
 SFixture fixture;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string script()
-{
-    return std::string(KWZKF_SOURCE_DIR) + "/bench/xmlrpc_python.py";
-}
-
 bool prepare()
 {
-    char pattern[] = "/tmp/bench_xmlrpc_XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!fixture.python.generate("bench_xmlrpc"))
         return false;
-    fixture.folder = pattern;
-    const std::string generate = "python3 '" + script() + "' generate '" + fixture.folder + "'";
-    if (std::system(generate.c_str()) != 0)
-        return false;
-    fixture.pythonReply = readFile(fixture.folder + "/reply.xml");
+    fixture.pythonReply = fixture.python.read("reply.xml");
 
     CBodyOnlyClient client;
     client.setResponse(fixture.pythonReply);
@@ -69,20 +42,13 @@ bool prepare()
         return false;
     fixture.compactReply = "<?xml version=\"1.0\"?>\r\n<methodResponse><params><param>" + result.toXml() +
                            "</param></params></methodResponse>\r\n";
-    std::ofstream(fixture.folder + "/compact.xml", std::ios::binary) << fixture.compactReply;
+    fixture.python.write("compact.xml", fixture.compactReply);
 
     fixture.callParams["this"] = result["this"];
     fixture.callParams["tokenkey"] = std::string(32, 'a');
     fixture.callParams["VisitorList"] = result["VisitorList"];
 
-    const std::string time = "python3 '" + script() + "' time '" + fixture.folder + "'";
-    if (FILE* pipe = popen(time.c_str(), "r")) {
-        char name[64];
-        double seconds = 0;
-        while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-            fixture.python[name] = seconds;
-        pclose(pipe);
-    }
+    fixture.python.time();
     fixture.ready = true;
     return true;
 }
@@ -90,14 +56,7 @@ bool prepare()
 void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
             size_t bytes)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    const auto it = fixture.python.find(pythonName);
-    if (it == fixture.python.end() || state.iterations() == 0)
-        return;
-    const double ours =
-        std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
-    state.counters["python_ms"] = it->second * 1000.0;
-    state.counters["speedup"] = it->second / ours;
+    fixture.python.report(state, elapsed, pythonName, bytes);
 }
 
 void decode(benchmark::State& state, const std::string& text, const char* pythonName)
@@ -160,10 +119,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!fixture.folder.empty()) {
-        std::remove((fixture.folder + "/reply.xml").c_str());
-        std::remove((fixture.folder + "/compact.xml").c_str());
-        rmdir(fixture.folder.c_str());
-    }
     return 0;
 }

@@ -313,8 +313,8 @@ private:
     int m_autoInviteTimes = 0;
 };
 
-// A group of clerks.
-class CVZClerkGroup
+// A named group of records: the clerk groups and the frequent-file groups.
+class CVZNamedGroup
 {
 public:
     // Stores nothing: the value stays -1.
@@ -331,22 +331,14 @@ private:
     std::string m_name;
 };
 
-// A group of frequent files.
-class CVZFrequentFileGroup
+// A group of clerks.
+class CVZClerkGroup : public CVZNamedGroup
 {
-public:
-    // Stores nothing: the value stays -1.
-    void setCompanyId(int) {}
-    int companyId() const { return m_companyId; }
-    void setId(int value) { m_id = value; }
-    int id() const { return m_id; }
-    void setName(std::string value) { m_name = std::move(value); }
-    std::string name() const { return m_name; }
+};
 
-private:
-    int m_companyId = -1;
-    int m_id = -1;
-    std::string m_name;
+// A group of frequent files.
+class CVZFrequentFileGroup : public CVZNamedGroup
+{
 };
 
 // A frequent file the clerks can send.

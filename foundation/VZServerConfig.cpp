@@ -2,11 +2,11 @@
 // a privately hosted installation, and name resolution with fallbacks.
 
 #include "VZAppFolders.h"
-#include "VZXmlDocument.h"
 #include "VZConfigText.h"
 #include "VZGlobalConfig.h"
 #include "VZGlobalConfigState.h"
 #include "VZMessageBox.h"
+#include "VZXmlDocument.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -427,42 +427,27 @@ int ioWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 of
     return writeReal(f, buffer, amount, offset);
 }
 
+// Methods the codec does not change go straight to the wrapped file.
+template <auto Method, typename... Args> int passThrough(sqlite3_file* file, Args... args)
+{
+    sqlite3_file* real = codecOf(file).real;
+    return (real->pMethods->*Method)(real, args...);
+}
+
+constexpr auto ioSync = passThrough<&sqlite3_io_methods::xSync, int>;
+constexpr auto ioFileSize = passThrough<&sqlite3_io_methods::xFileSize, sqlite3_int64*>;
+constexpr auto ioLock = passThrough<&sqlite3_io_methods::xLock, int>;
+constexpr auto ioUnlock = passThrough<&sqlite3_io_methods::xUnlock, int>;
+constexpr auto ioCheckReservedLock = passThrough<&sqlite3_io_methods::xCheckReservedLock, int*>;
+constexpr auto ioSectorSize = passThrough<&sqlite3_io_methods::xSectorSize>;
+constexpr auto ioDeviceCharacteristics = passThrough<&sqlite3_io_methods::xDeviceCharacteristics>;
+
 int ioTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     CVZCodecFile& f = codecOf(file);
     if (f.kind == EVZFileKind::journal)
         forgetJournalLayout(f);
     return f.real->pMethods->xTruncate(f.real, size);
-}
-
-int ioSync(sqlite3_file* file, int flags)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xSync(f.real, flags);
-}
-
-int ioFileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xFileSize(f.real, size);
-}
-
-int ioLock(sqlite3_file* file, int level)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xLock(f.real, level);
-}
-
-int ioUnlock(sqlite3_file* file, int level)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xUnlock(f.real, level);
-}
-
-int ioCheckReservedLock(sqlite3_file* file, int* out)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xCheckReservedLock(f.real, out);
 }
 
 // PRAGMA key = '...' keys the file the pragma names (main when unqualified).
@@ -491,18 +476,6 @@ int ioFileControl(sqlite3_file* file, int op, void* argument)
             return pragmaKey(file, arguments);
     }
     return f.real->pMethods->xFileControl(f.real, op, argument);
-}
-
-int ioSectorSize(sqlite3_file* file)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xSectorSize(f.real);
-}
-
-int ioDeviceCharacteristics(sqlite3_file* file)
-{
-    CVZCodecFile& f = codecOf(file);
-    return f.real->pMethods->xDeviceCharacteristics(f.real);
 }
 
 int ioShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)

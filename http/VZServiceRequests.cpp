@@ -47,6 +47,26 @@ int readServiceReply(int transferCode, const CVZHttpResponse& response, TiXmlDoc
     return VZSERVICE_OK;
 }
 
+namespace {
+
+// A reply carrying one record element: 0 and that element, 3 on "errorInfo",
+// 1 without the element, else what readServiceReply gave.
+int readServiceItem(int transferCode, const CVZHttpResponse& response, TiXmlDocument& document,
+                    const char* name, const TiXmlElement** item)
+{
+    *item = nullptr;
+    TiXmlElement* root = nullptr;
+    const int result = readServiceReply(transferCode, response, document, &root);
+    if (result != VZSERVICE_OK)
+        return result;
+    if (root->FirstChildElement("errorInfo"))
+        return VZSERVICE_SERVER_ERROR;
+    *item = root->FirstChildElement(name);
+    return *item ? VZSERVICE_OK : VZSERVICE_BAD_REPLY;
+}
+
+} // namespace
+
 // ---- WeChat message ----
 
 std::string CVZWechatMessageRequest::tipText(int code, const std::string& errmsg)
@@ -200,23 +220,15 @@ void CVZAdvertisementRequest::onResponse(int code, CVZHttpResponse response)
         return;
     }
     TiXmlDocument document;
-    TiXmlElement* root = nullptr;
-    int result = readServiceReply(code, response, document, &root);
+    const TiXmlElement* item = nullptr;
+    const int result = readServiceItem(code, response, document, "clientADsInfo", &item);
     SVZAdvertInfo record;
-    if (result == VZSERVICE_OK) {
-        if (root->FirstChildElement("errorInfo")) {
-            result = VZSERVICE_SERVER_ERROR;
-        } else if (const TiXmlElement* item = root->FirstChildElement("clientADsInfo")) {
-            record.setAdId(attributeNumber(item, "adId"));
-            record.setAdContent(attributeText(item, "adContent"));
-            record.setAdLinkUrl(attributeText(item, "adLinkUrl"));
-            record.setAdTitle(attributeText(item, "adTitle"));
-        } else {
-            result = VZSERVICE_BAD_REPLY;
-        }
+    if (item) {
+        record.setAdId(attributeNumber(item, "adId"));
+        record.setAdContent(attributeText(item, "adContent"));
+        record.setAdLinkUrl(attributeText(item, "adLinkUrl"));
+        record.setAdTitle(attributeText(item, "adTitle"));
     }
-    if (result != VZSERVICE_OK)
-        record = SVZAdvertInfo();
     m_owner->setAdvert(result, &record);
     delete this;
 }
@@ -256,27 +268,19 @@ void CVZClerkConsultRequest::onResponse(int code, CVZHttpResponse response)
         return;
     }
     TiXmlDocument document;
-    TiXmlElement* root = nullptr;
-    int result = readServiceReply(code, response, document, &root);
+    const TiXmlElement* item = nullptr;
+    const int result = readServiceItem(code, response, document, "clientSpreadInfo", &item);
     SVZSpreadInfo record;
-    if (result == VZSERVICE_OK) {
-        if (root->FirstChildElement("errorInfo")) {
-            result = VZSERVICE_SERVER_ERROR;
-        } else if (const TiXmlElement* item = root->FirstChildElement("clientSpreadInfo")) {
-            record.setId(attributeNumber(item, "id"));
-            record.setUsertype(attributeNumber(item, "usertype"));
-            record.setState(attributeNumber(item, "state"));
-            record.setWidth(attributeNumber(item, "width"));
-            record.setHeight(attributeNumber(item, "height"));
-            record.setName(attributeText(item, "name"));
-            record.setTitle(attributeText(item, "title"));
-            record.setUrl(attributeText(item, "url"));
-        } else {
-            result = VZSERVICE_BAD_REPLY;
-        }
+    if (item) {
+        record.setId(attributeNumber(item, "id"));
+        record.setUsertype(attributeNumber(item, "usertype"));
+        record.setState(attributeNumber(item, "state"));
+        record.setWidth(attributeNumber(item, "width"));
+        record.setHeight(attributeNumber(item, "height"));
+        record.setName(attributeText(item, "name"));
+        record.setTitle(attributeText(item, "title"));
+        record.setUrl(attributeText(item, "url"));
     }
-    if (result != VZSERVICE_OK)
-        record.clear();
     m_owner->onSpreadInfo(result, &record);
     delete this;
 }

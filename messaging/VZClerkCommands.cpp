@@ -302,67 +302,44 @@ int CVZInviteReplyNotifyCommand::encodeBody(uint8_t* out) const
 
 // ---------------------------------------------------------------- "SESSCLOS"
 
-CVZVisitorSessionCloseNotifyCommand::CVZVisitorSessionCloseNotifyCommand() : CVZUserCommand(kTag)
+int CVZVisitorIdCommand::decodeBody(const uint8_t* data, int length)
+{
+    CVZFieldReader in(data, length);
+    return in.readI32(m_visitorId) ? in.used() : -1;
+}
+
+int CVZVisitorIdCommand::encodeBody(uint8_t* out) const
+{
+    CVZFieldWriter w(out);
+    w.putU32(static_cast<uint32_t>(m_visitorId));
+    return w.written();
+}
+
+CVZVisitorSessionCloseNotifyCommand::CVZVisitorSessionCloseNotifyCommand() : CVZVisitorIdCommand(kTag)
 {
 }
 
 CVZVisitorSessionCloseNotifyCommand::CVZVisitorSessionCloseNotifyCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZVisitorIdCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZVisitorSessionCloseNotifyCommand::~CVZVisitorSessionCloseNotifyCommand() = default;
 
-int CVZVisitorSessionCloseNotifyCommand::bodySize() const
-{
-    return 4;
-}
-
-int CVZVisitorSessionCloseNotifyCommand::decodeBody(const uint8_t* data, int length)
-{
-    CVZFieldReader in(data, length);
-    return in.readI32(m_visitorId) ? in.used() : -1;
-}
-
-int CVZVisitorSessionCloseNotifyCommand::encodeBody(uint8_t* out) const
-{
-    CVZFieldWriter w(out);
-    w.putU32(static_cast<uint32_t>(m_visitorId));
-    return w.written();
-}
-
 // ---------------------------------------------------------------- "SESSOPEN"
 
-CVZVisitorSessionReOpenNotifyCommand::CVZVisitorSessionReOpenNotifyCommand() : CVZUserCommand(kTag)
+CVZVisitorSessionReOpenNotifyCommand::CVZVisitorSessionReOpenNotifyCommand() : CVZVisitorIdCommand(kTag)
 {
 }
 
 CVZVisitorSessionReOpenNotifyCommand::CVZVisitorSessionReOpenNotifyCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZVisitorIdCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZVisitorSessionReOpenNotifyCommand::~CVZVisitorSessionReOpenNotifyCommand() = default;
-
-int CVZVisitorSessionReOpenNotifyCommand::bodySize() const
-{
-    return 4;
-}
-
-int CVZVisitorSessionReOpenNotifyCommand::decodeBody(const uint8_t* data, int length)
-{
-    CVZFieldReader in(data, length);
-    return in.readI32(m_visitorId) ? in.used() : -1;
-}
-
-int CVZVisitorSessionReOpenNotifyCommand::encodeBody(uint8_t* out) const
-{
-    CVZFieldWriter w(out);
-    w.putU32(static_cast<uint32_t>(m_visitorId));
-    return w.written();
-}
 
 // ---------------------------------------------------------------- "SDTXTMSG"
 
@@ -473,33 +450,14 @@ int CVZCMDBindProcessConfirm::encodeBody(uint8_t* out) const
 
 namespace {
 
-int decodeValuePair(const uint8_t* data, int length, uint32_t& first, uint32_t& second)
-{
-    CVZFieldReader in(data, length);
-    uint32_t a, b;
-    if (!in.readU32(a) || !in.readU32(b))
-        return -1;
-    first = a;
-    second = b;
-    return in.used();
-}
-
-int encodeValuePair(uint8_t* out, uint32_t first, uint32_t second)
-{
-    CVZFieldWriter w(out);
-    w.putU32(first);
-    w.putU32(second);
-    return w.written();
-}
-
 } // namespace
 
-CVZAssistantAddMemberCommand::CVZAssistantAddMemberCommand() : CVZUserCommand(kTag)
+CVZAssistantAddMemberCommand::CVZAssistantAddMemberCommand() : CVZValuePairCommand(kTag)
 {
 }
 
 CVZAssistantAddMemberCommand::CVZAssistantAddMemberCommand(const void* data, int length)
-    : CVZUserCommand(data, length)
+    : CVZValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
@@ -508,72 +466,58 @@ CVZAssistantAddMemberCommand::~CVZAssistantAddMemberCommand() = default;
 
 int CVZAssistantAddMemberCommand::bodySize() const
 {
-    return 8 + longTextSize(m_text);
+    return CVZValuePairCommand::bodySize() + longTextSize(m_text);
 }
 
 int CVZAssistantAddMemberCommand::decodeBody(const uint8_t* data, int length)
 {
-    CVZFieldReader in(data, length);
-    if (!in.readU32(m_first) || !in.readU32(m_second) || !in.readLongText(m_text))
+    const int pair = CVZValuePairCommand::decodeBody(data, length);
+    if (pair < 0)
         return -1;
-    return in.used();
+    CVZFieldReader in(data + pair, length - pair);
+    if (!in.readLongText(m_text))
+        return -1;
+    return pair + in.used();
 }
 
 int CVZAssistantAddMemberCommand::encodeBody(uint8_t* out) const
 {
-    CVZFieldWriter w(out);
-    w.putU32(m_first);
-    w.putU32(m_second);
+    const int pair = CVZValuePairCommand::encodeBody(out);
+    CVZFieldWriter w(out + pair);
     w.putLongText(m_text);
-    return w.written();
+    return pair + w.written();
 }
 
-int CVZAssistantValuePairCommand::bodySize() const
-{
-    return 8;
-}
-
-int CVZAssistantValuePairCommand::decodeBody(const uint8_t* data, int length)
-{
-    return decodeValuePair(data, length, m_first, m_second);
-}
-
-int CVZAssistantValuePairCommand::encodeBody(uint8_t* out) const
-{
-    return encodeValuePair(out, m_first, m_second);
-}
-
-CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand() : CVZAssistantValuePairCommand(kTag)
+CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand() : CVZValuePairCommand(kTag)
 {
 }
 
 CVZAssistantAddMemberNotifyCommand::CVZAssistantAddMemberNotifyCommand(const void* data, int length)
-    : CVZAssistantValuePairCommand(data, length)
+    : CVZValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZAssistantAddMemberNotifyCommand::~CVZAssistantAddMemberNotifyCommand() = default;
 
-CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand() : CVZAssistantValuePairCommand(kTag)
+CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand() : CVZValuePairCommand(kTag)
 {
 }
 
 CVZAssistantRemoveMemberCommand::CVZAssistantRemoveMemberCommand(const void* data, int length)
-    : CVZAssistantValuePairCommand(data, length)
+    : CVZValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }
 
 CVZAssistantRemoveMemberCommand::~CVZAssistantRemoveMemberCommand() = default;
 
-CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand()
-    : CVZAssistantValuePairCommand(kTag)
+CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand() : CVZValuePairCommand(kTag)
 {
 }
 
 CVZAssistantRemoveMemberNotifyCommand::CVZAssistantRemoveMemberNotifyCommand(const void* data, int length)
-    : CVZAssistantValuePairCommand(data, length)
+    : CVZValuePairCommand(data, length)
 {
     parseTagged(data, length, kTag);
 }

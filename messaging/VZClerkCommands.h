@@ -211,8 +211,27 @@ private:
     uint32_t m_reply = 0;
 };
 
+// The body of one visitor id shared by the session notices.
+class CVZVisitorIdCommand : public CVZUserCommand
+{
+public:
+    int bodySize() const override { return 4; }
+    int decodeBody(const uint8_t* data, int length) override;
+    int encodeBody(uint8_t* out) const override;
+
+    int32_t visitorId() const { return m_visitorId; }
+    void setVisitorId(int32_t id) { m_visitorId = id; }
+
+protected:
+    explicit CVZVisitorIdCommand(const char* tag) : CVZUserCommand(tag) {}
+    CVZVisitorIdCommand(const void* data, int length) : CVZUserCommand(data, length) {}
+
+private:
+    int32_t m_visitorId = 0;
+};
+
 // "SESSCLOS": a visitor's session closed.
-class CVZVisitorSessionCloseNotifyCommand : public CVZUserCommand
+class CVZVisitorSessionCloseNotifyCommand : public CVZVisitorIdCommand
 {
 public:
     static constexpr const char* kTag = "SESSCLOS";
@@ -220,20 +239,10 @@ public:
     CVZVisitorSessionCloseNotifyCommand();
     CVZVisitorSessionCloseNotifyCommand(const void* data, int length);
     ~CVZVisitorSessionCloseNotifyCommand() override;
-
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    int32_t visitorId() const { return m_visitorId; }
-    void setVisitorId(int32_t id) { m_visitorId = id; }
-
-private:
-    int32_t m_visitorId = 0;
 };
 
 // "SESSOPEN": a visitor asks for a conversation again.
-class CVZVisitorSessionReOpenNotifyCommand : public CVZUserCommand
+class CVZVisitorSessionReOpenNotifyCommand : public CVZVisitorIdCommand
 {
 public:
     static constexpr const char* kTag = "SESSOPEN";
@@ -241,16 +250,6 @@ public:
     CVZVisitorSessionReOpenNotifyCommand();
     CVZVisitorSessionReOpenNotifyCommand(const void* data, int length);
     ~CVZVisitorSessionReOpenNotifyCommand() override;
-
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    int32_t visitorId() const { return m_visitorId; }
-    void setVisitorId(int32_t id) { m_visitorId = id; }
-
-private:
-    int32_t m_visitorId = 0;
 };
 
 // "SDTXTMSG": one chat message as a short text, with the text type as the
@@ -321,7 +320,7 @@ private:
 };
 
 // "ASSIA"
-class CVZAssistantAddMemberCommand : public CVZUserCommand
+class CVZAssistantAddMemberCommand : public CVZValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIA";
@@ -334,43 +333,15 @@ public:
     int decodeBody(const uint8_t* data, int length) override;
     int encodeBody(uint8_t* out) const override;
 
-    uint32_t firstValue() const { return m_first; }
-    void setFirstValue(uint32_t value) { m_first = value; }
-    uint32_t secondValue() const { return m_second; }
-    void setSecondValue(uint32_t value) { m_second = value; }
     const std::string& text() const { return m_text; }
     void setText(std::string text) { m_text = std::move(text); }
 
 private:
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
     std::string m_text;
 };
 
-// The two-value body shared by the assistant membership notices.
-class CVZAssistantValuePairCommand : public CVZUserCommand
-{
-public:
-    int bodySize() const override;
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    uint32_t firstValue() const { return m_first; }
-    void setFirstValue(uint32_t value) { m_first = value; }
-    uint32_t secondValue() const { return m_second; }
-    void setSecondValue(uint32_t value) { m_second = value; }
-
-protected:
-    explicit CVZAssistantValuePairCommand(const char* tag) : CVZUserCommand(tag) {}
-    CVZAssistantValuePairCommand(const void* data, int length) : CVZUserCommand(data, length) {}
-
-private:
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
-};
-
 // "ASSIAN"
-class CVZAssistantAddMemberNotifyCommand : public CVZAssistantValuePairCommand
+class CVZAssistantAddMemberNotifyCommand : public CVZValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIAN";
@@ -381,7 +352,7 @@ public:
 };
 
 // "ASSIR"
-class CVZAssistantRemoveMemberCommand : public CVZAssistantValuePairCommand
+class CVZAssistantRemoveMemberCommand : public CVZValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIR";
@@ -392,7 +363,7 @@ public:
 };
 
 // "ASSIRN"
-class CVZAssistantRemoveMemberNotifyCommand : public CVZAssistantValuePairCommand
+class CVZAssistantRemoveMemberNotifyCommand : public CVZValuePairCommand
 {
 public:
     static constexpr const char* kTag = "ASSIRN";

@@ -374,25 +374,6 @@ int CVZCMDFileProxy::encodeBody(uint8_t* out) const
 
 // ------------------------------------------------------- "PEERREQU", "PEERRESP"
 
-int CVZMatchPeerCommand::decodeBody(const uint8_t* data, int length)
-{
-    CVZFieldReader in(data, length);
-    uint32_t connection = 0, transfer = 0;
-    if (!in.readU32(connection) || !in.readU32(transfer))
-        return -1;
-    m_connectionId = connection;
-    m_transferId = transfer;
-    return in.used();
-}
-
-int CVZMatchPeerCommand::encodeBody(uint8_t* out) const
-{
-    CVZFieldWriter w(out);
-    w.putU32(m_connectionId);
-    w.putU32(m_transferId);
-    return w.written();
-}
-
 CVZCMDMatchPeerRequest::CVZCMDMatchPeerRequest() : CVZMatchPeerCommand(kTag)
 {
 }

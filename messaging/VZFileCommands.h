@@ -213,25 +213,17 @@ private:
 };
 
 // "PEERREQU" / "PEERRESP": a relay connection id, then the transfer id.
-class CVZMatchPeerCommand : public CVZUserCommand
+class CVZMatchPeerCommand : public CVZValuePairCommand
 {
 public:
-    int bodySize() const override { return 8; }
-    int decodeBody(const uint8_t* data, int length) override;
-    int encodeBody(uint8_t* out) const override;
-
-    uint32_t connectionId() const { return m_connectionId; }
-    void setConnectionId(uint32_t id) { m_connectionId = id; }
-    uint32_t transferId() const { return m_transferId; }
-    void setTransferId(uint32_t id) { m_transferId = id; }
+    uint32_t connectionId() const { return firstValue(); }
+    void setConnectionId(uint32_t id) { setFirstValue(id); }
+    uint32_t transferId() const { return secondValue(); }
+    void setTransferId(uint32_t id) { setSecondValue(id); }
 
 protected:
-    explicit CVZMatchPeerCommand(const char* tag) : CVZUserCommand(tag) {}
-    CVZMatchPeerCommand(const void* data, int length) : CVZUserCommand(data, length) {}
-
-private:
-    uint32_t m_connectionId = 0;
-    uint32_t m_transferId = 0;
+    explicit CVZMatchPeerCommand(const char* tag) : CVZValuePairCommand(tag) {}
+    CVZMatchPeerCommand(const void* data, int length) : CVZValuePairCommand(data, length) {}
 };
 
 // "PEERREQU": the sender asks the receiver to pair on the relay.

@@ -38,11 +38,7 @@ void CVZFileReceiver::setNextLanPort(uint16_t port)
 CVZFileReceiver::CVZFileReceiver()
     : m_lanListener(std::make_unique<CVZFileLanReceiver>()),
       m_lanConnection(std::make_unique<CVZFileLanReceiver>()), m_lanWaitTimer([this] { onLanWait(); }),
-      m_closeTimer([this] { closeAll(); }), m_lanCloseTimer([this] { onLanComplete(); }), m_reaper([this] {
-          m_retiredRelay.clear();
-          m_retiredLan.clear();
-      }),
-      m_idleTimer([this] {
+      m_closeTimer([this] { closeAll(); }), m_lanCloseTimer([this] { onLanComplete(); }), m_idleTimer([this] {
           if (state() == kReceiving) {
               fail();
           }
@@ -188,16 +184,21 @@ void CVZFileReceiver::onLanWait()
     }
 }
 
-void CVZFileReceiver::askForRelay()
+void CVZFileReceiver::sendAnswer(bool accepted, const std::string& host, uint16_t port)
 {
     CVZCMDReceiveFile answer;
     answer.setFrom(m_ownKey);
     answer.setTo(m_peerKey);
     answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
-    answer.setAccepted(true);
-    answer.setHost(std::string());
-    answer.setPort(0);
+    answer.setAccepted(accepted);
+    answer.setHost(host);
+    answer.setPort(port);
     sendCommand(answer.encoded());
+}
+
+void CVZFileReceiver::askForRelay()
+{
+    sendAnswer(true);
 }
 
 void CVZFileReceiver::onRegistered()
@@ -206,14 +207,7 @@ void CVZFileReceiver::onRegistered()
         return;
     }
     registerHandler();
-    CVZCMDReceiveFile answer;
-    answer.setFrom(m_ownKey);
-    answer.setTo(m_peerKey);
-    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
-    answer.setAccepted(true);
-    answer.setHost(registeredHost());
-    answer.setPort(registeredPort());
-    sendCommand(answer.encoded());
+    sendAnswer(true, registeredHost(), registeredPort());
 }
 
 void CVZFileReceiver::onError()
@@ -358,8 +352,7 @@ void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
     const uint64_t room = getTotalSize() - getReceivedSize();
     const uint64_t count = std::min<uint64_t>(room, static_cast<uint64_t>(length));
     if (count > 0) {
-        std::fseek(m_file, static_cast<long>(getReceivedSize()), SEEK_SET);
-        std::fwrite(bytes, 1, static_cast<size_t>(count), m_file);
+        writeBlock(getReceivedSize(), static_cast<int>(count), bytes);
     }
     setReceivedSize(getReceivedSize() + count);
     onProgress(count);
@@ -383,8 +376,7 @@ void CVZFileReceiver::closeRelay()
     if (m_relayClient) {
         m_relayClient->close();
         // Possibly called from one of the client's own handlers: deleted later.
-        m_retiredRelay.push_back(std::move(m_relayClient));
-        m_reaper.start(0);
+        m_reaper.retire(std::move(m_relayClient));
     }
 }
 
@@ -510,12 +502,7 @@ void CVZFileReceiver::refuse()
         return;
     }
     registerHandler();
-    CVZCMDReceiveFile answer;
-    answer.setFrom(m_ownKey);
-    answer.setTo(m_peerKey);
-    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
-    answer.setAccepted(false);
-    sendCommand(answer.encoded());
+    sendAnswer(false);
 }
 
 void CVZFileReceiver::onCancelledByPeer()

@@ -122,6 +122,8 @@ public:
 
 private:
     bool sendCommand(const std::vector<uint8_t>& bytes);
+    // The "RECVFILE" answer; an empty host and port 0 name no tunnel address.
+    void sendAnswer(bool accepted, const std::string& host = std::string(), uint16_t port = 0);
     void registerHandler();
     void dataStarted();
     void reportProgress();
@@ -157,8 +159,6 @@ private:
     CVZFileCallTimer m_lanWaitTimer;
     CVZFileCallTimer m_closeTimer;
     CVZFileCallTimer m_lanCloseTimer;
-    CVZFileCallTimer m_reaper;
+    CVZFileReaper m_reaper;
     CVZFileCallTimer m_idleTimer;
-    std::vector<std::unique_ptr<CVZFileReceiverTcpClient>> m_retiredRelay;
-    std::vector<std::unique_ptr<CVZFileLanReceiver>> m_retiredLan;
 };

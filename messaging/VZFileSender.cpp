@@ -34,17 +34,7 @@ void CVZFileSenderMessageDispatchHandler::onMessageResult(int code, const VZCont
     m_owner->handleMessageResult(code, receiver, bytes, length);
 }
 
-void CVZFileSenderTimer::onTimer()
-{
-    m_owner->relayStep();
-}
-
-CVZFileSender::CVZFileSender()
-    : m_reaper([this] {
-          m_retiredLan.clear();
-          m_retiredRelay.clear();
-      }),
-      m_proxyStallTimer([this] { onProxyStall(); }, false)
+CVZFileSender::CVZFileSender() : m_proxyStallTimer([this] { onProxyStall(); }, false)
 {
     g_senderId += 1;
     setId(g_senderId);
@@ -55,7 +45,7 @@ CVZFileSender::~CVZFileSender()
     if (m_registry && m_handlerRegistered) {
         m_registry->removeHandler(&m_handler);
     }
-    m_relayTimer.reset();
+    m_relayTimer.stop();
     m_relayClient.reset();
     m_lanSender.reset();
     if (m_file) {
@@ -361,10 +351,7 @@ void CVZFileSender::sendMatchPeerRequest()
 
 void CVZFileSender::startRelayTimer()
 {
-    if (!m_relayTimer) {
-        m_relayTimer = std::make_unique<CVZFileSenderTimer>(this);
-    }
-    m_relayTimer->start(isServerEdition100() ? kRelayFastPeriodMs : kRelayPeriodMs);
+    m_relayTimer.start(isServerEdition100() ? kRelayFastPeriodMs : kRelayPeriodMs);
 }
 
 void CVZFileSender::relayStep()
@@ -414,12 +401,11 @@ void CVZFileSender::sendRelayChunk()
 
 void CVZFileSender::stopRelay()
 {
-    m_relayTimer.reset();
+    m_relayTimer.stop();
     if (m_relayClient) {
         m_relayClient->close();
         // Possibly called from one of the client's own handlers: deleted later.
-        m_retiredRelay.push_back(std::move(m_relayClient));
-        m_reaper.start(0);
+        m_reaper.retire(std::move(m_relayClient));
     }
 }
 
@@ -593,8 +579,7 @@ void CVZFileSender::closeLan()
         m_lanSender->closeFile();
         m_lanSender->setOwner(nullptr);
         // Possibly called from the LAN sender's own handler: deleted later.
-        m_retiredLan.push_back(std::move(m_lanSender));
-        m_reaper.start(0);
+        m_reaper.retire(std::move(m_lanSender));
     }
 }
 

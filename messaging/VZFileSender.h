@@ -35,16 +35,6 @@ private:
     CVZFileSender* m_owner; // not owned: the sender owns this handler
 };
 
-class CVZFileSenderTimer : public CVZTimer
-{
-public:
-    explicit CVZFileSenderTimer(CVZFileSender* owner) : m_owner(owner) {}
-    void onTimer() override;
-
-private:
-    CVZFileSender* m_owner; // not owned: the sender owns this timer
-};
-
 class CVZFileSender : public CVZFileTransmiter, public CVZFileSendPeer
 {
 public:
@@ -166,7 +156,7 @@ private:
     FILE* m_file = nullptr;
     CVZFileSenderMessageDispatchHandler m_handler{this};
     std::unique_ptr<CVZFileSenderTcpClient> m_relayClient;
-    std::unique_ptr<CVZFileSenderTimer> m_relayTimer;
+    CVZFileCallTimer m_relayTimer{[this] { relayStep(); }, false};
     IVZMessageDispatch* m_session = nullptr;          // not owned
     IVZMessageDispatchRegistry* m_registry = nullptr; // not owned
     IVZFileTransmitEvents* m_events = nullptr;        // not owned
@@ -175,9 +165,7 @@ private:
     uint64_t m_lanSize = 0;
     bool m_handlerRegistered = false;
     // Objects closed while one of their own handlers runs, deleted on the next turn.
-    std::vector<std::unique_ptr<CVZFileLanSender>> m_retiredLan;
-    std::vector<std::unique_ptr<CVZFileSenderTcpClient>> m_retiredRelay;
-    CVZFileCallTimer m_reaper;
+    CVZFileReaper m_reaper;
     // Encoded "ILEPROXY" chunks by offset, until their delivery is reported.
     std::map<uint64_t, std::vector<uint8_t>> m_proxyInFlight;
     CVZFileCallTimer m_proxyStallTimer;

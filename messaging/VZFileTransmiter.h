@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CVZFileTransmiter
 {
@@ -101,4 +103,20 @@ public:
 private:
     std::function<void()> m_call;
     bool m_once;
+};
+
+// Keeps sockets closed from inside one of their own handlers until the next
+// turn of the message loop, then deletes them.
+class CVZFileReaper
+{
+public:
+    template <class T> void retire(std::unique_ptr<T> object)
+    {
+        m_retired.push_back(std::shared_ptr<void>(std::move(object)));
+        m_timer.start(0);
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> m_retired;
+    CVZFileCallTimer m_timer{[this] { m_retired.clear(); }};
 };

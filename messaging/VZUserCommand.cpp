@@ -222,3 +222,22 @@ int CVZUserCommand::encodeExtension(uint8_t*) const
 {
     return 0;
 }
+
+int CVZValuePairCommand::decodeBody(const uint8_t* data, int length)
+{
+    vzcmd::CVZFieldReader in(data, length);
+    uint32_t first = 0, second = 0;
+    if (!in.readU32(first) || !in.readU32(second))
+        return -1;
+    m_first = first;
+    m_second = second;
+    return in.used();
+}
+
+int CVZValuePairCommand::encodeBody(uint8_t* out) const
+{
+    vzcmd::CVZFieldWriter w(out);
+    w.putU32(m_first);
+    w.putU32(m_second);
+    return w.written();
+}

@@ -92,3 +92,26 @@ private:
     char m_tag[kTagSize + 1] = {};
     uint32_t m_time = 0;
 };
+
+// The body of two u32 values shared by several commands (assistant membership
+// notices, relay pairing).
+class CVZValuePairCommand : public CVZUserCommand
+{
+public:
+    int bodySize() const override { return 8; }
+    int decodeBody(const uint8_t* data, int length) override;
+    int encodeBody(uint8_t* out) const override;
+
+    uint32_t firstValue() const { return m_first; }
+    void setFirstValue(uint32_t value) { m_first = value; }
+    uint32_t secondValue() const { return m_second; }
+    void setSecondValue(uint32_t value) { m_second = value; }
+
+protected:
+    explicit CVZValuePairCommand(const char* tag) : CVZUserCommand(tag) {}
+    CVZValuePairCommand(const void* data, int length) : CVZUserCommand(data, length) {}
+
+private:
+    uint32_t m_first = 0;
+    uint32_t m_second = 0;
+};

@@ -420,18 +420,7 @@ def gen_source(e: Entity) -> str:
     for m in e.members:
         out.append(f'    readField(v, "{m.name}", {m.name});\n')
     out.append("}\n\n")
-    out.append(f"void {b}::toXml(XmlRpc::XmlRpcValue& out) const\n{{\n    out.invalidate();\n")
-    for m in e.members:
-        out.append(f'    out["{m.name}"] = {m.name};\n')
-    out.append("}\n\n")
-    out.append(f"XmlRpc::XmlRpcValue {b}::toXml() const\n{{\n    XmlRpc::XmlRpcValue out;\n    toXml(out);\n"
-               "    return out;\n}\n\n")
-    out.append(f"void {b}::listToXml(const std::vector<{b}>& items, XmlRpc::XmlRpcValue& out)\n{{\n"
-               "    listToXmlOf(items, out);\n}\n\n")
-    out.append(f"XmlRpc::XmlRpcValue {b}::listToXml(const std::vector<{b}>& items)\n{{\n"
-               "    XmlRpc::XmlRpcValue out;\n    listToXmlOf(items, out);\n    return out;\n}\n\n")
-    out.append(f"std::vector<{b}> {b}::listFromXml(const XmlRpc::XmlRpcValue& v)\n{{\n"
-               f"    return listFromXmlOf<{b}>(v);\n}}\n\n")
+    out.append(gen_xml_conversions(e))
     for op in e.operations:
         pairs = []
         if op.token:
@@ -451,6 +440,25 @@ def gen_source(e: Entity) -> str:
             out.append(f'    dumpField(os, "{m.name}", entity.{m.name});\n')
     out.append("    dumpRule(os);\n    return os;\n}\n\n")
     out.append("} // namespace vzrpc\n")
+    return "".join(out)
+
+
+def gen_xml_conversions(e: Entity) -> str:
+    """The XML-RPC writers and the list reader shared by entities and relations."""
+    b = e.base
+    out: List[str] = []
+    out.append(f"void {b}::toXml(XmlRpc::XmlRpcValue& out) const\n{{\n    out.invalidate();\n")
+    for m in e.members:
+        out.append(f'    out["{m.name}"] = {m.name};\n')
+    out.append("}\n\n")
+    out.append(f"XmlRpc::XmlRpcValue {b}::toXml() const\n{{\n    XmlRpc::XmlRpcValue out;\n    toXml(out);\n"
+               "    return out;\n}\n\n")
+    out.append(f"void {b}::listToXml(const std::vector<{b}>& items, XmlRpc::XmlRpcValue& out)\n{{\n"
+               "    listToXmlOf(items, out);\n}\n\n")
+    out.append(f"XmlRpc::XmlRpcValue {b}::listToXml(const std::vector<{b}>& items)\n{{\n"
+               "    XmlRpc::XmlRpcValue out;\n    listToXmlOf(items, out);\n    return out;\n}\n\n")
+    out.append(f"std::vector<{b}> {b}::listFromXml(const XmlRpc::XmlRpcValue& v)\n{{\n"
+               f"    return listFromXmlOf<{b}>(v);\n}}\n\n")
     return "".join(out)
 
 
@@ -481,18 +489,7 @@ def gen_relation_source(e: Entity) -> str:
     for m in e.members:
         out.append(f'    readField(v, "{m.name}", {m.name});\n')
     out.append("}\n\n")
-    out.append(f"void {b}::toXml(XmlRpc::XmlRpcValue& out) const\n{{\n    out.invalidate();\n")
-    for m in e.members:
-        out.append(f'    out["{m.name}"] = {m.name};\n')
-    out.append("}\n\n")
-    out.append(f"XmlRpc::XmlRpcValue {b}::toXml() const\n{{\n    XmlRpc::XmlRpcValue out;\n    toXml(out);\n"
-               "    return out;\n}\n\n")
-    out.append(f"void {b}::listToXml(const std::vector<{b}>& items, XmlRpc::XmlRpcValue& out)\n{{\n"
-               "    listToXmlOf(items, out);\n}\n\n")
-    out.append(f"XmlRpc::XmlRpcValue {b}::listToXml(const std::vector<{b}>& items)\n{{\n"
-               "    XmlRpc::XmlRpcValue out;\n    listToXmlOf(items, out);\n    return out;\n}\n\n")
-    out.append(f"std::vector<{b}> {b}::listFromXml(const XmlRpc::XmlRpcValue& v)\n{{\n"
-               f"    return listFromXmlOf<{b}>(v);\n}}\n\n")
+    out.append(gen_xml_conversions(e))
     out.append("} // namespace vzrpc\n")
     return "".join(out)
 

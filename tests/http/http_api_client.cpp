@@ -45,19 +45,9 @@ private:
     std::string m_name;
 };
 
-class HttpApiClient : public ::testing::Test
+class HttpApiClient : public vztest::SharedServerTest<httptest::TestServer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new httptest::TestServer;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
@@ -81,12 +71,9 @@ protected:
         return vztest::pumpUntil([&] { return m_log.ended >= count; }, 20000);
     }
 
-    static httptest::TestServer* s_server;
     CVZHttpAPIClient m_client;
     Log m_log;
 };
-
-httptest::TestServer* HttpApiClient::s_server = nullptr;
 
 TEST_F(HttpApiClient, SecondSubmitOfAPendingRequestIsRefused)
 {

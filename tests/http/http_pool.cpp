@@ -34,19 +34,9 @@ public:
     }
 };
 
-class HttpPool : public ::testing::Test
+class HttpPool : public vztest::SharedServerTest<httptest::TestServer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new httptest::TestServer;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
@@ -76,11 +66,7 @@ protected:
         request.setUrl(url("/reset"));
         EXPECT_TRUE(httptest::runToEnd(request, outcome));
     }
-
-    static httptest::TestServer* s_server;
 };
-
-httptest::TestServer* HttpPool::s_server = nullptr;
 
 TEST_F(HttpPool, TwoHundredRequestsStartInOrderWithAtMostFourRunning)
 {

@@ -6,6 +6,7 @@
 #include "VZHttpRequestAsync.h"
 #include "vztest_child.h"
 #include "vztest_pump.h"
+#include "vztest_shared_server.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -21,19 +21,9 @@ namespace {
 using httptest::Outcome;
 using httptest::RecordingRequest;
 
-class HttpTransfer : public ::testing::Test
+class HttpTransfer : public vztest::SharedServerTest<httptest::TestServer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new httptest::TestServer;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
@@ -84,11 +74,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    static httptest::TestServer* s_server;
     std::filesystem::path m_dir;
 };
-
-httptest::TestServer* HttpTransfer::s_server = nullptr;
 
 TEST_F(HttpTransfer, GetCollectsHeadersAndBodyOnTheGuiThread)
 {

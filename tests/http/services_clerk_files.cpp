@@ -74,19 +74,9 @@ struct FileEvents : CVZClerkFileHandler
     void onReceiveProgress(int, int, int, CVZContact*) override { ++progressCalls; }
 };
 
-class ClerkDownload : public ::testing::Test
+class ClerkDownload : public vztest::SharedServerTest<WebServices>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new WebServices;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -119,13 +109,10 @@ protected:
         return names;
     }
 
-    static WebServices* s_server;
     QTemporaryDir dir;
     CVZVisitor visitor;
     FileEvents events;
 };
-
-WebServices* ClerkDownload::s_server = nullptr;
 
 } // namespace
 
@@ -249,23 +236,13 @@ TEST(ClerkFreeFile, Names)
 
 namespace {
 
-class ClerkUpload : public ::testing::Test
+class ClerkUpload : public vztest::SharedServerTest<uctest::UserCentreService>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_service = new uctest::UserCentreService;
-        ASSERT_TRUE(s_service->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
     void SetUp() override
     {
-        s_service->reset();
-        client.setServerUrl(s_service->apiUrl());
+        s_server->reset();
+        client.setServerUrl(s_server->apiUrl());
         client.setTokenKey("Tk+9/a b=c");
         visitor.setKey(1, 88);
         visitor.setName("visitor 88");
@@ -285,16 +262,13 @@ protected:
         ASSERT_TRUE(client.submitRequest(request));
         ASSERT_TRUE(waitForPool());
     }
-    void script(const QJsonObject& action) { s_service->script("postimg", QJsonArray{action}); }
+    void script(const QJsonObject& action) { s_server->script("postimg", QJsonArray{action}); }
 
-    static uctest::UserCentreService* s_service;
     CVZUserManagementClient client;
     CVZVisitor visitor;
     FileEvents events;
     std::string data = std::string("%PDF\0\r\n\xff binary", 16);
 };
-
-uctest::UserCentreService* ClerkUpload::s_service = nullptr;
 
 } // namespace
 
@@ -311,7 +285,7 @@ TEST_F(ClerkUpload, PostsTheMultipartFormAndReportsTheAddress)
     EXPECT_EQ(r.key, CVZContact::SVZContactKey(1, 88));
     EXPECT_EQ(r.transferId, 55);
 
-    const QJsonObject request = s_service->lastRequest();
+    const QJsonObject request = s_server->lastRequest();
     EXPECT_EQ(request.value("action").toString(), "postimg");
     EXPECT_TRUE(request.value("expect").isNull()); // no 100-continue
     const QJsonArray parts = request.value("parts").toArray();

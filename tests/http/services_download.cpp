@@ -73,19 +73,9 @@ struct RecordingFileHandler : CVZClerkFileHandler
     }
 };
 
-class Download : public ::testing::Test
+class Download : public vztest::SharedServerTest<WebServices>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new WebServices;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_EQ(s_server->control("reset"), "ok");
@@ -113,12 +103,9 @@ protected:
 
     std::string target(const char* name) const { return dir.filePath(name).toStdString(); }
 
-    static WebServices* s_server;
     QTemporaryDir dir;
     RecordingFileHandler handler;
 };
-
-WebServices* Download::s_server = nullptr;
 
 } // namespace
 

@@ -19,19 +19,9 @@ public:
     ~Counted() override { --g_liveRequests; }
 };
 
-class ServiceRequests : public ::testing::Test
+class ServiceRequests : public vztest::SharedServerTest<WebServices>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new WebServices;
-        ASSERT_TRUE(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_EQ(server().control("reset"), "ok");
@@ -53,10 +43,7 @@ protected:
     }
 
     Owner owner;
-    static WebServices* s_server;
 };
-
-WebServices* ServiceRequests::s_server = nullptr;
 
 } // namespace
 

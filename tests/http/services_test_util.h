@@ -6,6 +6,7 @@
 #include "services_fake_dialog.h"
 #include "vztest_child.h"
 #include "vztest_pump.h"
+#include "vztest_shared_server.h"
 
 #include <gtest/gtest.h>
 

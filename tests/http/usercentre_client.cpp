@@ -18,23 +18,12 @@ namespace {
 const std::string kToken = "Tk+9/a b=c";
 const char* const kUnknownError = "抱歉，发现未知错误。";
 
-class UserCentreClient : public ::testing::Test
+class UserCentreClient : public vztest::SharedServerTest<uctest::UserCentreService>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_service = new uctest::UserCentreService;
-        ASSERT_TRUE(s_service->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(s_service, nullptr);
+        ASSERT_NE(s_server, nullptr);
         service().reset();
         client = std::make_unique<CVZUserManagementClient>();
         client->setServerUrl(service().apiUrl());
@@ -46,7 +35,7 @@ protected:
             client->removeHandler(&handler);
     }
 
-    uctest::UserCentreService& service() { return *s_service; }
+    uctest::UserCentreService& service() { return *s_server; }
 
     // Signs in as clerk1 and forgets the events and requests of that.
     void signIn()
@@ -69,12 +58,9 @@ protected:
         return handler.events.empty() ? uctest::UserEvent{} : handler.events.front();
     }
 
-    static uctest::UserCentreService* s_service;
     std::unique_ptr<CVZUserManagementClient> client;
     uctest::RecordingHandler handler;
 };
-
-uctest::UserCentreService* UserCentreClient::s_service = nullptr;
 
 QJsonObject action(const char* kind)
 {

@@ -85,27 +85,16 @@ public:
     }
 };
 
-class UserCentreModules : public ::testing::Test
+class UserCentreModules : public vztest::SharedServerTest<uctest::UserCentreService>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_service = new uctest::UserCentreService;
-        ASSERT_TRUE(s_service->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(s_service, nullptr);
-        s_service->reset();
+        ASSERT_NE(s_server, nullptr);
+        s_server->reset();
         // The simulated service is the configured server.
         CVZGlobalConfig::resetProcessValues();
-        CVZGlobalConfig::buildEndpoints(s_service->hostPort());
+        CVZGlobalConfig::buildEndpoints(s_server->hostPort());
         CVZWebAppModuleManagement::resetRegistrationForTests();
         client.setServerUrl(CVZGlobalConfig::apiURL());
         client.setTokenKey(kToken);
@@ -120,7 +109,7 @@ protected:
         CVZUserManagementClient users;
         uctest::RecordingHandler h;
         users.addHandler(&h);
-        users.setServerUrl(s_service->apiUrl());
+        users.setServerUrl(s_server->apiUrl());
         users.login("clerk1", "secret", 1);
         ASSERT_TRUE(h.waitFor(1));
         ASSERT_EQ(h.last().code, 0);
@@ -139,15 +128,12 @@ protected:
 
     std::string openUrl() const
     {
-        return "http://" + s_service->hostPort() + "/kf/createmodule.php?tokenkey=t";
+        return "http://" + s_server->hostPort() + "/kf/createmodule.php?tokenkey=t";
     }
 
-    static uctest::UserCentreService* s_service;
     CVZModuleManagementClient client;
     RecordingModuleHandler handler;
 };
-
-uctest::UserCentreService* UserCentreModules::s_service = nullptr;
 
 QJsonObject xml(const std::string& text, const char* kind = "xml")
 {
@@ -178,7 +164,7 @@ TEST_F(UserCentreModules, ListWithTheClerkModule)
     EXPECT_EQ(e.modules[1].url, "http://127.0.0.1/site/index.php?cfgid=502&tokenkey=Tk%2B9%2Fa+b%3Dc");
     EXPECT_EQ(e.modules[1].module_status, 2);
 
-    const QJsonObject r = s_service->lastRequest();
+    const QJsonObject r = s_server->lastRequest();
     EXPECT_EQ(r.value("action").toString(), "getmodule");
     EXPECT_EQ(paramNames(r), (std::vector<std::string>{"myaction", "uip", "mcfgid", "key", "sign"}));
     EXPECT_EQ(paramRaw(r, "mcfgid"), "1");
@@ -192,9 +178,9 @@ TEST_F(UserCentreModules, TokenStaysOffForeignHosts)
         QJsonObject{{"cmodule_id", 9}, {"module_id", 1}, {"mini_site", "http://evil.example.net/x"}},
         QJsonObject{
             {"cmodule_id", 10}, {"module_id", 1}, {"mini_site", "https://127.0.0.1@evil.example.net/"}}};
-    s_service->config({{"modules", modules}});
+    s_server->config({{"modules", modules}});
     const ModuleEvent e = runOne([&] { client.getModules(1); });
-    s_service->config({{"modules", QJsonArray{}}});
+    s_server->config({{"modules", QJsonArray{}}});
     ASSERT_EQ(e.modules.size(), 2u);
     EXPECT_EQ(e.modules[0].url, "http://evil.example.net/x?cfgid=9");
     EXPECT_EQ(e.modules[1].url, "https://127.0.0.1@evil.example.net/?cfgid=10");
@@ -224,18 +210,18 @@ TEST_F(UserCentreModules, ListFailures)
          VZUC_OK, "", 2},
     };
     for (const Case& c : cases) {
-        s_service->script("getmodule", QJsonArray{c.script});
+        s_server->script("getmodule", QJsonArray{c.script});
         const ModuleEvent e = runOne([&] { client.getModules(1); });
         EXPECT_EQ(e.code, c.code) << c.message;
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.modules.size(), c.modules) << c.message;
     }
 
-    const int before = s_service->requests().size();
+    const int before = s_server->requests().size();
     client.setUserId(-1);
     const ModuleEvent refused = runOne([&] { client.getModules(1); });
     EXPECT_EQ(refused.code, VZUC_REFUSED);
-    EXPECT_EQ(int(s_service->requests().size()), before);
+    EXPECT_EQ(int(s_server->requests().size()), before);
 }
 
 TEST_F(UserCentreModules, OpenModuleReadsThePlainReply)
@@ -244,7 +230,7 @@ TEST_F(UserCentreModules, OpenModuleReadsThePlainReply)
     EXPECT_EQ(e.kind, "open");
     EXPECT_EQ(e.code, 0);
     EXPECT_EQ(e.cfgid, 4321);
-    const QJsonObject r = s_service->lastRequest();
+    const QJsonObject r = s_server->lastRequest();
     EXPECT_EQ(r.value("method").toString(), "GET");
     EXPECT_EQ(r.value("path").toString(), "/kf/createmodule.php?tokenkey=t");
 
@@ -271,7 +257,7 @@ TEST_F(UserCentreModules, OpenModuleReadsThePlainReply)
         {QJsonObject{{"kind", "empty"}}, VZUC_TRANSFER_FAILED, 0, ""},
     };
     for (const Case& c : cases) {
-        s_service->script("openmodule", QJsonArray{c.script});
+        s_server->script("openmodule", QJsonArray{c.script});
         e = runOne([&] { client.openModule(openUrl()); });
         EXPECT_EQ(e.code, c.code) << c.script.value("xml").toString().toStdString();
         EXPECT_EQ(e.cfgid, c.cfgid);
@@ -302,7 +288,7 @@ TEST_F(UserCentreModules, ManagementHandsResultsToItsOwner)
     EXPECT_EQ(owner.events[0].schemes, (std::vector<std::string>{"onlineclerk", "http"}));
 
     // Two requests before the first reply: both report the second context.
-    s_service->script("getmodule", QJsonArray{QJsonObject{{"kind", "error"}, {"message", "m"}}});
+    s_server->script("getmodule", QJsonArray{QJsonObject{{"kind", "error"}, {"message", "m"}}});
     management.requestModules(4);
     management.requestModules(5);
     ASSERT_TRUE(vztest::pumpUntil([&] { return owner.events.size() == 3; }, 10000));
@@ -324,7 +310,7 @@ TEST_F(UserCentreModules, ManagementHandsResultsToItsOwner)
     EXPECT_EQ(owner.events[3].cfgid, 4321);
     EXPECT_EQ(owner.events[3].context, 5);
 
-    s_service->script("openmodule", QJsonArray{xml("<data><errorInfo no='-3' message=''/></data>", "plain")});
+    s_server->script("openmodule", QJsonArray{xml("<data><errorInfo no='-3' message=''/></data>", "plain")});
     management.openModule(openUrl(), 0);
     ASSERT_TRUE(vztest::pumpUntil([&] { return owner.events.size() == 5; }, 10000));
     EXPECT_EQ(owner.events[4].kind, "error");

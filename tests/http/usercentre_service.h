@@ -5,15 +5,12 @@
 
 #include "VZModuleManagementClient.h"
 #include "VZUserManagementClient.h"
+#include "vztest_json_service.h"
 #include "vztest_pump.h"
+#include "vztest_shared_server.h"
 
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QString>
 
 #include <netinet/in.h>
@@ -25,42 +22,14 @@
 
 namespace uctest {
 
-class UserCentreService
+class UserCentreService : public vztest::JsonLineService
 {
 public:
-    UserCentreService() = default;
-    UserCentreService(const UserCentreService&) = delete;
-    UserCentreService& operator=(const UserCentreService&) = delete;
-    ~UserCentreService() { stop(); }
+    bool start() { return JsonLineService::start("service.user_centre", {"--port", "0"}); }
 
-    bool start()
-    {
-        QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-        if (python.isEmpty())
-            python = QStandardPaths::findExecutable("python3");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setWorkingDirectory(QString(KWZKF_SOURCE_DIR) + "/tests");
-        m_process.start(python, {"-m", "service.user_centre", "--port", "0"});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        bool ok = false;
-        m_port = readLine(10000).trimmed().toInt(&ok);
-        return ok && m_port > 0;
-    }
-
-    int port() const { return m_port; }
-    std::string hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string hostPort() const { return "127.0.0.1:" + std::to_string(port()); }
     std::string apiUrl() const { return "http://" + hostPort() + "/api/api.action.php"; }
 
-    QJsonObject command(const QJsonObject& cmd, int timeoutMs = 10000)
-    {
-        m_process.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
-        m_process.waitForBytesWritten(timeoutMs);
-        return QJsonDocument::fromJson(readLine(timeoutMs)).object();
-    }
     void script(const QString& action, const QJsonArray& actions)
     {
         command({{"cmd", "script"}, {"action", action}, {"actions", actions}});
@@ -77,31 +46,6 @@ public:
         return all.isEmpty() ? QJsonObject() : all.last().toObject();
     }
     void reset() { command({{"cmd", "reset"}}); }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("{\"cmd\": \"quit\"}\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QByteArray readLine(int timeoutMs)
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(timeoutMs))
-                return QByteArray();
-        }
-        return m_process.readLine();
-    }
-
-    QProcess m_process;
-    int m_port = 0;
 };
 
 // Names of a request's form parameters in order, and name -> deciphered value.

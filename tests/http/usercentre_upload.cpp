@@ -13,25 +13,14 @@ namespace {
 
 const std::string kToken = "Tk+9/a b=c";
 
-class UserCentreUpload : public ::testing::Test
+class UserCentreUpload : public vztest::SharedServerTest<uctest::UserCentreService>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_service = new uctest::UserCentreService;
-        ASSERT_TRUE(s_service->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(s_service, nullptr);
-        s_service->reset();
-        client.setServerUrl(s_service->apiUrl());
+        ASSERT_NE(s_server, nullptr);
+        s_server->reset();
+        client.setServerUrl(s_server->apiUrl());
         client.addHandler(&handler);
     }
 
@@ -61,12 +50,9 @@ protected:
         return handler.events.empty() ? uctest::UserEvent{} : handler.events.front();
     }
 
-    static uctest::UserCentreService* s_service;
     CVZUserManagementClient client;
     uctest::RecordingHandler handler;
 };
-
-uctest::UserCentreService* UserCentreUpload::s_service = nullptr;
 
 QJsonObject part(const QJsonObject& request, int i)
 {
@@ -93,7 +79,7 @@ TEST_F(UserCentreUpload, PartsGoInOrderWithTheBytesUnchanged)
         EXPECT_EQ(e.filePath.substr(e.filePath.size() - 8), "/a b.png");
         EXPECT_EQ(e.context, &marker);
 
-        const QJsonObject r = s_service->lastRequest();
+        const QJsonObject r = s_server->lastRequest();
         EXPECT_TRUE(r.value("content_type").toString().startsWith("multipart/form-data; boundary="));
         EXPECT_TRUE(r.value("expect").isNull()); // no 100-continue round trip
         EXPECT_EQ(r.value("action").toString(), "postimg");
@@ -119,7 +105,7 @@ TEST_F(UserCentreUpload, SentAlsoWhenNobodyIsSignedIn)
     const uctest::UserEvent e = upload(Image, "x.jpg", "abc", nullptr);
     EXPECT_EQ(e.code, VZUC_REFUSED); // the service refuses the empty key
     EXPECT_EQ(e.filePath, "");
-    const QJsonObject r = s_service->lastRequest();
+    const QJsonObject r = s_server->lastRequest();
     EXPECT_EQ(partData(r, 1), "");
 }
 
@@ -144,7 +130,7 @@ TEST_F(UserCentreUpload, ReplyCodesForBothEvents)
     };
     for (Kind kind : {Image, File}) {
         for (const Case& c : cases) {
-            s_service->script("postimg", QJsonArray{c.script});
+            s_server->script("postimg", QJsonArray{c.script});
             int marker = 0;
             const uctest::UserEvent e = upload(kind, "n.gif", "GIF89a", &marker);
             EXPECT_EQ(e.code, c.code) << c.script.value("xml").toString().toStdString();
@@ -161,7 +147,7 @@ TEST_F(UserCentreUpload, UnreachableServiceAndCancel)
     client.setServerUrl("http://127.0.0.1:" + std::to_string(uctest::closedPort()) + "/api/api.action.php");
     EXPECT_EQ(upload(File, "f.txt", "text", nullptr).code, VZUC_TRANSFER_FAILED);
 
-    client.setServerUrl(s_service->apiUrl());
+    client.setServerUrl(s_server->apiUrl());
     handler.events.clear();
     const std::string bytes(100000, 'z');
     client.uploadFile("big.bin", bytes.data(), int(bytes.size()), 1, nullptr);
@@ -194,12 +180,12 @@ TEST_F(UserCentreUpload, TheSharedFormHelperBuildsTheSameParts)
     };
     bool done = false;
     auto* probe = new Probe(done);
-    probe->setUrl(s_service->apiUrl());
+    probe->setUrl(s_server->apiUrl());
     ASSERT_TRUE(
         addUserCentreUploadForm(*probe, client.tokenKey(), userCentreTextKey(), "d.txt", "data", 4, 3));
     client.submitRequest(probe);
     ASSERT_TRUE(vztest::pumpUntil([&] { return done; }, 10000)); // a "postimg" reply came back
-    const QJsonObject r = s_service->lastRequest();
+    const QJsonObject r = s_server->lastRequest();
     EXPECT_EQ(r.value("action").toString(), "postimg");
     EXPECT_EQ(partData(r, 2), "3");
     EXPECT_EQ(partData(r, 5), "data");
@@ -213,6 +199,6 @@ TEST_F(UserCentreUpload, NoBufferOrANegativeLengthSendsAnEmptyFile)
         client.uploadImage("e.jpg", length > 0 ? nullptr : "abc", length, 1, nullptr);
         ASSERT_TRUE(handler.waitFor(1));
         EXPECT_EQ(handler.last().code, VZUC_OK);
-        EXPECT_EQ(partData(s_service->lastRequest(), 5), "");
+        EXPECT_EQ(partData(s_server->lastRequest(), 5), "");
     }
 }

@@ -1,6 +1,7 @@
 // Method calls written by the XML-RPC client and method responses read by it,
 // against hand-written texts and against Python's xmlrpc.client both ways.
 #include "XmlRpc.h"
+#include "xmlrpc_test_util.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
+
+using xmlrpctest::dateTime;
 
 namespace {
 
@@ -32,18 +35,6 @@ public:
     void error(const char* message) override { messages.emplace_back(message); }
     std::vector<std::string> messages;
 };
-
-struct tm dateTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t = {};
-    t.tm_year = year;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 std::string readFile(const std::string& path)
 {

@@ -1,6 +1,7 @@
 // Text form written by the XML-RPC value type, and the value type's own rules
 // (typed access, arrays, structs, copies).
 #include "XmlRpc.h"
+#include "xmlrpc_test_util.h"
 
 #include <QTemporaryDir>
 #ifdef __SANITIZE_ADDRESS__
@@ -20,24 +21,10 @@
 using XmlRpc::XmlRpcException;
 using XmlRpc::XmlRpcValue;
 
+using xmlrpctest::bytesValue;
+using xmlrpctest::dateTime;
+
 namespace {
-
-XmlRpcValue bytesValue(const std::string& bytes)
-{
-    return XmlRpcValue(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-struct tm dateTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t = {};
-    t.tm_year = year;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 std::string expectThrow(const std::function<void()>& action)
 {

@@ -1,6 +1,7 @@
 // Reading XML-RPC value text: the scanner's tolerances, what it refuses, and
 // its behaviour on hostile input (offsets, depth, long unterminated text).
 #include "XmlRpc.h"
+#include "xmlrpc_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,10 @@
 using XmlRpc::XmlRpcUtil;
 using XmlRpc::XmlRpcValue;
 
+using xmlrpctest::bytesValue;
+using xmlrpctest::dateTime;
+
 namespace {
-
-struct tm dateTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t = {};
-    t.tm_year = year;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
-
-XmlRpcValue bytesValue(const std::string& bytes)
-{
-    return XmlRpcValue(bytes.data(), static_cast<int>(bytes.size()));
-}
 
 XmlRpcValue array(std::vector<XmlRpcValue> items)
 {

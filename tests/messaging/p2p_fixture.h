@@ -203,6 +203,21 @@ private:
     vztest::ChildProcess m_child;
 };
 
+// One server of each kind (listening on a free port) for the whole test
+// program, started on first use; port 0 when it would not start.
+inline ServiceProcess& sharedService(const std::string& module)
+{
+    static std::map<std::string, std::unique_ptr<ServiceProcess>> services;
+    std::unique_ptr<ServiceProcess>& service = services[module];
+    if (!service) {
+        service = std::make_unique<ServiceProcess>();
+    }
+    if (!service->port) {
+        service->start(module, {"--port", "0"});
+    }
+    return *service;
+}
+
 inline void writeFile(const std::string& path, size_t size, unsigned seed = 1)
 {
     std::mt19937 random(seed);

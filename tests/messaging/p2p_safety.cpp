@@ -36,22 +36,8 @@ protected:
     }
     void TearDown() override { CVZTunClient::setTunnelServer("", 0); }
 
-    static ServiceProcess& relay()
-    {
-        static ServiceProcess process;
-        if (!process.port) {
-            process.start("tcp_relay", {"--port", "0"});
-        }
-        return process;
-    }
-    static ServiceProcess& tunnelServer()
-    {
-        static ServiceProcess process;
-        if (!process.port) {
-            process.start("tunnel_server", {"--port", "0"});
-        }
-        return process;
-    }
+    static ServiceProcess& relay() { return sharedService("tcp_relay"); }
+    static ServiceProcess& tunnelServer() { return sharedService("tunnel_server"); }
 };
 
 TEST_F(P2pSafety, OfferedNamesBecomeBareNames)

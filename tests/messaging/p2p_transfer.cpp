@@ -74,10 +74,8 @@ TEST_P(P2pTransfer, LanMovesTheFile)
 
 TEST_P(P2pTransfer, TunnelMovesTheFile)
 {
-    static ServiceProcess server;
-    if (!server.port) {
-        ASSERT_TRUE(server.start("tunnel_server", {"--port", "0"}));
-    }
+    ServiceProcess& server = sharedService("tunnel_server");
+    ASSERT_NE(server.port, 0);
     vzplat::ManualTimerClock clock;
     CVZTunClient::setTunnelServer("127.0.0.1", server.port);
     Transfer<> t;
@@ -94,10 +92,8 @@ TEST_P(P2pTransfer, TunnelMovesTheFile)
 
 TEST_P(P2pTransfer, TunnelMovesTheFileUnderLoss)
 {
-    static ServiceProcess server;
-    if (!server.port) {
-        ASSERT_TRUE(server.start("tunnel_server", {"--port", "0"}));
-    }
+    ServiceProcess& server = sharedService("tunnel_server");
+    ASSERT_NE(server.port, 0);
     vzplat::ManualTimerClock clock;
     CVZTunClient::setTunnelServer("127.0.0.1", server.port);
     Transfer<Lossy<CVZFileSender>, Lossy<CVZFileReceiver>> t;
@@ -120,10 +116,8 @@ TEST_P(P2pTransfer, TunnelMovesTheFileUnderLoss)
 
 TEST_P(P2pTransfer, RelayMovesTheFile)
 {
-    static ServiceProcess relay;
-    if (!relay.port) {
-        ASSERT_TRUE(relay.start("tcp_relay", {"--port", "0"}));
-    }
+    ServiceProcess& relay = sharedService("tcp_relay");
+    ASSERT_NE(relay.port, 0);
     vzplat::ManualTimerClock clock;
     Transfer<> t;
     t.relayHost = "127.0.0.1";

@@ -47,38 +47,24 @@ using vzrpc::CVZBaseWebSite;
 
 namespace {
 
-class RemoteOps : public ::testing::Test
+class RemoteOps : public vztest::SharedServerTest<vztest::RpcService>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_service = new vztest::RpcService;
-        ASSERT_TRUE(s_service->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(s_service, nullptr);
-        s_service->reset();
-        vzrpc::setServerUrl(s_service->baseUrl() + "vzwebsiteclerkserver");
+        ASSERT_NE(s_server, nullptr);
+        s_server->reset();
+        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
     }
     void TearDown() override
     {
         // Nothing may be left for the next test (or for the leak check).
-        s_service->command({{"cmd", "release_all"}});
+        s_server->command({{"cmd", "release_all"}});
         EXPECT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 10000));
     }
 
-    vztest::RpcService& service() { return *s_service; }
-
-    static vztest::RpcService* s_service;
+    vztest::RpcService& service() { return *s_server; }
 };
-
-vztest::RpcService* RemoteOps::s_service = nullptr;
 
 QJsonObject action(const char* kind, QJsonObject more = {})
 {
@@ -449,30 +435,6 @@ std::vector<WireCase> wireCases()
     return cases;
 }
 
-// Top-level member names of the parameter struct, in body order.
-std::vector<std::string> topLevelKeys(const QByteArray& body)
-{
-    // Nested structs sit inside member values; only names at depth 1 count.
-    std::vector<std::string> keys;
-    int depth = 0;
-    for (int at = 0; at < body.size();) {
-        if (body.mid(at, 8) == "<struct>") {
-            ++depth;
-            at += 8;
-        } else if (body.mid(at, 9) == "</struct>") {
-            --depth;
-            at += 9;
-        } else if (depth == 1 && body.mid(at, 6) == "<name>") {
-            const int end = body.indexOf("</name>", at);
-            keys.push_back(body.mid(at + 6, end - at - 6).toStdString());
-            at = end + 7;
-        } else {
-            ++at;
-        }
-    }
-    return keys;
-}
-
 } // namespace
 
 TEST_F(RemoteOps, BodiesReadByPythonCarryEveryArgument)
@@ -489,7 +451,7 @@ TEST_F(RemoteOps, BodiesReadByPythonCarryEveryArgument)
         EXPECT_EQ(call.value("method").toString(), c.method);
         const QJsonObject params = call.value("params").toArray().at(0).toObject();
         EXPECT_EQ(params, c.params) << QJsonDocument(params).toJson().toStdString();
-        EXPECT_EQ(topLevelKeys(service().body(0)),
+        EXPECT_EQ(vztest::topLevelKeys(service().body(0)),
                   std::vector<std::string>(c.wireKeys.begin(), c.wireKeys.end()));
     }
     // The five characters of markup go as entities.

@@ -4,63 +4,35 @@
 // stdin, stopped at the end. Every wait has a time-out.
 
 #include "common/VZWebSiteClerkModule.h"
+#include "vztest_json_service.h"
+#include "vztest_shared_server.h"
 
 #include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vztest {
 
-class RpcService
+class RpcService : public JsonLineService
 {
 public:
-    RpcService() = default;
-    RpcService(const RpcService&) = delete;
-    RpcService& operator=(const RpcService&) = delete;
-    ~RpcService() { stop(); }
-
     // Starts the server and points the global client at it.
     bool start()
     {
-        QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-        if (python.isEmpty())
-            python = QStandardPaths::findExecutable("python3");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setWorkingDirectory(QString(KWZKF_SOURCE_DIR) + "/tests");
-        m_process.start(python, {"-m", "service.remote_api"});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        const QByteArray line = readLine(10000);
-        bool ok = false;
-        m_port = line.trimmed().toInt(&ok);
-        if (!ok || m_port <= 0)
+        if (!JsonLineService::start("service.remote_api"))
             return false;
         vzrpc::setServerUrl(baseUrl() + "vzwebsiteclerkserver");
         return true;
     }
 
     // The KefuRPCServer form of the address: the RPC name is appended to it.
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/cgi-bin/"; }
-
-    QJsonObject command(const QJsonObject& cmd, int timeoutMs = 10000)
-    {
-        m_process.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
-        m_process.waitForBytesWritten(timeoutMs);
-        const QByteArray line = readLine(timeoutMs);
-        return QJsonDocument::fromJson(line).object();
-    }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port()) + "/cgi-bin/"; }
 
     void script(const QString& method, const QJsonArray& actions)
     {
@@ -83,31 +55,30 @@ public:
         return all.last().toObject().value("params").toArray().at(0).toObject();
     }
     void reset() { command({{"cmd", "reset"}}); }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("{\"cmd\": \"quit\"}\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QByteArray readLine(int timeoutMs)
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(timeoutMs))
-                return QByteArray();
-        }
-        return m_process.readLine();
-    }
-
-    QProcess m_process;
-    int m_port = 0;
 };
+
+// Top-level member names of a call's parameter struct, in body order.
+inline std::vector<std::string> topLevelKeys(const QByteArray& body)
+{
+    // Nested structs sit inside member values; only names at depth 1 count.
+    std::vector<std::string> keys;
+    int depth = 0;
+    for (int at = 0; at < body.size();) {
+        if (body.mid(at, 8) == "<struct>") {
+            ++depth;
+            at += 8;
+        } else if (body.mid(at, 9) == "</struct>") {
+            --depth;
+            at += 9;
+        } else if (depth == 1 && body.mid(at, 6) == "<name>") {
+            const int end = body.indexOf("</name>", at);
+            keys.push_back(body.mid(at + 6, end - at - 6).toStdString());
+            at = end + 7;
+        } else {
+            ++at;
+        }
+    }
+    return keys;
+}
 
 } // namespace vztest

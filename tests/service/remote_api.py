@@ -32,7 +32,6 @@ from __future__ import annotations
 
 import base64
 import collections
-import json
 import socketserver
 import sys
 import threading
@@ -40,6 +39,8 @@ import time
 import xmlrpc.client
 from typing import Any, Deque, Dict, List, Optional, Tuple
 from xmlrpc.server import SimpleXMLRPCRequestHandler, SimpleXMLRPCServer
+
+from .control_loop import answer_commands
 
 RPC_NAME = "vzwebsiteclerkserver"
 
@@ -242,18 +243,7 @@ def handle_command(server: RemoteApiServer, command: Dict[str, Any]) -> Dict[str
 def main() -> int:
     server = RemoteApiServer().start()
     print(server.port, flush=True)
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            command = json.loads(line)
-            reply = handle_command(server, command)
-        except Exception as exc:  # a bad command must not end the server
-            command, reply = {}, {"error": str(exc)}
-        print(json.dumps(reply), flush=True)
-        if command.get("cmd") == "quit":
-            break
+    answer_commands(server, handle_command)
     server.state.release_all()
     server.shutdown()
     return 0

@@ -16,6 +16,7 @@ from .pagecrypt import (
     rc4,
     read_journal,
 )
+from .test_textcodec import RC4_VECTORS
 
 
 def make_database(path, page_size, rows=200):
@@ -29,12 +30,7 @@ def make_database(path, page_size, rows=200):
 
 class Rc4AndKeyTest(unittest.TestCase):
     def test_published_rc4_vectors(self):
-        cases = [
-            (b"Key", b"Plaintext", "bbf316e8d940af0ad3"),
-            (b"Wiki", b"pedia", "1021bf0420"),
-            (b"Secret", b"Attack at dawn", "45a01f645fc35b383552544b9bf5"),
-        ]
-        for key, plain, cipher in cases:
+        for key, plain, cipher in RC4_VECTORS:
             with self.subTest(key=key):
                 self.assertEqual(rc4(key, plain).hex(), cipher)
 

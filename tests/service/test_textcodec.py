@@ -56,14 +56,17 @@ class Base64Test(unittest.TestCase):
                 self.assertEqual(base64_decode(text), expected)
 
 
+# Published RC4 vectors: key, plain text, cipher text in hex.
+RC4_VECTORS = [
+    (b"Key", b"Plaintext", "bbf316e8d940af0ad3"),
+    (b"Wiki", b"pedia", "1021bf0420"),
+    (b"Secret", b"Attack at dawn", "45a01f645fc35b383552544b9bf5"),
+]
+
+
 class Rc4Test(unittest.TestCase):
     def test_published_vectors(self):
-        cases = [
-            (b"Key", b"Plaintext", "bbf316e8d940af0ad3"),
-            (b"Wiki", b"pedia", "1021bf0420"),
-            (b"Secret", b"Attack at dawn", "45a01f645fc35b383552544b9bf5"),
-        ]
-        for key, plain, expected in cases:
+        for key, plain, expected in RC4_VECTORS:
             with self.subTest(key=key):
                 self.assertEqual(rc4(key, plain).hex(), expected)
                 self.assertEqual(rc4(key, bytes.fromhex(expected)), plain)

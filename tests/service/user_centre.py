@@ -47,7 +47,6 @@ import collections
 import email.parser
 import email.policy
 import hashlib
-import json
 import re
 import socket
 import sys
@@ -60,8 +59,10 @@ from xml.sax.saxutils import quoteattr
 
 try:
     from . import textcodec
+    from .control_loop import answer_commands
 except ImportError:  # run as a script
     import textcodec  # type: ignore
+    from control_loop import answer_commands  # type: ignore
 
 # Parameters that travel as they are (never enciphered, never signed).
 UNSIGNED = {"uip", "mcfgid", "key", "sign"}
@@ -385,18 +386,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     args = parser.parse_args(argv)
     server = UserCentreServer(args.port).start()
     print(server.port, flush=True)
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            command = json.loads(line)
-            reply = handle_command(server, command)
-        except Exception as exc:  # a bad command must not end the server
-            command, reply = {}, {"error": str(exc)}
-        print(json.dumps(reply, ensure_ascii=True), flush=True)
-        if command.get("cmd") == "quit":
-            break
+    answer_commands(server, handle_command)
     server.shutdown()
     return 0
 
