@@ -2,6 +2,7 @@
 
 #include "VZFileCommands.h"
 #include "VZFileRelayClients.h"
+#include "VZFreeFile.h"
 #include "VZNetHelpers.h"
 
 #include <arpa/inet.h>
@@ -125,12 +126,14 @@ bool CVZFileReceiver::start(const std::string& path)
         std::fclose(m_file);
         m_file = nullptr;
     }
-    // Created new, never replacing a file of that name: the caller asks for
-    // another name when this fails.
-    m_file = std::fopen(path.c_str(), "w+bx");
-    if (!m_file) {
+    // Created new, never replacing a file: the first free "name (n).ext".
+    SVZFreeFile target = createFreeFileAt(path);
+    if (!target.file) {
         return false;
     }
+    m_file = target.file.release();
+    m_filePath = target.path;
+    setPath(target.path);
     setState(kReceiving);
     if (!m_session) {
         return false;

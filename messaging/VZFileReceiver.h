@@ -50,8 +50,9 @@ public:
 
     uint64_t totalSize() const override { return getTotalSize(); }
     uint64_t doneSize() const override { return getReceivedSize(); }
-    // Opens the target (UTF-8 path) and offers the sender the ways in. An
-    // existing file is never replaced: the open fails and so does start.
+    // Creates the target (UTF-8 path) and offers the sender the ways in. An
+    // existing file is never replaced: the first free "name (n).ext" beside
+    // it is taken, and path() tells which. False when no file can be created.
     virtual bool start(const std::string& path);
     virtual void cancel();
     virtual void refuse();
@@ -134,6 +135,7 @@ private:
     std::unique_ptr<CVZFileLanReceiver> m_lanListener;
     std::unique_ptr<CVZFileLanReceiver> m_lanConnection;
     FILE* m_file = nullptr;
+    std::string m_filePath; // where m_file was created
     uint64_t m_lanSize = 0;
     bool m_lanConnected = false;
     IVZFileTransmitEvents* m_events = nullptr;        // not owned
