@@ -354,8 +354,10 @@ void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
     // Bytes beyond the announced size are not written.
     const uint64_t room = getTotalSize() - getReceivedSize();
     const uint64_t count = std::min<uint64_t>(room, static_cast<uint64_t>(length));
-    if (count > 0) {
-        writeBlock(getReceivedSize(), static_cast<int>(count), bytes);
+    if (count > 0 &&
+        writeBlock(getReceivedSize(), static_cast<int>(count), bytes) != static_cast<int>(count)) {
+        onWriteFailed();
+        return;
     }
     setReceivedSize(getReceivedSize() + count);
     onProgress(count);
@@ -398,6 +400,25 @@ int CVZFileReceiver::writeBlock(uint64_t offset, int length, const uint8_t* data
     return length;
 }
 
+void CVZFileReceiver::onWriteFailed()
+{
+    if (state() == kReceived || state() == kEnded) {
+        return;
+    }
+    discardFile();
+    fail();
+}
+
+void CVZFileReceiver::discardFile()
+{
+    m_lanConnection->setFile(nullptr);
+    if (m_file) {
+        removeCreatedFile(m_file, m_filePath);
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
 void CVZFileReceiver::onProgress(uint64_t)
 {
     updateSpeed(getReceivedSize());
@@ -410,6 +431,11 @@ void CVZFileReceiver::onComplete()
         return;
     }
     if (m_file) {
+        // Bytes still buffered count only once they are on disk.
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            onWriteFailed();
+            return;
+        }
         std::fclose(m_file);
         m_file = nullptr;
     }
@@ -445,9 +471,6 @@ void CVZFileReceiver::onLanProgress(uint64_t received)
 void CVZFileReceiver::onLanFinished()
 {
     m_lanDone = true;
-    if (m_file) {
-        std::fflush(m_file);
-    }
     m_lanCloseTimer.start(kLanCloseWaitMs);
 }
 

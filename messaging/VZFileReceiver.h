@@ -64,6 +64,9 @@ public:
     void onProgress(uint64_t count) override;
     void onComplete() override;
     int writeBlock(uint64_t offset, int length, const uint8_t* data) override;
+    // Any failed write of the file ends the transfer as failed (the sender is
+    // told, the owner hears onTransmitCancelled) and removes the partial file.
+    void onWriteFailed() override;
     bool onBlock(const std::string& host, uint16_t port, const CVZPackage& request,
                  CVZPackage& reply) override;
 
@@ -131,6 +134,7 @@ private:
     void askForRelay();
     void closeRelay();
     void fail();
+    void discardFile();
 
     std::unique_ptr<CVZFileLanReceiver> m_lanListener;
     std::unique_ptr<CVZFileLanReceiver> m_lanConnection;
