@@ -3,10 +3,8 @@
 #include "VZFileCommands.h"
 #include "VZFileRelayClients.h"
 #include "VZFreeFile.h"
+#include "VZMessageDispatchClient.h"
 #include "VZNetHelpers.h"
-
-#include <arpa/inet.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -107,13 +105,21 @@ std::string CVZFileReceiver::localAddress()
     if (!m_localAddress.empty()) {
         return m_localAddress;
     }
-    char name[256] = {};
-    sockaddr_in address{};
-    if (gethostname(name, sizeof name - 1) == 0 && resolveSockAddr(name, 0, &address)) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-        m_localAddress = text;
+    // Not the host name's address: on many systems that is a loopback address,
+    // and a sender on another host would connect to itself. The interface that
+    // reaches the service is the one the peer can reach as well.
+    std::vector<sockaddr_in> references;
+    if (const auto* client = dynamic_cast<const CVZMessageDispatchClient*>(m_session)) {
+        references.push_back(client->serverAddress());
     }
+    sockaddr_in address{};
+    if (!tunnelServerHost().empty() && resolveSockAddr(tunnelServerHost().c_str(), 0, &address)) {
+        references.push_back(address);
+    }
+    if (!m_relayHost.empty() && resolveSockAddr(m_relayHost.c_str(), 0, &address)) {
+        references.push_back(address);
+    }
+    m_localAddress = reachableLocalAddress(references);
     return m_localAddress;
 }
 

@@ -89,8 +89,11 @@ public:
     bool isLanConnected() const { return m_lanConnected; }
     uint64_t lanSize() const { return m_lanSize; }
     int32_t senderRelayId() const { return m_senderRelayId; }
+    // The address announced for the LAN path: that of the interface reaching
+    // the message server (else the tunnel server or the relay), never a
+    // loopback address while the machine has another.
     std::string localAddress();
-    // The address announced for the LAN path instead of the host name's.
+    // Announced instead of the address found by localAddress.
     void setLocalAddress(const std::string& address) { m_localAddress = address; }
 
     // The process-wide next LAN port (9009 at start).
