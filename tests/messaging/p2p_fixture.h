@@ -341,6 +341,11 @@ template <class Sender = CVZFileSender, class Receiver = CVZFileReceiver> struct
     bool offer(const std::string& name, size_t size)
     {
         writeFile(source(name), size);
+        return offerWritten(name);
+    }
+    // Offers a file already written under source(name).
+    bool offerWritten(const std::string& name)
+    {
         if (!sender->open(source(name))) {
             return false;
         }
