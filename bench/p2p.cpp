@@ -1,6 +1,8 @@
 // A 100 MB file over each path of the peer-to-peer engine on loopback, with a
 // plain TCP copy of the same file in the same run. Both endpoints live in this
-// process and share one event loop (as the tests run them).
+// process and share one event loop (as the tests run them). Every path is
+// timed alike: from a source file already on disk until the received file is
+// closed (offer, acceptance and the choice of path included for the engine).
 //
 //  TcpCopy          kernel TCP, a blocking writer thread, file to file
 //  Lan              raw stream with the 18-byte texts, 5120-byte chunks
@@ -120,8 +122,10 @@ void runTransfer(benchmark::State& state, size_t size, Setup setup, Pump pump)
     for (auto _ : state) {
         Transfer<> t;
         setup(t);
+        // As for the TCP copy, the source file exists before the clock starts.
+        writeFile(t.source("file.bin"), size);
         const auto start = std::chrono::steady_clock::now();
-        bool ok = t.offer("file.bin", size) && t.accept();
+        bool ok = t.offerWritten("file.bin") && t.accept();
         ok = ok && pump(t);
         const double seconds = since(start);
         finish(state, ok && t.sent.finished && t.received.finished, seconds, size,

@@ -6,10 +6,7 @@
 
 #include <tinyxml.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,37 +15,7 @@ bool isWebAddress(const std::string& url)
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-// "name.ext" -> "name (n).ext"; a leading dot is no extension.
-std::string numberedName(const std::string& name, int n)
-{
-    const std::size_t dot = name.rfind('.');
-    const std::string suffix = " (" + std::to_string(n) + ")";
-    if (dot == std::string::npos || dot == 0)
-        return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
 } // namespace
-
-std::string createFreeFile(const std::string& folder, const std::string& name)
-{
-    const std::string bare = CVZFileTransmiter::bareFileName(name);
-    if (bare.empty())
-        return std::string();
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (int n = 0; n < 1000; ++n) {
-        const std::string path = prefix + (n == 0 ? bare : numberedName(bare, n));
-        // O_EXCL: an existing file (or a link planted under the name) stays as it is.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return std::string();
-    }
-    return std::string();
-}
 
 // ---- receiver ----
 
@@ -71,24 +38,21 @@ bool CVZClerkFileReceiver::start(const std::string& path)
 {
     if (!m_fileHandler)
         return false;
-    const std::size_t cut = path.find_last_of('/');
-    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     // Nothing is created for an address that will not be fetched.
-    std::string target;
+    SVZFreeFile target;
     if (isWebAddress(m_downloadAddress)) {
-        target = createFreeFile(folder, name);
-        if (target.empty())
+        target = createFreeFileAt(path);
+        if (!target.file)
             return false;
-        setPath(target);
+        setPath(target.path);
     }
     setState(kReceiving);
 
     auto* request = new CVZClerkDownloadFileRequest; // deletes itself after its report
     // libcurl fetches nothing but http and https; anything else fails as 5.
     request->setUrl(m_downloadAddress);
-    if (!target.empty())
-        request->setDownloadFile(target);
+    if (target.file)
+        request->adoptDownloadFile(target.file.release());
     request->setProgressData(&m_progressRecord);
     request->setTransferId(id());
     request->setHandler(m_fileHandler);

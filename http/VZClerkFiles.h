@@ -7,6 +7,7 @@
 #include "VZClerkFileHandler.h"
 #include "VZContact.h"
 #include "VZFileReceiver.h"
+#include "VZFreeFile.h"
 #include "VZHttpAPIClient.h"
 
 #include <cstdint>
@@ -49,12 +50,6 @@ private:
     CVZContact::SVZContactKey m_contact;
     IVZClerkFileHandler* m_fileHandler = nullptr; // not owned
 };
-
-// Creates a new file for the name in folder ("name", else "name (1).ext",
-// "name (2).ext" ...); the name is reduced to a bare file name first. Returns
-// the path of the created (empty) file, or "" when the name is unusable or no
-// file can be created.
-std::string createFreeFile(const std::string& folder, const std::string& name);
 
 // Multipart upload of a clerk's file to the user centre.
 class CVZClerkUploadFileRequest : public CVZHttpAPIRequest

@@ -199,15 +199,22 @@ bool CVZHttpRequest::setDownloadFile(const std::string& path)
         std::fclose(m_downloadFile);
         m_downloadFile = nullptr;
     }
-    m_downloadFile = std::fopen(path.c_str(), "wb");
+    adoptDownloadFile(std::fopen(path.c_str(), "wb"));
+    return m_downloadFile != nullptr;
+}
+
+void CVZHttpRequest::adoptDownloadFile(FILE* file)
+{
+    if (m_downloadFile)
+        std::fclose(m_downloadFile);
+    m_downloadFile = file;
     m_downloadFailed = m_downloadFile == nullptr;
     if (!m_downloadFile || !m_easy)
-        return m_downloadFile != nullptr;
+        return;
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CVZHttpRequestCallbacks::file);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CVZHttpRequestCallbacks::header);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    return true;
 }
 
 bool CVZHttpRequest::addFormField(const std::string& name, const std::string& value)

@@ -65,6 +65,9 @@ public:
     // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
     // pretending success.
     bool setDownloadFile(const std::string& path);
+    // The body goes to this stream, which the request now owns (a file the
+    // caller created, written through the descriptor that created it).
+    void adoptDownloadFile(FILE* file);
     bool hasDownloadFile() const { return m_downloadFile != nullptr; }
 
     // Multipart form post (RFC 2388 form data); the parts go in call order.

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,20 +51,26 @@ void CVZFileLanReceiver::onReceive(int)
         if (count <= 0) {
             return;
         }
+        left -= count;
         if (m_confirmed || !m_file || !m_owner) {
-            left -= count; // past the announced size, or nowhere to write: dropped
-            continue;
-        }
-        m_received += static_cast<uint64_t>(count);
-        if (m_received < m_total) {
-            std::fwrite(chunk, 1, static_cast<size_t>(count), m_file);
-            m_owner->onLanProgress(m_received);
-            left -= count;
-            continue;
+            continue; // past the announced size, or nowhere to write: dropped
         }
         // Only the bytes within the announced size are written.
-        const uint64_t beyond = m_received - m_total;
-        std::fwrite(chunk, 1, static_cast<size_t>(static_cast<uint64_t>(count) - beyond), m_file);
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(m_total - m_received, count));
+        m_received += static_cast<uint64_t>(count);
+        if (wanted > 0 && std::fwrite(chunk, 1, wanted, m_file) != wanted) {
+            writeFailed();
+            return;
+        }
+        if (m_received < m_total) {
+            m_owner->onLanProgress(m_received);
+            continue;
+        }
+        // Confirmed only once every byte is on disk.
+        if (std::fflush(m_file) != 0) {
+            writeFailed();
+            return;
+        }
         m_owner->onLanProgress(m_total);
         m_received = 0;
         m_confirmed = true;
@@ -73,6 +80,12 @@ void CVZFileLanReceiver::onReceive(int)
         m_owner->onLanFinished();
         return;
     }
+}
+
+void CVZFileLanReceiver::writeFailed()
+{
+    m_file = nullptr;
+    m_owner->onWriteFailed();
 }
 
 void CVZFileLanReceiver::onClose(int)

@@ -32,6 +32,10 @@ public:
     uint64_t received() const { return m_received; }
 
 private:
+    // The file cannot take the stream: nothing more is written, and the owner
+    // ends the transfer as failed.
+    void writeFailed();
+
     uint64_t m_received = 0;
     uint64_t m_total = 0;
     FILE* m_file = nullptr;             // the owner's target file; not owned

@@ -202,8 +202,11 @@ bool CVZFileReceivePeer::acceptChunk(uint64_t offset, const uint8_t* data, uint3
             return false;
         }
     }
+    if (writeBlock(offset, static_cast<int>(length), data) != static_cast<int>(length)) {
+        onWriteFailed();
+        return false;
+    }
     m_receivedOffsets.emplace(offset, length);
-    writeBlock(offset, static_cast<int>(length), data);
     m_received += length;
     onProgress(length);
     if (m_received == m_totalSize) {

@@ -107,6 +107,9 @@ public:
     virtual void onComplete() = 0;
     // length when written, else 0.
     virtual int writeBlock(uint64_t offset, int length, const uint8_t* data) = 0;
+    // A write of the file failed (a full disk, a write error): the file is
+    // not what the peer sent, and the transfer cannot end as complete.
+    virtual void onWriteFailed() = 0;
 
     uint64_t getTotalSize() const { return m_totalSize; }
     void setTotalSize(uint64_t size) { m_totalSize = size; }
@@ -115,7 +118,8 @@ public:
 
 protected:
     // A chunk of the file at offset (tunnel block or message-server chunk):
-    // written once when it lies within the announced size; false when refused.
+    // written once when it lies within the announced size; false when refused
+    // or not written (then onWriteFailed, and the chunk does not count).
     bool acceptChunk(uint64_t offset, const uint8_t* data, uint32_t length);
     void clearReceivedOffsets() { m_receivedOffsets.clear(); }
 

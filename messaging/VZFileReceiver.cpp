@@ -2,10 +2,9 @@
 
 #include "VZFileCommands.h"
 #include "VZFileRelayClients.h"
+#include "VZFreeFile.h"
+#include "VZMessageDispatchClient.h"
 #include "VZNetHelpers.h"
-
-#include <arpa/inet.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -106,13 +105,21 @@ std::string CVZFileReceiver::localAddress()
     if (!m_localAddress.empty()) {
         return m_localAddress;
     }
-    char name[256] = {};
-    sockaddr_in address{};
-    if (gethostname(name, sizeof name - 1) == 0 && resolveSockAddr(name, 0, &address)) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-        m_localAddress = text;
+    // Not the host name's address: on many systems that is a loopback address,
+    // and a sender on another host would connect to itself. The interface that
+    // reaches the service is the one the peer can reach as well.
+    std::vector<sockaddr_in> references;
+    if (const auto* client = dynamic_cast<const CVZMessageDispatchClient*>(m_session)) {
+        references.push_back(client->serverAddress());
     }
+    sockaddr_in address{};
+    if (!tunnelServerHost().empty() && resolveSockAddr(tunnelServerHost().c_str(), 0, &address)) {
+        references.push_back(address);
+    }
+    if (!m_relayHost.empty() && resolveSockAddr(m_relayHost.c_str(), 0, &address)) {
+        references.push_back(address);
+    }
+    m_localAddress = reachableLocalAddress(references);
     return m_localAddress;
 }
 
@@ -125,12 +132,14 @@ bool CVZFileReceiver::start(const std::string& path)
         std::fclose(m_file);
         m_file = nullptr;
     }
-    // Created new, never replacing a file of that name: the caller asks for
-    // another name when this fails.
-    m_file = std::fopen(path.c_str(), "w+bx");
-    if (!m_file) {
+    // Created new, never replacing a file: the first free "name (n).ext".
+    SVZFreeFile target = createFreeFileAt(path);
+    if (!target.file) {
         return false;
     }
+    m_file = target.file.release();
+    m_filePath = target.path;
+    setPath(target.path);
     setState(kReceiving);
     if (!m_session) {
         return false;
@@ -351,8 +360,10 @@ void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
     // Bytes beyond the announced size are not written.
     const uint64_t room = getTotalSize() - getReceivedSize();
     const uint64_t count = std::min<uint64_t>(room, static_cast<uint64_t>(length));
-    if (count > 0) {
-        writeBlock(getReceivedSize(), static_cast<int>(count), bytes);
+    if (count > 0 &&
+        writeBlock(getReceivedSize(), static_cast<int>(count), bytes) != static_cast<int>(count)) {
+        onWriteFailed();
+        return;
     }
     setReceivedSize(getReceivedSize() + count);
     onProgress(count);
@@ -395,6 +406,25 @@ int CVZFileReceiver::writeBlock(uint64_t offset, int length, const uint8_t* data
     return length;
 }
 
+void CVZFileReceiver::onWriteFailed()
+{
+    if (state() == kReceived || state() == kEnded) {
+        return;
+    }
+    discardFile();
+    fail();
+}
+
+void CVZFileReceiver::discardFile()
+{
+    m_lanConnection->setFile(nullptr);
+    if (m_file) {
+        removeCreatedFile(m_file, m_filePath);
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
 void CVZFileReceiver::onProgress(uint64_t)
 {
     updateSpeed(getReceivedSize());
@@ -407,6 +437,11 @@ void CVZFileReceiver::onComplete()
         return;
     }
     if (m_file) {
+        // Bytes still buffered count only once they are on disk.
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            onWriteFailed();
+            return;
+        }
         std::fclose(m_file);
         m_file = nullptr;
     }
@@ -442,9 +477,6 @@ void CVZFileReceiver::onLanProgress(uint64_t received)
 void CVZFileReceiver::onLanFinished()
 {
     m_lanDone = true;
-    if (m_file) {
-        std::fflush(m_file);
-    }
     m_lanCloseTimer.start(kLanCloseWaitMs);
 }
 

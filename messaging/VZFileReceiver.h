@@ -50,8 +50,9 @@ public:
 
     uint64_t totalSize() const override { return getTotalSize(); }
     uint64_t doneSize() const override { return getReceivedSize(); }
-    // Opens the target (UTF-8 path) and offers the sender the ways in. An
-    // existing file is never replaced: the open fails and so does start.
+    // Creates the target (UTF-8 path) and offers the sender the ways in. An
+    // existing file is never replaced: the first free "name (n).ext" beside
+    // it is taken, and path() tells which. False when no file can be created.
     virtual bool start(const std::string& path);
     virtual void cancel();
     virtual void refuse();
@@ -63,6 +64,9 @@ public:
     void onProgress(uint64_t count) override;
     void onComplete() override;
     int writeBlock(uint64_t offset, int length, const uint8_t* data) override;
+    // Any failed write of the file ends the transfer as failed (the sender is
+    // told, the owner hears onTransmitCancelled) and removes the partial file.
+    void onWriteFailed() override;
     bool onBlock(const std::string& host, uint16_t port, const CVZPackage& request,
                  CVZPackage& reply) override;
 
@@ -85,8 +89,11 @@ public:
     bool isLanConnected() const { return m_lanConnected; }
     uint64_t lanSize() const { return m_lanSize; }
     int32_t senderRelayId() const { return m_senderRelayId; }
+    // The address announced for the LAN path: that of the interface reaching
+    // the message server (else the tunnel server or the relay), never a
+    // loopback address while the machine has another.
     std::string localAddress();
-    // The address announced for the LAN path instead of the host name's.
+    // Announced instead of the address found by localAddress.
     void setLocalAddress(const std::string& address) { m_localAddress = address; }
 
     // The process-wide next LAN port (9009 at start).
@@ -130,10 +137,12 @@ private:
     void askForRelay();
     void closeRelay();
     void fail();
+    void discardFile();
 
     std::unique_ptr<CVZFileLanReceiver> m_lanListener;
     std::unique_ptr<CVZFileLanReceiver> m_lanConnection;
     FILE* m_file = nullptr;
+    std::string m_filePath; // where m_file was created
     uint64_t m_lanSize = 0;
     bool m_lanConnected = false;
     IVZFileTransmitEvents* m_events = nullptr;        // not owned

@@ -1,7 +1,7 @@
 #pragma once
 // Stateless helpers of the message channel: text in the local code page, host
 // texts to IPv4 addresses, the hour clock of the time-outs and the machine's
-// own addresses.
+// own addresses, including the one to announce to a peer.
 
 #include <cstdint>
 #include <netinet/in.h>
@@ -30,3 +30,16 @@ inline int hourAge(int now, int earlier)
 // Appends the local IPv4 addresses (network order, loopback included) and
 // returns the list's new element count, or -1 with the list unchanged.
 int getLocalIpList(std::vector<uint32_t>& list);
+
+// The local IPv4 address this machine would send from towards destination:
+// the routing table's choice, learnt from a UDP socket connected to it
+// (nothing is sent). False when there is no route.
+bool routeSourceAddress(const sockaddr_in& destination, in_addr* source);
+
+// The dotted address under which a peer elsewhere can connect to this
+// machine: the address of the interface that reaches the first reference
+// with a route, unless that is a loopback address (a reference on this
+// host); else the machine's first address that is not a loopback address.
+// A loopback address only when the machine has no other (then no other host
+// can reach it anyway); empty when it has none at all.
+std::string reachableLocalAddress(const std::vector<sockaddr_in>& references);

@@ -220,16 +220,16 @@ TEST(ClerkFreeFile, Names)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    EXPECT_EQ(createFreeFile(folder, "a.tar.gz"), folder + "/a.tar.gz");
-    EXPECT_EQ(createFreeFile(folder, "a.tar.gz"), folder + "/a.tar (1).gz");
-    EXPECT_EQ(createFreeFile(folder, ".profile"), folder + "/.profile");
-    EXPECT_EQ(createFreeFile(folder, ".profile"), folder + "/.profile (1)");
-    EXPECT_EQ(createFreeFile(folder, "noext"), folder + "/noext");
-    EXPECT_EQ(createFreeFile(folder, "noext"), folder + "/noext (1)");
-    EXPECT_EQ(createFreeFile(folder, "c:\\windows\\evil.dll"), folder + "/evil.dll");
-    EXPECT_EQ(createFreeFile(folder, "../../up.txt"), folder + "/up.txt");
+    EXPECT_EQ(createFreeFile(folder, "a.tar.gz").path, folder + "/a.tar.gz");
+    EXPECT_EQ(createFreeFile(folder, "a.tar.gz").path, folder + "/a.tar (1).gz");
+    EXPECT_EQ(createFreeFile(folder, ".profile").path, folder + "/.profile");
+    EXPECT_EQ(createFreeFile(folder, ".profile").path, folder + "/.profile (1)");
+    EXPECT_EQ(createFreeFile(folder, "noext").path, folder + "/noext");
+    EXPECT_EQ(createFreeFile(folder, "noext").path, folder + "/noext (1)");
+    EXPECT_EQ(createFreeFile(folder, "c:\\windows\\evil.dll").path, folder + "/evil.dll");
+    EXPECT_EQ(createFreeFile(folder, "../../up.txt").path, folder + "/up.txt");
     for (const char* bad : {"", ".", "..", "dir/", "a\\.."})
-        EXPECT_EQ(createFreeFile(folder, bad), "") << bad;
+        EXPECT_EQ(createFreeFile(folder, bad).path, "") << bad;
 }
 
 // ---- upload ----

@@ -107,7 +107,7 @@ public:
         if (droppedTags.count(tag)) {
             return;
         }
-        QTimer::singleShot(0, [this, from, to, bytes, tag] {
+        QTimer::singleShot(0, &m_context, [this, from, to, bytes, tag] {
             int code = resultFor ? resultFor(tag, bytes) : 0;
             if (code < 0) {
                 return; // lost without a word, as a message the session gave up
@@ -129,6 +129,7 @@ public:
 
 private:
     std::map<Key, FakeSession*> m_sessions;
+    QObject m_context; // deliveries still queued when the hub goes are dropped
 };
 
 inline FakeSession::FakeSession(FakeHub& hub, Key key) : m_hub(hub), m_key(key)
@@ -340,6 +341,11 @@ template <class Sender = CVZFileSender, class Receiver = CVZFileReceiver> struct
     bool offer(const std::string& name, size_t size)
     {
         writeFile(source(name), size);
+        return offerWritten(name);
+    }
+    // Offers a file already written under source(name).
+    bool offerWritten(const std::string& name)
+    {
         if (!sender->open(source(name))) {
             return false;
         }

@@ -74,10 +74,13 @@ TEST_F(P2pSafety, StartNeverReplacesAnExistingFile)
         std::ofstream out(t.target("kept.txt"), std::ios::binary);
         out << "precious";
     }
-    const size_t sentBefore = t.hub.sentTags.size();
-    EXPECT_FALSE(t.accept());
+    // The file goes beside it, under the first free name.
+    ASSERT_TRUE(t.accept());
+    EXPECT_EQ(t.receiver->path(), t.target("kept (1).txt"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return t.bothEnded(); }, 60000));
+    EXPECT_EQ(t.received.finished, 1);
     EXPECT_EQ(readAll(t.target("kept.txt")), "precious");
-    EXPECT_EQ(t.hub.sentTags.size(), sentBefore); // nothing offered to the sender
+    EXPECT_EQ(md5Of(t.source("kept.txt")), md5Of(t.target("kept (1).txt")));
     EXPECT_FALSE(t.receiver->start(""));
 }
 
