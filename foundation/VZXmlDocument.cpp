@@ -57,6 +57,8 @@ public:
         return m_deepest;
     }
 
+    bool tooManyAttributes() const { return m_tooManyAttributes; }
+
 private:
     enum class EKind
     {
@@ -157,15 +159,16 @@ private:
             p = S::SkipWhiteSpace(p, m_encoding);
             if (!p || !*p || *p != '<')
                 return nullptr;
+            // Entered, and counted, before its name is read.
+            if (int(open.size()) + 1 > m_deepest)
+                m_deepest = int(open.size()) + 1;
+            if (tooDeep())
+                return nullptr;
             std::string name;
             p = S::ReadName(S::SkipWhiteSpace(p + 1, m_encoding), &name, m_encoding);
             if (!p || !*p)
                 return nullptr;
             open.push_back("</" + name);
-            if (int(open.size()) > m_deepest)
-                m_deepest = int(open.size());
-            if (tooDeep())
-                return nullptr;
             bool empty = false;
             p = parseAttributes(p, &empty);
             if (!p)
@@ -197,7 +200,7 @@ private:
 
     // The attributes of a start tag; returns just past its '>' ("/>" sets
     // *empty), or null where TinyXML reports an error.
-    const char* parseAttributes(const char* p, bool* empty) const
+    const char* parseAttributes(const char* p, bool* empty)
     {
         std::unordered_set<std::string> names;
         while (p && *p) {
@@ -217,6 +220,10 @@ private:
             p = attribute.Parse(p, nullptr, m_encoding);
             if (!p || !*p || !names.insert(attribute.NameTStr()).second)
                 return nullptr;
+            if (int(names.size()) > kVZXmlMaxAttributes) {
+                m_tooManyAttributes = true;
+                return nullptr;
+            }
         }
         return p;
     }
@@ -254,6 +261,7 @@ private:
     TiXmlEncoding m_encoding;
     const int m_limit;
     int m_deepest = 0;
+    bool m_tooManyAttributes = false;
 };
 
 void refuse(TiXmlDocument& document, EVZXmlFault why, EVZXmlFault* fault)
@@ -277,6 +285,8 @@ const char* xmlFaultText(EVZXmlFault fault)
         return "larger than allowed";
     case EVZXmlFault::TooDeep:
         return "nested too deeply";
+    case EVZXmlFault::TooManyAttributes:
+        return "an element has too many attributes";
     case EVZXmlFault::Malformed:
         return "malformed";
     }
@@ -312,8 +322,13 @@ bool parseXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncodin
         return false;
     }
     const std::string padded = paddedCopy(text);
-    if (CNestingScan(padded.c_str(), encoding, kVZXmlMaxDepth).run() > kVZXmlMaxDepth) {
+    CNestingScan scan(padded.c_str(), encoding, kVZXmlMaxDepth);
+    if (scan.run() > kVZXmlMaxDepth) {
         refuse(document, EVZXmlFault::TooDeep, fault);
+        return false;
+    }
+    if (scan.tooManyAttributes()) {
+        refuse(document, EVZXmlFault::TooManyAttributes, fault);
         return false;
     }
     document.Parse(padded.c_str(), nullptr, encoding);

@@ -22,6 +22,10 @@
 // dozen levels at most; TinyXML would only get into trouble in the thousands.
 constexpr int kVZXmlMaxDepth = 256;
 
+// Most attributes accepted on one element: TinyXML looks for a duplicate among
+// the earlier ones for each attribute, so its time grows with their square.
+constexpr int kVZXmlMaxAttributes = 256;
+
 // Size caps, in bytes, per kind of document.
 constexpr size_t kVZXmlSignInTextMaxBytes = 64 * 1024;         // one text of a visitor's sign-in notice
 constexpr size_t kVZXmlUserCentreReplyMaxBytes = 1024 * 1024;  // a user-centre reply
@@ -33,18 +37,20 @@ constexpr size_t kVZXmlLocalFileMaxBytes = 16 * 1024 * 1024;   // the program's 
 enum class EVZXmlFault
 {
     None,
-    Unreadable, // the file or stream could not be opened or read
-    TooLarge,   // more bytes than the cap
-    TooDeep,    // elements nested deeper than kVZXmlMaxDepth
-    Malformed,  // TinyXML's parse failed (document.ErrorDesc() says how)
+    Unreadable,        // the file or stream could not be opened or read
+    TooLarge,          // more bytes than the cap
+    TooDeep,           // elements nested deeper than kVZXmlMaxDepth
+    TooManyAttributes, // an element with more than kVZXmlMaxAttributes attributes
+    Malformed,         // TinyXML's parse failed (document.ErrorDesc() says how)
 };
 
 // A short English phrase for logs, e.g. "larger than allowed".
 const char* xmlFaultText(EVZXmlFault fault);
 
 // Parses text (up to its first NUL, as TinyXML reads it); true when it parsed.
-// A text longer than maxBytes or nested deeper than kVZXmlMaxDepth is refused
-// without parsing; the document is then left empty with Error() set.
+// A text longer than maxBytes, nested deeper than kVZXmlMaxDepth or with an
+// element of more than kVZXmlMaxAttributes attributes is refused without
+// parsing; the document is then left empty with Error() set.
 bool parseXmlText(TiXmlDocument& document, const std::string& text,
                   TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, size_t maxBytes = kVZXmlLocalFileMaxBytes,
                   EVZXmlFault* fault = nullptr);
