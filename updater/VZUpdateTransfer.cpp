@@ -222,11 +222,11 @@ std::string transferStopText(const SVZTransferResult& result, const SVZTransferL
     case EVZTransferStop::None:
         break;
     case EVZTransferStop::TimeLimit:
-        return "the transfer took longer than " + std::to_string(limits.seconds) +
-               " seconds; the partial file is deleted";
+        return "the transfer took longer than its time limit (" + std::to_string(limits.seconds) +
+               " s); the partial file is deleted";
     case EVZTransferStop::SizeLimit:
-        return "the file is larger than " + std::to_string(limits.maxBytes) +
-               " bytes; the partial file is deleted";
+        return "the file is larger than its size limit (" + std::to_string(limits.maxBytes) +
+               " bytes); the partial file is deleted";
     case EVZTransferStop::PlainHttpRefused:
         return "plain http refused: config.xml allows only https (see UpdateAllowHttp)";
     case EVZTransferStop::LocalFile:

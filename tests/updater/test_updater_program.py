@@ -506,28 +506,28 @@ class UpdaterProgram(unittest.TestCase):
         package_url = self.server.url("/kf/setup.run")
         cases = [
             # (label, config limits, what the site does, what the updater says why)
-            ("trickling description", {"UpdateDescriptionSeconds": 2},
+            ("trickling description", {"UpdateDescriptionSeconds": 1},
              lambda: self.site.trickle("/kf/kwzupdate.xml"),
-             "Download:the transfer took longer than 2 seconds; the partial file is deleted"),
+             "Download:the transfer took longer than its time limit (1 s); the partial file is deleted"),
             ("endless description", {},
              lambda: self.site.endless("/kf/kwzupdate.xml"),
-             "Download:the file is larger than 524288 bytes; the partial file is deleted"),
+             "Download:the file is larger than its size limit (524288 bytes); the partial file is deleted"),
             ("description over its set limit", {"UpdateDescriptionMaxBytes": 100},
              lambda: self.offer(),
-             "Download:the file is larger than 100 bytes; the partial file is deleted"),
-            ("trickling package", {"UpdatePackageSeconds": 2},
+             "Download:the file is larger than its size limit (100 bytes); the partial file is deleted"),
+            ("trickling package", {"UpdatePackageSeconds": 1},
              lambda: (self.offer(), self.site.trickle("/kf/setup.run")),
-             "Download:the transfer took longer than 2 seconds; the partial file is deleted"),
+             "Download:the transfer took longer than its time limit (1 s); the partial file is deleted"),
             ("package announced larger than 2 GB", {},
              lambda: (self.offer(), self.site.announce("/kf/setup.run", 3 << 30)),
-             "Download:the file is larger than 2147483648 bytes; the partial file is deleted"),
+             "Download:the file is larger than its size limit (2147483648 bytes); the partial file is deleted"),
             ("package over its set limit", {"UpdatePackageMaxBytes": 100},
              lambda: self.offer(package=self.package + b"#" * 1000),
-             "Download:the file is larger than 100 bytes; the partial file is deleted"),
+             "Download:the file is larger than its size limit (100 bytes); the partial file is deleted"),
             ("package without a length over its set limit", {"UpdatePackageMaxBytes": 1500},
              lambda: (self.offer(package=self.package + b"#" * 5000),
                       self.site.chunked("/kf/setup.run", self.package + b"#" * 5000)),
-             "Download:the file is larger than 1500 bytes; the partial file is deleted"),
+             "Download:the file is larger than its size limit (1500 bytes); the partial file is deleted"),
         ]
         for label, limits, arrange, why in cases:
             with self.subTest(label):
