@@ -887,5 +887,15 @@ class UpdaterProgram(unittest.TestCase):
                 self.assertIn(b"@@@@ Start@@@@", content)
 
 
+def load_tests(loader: unittest.TestLoader, tests: unittest.TestSuite, pattern: Optional[str]) -> unittest.TestSuite:
+    """KWZKF_TEST_SHARD="i/n" keeps every n-th case from the i-th on, so that n runs share the cases."""
+    shard = os.environ.get("KWZKF_TEST_SHARD")
+    if not shard:
+        return tests
+    index, count = (int(part) for part in shard.split("/"))
+    names = loader.getTestCaseNames(UpdaterProgram)
+    return unittest.TestSuite(UpdaterProgram(name) for k, name in enumerate(names) if k % count == index)
+
+
 if __name__ == "__main__":
     unittest.main()
