@@ -3,7 +3,7 @@
     cd tests && python3 -m service.run_demo --client PATH/KWZKF [--folder DIR] [--stay]
 
 Starts the whole simulated service (launch.py) with its program folder in DIR,
-starts the client with the demo account on its command line (it logs in by
+copies the client there, starts it with the demo account on its command line (it logs in by
 itself), and prints, in order, what the service saw: the user-centre login with
 the password digest, the user record, the module list, the message-server
 sign-in with the login token, the remote-API calls, the clerk's state, pulses.
@@ -167,7 +167,10 @@ def main(argv: Optional[List[str]] = None) -> int:
     args = parser.parse_args(argv)
 
     folder = args.folder or tempfile.mkdtemp(prefix="kwzkf-run-")
-    launcher = Launcher(folder)
+    # The client runs from a copy in the program folder, so that every folder
+    # it derives from its own path (the update work folder beside it) lies in
+    # the run folder too.
+    launcher = Launcher(folder, install=[f"KWZKF={os.path.abspath(args.client)}"])
     try:
         d = launcher.start()
     except Exception as exc:
@@ -189,7 +192,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     log_path = os.path.join(folder, "client.log")
     print(f"Starting the client as {account['name']} (its output: {log_path})", flush=True)
     with open(log_path, "wb") as log:
-        client = subprocess.Popen([os.path.abspath(args.client), account["name"], account["password"]],
+        client = subprocess.Popen([os.path.join(d["program_dir"], "KWZKF"), account["name"], account["password"]],
                                   env=env, cwd=folder, stdout=log, stderr=subprocess.STDOUT)
     run = Run(launcher, client, account)
     driver = Driver(driver_path)
