@@ -113,7 +113,7 @@ DEFAULT_VERSION = 100
 KEYS = {
     "TextCipherKey": DEFAULT_TEXT_CIPHER_KEY,
     "LocalDatabaseKey": "7h5k9m2p",
-    "ApiSigningKey": "5e2c9a7f1b3d",
+    "ApiSigningKey": "5e0a1c7b93d4",
 }
 
 # Message-server package types and the event kinds they are logged as; sign-in
