@@ -49,6 +49,7 @@ struct SimulatedServiceOptions
     QStringList link;         // "[NAME=]PATH" symlinked into the program folder
     int version = 0;          // config.xml version (0: the launcher's default)
     bool tls = true;          // false: the update site speaks plain http
+    QString worldFile;        // JSON whose members replace the demo world's ("": none)
     QString folder;           // run folder ("" : a temporary folder removed at stop)
 };
 
@@ -82,6 +83,8 @@ public:
             args << "--version" << QString::number(options.version);
         if (!options.tls)
             args << "--no-tls";
+        if (!options.worldFile.isEmpty())
+            args << "--world" << options.worldFile;
         // Beside the run folder, so that a start that fails early still leaves it.
         m_log = m_tmp ? m_tmp->path() + "/launcher.log" : QDir::cleanPath(folder) + "-launcher.log";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

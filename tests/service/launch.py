@@ -2,6 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
+        [--world FILE]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -200,7 +201,8 @@ class Launcher:
     """The simulated service; `start` brings it up, `stop` takes it down."""
 
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
-                 tls: bool = True, install: List[str] = (), link: List[str] = ()) -> None:
+                 tls: bool = True, install: List[str] = (), link: List[str] = (),
+                 world_data: Optional[Dict[str, Any]] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -212,7 +214,9 @@ class Launcher:
         self.lock = threading.Lock()
         self.sign_in_steps: Deque[Any] = collections.deque()
         self.pulse_steps: Deque[Any] = collections.deque()
-        self.world = world.World(emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
+        data = world.demo_data()
+        data.update(world_data or {})
+        self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
         self.message_servers: List[MessageServer] = []
         self.stopped = threading.Event()
         self.quit = threading.Event()  # asked to stop (signal, end of input, "quit")
@@ -770,10 +774,15 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="copy a program into the program folder")
     parser.add_argument("--link", action="append", default=[], metavar="[NAME=]PATH",
                         help="symlink a program into the program folder")
+    parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
+    world_data = None
+    if args.world:
+        with open(args.world, encoding="utf-8") as f:
+            world_data = json.load(f)
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, args.install, args.link)
+                        not args.no_tls, args.install, args.link, world_data)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

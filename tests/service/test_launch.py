@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import hashlib
+import json
 import os
 import socket
 import stat
@@ -272,6 +273,18 @@ class LauncherLifecycleTest(unittest.TestCase):
                     socket.create_connection(("127.0.0.1", port), 2).close()
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
                 udp.bind(("127.0.0.2", d["message_port"]))  # free again
+
+    def test_a_world_file_replaces_parts_of_the_demo_world(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            path = os.path.join(tmp, "world.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"company": {"id": 77, "name": "另一家公司"}}, f)
+            service = LauncherProcess(os.path.join(tmp, "run"), ["--world", path])
+            try:
+                self.assertEqual(service.call("world", path=["company", "name"])["data"], "另一家公司")
+                self.assertEqual(len(service.call("world", path=["websites"])["data"]), 2)
+            finally:
+                service.stop()
 
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be
