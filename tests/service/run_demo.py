@@ -86,6 +86,8 @@ def describe(event: Dict[str, Any], account: Dict[str, Any]) -> Optional[str]:
         return f"web services    {kind}"
     if service == "update":
         return f"update site     {event.get('path')}"
+    if service == "updater":
+        return f"updater         (stand-in) started with {' '.join(event.get('argv') or [])}"
     return None
 
 
@@ -170,7 +172,10 @@ def main(argv: Optional[List[str]] = None) -> int:
     # The client runs from a copy in the program folder, so that every folder
     # it derives from its own path (the update work folder beside it) lies in
     # the run folder too.
-    launcher = Launcher(folder, install=[f"KWZKF={os.path.abspath(args.client)}"])
+    # The updater it starts is the recording stand-in: the run shows the command
+    # line and downloads nothing.
+    standin = os.path.join(os.path.dirname(os.path.abspath(__file__)), "updater_standin.py")
+    launcher = Launcher(folder, install=[f"KWZKF={os.path.abspath(args.client)}", f"KWZKFUpdater={standin}"])
     try:
         d = launcher.start()
     except Exception as exc:

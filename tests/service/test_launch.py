@@ -5,8 +5,10 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import shutil
 import socket
 import stat
+import subprocess
 import tempfile
 import unittest
 import urllib.request
@@ -45,7 +47,7 @@ class LauncherTest(unittest.TestCase):
     def setUpClass(cls) -> None:
         cls.tmp = tempfile.TemporaryDirectory(prefix="kwzkf-launch-")
         cls.folder = os.path.join(cls.tmp.name, "run")
-        cls.service = LauncherProcess(cls.folder, ["--clients", "a,b"])
+        cls.service = LauncherProcess(cls.folder, ["--clients", "a,b", "--updater-standin"])
         cls.d = cls.service.description
 
     @classmethod
@@ -244,6 +246,24 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(rpc.CVZBaseClerkState__Alter({"this": {"clerkid": world.DEMO_CLERK_ID, "state": 3}})["err"], 7)
         self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
         self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
+
+    # ---- the recording updater
+
+    def test_updater_stand_in_records_its_command_line_from_the_work_folder(self) -> None:
+        installed = os.path.join(self.d["program_dir"], "KWZKFUpdater")
+        self.assertTrue(os.access(installed, os.X_OK))
+        # As the client does it: a copy in the work folder beside the program folder, run from there.
+        work = os.path.join(self.folder, "KWZKFUpdate")
+        os.makedirs(work, exist_ok=True)
+        copy = os.path.join(work, "KWZKFUpdater")
+        shutil.copy2(installed, copy)
+        line = 'download"@"非定制版"@"Update"@"https://127.0.0.1/kf/kwzupdate.xml?userid=5001&companyid=77"@"1"@"'
+        env = dict(os.environ, **self.d["clients"]["a"])
+        self.assertEqual(subprocess.run([copy, line], cwd=work, env=env, timeout=60).returncode, 0)
+        event = self.service.wait(since=self.mark, service="updater", kind="started")
+        self.assertEqual((event["argv"], event["cwd"], event["program"]), ([line], work, copy))
+        with self.assertRaisesRegex(RuntimeError, "may not pose"):
+            self.service.call("note", service="user_centre", kind="login")
 
     # ---- control interface
 
