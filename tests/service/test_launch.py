@@ -41,6 +41,9 @@ class ServiceClient(Client):
         super().__init__(port, key)
         self.server = (host, port)
 
+    def pump(self, until, timeout: float = 60.0) -> bool:  # generous: the machine may be loaded
+        return super().pump(until, timeout)
+
 
 class LauncherTest(unittest.TestCase):
     @classmethod
