@@ -208,6 +208,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         if signed_in is None:
             print("run: the clerk did not sign in" + (f"; the client ended with {client.returncode}"
                                                      if client.poll() is not None else " within 90 s"))
+            if client.poll() is None:
+                client.send_signal(signal.SIGTERM)
         else:
             # The state chosen at login, then the first offline-message fetch (5 s after sign-in).
             run.until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
@@ -248,7 +250,10 @@ def main(argv: Optional[List[str]] = None) -> int:
         print(f"Signed in: {clerk['name']} ({account['name']}, clerk {account['clerk_id']}) at message server "
               f"{signed_in['host']}; last state {state}; client exit code {exit_code}")
     else:
-        print(f"Not signed in; client exit code {exit_code}; see {log_path}")
+        print(f"Not signed in; client exit code {exit_code}. The end of {log_path}:")
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            for line in log.read().splitlines()[-15:]:
+                print("  | " + line)
     return 0 if signed_in is not None and exit_code == 0 else 1
 
 
