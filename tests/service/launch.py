@@ -193,10 +193,10 @@ def pulse_answer(step: Any) -> Dict[str, Any]:
     raise ValueError(f"unknown pulse step {step!r}")
 
 
-def parse_install(spec: str) -> tuple:
-    name, sep, path = spec.partition("=")
+def parse_install(entry: str) -> tuple:
+    name, sep, path = entry.partition("=")
     if not sep:
-        name, path = os.path.basename(spec), spec
+        name, path = os.path.basename(entry), entry
     return name, os.path.abspath(path)
 
 
@@ -332,11 +332,11 @@ class Launcher:
                          daemon=True).start()
 
     def _install_programs(self) -> None:
-        for spec in self.install:
-            name, path = parse_install(spec)
+        for entry in self.install:
+            name, path = parse_install(entry)
             shutil.copy2(path, os.path.join(self.program_dir, name))
-        for spec in self.link:
-            name, path = parse_install(spec)
+        for entry in self.link:
+            name, path = parse_install(entry)
             target = os.path.join(self.program_dir, name)
             if os.path.lexists(target):
                 os.remove(target)
