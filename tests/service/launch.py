@@ -602,12 +602,16 @@ class Launcher:
     def cmd_resign(self, request):
         uid = int(request.get("uid", world.DEMO_UID))
         key = ContactKey(0, uid)
+        host = str(request.get("host", "10.1.2.3"))
         for server in self.message_servers:
-            party = server.parties.get(key)
-            if party is not None:
-                params = [Param.of_text(str(request.get("host", "10.1.2.3"))), Param.of_int64(party.session)]
-                server.send_package(party.address, RESIGN, params)
+            def push(server: MessageServer = server) -> bool:
+                party = server.parties.get(key)
+                if party is None:
+                    return False
                 self.events.add("message_server", "resign_sent", {"host": server.host, "key": [0, uid]})
+                server.send_package(party.address, RESIGN, [Param.of_text(host), Param.of_int64(party.session)])
+                return True
+            if server.call_in_loop(push):
                 return {"host": server.host}
         raise LookupError(f"user {uid} is not signed in at any message server")
 
@@ -636,7 +640,7 @@ class Launcher:
     def cmd_message_server(self, request):
         host = request.get("host")
         line = json.dumps(request["command"])
-        answers = [{"host": s.host, "answer": Control(s).handle(line)}
+        answers = [{"host": s.host, "answer": s.call_in_loop(lambda s=s: Control(s).handle(line))}
                    for s in self.message_servers if host in (None, s.host)]
         if not answers:
             raise LookupError(f"no message server at {host}")
