@@ -138,6 +138,13 @@ void CVZMyClerkInfo::setState(int state)
     sendClerkState(state);
 }
 
+void CVZMyClerkInfo::resendCurrentState()
+{
+    if (m_pendingState < 0) {
+        setState(m_currentState);
+    }
+}
+
 void CVZMyClerkInfo::sendClerkState(int state)
 {
     if (m_clerk.clerkId() == -1) {

@@ -57,6 +57,9 @@ public:
     void setState(int state);
     // Logout: state 0 to visitors, server (twice) and colleagues; record emptied.
     void reset();
+    // A session that came back: the current state to visitors and server
+    // again, unless a state chosen at login still waits for the record.
+    void resendCurrentState();
     // The clerk-state timer's tick: the refused state change once more.
     void resendFailedState();
 
