@@ -188,6 +188,8 @@ public:
         call("config", {{"signin", QJsonObject{{"mode", "answer"}, {"status", status}}}});
     }
     void silentSignIn() { call("config", {{"signin", QJsonObject{{"mode", "silent"}}}}); }
+    // An outage: every datagram is ignored, nothing acknowledged.
+    void setDeaf(bool deaf) { call("config", {{"deaf", deaf}}); }
     void answerPulse(int status)
     {
         call("config", {{"pulse", QJsonObject{{"mode", "answer"}, {"status", status}, {"number", 0}}}});
