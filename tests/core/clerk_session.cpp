@@ -216,7 +216,7 @@ TEST_F(ClerkSession, FirstLoginThatOnlyHearsTryLaterFailsWhenTheSeriesGivesUp)
     // Every try hears "try later" again: the series goes on without a new count.
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
-        expectRetryAfter(i == 0 ? 20000 : 20000, size_t(i) + 1);
+        expectRetryAfter(20000, size_t(i) + 1); // each "try later" waits 20 s again
         ASSERT_TRUE(waitFor([&] { return events.signIns.size() == size_t(i) + 2; }));
     }
     EXPECT_TRUE(controller.signInFailures.empty());
