@@ -98,16 +98,27 @@ protected:
         ASSERT_EQ(controller.signedIn.size(), 1u);
     }
 
-    // Moves virtual time on by ms in steps, then lets the events run that
-    // the last step caused.
+    // Moves virtual time on by ms in half-second steps. After each step the
+    // acknowledgements of what it sent are let in (unless the server is
+    // deaf), so that virtual time never outruns the real round trip.
     void advance(int ms)
     {
         for (int done = 0; done < ms;) {
-            const int step = std::min(1000, ms - done);
+            const int step = std::min(500, ms - done);
             clock.advance(step);
             done += step;
             QCoreApplication::processEvents();
+            if (!deaf) {
+                ASSERT_TRUE(waitFor([&] { return module.dispatchClient().outgoingCount() == 0; }));
+            }
         }
+    }
+
+    // An outage of the first host: it ignores every datagram.
+    void deafen(bool on)
+    {
+        server(0).setDeaf(on);
+        deaf = on;
     }
 
     // The next retry tick is due in ms: it comes no earlier, then signs in
@@ -165,6 +176,7 @@ protected:
 
     static std::vector<std::unique_ptr<moduletest::MessageServer>> servers;
 
+    bool deaf = false;
     vzplat::ManualTimerClock clock;
     moduletest::ConfigHome home;
     moduletest::FakeController controller;
@@ -234,11 +246,11 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
     EXPECT_EQ(events.pulses.back(), 6);
     // The first outage ends at its third try.
-    server(0).setDeaf(true);
+    deafen(true);
     expectTryAfter(20000);
     expectTryAfter(25000);
     advance(5000); // the last deaf try runs out
-    server(0).setDeaf(false);
+    deafen(false);
     server(0).answerPulse(0);
     expectTryAfter(20000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
@@ -248,9 +260,9 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     server(0).answerPulse(6);
     advance(15000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
-    server(0).setDeaf(true);
+    deafen(true);
     expectWholeSeriesThenGiveUp();
-    server(0).setDeaf(false);
+    deafen(false);
     // Retries never leave the host the session had.
     EXPECT_EQ(server(1).sequences(kSignIn).size() + server(2).sequences(kSignIn).size(), 0u);
 }
@@ -258,7 +270,7 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
 TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)
 {
     signIn();
-    server(0).setDeaf(true);
+    deafen(true);
     advance(3000); // each pulse below is given up within 3 s of being sent
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -270,11 +282,38 @@ TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)
     advance(15000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
     EXPECT_EQ(events.pulses, (std::vector<int>{3, 3, 3, 3}));
-    server(0).setDeaf(false);
+    deafen(false);
     const size_t before = triesLogged();
     advance(20000);
     EXPECT_EQ(triesLogged(), before + 1);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+}
+
+TEST_F(ClerkSession, InvalidSessionSignsInAgainAtOnceWithoutStopping)
+{
+    signIn();
+    server(0).answerPulse(5);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return controller.signedIn.size() == 2; }));
+    EXPECT_EQ(signInsAt(0), 2u);
+    EXPECT_EQ(module.sessionState(), CVZOnlineClerkModule::kSignedIn);
+    EXPECT_EQ(dialog.cleared, 0) << "the session was stopped";
+    EXPECT_TRUE(server(0).sequences(kSignOut).empty());
+}
+
+TEST_F(ClerkSession, FiveMinutesWithoutAGoodPulseAnswerStartARetrySeries)
+{
+    signIn();
+    server(0).call("config", {{"pulse", QJsonObject{{"mode", "silent"}}}});
+    // Nineteen unanswered pulses (each acknowledged, so none counts as lost).
+    for (int second = 15; second < 300; second += 15) {
+        advance(15000);
+        ASSERT_TRUE(waitFor([&] { return server(0).sequences(8).size() == size_t(second / 15); })) << second;
+        ASSERT_EQ(module.sessionState(), CVZOnlineClerkModule::kSignedIn) << second;
+    }
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_EQ(events.pulses.back(), 6);
 }
 
 TEST_F(ClerkSession, FourFailedSignInsAfterASessionHadWorkedStartARetrySeries)
