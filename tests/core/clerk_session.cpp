@@ -21,6 +21,34 @@ constexpr int kSignIn = 1;
 constexpr int kSignOut = 2;
 constexpr int kUserId = 5001;
 
+// Work managers that know two visitors and a colleague.
+class KnownContacts : public CVZClerkWorkManagersPlaceholder
+{
+public:
+    std::vector<SVZContactKey> visitorKeys() override
+    {
+        return {SVZContactKey(1, 700), SVZContactKey(1, 701)};
+    }
+    std::vector<SVZContactKey> colleagueKeys() override { return {SVZContactKey(0, 5002)}; }
+};
+
+// "CLESTATU" notices the server relayed: (receiver kind, receiver id, state), in order.
+std::vector<std::tuple<int, int, int>> statusNotices(moduletest::MessageServer& server)
+{
+    std::vector<std::tuple<int, int, int>> notices;
+    for (const QJsonValue& item : server.received(3)) {
+        const QJsonObject command = item.toObject().value("command").toObject();
+        if (command.value("tag").toString() != "CLESTATU") {
+            continue;
+        }
+        const QJsonArray receiver = command.value("receiver").toArray();
+        const QJsonArray contact = command.value("contact").toArray();
+        EXPECT_EQ(contact, (QJsonArray{0, kUserId})) << "the notice names another clerk";
+        notices.push_back({receiver.at(0).toInt(), receiver.at(1).toInt(), command.value("state").toInt()});
+    }
+    return notices;
+}
+
 class ClerkSession : public ::testing::Test
 {
 protected:
@@ -54,6 +82,7 @@ protected:
         CVZUserInfo user;
         user.setKey(0, kUserId);
         user.setUserName("demo");
+        module.setWorkManagers(std::make_unique<KnownContacts>());
         module.setController(&controller);
         module.setUserInfo(user);
         module.setTokenKey("token-5001");
@@ -349,6 +378,28 @@ TEST_F(ClerkSession, SignedInElsewhereStopsTheSessionAndTellsTheMainWindow)
     vztest::pumpFor(50);
     EXPECT_EQ(server(0).received(8).size(), before);
     EXPECT_EQ(signInsAt(0), 1u);
+}
+
+TEST_F(ClerkSession, StateChangesAreToldToVisitorsAndColleagues)
+{
+    signIn();
+    // The state chosen at login: the visitors hear it at once.
+    module.setClerkState(2);
+    using Notices = std::vector<std::tuple<int, int, int>>;
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 2; }));
+    EXPECT_EQ(statusNotices(server(0)), (Notices{{1, 700, 2}, {1, 701, 2}}));
+    // A colleague added to the list hears the confirmed state (none yet: 0).
+    module.myClerkInfo().sendStatusNotifyToClerk(SVZContactKey(0, 5002));
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 3; }));
+    EXPECT_EQ(statusNotices(server(0)).back(), (std::tuple<int, int, int>{0, 5002, 0}));
+    // Logout tells every visitor and colleague "off line" before it signs out.
+    module.logout(0);
+    ASSERT_TRUE(waitFor([&] { return server(0).sequences(kSignOut).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 6; }));
+    EXPECT_EQ(statusNotices(server(0)),
+              (Notices{{1, 700, 2}, {1, 701, 2}, {0, 5002, 0}, {1, 700, 0}, {1, 701, 0}, {0, 5002, 0}}));
+    const QJsonArray messages = server(0).received(3);
+    EXPECT_LT(messages.last().toObject().value("sequence").toInt(), server(0).sequences(kSignOut).front());
 }
 
 TEST_F(ClerkSession, LogoutSignsOutAndASecondSessionKeepsTheLogOpen)
