@@ -349,7 +349,7 @@ TVZClerkRefer CVZOnlineClerkModule::findClerk(const SVZContactKey& clerk)
 void CVZOnlineClerkModule::onVisitorSignedIn(TVZVisitorRefer visitor)
 {
     if (m_controller) {
-        m_controller->onVisitorSignedIn(visitor);
+        m_controller->onVisitorSignedIn(visitor->key());
     }
 }
 
@@ -361,7 +361,7 @@ bool CVZOnlineClerkModule::localTableExists(const std::string& table)
 void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
 {
     if (m_controller) {
-        m_controller->showMessageRemind(visitor, kind, std::move(text));
+        m_controller->onMessageRemind(visitor, kind, std::move(text));
     }
 }
 

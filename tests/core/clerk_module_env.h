@@ -252,9 +252,9 @@ public:
     IVZUserManagement* userManagement() override { return nullptr; }
     sqlite3* localDatabase() override { return nullptr; }
     std::wstring headImagePath() override { return L"/head.bmp"; }
-    void onVisitorSignedIn(TVZVisitorRefer) override {}
-    bool chatLogTableExists(const std::string&) override { return false; }
-    void showMessageRemind(TVZVisitorRefer, int, std::string) override {}
+    int onVisitorSignedIn(const SVZContactKey&) override { return 0; }
+    bool chatLogTableExists(std::string) override { return false; }
+    int onMessageRemind(TVZVisitorRefer, int, std::string) override { return 0; }
 
     int loginState = 1;
     int signedInAnswer = 0;
