@@ -7,7 +7,9 @@
 // Requests are matched to replies by sequence number; sequences and message
 // ids come from one process-wide 64-bit counter. The server's host name is
 // resolved when the session is initialised and at each sign-in, never per
-// package; only datagrams from that address and port are taken.
+// package. Datagrams are taken only from the server's address, on any of its
+// ports (a service may answer from another socket), and through the relay
+// also from the relay's address; other hosts are not even acknowledged.
 //
 // Times (seconds) follow vzplat::utcMilliseconds, so an installed
 // vzplat::ManualTimerClock drives the time-outs in tests.
@@ -137,7 +139,8 @@ public:
     void onTimer(CVZMessageDispatchClientTimer& timer);
 
     // One complete package from host:port (dotted text, host-order port), as
-    // onPackage takes it from the socket.
+    // onPackage takes it from the socket; dropped unless the host is the
+    // server's (or the relay's).
     void processPackage(const uint8_t* bytes, int length, const std::string& host, uint16_t port);
 
     // Accessors.
@@ -178,8 +181,10 @@ public:
     bool isSignInPending() const { return m_signInPending; }
     int lastGoodReplyTime() const { return m_lastGoodReplyTime; }
     CVZMessageDispatchClientTimer* sessionTimer() const { return m_timer.get(); }
-    // The endpoint datagrams are taken from, as last resolved.
+    // The server's endpoint as last resolved; datagrams are taken from its
+    // address (and in relay mode the relay's), whatever their port.
     const sockaddr_in& serverAddress() const { return m_serverAddress; }
+    const sockaddr_in& relayAddress() const { return m_relayAddress; }
 
 protected:
     void onPackage() override;
@@ -193,7 +198,8 @@ private:
     bool sizeSocketBuffers();
     bool createSocket();
     void resolveServer();
-    bool isServerEndpoint(const std::string& host, uint16_t port) const;
+    bool isServerHost(uint32_t address) const;
+    bool isServerEndpoint(const std::string& host) const;
     static int nowSeconds();
 
     void handleReply(const CVZPackage& reply);
@@ -230,4 +236,6 @@ private:
     // Resolved at initialise and at each sign-in; zeroed when the host does
     // not resolve (nothing is then accepted, and sends go nowhere).
     sockaddr_in m_serverAddress{};
+    // Resolved with the server's while relay mode is on; zeroed otherwise.
+    sockaddr_in m_relayAddress{};
 };
