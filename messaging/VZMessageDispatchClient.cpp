@@ -474,15 +474,25 @@ void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
     }
     switch (package->type()) {
     case kSignIn:
-        fireSignIn(3, 0);
+        fireSignIn(kSendFailedCode, 0);
         break;
     case kPulse:
-        firePulse(3, 0);
+        firePulse(kSendFailedCode, 0);
         break;
     case kMessage:
-    case kGroupMessage:
-        m_failedMessages[sequence] = std::move(package);
+    case kGroupMessage: {
+        // Kept for the next tick only when it asks to be resent; otherwise its
+        // sender hears now, once, that it was lost (a send failure, code 3).
+        bool resend = false;
+        if (readBool(package->paramAt(4), resend) && resend) {
+            m_failedMessages[sequence] = std::move(package);
+        } else if (package->type() == kMessage) {
+            replyToMessage(kSendFailedCode, *package);
+        } else {
+            replyToGroupMessage(kSendFailedCode, *package);
+        }
         break;
+    }
     default:
         break;
     }

@@ -2,7 +2,9 @@
 // The clerk's session with the message-dispatch server over reliable UDP:
 // sign-in, pulse, re-sign notice, sign-out, request time-outs, messages with
 // their ids, receipts, duplicate suppression, the store of messages whose
-// delivery was given up, and the stored-message list sent after sign-in.
+// delivery was given up and that ask to be resent (any other given-up message
+// is reported to its sender as failed), and the stored-message list sent
+// after sign-in.
 //
 // Requests are matched to replies by sequence number; sequences and message
 // ids come from one process-wide 64-bit counter. The server's host name is
@@ -77,6 +79,9 @@ public:
     static constexpr size_t kGroupBatch = 30;
     static constexpr size_t kKeyListFirstBatch = 99;
     static constexpr size_t kKeyListBatch = 100;
+    // Result of a request the reliable layer gave up: sign-in, pulse, and a
+    // message or group message that does not ask to be resent.
+    static constexpr int kSendFailedCode = 3;
 
     CVZMessageDispatchClient();
     ~CVZMessageDispatchClient() override;
