@@ -201,11 +201,9 @@ int CVZPackage::receiveWith(const std::function<int(void*, int)>& receive)
 
 // ---------------------------------------------------------------------------
 
-CVZSockAddrIn::CVZSockAddrIn(const char* dotted, uint16_t port) : m_address(INADDR_NONE), m_port(port)
+CVZSockAddrIn::CVZSockAddrIn(const char* dotted, uint16_t port)
+    : m_address(vzplat::inetAddr(dotted)), m_port(port)
 {
-    in_addr parsed{};
-    if (dotted && ::inet_pton(AF_INET, dotted, &parsed) == 1)
-        m_address = parsed.s_addr;
 }
 
 CVZSockAddrIn::CVZSockAddrIn(uint32_t address, uint16_t port) : m_address(address), m_port(port)

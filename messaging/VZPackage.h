@@ -103,7 +103,8 @@ public:
     static constexpr int kPackedSize = 6;
 
     CVZSockAddrIn() = default;
-    // Dotted text; anything else gives the all-ones address.
+    // Dotted text as inet_addr reads it ("127.1", "0x7f.0.0.1", "010.0.0.1"
+    // and a trailing blank included); anything else gives the all-ones address.
     CVZSockAddrIn(const char* dotted, uint16_t port);
     // address in network byte order, port in host order.
     CVZSockAddrIn(uint32_t address, uint16_t port);
