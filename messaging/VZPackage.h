@@ -24,6 +24,9 @@ public:
     // Largest body the stream form accepts from a peer; nothing in the
     // system comes near it, and it keeps a hostile prefix from costing memory.
     static constexpr int kMaxStreamLength = 16 * 1024 * 1024;
+    // The stream body is read in pieces of at most this size, and its buffer
+    // grows only with the bytes that arrived.
+    static constexpr int kStreamReadSize = 64 * 1024;
 
     CVZPackage();
     CVZPackage(const CVZPackage&) = delete;
@@ -79,6 +82,8 @@ public:
 
     // True while a stream package is partly read.
     bool isReceiving() const { return m_bytesExpected >= 0; }
+    // Bytes the stream form holds allocated right now (for tests and fuzzing).
+    size_t streamCapacity() const { return m_streamBuffer.capacity(); }
 
 private:
     size_t heldCount() const;
