@@ -505,6 +505,26 @@ void CVZMessageDispatchClient::proxySend(const uint8_t* bytes, int length)
     }
 }
 
+// Requests go to the server as configured; an acknowledgement of a package
+// that came from another port (or the relay's address) goes back there.
+void CVZMessageDispatchClient::proxySendTo(const uint8_t* bytes, int length, const sockaddr_in* address,
+                                           int addressLength)
+{
+    if (!m_relayClient) {
+        return;
+    }
+    if (!address || addressLength < static_cast<int>(sizeof(sockaddr_in)) || address->sin_port == 0 ||
+        !isServerHost(address->sin_addr.s_addr) ||
+        (address->sin_addr.s_addr == m_serverAddress.sin_addr.s_addr &&
+         address->sin_port == m_serverAddress.sin_port)) {
+        m_relayClient->sendDatagram(bytes, length);
+        return;
+    }
+    char host[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address->sin_addr, host, sizeof host);
+    m_relayClient->sendDatagramTo(host, ntohs(address->sin_port), bytes, length);
+}
+
 void CVZMessageDispatchClient::startProxy()
 {
     if (m_relayMode) {

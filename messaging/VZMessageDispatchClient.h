@@ -197,6 +197,8 @@ protected:
     void onSendFailed(std::vector<uint8_t> data) override;
     bool isProxyMode() override { return m_relayMode; }
     void proxySend(const uint8_t* bytes, int length) override;
+    void proxySendTo(const uint8_t* bytes, int length, const sockaddr_in* address,
+                     int addressLength) override;
     bool acceptsPeer(const sockaddr_in& from) override;
 
 private:

@@ -1,6 +1,7 @@
 // Whom the session hears: the server's address on any of its ports (a service
 // may answer and push from another socket than the one it listens on), in relay
 // mode also the relay's address, and nobody else.
+#include "relay_test_util.h"
 #include "session_fixture.h"
 
 #include "VZUdpPackage.h"
@@ -31,7 +32,41 @@ class SessionPeers : public SessionTest
 {
 protected:
     uint16_t secondPort() { return static_cast<uint16_t>(server->call("ping").value("second_port").toInt()); }
+
+    // Waits until the server counts the relayed message acknowledged.
+    bool deliveredTo(int clerkId, int64_t messageId)
+    {
+        const QString relayKey = QString("%1>0:%2").arg(messageId).arg(clerkId);
+        return pumpUntil(
+            [&] {
+                const QJsonObject entry =
+                    server->call("relays").value("relays").toObject().value(relayKey).toObject();
+                return entry.value("acked").toInt() == 1 && entry.value("failed").toInt() == 0;
+            },
+            kWaitMs);
+    }
 };
+
+class SessionPeersThroughRelay : public SessionPeers
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SessionTest::SetUpTestSuite();
+        relay = new relaytest::CRelayProcess;
+        ASSERT_TRUE(relay->start()) << "the relay did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        delete relay;
+        relay = nullptr;
+        SessionTest::TearDownTestSuite();
+    }
+
+    static relaytest::CRelayProcess* relay; // owned by the suite
+};
+
+relaytest::CRelayProcess* SessionPeersThroughRelay::relay = nullptr;
 
 } // namespace
 
@@ -60,21 +95,29 @@ TEST_F(SessionPeers, AServerThatAnswersAndPushesFromASecondPortIsHeard)
     server->call("inject", {{"to", key(0, 61)}, {"message_id", 60000001}});
     ASSERT_TRUE(pumpUntil([&] { return !a->events.messages.empty(); }, kWaitMs));
     EXPECT_EQ(chatText(a->events.messages[0].plain), "hello");
-    const QString relayKey = QStringLiteral("60000001>0:61");
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            return server->call("relays")
-                       .value("relays")
-                       .toObject()
-                       .value(relayKey)
-                       .toObject()
-                       .value("acked")
-                       .toInt() == 1;
-        },
-        kWaitMs));
-    EXPECT_EQ(
-        server->call("relays").value("relays").toObject().value(relayKey).toObject().value("failed").toInt(),
-        0);
+    EXPECT_TRUE(deliveredTo(61, 60000001));
+}
+
+TEST_F(SessionPeersThroughRelay, ThroughTheRelayTooAndAcknowledgementsGoBackToTheSecondPort)
+{
+    server->call("config", {{"answer_from", "second"}});
+    auto a = clerk(64);
+    a->session.setProxyHost("127.0.0.1");
+    a->session.setProxyPort(relay->port);
+    a->session.startProxy();
+    ASSERT_TRUE(pumpUntil([&] { return !a->events.signIns.empty(); }, kWaitMs));
+    ASSERT_EQ(a->events.signIns[0].first, 0);
+
+    ASSERT_TRUE(a->say(kVisitor, "through the relay"));
+    ASSERT_TRUE(pumpUntil([&] { return !a->events.results.empty(); }, kWaitMs));
+    EXPECT_EQ(a->events.results[0].code, 0);
+
+    server->call("inject", {{"to", key(0, 64)}, {"message_id", 60000002}});
+    ASSERT_TRUE(pumpUntil([&] { return !a->events.messages.empty(); }, kWaitMs));
+    EXPECT_TRUE(deliveredTo(64, 60000002));
+    // Requests still go to the server's own port.
+    const QJsonArray messages = server->received(3);
+    ASSERT_EQ(messages.size(), 1);
 }
 
 TEST_F(SessionPeers, AnotherHostIsNotHeardNorAcknowledged)
