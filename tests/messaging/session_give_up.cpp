@@ -110,8 +110,10 @@ TEST_F(SessionGiveUp, AMessageWithTheResendFlagIsKeptWithoutReportUntilItIsDeliv
     EXPECT_TRUE(a->events.results.empty());
     EXPECT_EQ(a->session.failedMessageCount(), 1u);
 
+    // Virtual time stops right after the tick resent it, so that the server's
+    // answer, in real time, races no resends.
     server->call("config", {{"deaf", false}});
-    run(30000); // the tick resends it
+    ASSERT_TRUE(runUntil([&] { return a->session.failedMessageCount() == 0; }, 30000));
     ASSERT_TRUE(pumpUntil([&] { return !a->events.results.empty(); }, kWaitMs));
     pumpFor(100);
     ASSERT_EQ(a->events.results.size(), 1u);
@@ -128,9 +130,10 @@ TEST_F(SessionGiveUp, TheSenderMaySendAgainFromInsideTheFailureReport)
     ASSERT_TRUE(runUntil([&] { return !retry.codes.empty(); }, 3000));
     ASSERT_EQ(retry.codes, std::vector<int>{3});
 
-    // The second try, sent from inside the report, reaches the server on a resend.
+    // The second try, sent from inside the report, reaches the server on a
+    // resend; virtual time stops once the server has it.
     server->call("config", {{"deaf", false}});
-    run(1000);
+    ASSERT_TRUE(runUntil([&] { return !server->received(3).isEmpty(); }, 1000));
     ASSERT_TRUE(pumpUntil([&] { return retry.codes.size() == 2; }, kWaitMs));
     EXPECT_EQ(retry.codes[1], 0);
     a->session.removeHandler(&retry);
