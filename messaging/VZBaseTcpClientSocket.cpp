@@ -87,7 +87,7 @@ void CVZBaseTcpClientSocket::resetReceive()
     m_headRead = 0;
     m_bodyLength = 0;
     m_bodyRead = 0;
-    m_body.clear();
+    std::vector<char>().swap(m_body);
     m_deliverBody = false;
 }
 
@@ -184,10 +184,15 @@ void CVZBaseTcpClientSocket::onReceive(int)
             m_bodyRead = 0;
             continue;
         }
-        const int n = receiveSome(m_body.data() + m_bodyRead, m_bodyLength - m_bodyRead);
+        // The body grows with the bytes that arrive, never by more than one
+        // read ahead of them: an announced length costs nothing by itself.
+        const int want = std::min(m_bodyLength - m_bodyRead, kBodyReadSize);
+        m_body.resize(static_cast<size_t>(m_bodyRead) + static_cast<size_t>(want));
+        const int n = receiveSome(m_body.data() + m_bodyRead, want);
+        m_body.resize(static_cast<size_t>(m_bodyRead) + static_cast<size_t>(std::max(0, std::min(n, want))));
         if (n <= 0)
             return;
-        m_bodyRead += n;
+        m_bodyRead += std::min(n, want);
         if (m_bodyRead == m_bodyLength && !bodyComplete(alive))
             return;
     }
@@ -225,7 +230,7 @@ bool CVZBaseTcpClientSocket::headComplete(const std::weak_ptr<bool>& alive)
         resetReceive();
         return true;
     }
-    m_body.assign(static_cast<size_t>(length), 0);
+    m_body.clear();
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     // datagrams); a head announcing more, or a negative length, means the
     // stream is not a relay's, and the connection is dropped.
     static constexpr int32_t kMaxFrameLength = 4 * 1024 * 1024;
+    // A body is read in pieces of at most this size, and its buffer grows only
+    // with the bytes that arrived.
+    static constexpr int kBodyReadSize = 64 * 1024;
     static constexpr long kAllEvents = vzplat::FD_READ | vzplat::FD_WRITE | vzplat::FD_OOB |
                                        vzplat::FD_ACCEPT | vzplat::FD_CONNECT | vzplat::FD_CLOSE;
 
@@ -95,6 +98,8 @@ public:
     int32_t receivedSender() const { return m_receivedSender; }
     // Data frames dropped because they came from someone else.
     uint64_t droppedFrames() const { return m_droppedFrames; }
+    // Bytes held allocated for the body being received (for tests and fuzzing).
+    size_t bodyCapacity() const { return m_body.capacity(); }
 
 protected:
     // The raw send and receive; tests replace them to split or refuse transfers.

@@ -157,7 +157,8 @@ bool CVZMessageDispatchClient::createSocket()
     return CVZReUdpSocket::create(0, nullptr) && sizeSocketBuffers();
 }
 
-// The one place the server's name is looked up: at initialise and sign-in.
+// The one place the server's (and the relay's) name is looked up: at
+// initialise, at sign-in and when the relay path starts.
 void CVZMessageDispatchClient::resolveServer()
 {
     sockaddr_in address{};
@@ -165,19 +166,34 @@ void CVZMessageDispatchClient::resolveServer()
         std::memset(&address, 0, sizeof address);
     }
     m_serverAddress = address;
+    sockaddr_in relay{};
+    if (!m_relayMode || !resolveSockAddr(m_relayHost.c_str(), m_relayPort, &relay)) {
+        std::memset(&relay, 0, sizeof relay);
+    }
+    m_relayAddress = relay;
+}
+
+// A service may answer or push from another socket than the one it listens
+// on, so the port plays no part; a datagram from any other host is dropped.
+// Through the relay, what the relay reports as its own address counts too.
+bool CVZMessageDispatchClient::isServerHost(uint32_t address) const
+{
+    if (address == 0) {
+        return false;
+    }
+    return address == m_serverAddress.sin_addr.s_addr ||
+           (m_relayMode && address == m_relayAddress.sin_addr.s_addr);
 }
 
 bool CVZMessageDispatchClient::acceptsPeer(const sockaddr_in& from)
 {
-    return m_serverAddress.sin_addr.s_addr != 0 && from.sin_addr.s_addr == m_serverAddress.sin_addr.s_addr &&
-           from.sin_port == m_serverAddress.sin_port;
+    return isServerHost(from.sin_addr.s_addr);
 }
 
-bool CVZMessageDispatchClient::isServerEndpoint(const std::string& host, uint16_t port) const
+bool CVZMessageDispatchClient::isServerEndpoint(const std::string& host) const
 {
     in_addr address{};
-    return m_serverAddress.sin_addr.s_addr != 0 && ::inet_pton(AF_INET, host.c_str(), &address) == 1 &&
-           address.s_addr == m_serverAddress.sin_addr.s_addr && htons(port) == m_serverAddress.sin_port;
+    return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && isServerHost(address.s_addr);
 }
 
 bool CVZMessageDispatchClient::initialize(const std::string& host, uint16_t port)
@@ -458,15 +474,25 @@ void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
     }
     switch (package->type()) {
     case kSignIn:
-        fireSignIn(3, 0);
+        fireSignIn(kSendFailedCode, 0);
         break;
     case kPulse:
-        firePulse(3, 0);
+        firePulse(kSendFailedCode, 0);
         break;
     case kMessage:
-    case kGroupMessage:
-        m_failedMessages[sequence] = std::move(package);
+    case kGroupMessage: {
+        // Kept for the next tick only when it asks to be resent; otherwise its
+        // sender hears now, once, that it was lost (a send failure, code 3).
+        bool resend = false;
+        if (readBool(package->paramAt(4), resend) && resend) {
+            m_failedMessages[sequence] = std::move(package);
+        } else if (package->type() == kMessage) {
+            replyToMessage(kSendFailedCode, *package);
+        } else {
+            replyToGroupMessage(kSendFailedCode, *package);
+        }
         break;
+    }
     default:
         break;
     }
@@ -479,12 +505,33 @@ void CVZMessageDispatchClient::proxySend(const uint8_t* bytes, int length)
     }
 }
 
+// Requests go to the server as configured; an acknowledgement of a package
+// that came from another port (or the relay's address) goes back there.
+void CVZMessageDispatchClient::proxySendTo(const uint8_t* bytes, int length, const sockaddr_in* address,
+                                           int addressLength)
+{
+    if (!m_relayClient) {
+        return;
+    }
+    if (!address || addressLength < static_cast<int>(sizeof(sockaddr_in)) || address->sin_port == 0 ||
+        !isServerHost(address->sin_addr.s_addr) ||
+        (address->sin_addr.s_addr == m_serverAddress.sin_addr.s_addr &&
+         address->sin_port == m_serverAddress.sin_port)) {
+        m_relayClient->sendDatagram(bytes, length);
+        return;
+    }
+    char host[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address->sin_addr, host, sizeof host);
+    m_relayClient->sendDatagramTo(host, ntohs(address->sin_port), bytes, length);
+}
+
 void CVZMessageDispatchClient::startProxy()
 {
     if (m_relayMode) {
         return;
     }
     m_relayMode = true;
+    resolveServer();
     m_relayClient = std::make_unique<CVZMessageDispatchProxyClient>(this);
     m_relayClient->setReUdpSocket(this);
     m_relayClient->setTargetHost(m_serverHost);
@@ -503,9 +550,9 @@ void CVZMessageDispatchClient::startProxy()
 }
 
 void CVZMessageDispatchClient::processPackage(const uint8_t* bytes, int length, const std::string& host,
-                                              uint16_t port)
+                                              uint16_t)
 {
-    if (!isServerEndpoint(host, port)) {
+    if (!isServerEndpoint(host)) {
         return;
     }
     CVZPackage package;

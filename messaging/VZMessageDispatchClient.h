@@ -2,12 +2,16 @@
 // The clerk's session with the message-dispatch server over reliable UDP:
 // sign-in, pulse, re-sign notice, sign-out, request time-outs, messages with
 // their ids, receipts, duplicate suppression, the store of messages whose
-// delivery was given up, and the stored-message list sent after sign-in.
+// delivery was given up and that ask to be resent (any other given-up message
+// is reported to its sender as failed), and the stored-message list sent
+// after sign-in.
 //
 // Requests are matched to replies by sequence number; sequences and message
 // ids come from one process-wide 64-bit counter. The server's host name is
 // resolved when the session is initialised and at each sign-in, never per
-// package; only datagrams from that address and port are taken.
+// package. Datagrams are taken only from the server's address, on any of its
+// ports (a service may answer from another socket), and through the relay
+// also from the relay's address; other hosts are not even acknowledged.
 //
 // Times (seconds) follow vzplat::utcMilliseconds, so an installed
 // vzplat::ManualTimerClock drives the time-outs in tests.
@@ -75,6 +79,9 @@ public:
     static constexpr size_t kGroupBatch = 30;
     static constexpr size_t kKeyListFirstBatch = 99;
     static constexpr size_t kKeyListBatch = 100;
+    // Result of a request the reliable layer gave up: sign-in, pulse, and a
+    // message or group message that does not ask to be resent.
+    static constexpr int kSendFailedCode = 3;
 
     CVZMessageDispatchClient();
     ~CVZMessageDispatchClient() override;
@@ -137,7 +144,8 @@ public:
     void onTimer(CVZMessageDispatchClientTimer& timer);
 
     // One complete package from host:port (dotted text, host-order port), as
-    // onPackage takes it from the socket.
+    // onPackage takes it from the socket; dropped unless the host is the
+    // server's (or the relay's).
     void processPackage(const uint8_t* bytes, int length, const std::string& host, uint16_t port);
 
     // Accessors.
@@ -178,8 +186,10 @@ public:
     bool isSignInPending() const { return m_signInPending; }
     int lastGoodReplyTime() const { return m_lastGoodReplyTime; }
     CVZMessageDispatchClientTimer* sessionTimer() const { return m_timer.get(); }
-    // The endpoint datagrams are taken from, as last resolved.
+    // The server's endpoint as last resolved; datagrams are taken from its
+    // address (and in relay mode the relay's), whatever their port.
     const sockaddr_in& serverAddress() const { return m_serverAddress; }
+    const sockaddr_in& relayAddress() const { return m_relayAddress; }
 
 protected:
     void onPackage() override;
@@ -187,13 +197,16 @@ protected:
     void onSendFailed(std::vector<uint8_t> data) override;
     bool isProxyMode() override { return m_relayMode; }
     void proxySend(const uint8_t* bytes, int length) override;
+    void proxySendTo(const uint8_t* bytes, int length, const sockaddr_in* address,
+                     int addressLength) override;
     bool acceptsPeer(const sockaddr_in& from) override;
 
 private:
     bool sizeSocketBuffers();
     bool createSocket();
     void resolveServer();
-    bool isServerEndpoint(const std::string& host, uint16_t port) const;
+    bool isServerHost(uint32_t address) const;
+    bool isServerEndpoint(const std::string& host) const;
     static int nowSeconds();
 
     void handleReply(const CVZPackage& reply);
@@ -230,4 +243,6 @@ private:
     // Resolved at initialise and at each sign-in; zeroed when the host does
     // not resolve (nothing is then accepted, and sends go nowhere).
     sockaddr_in m_serverAddress{};
+    // Resolved with the server's while relay mode is on; zeroed otherwise.
+    sockaddr_in m_relayAddress{};
 };

@@ -160,24 +160,36 @@ int CVZPackage::receiveWith(const std::function<int(void*, int)>& receive)
     }
     int total = 0;
     while (m_bytesExpected > 0) {
-        const int got = receive(m_streamBuffer.data() + m_writePos, m_bytesExpected);
+        int want = m_bytesExpected;
+        if (m_totalLength >= 0) {
+            // The body grows with the bytes that arrive, never by more than one
+            // read ahead of them: an announced length costs nothing by itself.
+            want = std::min(want, kStreamReadSize);
+            m_streamBuffer.resize(static_cast<size_t>(m_writePos) + static_cast<size_t>(want));
+        }
+        const int got = receive(m_streamBuffer.data() + m_writePos, want);
         if (got == 0) {
             clearStream();
             return -1;
         }
         if (got < 0) {
-            if (vzplat::WSAGetLastError() == vzplat::WSAEWOULDBLOCK)
+            if (vzplat::WSAGetLastError() == vzplat::WSAEWOULDBLOCK) {
+                if (m_totalLength >= 0)
+                    m_streamBuffer.resize(static_cast<size_t>(m_writePos));
                 return total;
+            }
             clearStream();
             return -1;
         }
-        if (got > m_bytesExpected) {
+        if (got > want) {
             clearStream();
             return -1;
         }
         total += got;
         m_writePos += got;
         m_bytesExpected -= got;
+        if (m_totalLength >= 0)
+            m_streamBuffer.resize(static_cast<size_t>(m_writePos));
         if (m_bytesExpected == 0 && m_totalLength < 0) {
             const uint32_t announced = getBE32(m_streamBuffer.data());
             if (announced < static_cast<uint32_t>(kHeaderSize) ||
@@ -188,7 +200,7 @@ int CVZPackage::receiveWith(const std::function<int(void*, int)>& receive)
             m_totalLength = static_cast<int>(announced);
             m_bytesExpected = m_totalLength;
             m_writePos = 0;
-            m_streamBuffer.assign(static_cast<size_t>(m_totalLength), 0);
+            m_streamBuffer.clear();
         }
     }
     // Body complete.
@@ -201,11 +213,9 @@ int CVZPackage::receiveWith(const std::function<int(void*, int)>& receive)
 
 // ---------------------------------------------------------------------------
 
-CVZSockAddrIn::CVZSockAddrIn(const char* dotted, uint16_t port) : m_address(INADDR_NONE), m_port(port)
+CVZSockAddrIn::CVZSockAddrIn(const char* dotted, uint16_t port)
+    : m_address(vzplat::inetAddr(dotted)), m_port(port)
 {
-    in_addr parsed{};
-    if (dotted && ::inet_pton(AF_INET, dotted, &parsed) == 1)
-        m_address = parsed.s_addr;
 }
 
 CVZSockAddrIn::CVZSockAddrIn(uint32_t address, uint16_t port) : m_address(address), m_port(port)

@@ -24,6 +24,9 @@ public:
     // Largest body the stream form accepts from a peer; nothing in the
     // system comes near it, and it keeps a hostile prefix from costing memory.
     static constexpr int kMaxStreamLength = 16 * 1024 * 1024;
+    // The stream body is read in pieces of at most this size, and its buffer
+    // grows only with the bytes that arrived.
+    static constexpr int kStreamReadSize = 64 * 1024;
 
     CVZPackage();
     CVZPackage(const CVZPackage&) = delete;
@@ -79,6 +82,8 @@ public:
 
     // True while a stream package is partly read.
     bool isReceiving() const { return m_bytesExpected >= 0; }
+    // Bytes the stream form holds allocated right now (for tests and fuzzing).
+    size_t streamCapacity() const { return m_streamBuffer.capacity(); }
 
 private:
     size_t heldCount() const;
@@ -103,7 +108,8 @@ public:
     static constexpr int kPackedSize = 6;
 
     CVZSockAddrIn() = default;
-    // Dotted text; anything else gives the all-ones address.
+    // Dotted text as inet_addr reads it ("127.1", "0x7f.0.0.1", "010.0.0.1"
+    // and a trailing blank included); anything else gives the all-ones address.
     CVZSockAddrIn(const char* dotted, uint16_t port);
     // address in network byte order, port in host order.
     CVZSockAddrIn(uint32_t address, uint16_t port);

@@ -422,6 +422,11 @@ void CVZReUdpSocket::proxySend(const uint8_t*, int)
 {
 }
 
+void CVZReUdpSocket::proxySendTo(const uint8_t* bytes, int length, const sockaddr_in*, int)
+{
+    proxySend(bytes, length);
+}
+
 size_t CVZReUdpSocket::receivedBlockMemory() const
 {
     // A red-black tree node: three pointers and the colour, then the value.

@@ -83,6 +83,10 @@ public:
     virtual void onRawDatagram(const sockaddr_in* address, int addressLength, const uint8_t* bytes,
                                int length);
     virtual void proxySend(const uint8_t* bytes, int length);
+    // The proxy path with the datagram's destination, so that an
+    // acknowledgement can go back to the port its package came from; the
+    // base leaves the destination to proxySend.
+    virtual void proxySendTo(const uint8_t* bytes, int length, const sockaddr_in* address, int addressLength);
 
     // Datagram socket with read|write events; host null binds to any address,
     // port 0 lets the system choose. Starts the 100 ms timer.

@@ -70,7 +70,7 @@ int CVZUdpBlock::transmit(CVZReUdpSocket& socket, const sockaddr_in* address, in
     const int size = datagramSize();
     writeHeader(bytes);
     if (socket.isProxyMode()) {
-        socket.proxySend(bytes, size);
+        socket.proxySendTo(bytes, size, address, addressLength);
         return size;
     }
     const int result = socket.transmitDatagram(bytes, size, address, addressLength);

@@ -22,9 +22,15 @@ void CVZUdpProxyClient::onSend(int)
 
 int CVZUdpProxyClient::sendDatagram(const uint8_t* bytes, int length)
 {
+    return sendDatagramTo(m_targetHost, m_targetPort, bytes, length);
+}
+
+int CVZUdpProxyClient::sendDatagramTo(const std::string& host, uint16_t port, const uint8_t* bytes,
+                                      int length)
+{
     if (!canSend())
         flushPending();
-    const CVZUdpProxyCommand command(m_targetHost, m_targetPort, bytes, length);
+    const CVZUdpProxyCommand command(host, port, bytes, length);
     const std::vector<uint8_t> encoded = command.encoded();
     int sent = sendFrame(getConnectionId(), reinterpret_cast<const char*>(encoded.data()),
                          static_cast<int>(encoded.size()));

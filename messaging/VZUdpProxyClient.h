@@ -36,6 +36,8 @@ public:
     // (0 when the relay connection is still busy with an earlier frame: the
     // reliable layer's resends cover the loss).
     int sendDatagram(const uint8_t* bytes, int length);
+    // The same towards another destination than the target.
+    int sendDatagramTo(const std::string& host, uint16_t port, const uint8_t* bytes, int length);
 
 private:
     std::string m_targetHost;

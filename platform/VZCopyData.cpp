@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <poll.h>
@@ -41,34 +42,71 @@ bool peerIsOurUser(int fd)
            cred.uid == ::getuid();
 }
 
-// A connected stream socket to the title's socket, or -1.
-int connectTo(const std::string& path)
+// A connected stream socket to the title's socket, or -1. Never waits: a
+// receiver whose queue of connections is full is "busy" at once, as a window
+// that does not answer.
+int connectTo(const std::string& path, bool* busy = nullptr)
 {
+    if (busy)
+        *busy = false;
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof addr.sun_path)
         return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int result;
+    while ((result = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        if (busy)
+            *busy = errno == EAGAIN || errno == EWOULDBLOCK;
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// Waits for the events on a non-blocking socket until the deadline; false
+// when time ran out or the socket failed.
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
+        if (ready > 0)
+            return (p.revents & events) != 0;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Writes everything before the deadline, never blocking: a receiver that
+// stops reading costs the caller at most the time left.
+bool writeAllBefore(int fd, const char* data, std::size_t size, Clock::time_point deadline)
 {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data += n;
+            size -= std::size_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline))
+            continue;
+        return false;
     }
     return true;
 }
@@ -153,10 +191,13 @@ bool CVZCopyDataWindow::create(const std::string& title, CopyDataProc proc)
     const std::string path = socketPath(title);
     if (path.empty() || localWindows().count(title))
         return false;
-    // A socket file nobody answers on is left over from a process that ended.
-    const int probe = connectTo(path);
-    if (probe >= 0) {
-        ::close(probe);
+    // A socket file nobody answers on is left over from a process that ended;
+    // one whose receiver is too busy to take a connection is not.
+    bool busy = false;
+    const int probe = connectTo(path, &busy);
+    if (probe >= 0 || busy) {
+        if (probe >= 0)
+            ::close(probe);
         return false;
     }
     ::unlink(path.c_str());
@@ -224,9 +265,14 @@ int sendCopyData(const std::string& title, std::uint64_t dwData, const std::stri
             proc(dwData, bytes);
         return VZ_COPYDATA_SENT;
     }
-    const int fd = connectTo(CVZCopyDataWindow::socketPath(title));
+    // One deadline for the block and the answer: however the receiver
+    // behaves, the caller (the GUI thread) is back within timeoutMs.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    bool busy = false;
+    const int fd = connectTo(CVZCopyDataWindow::socketPath(title), &busy);
     if (fd < 0)
-        return VZ_COPYDATA_NO_WINDOW;
+        return busy ? VZ_COPYDATA_FAILED : VZ_COPYDATA_NO_WINDOW;
     if (!peerIsOurUser(fd)) {
         ::close(fd);
         return VZ_COPYDATA_NO_WINDOW;
@@ -237,13 +283,9 @@ int sendCopyData(const std::string& title, std::uint64_t dwData, const std::stri
     std::memcpy(&frame[8], &length, 4);
     frame += bytes;
     int result = VZ_COPYDATA_FAILED;
-    if (writeAll(fd, frame.data(), frame.size())) {
-        pollfd p{fd, POLLIN, 0};
-        int ready;
-        while ((ready = ::poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
-        }
+    if (writeAllBefore(fd, frame.data(), frame.size(), deadline) && waitFor(fd, POLLIN, deadline)) {
         char ack = 0;
-        if (ready > 0 && ::recv(fd, &ack, 1, 0) == 1 && ack == 1)
+        if (::recv(fd, &ack, 1, MSG_DONTWAIT) == 1 && ack == 1)
             result = VZ_COPYDATA_SENT;
     }
     ::close(fd);

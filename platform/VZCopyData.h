@@ -5,7 +5,7 @@
 // A receiving window listens on a local socket named after its title in the
 // user's private runtime folder (the folder of CVZNamedLock). A sender
 // connects, writes one frame per block and waits until the receiver has
-// handled it, as SendMessage does:
+// handled it, as SendMessage does, but never longer than its time-out:
 //
 //     frame = dwData (8 bytes) | length (4 bytes) | bytes      machine order
 //     reply = one byte 1 after the receiver's procedure returned
@@ -62,7 +62,9 @@ enum
 };
 
 // SendMessage(WM_COPYDATA): returns after the receiver's procedure handled the
-// block. A window of this process is called directly.
+// block. A window of this process is called directly. Nothing here waits
+// beyond timeoutMs in all, writing included: a receiver that stops reading,
+// never answers or takes no connection gives VZ_COPYDATA_FAILED in time.
 int sendCopyData(const std::string& title, std::uint64_t dwData, const std::string& bytes,
                  int timeoutMs = 5000);
 

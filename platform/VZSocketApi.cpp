@@ -528,6 +528,12 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events)
     return 0;
 }
 
+std::uint32_t inetAddr(const char* text)
+{
+    // glibc's inet_addr reads exactly these forms.
+    return text ? ::inet_addr(text) : INADDR_NONE;
+}
+
 bool resolveIPv4(const char* host, in_addr* out)
 {
     if (!host || !*host || !out) {

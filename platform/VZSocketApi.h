@@ -132,6 +132,13 @@ int getSockNameRaw(SOCKET s, sockaddr* address, int* length);
 // socket's notifiers at once; what was already posted stays queued.
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events);
 
+// inet_addr: an IPv4 address in network order from the numbers-and-dots text
+// Winsock and BSD read: one to four parts, each decimal, octal (leading 0) or
+// hex (0x), the last part filling the remaining bytes ("127.1" is 127.0.0.1),
+// and the text may end at a blank. INADDR_NONE for anything else (and for
+// 255.255.255.255, which is the same value).
+std::uint32_t inetAddr(const char* text);
+
 // Host text to an IPv4 address in network order: dotted text first, else a
 // name lookup (first IPv4 address). Blocks for the lookup like gethostbyname.
 bool resolveIPv4(const char* host, in_addr* out);

@@ -374,7 +374,7 @@ TEST_F(SessionServer, ContactNoticeNamesOneKey)
 TEST_F(SessionServer, PackagesFromAForeignAddressAreIgnored)
 {
     auto a = online(37);
-    // Same host, another port: the server's second socket.
+    // Another host: the server's socket on another loopback address.
     inject(37, {{"foreign", true}, {"fields", QJsonObject{{"text", "foreign"}}}});
     server->call("send_package", {{"to", key(0, 37)},
                                   {"type", 12},
@@ -388,9 +388,13 @@ TEST_F(SessionServer, PackagesFromAForeignAddressAreIgnored)
     EXPECT_EQ(chatText(a->events.messages[0].plain), "genuine");
     EXPECT_TRUE(a->events.contacts.empty());
 
-    // A datagram from a socket of the test itself is not even acknowledged.
+    // A datagram from a socket of the test on another host is not even acknowledged.
     const uint16_t clientPort = localPort(a->session);
     vzplat::SOCKET probe = vzplat::socketRaw(SOCK_DGRAM);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(clientPort);

@@ -132,9 +132,11 @@ TEST_F(SessionTimeouts, AGivenUpMessageIsResentAtTheTickOnlyWithItsResendFlag)
     ASSERT_TRUE(a->say(kVisitor, "keep", true));
     ASSERT_TRUE(a->say(kVisitor, "drop", false));
     run(3000);
-    ASSERT_EQ(a->session.failedMessageCount(), 2u);
+    ASSERT_EQ(a->session.failedMessageCount(), 1u); // the one without the flag was reported
     EXPECT_EQ(a->session.pendingCount(), 0u);
-    EXPECT_TRUE(a->events.results.empty()); // no event for a given-up message
+    ASSERT_EQ(a->events.results.size(), 1u);
+    EXPECT_EQ(a->events.results[0].code, 3);
+    EXPECT_EQ(chatText(a->events.results[0].plain), "drop");
     const int64_t keptId = a->session.failedMessageIds()[0];
 
     // A new session before the tick: the resent copy carries it.
@@ -143,7 +145,7 @@ TEST_F(SessionTimeouts, AGivenUpMessageIsResentAtTheTickOnlyWithItsResendFlag)
     settle(*a);
     const int64_t session = a->session.getSessionId();
     run(27000); // the tick at 30 s after initialise
-    ASSERT_TRUE(pumpUntil([&] { return !a->events.results.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return a->events.results.size() == 2; }));
     EXPECT_EQ(a->session.failedMessageCount(), 0u);
     const QJsonArray sent = server->received(3);
     ASSERT_EQ(sent.size(), 1);
@@ -151,9 +153,10 @@ TEST_F(SessionTimeouts, AGivenUpMessageIsResentAtTheTickOnlyWithItsResendFlag)
     EXPECT_EQ(items[1].toObject().value("v").toVariant().toLongLong(), session);
     EXPECT_EQ(items[6].toObject().value("v").toVariant().toLongLong(), keptId);
     EXPECT_TRUE(items[4].toObject().value("v").toBool());
-    ASSERT_EQ(a->events.results.size(), 1u);
-    EXPECT_EQ(chatText(a->events.results[0].plain), "keep");
-    EXPECT_TRUE(a->events.results[0].resend);
+    ASSERT_EQ(a->events.results.size(), 2u);
+    EXPECT_EQ(a->events.results[1].code, 0);
+    EXPECT_EQ(chatText(a->events.results[1].plain), "keep");
+    EXPECT_TRUE(a->events.results[1].resend);
 
     run(30000); // nothing left for the next tick
     pumpFor(30);

@@ -240,6 +240,11 @@ class Visitor:
         return ContactKey.visitor(self.id)
 
 
+def foreign_host_of(host: str) -> str:
+    """Another address of this machine than `host`: loopback answers on all of 127/8."""
+    return "127.0.0.2" if host == "127.0.0.1" else host
+
+
 def default_config() -> Dict[str, Any]:
     return {
         # status and whether the reply carries the session; mode "silent": no reply
@@ -251,6 +256,7 @@ def default_config() -> Dict[str, Any]:
         "acks": True,  # False: take datagrams and answer, but acknowledge nothing
         "offline_batch": 10,
         "accounts": {},  # "kind:id" -> sign-in text; accounts not listed sign in with any text
+        "answer_from": "main",  # "second": every reply and push leaves from the second port
     }
 
 
@@ -262,9 +268,15 @@ class MessageServer:
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind((host, port))
         self.sock.setblocking(False)
-        # Second endpoint on the same host, for packages from a foreign address.
+        # Second port of this server: a service may answer or push from another
+        # socket than the one its clients send to.
+        self.second_sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.second_sock.bind((host, 0))
+        self.second_sock.setblocking(False)
+        # An endpoint on another host (another loopback address), for packages
+        # from a foreign address.
         self.foreign_sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.foreign_sock.bind((host, 0))
+        self.foreign_sock.bind((foreign_host_of(host), 0))
         self.foreign_sock.setblocking(False)
         self.control_sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.control_sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -274,6 +286,9 @@ class MessageServer:
         self.faults = LinkFaults()
         self.channel = ReliableChannel(
             self.sock, self._on_package, self._on_sent, self._on_failed, faults=self.faults
+        )
+        self.second_channel = ReliableChannel(
+            self.second_sock, lambda data, peer: None, self._on_sent, self._on_failed
         )
         self.foreign_channel = ReliableChannel(self.foreign_sock, lambda data, peer: None)
         self._controls: Dict[socket.socket, bytearray] = {}
@@ -296,6 +311,10 @@ class MessageServer:
     @property
     def port(self) -> int:
         return self.sock.getsockname()[1]
+
+    @property
+    def second_port(self) -> int:
+        return self.second_sock.getsockname()[1]
 
     @property
     def control_port(self) -> int:
@@ -329,7 +348,7 @@ class MessageServer:
         self._stop.set()
         if self._thread:
             self._thread.join(5)
-        for s in [self.sock, self.foreign_sock, self.control_sock, *self._controls]:
+        for s in [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls]:
             s.close()
 
     def serve(self) -> None:
@@ -337,7 +356,7 @@ class MessageServer:
         while not self._stop.is_set():
             now = time.monotonic()
             due = min(next_tick, self.channel.next_due(), *(t for t, _ in self._timers[:1]))
-            readers = [self.sock, self.foreign_sock, self.control_sock, *self._controls]
+            readers = [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls]
             if self.watch_stdin:
                 readers.append(sys.stdin)
             ready, _, _ = select.select(readers, [], [], max(0.0, min(due - now, 0.05)))
@@ -347,6 +366,8 @@ class MessageServer:
                         return
                 elif s is self.sock:
                     self._read_udp(self.sock, self.channel)
+                elif s is self.second_sock:
+                    self._read_udp(self.second_sock, self.second_channel)
                 elif s is self.foreign_sock:
                     self._read_udp(self.foreign_sock, self.foreign_channel)
                 elif s is self.control_sock:
@@ -359,6 +380,7 @@ class MessageServer:
             if now >= next_tick:
                 next_tick = now + 0.1
                 self.channel.tick()
+                self.second_channel.tick()
                 self.foreign_channel.tick()
             self._run_timers(now)
 
@@ -397,7 +419,7 @@ class MessageServer:
                 return
             except OSError:
                 return  # ICMP errors of earlier sends
-            if self.config["deaf"] and channel is self.channel:
+            if self.config["deaf"] and channel is not self.foreign_channel:
                 continue
             channel.handle_datagram(datagram, peer)
 
@@ -454,9 +476,15 @@ class MessageServer:
         sequence: Optional[int] = None,
         token: object = None,
         foreign: bool = False,
+        second: bool = False,
     ) -> None:
         package = Package(ptype, status, self.next_counter() if sequence is None else sequence, params)
-        channel = self.foreign_channel if foreign else self.channel
+        if foreign:
+            channel = self.foreign_channel
+        elif second or self.config["answer_from"] == "second":
+            channel = self.second_channel
+        else:
+            channel = self.channel
         channel.send(package.encode(), peer, reliable=True, token=token)
 
     def reply(self, peer: Address, request: Package, status: int, params: List[Param] = ()) -> None:
@@ -484,6 +512,7 @@ class MessageServer:
         flag: bool = False,
         package_receiver: Optional[ContactKey] = None,
         foreign: bool = False,
+        second: bool = False,
     ) -> str:
         """Passes one message on: to a signed-in party, a visitor, or the offline store."""
         party = self.parties.get(receiver)
@@ -500,7 +529,9 @@ class MessageServer:
                 (package_receiver or receiver).to_param(),
                 Param.of_int64(message_id),
             ]
-            self.send_package(party.address, MESSAGE, params, token=("relay", relay_key), foreign=foreign)
+            self.send_package(
+                party.address, MESSAGE, params, token=("relay", relay_key), foreign=foreign, second=second
+            )
             return "relayed"
         if receiver.kind == wire.VISITOR:
             visitor = self.visitors.setdefault(receiver.id, Visitor(receiver.id))
@@ -762,11 +793,14 @@ class Control:
     """Commands of the control socket, by their "cmd" field.
 
     ping, reset, config {signin, pulse, silent, deaf, acks, offline_batch, accounts,
-    faults {drop, duplicate, reorder, max_delay, max_run, seed}}, parties,
+    answer_from, faults {drop, duplicate, reorder, max_delay, max_run, seed}}, parties,
     received {from?, type?, since?}, receipts, relays, notices, stats,
     inject {to, from?, tag?, fields?, plain_hex?, body?, receipt?, number?,
-    flag?, message_id?, receiver?, cipher_key?, times?, foreign?},
-    send_package {to, type, status?, sequence?, items, foreign?},
+    flag?, message_id?, receiver?, cipher_key?, times?, foreign?, second?},
+    send_package {to, type, status?, sequence?, items, foreign?, second?},
+
+    "foreign" sends from another host's address (127.0.0.2 beside 127.0.0.1),
+    "second" from the server's second port (its number: ping's "second_port").
     resign {to, host?, session?}, contact_notice {to, key},
     store_offline {to, from, count?, tag?, fields?}, offline {to},
     visitor_send {visitor, to, tag, fields?, times?},
@@ -797,14 +831,14 @@ class Control:
         return party
 
     def cmd_ping(self, request):
-        return {"port": self.server.port}
+        return {"port": self.server.port, "second_port": self.server.second_port}
 
     def cmd_reset(self, request):
         self.server.reset()
 
     def cmd_config(self, request):
         config = self.server.config
-        for name in ("silent", "deaf", "acks", "offline_batch", "accounts"):
+        for name in ("silent", "deaf", "acks", "offline_batch", "accounts", "answer_from"):
             if name in request:
                 config[name] = request[name]
         self.server.channel.send_acks = bool(config["acks"])
@@ -880,6 +914,7 @@ class Control:
                 flag=bool(request.get("flag", False)),
                 package_receiver=receiver,
                 foreign=bool(request.get("foreign", False)),
+                second=bool(request.get("second", False)),
             )
         return {"message_id": message_id}
 
@@ -893,6 +928,7 @@ class Control:
             status=int(request.get("status", 0)),
             sequence=request.get("sequence"),
             foreign=bool(request.get("foreign", False)),
+            second=bool(request.get("second", False)),
         )
 
     def cmd_resign(self, request):

@@ -27,9 +27,14 @@ class Client:
         self.sock.bind(("127.0.0.1", 0))
         self.sock.setblocking(False)
         self.packages: List[Package] = []
-        self.channel = ReliableChannel(self.sock, lambda data, peer: self.packages.append(Package.decode(data)))
+        self.peers: List[Tuple[str, int]] = []  # the sender of each package
+        self.channel = ReliableChannel(self.sock, self._on_package)
         self.sequence = 0
         self.session = 0
+
+    def _on_package(self, data: bytes, peer: Tuple[str, int]) -> None:
+        self.packages.append(Package.decode(data))
+        self.peers.append(peer)
 
     def close(self):
         self.sock.close()
@@ -207,6 +212,24 @@ class ServerTests(unittest.TestCase):
             a.reply_to(a.send_text(ContactKey.visitor(7001), "welcome", 40_000_000))
         inbox = self.control.call("visitor_inbox", visitor=7001)["inbox"]
         self.assertEqual([(m["command"]["text"], m["duplicate"]) for m in inbox], [("welcome", False), ("welcome", True)])
+
+    def test_answers_and_pushes_can_leave_from_the_second_port(self):
+        second_port = self.control.call("ping")["second_port"]
+        self.assertNotEqual(second_port, self.server.port)
+        self.control.call("config", answer_from="second")
+        a = self.client(ContactKey.clerk(6))
+        self.assertEqual(a.sign_in().status, 0)
+        self.control.call("contact_notice", to=[0, 6], key=[1, 9])
+        self.assertTrue(a.pump(lambda: any(p.type == 12 for p in a.packages)))
+        self.assertEqual({peer for peer in a.peers}, {("127.0.0.1", second_port)})
+        # The client's acknowledgements reach the second port's channel.
+        self.control.call("inject", to=[0, 6], message_id=50_000_000)
+        self.assertTrue(a.pump(lambda: any(p.type == 3 for p in a.packages)))
+        self.assertTrue(a.pump(lambda: self.control.call("relays")["relays"]["50000000>0:6"]["acked"] == 1))
+        # "foreign" comes from another loopback address altogether.
+        self.control.call("send_package", to=[0, 6], type=12, foreign=True, items=[{"t": "key", "v": [1, 2]}])
+        self.assertTrue(a.pump(lambda: len(a.peers) == 4))
+        self.assertEqual(a.peers[-1][0], "127.0.0.2")
 
     def test_requests_with_a_stale_session_are_refused(self):
         a = self.client(ContactKey.clerk(9))
