@@ -5,7 +5,7 @@
 //
 //   <TextCipherKey>      key of the keyed text cipher (user centre)
 //   <LocalDatabaseKey>   passphrase of VZ2Data.db and VZ2ClerkData.db
-//   <WebApiSignKey>      key of the signed web-API addresses
+//   <ApiSigningKey>      key of the signed web-API addresses
 //   <HttpCAFile>         PEM file of CA certificates trusted besides the
 //                        system's (relative: from the program folder)
 //
@@ -22,7 +22,7 @@ namespace vzclient {
 bool loadClientSettings(const std::string& configPath);
 
 // The key of the signed web-API addresses (the built-in value until set).
-std::string webApiSignKey();
-void setWebApiSignKey(std::string key);
+std::string apiSigningKey();
+void setApiSigningKey(std::string key);
 
 } // namespace vzclient

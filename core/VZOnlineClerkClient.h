@@ -184,6 +184,8 @@ public:
     void forgetWindow(const vzuibase::CVZDialogBase* window);
 
 private:
+    // account: the one saved account of a start with command-line arguments.
+    int startWith(bool loginWindowLeads, const SVZUserLoginInfo* account);
     void setLoginStateAndTell(int state);
     void undoLogin();
     void releaseLoginMutex();

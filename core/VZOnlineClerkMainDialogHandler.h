@@ -44,7 +44,8 @@ public:
     std::list<TVZFrequentSentenceGroupRefer> frequentSentenceGroups() override;
     std::list<TVZFrequentSentenceRefer> frequentSentencesOfGroup(int key) override;
     int closeVisitorChat(const SVZContactKey& visitor) override;
-    int transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor, std::string reason) override;
+    int transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor,
+                        std::string reason) override;
     int sendFileNotice(const SVZContactKey& visitor, TVZFrequentFileRefer file) override;
     int sendFile(const TVZContactRefer& visitor, std::string path) override;
     int setCurrentChat(const SVZContactKey& visitor) override;

@@ -9,8 +9,8 @@
 // A picture upload keeps its bytes and its contact until the result arrives.
 // GUI thread only: every event comes back on it.
 
-#include "VZReferObject.h"
 #include "VZRecords.h"
+#include "VZReferObject.h"
 #include "VZUserManagementClient.h"
 
 #include <map>
