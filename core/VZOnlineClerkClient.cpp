@@ -1,8 +1,6 @@
 #include "VZOnlineClerkClient.h"
 
 #include "VZAppFolders.h"
-#include "VZCheckUpdate.h"
-#include "VZClientInfo.h"
 #include "VZClientSettings.h"
 #include "VZGlobalConfig.h"
 #include "VZKFAsyncSocket.h"
@@ -25,6 +23,35 @@
 
 #include <algorithm>
 #include <cstdio>
+
+// TEMPORARY until the update check lands.
+class CVZCheckUpdateTimer
+{
+public:
+    void start(int) {}
+    void stop() {}
+};
+struct CVZClientInfo
+{
+    static CVZClientInfo& instance()
+    {
+        static CVZClientInfo info;
+        return info;
+    }
+    void collect() {}
+    void setUserId(int) {}
+    void setCompanyId(int) {}
+};
+static int checkUpdate(std::wstring&)
+{
+    return 0;
+}
+static void setUpdateServerEdition(int)
+{
+}
+static void setUpdateUrl(const std::string&)
+{
+}
 
 const char* const CVZOnlineClerkClient::kDuplicateLoginText = "您已登录此帐号，不能重复登录。";
 const char* const CVZOnlineClerkClient::kNoClerkModuleText = "您还未开通客服模块，请开通后再登录。";
@@ -587,9 +614,10 @@ int CVZOnlineClerkClient::onSignedIn(int flag)
     if (flag == 0) {
         CVZMyClerkInfo& me = m_clerkModule->myClerkInfo();
         if (m_mainDialog != nullptr)
-            m_mainDialog->setClerkHeadInfo(headImagePath(), me.state(), m_userCenter.userInfo().userName());
+            m_mainDialog->setClerkHeadInfo(headImagePath(), me.currentState(),
+                                           m_userCenter.userInfo().userName());
         if (m_trayIcon != nullptr)
-            m_trayIcon->setUserText(me.name(), me.nickName());
+            m_trayIcon->setUserText(me.clerk().name(), me.clerk().nickName());
         setClerkState(m_loginStatus);
     }
     return 0;
@@ -634,13 +662,12 @@ int CVZOnlineClerkClient::startCheckUpdateTimer()
 
 // ---- boxes for the clerk module ----
 
-int CVZOnlineClerkClient::onVisitorSignedIn(const SVZContactKey& visitor)
+void CVZOnlineClerkClient::onVisitorSignedIn(TVZVisitorRefer visitor)
 {
     if (g_userConfig.signinRemind().remindWindow)
-        showVisitorInNotify(visitor);
+        showVisitorInNotify(visitor->key());
     if (g_userConfig.signinRemind().soundEnabled)
         vzuibase::fireEvent(6, 1);
-    return 0;
 }
 
 int CVZOnlineClerkClient::showVisitorInNotify(const SVZContactKey& visitor)
@@ -662,12 +689,12 @@ int CVZOnlineClerkClient::showVisitorInNotify(const SVZContactKey& visitor)
     return 0;
 }
 
-int CVZOnlineClerkClient::onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
+void CVZOnlineClerkClient::showMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
 {
-    return showMessageRemind(visitor->key(), kind, std::move(text));
+    showMessageRemindFor(visitor->key(), kind, std::move(text));
 }
 
-int CVZOnlineClerkClient::showMessageRemind(const SVZContactKey& visitor, int kind, std::string text)
+int CVZOnlineClerkClient::showMessageRemindFor(const SVZContactKey& visitor, int kind, std::string text)
 {
     TVZVisitorRefer record = findVisitor(visitor);
     if (record->key().id < 1)
@@ -857,7 +884,7 @@ int CVZOnlineClerkClient::downloadFile(std::string url, std::string localPath)
 
 int CVZOnlineClerkClient::log(const char* text)
 {
-    return m_clerkModule->log(0, text != nullptr ? text : "");
+    return m_clerkModule->clerkLog().write(0, text != nullptr ? text : "");
 }
 
 std::string CVZOnlineClerkClient::userEmotionsFolder()
@@ -887,9 +914,14 @@ sqlite3* CVZOnlineClerkClient::localDatabase()
     return m_chatLogDatabase.handle();
 }
 
-bool CVZOnlineClerkClient::chatLogTableExists(std::string table)
+bool CVZOnlineClerkClient::chatLogTableExists(const std::string& table)
 {
     return m_chatLogDatabase.isTableExist(table);
+}
+
+IVZUserManagement* CVZOnlineClerkClient::userManagement()
+{
+    return &m_userCenter.client();
 }
 
 TVZVisitorRefer CVZOnlineClerkClient::findVisitor(const SVZContactKey& visitor)

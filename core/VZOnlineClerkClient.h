@@ -15,6 +15,7 @@
 // Handlers and the clerk module reach the one controller through instance().
 // GUI thread only; no locks.
 
+#include "VZClerkModuleOwner.h"
 #include "VZDialogInterfaces.h"
 #include "VZLocalChatLogDB.h"
 #include "VZProcessBind.h"
@@ -33,12 +34,14 @@ class CVZCheckUpdateTimer;
 class CVZMyClerkInfo;
 class CVZOnlineClerkModule;
 class CVZSystemSetting;
-struct sqlite3;
+struct SVZChatFont;
 namespace vzplat {
 class CVZNamedLock;
 }
 
-class CVZOnlineClerkClient : public vzuibase::CVZObject, public IVZWebAppModuleOwner
+class CVZOnlineClerkClient : public vzuibase::CVZObject,
+                             public IVZWebAppModuleOwner,
+                             public IVZClerkModuleOwner
 {
 public:
     // Login states.
@@ -86,7 +89,7 @@ public:
     int countChatsTransferredToMe();
     int closeTransferredChats();
     void uploadAllChatMessages();
-    bool isSignedIn() const { return m_loginState == SignedIn; }
+    bool isSignedIn() const override { return m_loginState == SignedIn; }
 
     // ---- login chain ----
 
@@ -103,8 +106,8 @@ public:
     int onModuleError(int code, std::string message, int context) override;
     int onModuleCreated(int cfgid, int context) override;
     // From the clerk module: the message server accepted the clerk / gave up.
-    int onSignedIn(int flag);
-    int onSignInFailed(int code, std::string message, int flag);
+    int onSignedIn(int flag) override;
+    int onSignInFailed(int code, std::string message, int flag) override;
     int showLoginResult(int step, int flag, int errorCode, std::string message, int subCode);
     int openUserDatabase(int ignored);
     int startModuleManagement(int context);
@@ -115,11 +118,11 @@ public:
 
     // ---- services for the windows and the clerk module ----
 
-    int onVisitorSignedIn(const SVZContactKey& visitor);
+    void onVisitorSignedIn(TVZVisitorRefer visitor) override;
     int showVisitorInNotify(const SVZContactKey& visitor);
     // kind: 1 message, 2 dialogue request, 3 file, 4 transfer.
-    int onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
-    int showMessageRemind(const SVZContactKey& visitor, int kind, std::string text);
+    void showMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) override;
+    int showMessageRemindFor(const SVZContactKey& visitor, int kind, std::string text);
 
     CVZSystemSetting systemSetting();
     void applySystemSetting(const CVZSystemSetting& setting);
@@ -146,10 +149,11 @@ public:
     std::string userEmotionsFolder();
     std::string receivedFilesFolder();
     // <head-image folder>H-<user id>-1.bmp
-    std::wstring headImagePath();
+    std::wstring headImagePath() override;
     std::string findPasswordUrl();
-    sqlite3* localDatabase();
-    bool chatLogTableExists(std::string table);
+    sqlite3* localDatabase() override;
+    bool chatLogTableExists(const std::string& table) override;
+    IVZUserManagement* userManagement() override;
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
     bool isMainWindowShown();
     int toggleMainWindow();

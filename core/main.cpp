@@ -85,8 +85,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "KWZKF: cannot listen for the driver at %s\n", controlPath.c_str());
         }
 
-        const int started = withAccount ? controller->startWithAccount(true, account, password)
-                                        : controller->start(true);
+        const int started =
+            withAccount ? controller->startWithAccount(true, account, password) : controller->start(true);
         wipe(password);
         if (started != 0) {
             std::fprintf(stderr, "KWZKF: start failed (%d)\n", started);

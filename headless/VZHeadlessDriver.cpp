@@ -131,7 +131,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok"};
     if (command == "events") {
         const std::vector<std::string> lines = recorder.lines(static_cast<size_t>(number(w, 1, 0)));
-        std::vector<std::string> out{"ok " + std::to_string(lines.size()) + " " + std::to_string(recorder.count())};
+        std::vector<std::string> out{"ok " + std::to_string(lines.size()) + " " +
+                                     std::to_string(recorder.count())};
         out.insert(out.end(), lines.begin(), lines.end());
         return out;
     }
@@ -149,7 +150,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         std::string out = "ok state=" + std::to_string(client->loginState());
         out += " login=" + std::to_string(client->loginDialog() != nullptr ? 1 : 0);
         out += " main=" + std::to_string(client->mainDialog() != nullptr ? 1 : 0);
-        out += " shown=" + std::to_string(client->mainDialog() != nullptr ? client->mainDialog()->isWindowShown() : 0);
+        out += " shown=" +
+               std::to_string(client->mainDialog() != nullptr ? client->mainDialog()->isWindowShown() : 0);
         out += " tray=" + std::to_string(client->trayIcon() != nullptr ? 1 : 0);
         out += " lock=" + std::to_string(client->holdsLoginMutex() ? 1 : 0);
         return {out};
@@ -173,7 +175,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         }
         if (w.size() < 3)
             return {"error login <account> <password> [state] [remember] [auto]"};
-        return answer(login->clickLogin(w[1], w[2], number(w, 3, 1), number(w, 4, 1) != 0, number(w, 5, 0) != 0));
+        return answer(
+            login->clickLogin(w[1], w[2], number(w, 3, 1), number(w, 4, 1) != 0, number(w, 5, 0) != 0));
     }
     if (command == "state" || command == "exit" || command == "switch" || command == "settings" ||
         command == "icon") {

@@ -81,8 +81,8 @@ int CVZHeadlessLoginWindow::openRegisterPage()
 
 void CVZHeadlessLoginWindow::showLoginResult(SVZLoginResult result)
 {
-    record("showLoginResult", "step=" + std::to_string(result.step) + ", code=" + std::to_string(result.errorCode) +
-                                  ", message=" + quoted(result.message));
+    record("showLoginResult", "step=" + std::to_string(result.step) + ", code=" +
+                                  std::to_string(result.errorCode) + ", message=" + quoted(result.message));
 }
 
 int CVZHeadlessLoginWindow::clickLogin(std::string account, std::string password, int state, bool remember,

@@ -92,8 +92,8 @@ int CVZHeadlessMainWindow::showTipInfoCurrent(const SVZContactKey& key, int32_t 
 
 int CVZHeadlessMainWindow::showLoginError(SVZLoginResult result)
 {
-    record("showLoginError", "step=" + std::to_string(result.step) + ", code=" + std::to_string(result.errorCode) +
-                                 ", message=" + quoted(result.message));
+    record("showLoginError", "step=" + std::to_string(result.step) + ", code=" +
+                                 std::to_string(result.errorCode) + ", message=" + quoted(result.message));
     return 0;
 }
 
@@ -172,9 +172,10 @@ int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
     return 0;
 }
 
-int CVZHeadlessMainWindow::setVisitorAccessTrack(TVZVisitorRefer visitor, const std::vector<SVZVisitorPageRecord>& pages)
+int CVZHeadlessMainWindow::setVisitorAccessTrack(TVZVisitorRefer visitor,
+                                                 const std::vector<SVZVisitorPageRecord>&)
 {
-    record("setVisitorAccessTrack", describeKey(visitor->key()) + ", " + "n=" + std::to_string(pages.size()));
+    record("setVisitorAccessTrack", describeKey(visitor->key()));
     return 0;
 }
 
@@ -186,19 +187,19 @@ int CVZHeadlessMainWindow::reservedVisitorValue(TVZVisitorRefer visitor, int32_t
 
 int CVZHeadlessMainWindow::addClerkGroup(TVZClerkGroupRefer group)
 {
-    record("addClerkGroup", describeKey(group->key()));
+    record("addClerkGroup", "group:" + std::to_string(group->id()));
     return 0;
 }
 
 int CVZHeadlessMainWindow::deleteClerkGroup(TVZClerkGroupRefer group)
 {
-    record("deleteClerkGroup", describeKey(group->key()));
+    record("deleteClerkGroup", "group:" + std::to_string(group->id()));
     return 0;
 }
 
 int CVZHeadlessMainWindow::updateClerkGroup(TVZClerkGroupRefer group)
 {
-    record("updateClerkGroup", describeKey(group->key()));
+    record("updateClerkGroup", "group:" + std::to_string(group->id()));
     return 0;
 }
 
@@ -321,9 +322,11 @@ int CVZHeadlessMainWindow::reservedQuery()
     return 0;
 }
 
-int CVZHeadlessMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text, std::string extraText)
+int CVZHeadlessMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
+                                          std::string extraText)
 {
-    record("showChatNotice", std::to_string(kind) + ", " + std::to_string(id) + ", " + std::to_string(noticeType) + ", " + quoted(text) + ", " + quoted(extraText));
+    record("showChatNotice", std::to_string(kind) + ", " + std::to_string(id) + ", " +
+                                 std::to_string(noticeType) + ", " + quoted(text) + ", " + quoted(extraText));
     return 0;
 }
 
@@ -332,9 +335,11 @@ void CVZHeadlessMainWindow::showConversationHandle(int32_t value)
     record("showConversationHandle", std::to_string(value));
 }
 
-void CVZHeadlessMainWindow::onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath, TVZContactRefer contact)
+void CVZHeadlessMainWindow::onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath,
+                                              TVZContactRefer contact)
 {
-    record("onPictureUploaded", std::to_string(status) + ", " + quoted(pictureUrl) + ", " + quoted(localPath) + ", " + describeKey(contact->key()));
+    record("onPictureUploaded", std::to_string(status) + ", " + quoted(pictureUrl) + ", " +
+                                    quoted(localPath) + ", " + describeKey(contact->key()));
 }
 
 void CVZHeadlessMainWindow::refreshVisitorState(const SVZContactKey& key)
@@ -390,9 +395,11 @@ int CVZHeadlessMainWindow::reservedChatValueC(int32_t a, int32_t b)
     return 0;
 }
 
-int CVZHeadlessMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer, std::string fileName)
+int CVZHeadlessMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer,
+                                           std::string fileName)
 {
-    record("onFileSendStart", describeKey(contact->key()) + ", " + std::string("-") + ", " + quoted(fileName));
+    record("onFileSendStart",
+           describeKey(contact->key()) + ", " + std::string("-") + ", " + quoted(fileName));
     return 0;
 }
 
@@ -410,13 +417,15 @@ int CVZHeadlessMainWindow::reservedChatPair(int32_t a, int32_t b)
 
 int CVZHeadlessMainWindow::onFileHandlerEvent(const SVZContactKey& key, int32_t a, int32_t b, int32_t c)
 {
-    record("onFileHandlerEvent", describeKey(key) + ", " + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c));
+    record("onFileHandlerEvent",
+           describeKey(key) + ", " + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c));
     return 0;
 }
 
 int CVZHeadlessMainWindow::reservedChatQuad(int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    record("reservedChatQuad", std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d));
+    record("reservedChatQuad", std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) +
+                                   ", " + std::to_string(d));
     return 0;
 }
 
@@ -504,9 +513,9 @@ int CVZHeadlessMainWindow::refreshVisitorStateSpare(const SVZContactKey& key)
     return 0;
 }
 
-int CVZHeadlessMainWindow::appendHistoryMessage(SVZChatHistoryRecord record)
+int CVZHeadlessMainWindow::appendHistoryMessage(SVZChatHistoryRecord history)
 {
-    record("appendHistoryMessage", "type=" + std::to_string(record.type));
+    record("appendHistoryMessage", "type=" + std::to_string(history.type));
     return 0;
 }
 
@@ -564,9 +573,9 @@ int CVZHeadlessMainWindow::closeChat(const SVZContactKey& key)
     return 0;
 }
 
-std::string CVZHeadlessMainWindow::formatHistoryMessage(SVZChatHistoryRecord record)
+std::string CVZHeadlessMainWindow::formatHistoryMessage(SVZChatHistoryRecord history)
 {
-    record("formatHistoryMessage", "type=" + std::to_string(record.type));
+    record("formatHistoryMessage", "type=" + std::to_string(history.type));
     return std::string();
 }
 
@@ -611,19 +620,25 @@ int CVZHeadlessMainWindow::showNewsWindow(const SVZSpreadInfo&)
     return 0;
 }
 
-void CVZHeadlessMainWindow::onFrequentSentenceError(int32_t operation, int32_t errorCode, const std::string& message)
+void CVZHeadlessMainWindow::onFrequentSentenceError(int32_t operation, int32_t errorCode,
+                                                    const std::string& message)
 {
-    record("onFrequentSentenceError", std::to_string(operation) + ", " + std::to_string(errorCode) + ", " + quoted(message));
+    record("onFrequentSentenceError",
+           std::to_string(operation) + ", " + std::to_string(errorCode) + ", " + quoted(message));
 }
 
-void CVZHeadlessMainWindow::onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId, const std::string& title, const std::string& content)
+void CVZHeadlessMainWindow::onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId,
+                                                    const std::string& title, const std::string& content)
 {
-    record("onFrequentSentenceAdded", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " + quoted(title) + ", " + quoted(content));
+    record("onFrequentSentenceAdded", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " +
+                                          quoted(title) + ", " + quoted(content));
 }
 
-void CVZHeadlessMainWindow::onFrequentSentenceModified(int32_t groupId, int32_t sentenceId, const std::string& title, const std::string& content)
+void CVZHeadlessMainWindow::onFrequentSentenceModified(int32_t groupId, int32_t sentenceId,
+                                                       const std::string& title, const std::string& content)
 {
-    record("onFrequentSentenceModified", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " + quoted(title) + ", " + quoted(content));
+    record("onFrequentSentenceModified", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " +
+                                             quoted(title) + ", " + quoted(content));
 }
 
 void CVZHeadlessMainWindow::onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId)

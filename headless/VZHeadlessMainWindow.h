@@ -12,7 +12,7 @@
 class CVZHeadlessMainWindow : public CVZOnlineClerkMainDialogBase
 {
 public:
-    static const char* const kLostConnectionText;   // the lost-connection box
+    static const char* const kLostConnectionText;    // the lost-connection box
     static const char* const kSignedInElsewhereText; // followed by the user's name
 
     CVZHeadlessMainWindow();
@@ -25,7 +25,8 @@ public:
     int addVisitor(TVZVisitorRefer visitor) override;
     int deleteVisitor(TVZVisitorRefer visitor) override;
     int updateVisitor(TVZVisitorRefer visitor) override;
-    int setVisitorAccessTrack(TVZVisitorRefer visitor, const std::vector<SVZVisitorPageRecord>& pages) override;
+    int setVisitorAccessTrack(TVZVisitorRefer visitor,
+                              const std::vector<SVZVisitorPageRecord>& pages) override;
     int reservedVisitorValue(TVZVisitorRefer visitor, int32_t value) override;
     int addClerkGroup(TVZClerkGroupRefer group) override;
     int deleteClerkGroup(TVZClerkGroupRefer group) override;
@@ -50,11 +51,13 @@ public:
     int openChat(TVZContactRefer contact, const std::list<TVZChattingMsgRefer>& queued) override;
     int disableChat(TVZContactRefer contact, int32_t value) override;
     int reservedQuery() override;
-    int showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text, std::string extraText) override;
+    int showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
+                       std::string extraText) override;
     int showTipInfo(int32_t type, int32_t time, std::string format, ...) override;
     int showLoginError(SVZLoginResult result) override;
     void showConversationHandle(int32_t value) override;
-    void onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath, TVZContactRefer contact) override;
+    void onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath,
+                           TVZContactRefer contact) override;
     void refreshVisitorState(const SVZContactKey& key) override;
     bool isWindowActive() override;
     int isWindowShown() override;
@@ -66,7 +69,8 @@ public:
     int reservedChatValueA(int32_t a, int32_t b) override;
     int reservedChatValueB(int32_t a, int32_t b) override;
     int reservedChatValueC(int32_t a, int32_t b) override;
-    int onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer transfer, std::string fileName) override;
+    int onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer transfer,
+                        std::string fileName) override;
     int reservedPair(int32_t a, int32_t b) override;
     int reservedChatPair(int32_t a, int32_t b) override;
     int onFileHandlerEvent(const SVZContactKey& key, int32_t a, int32_t b, int32_t c) override;
@@ -109,8 +113,10 @@ public:
     int showNewsWindow(const SVZSpreadInfo& page) override;
     int showWindow() override;
     void onFrequentSentenceError(int32_t operation, int32_t errorCode, const std::string& message) override;
-    void onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId, const std::string& title, const std::string& content) override;
-    void onFrequentSentenceModified(int32_t groupId, int32_t sentenceId, const std::string& title, const std::string& content) override;
+    void onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId, const std::string& title,
+                                 const std::string& content) override;
+    void onFrequentSentenceModified(int32_t groupId, int32_t sentenceId, const std::string& title,
+                                    const std::string& content) override;
     void onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId) override;
     void onFrequentSentenceGroupAdded(int32_t groupId, const std::string& name) override;
     void onFrequentSentenceGroupModified(int32_t groupId, const std::string& name) override;

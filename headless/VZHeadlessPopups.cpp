@@ -6,7 +6,9 @@
 
 // ---- settings window ----
 
-CVZHeadlessSettingWindow::CVZHeadlessSettingWindow() : m_control("settings", this) {}
+CVZHeadlessSettingWindow::CVZHeadlessSettingWindow() : m_control("settings", this)
+{
+}
 
 CVZHeadlessSettingWindow::~CVZHeadlessSettingWindow() = default;
 
@@ -44,7 +46,9 @@ int CVZHeadlessSettingWindow::clickCancel()
 
 // ---- visitor-arrival box ----
 
-CVZHeadlessVisitorInBox::CVZHeadlessVisitorInBox() : m_control("visitorBox", this) {}
+CVZHeadlessVisitorInBox::CVZHeadlessVisitorInBox() : m_control("visitorBox", this)
+{
+}
 
 TVZVisitorInNotifyBoxHandler* CVZHeadlessVisitorInBox::boxHandler() const
 {
@@ -84,7 +88,9 @@ int CVZHeadlessVisitorInBox::clickClose()
 
 // ---- message-remind box ----
 
-CVZHeadlessRemindBox::CVZHeadlessRemindBox() : m_control("remindBox", this) {}
+CVZHeadlessRemindBox::CVZHeadlessRemindBox() : m_control("remindBox", this)
+{
+}
 
 IVZMessageRemindBoxHandler* CVZHeadlessRemindBox::boxHandler() const
 {

@@ -80,7 +80,8 @@ int CVZHeadlessTrayIcon::clickExit(bool confirm)
     record("exitItem");
     const int transferred = client->countChatsTransferredToMe();
     if (transferred > 0) {
-        record("confirm", "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
+        record("confirm",
+               "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
         if (!confirm)
             return 1;
     }
