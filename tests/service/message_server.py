@@ -281,6 +281,14 @@ class MessageServer:
         self._thread: Optional[threading.Thread] = None
         self.watch_stdin = False  # stop when standard input ends (parent gone)
         self._counter = 0
+        # Hooks of a host program (the service launcher); None: the config decides.
+        # listener(event, fields) hears every request and what it was answered;
+        # sign_in_hook(server, sender, text, peer) and pulse_hook(server, sender, peer)
+        # may return the answer ({"mode", "status", "session" / "number"}) for one
+        # request in place of the configured one, or None to keep it. They survive reset.
+        self.listener: Optional[Callable[[str, Dict[str, Any]], None]] = None
+        self.sign_in_hook: Optional[Callable[["MessageServer", ContactKey, str, Address], Optional[Dict[str, Any]]]] = None
+        self.pulse_hook: Optional[Callable[["MessageServer", ContactKey, Address], Optional[Dict[str, Any]]]] = None
         self.reset()
 
     @property
@@ -501,6 +509,7 @@ class MessageServer:
         if package.type in (MESSAGE, GROUP) and body is not None and sender is not None:
             record.update(decode_body(body.value, sender))
         self.received.append(record)
+        self._tell("package", record)
         if sender is None:
             return  # nothing to answer to
         handler = {
@@ -519,6 +528,13 @@ class MessageServer:
         if handler is not None:
             handler(package, sender, peer)
 
+    def _tell(self, event: str, fields: Dict[str, Any]) -> None:
+        if self.listener is not None:
+            try:
+                self.listener(event, fields)
+            except Exception as exc:  # a listener fault must not stop the server
+                print(f"message server listener: {type(exc).__name__}: {exc}", file=sys.stderr)
+
     def _party(self, package: Package, sender: ContactKey, peer: Address) -> Optional[Party]:
         """The signed-in party the request's session names, else None."""
         item = package.param(1, ParamType.INT64)
@@ -530,17 +546,24 @@ class MessageServer:
         return party
 
     def _sign_in(self, package: Package, sender: ContactKey, peer: Address) -> None:
-        answer = self.config["signin"]
-        if answer.get("mode") == "silent":
-            return
         text_item = package.param(1, ParamType.TEXT)
         value_item = package.param(2, ParamType.INT)
         text = text_item.as_text() if text_item is not None else ""
+        answer = self.config["signin"]
+        hooked = self.sign_in_hook(self, sender, text, peer) if self.sign_in_hook is not None else None
+        if hooked is not None:
+            answer = hooked
+        heard = {"key": key_json(sender), "text": text, "peer": list(peer), "host": self.host}
+        if answer.get("mode") == "silent":
+            self._tell("sign_in", dict(heard, answer="silent"))
+            return
         wanted = self.config["accounts"].get(f"{sender.kind}:{sender.id}")
-        if wanted is not None and wanted != text:
+        if hooked is None and wanted is not None and wanted != text:
+            self._tell("sign_in", dict(heard, answer="refused", status=STATUS_REFUSED))
             self.reply(peer, package, STATUS_REFUSED)
             return
         status = int(answer.get("status", 0))
+        self._tell("sign_in", dict(heard, answer="status", status=status))
         if not answer.get("session", True):
             self.reply(peer, package, status)
             return
@@ -560,17 +583,24 @@ class MessageServer:
             self.reply(peer, package, STATUS_INVALID_SESSION)
             return
         del self.parties[sender]
+        self._tell("sign_out", {"key": key_json(sender), "peer": list(peer), "host": self.host})
         self.reply(peer, package, 0)
 
     def _pulse(self, package: Package, sender: ContactKey, peer: Address) -> None:
         answer = self.config["pulse"]
+        hooked = self.pulse_hook(self, sender, peer) if self.pulse_hook is not None else None
+        if hooked is not None:
+            answer = hooked
+        heard = {"key": key_json(sender), "peer": list(peer), "host": self.host}
         if answer.get("mode") == "silent":
+            self._tell("pulse", dict(heard, answer="silent"))
             return
         party = self._party(package, sender, peer)
         status = int(answer.get("status", 0))
         if party is None and status == 0:
             status = STATUS_INVALID_SESSION
         number = answer.get("number", 0)
+        self._tell("pulse", dict(heard, answer="status", status=status))
         self.reply(peer, package, status, [] if number is None else [Param.of_int(int(number))])
 
     def _message(self, package: Package, sender: ContactKey, peer: Address) -> None:

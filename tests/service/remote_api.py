@@ -50,6 +50,11 @@ class RemoteApiState:
 
     def __init__(self) -> None:
         self._lock = threading.Condition()
+        # A world (see world.py) answers the calls no script answers, in place
+        # of the echo; listener(call) hears every call as it arrives. Both are
+        # set by a host program and survive reset.
+        self.world: Any = None
+        self.listener: Optional[Any] = None
         self.reset()
 
     def reset(self) -> None:
@@ -75,11 +80,22 @@ class RemoteApiState:
             queue = self._scripts.get(method or "")
             if not queue:
                 queue = self._scripts.get("*")
-            action = queue.popleft() if queue else {"kind": "echo"}
+            if queue:
+                action = queue.popleft()
+            elif self.world is not None and self.world.handles(method or ""):
+                action = {"kind": "world", "method": method}
+            else:
+                action = {"kind": "echo"}
             if action.get("gate"):
                 self._held[index] = threading.Event()
                 self._lock.notify_all()
-            return index, action
+            listener = self.listener
+        if listener is not None:
+            try:
+                listener({"method": method, "params": params, "path": path, "action": action.get("kind")})
+            except Exception as exc:  # the listener's fault must not fail the call
+                print(f"remote API listener: {type(exc).__name__}: {exc}", file=sys.stderr)
+        return index, action
 
     def wait_gate(self, index: int) -> None:
         with self._lock:
@@ -125,9 +141,12 @@ def _this_of(params: Any) -> Any:
     return {}
 
 
-def answer(action: Dict[str, Any], params: Any) -> Tuple[int, bytes]:
+def answer(action: Dict[str, Any], params: Any, world: Any = None) -> Tuple[int, bytes]:
     """Status and body for an action."""
     kind = action.get("kind", "echo")
+    if kind == "world" and world is not None:
+        value = world.answer(action["method"], params)
+        return 200, xmlrpc.client.dumps((value,), methodresponse=True, allow_none=False).encode("utf-8")
     if kind == "status":
         return int(action.get("status", 500)), action.get("body", "").encode("utf-8")
     if kind == "empty":
@@ -168,7 +187,7 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
                 time.sleep(float(action["delay"]))
             if action.get("gate"):
                 state.wait_gate(index)
-            status, payload = answer(action, params)
+            status, payload = answer(action, params, state.world)
         finally:
             # Out of flight before the answer leaves: the client may start
             # its next call as soon as it has read this one.

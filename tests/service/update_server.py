@@ -75,6 +75,8 @@ class Site:
         self.requests: List[str] = []
         self.headers: List[Dict[str, str]] = []
         self.arrived = threading.Condition(self.lock)
+        # listener(path, headers) hears every request (a host program's event log).
+        self.listener = None
 
     def put(self, path: str, body: bytes) -> None:
         with self.lock:
@@ -121,6 +123,12 @@ class Site:
             self.headers.append(headers)
             self.arrived.notify_all()
             event = self.holds.get(path)
+            listener = self.listener
+        if listener is not None:
+            try:
+                listener(path, headers)
+            except Exception as exc:  # the listener's fault must not fail the request
+                print(f"update site listener: {type(exc).__name__}: {exc}", file=sys.stderr)
         if event is not None:
             event.wait(30)  # bounded: a test that forgets release() cannot hang the server
         with self.lock:

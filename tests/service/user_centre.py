@@ -121,6 +121,9 @@ class UserCentreState:
     def __init__(self) -> None:
         self.lock = threading.Lock()
         self.cipher = textcodec.TextCipher(textcodec.DEFAULT_TEXT_CIPHER_KEY)
+        # listener(record) hears every call once it was answered (a host
+        # program's event log); it survives reset.
+        self.listener: Optional[Callable[[Dict[str, Any]], None]] = None
         self.defaults()
         self.reset()
 
@@ -130,8 +133,17 @@ class UserCentreState:
         self.users: List[Dict[str, Any]] = default_users()
         self.rights = {"ur_rights": "chat, transfer,,invite ", "sg_action_list": "invite,report"}
         self.modules: List[Dict[str, Any]] = default_modules()
+        # uid (decimal text) -> the module list of that account; others get `modules`
+        self.user_modules: Dict[str, List[Dict[str, Any]]] = {}
         self.token = DEFAULT_TOKEN
         self.cfgid = 4321
+        # The real service stores only digests: with this set, "vzpassword" must
+        # be the lower-case hex MD5 of the account's password (any case accepted).
+        self.digest_passwords = False
+        # Each login gets a token of its own (token + "-" + a count), so that two
+        # sessions of one account are told apart.
+        self.fresh_tokens = False
+        self.logins = 0
 
     def reset(self) -> None:
         self.requests: List[Dict[str, Any]] = []
@@ -140,7 +152,8 @@ class UserCentreState:
         self.uploads = 0
 
     def configure(self, command: Dict[str, Any]) -> None:
-        for name in ("accounts", "users", "rights", "modules", "token", "cfgid"):
+        for name in ("accounts", "users", "rights", "modules", "token", "cfgid", "digest_passwords", "fresh_tokens",
+                     "user_modules"):
             if name in command:
                 setattr(self, name, command[name])
         if "uid" in command:
@@ -160,10 +173,12 @@ class UserCentreState:
             if action == "login":
                 name = params.get("vzusername", b"").decode("utf-8", "replace")
                 password = params.get("vzpassword", b"").decode("utf-8", "replace")
-                if name not in self.accounts or self.accounts[name] != password:
+                if not self.password_matches(name, password):
                     return document(element("errorInfo", {"message": "用户名或密码错误。"}))
-                self.sessions[self.token] = self.uids.get(name, 0)
-                return document(element("login", {"uid": self.uids.get(name, 0), "tokenkey": self.token}))
+                self.logins += 1
+                token = f"{self.token}-{self.logins}" if self.fresh_tokens else self.token
+                self.sessions[token] = self.uids.get(name, 0)
+                return document(element("login", {"uid": self.uids.get(name, 0), "tokenkey": token}))
             if key not in self.sessions:
                 return document(element("errorInfo", {"message": "请先登录。"}))
             if action == "checklogin":
@@ -190,8 +205,17 @@ class UserCentreState:
                          if text in str(u.get("username", "")) or text in str(u.get("real_name", ""))]
                 return document(*(element("usersearch", u) for u in found[(page - 1) * size : page * size]))
             if action == "getmodule":
-                return document(*(element("getmodule", m) for m in self.modules))
+                modules = self.user_modules.get(str(self.sessions[key]), self.modules)
+                return document(*(element("getmodule", m) for m in modules))
             return document(element("errorInfo", {"message": "未知操作。"}))
+
+    def password_matches(self, name: str, sent: str) -> bool:
+        if name not in self.accounts:
+            return False
+        stored = self.accounts[name]
+        if self.digest_passwords:
+            return sent.lower() == hashlib.md5(stored.encode("utf-8")).hexdigest()
+        return sent == stored
 
     def upload_answer(self, fields: Dict[str, bytes], file_name: str) -> str:
         with self.lock:
@@ -276,6 +300,7 @@ class Handler(BaseHTTPRequestHandler):
                   "query": urlsplit(self.path).query}
         with state.lock:
             state.requests.append(record)
+        self.record = record
         self.respond("openmodule", lambda: '<?xml version="1.0"?><data>' + element(
             "errorInfo", {"no": 0, "message": "", "cfgid": state.cfgid}) + "</data>", plain=True)
 
@@ -295,6 +320,7 @@ class Handler(BaseHTTPRequestHandler):
             files = [p for p in parts if p["filename"] is not None]
             with state.lock:
                 state.requests.append(record)
+            self.record = record
             name = files[0]["filename"] if files else ""
             default = lambda: state.upload_answer(fields, name)  # noqa: E731
         else:
@@ -304,6 +330,7 @@ class Handler(BaseHTTPRequestHandler):
             key = next((p["value"] for p in params if p["name"] == "key"), "")
             with state.lock:
                 state.requests.append(record)
+            self.record = record
             default = lambda: state.answer(action, plain, key)  # noqa: E731
         self.respond(action, default, plain=False)
 
@@ -314,7 +341,9 @@ class Handler(BaseHTTPRequestHandler):
         if script is None:
             text = default().encode("utf-8")
             self.send(200, text if plain else state.cipher.encipher(text).encode("ascii"))
+            self.tell(text.decode("utf-8", "replace"), None)
             return
+        self.tell("", script)
         time.sleep(float(script.get("delay", 0)))
         kind = script.get("kind")
         if kind == "status":
@@ -337,6 +366,18 @@ class Handler(BaseHTTPRequestHandler):
             self.send(200, text if plain else state.cipher.encipher(text).encode("ascii"))
         else:
             self.send(500, f"unknown action {kind!r}".encode())
+
+
+    def tell(self, answer: str, script: Optional[Dict[str, Any]]) -> None:
+        """The call and its answer (the reply text, or the scripted action) to the listener."""
+        state = self.server.state
+        if state.listener is None:
+            return
+        record = getattr(self, "record", {})
+        try:
+            state.listener(dict(record, answer=answer, script=script))
+        except Exception as exc:  # the listener's fault must not fail the call
+            print(f"user centre listener: {type(exc).__name__}: {exc}", file=sys.stderr)
 
 
 class UserCentreServer(ThreadingHTTPServer):

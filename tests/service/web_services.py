@@ -62,6 +62,10 @@ def error_info(message: str) -> bytes:
 class State:
     def __init__(self) -> None:
         self.lock = threading.Lock()
+        # Set by a host program, survive reset: listener(entry) hears every
+        # request; token_valid(token) replaces the check against TOKEN.
+        self.listener = None
+        self.token_valid = None
         self.reset()
 
     def reset(self) -> None:
@@ -114,12 +118,18 @@ class Handler(BaseHTTPRequestHandler):
             self.control(url.path[len("/control/"):], query)
             return
         form = {k: v[-1] for k, v in parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True).items()}
+        entry = {"method": self.command, "path": url.path, "query": query, "form": form}
         with state.lock:
-            state.log.append({"method": self.command, "path": url.path, "query": query, "form": form})
+            state.log.append(entry)
+        if state.listener is not None:
+            try:
+                state.listener(entry)
+            except Exception as exc:  # the listener's fault must not fail the request
+                print(f"web services listener: {type(exc).__name__}: {exc}", file=sys.stderr)
         fault = state.take_fault()
         if fault and self.fail(fault):
             return
-        if url.path == "/index.php" and query.get("c") == "ApiClient":
+        if url.path in ("/index.php", "/") and query.get("c") == "ApiClient":
             self.api(query.get("a", ""), query, form)
         elif url.path.startswith("/files/"):
             self.send_file(url.path[len("/files/"):])
@@ -156,7 +166,8 @@ class Handler(BaseHTTPRequestHandler):
                 items = "".join(xml_element("miniWinSetInfo", {"webid": i, "miniwinenable": state.mini.get(i, 0)}) for i in ids)
             self.reply(200, ("<data>%s</data>" % items).encode())
         elif action == "getClientADsInfo":
-            if query.get("tokenkey") != TOKEN:
+            valid = state.token_valid(query.get("tokenkey", "")) if state.token_valid else query.get("tokenkey") == TOKEN
+            if not valid:
                 self.reply(200, error_info("invalid token"))
                 return
             item = xml_element(

@@ -1,0 +1,283 @@
+"""The launcher: the whole service as one child process, its files, its world and its control interface."""
+
+from __future__ import annotations
+
+import hashlib
+import os
+import socket
+import stat
+import tempfile
+import unittest
+import urllib.request
+import xml.etree.ElementTree as ET
+import xmlrpc.client
+from typing import Dict, Optional
+from urllib.parse import quote_from_bytes
+
+from . import textcodec, world
+from .launch import LauncherProcess
+from .test_message_server import Client
+from .wire import ContactKey, Param, ParamType
+
+CIPHER = textcodec.TextCipher(textcodec.DEFAULT_TEXT_CIPHER_KEY)
+
+
+def form(action: str, fields: Dict[str, str], key: str = "") -> bytes:
+    """A user-centre form as the client sends it: enciphered fields, signed plain values."""
+    plain = dict(fields, myaction=action)
+    sign = hashlib.md5("".join(n + plain[n] for n in sorted(plain)).encode()).hexdigest().upper()
+    parts = [f"{n}={quote_from_bytes(CIPHER.encipher(v.encode()).encode(), safe='')}" for n, v in plain.items()]
+    parts += ["uip=0.0.0.0", "mcfgid=1", f"sign={sign}", f"key={quote_from_bytes(key.encode(), safe='')}"]
+    return "&".join(parts).encode()
+
+
+class ServiceClient(Client):
+    """The message-server test client, aimed at one of the three hosts."""
+
+    def __init__(self, host: str, port: int, key: ContactKey):
+        super().__init__(port, key)
+        self.server = (host, port)
+
+
+class LauncherTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.tmp = tempfile.TemporaryDirectory(prefix="kwzkf-launch-")
+        cls.folder = os.path.join(cls.tmp.name, "run")
+        cls.service = LauncherProcess(cls.folder, ["--clients", "a,b"])
+        cls.d = cls.service.description
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.service.stop()
+        cls.tmp.cleanup()
+
+    def setUp(self) -> None:
+        self.mark = self.service.call("events")["next"]
+        self.service.call("sign_in_script", actions=[])
+        self.service.call("pulse_script", actions=[])
+
+    # ---- helpers
+
+    def post_uc(self, action: str, fields: Dict[str, str], key: str = "") -> str:
+        request = urllib.request.Request(self.d["urls"]["user_centre"], data=form(action, fields, key))
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            return CIPHER.decipher(reply.read()).decode("utf-8")
+
+    def login(self, name: str = world.DEMO_ACCOUNT, password: Optional[str] = world.DEMO_PASSWORD,
+              digest: Optional[str] = None) -> Dict[str, object]:
+        sent = digest if digest is not None else hashlib.md5(password.encode()).hexdigest()
+        self.post_uc("login", {"vzusername": name, "vzpassword": sent})
+        return self.service.wait(since=self.mark, service="user_centre", kind="login", digest=sent)
+
+    def sign_in(self, host: str, token: str, uid: int = world.DEMO_UID):
+        client = ServiceClient(host, self.d["message_port"], ContactKey(0, uid))
+        self.addCleanup(client.close)
+        reply = client.sign_in(token)
+        return client, reply
+
+    # ---- files and start-up
+
+    def test_program_folder_points_the_client_at_the_service(self) -> None:
+        program = self.d["program_dir"]
+        server = ET.parse(os.path.join(program, "server.xml")).getroot()
+        self.assertEqual(server.tag, "zjserver")
+        self.assertEqual(server.findtext("ApiURL"), self.d["urls"]["user_centre"])
+        self.assertEqual(server.findtext("KefuRPCServer") + "vzwebsiteclerkserver", self.d["urls"]["remote_api"])
+        self.assertEqual(server.findtext("UpdateConfigURL"), self.d["urls"]["update"])
+        # The hosts of the sign-in rotation: first, Unicom, then the fallback address.
+        self.assertEqual([server.findtext(k) for k in ("OnlineClerkMessageServer", "OnlineClerkUnicomServerIP",
+                                                       "OnlineClerkMessageServerIP")],
+                         ["127.0.0.1", "127.0.0.2", "127.0.0.3"])
+        self.assertEqual(int(server.findtext("OnlineClerkMessagePort")), self.d["message_port"])
+        self.assertEqual({s["host"] for s in self.d["message_servers"]}, {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+        self.assertEqual({s["port"] for s in self.d["message_servers"]}, {self.d["message_port"]})
+        # Templates keep their conversions; the XML escaping is the file's, not the value's.
+        self.assertEqual(server.findtext("KefuModuleLoginURL").split("?")[1], "cfgid=%d&tokenkey=%s")
+
+        config = ET.parse(os.path.join(program, "config.xml")).getroot()
+        self.assertEqual(config.tag, "vzkt")
+        self.assertEqual(config.findtext("TextCipherKey"), textcodec.DEFAULT_TEXT_CIPHER_KEY)
+        self.assertEqual(config.findtext("LocalDatabaseKey"), "7h5k9m2p")
+        self.assertRegex(config.findtext("ApiSigningKey"), r"^[0-9a-f]{12}$")
+        self.assertTrue(os.path.isfile(config.findtext("HttpCAFile")))
+        self.assertTrue(config.findtext("version").isdigit())
+        for name in ("server.xml", "config.xml"):
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(program, name)).st_mode), 0o600)
+
+    def test_each_client_has_its_own_private_home(self) -> None:
+        a, b = self.d["clients"]["a"], self.d["clients"]["b"]
+        self.assertNotEqual(a["HOME"], b["HOME"])
+        for env in (a, b):
+            self.assertEqual(env["KWZKF_PROGRAM_DIR"], self.d["program_dir"])
+            for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"):
+                self.assertTrue(env[key].startswith(self.folder + os.sep), key)
+                self.assertTrue(os.path.isdir(env[key]), key)
+            self.assertEqual(stat.S_IMODE(os.stat(env["XDG_RUNTIME_DIR"]).st_mode), 0o700)
+        c = self.service.call("client_env", name="c")["env"]
+        self.assertTrue(os.path.isdir(c["HOME"]))
+        with self.assertRaisesRegex(RuntimeError, "bad client name"):
+            self.service.call("client_env", name="../escape")
+
+    # ---- user centre
+
+    def test_login_checks_the_password_digest(self) -> None:
+        cases = [
+            ("right digest", world.DEMO_PASSWORD, None, "ok"),
+            ("upper-case digest", None, hashlib.md5(world.DEMO_PASSWORD.encode()).hexdigest().upper(), "ok"),
+            ("wrong password", "not-the-password", None, "error"),
+            ("plain password", None, world.DEMO_PASSWORD, "error"),
+        ]
+        tokens = set()
+        for label, password, digest, outcome in cases:
+            with self.subTest(label):
+                event = self.login(password=password, digest=digest)
+                self.assertEqual(event["outcome"], outcome)
+                self.assertEqual(event["account"], world.DEMO_ACCOUNT)
+                self.assertTrue(event["sign_ok"])
+                if outcome == "ok":
+                    self.assertEqual(event["uid"], world.DEMO_UID)
+                    tokens.add(event["token"])
+                else:
+                    self.assertEqual(event["message"], "用户名或密码错误。")
+        self.assertEqual(len(tokens), 2, "each login gets a token of its own")
+
+    def test_module_lists_tell_clerks_from_accounts_without_the_clerk_module(self) -> None:
+        for account, password, has_clerk_module in (("demo", world.DEMO_PASSWORD, True),
+                                                     ("nomodule", "nomodule-pass", False)):
+            with self.subTest(account):
+                token = self.login(account, password)["token"]
+                text = self.post_uc("getmodule", {}, key=token)
+                self.assertEqual("onlineclerk://" in text, has_clerk_module, text)
+                event = self.service.wait(since=self.mark, service="user_centre", kind="getmodule", key=token)
+                self.assertEqual(event["outcome"], "ok")
+
+    # ---- message servers
+
+    def test_sign_in_script_answers_attempts_across_the_three_hosts_in_order(self) -> None:
+        token = self.login()["token"]
+        self.service.call("sign_in_script", actions=["refuse", 12, "refuse", "accept"])
+        hosts = ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.2"]
+        statuses = []
+        for host in hosts:
+            _, reply = self.sign_in(host, token)
+            statuses.append(reply.status)
+            # Every scripted answer carries a session number: the client reads the status only then.
+            self.assertIsNotNone(reply.param(0, ParamType.INT64))
+        self.assertEqual(statuses, [2, 12, 2, 0])
+        events = self.service.call("events", since=self.mark, service="message_server", kind="sign_in")["events"]
+        self.assertEqual([(e["host"], e["status"], e["token"], e["key"]) for e in events],
+                         [(h, s, token, [0, world.DEMO_UID]) for h, s in zip(hosts, statuses)])
+
+    def test_sign_in_needs_the_token_the_user_centre_issued_to_that_user(self) -> None:
+        token = self.login()["token"]
+        cases = [("unknown token", "127.0.0.1", "forged", world.DEMO_UID, 2),
+                 ("token of another user", "127.0.0.2", token, 5002, 2),
+                 ("right token", "127.0.0.3", token, world.DEMO_UID, 0)]
+        for label, host, text, uid, status in cases:
+            with self.subTest(label):
+                _, reply = self.sign_in(host, text, uid)
+                self.assertEqual(reply.status, status)
+
+    def test_pulse_script_then_normal_answers_and_resign_notice(self) -> None:
+        token = self.login()["token"]
+        client, reply = self.sign_in("127.0.0.2", token)
+        self.assertEqual(reply.status, 0)
+        self.service.call("pulse_script", actions=[5, 6])
+        own = (client.key.to_param(), Param.of_int64(client.session))
+        answers = [client.reply_to(client.request(8, *own)).status for _ in range(3)]
+        self.assertEqual(answers, [5, 6, 0])
+        pulses = self.service.call("events", since=self.mark, service="message_server", kind="pulse")["events"]
+        self.assertEqual([p["status"] for p in pulses], [5, 6, 0])
+        self.assertEqual({p["host"] for p in pulses}, {"127.0.0.2"})
+
+        self.assertEqual(self.service.call("resign", host="10.9.8.7")["host"], "127.0.0.2")
+        self.assertTrue(client.pump(lambda: any(p.type == 7 for p in client.packages), 30))
+        notice = next(p for p in client.packages if p.type == 7)
+        self.assertEqual(notice.param(0, ParamType.TEXT).as_text(), "10.9.8.7")
+
+        client.reply_to(client.request(2, *own))
+        self.service.wait(since=self.mark, service="message_server", kind="sign_out", key=[0, world.DEMO_UID])
+        with self.assertRaisesRegex(RuntimeError, "not signed in"):
+            self.service.call("resign")
+
+    # ---- remote API world
+
+    def test_world_answers_the_clerk_record_and_keeps_state_changes(self) -> None:
+        token = self.login()["token"]
+        rpc = xmlrpc.client.ServerProxy(self.d["urls"]["remote_api"])
+        reply = rpc.CVZBaseClerkInfo__checkoutInfoByUserId({"this": {"userid": world.DEMO_UID}, "tokenkey": token})
+        self.assertEqual(reply["err"], 0)
+        self.assertEqual(reply["this"]["id"], world.DEMO_CLERK_ID)
+        self.assertEqual(reply["this"]["companyid"], world.COMPANY_ID)
+        sites = rpc.CVZBaseClerkInfo__checkoutWebSiteList({"this": {"id": world.DEMO_CLERK_ID}, "tokenkey": token})
+        self.assertEqual(len(sites["websitelist"]), 2)
+
+        # No upload setting yet: err 2, then the client adds one and it is read back.
+        upload = {"this": {"clerkid": world.DEMO_CLERK_ID}, "tokenkey": token}
+        self.assertEqual(rpc.CVZBaseClerkUploadInfo__checkout(upload)["err"], 2)
+        added = rpc.CVZBaseClerkUploadInfo__Add(
+            {"this": {"clerkid": world.DEMO_CLERK_ID, "isMobilPhoneChatting": 0}, "tokenkey": token})
+        self.assertEqual(added["err"], 0)
+        self.assertEqual(rpc.CVZBaseClerkUploadInfo__checkout(upload)["this"]["isMobilPhoneChatting"], 0)
+
+        altered = rpc.CVZBaseClerkState__Alter(
+            {"this": {"clerkid": world.DEMO_CLERK_ID, "state": 2, "visitornum": 0}, "tokenkey": token})
+        self.assertEqual((altered["err"], altered["this"]["state"]), (0, 2))
+        state = rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}, "tokenkey": token})
+        self.assertEqual(state["this"]["state"], 2)
+        self.assertEqual(self.service.call("world", path=["clerk_states", str(world.DEMO_CLERK_ID)])["data"],
+                         {"state": 2, "visitornum": 0})
+        group = rpc.CVZBaseClerkGroupInfo__checkoutClerkListAtClient({"this": {"id": 401}, "tokenkey": token})
+        self.assertIn(2, [s["state"] for s in group["ClerkStateList"] if s["clerkid"] == world.DEMO_CLERK_ID])
+
+        change = self.service.wait(since=self.mark, service="remote_api", kind="clerk_state")
+        self.assertEqual((change["clerkid"], change["state"]), (world.DEMO_CLERK_ID, 2))
+        calls = self.service.call("events", since=self.mark, service="remote_api", kind="call")["events"]
+        self.assertEqual(calls[0]["method"], "CVZBaseClerkInfo__checkoutInfoByUserId")
+        self.assertEqual(calls[0]["params"]["tokenkey"], token)
+        self.assertEqual(calls[0]["answered_by"], "world")
+        # A scripted failure still comes first; unknown methods keep the echo.
+        self.service.call("remote_api", command={"cmd": "script", "method": "CVZBaseClerkState__Alter",
+                                                 "actions": [{"kind": "echo", "err": 7}]})
+        self.assertEqual(rpc.CVZBaseClerkState__Alter({"this": {"clerkid": world.DEMO_CLERK_ID, "state": 3}})["err"], 7)
+        self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
+        self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
+
+    # ---- control interface
+
+    def test_control_reports_errors_and_times_out_waits_with_recent_events(self) -> None:
+        with self.assertRaisesRegex(RuntimeError, "unknown command"):
+            self.service.call("no_such_command")
+        with self.assertRaisesRegex(RuntimeError, "unknown sign-in step"):
+            self.service.call("sign_in_script", actions=["accept", "maybe"])
+        self.login()
+        with self.assertRaisesRegex(RuntimeError, "no event matching(.|\n)*recent events(.|\n)*login"):
+            self.service.call("wait", match={"kind": "never"}, since=self.mark, timeout=0.2)
+        answer = self.service.call("web", path="/control/fault?mode=500&count=1")
+        self.assertEqual(answer["status"], 200)
+        answers = self.service.call("message_server", command={"cmd": "ping"})["answers"]
+        self.assertEqual(len(answers), 3)
+
+
+class LauncherLifecycleTest(unittest.TestCase):
+    def test_stops_cleanly_and_frees_its_ports(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            service = LauncherProcess(os.path.join(tmp, "run"))
+            d = service.description
+            ports = [d["control"]["port"]] + [int(u.split(":")[2].split("/")[0]) for u in d["urls"].values()]
+            self.assertEqual(service.stop(), 0)
+            for port in ports:
+                with self.assertRaises(OSError, msg=f"port {port} still answers"):
+                    socket.create_connection(("127.0.0.1", port), 2).close()
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+                udp.bind(("127.0.0.2", d["message_port"]))  # free again
+
+    def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
+        with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be
+            with self.assertRaisesRegex(RuntimeError, "did not start(.|\n)*launch: the service did not start"):
+                LauncherProcess(os.path.join(blocker.name, "run"), start_timeout=60)
+
+
+if __name__ == "__main__":
+    unittest.main()
