@@ -532,6 +532,7 @@ int CVZOnlineClerkClient::openUserDatabase(int)
 {
     const std::string path = userFolder() + "VZ2Data.db";
     const int result = m_chatLogDatabase.open(path);
+    m_userDatabaseResult = result;
     if (result == CVZLocalChatLogDB::Opened)
         return 0;
     if (result != CVZLocalChatLogDB::OpenedCurrentVersion)

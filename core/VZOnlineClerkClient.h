@@ -173,6 +173,9 @@ public:
     int loginStatus() const { return m_loginStatus; }
     bool loginWindowLeads() const { return m_loginWindowLeads; }
     bool holdsLoginMutex() const;
+    // The result of the last open of VZ2Data.db (CVZLocalChatLogDB); kNeverOpened before.
+    static constexpr int kNeverOpened = -100;
+    int userDatabaseResult() const { return m_userDatabaseResult; }
     CVZOnlineClerkModule& clerkModule() { return *m_clerkModule; }
     CVZUserCenterManagement& userCenter() { return m_userCenter; }
     CVZLocalChatLogDB& chatLogDatabase() { return m_chatLogDatabase; }
@@ -216,4 +219,5 @@ private:
     bool m_loginWindowLeads = false;
     bool m_autoLogin = true;
     std::unique_ptr<vzplat::CVZNamedLock> m_loginMutex;
+    int m_userDatabaseResult = kNeverOpened;
 };

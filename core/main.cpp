@@ -17,6 +17,7 @@
 #include "VZHeadlessControlPart.h"
 #include "VZHeadlessDriver.h"
 #include "VZHeadlessRecorder.h"
+#include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkClient.h"
 #include "VZReminderSound.h"
@@ -24,6 +25,8 @@
 #include "VZUIBase.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,19 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+}
+
+// Requests sent on the way out (the user centre's logout) finish before the
+// process ends: their workers must not outlive the program's static data.
+void finishPendingRequests(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((CVZHttpRequestAsync::freeSlots() < HTTPREQ_SLOTS || CVZHttpRequestAsync::waitingCount() > 0) &&
+           timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
 }
 
 void wipe(std::string& text)
@@ -97,6 +113,7 @@ int main(int argc, char** argv)
         driver.reset();
         controller.reset();
         deleteClosedWindows();
+        finishPendingRequests(10000);
         clock.reset();
     }
     vzplat::WSACleanup();

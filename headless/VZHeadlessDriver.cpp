@@ -154,6 +154,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
                std::to_string(client->mainDialog() != nullptr ? client->mainDialog()->isWindowShown() : 0);
         out += " tray=" + std::to_string(client->trayIcon() != nullptr ? 1 : 0);
         out += " lock=" + std::to_string(client->holdsLoginMutex() ? 1 : 0);
+        out += " db=" + std::to_string(client->chatLogDatabase().isOpen() ? 1 : 0);
+        out += " dbopen=" + std::to_string(client->userDatabaseResult());
         return {out};
     }
 
