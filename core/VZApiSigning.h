@@ -1,8 +1,9 @@
 #pragma once
 // The web API's signatures and the key they are made with. The key is a
-// setting: config.xml's "ApiSigningKey" (read by the controller at start)
-// replaces the built-in default. The server checks every signature against
-// the same key. The key is a secret: it is never logged or shown.
+// setting: the controller's client-settings loader reads it from config.xml
+// at start and installs it with setApiSigningKey; until then the built-in
+// default holds. The server checks every signature against the same key.
+// The key is a secret: it is never logged or shown.
 //
 // A signature is the MD5 digest, in 32 lower-case hexadecimal digits, of the
 // decimal ids, the key and (for URLs) the Unix time, URL-encoded for use in a

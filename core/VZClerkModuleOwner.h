@@ -13,6 +13,8 @@
 
 class IVZUserManagement;
 
+using SVZContactKey = CVZContact::SVZContactKey;
+
 class IVZClerkModuleOwner
 {
 public:
@@ -31,12 +33,12 @@ public:
     // The signed-in user's head image (may be empty).
     virtual std::wstring headImagePath() = 0;
     // A visitor entered one of the clerk's web sites.
-    virtual void onVisitorSignedIn(TVZVisitorRefer visitor) = 0;
+    virtual int onVisitorSignedIn(const SVZContactKey& visitor) = 0;
     // Whether the per-user database holds that table.
-    virtual bool chatLogTableExists(const std::string& table) = 0;
+    virtual bool chatLogTableExists(std::string table) = 0;
     // The message-remind box for a visitor: kind 1 message, 2 dialogue
     // request, 3 file, 4 transfer.
-    virtual void showMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) = 0;
+    virtual int onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) = 0;
 
 protected:
     ~IVZClerkModuleOwner() = default;

@@ -110,10 +110,12 @@ CVZClerkTimerManager::~CVZClerkTimerManager()
     }
 }
 
-bool CVZClerkTimerManager::startRetrySignIn(unsigned ms)
+bool CVZClerkTimerManager::startRetrySignIn(unsigned ms, bool newSeries)
 {
     CVZTimerRetryLoginOnlineClerkServer& timer = held(m_retry, m_owner);
-    timer.resetTickCount(); // every lost session gets a whole series
+    if (newSeries) {
+        timer.resetTickCount(); // every lost session gets a whole series
+    }
     return timer.start(ms);
 }
 

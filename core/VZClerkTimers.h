@@ -153,8 +153,8 @@ public:
 
     void setOwner(CVZOnlineClerkModule* owner) { m_owner = owner; }
 
-    // Starts a new retry series: the first try after `ms`, the count from 0.
-    bool startRetrySignIn(unsigned ms);
+    // The next try after `ms`; a new series also counts its tries from 0.
+    bool startRetrySignIn(unsigned ms, bool newSeries = true);
     void stopRetrySignIn();
     void startSessionTimers();
     void startPulse();

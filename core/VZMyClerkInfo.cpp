@@ -28,6 +28,15 @@ template <class Entity> void deleteEntity(Entity& entity, int&)
 
 } // namespace
 
+CVZMyClerkInfo::CVZMyClerkInfo() : m_self(std::make_shared<CVZMyClerkInfo*>(this))
+{
+}
+
+CVZMyClerkInfo::~CVZMyClerkInfo()
+{
+    *m_self = nullptr; // replies still on their way only free their entity
+}
+
 void CVZMyClerkInfo::log(int code, const char* text)
 {
     if (m_module) {
@@ -50,7 +59,7 @@ void CVZMyClerkInfo::checkoutClerkInfo(int refresh)
     log(0, "call checkoutClerkInfo");
     auto* record = new vzrpc::CVZClerkInfo;
     record->userid = m_module->userKey().id;
-    record->signal_checkoutInfoByUserId.connect(sigc::mem_fun(*this, &CVZMyClerkInfo::oncheckoutClerkInfo));
+    record->signal_checkoutInfoByUserId.connect(replyTo(&CVZMyClerkInfo::oncheckoutClerkInfo));
     if (!record->checkoutInfoByUserId(m_module->tokenKey())) {
         delete record;
     }
@@ -92,7 +101,7 @@ void CVZMyClerkInfo::checkoutClerkSetting()
     log(0, "call checkoutClerkSetting");
     auto* record = new vzrpc::CVZBaseClerkUploadInfo;
     record->clerkid = m_clerk.clerkId();
-    record->signal_checkout.connect(sigc::mem_fun(*this, &CVZMyClerkInfo::oncheckoutClerkSetting));
+    record->signal_checkout.connect(replyTo(&CVZMyClerkInfo::oncheckoutClerkSetting));
     if (!record->checkout(m_module->tokenKey())) {
         delete record;
     }
@@ -107,7 +116,7 @@ void CVZMyClerkInfo::oncheckoutClerkSetting(vzrpc::CVZBaseClerkUploadInfo& recor
         auto* setting = new vzrpc::CVZBaseClerkUploadInfo;
         setting->clerkid = m_clerk.clerkId();
         setting->isMobilPhoneChatting = 0;
-        setting->signal_Add.connect(sigc::mem_fun(*this, &CVZMyClerkInfo::onAlterClerkSetting));
+        setting->signal_Add.connect(replyTo(&CVZMyClerkInfo::onAlterClerkSetting));
         if (!setting->Add(m_module->tokenKey())) {
             delete setting;
         }
@@ -136,6 +145,13 @@ void CVZMyClerkInfo::setState(int state)
     }
     m_pendingState = -1;
     sendClerkState(state);
+}
+
+void CVZMyClerkInfo::resendCurrentState()
+{
+    if (m_pendingState < 0) {
+        setState(m_currentState);
+    }
 }
 
 void CVZMyClerkInfo::sendClerkState(int state)
@@ -172,7 +188,7 @@ void CVZMyClerkInfo::sendStateRecord(int state, int visitorCount)
     record->clerkid = m_clerk.clerkId();
     record->visitornum = visitorCount;
     record->state = state;
-    record->signal_Alter.connect(sigc::mem_fun(*this, &CVZMyClerkInfo::onAlterClerkState));
+    record->signal_Alter.connect(replyTo(&CVZMyClerkInfo::onAlterClerkState));
     if (!record->Alter(m_module->tokenKey())) {
         delete record;
     }

@@ -22,7 +22,7 @@
 #include "VZRecords.h"
 #include "common/VZSigc.h"
 
-#include <sigc++/trackable.h>
+#include <memory>
 
 #include <set>
 
@@ -34,8 +34,7 @@ class CVZBaseClerkState;
 class CVZBaseClerkUploadInfo;
 } // namespace vzrpc
 
-// Trackable: replies that arrive after it is gone reach no slot of it.
-class CVZMyClerkInfo : public IVZOwnClerk, public sigc::trackable
+class CVZMyClerkInfo : public IVZOwnClerk
 {
 public:
     static constexpr int kStateOffline = 0;
@@ -43,10 +42,10 @@ public:
     static constexpr int kStateMobile = 6;
     static constexpr int kImmediateStateRetries = 3;
 
-    CVZMyClerkInfo() = default;
+    CVZMyClerkInfo();
     CVZMyClerkInfo(const CVZMyClerkInfo&) = delete;
     CVZMyClerkInfo& operator=(const CVZMyClerkInfo&) = delete;
-    virtual ~CVZMyClerkInfo() = default;
+    virtual ~CVZMyClerkInfo();
 
     void setModule(CVZOnlineClerkModule* module) { m_module = module; }
 
@@ -57,6 +56,9 @@ public:
     void setState(int state);
     // Logout: state 0 to visitors, server (twice) and colleagues; record emptied.
     void reset();
+    // A session that came back: the current state to visitors and server
+    // again, unless a state chosen at login still waits for the record.
+    void resendCurrentState();
     // The clerk-state timer's tick: the refused state change once more.
     void resendFailedState();
 
@@ -74,6 +76,21 @@ public:
     int pendingState() const { return m_pendingState; }
 
 private:
+    // A reply slot: the handler while this record lives; afterwards the
+    // entity is only freed.
+    template <class Entity, class... Outputs>
+    auto replyTo(void (CVZMyClerkInfo::*handler)(Entity&, Outputs&...))
+    {
+        std::shared_ptr<CVZMyClerkInfo*> self = m_self;
+        return [self, handler](Entity& entity, Outputs&... outputs) {
+            if (*self) {
+                ((*self)->*handler)(entity, outputs...);
+            } else {
+                delete &entity;
+            }
+        };
+    }
+
     void oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& err, int& state);
     void checkoutClerkSetting();
     void oncheckoutClerkSetting(vzrpc::CVZBaseClerkUploadInfo& record, int& err);
@@ -99,4 +116,6 @@ private:
     // The last state record the server refused: resent by the retries.
     int m_failedState = -1;
     int m_failedVisitorCount = 0;
+    // Points to this record until it is destroyed; shared with reply slots.
+    std::shared_ptr<CVZMyClerkInfo*> m_self;
 };

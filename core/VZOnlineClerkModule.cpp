@@ -139,7 +139,7 @@ void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
         if (m_sessionState == kRetrying) {
             // The session is back: the record again, and the clerk's state.
             m_myClerk.checkoutClerkInfo(0);
-            m_myClerk.setState(m_myClerk.currentState());
+            m_myClerk.resendCurrentState();
         }
         m_sessionState = kSignedIn;
         m_timers.stopRetrySignIn();
@@ -185,9 +185,11 @@ void CVZOnlineClerkModule::switchServerHost()
 
 void CVZOnlineClerkModule::beginRetrySeries()
 {
+    // A "try later" inside a running series restarts its wait, not its count.
+    const bool newSeries = m_sessionState != kRetrying;
     stopSession();
     m_sessionState = kRetrying;
-    m_timers.startRetrySignIn(kRetryFirstDelayMs);
+    m_timers.startRetrySignIn(kRetryFirstDelayMs, newSeries);
 }
 
 void CVZOnlineClerkModule::onRetriesExhausted()
@@ -347,7 +349,7 @@ TVZClerkRefer CVZOnlineClerkModule::findClerk(const SVZContactKey& clerk)
 void CVZOnlineClerkModule::onVisitorSignedIn(TVZVisitorRefer visitor)
 {
     if (m_controller) {
-        m_controller->onVisitorSignedIn(visitor);
+        m_controller->onVisitorSignedIn(visitor->key());
     }
 }
 
@@ -359,7 +361,7 @@ bool CVZOnlineClerkModule::localTableExists(const std::string& table)
 void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
 {
     if (m_controller) {
-        m_controller->showMessageRemind(visitor, kind, std::move(text));
+        m_controller->onMessageRemind(visitor, kind, std::move(text));
     }
 }
 
