@@ -1,4 +1,5 @@
 #include "VZUpdateDescription.h"
+#include "VZUpdateLog.h"
 #include "VZXmlDocument.h"
 
 #include "VZMD5.h"
@@ -6,16 +7,22 @@
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vzupdate {
 
+static_assert(SVZTransferSettings::kDescriptionMaxBytes == kVZXmlUpdateDescriptionMaxBytes,
+              "the description's download and parse caps are one");
+
 namespace {
 
-bool loadRegularXmlFile(TiXmlDocument& document, const std::string& path)
+bool loadRegularXmlFile(TiXmlDocument& document, const std::string& path, long long maxBytes,
+                        EVZXmlFault& fault)
 {
     document.Clear();
+    fault = EVZXmlFault::Unreadable;
     // Non-blocking open and a regular-file check, so that a FIFO or device in
     // place of the file cannot stall the run.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -26,14 +33,37 @@ bool loadRegularXmlFile(TiXmlDocument& document, const std::string& path)
         ::close(fd);
         return false;
     }
+    if (static_cast<long long>(st.st_size) > maxBytes) {
+        ::close(fd);
+        fault = EVZXmlFault::TooLarge;
+        return false;
+    }
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         ::close(fd);
         return false;
     }
-    const bool loaded = loadXmlStream(document, file, TIXML_ENCODING_UNKNOWN);
+    const bool loaded =
+        loadXmlStream(document, file, TIXML_ENCODING_UNKNOWN, static_cast<size_t>(maxBytes), &fault);
     std::fclose(file);
     return loaded;
+}
+
+// A positive decimal number replaces the default; anything else keeps it.
+template <typename T> void readLimit(const TiXmlElement& root, const char* name, T& value)
+{
+    const TiXmlElement* element = root.FirstChildElement(name);
+    const char* text = element != nullptr ? element->GetText() : nullptr;
+    if (text == nullptr || *text == '\0')
+        return;
+    long long number = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || number > (std::numeric_limits<T>::max() - 9) / 10)
+            return;
+        number = number * 10 + (*p - '0');
+    }
+    if (number > 0)
+        value = static_cast<T>(number);
 }
 
 bool isTextOne(const char* text)
@@ -43,9 +73,9 @@ bool isTextOne(const char* text)
 
 } // namespace
 
-bool CVZUpdateXml::load(const std::string& path)
+bool CVZUpdateXml::load(const std::string& path, long long maxBytes)
 {
-    if (loadRegularXmlFile(m_document, path))
+    if (loadRegularXmlFile(m_document, path, maxBytes, m_fault))
         return true;
     m_document.Clear(); // nothing of a half-parsed file may be used
     return false;
@@ -87,7 +117,7 @@ int versionOf(const TiXmlElement& version)
 bool isBareFileName(const std::string& name)
 {
     return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+           name.find_first_of("/\\") == std::string::npos && !hasControlCharacter(name);
 }
 
 bool isMd5Text(const char* text)
@@ -125,7 +155,8 @@ SVZTransferSettings readTransferSettings(const std::string& configPath, const st
 {
     SVZTransferSettings settings;
     TiXmlDocument document;
-    if (!loadRegularXmlFile(document, configPath))
+    EVZXmlFault fault;
+    if (!loadRegularXmlFile(document, configPath, kConfigMaxBytes, fault))
         return settings;
     const TiXmlElement* root = document.FirstChildElement("vzkt");
     if (root == nullptr)
@@ -137,6 +168,10 @@ SVZTransferSettings readTransferSettings(const std::string& configPath, const st
     }
     if (const TiXmlElement* http = root->FirstChildElement("UpdateAllowHttp"); http != nullptr)
         settings.allowHttp = isTextOne(http->GetText());
+    readLimit(*root, "UpdateDescriptionSeconds", settings.description.seconds);
+    readLimit(*root, "UpdateDescriptionMaxBytes", settings.description.maxBytes);
+    readLimit(*root, "UpdatePackageSeconds", settings.package.seconds);
+    readLimit(*root, "UpdatePackageMaxBytes", settings.package.maxBytes);
     return settings;
 }
 

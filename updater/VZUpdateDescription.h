@@ -4,17 +4,25 @@
 // and a "version" element holding a decimal number.
 
 #include "VZUpdateSettings.h"
+#include "VZXmlDocument.h"
 
 #include <string>
 #include <tinyxml.h>
 
 namespace vzupdate {
 
+// Largest configuration file read (the installation's own files).
+constexpr long long kConfigMaxBytes = kVZXmlLocalFileMaxBytes;
+
 class CVZUpdateXml
 {
 public:
-    // False when the file is missing, not a regular file, or not well-formed.
-    bool load(const std::string& path);
+    // False when the file is missing, not a regular file, larger than
+    // maxBytes, or not well-formed.
+    // Nesting deeper than kVZXmlMaxDepth is refused before it is parsed.
+    bool load(const std::string& path, long long maxBytes = kConfigMaxBytes);
+    // Why the last load failed (EVZXmlFault::None after a success).
+    EVZXmlFault fault() const { return m_fault; }
 
     // The first "version" node of the first "vzkt" node, when it is an element
     // with text; null otherwise (a version without a number counts as none).
@@ -27,12 +35,13 @@ public:
 
 private:
     TiXmlDocument m_document;
+    EVZXmlFault m_fault = EVZXmlFault::None;
 };
 
 int versionOf(const TiXmlElement& version);
 
 // A name that stays inside the folder it is joined to: not empty, not "." or
-// "..", no '/' or '\\', no NUL, at most 255 bytes.
+// "..", no '/' or '\\', no control character (NUL included), at most 255 bytes.
 bool isBareFileName(const std::string& name);
 // Exactly 32 hexadecimal digits, either case.
 bool isMd5Text(const char* text);

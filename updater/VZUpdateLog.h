@@ -7,6 +7,16 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+// Length of the control character (C0, DEL, or C1 in UTF-8) at text[at], 0
+// when there is none there.
+size_t controlCharacterLength(std::string_view text, size_t at);
+bool hasControlCharacter(std::string_view text);
+// Text from outside (names, URLs, paths, the command line) as it may appear in
+// a log line: every control character written as an escape ("\n", "\x1b",
+// "\u0085"), a backslash doubled, so that no text can start or forge a line.
+std::string escapedForLog(std::string_view text);
 
 class CVZUpdateLog
 {
@@ -25,7 +35,8 @@ public:
     // Appends to the file at path (UTF-8). False for an empty path, when a
     // file is already open, or when it cannot be opened.
     bool open(const char* path);
-    // "<YYYY-MM-DD hh:mm:ss> <text>\n", flushed. 0 written, -1 when no file is open.
+    // "<YYYY-MM-DD hh:mm:ss> <text>\n", flushed. Outside texts among the
+    // arguments go through escapedForLog. 0 written, -1 when no file is open.
     int write(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void close();
     bool isOpen() const;

@@ -11,10 +11,20 @@ const char* const kLogFileName = "KWZUpdateLog.txt";
 const char* const kConfigFileName = "config.xml";
 const char* const kWorkFolderName = "KWZKFUpdate";
 const char* const kSingleInstanceName = "KWZKFUpdater.exe";
+const char* const kStagingFolderName = ".KWZKFUpdater";
 
 bool SVZUpdateSettings::isCustomEdition() const
 {
     return editionKind == kCustomEditionKind;
+}
+
+bool SVZUpdateSettings::isInstallationFile(const std::string& name) const
+{
+    for (const char* reserved : {kConfigFileName, kLogFileName, kDescriptionFileName, kStagingFolderName}) {
+        if (name == reserved)
+            return true;
+    }
+    return name == programName;
 }
 
 std::string joinArguments(int argc, const char* const* argv)
@@ -97,6 +107,7 @@ void applyModulePath(const std::string& modulePath, SVZUpdateSettings& settings)
     settings.exeDir = parentFolder(modulePath);
     settings.baseDir = parentFolder(settings.exeDir);
     settings.workDir = settings.baseDir + "/" + kWorkFolderName + "/";
+    settings.programName = modulePath.substr(modulePath.rfind('/') + 1);
 }
 
 } // namespace vzupdate

@@ -15,19 +15,40 @@ extern const char* const kLogFileName;         // "KWZUpdateLog.txt"
 extern const char* const kConfigFileName;      // "config.xml"
 extern const char* const kWorkFolderName;      // "KWZKFUpdate"
 extern const char* const kSingleInstanceName;  // "KWZKFUpdater.exe"
+// The updater's own folder inside the work folder: downloads arrive there and
+// are checked before anything is moved into the work folder. While a mode runs
+// the folder exists; a run that ends normally removes it, so finding it at the
+// start means the last run did not end.
+extern const char* const kStagingFolderName; // ".KWZKFUpdater"
+
+// Bounds of one download: the whole transfer, redirects included, ends after
+// `seconds`; a body larger than `maxBytes` is refused.
+struct SVZTransferLimits
+{
+    long seconds;
+    long long maxBytes;
+};
 
 // How downloads may travel. Read from the installation's config.xml (root
 // "vzkt"): element "UpdateCAFile" names a PEM file of CA certificates trusted
 // besides the system's (relative paths are taken from the work folder);
 // element "UpdateAllowHttp" with the text "1" lets the description and the
 // package come over plain http. Without them only verified https is used.
+// The limits may be lowered or raised there too (positive decimal numbers):
+// "UpdateDescriptionSeconds", "UpdateDescriptionMaxBytes",
+// "UpdatePackageSeconds", "UpdatePackageMaxBytes".
 struct SVZTransferSettings
 {
+    static constexpr long long kDescriptionMaxBytes = 512 * 1024; // as the XML reader's cap for it
+    static constexpr long long kPackageMaxBytes = 2LL * 1024 * 1024 * 1024;
+
     std::string caFile;
     bool allowHttp = false;
     long connectTimeoutSeconds = 30;
     // A transfer slower than one byte per second for this long is given up.
     long stallSeconds = 60;
+    SVZTransferLimits description = {120, kDescriptionMaxBytes};
+    SVZTransferLimits package = {3600, kPackageMaxBytes};
 };
 
 struct SVZUpdateSettings
@@ -39,13 +60,18 @@ struct SVZUpdateSettings
     int serverEdition = 0;
     bool testEdition = false;
 
-    std::string exeDir;  // the program's folder, no trailing slash ("" is the root)
-    std::string baseDir; // its parent, no trailing slash ("" is the root)
-    std::string workDir; // baseDir + "/KWZKFUpdate/"
+    std::string exeDir;      // the program's folder, no trailing slash ("" is the root)
+    std::string baseDir;     // its parent, no trailing slash ("" is the root)
+    std::string workDir;     // baseDir + "/KWZKFUpdate/"
+    std::string programName; // the updater's own file name
     SVZTransferSettings transfer;
 
     bool isCustomEdition() const;
     std::string descriptionPath() const { return workDir + kDescriptionFileName; }
+    std::string stagingDir() const { return workDir + kStagingFolderName + "/"; }
+    // Names in the work folder that belong to the installation or to the
+    // updater itself; a package may never take one of them.
+    bool isInstallationFile(const std::string& name) const;
     // "http" only when the installation allows it, else "https".
     std::string customScheme() const { return transfer.allowHttp ? "http" : "https"; }
 };

@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <memory>
+#include <strings.h>
 #include <unistd.h>
 
 namespace vzupdate {
@@ -20,77 +21,130 @@ struct SlistDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-size_t writeToFile(char* data, size_t size, size_t count, void* user)
-{
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
-}
-
-// The temporary file beside the target; removed unless it was moved into place.
-class CVZTemporaryFile
+// The file being written; removed unless the transfer completed.
+class CVZDownloadFile
 {
 public:
-    // A short hidden name in the target's folder: the target's own name may
-    // already be as long as a name can be.
-    explicit CVZTemporaryFile(const std::string& target)
-        : m_path(target.substr(0, target.rfind('/') + 1) + ".kwzdownload-XXXXXX")
+    CVZDownloadFile(const std::string& path, long long maxBytes) : m_path(path), m_maxBytes(maxBytes)
     {
-        const int fd = ::mkostemp(&m_path[0], O_CLOEXEC);
-        if (fd < 0) {
-            m_path.clear();
-            return;
-        }
-        m_file = ::fdopen(fd, "wb");
-        if (m_file == nullptr) {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            m_error = errno;
+        m_created = m_fd >= 0;
+    }
+    ~CVZDownloadFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_created && !m_kept)
+            ::unlink(m_path.c_str());
+    }
+    CVZDownloadFile(const CVZDownloadFile&) = delete;
+    CVZDownloadFile& operator=(const CVZDownloadFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+    bool overLimit() const { return m_overLimit; }
+
+    static size_t write(char* data, size_t size, size_t count, void* user)
+    {
+        return static_cast<CVZDownloadFile*>(user)->append(data, size * count);
+    }
+
+    // Keeps the Location of the latest response: libcurl does not report
+    // where a redirect it refused would have gone.
+    static size_t header(char* data, size_t size, size_t count, void* user)
+    {
+        const size_t length = size * count;
+        std::string& location = static_cast<CVZDownloadFile*>(user)->m_location;
+        static constexpr char kName[] = "location:";
+        if (length >= 5 && ::strncasecmp(data, "HTTP/", 5) == 0)
+            location.clear();
+        else if (length > sizeof kName - 1 && ::strncasecmp(data, kName, sizeof kName - 1) == 0)
+            location.assign(data + sizeof kName - 1, length - (sizeof kName - 1));
+        const size_t start = location.find_first_not_of(" \t");
+        location.erase(0, start == std::string::npos ? location.size() : start);
+        return length;
+    }
+    const std::string& location() const { return m_location; }
+
+    // Syncs and closes the file and keeps it. 0 or errno.
+    int keep()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::fsync(fd) != 0) {
+            m_error = errno;
             ::close(fd);
-            ::unlink(m_path.c_str());
-            m_path.clear();
+            return m_error;
         }
-    }
-    ~CVZTemporaryFile()
-    {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    CVZTemporaryFile(const CVZTemporaryFile&) = delete;
-    CVZTemporaryFile& operator=(const CVZTemporaryFile&) = delete;
-
-    std::FILE* file() const { return m_file; }
-
-    // Flushes and closes the file, then renames it to the target. 0 or errno.
-    int commit(const std::string& target)
-    {
-        std::FILE* file = m_file;
-        m_file = nullptr;
-        if (std::fflush(file) != 0 || ::fsync(fileno(file)) != 0) {
-            const int error = errno;
-            std::fclose(file);
-            return error;
-        }
-        if (std::fclose(file) != 0)
-            return errno;
-        if (::rename(m_path.c_str(), target.c_str()) != 0)
-            return errno;
-        m_path.clear();
+        if (::close(fd) != 0)
+            return m_error = errno;
+        m_kept = true;
         return 0;
     }
 
 private:
+    // Returning less than length makes libcurl end the transfer.
+    size_t append(const char* data, size_t length)
+    {
+        // A body without a length, or one longer than it announced, is
+        // counted here; the announced length is checked by libcurl.
+        if (static_cast<unsigned long long>(m_written) + length >
+            static_cast<unsigned long long>(m_maxBytes)) {
+            m_overLimit = true;
+            return 0;
+        }
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(m_fd, data + done, length - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : EIO;
+                return 0;
+            }
+            done += static_cast<size_t>(n);
+        }
+        m_written += static_cast<long long>(length);
+        return length;
+    }
+
     std::string m_path;
-    std::FILE* m_file = nullptr;
+    std::string m_location;
+    long long m_maxBytes;
+    long long m_written = 0;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_overLimit = false;
+    bool m_created = false;
+    bool m_kept = false;
 };
+
+bool isPlainHttp(const char* url)
+{
+    return url != nullptr && ::strncasecmp(url, "http:", 5) == 0;
+}
 
 } // namespace
 
 SVZTransferResult downloadToFile(const std::string& url, const std::string& path,
-                                 const SVZTransferSettings& settings, bool fresh)
+                                 const SVZTransferSettings& settings, const SVZTransferLimits& limits,
+                                 bool fresh)
 {
     SVZTransferResult outcome;
-    CVZTemporaryFile temporary(path);
-    if (temporary.file() == nullptr) {
+    // Refused here, so that the log can say why instead of libcurl's
+    // unsupported protocol; redirects to http are caught below.
+    if (!settings.allowHttp && isPlainHttp(url.c_str())) {
+        outcome.result = CURLE_UNSUPPORTED_PROTOCOL;
+        outcome.stop = EVZTransferStop::PlainHttpRefused;
+        return outcome;
+    }
+    CVZDownloadFile file(path, limits.maxBytes);
+    if (!file.isOpen()) {
         outcome.result = -1;
-        outcome.errorCode = errno;
+        outcome.errorCode = file.error();
+        outcome.stop = EVZTransferStop::LocalFile;
         return outcome;
     }
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -122,10 +176,16 @@ SVZTransferResult downloadToFile(const std::string& url, const std::string& path
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
+    // A site that trickles a few bytes a second passes the stall check; this
+    // bounds how long it can hold the updater and its lock.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.seconds);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     if (headers)
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, temporary.file());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CVZDownloadFile::write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CVZDownloadFile::header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &file);
 
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
@@ -135,13 +195,44 @@ SVZTransferResult downloadToFile(const std::string& url, const std::string& path
     if (code != CURLE_OK) {
         outcome.result = code;
         outcome.errorCode = static_cast<int>(status != 0 ? status : osErrno);
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            outcome.stop = EVZTransferStop::TimeLimit;
+        } else if (code == CURLE_FILESIZE_EXCEEDED || file.overLimit()) {
+            outcome.stop = EVZTransferStop::SizeLimit;
+        } else if (code == CURLE_WRITE_ERROR) {
+            outcome.stop = EVZTransferStop::LocalFile;
+            outcome.errorCode = file.error();
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL && !settings.allowHttp &&
+                   isPlainHttp(file.location().c_str())) {
+            outcome.stop = EVZTransferStop::PlainHttpRefused;
+        }
         return outcome;
     }
-    if (const int error = temporary.commit(path); error != 0) {
+    if (const int error = file.keep(); error != 0) {
         outcome.result = -1;
         outcome.errorCode = error;
+        outcome.stop = EVZTransferStop::LocalFile;
     }
     return outcome;
+}
+
+std::string transferStopText(const SVZTransferResult& result, const SVZTransferLimits& limits)
+{
+    switch (result.stop) {
+    case EVZTransferStop::None:
+        break;
+    case EVZTransferStop::TimeLimit:
+        return "the transfer took longer than its time limit (" + std::to_string(limits.seconds) +
+               " s); the partial file is deleted";
+    case EVZTransferStop::SizeLimit:
+        return "the file is larger than its size limit (" + std::to_string(limits.maxBytes) +
+               " bytes); the partial file is deleted";
+    case EVZTransferStop::PlainHttpRefused:
+        return "plain http refused: config.xml allows only https (see UpdateAllowHttp)";
+    case EVZTransferStop::LocalFile:
+        return std::string("the file cannot be written: ") + std::strerror(result.errorCode);
+    }
+    return std::string();
 }
 
 } // namespace vzupdate

@@ -1,7 +1,7 @@
 #pragma once
-// Downloads of the description and the package: libcurl, blocking, into a
-// temporary file beside the target that replaces the target only once the
-// transfer is complete.
+// Downloads of the description and the package: libcurl, blocking, into a new
+// file in the updater's private folder. The caller checks the finished file
+// there before it moves it anywhere; a failed transfer leaves no file.
 
 #include "VZUpdateSettings.h"
 
@@ -9,22 +9,39 @@
 
 namespace vzupdate {
 
+// Why a transfer was given up, when it is not the network's own error.
+enum class EVZTransferStop
+{
+    None,
+    TimeLimit,        // the whole transfer took longer than its limit
+    SizeLimit,        // the body was (or was announced) larger than its limit
+    PlainHttpRefused, // an http URL or redirect while config.xml allows only https
+    LocalFile         // the file could not be created or written
+};
+
 struct SVZTransferResult
 {
     // 0 on success; else the libcurl code of the failed transfer, or -1 when
-    // the local file could not be written or moved into place.
+    // the local file could not be written.
     int result = 0;
     // The HTTP status when the server answered, else the system error number
     // (0 when there is none).
     int errorCode = 0;
+    EVZTransferStop stop = EVZTransferStop::None;
 
     bool ok() const { return result == 0; }
 };
 
-// Fetches url into path. Only https (and http when the settings allow it),
-// also across redirects; TLS peer and host are always verified. fresh asks
-// caches on the way for a new copy. On failure the target is left as it was.
+// Fetches url into a new file at path (created exclusively, 0600; it must not
+// exist). Only https (and http when the settings allow it), also across
+// redirects; TLS peer and host are always verified; the limits bound the
+// whole transfer. fresh asks caches on the way for a new copy. On success the
+// file is complete and synced; on failure it is removed.
 SVZTransferResult downloadToFile(const std::string& url, const std::string& path,
-                                 const SVZTransferSettings& settings, bool fresh);
+                                 const SVZTransferSettings& settings, const SVZTransferLimits& limits,
+                                 bool fresh);
+
+// One line that says why a transfer stopped ("" for EVZTransferStop::None).
+std::string transferStopText(const SVZTransferResult& result, const SVZTransferLimits& limits);
 
 } // namespace vzupdate

@@ -6,7 +6,10 @@
 #include "VZUpdateLauncher.h"
 #include "VZUpdateTransfer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +28,13 @@ bool removeFile(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
+// The line after a failed load of a description that was there: why it failed.
+void logLoadFault(CVZUpdateLog& log, const char* mode, const CVZUpdateXml& description)
+{
+    if (description.fault() != EVZXmlFault::Unreadable && description.fault() != EVZXmlFault::None)
+        log.write("%s:the update config file is %s", mode, xmlFaultText(description.fault()));
+}
+
 } // namespace
 
 std::string CVZUpdater::installedUpdateConfigPath() const
@@ -33,12 +43,83 @@ std::string CVZUpdater::installedUpdateConfigPath() const
            kConfigFileName;
 }
 
+std::string CVZUpdater::packageName(const CVZUpdateXml& description, const char* mode)
+{
+    const char* name = description.attribute("FileName");
+    if (name == nullptr)
+        return std::string();
+    if (!isBareFileName(name)) {
+        m_log.write("%s:FileName \"%s\" refused: not a bare file name", mode, escapedForLog(name).c_str());
+        return std::string();
+    }
+    if (m_settings.isInstallationFile(name)) {
+        m_log.write("%s:FileName \"%s\" refused: it names a file of the installation", mode,
+                    escapedForLog(name).c_str());
+        return std::string();
+    }
+    return name;
+}
+
+bool CVZUpdater::beginRun()
+{
+    // Without the trailing slash: lstat and unlink must see a link itself.
+    const std::string folder = m_settings.workDir + kStagingFolderName;
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) == 0) {
+        // The folder outlived a run: that run crashed or was killed, perhaps
+        // while reading the description it left behind.
+        m_log.write("The last run did not end; the update config file it left is deleted, not trusted.");
+        removeFile(m_settings.descriptionPath());
+        if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+            clearStaging();
+        else
+            removeFile(folder);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        m_log.write("The private folder \"%s\" cannot be made!ErrorCode:(%d)", escapedForLog(folder).c_str(),
+                    errno);
+        return false;
+    }
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::chmod(folder.c_str(), 0700) != 0) {
+        m_log.write("The private folder \"%s\" is not a folder of this user!", escapedForLog(folder).c_str());
+        return false;
+    }
+    m_begun = true;
+    return true;
+}
+
+void CVZUpdater::clearStaging()
+{
+    const std::string folder = m_settings.stagingDir();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    // Only files are made there; anything else is left and keeps the folder.
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+void CVZUpdater::endRun()
+{
+    if (!m_begun)
+        return;
+    m_begun = false;
+    clearStaging();
+    ::rmdir((m_settings.workDir + kStagingFolderName).c_str());
+}
+
 void CVZUpdater::runUpdate()
 {
     const std::string descriptionPath = m_settings.descriptionPath();
     CVZUpdateXml description;
-    if (!description.load(descriptionPath)) {
-        m_log.write("Update:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+    if (!description.load(descriptionPath, m_settings.transfer.description.maxBytes)) {
+        m_log.write("Update:Load update config file fail!\r\nThe File is \"%s\"",
+                    escapedForLog(descriptionPath).c_str());
+        logLoadFault(m_log, "Update", description);
         return;
     }
     if (description.versionElement() == nullptr) {
@@ -46,7 +127,7 @@ void CVZUpdater::runUpdate()
         return;
     }
     const bool force = isForceUpdate(description.attribute("ForceUpdate"));
-    const std::string name = description.packageName();
+    const std::string name = packageName(description, "Update");
     if (name.empty()) {
         m_log.write("Update:Can't find the element of FileName int update config file!");
         return;
@@ -60,10 +141,11 @@ void CVZUpdater::runUpdate()
         return;
     }
 
+    const std::string shown = escapedForLog(path);
     if (force)
-        m_log.write("ShellExecute:%s -ForceUpdate=1", path.c_str());
+        m_log.write("ShellExecute:%s -ForceUpdate=1", shown.c_str());
     else
-        m_log.write("ShellExecute:%s", path.c_str());
+        m_log.write("ShellExecute:%s", shown.c_str());
     std::vector<std::string> arguments;
     if (force)
         arguments.push_back("-ForceUpdate=1");
@@ -79,7 +161,8 @@ void CVZUpdater::runDownload()
     const std::string localPath = m_settings.workDir + kConfigFileName;
     CVZUpdateXml local;
     if (!local.load(localPath)) {
-        m_log.write("Download:Load local config file fail!\r\nThe File is \"%s\"", localPath.c_str());
+        m_log.write("Download:Load local config file fail!\r\nThe File is \"%s\"",
+                    escapedForLog(localPath).c_str());
         return;
     }
     const TiXmlElement* localVersion = local.versionElement();
@@ -98,8 +181,11 @@ CVZUpdater::Next CVZUpdater::checkCachedDescription(int localVersion)
 {
     const std::string descriptionPath = m_settings.descriptionPath();
     CVZUpdateXml description;
-    if (!description.load(descriptionPath)) {
-        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+    if (!description.load(descriptionPath, m_settings.transfer.description.maxBytes)) {
+        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"",
+                    escapedForLog(descriptionPath).c_str());
+        logLoadFault(m_log, "Download", description);
+        removeFile(descriptionPath); // never read again
         return End;
     }
     const TiXmlElement* remoteVersion = description.versionElement();
@@ -107,7 +193,7 @@ CVZUpdater::Next CVZUpdater::checkCachedDescription(int localVersion)
         m_log.write("Download:Can't find the element of version int update config file!");
         return End;
     }
-    const std::string name = description.packageName();
+    const std::string name = packageName(description, "Download");
     if (name.empty()) {
         m_log.write("Download:Can't find the element of filename int update config file!");
         return End;
@@ -131,7 +217,7 @@ CVZUpdater::Next CVZUpdater::checkCachedDescription(int localVersion)
     CVZUpdateXml installed;
     if (!installed.load(installedPath)) {
         m_log.write("Download:Load update local config file fail!\r\nThe File is \"%s\"",
-                    installedPath.c_str());
+                    escapedForLog(installedPath).c_str());
         return Fetch;
     }
     const TiXmlElement* installedVersion = installed.versionElement();
@@ -149,25 +235,44 @@ CVZUpdater::Next CVZUpdater::checkCachedDescription(int localVersion)
 
 void CVZUpdater::fetchAndInstall(int localVersion)
 {
+    const SVZTransferSettings& transfer = m_settings.transfer;
     const std::string descriptionPath = m_settings.descriptionPath();
-    const SVZTransferResult fetched =
-        downloadToFile(m_settings.updateUrl, descriptionPath, m_settings.transfer, /*fresh=*/true);
+    // Both files arrive in the private folder and are checked there: the
+    // description must parse before it is cached in the work folder, the
+    // package must match its digest before it takes its name there.
+    const std::string stagedDescription = m_settings.stagingDir() + kDescriptionFileName;
+    removeFile(stagedDescription);
+    const SVZTransferResult fetched = downloadToFile(m_settings.updateUrl, stagedDescription, transfer,
+                                                     transfer.description, /*fresh=*/true);
     if (!fetched.ok()) {
         m_log.write("Download:Downdload update config file fail!ErrorCode:(%d),return:(%d)\r\nThe url is "
                     "\"%s\".\t\t\t\t\t\t\t   \r\nThe save file path is \"%s\".",
-                    fetched.errorCode, fetched.result, m_settings.updateUrl.c_str(), descriptionPath.c_str());
+                    fetched.errorCode, fetched.result, escapedForLog(m_settings.updateUrl).c_str(),
+                    escapedForLog(descriptionPath).c_str());
+        if (fetched.stop != EVZTransferStop::None)
+            m_log.write("Download:%s", transferStopText(fetched, transfer.description).c_str());
         return;
     }
-    if (!isRegularFile(descriptionPath)) {
+    if (!isRegularFile(stagedDescription)) {
         m_log.write(
             "Download:The update config file is downloaded,bon't can file it!\t\t\t\t\t\t\t   \r\nThe file "
             "is \"%s\".",
-            descriptionPath.c_str());
+            escapedForLog(descriptionPath).c_str());
         return;
     }
     CVZUpdateXml description;
-    if (!description.load(descriptionPath)) {
-        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"", descriptionPath.c_str());
+    if (!description.load(stagedDescription, transfer.description.maxBytes)) {
+        removeFile(stagedDescription);
+        m_log.write("Download:Load update config file fail!\r\nThe File is \"%s\"",
+                    escapedForLog(descriptionPath).c_str());
+        logLoadFault(m_log, "Download", description);
+        return;
+    }
+    if (::rename(stagedDescription.c_str(), descriptionPath.c_str()) != 0) {
+        const int error = errno;
+        removeFile(stagedDescription);
+        m_log.write("Download:Fail to move the update config file to \"%s\"!ErrorCode:(%d)",
+                    escapedForLog(descriptionPath).c_str(), error);
         return;
     }
     const TiXmlElement* remoteVersion = description.versionElement();
@@ -187,7 +292,7 @@ void CVZUpdater::fetchAndInstall(int localVersion)
         m_log.write("Download:Can't find the element of WebDir int update config file!");
         return;
     }
-    const std::string name = description.packageName();
+    const std::string name = packageName(description, "Download");
     if (name.empty()) {
         m_log.write("Download:Can't find the element of FileName int update config file!");
         return;
@@ -197,19 +302,31 @@ void CVZUpdater::fetchAndInstall(int localVersion)
             ? m_settings.customScheme() + "://" + m_settings.updateSource + "/download/kf/update/" + name
             : std::string(webDir) + name;
     const std::string packagePath = m_settings.workDir + name;
+    const std::string stagedPackage = m_settings.stagingDir() + name;
+    removeFile(stagedPackage);
 
     const SVZTransferResult package =
-        downloadToFile(packageUrl, packagePath, m_settings.transfer, /*fresh=*/false);
+        downloadToFile(packageUrl, stagedPackage, transfer, transfer.package, /*fresh=*/false);
     if (!package.ok()) {
         m_log.write(
             "Download:Download the update package fail!Last error no is %d!Url is %s!File save path is %s!",
-            package.errorCode, packageUrl.c_str(), packagePath.c_str());
+            package.errorCode, escapedForLog(packageUrl).c_str(), escapedForLog(packagePath).c_str());
+        if (package.stop != EVZTransferStop::None)
+            m_log.write("Download:%s", transferStopText(package, transfer.package).c_str());
         return;
     }
-    if (!digestMatches(description.attribute("MD5Sum"), packagePath)) {
+    if (!digestMatches(description.attribute("MD5Sum"), stagedPackage)) {
         removeFile(descriptionPath);
-        removeFile(packagePath);
+        removeFile(stagedPackage);
+        removeFile(packagePath); // an older package of that name is not the offered one either
         m_log.write("Download:md5 compare fail!");
+        return;
+    }
+    if (::rename(stagedPackage.c_str(), packagePath.c_str()) != 0) {
+        const int error = errno;
+        removeFile(stagedPackage);
+        m_log.write("Download:Fail to move the update package to \"%s\"!ErrorCode:(%d)",
+                    escapedForLog(packagePath).c_str(), error);
         return;
     }
     runUpdate();
@@ -237,7 +354,7 @@ int runUpdaterProgram(const std::string& commandLine, const std::string& moduleP
         return 1;
     }
 
-    log.write("Cmd:%s", commandLine.c_str());
+    log.write("Cmd:%s", escapedForLog(commandLine).c_str());
     const std::vector<std::string> fields = splitCommandLine(commandLine);
     if (fields.size() < 5) {
         log.write("The number of parames is less than 5!");
@@ -278,12 +395,15 @@ int runUpdaterProgram(const std::string& commandLine, const std::string& moduleP
     CVZUpdater updater(settings, log);
     if (mode == "update") {
         log.write("Start to udpate!");
-        updater.runUpdate();
+        if (updater.beginRun())
+            updater.runUpdate();
     } else {
         log.write("Start to download!");
-        updater.runDownload();
+        if (updater.beginRun())
+            updater.runDownload();
     }
     ::unlink(settings.descriptionPath().c_str());
+    updater.endRun();
     curl_global_cleanup();
     log.write("@@@@ End@@@@");
     return 0;

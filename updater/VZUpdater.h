@@ -6,6 +6,7 @@
 // the package, verify the package's MD5 and start it.
 // update: verify the package named by the cached description and start it.
 
+#include "VZUpdateDescription.h"
 #include "VZUpdateLog.h"
 #include "VZUpdateSettings.h"
 
@@ -17,6 +18,14 @@ class CVZUpdater
 {
 public:
     CVZUpdater(const SVZUpdateSettings& settings, CVZUpdateLog& log) : m_settings(settings), m_log(log) {}
+
+    // Makes the private folder of this run (kStagingFolderName). When it is
+    // there already the last run did not end, and the description it left is
+    // deleted rather than trusted. False (logged) when no private folder can
+    // be had; the mode must not run then.
+    bool beginRun();
+    // Removes what the run left in its private folder, and the folder.
+    void endRun();
 
     void runDownload();
     void runUpdate();
@@ -30,9 +39,15 @@ private:
     Next checkCachedDescription(int localVersion);
     void fetchAndInstall(int localVersion);
     std::string installedUpdateConfigPath() const;
+    // FileName of the description when it may name the package: a bare name
+    // without control characters that is not one of the installation's own
+    // files. Else "" and, when there was a name, a log line that says why.
+    std::string packageName(const CVZUpdateXml& description, const char* mode);
+    void clearStaging();
 
     const SVZUpdateSettings& m_settings;
     CVZUpdateLog& m_log;
+    bool m_begun = false;
 };
 
 // The whole run of the program: log, single-instance guard, command line,

@@ -134,4 +134,22 @@ TEST(UpdaterCommandLine, FoldersComeFromTheProgramPath)
     EXPECT_EQ(settings.workDir, "/KWZKFUpdate/");
 }
 
+TEST(UpdaterCommandLine, InstallationFilesAreKnownByName)
+{
+    SVZUpdateSettings settings;
+    applyModulePath("/opt/kwzkf/KWZKFUpdate/KWZKFUpdater", settings);
+    EXPECT_EQ(settings.programName, "KWZKFUpdater");
+    EXPECT_EQ(settings.stagingDir(), "/opt/kwzkf/KWZKFUpdate/.KWZKFUpdater/");
+    for (const char* name :
+         {"config.xml", "KWZKFUpdater", "KWZUpdateLog.txt", "kwzupdate.xml", ".KWZKFUpdater"})
+        EXPECT_TRUE(settings.isInstallationFile(name)) << name;
+    for (const char* name : {"setup.run", "Config.xml", "KWZKFUpdater.run", "KWZKFUpdater.exe"})
+        EXPECT_FALSE(settings.isInstallationFile(name)) << name;
+
+    // The program's own name is whatever it was installed as.
+    applyModulePath("/opt/kwzkf/KWZKFUpdate/updater-2", settings);
+    EXPECT_TRUE(settings.isInstallationFile("updater-2"));
+    EXPECT_FALSE(settings.isInstallationFile("KWZKFUpdater"));
+}
+
 } // namespace

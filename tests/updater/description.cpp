@@ -90,9 +90,10 @@ TEST(UpdatePackageName, OnlyBareNamesAreUsed)
 {
     for (const char* name : {"setup.run", "KWZKF Setup 2.0.run", "安装程序.run", "..run", "a..b", "-x"})
         EXPECT_TRUE(isBareFileName(name)) << name;
-    for (const std::string& name : std::vector<std::string>{"", ".", "..", "../setup.run", "sub/setup.run",
-                                                            "..\\setup.run", "C:\\x.exe", "/tmp/setup.run",
-                                                            std::string("a\0b", 3), std::string(256, 'n')})
+    for (const std::string& name : std::vector<std::string>{
+             "", ".", "..", "../setup.run", "sub/setup.run", "..\\setup.run", "C:\\x.exe", "/tmp/setup.run",
+             std::string("a\0b", 3), std::string(256, 'n'), "a\nb.run", "a\rb", "\t.run", "x\x1b[2J.run",
+             "del\x7f", "nel\xc2\x85.run"})
         EXPECT_FALSE(isBareFileName(name)) << name;
     EXPECT_TRUE(isBareFileName(std::string(255, 'n')));
 }
@@ -150,6 +151,65 @@ TEST_F(UpdateFiles, TransferSettingsOfTheInstallation)
 
     settings = readTransferSettings(file("c.xml", "<vzkt><UpdateAllowHttp>1</UpdateAllowHttp>"), work);
     EXPECT_FALSE(settings.allowHttp); // a broken file allows nothing
+}
+
+TEST_F(UpdateFiles, TransferLimitsOfTheInstallation)
+{
+    const std::string work = dir.path().toStdString() + "/";
+    SVZTransferSettings settings = readTransferSettings(work + "missing.xml", work);
+    EXPECT_EQ(settings.description.maxBytes, 512 * 1024);
+    EXPECT_EQ(settings.package.maxBytes, 2LL * 1024 * 1024 * 1024);
+    EXPECT_GT(settings.description.seconds, 0);
+    EXPECT_GT(settings.package.seconds, 0);
+
+    settings = readTransferSettings(file("l.xml",
+                                         "<vzkt><UpdateDescriptionSeconds>2</UpdateDescriptionSeconds>"
+                                         "<UpdateDescriptionMaxBytes>100</UpdateDescriptionMaxBytes>"
+                                         "<UpdatePackageSeconds>3</UpdatePackageSeconds>"
+                                         "<UpdatePackageMaxBytes>5000000000</UpdatePackageMaxBytes></vzkt>"),
+                                    work);
+    EXPECT_EQ(settings.description.seconds, 2);
+    EXPECT_EQ(settings.description.maxBytes, 100);
+    EXPECT_EQ(settings.package.seconds, 3);
+    EXPECT_EQ(settings.package.maxBytes, 5000000000LL);
+
+    // Anything but a positive decimal number keeps the default.
+    for (const char* text : {"0", "-5", "12s", "7.5", "", "99999999999999999999999"}) {
+        settings = readTransferSettings(file("n.xml", std::string("<vzkt><UpdatePackageSeconds>") + text +
+                                                          "</UpdatePackageSeconds></vzkt>"),
+                                        work);
+        EXPECT_EQ(settings.package.seconds, SVZTransferSettings().package.seconds) << text;
+    }
+}
+
+TEST_F(UpdateFiles, HostileDescriptionsAreRefusedWithTheirReason)
+{
+    std::string deep = "<vzkt>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<a>";
+    const struct
+    {
+        const char* what;
+        std::string content;
+        long long cap;
+        EVZXmlFault fault;
+    } cases[] = {
+        {"nested 40,000 deep", deep, 512 * 1024, EVZXmlFault::TooDeep},
+        {"over the cap", "<vzkt><version>7</version></vzkt>", 10, EVZXmlFault::TooLarge},
+        {"malformed", "<vzkt><version>7</version>", 512 * 1024, EVZXmlFault::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVZUpdateXml xml;
+        EXPECT_FALSE(xml.load(file("h.xml", c.content), c.cap));
+        EXPECT_EQ(xml.fault(), c.fault);
+        EXPECT_EQ(xml.versionElement(), nullptr);
+    }
+    CVZUpdateXml xml;
+    EXPECT_FALSE(xml.load(dir.path().toStdString() + "/missing.xml"));
+    EXPECT_EQ(xml.fault(), EVZXmlFault::Unreadable);
+    EXPECT_TRUE(xml.load(file("ok.xml", "<vzkt><version>7</version></vzkt>")));
+    EXPECT_EQ(xml.fault(), EVZXmlFault::None);
 }
 
 } // namespace

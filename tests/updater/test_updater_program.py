@@ -14,13 +14,16 @@ import os
 import re
 import shutil
 import socket
+import ssl
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
-from typing import List, Optional, Sequence, Union
+from typing import Callable, Dict, List, Optional, Sequence, Union
+from urllib.parse import urlsplit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -35,6 +38,73 @@ LOCAL_VERSION = 5
 TIME = r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}"
 
 
+class HostileSite(update_server.Site):
+    """The update site, plus paths that answer the way a hostile site does."""
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.streams: Dict[str, Callable[["HostileHandler"], None]] = {}
+        self.closed = threading.Event()  # ends every stream still running
+
+    def trickle(self, path: str) -> None:
+        """A body announced as 100 KB that comes at 2 bytes every half second."""
+        def stream(handler: "HostileHandler") -> None:
+            handler.head({"Content-Length": str(100000)})
+            while not self.closed.wait(0.5):
+                handler.wfile.write(b"<v")
+                handler.wfile.flush()
+        self.streams[path] = stream
+
+    def endless(self, path: str) -> None:
+        """A chunked body without end (stopped at 64 MB, so that a failing test cannot fill the disk)."""
+        def stream(handler: "HostileHandler") -> None:
+            handler.head({"Transfer-Encoding": "chunked"})
+            chunk = b"<vzkt>" * 10000
+            for _ in range((64 << 20) // len(chunk)):
+                handler.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        self.streams[path] = stream
+
+    def announce(self, path: str, length: int) -> None:
+        """Announces length bytes, then sends nothing until the client goes."""
+        def stream(handler: "HostileHandler") -> None:
+            handler.head({"Content-Length": str(length)})
+            handler.wfile.flush()
+            handler.rfile.read(1)  # returns once the client has closed
+        self.streams[path] = stream
+
+    def chunked(self, path: str, body: bytes) -> None:
+        """The body without a length, in chunks of 1000 bytes."""
+        def stream(handler: "HostileHandler") -> None:
+            handler.head({"Transfer-Encoding": "chunked"})
+            for at in range(0, len(body), 1000):
+                part = body[at:at + 1000]
+                handler.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            handler.wfile.write(b"0\r\n\r\n")
+        self.streams[path] = stream
+
+
+class HostileHandler(update_server.Handler):
+    def head(self, headers: Dict[str, str]) -> None:
+        self.send_response(200)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+
+    def do_GET(self) -> None:
+        path = urlsplit(self.path).path
+        site = self.server.site
+        stream = getattr(site, "streams", {}).get(path)
+        if stream is None:
+            super().do_GET()
+            return
+        site.answer(path, {k.lower(): v for k, v in self.headers.items()})  # recorded like any request
+        self.close_connection = True
+        try:
+            stream(self)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+
 def command_line(mode: str, source: str, edition: str = "1", kind: str = NOT_CUSTOM) -> str:
     """The line as the client writes it: every field followed by the separator."""
     return "".join(field + SEP for field in (mode, kind, "Update", source, edition))
@@ -47,6 +117,7 @@ class UpdaterProgram(unittest.TestCase):
         cls.certs = tempfile.mkdtemp(prefix="kwzkf-updater-ca-")
         cls.ca_file = os.path.join(cls.certs, "trusted", "ca.pem")
         cls.server = update_server.start(httpd.tls_context(os.path.join(cls.certs, "trusted"), "IP:127.0.0.1"))
+        cls.server.RequestHandlerClass = HostileHandler
 
     @classmethod
     def tearDownClass(cls) -> None:
@@ -54,8 +125,11 @@ class UpdaterProgram(unittest.TestCase):
         shutil.rmtree(cls.certs, ignore_errors=True)
 
     def setUp(self) -> None:
-        self.server.site = update_server.Site()
+        if getattr(self, "site", None) is not None:
+            self.site.closed.set()
+        self.server.site = HostileSite()
         self.site = self.server.site
+        self.addCleanup(self.site.closed.set)
         self.root = tempfile.mkdtemp(prefix="kwzkf-updater-")
         self.addCleanup(shutil.rmtree, self.root, True)
         self.work = os.path.join(self.root, "KWZKFUpdate")
@@ -71,10 +145,13 @@ class UpdaterProgram(unittest.TestCase):
 
     # --- the installation -------------------------------------------------
 
-    def write_config(self, version: object, allow_http: bool = False) -> None:
+    def write_config(self, version: object, allow_http: bool = False, **limits: int) -> None:
+        """config.xml of the installation; limits are element names and values, e.g. UpdatePackageMaxBytes=1000."""
         extra = f"  <UpdateCAFile>{self.ca_file}</UpdateCAFile>\n"
         if allow_http:
             extra += "  <UpdateAllowHttp>1</UpdateAllowHttp>\n"
+        for name, value in limits.items():
+            extra += f"  <{name}>{value}</{name}>\n"
         self.write(os.path.join(self.work, "config.xml"), config_xml(version, extra))
 
     def installer_script(self, tag: str = "") -> bytes:
@@ -350,6 +427,7 @@ class UpdaterProgram(unittest.TestCase):
 
         self.run_updater(command_line("download", plain.url("/kwzupdate.xml")))
         self.assertRegex(self.log(), r"Download:Downdload update config file fail!ErrorCode:\(-?\d+\),return:\(1\)")
+        self.assertIn("Download:plain http refused: config.xml allows only https (see UpdateAllowHttp)", self.entries())
         self.assertEqual(plain.site.requests, [])
         self.assert_work_files()
 
@@ -365,6 +443,8 @@ class UpdaterProgram(unittest.TestCase):
                     self.site.redirect("/kf/setup.run", plain.url("/setup.run"))
                 self.run_updater(command_line("download", url))
                 self.assert_logged("Download:Download the update package fail!Last error no is ")
+                self.assertIn("Download:plain http refused: config.xml allows only https (see UpdateAllowHttp)",
+                              self.entries())
                 self.assert_work_files()
                 self.assert_installer_not_run()
 
@@ -411,6 +491,189 @@ class UpdaterProgram(unittest.TestCase):
         self.assertEqual(self.installer_args(), [])
         self.assertIn("It's Server Edition Custom!", self.entries())
         self.assertEqual(self.site.requests, ["/download/kf/update/kwzupdate.xml", "/download/kf/update/setup.run"])
+
+    # --- a hostile update site ------------------------------------------------
+
+    def assert_log_lines_are_entries(self) -> None:
+        """Every line of the log starts an entry, or continues one of the multi-line texts the updater writes."""
+        continuations = ("The File is ", "The url is ", "The save file path is ", "The file is ")
+        for line in self.log().split("\n")[:-1]:
+            if not re.match(TIME + " ", line):
+                self.assertTrue(line.startswith(continuations), f"forged or broken line {line!r}\n{self.log()}")
+
+    def test_transfers_are_bounded_in_time_and_size(self) -> None:
+        description = self.server.url("/kf/kwzupdate.xml")
+        package_url = self.server.url("/kf/setup.run")
+        cases = [
+            # (label, config limits, what the site does, what the updater says why)
+            ("trickling description", {"UpdateDescriptionSeconds": 1},
+             lambda: self.site.trickle("/kf/kwzupdate.xml"),
+             "Download:the transfer took longer than its time limit (1 s); the partial file is deleted"),
+            ("endless description", {},
+             lambda: self.site.endless("/kf/kwzupdate.xml"),
+             "Download:the file is larger than its size limit (524288 bytes); the partial file is deleted"),
+            ("description over its set limit", {"UpdateDescriptionMaxBytes": 100},
+             lambda: self.offer(),
+             "Download:the file is larger than its size limit (100 bytes); the partial file is deleted"),
+            ("trickling package", {"UpdatePackageSeconds": 1},
+             lambda: (self.offer(), self.site.trickle("/kf/setup.run")),
+             "Download:the transfer took longer than its time limit (1 s); the partial file is deleted"),
+            ("package announced larger than 2 GB", {},
+             lambda: (self.offer(), self.site.announce("/kf/setup.run", 3 << 30)),
+             "Download:the file is larger than its size limit (2147483648 bytes); the partial file is deleted"),
+            ("package over its set limit", {"UpdatePackageMaxBytes": 100},
+             lambda: self.offer(package=self.package + b"#" * 1000),
+             "Download:the file is larger than its size limit (100 bytes); the partial file is deleted"),
+            ("package without a length over its set limit", {"UpdatePackageMaxBytes": 1500},
+             lambda: (self.offer(package=self.package + b"#" * 5000),
+                      self.site.chunked("/kf/setup.run", self.package + b"#" * 5000)),
+             "Download:the file is larger than its size limit (1500 bytes); the partial file is deleted"),
+        ]
+        for label, limits, arrange, why in cases:
+            with self.subTest(label):
+                self.setUp()
+                self.write_config(LOCAL_VERSION, **limits)
+                arrange()
+                self.run_updater(command_line("download", description))
+                entries = self.entries()
+                failed = next(i for i, e in enumerate(entries) if " fail!" in e)
+                self.assertEqual(entries[failed + 1], why, self.log())
+                if "package" in label:
+                    self.assertTrue(entries[failed].startswith(
+                        "Download:Download the update package fail!Last error no is "))
+                    self.assertIn(f"!Url is {package_url}!", entries[failed])
+                else:
+                    self.assertTrue(entries[failed].startswith("Download:Downdload update config file fail!"))
+                self.assert_work_files()  # nothing partial left, the private folder gone
+                self.assert_installer_not_run()
+                self.site.closed.set()
+
+    def test_package_may_not_name_a_file_of_the_installation(self) -> None:
+        for name in ("config.xml", "KWZKFUpdater", "KWZUpdateLog.txt", "kwzupdate.xml", ".KWZKFUpdater"):
+            with self.subTest(name=name):
+                self.setUp()
+                with open(self.program, "rb") as f:
+                    program = f.read()
+                with open(self.work_file("config.xml"), "rb") as f:
+                    config = f.read()
+                url = self.offer(name=name)
+                self.run_updater(command_line("download", url))
+                entries = self.entries()
+                self.assertIn(f'Download:FileName "{name}" refused: it names a file of the installation', entries)
+                self.assertIn("Download:Can't find the element of FileName int update config file!", entries)
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+                with open(self.program, "rb") as f:
+                    self.assertEqual(f.read(), program)
+                with open(self.work_file("config.xml"), "rb") as f:
+                    self.assertEqual(f.read(), config)
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+                # A cached description naming them, with a digest that fails,
+                # deletes nothing of the installation either.
+                self.setUp()
+                with open(self.work_file("config.xml"), "rb") as f:
+                    config = f.read()
+                self.write(self.work_file("kwzupdate.xml"), description_xml(7, name, md5_hex(b"x")))
+                self.run_updater(command_line("update", url))
+                self.assertIn("Update:Can't find the element of FileName int update config file!", self.entries())
+                self.assertTrue(os.path.exists(self.program))
+                with open(self.work_file("config.xml"), "rb") as f:
+                    self.assertEqual(f.read(), config)
+                self.assert_installer_not_run()
+
+    def test_names_with_control_characters_are_refused_and_logged_escaped(self) -> None:
+        cases = {
+            "evil\n2030-01-01 00:00:00 Download:md5 compare result eq 0!\nx.run":
+                "evil\\n2030-01-01 00:00:00 Download:md5 compare result eq 0!\\nx.run",
+            "a\rb.run": "a\\rb.run",
+            "bell\x07\x1b[2J.run": "bell\\x07\\x1b[2J.run",
+            "next\u0085line.run": "next\\u0085line.run",
+            "tab\t.run": "tab\\t.run",
+        }
+        for name, shown in cases.items():
+            with self.subTest(name=name):
+                self.setUp()
+                url = self.offer(name=name)
+                self.run_updater(command_line("download", url))
+                entries = self.entries()
+                self.assertIn(f'Download:FileName "{shown}" refused: not a bare file name', entries)
+                self.assertIn("Download:Can't find the element of FileName int update config file!", entries)
+                self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml"])
+                self.assert_log_lines_are_entries()
+                self.assert_work_files()
+                self.assert_installer_not_run()
+
+        # The command line is outside text too.
+        self.setUp()
+        forged = self.server.url("/none") + "\n2030-01-01 00:00:00 ShellExecute:/bin/forged"
+        self.run_updater(command_line("download", forged))
+        self.assertIn("Cmd:" + command_line("download", forged).replace("\n", "\\n"), self.entries())
+        self.assert_log_lines_are_entries()
+
+    def test_description_that_does_not_parse_is_not_kept(self) -> None:
+        # 30,000 nested elements parse for many seconds, 40,000 overflow the
+        # stack: the nesting is refused before parsing, and nothing is cached.
+        deep = b"<vzkt>" + b"<a>" * 40000 + b"</a>" * 40000 + b"<version>7</version></vzkt>"
+        cases = (("malformed", b"<vzkt><version>7</version>", "malformed"),
+                 ("deeply nested", deep, "nested too deeply"))
+        for label, body, why in cases:
+            with self.subTest(label):
+                self.setUp()
+                self.site.put("/kf/kwzupdate.xml", body)
+                self.run_updater(command_line("download", self.server.url("/kf/kwzupdate.xml")))
+                entries = self.entries()
+                self.assertIn(f'Download:Load update config file fail!\r\nThe File is "{self.work_file("kwzupdate.xml")}"',
+                              entries)
+                self.assertIn("Download:the update config file is " + why, entries)
+                self.assert_work_files()
+
+                # The same left in the work folder is refused and removed.
+                for mode in ("download", "update"):
+                    self.write(self.work_file("kwzupdate.xml"), body)
+                    self.write(self.work_file("setup.run"), self.package)
+                    self.run_updater(command_line(mode, self.server.url("/kf/kwzupdate.xml")))
+                    self.assertIn(f"{mode.capitalize()}:the update config file is " + why, self.entries())
+                    self.assertFalse(os.path.exists(self.work_file("kwzupdate.xml")))
+                    self.assert_installer_not_run()
+
+    def test_description_of_a_run_that_did_not_end_is_not_trusted(self) -> None:
+        url = self.offer()
+        self.site.hold("/kf/setup.run")
+        first = self.start(command_line("download", url))
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        self.assertTrue(self.site.wait_for_request("/kf/setup.run", 60), "the updater did not ask for the package")
+        first.kill()
+        first.communicate(timeout=60)
+        self.site.release("/kf/setup.run")
+        # The killed run left its description; with the package beside it
+        # update mode would start it, were the description trusted.
+        self.assertTrue(os.path.exists(self.work_file("kwzupdate.xml")))
+        self.write(self.work_file("setup.run"), self.package)
+
+        self.run_updater(command_line("update", url))
+        entries = self.entries()
+        self.assertIn("The last run did not end; the update config file it left is deleted, not trusted.", entries)
+        self.assertIn(f'Update:Load update config file fail!\r\nThe File is "{self.work_file("kwzupdate.xml")}"',
+                      entries)
+        self.assert_installer_not_run()
+        self.assert_work_files("setup.run")
+
+        # The next run asks the site again and installs.
+        self.site.requests.clear()
+        self.run_updater(command_line("download", url))
+        self.assertEqual(self.installer_args(), [])
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+
+    def test_private_folder_replaced_when_it_is_a_link(self) -> None:
+        elsewhere = os.path.join(self.root, "elsewhere")
+        os.mkdir(elsewhere)
+        os.symlink(elsewhere, self.work_file(".KWZKFUpdater"))
+        url = self.offer()
+        self.run_updater(command_line("download", url))
+        self.assertEqual(self.installer_args(), [])
+        self.assertEqual(os.listdir(elsewhere), [])
+        self.assert_work_files("setup.run")
 
     # --- cached description and package --------------------------------------
 

@@ -1,0 +1,7 @@
+#include "VZClientInfo.h"
+
+CVZClientInfo& CVZClientInfo::instance()
+{
+    static CVZClientInfo info;
+    return info;
+}

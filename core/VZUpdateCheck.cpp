@@ -1,0 +1,419 @@
+#include "VZUpdateCheck.h"
+
+#include "VZAppFolders.h"
+#include "VZMD5.h"
+#include "VZNamedLock.h"
+#include "VZXmlDocument.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kSeparator = "\"@\"";
+const char* const kCustomKind = "定制版";
+const char* const kOtherKind = "非定制版";
+// The updater's own names in the update folder (its log and its private
+// download folder among them): a package may not take one of them.
+const char* const kUpdateFolderFiles[] = {"KWZKFUpdater", "config.xml", "kwzupdate.xml", "KWZUpdateLog.txt",
+                                          ".KWZKFUpdater"};
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string parentOf(const std::string& folder)
+{
+    std::string trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
+}
+
+std::string executableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return std::string();
+    const std::string exe(path, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// atoi's reading: leading blanks, a sign, the leading digits; clamped.
+int decimalValue(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        if (value <= INT_MAX)
+            value = value * 10 + (*text - '0');
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
+}
+
+// A regular file only (a FIFO put in its place must not stall the GUI
+// thread), under the size cap and the XML reader's depth limit.
+bool loadXml(TiXmlDocument& document, const std::string& path, size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
+    if (loadXmlStream(document, file.get(), TIXML_ENCODING_UNKNOWN, maxBytes))
+        return true;
+    document.Clear(); // nothing of a half-parsed file is used
+    return false;
+}
+
+// The "version" element of the "vzkt" root when it has a text; else null.
+const TiXmlElement* versionOf(const TiXmlDocument& document)
+{
+    const TiXmlElement* root = document.FirstChildElement("vzkt");
+    const TiXmlElement* version = root != nullptr ? root->FirstChildElement("version") : nullptr;
+    return version != nullptr && version->GetText() != nullptr ? version : nullptr;
+}
+
+bool digestMatches(const char* announced, const std::string& path)
+{
+    if (announced == nullptr)
+        return false;
+    const std::string text(announced);
+    if (text.size() != 32)
+        return false;
+    const std::string actual = CVZMD5::fileHex(path);
+    if (actual.size() != 32)
+        return false;
+    for (size_t i = 0; i < 32; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            std::tolower(static_cast<unsigned char>(text[i])) != actual[i])
+            return false;
+    }
+    return true;
+}
+
+// The update folder, created 0700 when missing. It is used only when it is
+// a real folder (not a link) of this user that no one else may write: the
+// updater is copied there and run from there.
+bool makeUpdateFolder(const std::string& folder)
+{
+    makePrivateFolder(folder, 0700, /*narrowExisting=*/true);
+    std::string trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    struct stat st;
+    return ::lstat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// Copies source over target through a new file beside the target, so that a
+// link or another user's file at the target is replaced, never written
+// through. 0 or errno.
+int copyFile(const std::string& source, const std::string& target, mode_t mode)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return EINVAL;
+    }
+    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".copy-XXXXXX";
+    const int out = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
+        }
+        if (error != 0)
+            break;
+    }
+    ::close(in);
+    if (error == 0 && ::fchmod(out, mode) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+void startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder)
+{
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    // The program itself with an argument list: no shell sees the address.
+    QProcess::startDetached(QString::fromStdString(program), list, QString::fromStdString(folder));
+}
+
+} // namespace
+
+bool isUpdatePackageName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == ".." ||
+        name.find_first_of("/\\") != std::string::npos)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f)
+            return false;
+        if (c == 0xc2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9f &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x80)
+            return false; // C1 controls
+    }
+    for (const char* own : kUpdateFolderFiles) {
+        if (name == own)
+            return false;
+    }
+    return true;
+}
+
+CVZUpdateCheck& CVZUpdateCheck::instance()
+{
+    static CVZUpdateCheck check;
+    return check;
+}
+
+CVZUpdateCheck::CVZUpdateCheck(const CVZClientInfo& clientInfo)
+    : m_clientInfo(clientInfo), m_starter(&startDetached)
+{
+}
+
+void CVZUpdateCheck::setServerEdition(int edition)
+{
+    m_serverEdition = edition;
+    m_custom = edition == 100;
+}
+
+void CVZUpdateCheck::setUpdateUrl(const std::string& url)
+{
+    m_updateUrl = url;
+}
+
+void CVZUpdateCheck::setStarter(Starter starter)
+{
+    m_starter = starter ? std::move(starter) : Starter(&startDetached);
+}
+
+CVZUpdateCheck::SFolders CVZUpdateCheck::folders() const
+{
+    std::string program = m_programFolder;
+    if (program.empty())
+        program = programFolder();
+    if (program.empty())
+        program = executableFolder();
+    SFolders f;
+    f.parent = parentOf(withSlash(program));
+    f.install = f.parent + (m_serverEdition == 2 ? "KWZKF_Test/" : "KWZKF/");
+    f.work = f.parent + "KWZKFUpdate/";
+    f.installedConfig =
+        f.parent +
+        (f.install.find("KWZKF_Test") != std::string::npos ? "KWZKF_Test_Update" : "KWZKF_Update") + "/" +
+        kConfigName;
+    return f;
+}
+
+std::string CVZUpdateCheck::commandLine(const std::string& mode) const
+{
+    std::string source;
+    if (m_custom) {
+        source = m_customHost;
+    } else {
+        source = m_updateUrl;
+        if (m_clientInfo.userId() > 0) {
+            char ids[128];
+            std::snprintf(ids, sizeof ids, "?userid=%d&companyid=%d", m_clientInfo.userId(),
+                          m_clientInfo.companyId());
+            source += ids;
+        }
+    }
+    std::string line;
+    for (const std::string& field : {mode, std::string(m_custom ? kCustomKind : kOtherKind),
+                                     std::string("Update"), source, std::to_string(m_serverEdition)})
+        line += field + kSeparator;
+    return line;
+}
+
+void CVZUpdateCheck::startUpdater(const SFolders& f, const char* mode) const
+{
+    m_starter(f.work + kUpdaterName, {commandLine(mode)}, f.work);
+}
+
+int CVZUpdateCheck::updateDirVersionCheck(int version) const
+{
+    const std::string path = folders().installedConfig;
+    if (!exists(path))
+        return -1;
+    TiXmlDocument document;
+    loadXml(document, path, kVZXmlLocalFileMaxBytes);
+    const TiXmlElement* installed = versionOf(document);
+    if (installed == nullptr)
+        return -1;
+    return decimalValue(installed->GetText()) >= version ? 1 : 0;
+}
+
+int CVZUpdateCheck::checkUpdate(std::string& message)
+{
+    {
+        vzplat::CVZNamedLock probe;
+        if (probe.acquire(kUpdaterMutex) == vzplat::CVZNamedLock::AlreadyExists)
+            return -1;
+    }
+
+    const SFolders f = folders();
+    const std::string updaterSource = f.install + kUpdaterName;
+    const std::string updaterTarget = f.work + kUpdaterName;
+    if (!makeUpdateFolder(f.work)) {
+        message = "Fail to copy file!SrcFile=" + updaterSource + "DstFile=" + updaterTarget +
+                  " (the update folder is not a private folder of this user)";
+        return -3;
+    }
+    if (copyFile(updaterSource, updaterTarget, 0700) != 0) {
+        message = "Fail to copy file!SrcFile=" + updaterSource + "DstFile=" + updaterTarget;
+        return -3;
+    }
+    const std::string configSource = f.install + kConfigName;
+    const std::string configTarget = f.work + kConfigName;
+    if (copyFile(configSource, configTarget, 0600) != 0) {
+        message = "Fail to copy file!SrcFile=" + configSource + "DstFile=" + configTarget;
+        return -4;
+    }
+
+    const std::string descriptionPath = f.work + kDescriptionName;
+    if (!exists(descriptionPath)) {
+        startUpdater(f, "download");
+        return 4;
+    }
+    TiXmlDocument description;
+    loadXml(description, descriptionPath, kVZXmlUpdateDescriptionMaxBytes);
+    const TiXmlElement* offered = versionOf(description);
+    if (offered == nullptr) {
+        ::unlink(descriptionPath.c_str());
+        message = "Fail to find the xml element(vzkt.version)!";
+        return -5;
+    }
+    TiXmlDocument installedConfig;
+    const TiXmlElement* installed = loadXml(installedConfig, configSource, kVZXmlLocalFileMaxBytes)
+                                        ? versionOf(installedConfig)
+                                        : nullptr;
+    if (installed == nullptr) {
+        message = "Fail to load the local xml(" + configSource + ")!";
+        return -6;
+    }
+
+    const int remote = decimalValue(offered->GetText());
+    const int local = decimalValue(installed->GetText());
+    const char* fileName = offered->Attribute("FileName");
+    // A name that is not a bare package name counts as no package: it must not
+    // lead a deletion out of the folder or onto the updater's own files.
+    const bool named = fileName != nullptr && isUpdatePackageName(fileName);
+    const std::string packagePath = named ? f.work + fileName : std::string();
+
+    if (remote > local) {
+        if (updateDirVersionCheck(remote) == 1) {
+            message = "Check Update Dir Return 1,Don't need to update!";
+            return -7;
+        }
+        if (!named || !exists(packagePath)) {
+            ::unlink(descriptionPath.c_str());
+            startUpdater(f, "download");
+            return 2;
+        }
+        if (!digestMatches(offered->Attribute("MD5Sum"), packagePath)) {
+            ::unlink(descriptionPath.c_str());
+            ::unlink(packagePath.c_str());
+            startUpdater(f, "download");
+            return 1;
+        }
+        startUpdater(f, "update");
+        return 0;
+    }
+    ::unlink(descriptionPath.c_str());
+    if (named)
+        ::unlink(packagePath.c_str());
+    startUpdater(f, "download");
+    return 3;
+}
+
+int checkUpdate(std::wstring& message)
+{
+    std::string text;
+    const int result = CVZUpdateCheck::instance().checkUpdate(text);
+    if (!text.empty())
+        message = QString::fromStdString(text).toStdWString();
+    return result;
+}
+
+void setUpdateServerEdition(int edition)
+{
+    CVZUpdateCheck::instance().setServerEdition(edition);
+}
+
+void setUpdateUrl(const std::string& url)
+{
+    CVZUpdateCheck::instance().setUpdateUrl(url);
+}

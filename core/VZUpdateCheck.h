@@ -1,0 +1,110 @@
+#pragma once
+// The client's update check. The client never downloads updates itself: it
+// looks at what the updater left in the update folder (the description
+// "kwzupdate.xml" and the package it names), copies the updater and the
+// installed config.xml there, and starts the updater KWZKFUpdater with one
+// argument of five fields, "download" or "update" first.
+//
+// Folders, from the program folder (rebuilt at every check):
+//   parent     the folder above the program folder, with a trailing "/"
+//   install    parent + "KWZKF/" ("KWZKF_Test/" for the test edition 2):
+//              holds KWZKFUpdater and config.xml
+//   work       parent + "KWZKFUpdate/": the update folder, created 0700 and
+//              used only when it is a real folder of this user that no one
+//              else may write (the updater copy is run from there)
+//   installed  parent + "/KWZKF_Update" ("/KWZKF_Test_Update" when the install
+//              folder's path holds "KWZKF_Test") + "/config.xml": the version
+//              the update installer put in place
+//
+// The controller calls checkUpdate at start-up and after each login, and
+// CVZCheckUpdateTimer once an hour (see VZCheckUpdateTimer.h). GUI thread
+// only; the package digest is computed on the calling thread.
+//
+//     setUpdateServerEdition(CVZGlobalConfig::serverEdition());
+//     setUpdateUrl(CVZGlobalConfig::updateConfigURL());
+//     std::wstring message;
+//     const int result = checkUpdate(message); // "%d Check Update Return!ErrorMsg=%s"
+
+#include "VZClientInfo.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CVZUpdateCheck
+{
+public:
+    // Starts program with the arguments in the folder, never through a shell.
+    using Starter = std::function<void(const std::string& program, const std::vector<std::string>& arguments,
+                                       const std::string& folder)>;
+
+    static constexpr const char* kUpdaterName = "KWZKFUpdater";
+    static constexpr const char* kUpdaterMutex = "KWZKFUpdater.exe";
+    static constexpr const char* kDescriptionName = "kwzupdate.xml";
+    static constexpr const char* kConfigName = "config.xml";
+
+    // The process-wide check the free functions below use.
+    static CVZUpdateCheck& instance();
+
+    explicit CVZUpdateCheck(const CVZClientInfo& clientInfo = CVZClientInfo::instance());
+
+    // The server edition (1 release, 2 test, 3 development, 100 custom
+    // server; 100 also sets the custom flag) and the description's address.
+    void setServerEdition(int edition);
+    void setUpdateUrl(const std::string& url);
+    // The custom server's update host; nothing sets it, so it stays empty.
+    void setCustomUpdateHost(const std::string& host) { m_customHost = host; }
+
+    // Test seams: the program folder (default: programFolder() of the
+    // application folders, else this executable's folder) and how the updater
+    // is started (default: a detached process with an argument list).
+    void setProgramFolder(const std::string& folder) { m_programFolder = folder; }
+    void setStarter(Starter starter);
+
+    // The result codes:
+    //  0 a newer package is in the update folder and its digest matches: "update"
+    //  1 newer version, package present but its digest differs; description and package deleted: "download"
+    //  2 newer version, no usable package; description deleted: "download"
+    //  3 the description is not newer than the installed version; description and package deleted: "download"
+    //  4 no description in the update folder: "download"
+    // -1 the updater runs; -3 copying the updater failed; -4 copying config.xml failed;
+    // -5 the description has no vzkt/version (it is deleted); -6 the installed config.xml cannot be read;
+    // -7 the update-install folder already holds the newer version.
+    // message (UTF-8) is written on -3 to -7 only.
+    int checkUpdate(std::string& message);
+    // 1 when the installed-version file holds at least version, 0 when less,
+    // -1 when it is missing or has no vzkt/version.
+    int updateDirVersionCheck(int version) const;
+
+    // The updater's argument: five fields, each followed by '"', '@', '"'.
+    std::string commandLine(const std::string& mode) const;
+
+private:
+    struct SFolders
+    {
+        std::string parent;
+        std::string install;
+        std::string work;
+        std::string installedConfig;
+    };
+    SFolders folders() const;
+    void startUpdater(const SFolders& folders, const char* mode) const;
+
+    const CVZClientInfo& m_clientInfo;
+    int m_serverEdition = 1;
+    bool m_custom = false;
+    std::string m_updateUrl;
+    std::string m_customHost;
+    std::string m_programFolder;
+    Starter m_starter;
+};
+
+// The process-wide check, as the controller calls it; message is set on the
+// results -3 to -7.
+int checkUpdate(std::wstring& message);
+void setUpdateServerEdition(int edition);
+void setUpdateUrl(const std::string& url);
+
+// A name the description may give its package: a bare file name without
+// control characters that is none of the update folder's own files.
+bool isUpdatePackageName(const std::string& name);
