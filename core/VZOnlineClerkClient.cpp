@@ -1,6 +1,8 @@
 #include "VZOnlineClerkClient.h"
 
 #include "VZAppFolders.h"
+#include "VZCheckUpdateTimer.h"
+#include "VZClientInfo.h"
 #include "VZClientSettings.h"
 #include "VZGlobalConfig.h"
 #include "VZKFAsyncSocket.h"
@@ -16,6 +18,7 @@
 #include "VZSystemSettingWindowHandler.h"
 #include "VZSystemTrayIconHandler.h"
 #include "VZTextUtil.h"
+#include "VZUpdateCheck.h"
 #include "VZUserConfig.h"
 #include "VZVisitorInNotifyBoxHandler.h"
 
@@ -23,35 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-// TEMPORARY until the update check lands.
-class CVZCheckUpdateTimer
-{
-public:
-    void start(int) {}
-    void stop() {}
-};
-struct CVZClientInfo
-{
-    static CVZClientInfo& instance()
-    {
-        static CVZClientInfo info;
-        return info;
-    }
-    void collect() {}
-    void setUserId(int) {}
-    void setCompanyId(int) {}
-};
-static int checkUpdate(std::wstring&)
-{
-    return 0;
-}
-static void setUpdateServerEdition(int)
-{
-}
-static void setUpdateUrl(const std::string&)
-{
-}
 
 const char* const CVZOnlineClerkClient::kDuplicateLoginText = "您已登录此帐号，不能重复登录。";
 const char* const CVZOnlineClerkClient::kNoClerkModuleText = "您还未开通客服模块，请开通后再登录。";
@@ -663,12 +637,13 @@ int CVZOnlineClerkClient::startCheckUpdateTimer()
 
 // ---- boxes for the clerk module ----
 
-void CVZOnlineClerkClient::onVisitorSignedIn(TVZVisitorRefer visitor)
+int CVZOnlineClerkClient::onVisitorSignedIn(const SVZContactKey& visitor)
 {
     if (g_userConfig.signinRemind().remindWindow)
-        showVisitorInNotify(visitor->key());
+        showVisitorInNotify(visitor);
     if (g_userConfig.signinRemind().soundEnabled)
         vzuibase::fireEvent(6, 1);
+    return 0;
 }
 
 int CVZOnlineClerkClient::showVisitorInNotify(const SVZContactKey& visitor)
@@ -690,12 +665,12 @@ int CVZOnlineClerkClient::showVisitorInNotify(const SVZContactKey& visitor)
     return 0;
 }
 
-void CVZOnlineClerkClient::showMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
+int CVZOnlineClerkClient::onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
 {
-    showMessageRemindFor(visitor->key(), kind, std::move(text));
+    return showMessageRemind(visitor->key(), kind, std::move(text));
 }
 
-int CVZOnlineClerkClient::showMessageRemindFor(const SVZContactKey& visitor, int kind, std::string text)
+int CVZOnlineClerkClient::showMessageRemind(const SVZContactKey& visitor, int kind, std::string text)
 {
     TVZVisitorRefer record = findVisitor(visitor);
     if (record->key().id < 1)
@@ -915,7 +890,7 @@ sqlite3* CVZOnlineClerkClient::localDatabase()
     return m_chatLogDatabase.handle();
 }
 
-bool CVZOnlineClerkClient::chatLogTableExists(const std::string& table)
+bool CVZOnlineClerkClient::chatLogTableExists(std::string table)
 {
     return m_chatLogDatabase.isTableExist(table);
 }

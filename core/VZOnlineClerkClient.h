@@ -118,11 +118,11 @@ public:
 
     // ---- services for the windows and the clerk module ----
 
-    void onVisitorSignedIn(TVZVisitorRefer visitor) override;
+    int onVisitorSignedIn(const SVZContactKey& visitor) override;
     int showVisitorInNotify(const SVZContactKey& visitor);
     // kind: 1 message, 2 dialogue request, 3 file, 4 transfer.
-    void showMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) override;
-    int showMessageRemindFor(const SVZContactKey& visitor, int kind, std::string text);
+    int onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) override;
+    int showMessageRemind(const SVZContactKey& visitor, int kind, std::string text);
 
     CVZSystemSetting systemSetting();
     void applySystemSetting(const CVZSystemSetting& setting);
@@ -152,7 +152,7 @@ public:
     std::wstring headImagePath() override;
     std::string findPasswordUrl();
     sqlite3* localDatabase() override;
-    bool chatLogTableExists(const std::string& table) override;
+    bool chatLogTableExists(std::string table) override;
     IVZUserManagement* userManagement() override;
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
     bool isMainWindowShown();
