@@ -329,3 +329,82 @@ TEST_F(EndToEndLogin, SwitchingTheAccountSignsOutAndSignsTheNextClerkInInTheSame
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
+{
+    // A folder where the lock file of the user id would be: the lock cannot
+    // be made, so nobody can tell whether the account is in use here.
+    const QString lockPath = m_env.value("XDG_RUNTIME_DIR") + "/" + QString::number(m_uid) + ".lock";
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    const int since = m_service.mark();
+
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=1, code=-1")) << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 0);
+    const QStringList seen = kinds(since);
+    EXPECT_TRUE(seen.contains("user_centre/logout"));
+    EXPECT_FALSE(seen.contains("message_server/sign_in"));
+    EXPECT_EQ(client.ask("close-login"), "ok");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    QDir().rmdir(lockPath);
+}
+
+TEST_F(EndToEndLogin, FourRefusedSignInsEndTheLoginOnTheLoginWindow)
+{
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{"refuse", "refuse", "refuse", "refuse"}))
+        << m_service.error().toStdString();
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env, {m_account, m_password})) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=2", 0, 5000)) << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 0);
+    EXPECT_EQ(client.status("main"), 0);
+
+    QStringList hosts;
+    for (const QJsonValue& v : m_service.events(0, "message_server", "sign_in"))
+        hosts << v.toObject().value("host").toString();
+    EXPECT_EQ(hosts, (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.2"}));
+
+    // The clerk tries again from the login window and gets in.
+    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3")) << client.error().toStdString();
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+TEST_F(EndToEndLogin, SignedInElsewhereUploadsClosesAndEnds)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+                     .isEmpty())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.resign("10.1.2.3")) << m_service.error().toStdString();
+    // The program ends by itself.
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains("main.onLoggedInElsewhere(\"10.1.2.3\")")) << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains(QString("messageBox(\"您的账号在其他地方登录(1001)-") + m_account + "\")"))
+        << client.output().toStdString();
+    EXPECT_TRUE(lockIsFree(m_uid));
+}
+
+TEST_F(EndToEndLogin, CloseButtonOfTheMainWindowOnlyHidesIt)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    EXPECT_EQ(client.status("shown"), 1);
+    EXPECT_EQ(client.ask("close-main"), "ok 0");
+    EXPECT_EQ(client.status("shown"), 0);
+    EXPECT_EQ(client.ask("close-main"), "ok 1");
+    EXPECT_EQ(client.status("state"), 3);
+    // The tray icon shows it again, and showing it asks for the next chat.
+    EXPECT_EQ(client.ask("icon"), "ok 0");
+    EXPECT_EQ(client.status("shown"), 1);
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
