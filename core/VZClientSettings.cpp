@@ -1,5 +1,6 @@
 #include "VZClientSettings.h"
 
+#include "VZApiSigning.h"
 #include "VZHttpRequest.h"
 #include "VZSqliteCodec.h"
 #include "VZTextUtil.h"
@@ -10,13 +11,6 @@
 namespace vzclient {
 
 namespace {
-
-std::string& signKeyValue()
-{
-    // The service checks signatures against the same value.
-    static std::string key = "5e2c9a7f1b3d";
-    return key;
-}
 
 std::string elementText(const TiXmlElement* root, const char* name)
 {
@@ -47,23 +41,13 @@ bool loadClientSettings(const std::string& configPath)
     if (std::string value = elementText(root, "LocalDatabaseKey"); !value.empty())
         vzcodec::setLocalDatabaseKey(value);
     if (std::string value = elementText(root, "ApiSigningKey"); !value.empty())
-        setApiSigningKey(value);
+        vzcore::setApiSigningKey(value);
     if (std::string value = elementText(root, "HttpCAFile"); !value.empty()) {
         if (value[0] != '/')
             value = folderOf(configPath) + value;
         setHttpCaFile(value);
     }
     return true;
-}
-
-std::string apiSigningKey()
-{
-    return signKeyValue();
-}
-
-void setApiSigningKey(std::string key)
-{
-    signKeyValue() = std::move(key);
 }
 
 } // namespace vzclient

@@ -17,12 +17,8 @@
 namespace vzclient {
 
 // Reads config.xml at path and installs the values (text cipher, page
-// codec, HTTP layer, web-API key); false when the file cannot be read, in
-// which case the defaults stay installed.
+// codec, HTTP layer, web-API signatures of VZApiSigning.h); false when the
+// file cannot be read, in which case the defaults stay installed.
 bool loadClientSettings(const std::string& configPath);
-
-// The key of the signed web-API addresses (the built-in value until set).
-std::string apiSigningKey();
-void setApiSigningKey(std::string key);
 
 } // namespace vzclient

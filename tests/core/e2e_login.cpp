@@ -343,7 +343,8 @@ TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
     vztest::HeadlessClient client;
     ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
     EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
-    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=1, code=-1")) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=1, code=-1"))
+        << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 0);
     const QStringList seen = kinds(since);
     EXPECT_TRUE(seen.contains("user_centre/logout"));
@@ -359,7 +360,8 @@ TEST_F(EndToEndLogin, FourRefusedSignInsEndTheLoginOnTheLoginWindow)
         << m_service.error().toStdString();
     vztest::HeadlessClient client;
     ASSERT_TRUE(client.start(m_env, {m_account, m_password})) << client.error().toStdString();
-    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=2", 0, 5000)) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=2", 0, 5000))
+        << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 0);
     EXPECT_EQ(client.status("main"), 0);
 
@@ -379,14 +381,17 @@ TEST_F(EndToEndLogin, SignedInElsewhereUploadsClosesAndEnds)
 {
     vztest::HeadlessClient client;
     signIn(client, m_env);
-    ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
-                     .isEmpty())
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
         << m_service.error().toStdString();
     ASSERT_TRUE(m_service.resign("10.1.2.3")) << m_service.error().toStdString();
     // The program ends by itself.
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
-    EXPECT_TRUE(client.output().contains("main.onLoggedInElsewhere(\"10.1.2.3\")")) << client.output().toStdString();
-    EXPECT_TRUE(client.output().contains(QString("messageBox(\"您的账号在其他地方登录(1001)-") + m_account + "\")"))
+    EXPECT_TRUE(client.output().contains("main.onLoggedInElsewhere(\"10.1.2.3\")"))
+        << client.output().toStdString();
+    EXPECT_TRUE(
+        client.output().contains(QString("messageBox(\"您的账号在其他地方登录(1001)-") + m_account + "\")"))
         << client.output().toStdString();
     EXPECT_TRUE(lockIsFree(m_uid));
 }
