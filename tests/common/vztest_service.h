@@ -44,12 +44,14 @@ namespace vztest {
 
 struct SimulatedServiceOptions
 {
-    QStringList clients{"a"}; // one HOME/XDG set per name
-    QStringList install;      // "[NAME=]PATH" copied into the program folder
-    QStringList link;         // "[NAME=]PATH" symlinked into the program folder
-    int version = 0;          // config.xml version (0: the launcher's default)
-    bool tls = true;          // false: the update site speaks plain http
-    QString folder;           // run folder ("" : a temporary folder removed at stop)
+    QStringList clients{"a"};    // one HOME/XDG set per name
+    QStringList install;         // "[NAME=]PATH" copied into the program folder
+    QStringList link;            // "[NAME=]PATH" symlinked into the program folder
+    int version = 0;             // config.xml version (0: the launcher's default)
+    bool tls = true;             // false: the update site speaks plain http
+    QString worldFile;           // JSON whose members replace the demo world's ("": none)
+    bool updaterStandIn = false; // KWZKF/KWZKFUpdater records its start as an "updater" event
+    QString folder;              // run folder ("" : a temporary folder removed at stop)
 };
 
 class SimulatedService
@@ -82,6 +84,10 @@ public:
             args << "--version" << QString::number(options.version);
         if (!options.tls)
             args << "--no-tls";
+        if (options.updaterStandIn)
+            args << "--updater-standin";
+        if (!options.worldFile.isEmpty())
+            args << "--world" << options.worldFile;
         // Beside the run folder, so that a start that fails early still leaves it.
         m_log = m_tmp ? m_tmp->path() + "/launcher.log" : QDir::cleanPath(folder) + "-launcher.log";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

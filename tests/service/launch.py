@@ -2,6 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
+        [--world FILE] [--updater-standin]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -58,6 +59,8 @@ control.host:control.port, answered by one JSON line, {"ok": true, ...} or
     message_server {command: {...}, host?}   a command of message_server.Control
                                  on one server (default all three; answers listed)
     web {path: "/control/..."}   a control request of web_services
+    note {service, kind, fields}  adds an event (for a test's own stand-ins; not
+                                 in the name of one of the service's servers)
     publish_update {version, file_name?, data_b64?}   the update site's description
                                  (and package) under /kf/
     quit
@@ -78,6 +81,7 @@ Events: every one has "seq" (0, 1, ...), "t" (Unix time), "service" and
                  "offline", "receipt", "package" (any other type): type, items
     web          kind = the "a" parameter, or the path: query, form
     update       "get": path
+    updater      "started": argv, cwd, program (the recording stand-in)
 """
 
 from __future__ import annotations
@@ -113,7 +117,7 @@ DEFAULT_VERSION = 100
 KEYS = {
     "TextCipherKey": DEFAULT_TEXT_CIPHER_KEY,
     "LocalDatabaseKey": "7h5k9m2p",
-    "ApiSigningKey": "5e2c9a7f1b3d",
+    "ApiSigningKey": "5e0a1c7b93d4",
 }
 
 # Message-server package types and the event kinds they are logged as; sign-in
@@ -200,7 +204,8 @@ class Launcher:
     """The simulated service; `start` brings it up, `stop` takes it down."""
 
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
-                 tls: bool = True, install: List[str] = (), link: List[str] = ()) -> None:
+                 tls: bool = True, install: List[str] = (), link: List[str] = (),
+                 world_data: Optional[Dict[str, Any]] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -212,7 +217,9 @@ class Launcher:
         self.lock = threading.Lock()
         self.sign_in_steps: Deque[Any] = collections.deque()
         self.pulse_steps: Deque[Any] = collections.deque()
-        self.world = world.World(emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
+        data = world.demo_data()
+        data.update(world_data or {})
+        self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
         self.message_servers: List[MessageServer] = []
         self.stopped = threading.Event()
         self.quit = threading.Event()  # asked to stop (signal, end of input, "quit")
@@ -647,6 +654,14 @@ class Launcher:
         self.publish_update(int(request["version"]), request.get("file_name"), data)
         return {}
 
+    def cmd_note(self, request):
+        """An event from a test's own stand-in (e.g. the recording updater)."""
+        service, kind = str(request.get("service", "test")), str(request.get("kind", "note"))
+        if service in ("user_centre", "remote_api", "message_server", "web", "update"):
+            raise ValueError(f"notes may not pose as the service {service!r}")
+        self.events.add(service, kind, dict(request.get("fields", {})))
+        return {}
+
     def cmd_quit(self, request):
         self.quit.set()
         if not self.main_loop:
@@ -770,10 +785,21 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="copy a program into the program folder")
     parser.add_argument("--link", action="append", default=[], metavar="[NAME=]PATH",
                         help="symlink a program into the program folder")
+    parser.add_argument("--updater-standin", action="store_true",
+                        help="install the recording updater stand-in as KWZKF/KWZKFUpdater")
+    parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
+    world_data = None
+    if args.world:
+        with open(args.world, encoding="utf-8") as f:
+            world_data = json.load(f)
+    install = list(args.install)
+    if args.updater_standin:
+        install.append("KWZKFUpdater=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                     "updater_standin.py"))
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, args.install, args.link)
+                        not args.no_tls, install, args.link, world_data)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

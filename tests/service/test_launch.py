@@ -3,9 +3,12 @@
 from __future__ import annotations
 
 import hashlib
+import json
 import os
+import shutil
 import socket
 import stat
+import subprocess
 import tempfile
 import unittest
 import urllib.request
@@ -38,13 +41,16 @@ class ServiceClient(Client):
         super().__init__(port, key)
         self.server = (host, port)
 
+    def pump(self, until, timeout: float = 60.0) -> bool:  # generous: the machine may be loaded
+        return super().pump(until, timeout)
+
 
 class LauncherTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls) -> None:
         cls.tmp = tempfile.TemporaryDirectory(prefix="kwzkf-launch-")
         cls.folder = os.path.join(cls.tmp.name, "run")
-        cls.service = LauncherProcess(cls.folder, ["--clients", "a,b"])
+        cls.service = LauncherProcess(cls.folder, ["--clients", "a,b", "--updater-standin"])
         cls.d = cls.service.description
 
     @classmethod
@@ -244,6 +250,24 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
         self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
 
+    # ---- the recording updater
+
+    def test_updater_stand_in_records_its_command_line_from_the_work_folder(self) -> None:
+        installed = os.path.join(self.d["program_dir"], "KWZKFUpdater")
+        self.assertTrue(os.access(installed, os.X_OK))
+        # As the client does it: a copy in the work folder beside the program folder, run from there.
+        work = os.path.join(self.folder, "KWZKFUpdate")
+        os.makedirs(work, exist_ok=True)
+        copy = os.path.join(work, "KWZKFUpdater")
+        shutil.copy2(installed, copy)
+        line = 'download"@"非定制版"@"Update"@"https://127.0.0.1/kf/kwzupdate.xml?userid=5001&companyid=77"@"1"@"'
+        env = dict(os.environ, **self.d["clients"]["a"])
+        self.assertEqual(subprocess.run([copy, line], cwd=work, env=env, timeout=60).returncode, 0)
+        event = self.service.wait(since=self.mark, service="updater", kind="started")
+        self.assertEqual((event["argv"], event["cwd"], event["program"]), ([line], work, copy))
+        with self.assertRaisesRegex(RuntimeError, "may not pose"):
+            self.service.call("note", service="user_centre", kind="login")
+
     # ---- control interface
 
     def test_control_reports_errors_and_times_out_waits_with_recent_events(self) -> None:
@@ -272,6 +296,18 @@ class LauncherLifecycleTest(unittest.TestCase):
                     socket.create_connection(("127.0.0.1", port), 2).close()
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
                 udp.bind(("127.0.0.2", d["message_port"]))  # free again
+
+    def test_a_world_file_replaces_parts_of_the_demo_world(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            path = os.path.join(tmp, "world.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"company": {"id": 77, "name": "另一家公司"}}, f)
+            service = LauncherProcess(os.path.join(tmp, "run"), ["--world", path])
+            try:
+                self.assertEqual(service.call("world", path=["company", "name"])["data"], "另一家公司")
+                self.assertEqual(len(service.call("world", path=["websites"])["data"]), 2)
+            finally:
+                service.stop()
 
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be

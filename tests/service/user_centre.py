@@ -340,8 +340,9 @@ class Handler(BaseHTTPRequestHandler):
         script = state.next_action(action)
         if script is None:
             text = default().encode("utf-8")
-            self.send(200, text if plain else state.cipher.encipher(text).encode("ascii"))
+            # Heard before the reply leaves: what the client does next is logged after it.
             self.tell(text.decode("utf-8", "replace"), None)
+            self.send(200, text if plain else state.cipher.encipher(text).encode("ascii"))
             return
         self.tell("", script)
         time.sleep(float(script.get("delay", 0)))
