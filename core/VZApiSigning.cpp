@@ -5,7 +5,7 @@
 
 namespace vzcore {
 
-const char* const kDefaultApiSigningKey = "5e2c9a7f1b3d";
+const char* const kDefaultApiSigningKey = "5e0a1c7b93d4";
 
 namespace {
 

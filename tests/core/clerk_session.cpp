@@ -21,6 +21,34 @@ constexpr int kSignIn = 1;
 constexpr int kSignOut = 2;
 constexpr int kUserId = 5001;
 
+// Work managers that know two visitors and a colleague.
+class KnownContacts : public CVZClerkWorkManagersPlaceholder
+{
+public:
+    std::vector<SVZContactKey> visitorKeys() override
+    {
+        return {SVZContactKey(1, 700), SVZContactKey(1, 701)};
+    }
+    std::vector<SVZContactKey> colleagueKeys() override { return {SVZContactKey(0, 5002)}; }
+};
+
+// "CLESTATU" notices the server relayed: (receiver kind, receiver id, state), in order.
+std::vector<std::tuple<int, int, int>> statusNotices(moduletest::MessageServer& server)
+{
+    std::vector<std::tuple<int, int, int>> notices;
+    for (const QJsonValue& item : server.received(3)) {
+        const QJsonObject command = item.toObject().value("command").toObject();
+        if (command.value("tag").toString() != "CLESTATU") {
+            continue;
+        }
+        const QJsonArray receiver = command.value("receiver").toArray();
+        const QJsonArray contact = command.value("contact").toArray();
+        EXPECT_EQ(contact, (QJsonArray{0, kUserId})) << "the notice names another clerk";
+        notices.push_back({receiver.at(0).toInt(), receiver.at(1).toInt(), command.value("state").toInt()});
+    }
+    return notices;
+}
+
 class ClerkSession : public ::testing::Test
 {
 protected:
@@ -54,6 +82,7 @@ protected:
         CVZUserInfo user;
         user.setKey(0, kUserId);
         user.setUserName("demo");
+        module.setWorkManagers(std::make_unique<KnownContacts>());
         module.setController(&controller);
         module.setUserInfo(user);
         module.setTokenKey("token-5001");
@@ -98,16 +127,27 @@ protected:
         ASSERT_EQ(controller.signedIn.size(), 1u);
     }
 
-    // Moves virtual time on by ms in steps, then lets the events run that
-    // the last step caused.
+    // Moves virtual time on by ms in half-second steps. After each step the
+    // acknowledgements of what it sent are let in (unless the server is
+    // deaf), so that virtual time never outruns the real round trip.
     void advance(int ms)
     {
         for (int done = 0; done < ms;) {
-            const int step = std::min(1000, ms - done);
+            const int step = std::min(500, ms - done);
             clock.advance(step);
             done += step;
             QCoreApplication::processEvents();
+            if (!deaf) {
+                ASSERT_TRUE(waitFor([&] { return module.dispatchClient().outgoingCount() == 0; }));
+            }
         }
+    }
+
+    // An outage of the first host: it ignores every datagram.
+    void deafen(bool on)
+    {
+        server(0).setDeaf(on);
+        deaf = on;
     }
 
     // The next retry tick is due in ms: it comes no earlier, then signs in
@@ -165,6 +205,7 @@ protected:
 
     static std::vector<std::unique_ptr<moduletest::MessageServer>> servers;
 
+    bool deaf = false;
     vzplat::ManualTimerClock clock;
     moduletest::ConfigHome home;
     moduletest::FakeController controller;
@@ -216,7 +257,7 @@ TEST_F(ClerkSession, FirstLoginThatOnlyHearsTryLaterFailsWhenTheSeriesGivesUp)
     // Every try hears "try later" again: the series goes on without a new count.
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
-        expectRetryAfter(i == 0 ? 20000 : 20000, size_t(i) + 1);
+        expectRetryAfter(20000, size_t(i) + 1); // each "try later" waits 20 s again
         ASSERT_TRUE(waitFor([&] { return events.signIns.size() == size_t(i) + 2; }));
     }
     EXPECT_TRUE(controller.signInFailures.empty());
@@ -234,11 +275,11 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
     EXPECT_EQ(events.pulses.back(), 6);
     // The first outage ends at its third try.
-    server(0).setDeaf(true);
+    deafen(true);
     expectTryAfter(20000);
     expectTryAfter(25000);
     advance(5000); // the last deaf try runs out
-    server(0).setDeaf(false);
+    deafen(false);
     server(0).answerPulse(0);
     expectTryAfter(20000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
@@ -248,9 +289,9 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     server(0).answerPulse(6);
     advance(15000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
-    server(0).setDeaf(true);
+    deafen(true);
     expectWholeSeriesThenGiveUp();
-    server(0).setDeaf(false);
+    deafen(false);
     // Retries never leave the host the session had.
     EXPECT_EQ(server(1).sequences(kSignIn).size() + server(2).sequences(kSignIn).size(), 0u);
 }
@@ -258,7 +299,7 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
 TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)
 {
     signIn();
-    server(0).setDeaf(true);
+    deafen(true);
     advance(3000); // each pulse below is given up within 3 s of being sent
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -270,11 +311,38 @@ TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)
     advance(15000);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
     EXPECT_EQ(events.pulses, (std::vector<int>{3, 3, 3, 3}));
-    server(0).setDeaf(false);
+    deafen(false);
     const size_t before = triesLogged();
     advance(20000);
     EXPECT_EQ(triesLogged(), before + 1);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+}
+
+TEST_F(ClerkSession, InvalidSessionSignsInAgainAtOnceWithoutStopping)
+{
+    signIn();
+    server(0).answerPulse(5);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return controller.signedIn.size() == 2; }));
+    EXPECT_EQ(signInsAt(0), 2u);
+    EXPECT_EQ(module.sessionState(), CVZOnlineClerkModule::kSignedIn);
+    EXPECT_EQ(dialog.cleared, 0) << "the session was stopped";
+    EXPECT_TRUE(server(0).sequences(kSignOut).empty());
+}
+
+TEST_F(ClerkSession, FiveMinutesWithoutAGoodPulseAnswerStartARetrySeries)
+{
+    signIn();
+    server(0).call("config", {{"pulse", QJsonObject{{"mode", "silent"}}}});
+    // Nineteen unanswered pulses (each acknowledged, so none counts as lost).
+    for (int second = 15; second < 300; second += 15) {
+        advance(15000);
+        ASSERT_TRUE(waitFor([&] { return server(0).sequences(8).size() == size_t(second / 15); })) << second;
+        ASSERT_EQ(module.sessionState(), CVZOnlineClerkModule::kSignedIn) << second;
+    }
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_EQ(events.pulses.back(), 6);
 }
 
 TEST_F(ClerkSession, FourFailedSignInsAfterASessionHadWorkedStartARetrySeries)
@@ -310,6 +378,28 @@ TEST_F(ClerkSession, SignedInElsewhereStopsTheSessionAndTellsTheMainWindow)
     vztest::pumpFor(50);
     EXPECT_EQ(server(0).received(8).size(), before);
     EXPECT_EQ(signInsAt(0), 1u);
+}
+
+TEST_F(ClerkSession, StateChangesAreToldToVisitorsAndColleagues)
+{
+    signIn();
+    // The state chosen at login: the visitors hear it at once.
+    module.setClerkState(2);
+    using Notices = std::vector<std::tuple<int, int, int>>;
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 2; }));
+    EXPECT_EQ(statusNotices(server(0)), (Notices{{1, 700, 2}, {1, 701, 2}}));
+    // A colleague added to the list hears the confirmed state (none yet: 0).
+    module.myClerkInfo().sendStatusNotifyToClerk(SVZContactKey(0, 5002));
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 3; }));
+    EXPECT_EQ(statusNotices(server(0)).back(), (std::tuple<int, int, int>{0, 5002, 0}));
+    // Logout tells every visitor and colleague "off line" before it signs out.
+    module.logout(0);
+    ASSERT_TRUE(waitFor([&] { return server(0).sequences(kSignOut).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return statusNotices(server(0)).size() == 6; }));
+    EXPECT_EQ(statusNotices(server(0)),
+              (Notices{{1, 700, 2}, {1, 701, 2}, {0, 5002, 0}, {1, 700, 0}, {1, 701, 0}, {0, 5002, 0}}));
+    const QJsonArray messages = server(0).received(3);
+    EXPECT_LT(messages.last().toObject().value("sequence").toInt(), server(0).sequences(kSignOut).front());
 }
 
 TEST_F(ClerkSession, LogoutSignsOutAndASecondSessionKeepsTheLogOpen)

@@ -77,7 +77,10 @@ protected:
         module.setController(&controller);
         module.setUserInfo(user);
         module.setTokenKey("token-5001");
+        module.setMainDialog(&dialog);
     }
+
+    void TearDown() override { module.setMainDialog(nullptr); }
 
     // The clerk-state records sent so far: (state, visitors, clerk id).
     std::vector<std::tuple<int, int, int>> stateRecords()
@@ -110,6 +113,7 @@ protected:
 
     vzplat::ManualTimerClock clock;
     moduletest::FakeController controller;
+    moduletest::RecordingMainDialog dialog;
     CVZOnlineClerkModule module;
     RecordingManagers* managers = nullptr; // owned by the module
 };
@@ -129,7 +133,9 @@ TEST_F(ClerkState, StateChosenAtLoginIsStoredOnceTheClerkIsKnown)
     EXPECT_EQ(managers->websiteRequests, std::vector<int>{9001});
     EXPECT_EQ(managers->productRequests, std::vector<int>{77});
     EXPECT_EQ(managers->colleagueStates, (std::vector<std::pair<int, int>>{{5001, 2}}));
-    EXPECT_EQ(module.myClerkInfo().clerk().nickName(), "Dee");
+    // The main window shows the clerk when the record arrives and when the
+    // server confirms the state.
+    EXPECT_EQ(dialog.heads, (std::vector<std::pair<int, std::string>>{{0, "Dee"}, {2, "Dee"}}));
 }
 
 TEST_F(ClerkState, RecordWithoutAChosenStateSendsOnLine)

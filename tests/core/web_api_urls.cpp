@@ -76,7 +76,7 @@ protected:
 
 TEST_F(ApiSigning, SignaturesAreTheDigestsOfIdsKeyAndTime)
 {
-    // hashlib.md5(b"5001" b"77" b"5e2c9a7f1b3d" b"1700000000").hexdigest() and siblings.
+    // hashlib.md5(b"5001" b"77" b"5e0a1c7b93d4" b"1700000000").hexdigest() and siblings.
     struct Case
     {
         const char* what;
@@ -85,13 +85,13 @@ TEST_F(ApiSigning, SignaturesAreTheDigestsOfIdsKeyAndTime)
         std::string expected;
     } const cases[] = {
         {"phrases, default key", "", vzcore::frequentPhraseSignature(5001, 77, 1700000000),
-         "addb8c8dd4a0b10456ebe67f9541a024"},
+         "adf04063181482c332c15d2024b3fde0"},
         {"phrases, one second later", "", vzcore::frequentPhraseSignature(5001, 77, 1700000001),
-         "eb09db2bed3d9517f0a807dfae0ff0d1"},
+         "0943ebfb3d1229e8c82f9e7d9652b718"},
         {"wechat, no time", "", vzcore::wechatSignature(9001, 77, 123, 12),
-         "74b1c314dd8dcf2e12b782270ee3a253"},
+         "eae23cd36f6a475192e59db96c0f7943"},
         {"negative ids as printf writes them", "", vzcore::wechatSignature(-1, 0, 0, -1),
-         "082c8a48ead367bc856ee8552f14a5a7"},
+         "fcbf179d24c3ce78786e7f8b67957cd9"},
     };
     EXPECT_EQ(vzcore::apiSigningKey(), vzcore::kDefaultApiSigningKey);
     for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST_F(ApiSigning, SignaturesAreTheDigestsOfIdsKeyAndTime)
 TEST_F(ApiSigning, WechatBodiesCarryTheSignatureAndTheFormEncodedText)
 {
     const std::string head =
-        "clerkid=9001&companyid=77&visitorid=123&websiteid=12&signature=74b1c314dd8dcf2e12b782270ee3a253";
+        "clerkid=9001&companyid=77&visitorid=123&websiteid=12&signature=eae23cd36f6a475192e59db96c0f7943";
     EXPECT_EQ(vzcore::wechatMessageBody(9001, 77, 123, 12, "hi there & you"),
               head + "&msgcontent=hi+there+%26+you");
     EXPECT_EQ(vzcore::wechatEndDialogBody(9001, 77, 123, 12), head + "&act=ENDDIALOG");
@@ -195,12 +195,12 @@ TEST_F(ModuleUrls, PhraseAddressIsSignedWithTheClockTime)
     vzplat::ManualTimerClock clock(1700000000LL * 1000);
     const std::string url = module.frequentPhraseUrl("checkout_list");
     EXPECT_EQ(url, "http://svc/kf?c=ApiClient&a=userFrequentPhrase&userid=5001&companyid=77&time=1700000000"
-                   "&signature=addb8c8dd4a0b10456ebe67f9541a024&act=checkout_list");
+                   "&signature=adf04063181482c332c15d2024b3fde0&act=checkout_list");
     clock.advance(999);
     EXPECT_EQ(module.frequentPhraseUrl("checkout_list"), url) << "the same second signs the same";
     clock.advance(1);
     const std::string later = module.frequentPhraseUrl("checkout_list");
-    EXPECT_NE(later.find("time=1700000001&signature=eb09db2bed3d9517f0a807dfae0ff0d1"), std::string::npos)
+    EXPECT_NE(later.find("time=1700000001&signature=0943ebfb3d1229e8c82f9e7d9652b718"), std::string::npos)
         << later;
     EXPECT_EQ(logText().find(vzcore::apiSigningKey()), std::string::npos)
         << "the signing key reached the log";
