@@ -76,8 +76,9 @@ bool CVZUpdater::beginRun()
             removeFile(folder);
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
         m_log.write("The private folder \"%s\" cannot be made!ErrorCode:(%d)", escapedForLog(folder).c_str(),
-                    errno);
+                    error);
         return false;
     }
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||

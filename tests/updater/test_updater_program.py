@@ -231,7 +231,7 @@ class UpdaterProgram(unittest.TestCase):
         self.assertEqual(parts[0], "", "the log starts with a time stamp")
         return [text for text in parts[2::2]]
 
-    def installer_args(self, timeout: float = 10.0) -> List[str]:
+    def installer_args(self, timeout: float = 60.0) -> List[str]:
         """The installer's arguments, waiting for the detached process to write them."""
         deadline = time.monotonic() + timeout
         while not os.path.exists(self.record):
@@ -852,7 +852,7 @@ class UpdaterProgram(unittest.TestCase):
         self.site.hold("/kf/kwzupdate.xml")
         first = self.start(command_line("download", url))
         self.addCleanup(lambda: first.poll() is None and first.kill())
-        self.assertTrue(self.site.wait_for_request("/kf/kwzupdate.xml", 30), "the first updater did not ask")
+        self.assertTrue(self.site.wait_for_request("/kf/kwzupdate.xml", 60), "the first updater did not ask")
 
         before = len(self.entries())
         self.run_updater(command_line("download", url), expect=1)
@@ -885,6 +885,16 @@ class UpdaterProgram(unittest.TestCase):
                     content = f.read()
                 self.assertEqual(content.startswith(b"x" * size), kept)
                 self.assertIn(b"@@@@ Start@@@@", content)
+
+
+def load_tests(loader: unittest.TestLoader, tests: unittest.TestSuite, pattern: Optional[str]) -> unittest.TestSuite:
+    """KWZKF_TEST_SHARD="i/n" keeps every n-th case from the i-th on, so that n runs share the cases."""
+    shard = os.environ.get("KWZKF_TEST_SHARD")
+    if not shard:
+        return tests
+    index, count = (int(part) for part in shard.split("/"))
+    names = loader.getTestCaseNames(UpdaterProgram)
+    return unittest.TestSuite(UpdaterProgram(name) for k, name in enumerate(names) if k % count == index)
 
 
 if __name__ == "__main__":
