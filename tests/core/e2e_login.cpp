@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -410,6 +411,28 @@ TEST_F(EndToEndLogin, CloseButtonOfTheMainWindowOnlyHidesIt)
     EXPECT_EQ(client.status("shown"), 1);
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEndStart, UnreadableServerXmlEndsTheProgramWithCodeThree)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KWZKF_PROGRAM_DIR", program.path());
+    env.insert("HOME", program.path());
+    env.insert("XDG_CONFIG_HOME", program.path() + "/config");
+    env.insert("XDG_DATA_HOME", program.path() + "/data");
+    client.setProcessEnvironment(env);
+    client.start(vztest::HeadlessClient::programPath(), QStringList());
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 3);
+    EXPECT_TRUE(client.readAllStandardError().contains("file server.xml load fail!"));
 }
 
 } // namespace
