@@ -436,3 +436,30 @@ TEST(EndToEndStart, UnreadableServerXmlEndsTheProgramWithCodeThree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EndToEndLogin, TrayStateMenuSendsTheChosenStates)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
+        << m_service.error().toStdString();
+    for (int state : {2, 3, 1}) {
+        SCOPED_TRACE(state);
+        const int since = m_service.mark();
+        EXPECT_EQ(client.ask(QString("state %1").arg(state)), "ok 0");
+        EXPECT_FALSE(
+            m_service
+                .waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", state}},
+                         since)
+                .isEmpty())
+            << m_service.error().toStdString();
+    }
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
