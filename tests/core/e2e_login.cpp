@@ -463,3 +463,43 @@ TEST_F(EndToEndLogin, TrayStateMenuSendsTheChosenStates)
 }
 
 } // namespace
+
+namespace {
+
+class EndToEndUpdate : public EndToEndLogin
+{
+protected:
+    vztest::SimulatedService::Options options() override
+    {
+        vztest::SimulatedService::Options o;
+        o.updaterStandIn = true;
+        return o;
+    }
+};
+
+TEST_F(EndToEndUpdate, UpdaterStartsWithItsOneArgumentAtStartAndAfterLogin)
+{
+    const QString url = m_service.description().value("urls").toObject().value("update").toString();
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+
+    QStringList lines;
+    const QJsonObject afterLogin = m_service.waitFor(
+        [&](const QJsonObject& e) {
+            if (e.value("service").toString() != "updater" || e.value("kind").toString() != "started")
+                return false;
+            const QJsonArray argv = e.value("argv").toArray();
+            lines << (argv.isEmpty() ? QString() : argv.last().toString());
+            return lines.size() == 2;
+        },
+        0, 60000);
+    ASSERT_FALSE(afterLogin.isEmpty()) << m_service.error().toStdString();
+    const QString q = "\"@\"";
+    EXPECT_EQ(lines.value(0), "download" + q + "非定制版" + q + "Update" + q + url + q + "1" + q);
+    EXPECT_EQ(lines.value(1), "download" + q + "非定制版" + q + "Update" + q + url +
+                                  "?userid=" + QString::number(m_uid) + "&companyid=77" + q + "1" + q);
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
