@@ -229,6 +229,8 @@ public:
     virtual int sendFile(const TVZContactRefer& visitor, std::string path) = 0;
     virtual int setCurrentChat(const SVZContactKey& visitor) = 0;
     virtual int hideIfIdle() = 0;
+    // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
+    virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
 };
 
 // ---- tray icon ----
@@ -309,7 +311,8 @@ class CVZMessageRemindBoxBase : public vzuibase::CVZDialogBase
 {
 public:
     ~CVZMessageRemindBoxBase() override = default;
-    virtual int setMessage(TVZContactRefer sender, std::string text) = 0;
+    // kind: 1 message, 2 dialogue request, 3 file, 4 transfer.
+    virtual int setMessage(TVZContactRefer sender, int kind, std::string text) = 0;
 };
 
 class IVZMessageRemindBoxHandler : public vzuibase::IVZHandler

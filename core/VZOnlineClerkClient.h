@@ -1,0 +1,231 @@
+#pragma once
+// The application controller: one object per process, created by main after
+// the application object and destroyed before it. It owns the clerk module,
+// the user-centre management, the per-user database, the module list, the
+// process binding, the update timer and the six windows (each paired with
+// its handler), runs the login chain and the three ways a session ends.
+//
+// The windows are reached only through the dialog interfaces of
+// VZDialogInterfaces.h. The controller never deletes a window: it closes it
+// through its control part and forgets the pointer (a window deletes itself
+// on close); the tray icon, which has no control part, is deleted here.
+// Every pointer to a window is cleared before the window can go, so no call
+// reaches a window that no longer exists.
+//
+// Handlers and the clerk module reach the one controller through instance().
+// GUI thread only; no locks.
+
+#include "VZClerkModuleOwner.h"
+#include "VZDialogInterfaces.h"
+#include "VZLocalChatLogDB.h"
+#include "VZProcessBind.h"
+#include "VZRecords.h"
+#include "VZUserCenterManagement.h"
+#include "VZWebAppModuleManagement.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVZCheckUpdateTimer;
+class CVZMyClerkInfo;
+class CVZOnlineClerkModule;
+class CVZSystemSetting;
+struct SVZChatFont;
+namespace vzplat {
+class CVZNamedLock;
+}
+
+class CVZOnlineClerkClient : public vzuibase::CVZObject,
+                             public IVZWebAppModuleOwner,
+                             public IVZClerkModuleOwner
+{
+public:
+    // Login states.
+    enum
+    {
+        LoginIdle = 0,
+        LoggingIn = 1,
+        LoggingInFlagged = 2,
+        SignedIn = 3,
+        LoginFailedFlagged = 4
+    };
+
+    // The login chain's fixed texts.
+    static const char* const kDuplicateLoginText;  // "您已登录此帐号，不能重复登录。"
+    static const char* const kNoClerkModuleText;   // "您还未开通客服模块，请开通后再登录。"
+    static const char* const kLockUnavailableText; // the duplicate check could not be made
+
+    CVZOnlineClerkClient();
+    ~CVZOnlineClerkClient() override;
+
+    // The controller of this process, or null outside its lifetime.
+    static CVZOnlineClerkClient* instance();
+
+    // ---- start-up and shut-down ----
+
+    // 0, or -1 server.xml unreadable, -2 login window, -3 main window not made.
+    int start(bool loginWindowLeads);
+    // start, with one saved account (auto-login) made from the arguments.
+    int startWithAccount(bool loginWindowLeads, std::string account, std::string password);
+
+    int createLoginDialog();
+    int createMainDialog();
+    int createTrayIcon();
+    int openSettingsWindow();
+    int destroyLoginDialog();
+    int destroyMainDialog();
+    int destroySettingsWindow();
+    int destroyMessageRemindBox();
+    int closeVisitorInNotifyBox();
+
+    int logout(int keepWindows);
+    int switchAccount(int ignored);
+    // 0 login window closed, 1 main window closed, 2 exit; -1 for another kind.
+    int close(int kind);
+    int countChatsTransferredToMe();
+    int closeTransferredChats();
+    void uploadAllChatMessages();
+    bool isSignedIn() const override { return m_loginState == SignedIn; }
+
+    // ---- login chain ----
+
+    int login(std::string account, std::string passwordMd5, int flag);
+    int setLoginStatus(int state);
+    void setRememberPassword(bool remember) { m_rememberPassword = remember; }
+    void setAutoLogin(bool autoLogin) { m_autoLogin = autoLogin; }
+    int onUserCenterLogin(int context);
+    int onUserCenterLoginFailed(int code, std::string message, int context);
+    int onUserInfo(int code, int userId, CVZUserInfo* info, int context);
+    int onUserInfoFailed(int code, std::string message, int context);
+    int onModuleList(int context, std::vector<CVZWebAppModule*> modules) override;
+    int onModuleListFailed(int code, std::string message, int context) override;
+    int onModuleError(int code, std::string message, int context) override;
+    int onModuleCreated(int cfgid, int context) override;
+    // From the clerk module: the message server accepted the clerk / gave up.
+    int onSignedIn(int flag) override;
+    int onSignInFailed(int code, std::string message, int flag) override;
+    int showLoginResult(int step, int flag, int errorCode, std::string message, int subCode);
+    int openUserDatabase(int ignored);
+    int startModuleManagement(int context);
+    int startClerkModule(int moduleId);
+    int startCheckUpdateTimer();
+    // 1 acquired, 0 held by another login of the user, -1 the lock could not be made.
+    int acquireLoginMutex(const std::string& name);
+
+    // ---- services for the windows and the clerk module ----
+
+    int onVisitorSignedIn(const SVZContactKey& visitor) override;
+    int showVisitorInNotify(const SVZContactKey& visitor);
+    // kind: 1 message, 2 dialogue request, 3 file, 4 transfer.
+    int onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) override;
+    int showMessageRemind(const SVZContactKey& visitor, int kind, std::string text);
+
+    CVZSystemSetting systemSetting();
+    void applySystemSetting(const CVZSystemSetting& setting);
+    int reloadSendKeySetting();
+    SVZChatFont* chatFont();
+    void setChatFont(const SVZChatFont& font);
+    std::string messageSoundPath();
+    std::string signInSoundPath();
+    std::string receiveFileSoundPath();
+    std::string dialogueSoundPath();
+    std::string transferSoundPath();
+    int removeSavedAccount(std::string account);
+
+    std::string getTokenKey();
+    std::string getRequestKey();
+    std::string getUserCenterUrl();
+    CVZUserInfo* userInfo();
+    CVZMyClerkInfo* myClerkInfo();
+    int setClerkState(int state);
+    int serverTime();
+    int downloadFile(std::string url, std::string localPath);
+    // One line of the clerk log with code 0.
+    int log(const char* text);
+    std::string userEmotionsFolder();
+    std::string receivedFilesFolder();
+    // <head-image folder>H-<user id>-1.bmp
+    std::wstring headImagePath() override;
+    std::string findPasswordUrl();
+    // The clerk module's web-API addresses.
+    std::string enterpriseUrl();
+    std::string userCenterPageUrl();
+    std::string moduleLoginUrlWithFlag();
+    std::string signUpUrl();
+    std::string contactSupportUrl();
+    std::string clerkListUrl();
+    std::string visitorPageUrl(const SVZContactKey& visitor);
+    sqlite3* localDatabase() override;
+    bool chatLogTableExists(std::string table) override;
+    IVZUserManagement* userManagement() override;
+    TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
+    bool isMainWindowShown();
+    int toggleMainWindow();
+    int notifyUploadProgress(int a, int b, int c, int d, int e, int f);
+
+    // Pop-up and main-window actions that need the conversation managers.
+    int openChatFromRemindBox(TVZContactRefer contact);
+    int inviteFromArrivalBox(TVZVisitorRefer visitor);
+    int directChatFromArrivalBox(TVZVisitorRefer visitor);
+    // Called by the main window whenever it is shown.
+    int showNextChat();
+
+    // ---- state, for the handlers, the stand-ins and tests ----
+
+    int loginState() const { return m_loginState; }
+    int loginFlag() const { return m_loginFlag; }
+    int loginStatus() const { return m_loginStatus; }
+    bool loginWindowLeads() const { return m_loginWindowLeads; }
+    bool holdsLoginMutex() const;
+    // The result of the last open of VZ2Data.db (CVZLocalChatLogDB); kNeverOpened before.
+    static constexpr int kNeverOpened = -100;
+    int userDatabaseResult() const { return m_userDatabaseResult; }
+    CVZOnlineClerkModule& clerkModule() { return *m_clerkModule; }
+    CVZUserCenterManagement& userCenter() { return m_userCenter; }
+    CVZLocalChatLogDB& chatLogDatabase() { return m_chatLogDatabase; }
+    CVZOnlineClerkLoginDialogBase* loginDialog() const { return m_loginDialog; }
+    CVZOnlineClerkMainDialogBase* mainDialog() const { return m_mainDialog; }
+    CVZSystemTrayIconBase* trayIcon() const { return m_trayIcon; }
+    CVZSystemSettingWindowBase* settingsWindow() const { return m_settingsWindow; }
+    CVZVisitorInNotifyBoxBase* visitorInBox() const { return m_visitorInBox; }
+    CVZMessageRemindBoxBase* remindBox() const { return m_remindBox; }
+
+    // A window that went away on its own (its user closed it) tells the
+    // controller, which forgets it; null-safe, unknown pointers are ignored.
+    void forgetWindow(const vzuibase::CVZDialogBase* window);
+
+private:
+    // account: the one saved account of a start with command-line arguments.
+    int startWith(bool loginWindowLeads, const SVZUserLoginInfo* account);
+    void setLoginStateAndTell(int state);
+    void undoLogin();
+    void releaseLoginMutex();
+    void removeTrayIcon();
+    // Gives the clerk module the main window (or null) and keeps it.
+    void setMainDialogPointer(CVZOnlineClerkMainDialogBase* dialog);
+
+    int m_loginFlag = 0;
+    int m_loginStatus = 1;
+    int m_loginState = LoginIdle;
+    std::unique_ptr<CVZOnlineClerkModule> m_clerkModule;
+    CVZUserCenterManagement m_userCenter;
+    CVZLocalChatLogDB m_chatLogDatabase;
+    CVZWebAppModuleManagement m_webAppModules;
+    CVZProcessBind m_processBind;
+    CVZOnlineClerkLoginDialogBase* m_loginDialog = nullptr;
+    CVZOnlineClerkMainDialogBase* m_mainDialog = nullptr;
+    CVZSystemTrayIconBase* m_trayIcon = nullptr; // owned
+    CVZSystemSettingWindowBase* m_settingsWindow = nullptr;
+    CVZVisitorInNotifyBoxBase* m_visitorInBox = nullptr;
+    CVZMessageRemindBoxBase* m_remindBox = nullptr;
+    std::unique_ptr<CVZCheckUpdateTimer> m_checkUpdateTimer;
+    bool m_rememberPassword = true;
+    bool m_loginWindowLeads = false;
+    bool m_autoLogin = true;
+    std::unique_ptr<vzplat::CVZNamedLock> m_loginMutex;
+    int m_userDatabaseResult = kNeverOpened;
+};

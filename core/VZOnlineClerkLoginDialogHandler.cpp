@@ -1,0 +1,43 @@
+#include "VZOnlineClerkLoginDialogHandler.h"
+
+#include "VZGlobalConfig.h"
+#include "VZMD5.h"
+#include "VZOnlineClerkClient.h"
+
+const char* const CVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark = "****************";
+
+CVZOnlineClerkLoginDialogHandler::~CVZOnlineClerkLoginDialogHandler()
+{
+    if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
+        client->forgetWindow(dialog());
+}
+
+int CVZOnlineClerkLoginDialogHandler::login(std::string account, std::string password, int state,
+                                            bool rememberPassword, bool autoLogin)
+{
+    if (m_client == nullptr)
+        return -1;
+    const SVZUserLoginInfo* saved = nullptr;
+    const std::vector<SVZUserLoginInfo> accounts = g_globalConfig.loginList();
+    for (const SVZUserLoginInfo& row : accounts) {
+        if (row.userName() == account)
+            saved = &row; // the last match counts
+    }
+    m_client->setLoginStatus(state);
+    m_client->setRememberPassword(rememberPassword);
+    m_client->setAutoLogin(autoLogin);
+    std::string digest =
+        (saved != nullptr && password == kRememberedPasswordMark) ? saved->password() : CVZMD5::hex(password);
+    m_client->login(std::move(account), std::move(digest), 0);
+    return 0;
+}
+
+int CVZOnlineClerkLoginDialogHandler::cancelLogin()
+{
+    return m_client != nullptr ? m_client->logout(0) : -1;
+}
+
+int CVZOnlineClerkLoginDialogHandler::closeLogin()
+{
+    return m_client != nullptr ? m_client->close(0) : -1;
+}

@@ -1,0 +1,34 @@
+#include "VZSystemTrayIconHandler.h"
+
+#include "VZOnlineClerkClient.h"
+
+CVZSystemTrayIconHandler::~CVZSystemTrayIconHandler()
+{
+    if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
+        client->forgetWindow(dialog());
+}
+
+int CVZSystemTrayIconHandler::exit()
+{
+    return m_client != nullptr ? m_client->close(2) : -1;
+}
+
+int CVZSystemTrayIconHandler::switchUser()
+{
+    return m_client != nullptr ? m_client->switchAccount(0) : -1;
+}
+
+int CVZSystemTrayIconHandler::openSettings()
+{
+    return m_client != nullptr ? m_client->openSettingsWindow() : -1;
+}
+
+int CVZSystemTrayIconHandler::setClerkState(int state)
+{
+    return m_client != nullptr ? m_client->setClerkState(state) : -1;
+}
+
+int CVZSystemTrayIconHandler::activate()
+{
+    return m_client != nullptr ? m_client->toggleMainWindow() : -1;
+}

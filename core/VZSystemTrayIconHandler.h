@@ -1,0 +1,28 @@
+#pragma once
+// The tray icon's handler: forwards the tray menu's actions to the
+// controller. Owned by the tray icon's dialog; the controller pointer is not
+// owned. Every operation returns -1 without a controller. GUI thread only.
+
+#include "VZDialogInterfaces.h"
+
+class CVZOnlineClerkClient;
+
+class CVZSystemTrayIconHandler : public IVZSystemTrayIconHandler
+{
+public:
+    CVZSystemTrayIconHandler() = default;
+    ~CVZSystemTrayIconHandler() override;
+
+    void setClient(CVZOnlineClerkClient* client) { m_client = client; }
+
+    // close(2): exit from the tray menu.
+    int exit() override;
+    int switchUser() override;
+    int openSettings() override;
+    int setClerkState(int state) override;
+    // A click on the icon: shows or hides the main (or login) window.
+    int activate() override;
+
+private:
+    CVZOnlineClerkClient* m_client = nullptr;
+};

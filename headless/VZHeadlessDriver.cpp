@@ -1,0 +1,228 @@
+#include "VZHeadlessDriver.h"
+
+#include "VZHeadlessLoginWindow.h"
+#include "VZHeadlessMainWindow.h"
+#include "VZHeadlessPopups.h"
+#include "VZHeadlessRecorder.h"
+#include "VZHeadlessTrayIcon.h"
+#include "VZMessageWindow.h"
+#include "VZOnlineClerkClient.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+bool peerIsUs(QLocalSocket* socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        out.push_back(QUrl::fromPercentEncoding(QByteArray::fromStdString(word)).toStdString());
+    return out;
+}
+
+int number(const std::vector<std::string>& w, size_t i, int fallback)
+{
+    return i < w.size() ? std::atoi(w[i].c_str()) : fallback;
+}
+
+template <class T, class Base> T* standIn(Base* window)
+{
+    return dynamic_cast<T*>(window);
+}
+
+std::vector<std::string> answer(int result)
+{
+    return {"ok " + std::to_string(result)};
+}
+
+} // namespace
+
+CVZHeadlessDriver::CVZHeadlessDriver(vzplat::ManualTimerClock* clock, QObject* parent)
+    : QObject(parent), m_clock(clock)
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &CVZHeadlessDriver::onNewConnection);
+}
+
+CVZHeadlessDriver::~CVZHeadlessDriver() = default;
+
+bool CVZHeadlessDriver::listen(const std::string& path)
+{
+    QLocalServer::removeServer(QString::fromStdString(path));
+    return m_server.listen(QString::fromStdString(path));
+}
+
+std::string CVZHeadlessDriver::path() const
+{
+    return m_server.fullServerName().toStdString();
+}
+
+void CVZHeadlessDriver::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (!peerIsUs(socket)) {
+            ++m_refusedPeers;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
+            while (socket->canReadLine()) {
+                const std::string line = socket->readLine().trimmed().toStdString();
+                for (const std::string& reply : execute(line))
+                    socket->write(QByteArray::fromStdString(reply + "\n"));
+                socket->flush();
+            }
+        });
+    }
+}
+
+void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step)
+{
+    if (step <= 0)
+        step = 100;
+    while (ms > 0) {
+        const std::int64_t now = ms < step ? ms : step;
+        m_clock->advance(now);
+        ms -= now;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
+{
+    const std::vector<std::string> w = words(line);
+    if (w.empty())
+        return {"error empty command"};
+    if (m_busy)
+        return {"error busy"};
+    struct Busy
+    {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_busy);
+
+    const std::string& command = w[0];
+    CVZHeadlessRecorder& recorder = CVZHeadlessRecorder::instance();
+    if (command == "ping")
+        return {"ok"};
+    if (command == "events") {
+        const std::vector<std::string> lines = recorder.lines(static_cast<size_t>(number(w, 1, 0)));
+        std::vector<std::string> out{"ok " + std::to_string(lines.size()) + " " +
+                                     std::to_string(recorder.count())};
+        out.insert(out.end(), lines.begin(), lines.end());
+        return out;
+    }
+    if (command == "advance") {
+        if (m_clock == nullptr)
+            return {"error the clock is real"};
+        advance(number(w, 1, 0), number(w, 2, 100));
+        return {"ok"};
+    }
+
+    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
+    if (client == nullptr)
+        return {"error no controller"};
+    if (command == "status") {
+        std::string out = "ok state=" + std::to_string(client->loginState());
+        out += " login=" + std::to_string(client->loginDialog() != nullptr ? 1 : 0);
+        out += " main=" + std::to_string(client->mainDialog() != nullptr ? 1 : 0);
+        out += " shown=" +
+               std::to_string(client->mainDialog() != nullptr ? client->mainDialog()->isWindowShown() : 0);
+        out += " tray=" + std::to_string(client->trayIcon() != nullptr ? 1 : 0);
+        out += " lock=" + std::to_string(client->holdsLoginMutex() ? 1 : 0);
+        out += " db=" + std::to_string(client->chatLogDatabase().isOpen() ? 1 : 0);
+        out += " dbopen=" + std::to_string(client->userDatabaseResult());
+        return {out};
+    }
+
+    auto* login = standIn<CVZHeadlessLoginWindow>(client->loginDialog());
+    auto* main = standIn<CVZHeadlessMainWindow>(client->mainDialog());
+    auto* tray = standIn<CVZHeadlessTrayIcon>(client->trayIcon());
+    auto* settings = standIn<CVZHeadlessSettingWindow>(client->settingsWindow());
+    auto* visitorBox = standIn<CVZHeadlessVisitorInBox>(client->visitorInBox());
+    auto* remindBox = standIn<CVZHeadlessRemindBox>(client->remindBox());
+
+    if (command == "login" || command == "cancel" || command == "close-login") {
+        if (login == nullptr)
+            return {"error no login window"};
+        if (command == "cancel")
+            return answer(login->clickCancel());
+        if (command == "close-login") {
+            login->clickClose();
+            return {"ok"};
+        }
+        if (w.size() < 3)
+            return {"error login <account> <password> [state] [remember] [auto]"};
+        return answer(
+            login->clickLogin(w[1], w[2], number(w, 3, 1), number(w, 4, 1) != 0, number(w, 5, 0) != 0));
+    }
+    if (command == "state" || command == "exit" || command == "switch" || command == "settings" ||
+        command == "icon") {
+        if (tray == nullptr)
+            return {"error no tray icon"};
+        if (command == "state")
+            return answer(tray->clickState(number(w, 1, 1)));
+        if (command == "exit")
+            return answer(tray->clickExit(w.size() < 2 || w[1] != "no"));
+        if (command == "switch")
+            return answer(tray->clickSwitchUser());
+        if (command == "settings")
+            return answer(tray->clickSettings());
+        return answer(tray->clickIcon());
+    }
+    if (command == "show-main" || command == "close-main" || command == "minimize-main") {
+        if (main == nullptr)
+            return {"error no main window"};
+        if (command == "show-main")
+            return answer(main->showWindow());
+        if (command == "minimize-main") {
+            main->setMinimized(true);
+            return {"ok"};
+        }
+        return answer(main->clickClose());
+    }
+    if (command == "settings-ok" || command == "settings-cancel") {
+        if (settings == nullptr)
+            return {"error no settings window"};
+        return answer(command == "settings-ok" ? settings->clickOk() : settings->clickCancel());
+    }
+    if (command == "remind-open" || command == "remind-ignore") {
+        if (remindBox == nullptr)
+            return {"error no remind box"};
+        return answer(command == "remind-open" ? remindBox->clickOpen() : remindBox->clickIgnore());
+    }
+    if (command == "visitor-invite" || command == "visitor-chat" || command == "visitor-close") {
+        if (visitorBox == nullptr)
+            return {"error no visitor box"};
+        if (command == "visitor-invite")
+            return answer(visitorBox->clickInvite());
+        if (command == "visitor-chat")
+            return answer(visitorBox->clickChat());
+        return answer(visitorBox->clickClose());
+    }
+    return {"error unknown command " + command};
+}

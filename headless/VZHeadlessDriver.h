@@ -1,0 +1,57 @@
+#pragma once
+// The driver's door into a headless client: a local socket (path from the
+// environment) that only processes of our own uid may use (SO_PEERCRED; the
+// socket file is user-only). One command per line, words percent-encoded;
+// every answer starts with "ok" or "error", "events" adds its lines:
+//
+//   ping | status | events <from>
+//   login <account> <password> [state] [remember 0/1] [auto 0/1] | cancel | close-login
+//   state <n> | exit [yes|no] | switch | settings | icon
+//   show-main | close-main | minimize-main
+//   remind-open | remind-ignore | visitor-invite | visitor-chat | visitor-close
+//   settings-ok | settings-cancel
+//   advance <ms> [step ms]     (virtual clock only: time moves in steps,
+//                               with the events processed between them)
+//
+// GUI thread only.
+
+#include <QLocalServer>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vzplat {
+class ManualTimerClock;
+}
+
+class CVZHeadlessDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // clock: the virtual clock of the run, or null for the real one.
+    explicit CVZHeadlessDriver(vzplat::ManualTimerClock* clock, QObject* parent = nullptr);
+    ~CVZHeadlessDriver() override;
+
+    // Listens at path (an existing socket file there is replaced).
+    bool listen(const std::string& path);
+    std::string path() const;
+    int refusedPeers() const { return m_refusedPeers; }
+
+    // One command line; the answer lines. Public for the unit tests.
+    std::vector<std::string> execute(const std::string& line);
+
+private slots:
+    void onNewConnection();
+
+private:
+    void advance(std::int64_t ms, std::int64_t step);
+
+    QLocalServer m_server;
+    vzplat::ManualTimerClock* m_clock;
+    int m_refusedPeers = 0;
+    bool m_busy = false;
+};

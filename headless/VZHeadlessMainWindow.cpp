@@ -1,0 +1,678 @@
+#include "VZHeadlessMainWindow.h"
+
+#include "VZHeadlessRecorder.h"
+#include "VZOnlineClerkClient.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdarg>
+#include <cstring>
+
+const char* const CVZHeadlessMainWindow::kLostConnectionText =
+    "连接超时，请检查您所在网络环境是否正常，请您重新登录！";
+const char* const CVZHeadlessMainWindow::kSignedInElsewhereText = "您的账号在其他地方登录(1001)-";
+
+namespace {
+
+const char* const kWindow = "main";
+
+// The texts of a tip's variable arguments, up to the end mark "end".
+std::string tipTexts(va_list args)
+{
+    std::string out;
+    for (;;) {
+        const char* text = va_arg(args, const char*);
+        if (text != nullptr && std::strcmp(text, "end") == 0)
+            break;
+        if (!out.empty())
+            out += ", ";
+        out += quoted(text != nullptr ? text : "NULL");
+    }
+    return out;
+}
+
+} // namespace
+
+CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
+{
+    // Each time the window is shown it asks the controller for the next chat.
+    m_control.setOnShow([]() {
+        if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
+            client->showNextChat();
+    });
+}
+
+CVZHeadlessMainWindow::~CVZHeadlessMainWindow() = default;
+
+void CVZHeadlessMainWindow::record(const char* operation, const std::string& arguments)
+{
+    CVZHeadlessRecorder::instance().record(kWindow, operation, arguments);
+}
+
+IVZOnlineClerkMainDialogHandler* CVZHeadlessMainWindow::mainHandler() const
+{
+    return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(handler());
+}
+
+int CVZHeadlessMainWindow::clickClose()
+{
+    record("closeButton", std::string());
+    IVZOnlineClerkMainDialogHandler* target = mainHandler();
+    return target != nullptr ? target->hideIfIdle() : 1;
+}
+
+void CVZHeadlessMainWindow::setClerkHeadInfo(std::wstring headImagePath, int32_t state, std::string nickName)
+{
+    record("setClerkHeadInfo", quoted(QString::fromStdWString(headImagePath).toStdString()) + ", " +
+                                   std::to_string(state) + ", " + quoted(nickName));
+}
+
+int CVZHeadlessMainWindow::showTipInfo(int32_t type, int32_t time, std::string format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string texts = tipTexts(args);
+    va_end(args);
+    record("showTipInfo", std::to_string(type) + ", " + std::to_string(time) + ", " + quoted(format) +
+                              (texts.empty() ? "" : ", " + texts));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showTipInfoCurrent(const SVZContactKey& key, int32_t time, std::string format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string texts = tipTexts(args);
+    va_end(args);
+    record("showTipInfoCurrent", describeKey(key) + ", " + std::to_string(time) + ", " + quoted(format) +
+                                     (texts.empty() ? "" : ", " + texts));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showLoginError(SVZLoginResult result)
+{
+    record("showLoginError", "step=" + std::to_string(result.step) + ", code=" +
+                                 std::to_string(result.errorCode) + ", message=" + quoted(result.message));
+    return 0;
+}
+
+bool CVZHeadlessMainWindow::isWindowActive()
+{
+    return m_control.isControlVisible() && !m_minimized;
+}
+
+int CVZHeadlessMainWindow::isWindowShown()
+{
+    return m_control.isControlVisible() && !m_minimized ? 1 : 0;
+}
+
+int CVZHeadlessMainWindow::showWindow()
+{
+    record("showWindow", std::string());
+    m_minimized = false;
+    m_control.showControl();
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reloadSendKeySetting()
+{
+    record("reloadSendKeySetting", std::string());
+    return 1;
+}
+
+int CVZHeadlessMainWindow::onConnectionLost()
+{
+    record("onConnectionLost", std::string());
+    record("messageBox", quoted(kLostConnectionText));
+    return 0;
+}
+
+void CVZHeadlessMainWindow::onLoggedInElsewhere(std::string host)
+{
+    record("onLoggedInElsewhere", quoted(host));
+    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
+    const std::string name = client != nullptr ? client->userInfo()->userName() : std::string();
+    if (client != nullptr) {
+        client->uploadAllChatMessages();
+        client->close(2);
+    }
+    // This window is closed now; it is deleted from the event loop, after this call.
+    record("messageBox", quoted(std::string(kSignedInElsewhereText) + name));
+    QCoreApplication::quit();
+}
+
+int CVZHeadlessMainWindow::createDataRecvDialog(const wchar_t* title)
+{
+    record("createDataRecvDialog", quoted(QString::fromWCharArray(title).toStdString()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::clearWebsiteFilter()
+{
+    record("clearWebsiteFilter", std::string());
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addVisitor(TVZVisitorRefer visitor)
+{
+    record("addVisitor", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteVisitor(TVZVisitorRefer visitor)
+{
+    record("deleteVisitor", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
+{
+    record("updateVisitor", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::setVisitorAccessTrack(TVZVisitorRefer visitor,
+                                                 const std::vector<SVZVisitorPageRecord>&)
+{
+    record("setVisitorAccessTrack", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedVisitorValue(TVZVisitorRefer visitor, int32_t value)
+{
+    record("reservedVisitorValue", describeKey(visitor->key()) + ", " + std::to_string(value));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addClerkGroup(TVZClerkGroupRefer group)
+{
+    record("addClerkGroup", "group:" + std::to_string(group->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteClerkGroup(TVZClerkGroupRefer group)
+{
+    record("deleteClerkGroup", "group:" + std::to_string(group->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateClerkGroup(TVZClerkGroupRefer group)
+{
+    record("updateClerkGroup", "group:" + std::to_string(group->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addClerk(TVZClerkRefer clerk)
+{
+    record("addClerk", describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteClerk(TVZClerkRefer clerk)
+{
+    record("deleteClerk", describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateClerk(TVZClerkRefer clerk)
+{
+    record("updateClerk", describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateClerkStatus(TVZClerkRefer clerk, int32_t previousStatus)
+{
+    record("updateClerkStatus", describeKey(clerk->key()) + ", " + std::to_string(previousStatus));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addWebsite(TVZWebsiteRefer website)
+{
+    record("addWebsite", "site:" + std::to_string(website->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteWebsite(TVZWebsiteRefer website)
+{
+    record("deleteWebsite", "site:" + std::to_string(website->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateWebsite(TVZWebsiteRefer website)
+{
+    record("updateWebsite", "site:" + std::to_string(website->id()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer)
+{
+    record("showChatRecord", describeKey(sender->key()) + ", " + "-");
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count)
+{
+    record("addUnreadMsgVisitor", describeKey(visitor->key()) + ", " + std::to_string(count));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteUnreadMsgVisitor(TVZVisitorRefer visitor)
+{
+    record("deleteUnreadMsgVisitor", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count)
+{
+    record("updateUnreadMsgVisitor", describeKey(visitor->key()) + ", " + std::to_string(count));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addUnreadMsgClerk(TVZClerkRefer clerk, int32_t count)
+{
+    record("addUnreadMsgClerk", describeKey(clerk->key()) + ", " + std::to_string(count));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteUnreadMsgClerk(TVZClerkRefer clerk)
+{
+    record("deleteUnreadMsgClerk", describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateUnreadMsgClerk(TVZClerkRefer clerk, int32_t count)
+{
+    record("updateUnreadMsgClerk", describeKey(clerk->key()) + ", " + std::to_string(count));
+    return 0;
+}
+
+void CVZHeadlessMainWindow::setVisitorCard(int32_t value, TVZVisitorRefer visitor)
+{
+    record("setVisitorCard", std::to_string(value) + ", " + describeKey(visitor->key()));
+}
+
+int CVZHeadlessMainWindow::onVisitCountChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk)
+{
+    record("onVisitCountChecked", describeKey(visitor->key()) + ", " + describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onVisitorStateChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk)
+{
+    record("onVisitorStateChecked", describeKey(visitor->key()) + ", " + describeKey(clerk->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::openChat(TVZContactRefer contact, const std::list<TVZChattingMsgRefer>& queued)
+{
+    record("openChat", describeKey(contact->key()) + ", " + "n=" + std::to_string(queued.size()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::disableChat(TVZContactRefer contact, int32_t value)
+{
+    record("disableChat", describeKey(contact->key()) + ", " + std::to_string(value));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedQuery()
+{
+    record("reservedQuery", std::string());
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
+                                          std::string extraText)
+{
+    record("showChatNotice", std::to_string(kind) + ", " + std::to_string(id) + ", " +
+                                 std::to_string(noticeType) + ", " + quoted(text) + ", " + quoted(extraText));
+    return 0;
+}
+
+void CVZHeadlessMainWindow::showConversationHandle(int32_t value)
+{
+    record("showConversationHandle", std::to_string(value));
+}
+
+void CVZHeadlessMainWindow::onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath,
+                                              TVZContactRefer contact)
+{
+    record("onPictureUploaded", std::to_string(status) + ", " + quoted(pictureUrl) + ", " +
+                                    quoted(localPath) + ", " + describeKey(contact->key()));
+}
+
+void CVZHeadlessMainWindow::refreshVisitorState(const SVZContactKey& key)
+{
+    record("refreshVisitorState", describeKey(key));
+}
+
+int CVZHeadlessMainWindow::onIntiveChatting(const SVZContactKey& key)
+{
+    record("onIntiveChatting", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onActiveChatting(const SVZContactKey& key)
+{
+    record("onActiveChatting", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::setFileTransmitState(TVZFileTransmiterRefer, int32_t state)
+{
+    record("setFileTransmitState", std::string("-") + ", " + std::to_string(state));
+    return 0;
+}
+
+bool CVZHeadlessMainWindow::onFileTransmitFinished(TVZFileTransmiterRefer, int32_t value)
+{
+    record("onFileTransmitFinished", std::string("-") + ", " + std::to_string(value));
+    return false;
+}
+
+int CVZHeadlessMainWindow::onFileSendDone(int32_t transferId)
+{
+    record("onFileSendDone", std::to_string(transferId));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedChatValueA(int32_t a, int32_t b)
+{
+    record("reservedChatValueA", std::to_string(a) + ", " + std::to_string(b));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedChatValueB(int32_t a, int32_t b)
+{
+    record("reservedChatValueB", std::to_string(a) + ", " + std::to_string(b));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedChatValueC(int32_t a, int32_t b)
+{
+    record("reservedChatValueC", std::to_string(a) + ", " + std::to_string(b));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer,
+                                           std::string fileName)
+{
+    record("onFileSendStart",
+           describeKey(contact->key()) + ", " + std::string("-") + ", " + quoted(fileName));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedPair(int32_t a, int32_t b)
+{
+    record("reservedPair", std::to_string(a) + ", " + std::to_string(b));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedChatPair(int32_t a, int32_t b)
+{
+    record("reservedChatPair", std::to_string(a) + ", " + std::to_string(b));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onFileHandlerEvent(const SVZContactKey& key, int32_t a, int32_t b, int32_t c)
+{
+    record("onFileHandlerEvent",
+           describeKey(key) + ", " + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedChatQuad(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    record("reservedChatQuad", std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) +
+                                   ", " + std::to_string(d));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer)
+{
+    record("onFileTransmitEvent", std::to_string(event) + ", " + "-");
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showVisitorInputting(const SVZContactKey& key, std::string text)
+{
+    record("showVisitorInputting", describeKey(key) + ", " + quoted(text));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::switchChatVisitor(const TVZContactRefer& contact)
+{
+    record("switchChatVisitor", describeKey(contact->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::flashWindow()
+{
+    record("flashWindow", std::string());
+    return 0;
+}
+
+int CVZHeadlessMainWindow::reservedSettingFlag(int32_t value)
+{
+    record("reservedSettingFlag", std::to_string(value));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onInviteReply(const SVZContactKey& key, std::string reply)
+{
+    record("onInviteReply", describeKey(key) + ", " + quoted(reply));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onVisitorTalkingWithMe(const SVZContactKey& key)
+{
+    record("onVisitorTalkingWithMe", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateVisitorInfo(const SVZContactKey& key)
+{
+    record("updateVisitorInfo", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::addTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status)
+{
+    record("addTalkingVisitor", describeKey(visitor->key()) + ", " + std::to_string(status));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::updateTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status)
+{
+    record("updateTalkingVisitor", describeKey(visitor->key()) + ", " + std::to_string(status));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteTalkingVisitorByKey(const SVZContactKey& key)
+{
+    record("deleteTalkingVisitorByKey", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::deleteTalkingVisitor(TVZVisitorRefer visitor)
+{
+    record("deleteTalkingVisitor", describeKey(visitor->key()));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onVisitorTransferred(const SVZContactKey& key)
+{
+    record("onVisitorTransferred", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::refreshVisitorStateSpare(const SVZContactKey& key)
+{
+    record("refreshVisitorStateSpare", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::appendHistoryMessage(SVZChatHistoryRecord history)
+{
+    record("appendHistoryMessage", "type=" + std::to_string(history.type));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showLastChatTip(std::string clerkName)
+{
+    record("showLastChatTip", quoted(clerkName));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onCloseVisitorSession(const SVZContactKey& key)
+{
+    record("onCloseVisitorSession", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onVisitorStateRefreshed(const SVZContactKey& key)
+{
+    record("onVisitorStateRefreshed", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::refreshVisitorStateExtra(const SVZContactKey& key)
+{
+    record("refreshVisitorStateExtra", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onVisitorSessionClosed(const SVZContactKey& key)
+{
+    record("onVisitorSessionClosed", describeKey(key));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onFileSent(std::string fileName)
+{
+    record("onFileSent", quoted(fileName));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onFrequentSentencesLoaded(int32_t websiteId)
+{
+    record("onFrequentSentencesLoaded", std::to_string(websiteId));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onPublicSentenceError(int32_t websiteId, int32_t errorCode)
+{
+    record("onPublicSentenceError", std::to_string(websiteId) + ", " + std::to_string(errorCode));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::closeChat(const SVZContactKey& key)
+{
+    record("closeChat", describeKey(key));
+    return 0;
+}
+
+std::string CVZHeadlessMainWindow::formatHistoryMessage(SVZChatHistoryRecord history)
+{
+    record("formatHistoryMessage", "type=" + std::to_string(history.type));
+    return std::string();
+}
+
+std::string CVZHeadlessMainWindow::formatLastChatTip(std::string clerkName)
+{
+    record("formatLastChatTip", quoted(clerkName));
+    return std::string();
+}
+
+int CVZHeadlessMainWindow::appendMessageHtml(const SVZContactKey& key, std::string html, int32_t flag)
+{
+    record("appendMessageHtml", describeKey(key) + ", " + quoted(html) + ", " + std::to_string(flag));
+    return 0;
+}
+
+int CVZHeadlessMainWindow::clearAllData()
+{
+    record("clearAllData", std::string());
+    return 0;
+}
+
+int CVZHeadlessMainWindow::onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode)
+{
+    record("onModifyVisitorCardFailed", describeKey(key) + ", " + std::to_string(errorCode));
+    return 0;
+}
+
+void CVZHeadlessMainWindow::applyFontSetting()
+{
+    record("applyFontSetting", std::string());
+}
+
+int CVZHeadlessMainWindow::setAdvertInfo(const SVZAdvertInfo&)
+{
+    record("setAdvertInfo", "-");
+    return 0;
+}
+
+int CVZHeadlessMainWindow::showNewsWindow(const SVZSpreadInfo&)
+{
+    record("showNewsWindow", "-");
+    return 0;
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceError(int32_t operation, int32_t errorCode,
+                                                    const std::string& message)
+{
+    record("onFrequentSentenceError",
+           std::to_string(operation) + ", " + std::to_string(errorCode) + ", " + quoted(message));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId,
+                                                    const std::string& title, const std::string& content)
+{
+    record("onFrequentSentenceAdded", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " +
+                                          quoted(title) + ", " + quoted(content));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceModified(int32_t groupId, int32_t sentenceId,
+                                                       const std::string& title, const std::string& content)
+{
+    record("onFrequentSentenceModified", std::to_string(groupId) + ", " + std::to_string(sentenceId) + ", " +
+                                             quoted(title) + ", " + quoted(content));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId)
+{
+    record("onFrequentSentenceDeleted", std::to_string(groupId) + ", " + std::to_string(sentenceId));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceGroupAdded(int32_t groupId, const std::string& name)
+{
+    record("onFrequentSentenceGroupAdded", std::to_string(groupId) + ", " + quoted(name));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceGroupModified(int32_t groupId, const std::string& name)
+{
+    record("onFrequentSentenceGroupModified", std::to_string(groupId) + ", " + quoted(name));
+}
+
+void CVZHeadlessMainWindow::onFrequentSentenceGroupDeleted(int32_t groupId)
+{
+    record("onFrequentSentenceGroupDeleted", std::to_string(groupId));
+}
+
+void CVZHeadlessMainWindow::askSynchronizeSentences()
+{
+    record("askSynchronizeSentences", std::string());
+}
+
+int CVZHeadlessMainWindow::reloadFrequentSentences()
+{
+    record("reloadFrequentSentences", std::string());
+    return 0;
+}
+
+vzuibase::CVZDialogBase* createHeadlessMainWindow()
+{
+    return new CVZHeadlessMainWindow;
+}

@@ -1,0 +1,123 @@
+#include "VZHeadlessTrayIcon.h"
+
+#include "VZHeadlessRecorder.h"
+#include "VZOnlineClerkClient.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const char* const kWindow = "tray";
+
+void record(const char* operation, const std::string& arguments = std::string())
+{
+    CVZHeadlessRecorder::instance().record(kWindow, operation, arguments);
+}
+
+} // namespace
+
+CVZHeadlessTrayIcon::~CVZHeadlessTrayIcon() = default;
+
+IVZSystemTrayIconHandler* CVZHeadlessTrayIcon::trayHandler() const
+{
+    return dynamic_cast<IVZSystemTrayIconHandler*>(handler());
+}
+
+void CVZHeadlessTrayIcon::showTrayIcon()
+{
+    record("showTrayIcon");
+}
+
+void CVZHeadlessTrayIcon::hideTrayIcon()
+{
+    record("hideTrayIcon");
+}
+
+void CVZHeadlessTrayIcon::destroyTrayIcon()
+{
+    record("destroyTrayIcon");
+}
+
+int CVZHeadlessTrayIcon::updateMenu()
+{
+    const int state = loginState();
+    m_menuMode = (state >= 3 && state <= 5) ? 2 : 0;
+    record("updateMenu", "state=" + std::to_string(state) + ", mode=" + std::to_string(m_menuMode));
+    return 0;
+}
+
+void CVZHeadlessTrayIcon::setStateIcon(int state)
+{
+    record("setStateIcon", std::to_string(state));
+}
+
+void CVZHeadlessTrayIcon::setUserText(std::string name, std::string account)
+{
+    record("setUserText", quoted(name) + ", " + quoted(account));
+}
+
+void CVZHeadlessTrayIcon::startBlink(int value)
+{
+    record("startBlink", std::to_string(value));
+}
+
+void CVZHeadlessTrayIcon::setToolTip(std::string text)
+{
+    record("setToolTip", quoted(text));
+}
+
+void CVZHeadlessTrayIcon::stopBlink()
+{
+    record("stopBlink");
+}
+
+int CVZHeadlessTrayIcon::clickExit(bool confirm)
+{
+    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
+    IVZSystemTrayIconHandler* target = trayHandler();
+    if (client == nullptr || target == nullptr)
+        return -1;
+    record("exitItem");
+    const int transferred = client->countChatsTransferredToMe();
+    if (transferred > 0) {
+        record("confirm",
+               "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
+        if (!confirm)
+            return 1;
+    }
+    client->closeTransferredChats();
+    client->uploadAllChatMessages();
+    // Deletes this tray icon and its handler: nothing of ours is used after.
+    target->exit();
+    QCoreApplication::quit();
+    return 0;
+}
+
+int CVZHeadlessTrayIcon::clickSwitchUser()
+{
+    IVZSystemTrayIconHandler* target = trayHandler();
+    return target != nullptr ? target->switchUser() : -1;
+}
+
+int CVZHeadlessTrayIcon::clickSettings()
+{
+    IVZSystemTrayIconHandler* target = trayHandler();
+    return target != nullptr ? target->openSettings() : -1;
+}
+
+int CVZHeadlessTrayIcon::clickState(int state)
+{
+    IVZSystemTrayIconHandler* target = trayHandler();
+    return target != nullptr ? target->setClerkState(state) : -1;
+}
+
+int CVZHeadlessTrayIcon::clickIcon()
+{
+    IVZSystemTrayIconHandler* target = trayHandler();
+    return target != nullptr ? target->activate() : -1;
+}
+
+vzuibase::CVZDialogBase* createHeadlessTrayIcon()
+{
+    return new CVZHeadlessTrayIcon;
+}

@@ -1,0 +1,505 @@
+// End to end: the real client program (headless windows) against the whole
+// simulated service. The login chain from the command line and from the
+// login window, its refusals, the exit from the tray and switching the
+// account in the same process.
+#include "VZMD5.h"
+#include "VZSqliteCodec.h"
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDuplicateLogin = "您已登录此帐号，不能重复登录。";
+const char* const kNoClerkModule = "您还未开通客服模块，请开通后再登录。";
+
+class EndToEndLogin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_service.start(options())) << m_service.error().toStdString();
+        m_env = m_service.clientEnvironment("a");
+        m_account = m_service.account().value("name").toString();
+        m_password = m_service.account().value("password").toString();
+        m_uid = m_service.account().value("uid").toInt();
+    }
+
+    virtual vztest::SimulatedService::Options options() { return {}; }
+
+    // The user's folder of the account in client a's home.
+    QString userFolder(const QString& account) const
+    {
+        return m_env.value("HOME") + "/Documents/ZJKF/" + account + "/";
+    }
+
+    // Starts a client with the account on its command line and lets the
+    // login window's auto-login run; waits until the clerk is signed in.
+    void signIn(vztest::HeadlessClient& client, const QProcessEnvironment& env)
+    {
+        ASSERT_TRUE(client.start(env, {m_account, m_password})) << client.error().toStdString();
+        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
+    }
+
+    // Fields of the events from `since` on, each reduced to "service/kind".
+    QStringList kinds(int since)
+    {
+        QStringList out;
+        for (const QJsonValue& v : m_service.events(since)) {
+            const QJsonObject e = v.toObject();
+            out << e.value("service").toString() + "/" + e.value("kind").toString();
+        }
+        return out;
+    }
+
+    bool lockIsFree(int uid)
+    {
+        const QString path = m_env.value("XDG_RUNTIME_DIR") + "/" + QString::number(uid) + ".lock";
+        const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+
+    vztest::SimulatedService m_service;
+    QProcessEnvironment m_env;
+    QString m_account;
+    QString m_password;
+    int m_uid = 0;
+};
+
+TEST_F(EndToEndLogin, AutoLoginFromTheCommandLineRunsTheWholeChainInOrder)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+
+    // The password argument is gone from the process's argument memory.
+    QFile cmdline(QString("/proc/%1/cmdline").arg(client.pid()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray arguments = cmdline.readAll();
+    EXPECT_FALSE(arguments.contains(m_password.toUtf8())) << "password still readable in /proc/<pid>/cmdline";
+    EXPECT_TRUE(arguments.contains(m_account.toUtf8()));
+
+    // Offline messages after 5 s, the first pulse after 15 s.
+    const QJsonObject pulse = m_service.waitFor(
+        [&](const QJsonObject& e) {
+            return e.value("service").toString() == "message_server" && e.value("kind").toString() == "pulse";
+        },
+        0, 60000, [&]() { client.ask("advance 500 100"); });
+    ASSERT_FALSE(pulse.isEmpty()) << m_service.error().toStdString();
+
+    const QJsonArray all = m_service.events(0);
+    QString token;
+    QStringList sequence;
+    for (const QJsonValue& v : all) {
+        const QJsonObject e = v.toObject();
+        const QString service = e.value("service").toString();
+        const QString kind = e.value("kind").toString();
+        if (service == "user_centre" && kind == "login") {
+            EXPECT_EQ(e.value("account").toString(), m_account);
+            EXPECT_EQ(e.value("digest").toString(),
+                      QString::fromStdString(CVZMD5::hex(m_password.toStdString())));
+            token = e.value("token").toString();
+            sequence << "login";
+        } else if (service == "user_centre" && kind == "userids") {
+            EXPECT_EQ(e.value("getids").toString(), QString::number(m_uid));
+            sequence << "userids";
+        } else if (service == "user_centre" && kind == "getmodule") {
+            sequence << "getmodule";
+        } else if (service == "message_server" && kind == "sign_in") {
+            EXPECT_EQ(e.value("key").toArray(), (QJsonArray{0, m_uid}));
+            EXPECT_EQ(e.value("token").toString(), token);
+            sequence << "sign_in";
+        } else if (service == "remote_api" && kind == "call" &&
+                   e.value("method").toString() == "CVZBaseClerkInfo__checkoutInfoByUserId") {
+            sequence << "clerk_record";
+        } else if (service == "remote_api" && kind == "call" &&
+                   e.value("method").toString() == "CVZBaseClerkUploadInfo__checkout") {
+            sequence << "upload_setting";
+        } else if (service == "remote_api" && kind == "clerk_state") {
+            EXPECT_EQ(e.value("state").toInt(), 1) << "the state chosen at login";
+            EXPECT_EQ(e.value("clerkid").toInt(), m_service.account().value("clerk_id").toInt());
+            sequence << "state";
+        } else if (service == "message_server" && kind == "offline") {
+            sequence << "offline";
+        } else if (service == "message_server" && kind == "pulse") {
+            sequence << "pulse";
+        }
+    }
+    sequence.removeDuplicates();
+    const std::string seen = kinds(0).join(", ").toStdString();
+    // The chain runs step by step; the clerk record starts the state and the
+    // upload setting, which may answer in either order.
+    ASSERT_EQ(sequence.size(), 9) << seen;
+    EXPECT_EQ(sequence.mid(0, 5), (QStringList{"login", "userids", "getmodule", "sign_in", "clerk_record"}))
+        << seen;
+    EXPECT_TRUE(sequence.indexOf("state") > 4 && sequence.indexOf("upload_setting") > 4) << seen;
+    EXPECT_LT(sequence.indexOf("offline"), sequence.indexOf("pulse")) << seen;
+
+    // The windows: login window hidden, main window shown (the setting's
+    // default), the clerk's head information and the tray's text.
+    EXPECT_GE(client.findRecord("login.hideControl"), 0);
+    EXPECT_GE(client.findRecord("main.showControl"), 0);
+    EXPECT_GE(client.findRecord("main.setClerkHeadInfo("), 0);
+    EXPECT_GE(client.findRecord("tray.setUserText("), 0);
+    EXPECT_EQ(client.status("state"), 3);
+    EXPECT_EQ(client.status("lock"), 1);
+    EXPECT_EQ(client.status("db"), 1);
+    EXPECT_EQ(client.status("dbopen"), 0) << "a new VZ2Data.db opens under its key";
+    EXPECT_FALSE(lockIsFree(m_uid));
+}
+
+TEST_F(EndToEndLogin, UserDatabaseOpensOnlyUnderItsKey)
+{
+    const QString folder = userFolder(m_account);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string path = (folder + "VZ2Data.db").toStdString();
+    const std::string key =
+        m_service.description().value("keys").toObject().value("LocalDatabaseKey").toString().toStdString();
+
+    struct Case
+    {
+        const char* what;
+        std::string passphrase;
+        int expected;
+    };
+    const Case cases[] = {{"the configured key", key, 1}, {"another key", "not-the-key", -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(path));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(vzcodec::openKeyedDatabase(path, c.passphrase, &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "create table local_version(version nvarchar(20));"
+                               "insert into local_version values('2.0');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+
+        vztest::HeadlessClient client;
+        signIn(client, m_env);
+        EXPECT_EQ(client.status("dbopen"), c.expected);
+        ASSERT_EQ(client.ask("exit yes"), "ok 0");
+        EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    }
+}
+
+TEST_F(EndToEndLogin, LoginFailuresAreReportedOnTheLoginWindowAndUndone)
+{
+    struct Case
+    {
+        const char* what;
+        QString account;
+        QString password;
+        QString expectedRecord;
+        bool undone; // the session was undone: the login page is shown again
+    };
+    const Case cases[] = {
+        {"wrong password", m_account, "wrong-password", "login.showLoginResult(step=0, code=1", false},
+        {"no customer-service module", "nomodule", "nomodule-pass",
+         QString("login.showLoginResult(step=5, code=0, message=\"%1\")").arg(kNoClerkModule), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int since = m_service.mark();
+        vztest::HeadlessClient client;
+        ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+        EXPECT_EQ(client.ask(QString("login %1 %2").arg(c.account, c.password)), "ok 0");
+        ASSERT_TRUE(client.waitForRecord(c.expectedRecord)) << client.error().toStdString();
+        EXPECT_EQ(client.status("state"), 0);
+        EXPECT_EQ(client.status("lock"), 0);
+        EXPECT_EQ(client.status("db"), 0);
+        EXPECT_EQ(client.status("login"), 1);
+        EXPECT_EQ(client.findRecord("login.showLoginPanel") >= 0, c.undone);
+        EXPECT_FALSE(kinds(since).contains("message_server/sign_in"));
+
+        // The login window's close button ends the program.
+        EXPECT_EQ(client.ask("close-login"), "ok");
+        EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    }
+}
+
+TEST_F(EndToEndLogin, SecondLoginOfTheSameAccountIsRefusedAndTheFirstIsUntouched)
+{
+    vztest::HeadlessClient first;
+    signIn(first, m_env);
+    const int since = m_service.mark();
+
+    vztest::HeadlessClient second;
+    ASSERT_TRUE(second.start(m_env)) << second.error().toStdString();
+    EXPECT_EQ(second.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(second.waitForRecord(
+        QString("login.showLoginResult(step=1, code=1, message=\"%1\")").arg(kDuplicateLogin)))
+        << second.error().toStdString();
+    EXPECT_EQ(second.status("state"), 0);
+    EXPECT_EQ(second.status("lock"), 0);
+
+    // The second client signed in at the user centre and out again; it never
+    // reached the message server. The first keeps its session and its lock.
+    const QStringList seen = kinds(since);
+    EXPECT_TRUE(seen.contains("user_centre/login"));
+    EXPECT_TRUE(seen.contains("user_centre/logout"));
+    EXPECT_FALSE(seen.contains("message_server/sign_in"));
+    EXPECT_FALSE(seen.contains("message_server/sign_out"));
+    EXPECT_EQ(first.status("state"), 3);
+    EXPECT_EQ(first.status("lock"), 1);
+    const int pulses = m_service.mark();
+    ASSERT_FALSE(m_service
+                     .waitFor(
+                         [&](const QJsonObject& e) {
+                             return e.value("service").toString() == "message_server" &&
+                                    e.value("kind").toString() == "pulse";
+                         },
+                         pulses, 60000, [&]() { first.ask("advance 500 100"); })
+                     .isEmpty())
+        << m_service.error().toStdString();
+}
+
+TEST_F(EndToEndLogin, ExitFromTheTraySignsOutEverywhereAndEndsWithCodeZero)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    // The state record reached the service before the exit starts.
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
+        << m_service.error().toStdString();
+    const int since = m_service.mark();
+
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+
+    const QJsonObject offline = m_service.waitFor(
+        QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 0}}, since);
+    EXPECT_FALSE(offline.isEmpty()) << m_service.error().toStdString();
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_out"}}, since).isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_TRUE(lockIsFree(m_uid));
+}
+
+TEST_F(EndToEndLogin, SwitchingTheAccountSignsOutAndSignsTheNextClerkInInTheSameProcess)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    const int since = m_service.mark();
+    const int records = client.records().size();
+
+    EXPECT_EQ(client.ask("switch"), "ok 0");
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_out"}}, since).isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_GE(client.findRecord("main.closeControl", records), 0);
+    EXPECT_GE(client.findRecord("login.showLoginPanel", records), 0);
+    EXPECT_GE(client.findRecord("login.showControl", records), 0);
+    EXPECT_EQ(client.status("main"), 0);
+    EXPECT_EQ(client.status("lock"), 0);
+    EXPECT_TRUE(lockIsFree(m_uid));
+
+    const int next = m_service.mark();
+    EXPECT_EQ(client.ask("login lihua lihua-pass"), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", records, 5000))
+        << client.error().toStdString();
+    const QJsonObject signIn =
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}}, next);
+    ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
+    EXPECT_NE(signIn.value("key").toArray().at(1).toInt(), m_uid);
+    EXPECT_EQ(client.status("main"), 1);
+    EXPECT_EQ(client.status("lock"), 1);
+    EXPECT_TRUE(QFile::exists(userFolder("lihua") + "VZ2Data.db"));
+
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
+{
+    // A folder where the lock file of the user id would be: the lock cannot
+    // be made, so nobody can tell whether the account is in use here.
+    const QString lockPath = m_env.value("XDG_RUNTIME_DIR") + "/" + QString::number(m_uid) + ".lock";
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    const int since = m_service.mark();
+
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=1, code=-1"))
+        << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 0);
+    const QStringList seen = kinds(since);
+    EXPECT_TRUE(seen.contains("user_centre/logout"));
+    EXPECT_FALSE(seen.contains("message_server/sign_in"));
+    EXPECT_EQ(client.ask("close-login"), "ok");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    QDir().rmdir(lockPath);
+}
+
+TEST_F(EndToEndLogin, FourRefusedSignInsEndTheLoginOnTheLoginWindow)
+{
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{"refuse", "refuse", "refuse", "refuse"}))
+        << m_service.error().toStdString();
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env, {m_account, m_password})) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=2", 0, 5000))
+        << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 0);
+    EXPECT_EQ(client.status("main"), 0);
+
+    QStringList hosts;
+    for (const QJsonValue& v : m_service.events(0, "message_server", "sign_in"))
+        hosts << v.toObject().value("host").toString();
+    EXPECT_EQ(hosts, (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.2"}));
+
+    // The clerk tries again from the login window and gets in.
+    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3")) << client.error().toStdString();
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+TEST_F(EndToEndLogin, SignedInElsewhereUploadsClosesAndEnds)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.resign("10.1.2.3")) << m_service.error().toStdString();
+    // The program ends by itself.
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains("main.onLoggedInElsewhere(\"10.1.2.3\")"))
+        << client.output().toStdString();
+    EXPECT_TRUE(
+        client.output().contains(QString("messageBox(\"您的账号在其他地方登录(1001)-") + m_account + "\")"))
+        << client.output().toStdString();
+    EXPECT_TRUE(lockIsFree(m_uid));
+}
+
+TEST_F(EndToEndLogin, CloseButtonOfTheMainWindowOnlyHidesIt)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    EXPECT_EQ(client.status("shown"), 1);
+    EXPECT_EQ(client.ask("close-main"), "ok 0");
+    EXPECT_EQ(client.status("shown"), 0);
+    EXPECT_EQ(client.ask("close-main"), "ok 1");
+    EXPECT_EQ(client.status("state"), 3);
+    // The tray icon shows it again, and showing it asks for the next chat.
+    EXPECT_EQ(client.ask("icon"), "ok 0");
+    EXPECT_EQ(client.status("shown"), 1);
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEndStart, UnreadableServerXmlEndsTheProgramWithCodeThree)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KWZKF_PROGRAM_DIR", program.path());
+    env.insert("HOME", program.path());
+    env.insert("XDG_CONFIG_HOME", program.path() + "/config");
+    env.insert("XDG_DATA_HOME", program.path() + "/data");
+    client.setProcessEnvironment(env);
+    client.start(vztest::HeadlessClient::programPath(), QStringList());
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 3);
+    EXPECT_TRUE(client.readAllStandardError().contains("file server.xml load fail!"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EndToEndLogin, TrayStateMenuSendsTheChosenStates)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
+        << m_service.error().toStdString();
+    for (int state : {2, 3, 1}) {
+        SCOPED_TRACE(state);
+        const int since = m_service.mark();
+        EXPECT_EQ(client.ask(QString("state %1").arg(state)), "ok 0");
+        EXPECT_FALSE(
+            m_service
+                .waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", state}},
+                         since)
+                .isEmpty())
+            << m_service.error().toStdString();
+    }
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class EndToEndUpdate : public EndToEndLogin
+{
+protected:
+    vztest::SimulatedService::Options options() override
+    {
+        vztest::SimulatedService::Options o;
+        o.updaterStandIn = true;
+        return o;
+    }
+};
+
+TEST_F(EndToEndUpdate, UpdaterStartsWithItsOneArgumentAtStartAndAfterLogin)
+{
+    const QString url = m_service.description().value("urls").toObject().value("update").toString();
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+
+    QStringList lines;
+    const QJsonObject afterLogin = m_service.waitFor(
+        [&](const QJsonObject& e) {
+            if (e.value("service").toString() != "updater" || e.value("kind").toString() != "started")
+                return false;
+            const QJsonArray argv = e.value("argv").toArray();
+            lines << (argv.isEmpty() ? QString() : argv.last().toString());
+            return lines.size() == 2;
+        },
+        0, 60000);
+    ASSERT_FALSE(afterLogin.isEmpty()) << m_service.error().toStdString();
+    const QString q = "\"@\"";
+    EXPECT_EQ(lines.value(0), "download" + q + "非定制版" + q + "Update" + q + url + q + "1" + q);
+    EXPECT_EQ(lines.value(1), "download" + q + "非定制版" + q + "Update" + q + url +
+                                  "?userid=" + QString::number(m_uid) + "&companyid=77" + q + "1" + q);
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
