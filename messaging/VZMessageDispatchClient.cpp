@@ -225,6 +225,9 @@ bool CVZMessageDispatchClient::sendPackage(uint32_t type, const std::vector<CVZP
     std::vector<uint8_t> bytes = package->serialize();
     m_pending[sequence] = std::move(package);
     m_sendTimes[sequence] = nowSeconds();
+    if (type == kSignIn) {
+        m_resendableSignIn = sequence;
+    }
     sendData(std::move(bytes), &m_serverAddress, sizeof m_serverAddress, false);
     return true;
 }
@@ -430,7 +433,9 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
         const std::unique_ptr<CVZPackage> request = std::move(it->second);
         m_pending.erase(it);
         m_sendTimes.erase(sequence);
-        if (request->type() == kSignIn) {
+        // A superseded sign-in is just dropped: sending it again would clear
+        // the session a newer sign-in obtained, or race the newer one.
+        if (request->type() == kSignIn && m_resendableSignIn == sequence) {
             signIn();
         }
     }
@@ -623,6 +628,10 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
         int64_t session = 0;
         if (readInt64(reply.paramAt(0), session)) {
             m_session = session;
+            if (status == 0) {
+                // Signed in: no earlier sign-in may be sent again and undo it.
+                m_resendableSignIn.reset();
+            }
             fireSignIn(status, session);
         } else {
             fireSignIn(1, 0);

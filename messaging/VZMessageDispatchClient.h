@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,7 +140,9 @@ public:
     // recorded as pending until its reply. Returns true.
     bool sendPackage(uint32_t type, const std::vector<CVZPackParam>& items);
 
-    // The 30-s tick: failed messages resent, unanswered requests dropped.
+    // The 30-s tick: failed messages resent, unanswered requests dropped; an
+    // unanswered sign-in is sent again only while it is the newest one and no
+    // sign-in has succeeded since it was sent.
     using CVZReUdpSocket::onTimer;
     void onTimer(CVZMessageDispatchClientTimer& timer);
 
@@ -240,6 +243,10 @@ private:
     uint16_t m_relayPort = 0;
     int m_signInValue = 0;
     int m_signInAttempts = 0;
+    // Sequence of the newest sign-in sent, the one the tick may send again;
+    // empty once a sign-in succeeded. Older sign-ins stay pending so that a
+    // late reply is still heard, but are never sent again.
+    std::optional<uint64_t> m_resendableSignIn;
     // Resolved at initialise and at each sign-in; zeroed when the host does
     // not resolve (nothing is then accepted, and sends go nowhere).
     sockaddr_in m_serverAddress{};
