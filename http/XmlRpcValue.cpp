@@ -727,8 +727,10 @@ size_t XmlRpcValue::xmlLength() const
         return fixed("<value><dateTime.iso8601></dateTime.iso8601></value>") +
                timeText(*m_value.asTime).size();
     case TypeBase64: {
+        // appendBase64: a line break after each full line of whole groups.
         const size_t encoded = (m_value.asBinary->size() + 2) / 3 * 4;
-        return fixed("<value><base64></base64></value>") + encoded + encoded / 72 + 1;
+        const size_t fullGroups = m_value.asBinary->size() / 3 * 4;
+        return fixed("<value><base64></base64></value>") + encoded + fullGroups / 72;
     }
     case TypeArray: {
         size_t total = fixed("<value><array><data></data></array></value>");
