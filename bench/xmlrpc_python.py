@@ -4,7 +4,10 @@ generate DIR: writes DIR/reply.xml, a method response holding a list of
 1000 visitor records of 30 members each, as Python's xmlrpc.server writes it.
 time DIR: times loads() of DIR/reply.xml and DIR/compact.xml and dumps() of a
 call carrying the same records; prints "name seconds" lines (best of runs).
+dumps-once DIR: in this fresh process, builds the call's records from
+DIR/reply.xml and times one dumps(); prints "dumps_once seconds cpu-seconds minor-faults bytes".
 """
+import resource
 import sys
 import time
 import xmlrpc.client
@@ -44,6 +47,18 @@ def main():
                                      'VisitorList': records},), methodresponse=True)
         with open(folder + '/reply.xml', 'w', encoding='utf-8') as f:
             f.write(text)
+        return
+    if mode == 'dumps-once':
+        (reply,), _ = xmlrpc.client.loads(open(folder + '/reply.xml', 'rb').read())
+        params = {'this': reply['this'], 'tokenkey': 'a' * 32, 'VisitorList': reply['VisitorList']}
+        faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+        cpu = time.process_time()
+        start = time.perf_counter()
+        text = xmlrpc.client.dumps((params,), 'CVZBaseWebSite__bulksAddVisitor')
+        elapsed = time.perf_counter() - start
+        cpu = time.process_time() - cpu
+        faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt - faults
+        print('dumps_once %.9f %.9f %d %d' % (elapsed, cpu, faults, len(text)))
         return
     for name in ('reply', 'compact'):
         with open('%s/%s.xml' % (folder, name), 'rb') as f:

@@ -46,6 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     enciphered.parse();
     readChildren(enciphered);
     maskReplySecrets(enciphered.text());
-    urlHost(body);
     return 0;
 }

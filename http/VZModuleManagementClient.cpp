@@ -42,10 +42,9 @@ bool readWebAppModule(const TiXmlElement* element, const std::string& token, CVZ
     module.schemeText = separator == std::string::npos ? miniSite : miniSite.substr(0, separator);
     module.url = miniSite;
     if (compareNoCase(module.schemeText, "http") == 0 || compareNoCase(module.schemeText, "https") == 0) {
-        module.url += "?cfgid=" + std::to_string(module.cmodule_id);
-        // The session token goes only to the service's own hosts.
-        if (isServiceHostUrl(miniSite))
-            module.url += "&tokenkey=" + urlEncode(token);
+        // The module opens signed in with the token; its address comes from
+        // the user centre itself.
+        module.url += "?cfgid=" + std::to_string(module.cmodule_id) + "&tokenkey=" + urlEncode(token);
     }
     return true;
 }

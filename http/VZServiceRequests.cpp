@@ -39,7 +39,7 @@ int readServiceReply(int transferCode, const CVZHttpResponse& response, TiXmlDoc
     } catch (const std::bad_alloc&) {
         return VZSERVICE_NO_MEMORY;
     }
-    parseXmlText(document, text);
+    parseXmlText(document, text, TIXML_DEFAULT_ENCODING, kVZXmlServiceReplyMaxBytes);
     TiXmlElement* first = document.FirstChildElement();
     if (!first || compareNoCase(first->ValueStr(), "data") != 0)
         return VZSERVICE_BAD_REPLY;

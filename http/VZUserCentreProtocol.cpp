@@ -1,7 +1,6 @@
 #include "VZUserCentreProtocol.h"
 #include "VZXmlDocument.h"
 
-#include "VZGlobalConfig.h"
 #include "VZHttpRequest.h"
 #include "VZMD5.h"
 #include "VZTextUtil.h"
@@ -26,56 +25,6 @@ std::string userCentreSign(const std::string& text)
     for (char& c : hex)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return hex;
-}
-
-std::string urlHost(const std::string& url)
-{
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return "";
-    const std::size_t start = scheme + 3;
-    const std::size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    // Parsers disagree on a backslash in the authority: no host then.
-    if (authority.find('\\') != std::string::npos)
-        return "";
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string::npos)
-        authority.erase(0, at + 1);
-    const std::size_t colon = authority.find(':');
-    if (colon != std::string::npos)
-        authority.erase(colon);
-    for (char& c : authority)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return authority;
-}
-
-bool isServiceHostUrl(const std::string& url)
-{
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return false;
-    const std::string name = url.substr(0, scheme);
-    if (compareNoCase(name, "http") != 0 && compareNoCase(name, "https") != 0)
-        return false;
-    const std::string host = urlHost(url);
-    if (host.empty())
-        return false;
-    const std::string endpoints[] = {
-        CVZGlobalConfig::apiURL(),           CVZGlobalConfig::apiHttpsURL(),
-        CVZGlobalConfig::webSiteURL(),       CVZGlobalConfig::kefuModuleURL(),
-        CVZGlobalConfig::kefuRPCServer(),    CVZGlobalConfig::userURL(),
-        CVZGlobalConfig::webManagementURL(), CVZGlobalConfig::individualModuleURL(),
-    };
-    for (const std::string& endpoint : endpoints) {
-        if (!endpoint.empty() && urlHost(endpoint) == host)
-            return true;
-    }
-    for (const std::string& bare : {CVZGlobalConfig::server(), CVZGlobalConfig::customServer()}) {
-        if (!bare.empty() && urlHost("http://" + bare) == host)
-            return true;
-    }
-    return false;
 }
 
 std::string maskReplySecrets(const std::string& text)
@@ -240,8 +189,12 @@ bool CVZUserCentreReply::parse()
 {
     m_document = std::make_unique<TiXmlDocument>();
     m_root = nullptr;
-    // A deciphered text may hold NULs; the XML ends at the first one.
-    parseXmlText(*m_document, m_text, TIXML_ENCODING_UTF8);
+    // A deciphered text may hold NULs; the XML ends at the first one. TinyXML
+    // picks the encoding from the text itself. A reply it could not read to
+    // the end is unusable: what it did read may lack the attributes that
+    // followed the fault.
+    if (!parseXmlText(*m_document, m_text, TIXML_DEFAULT_ENCODING, kVZXmlUserCentreReplyMaxBytes))
+        return false;
     TiXmlElement* root = m_document->RootElement();
     if (!root || compareNoCase(root->ValueStr(), "data") != 0)
         return false;

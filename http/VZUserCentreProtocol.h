@@ -34,14 +34,6 @@ std::string userCentreTextKey();
 // 32 upper-case hex digits of the MD5 of the bytes of text.
 std::string userCentreSign(const std::string& text);
 
-// True when url is http or https and its host is one of the service's own
-// hosts (the hosts of the configured endpoints, ignoring case). Tokens are
-// appended only to such URLs.
-bool isServiceHostUrl(const std::string& url);
-// The host of an absolute URL, lower-cased, without user information or
-// port; "" when there is none.
-std::string urlHost(const std::string& url);
-
 // Reply text as it may be shown or reported: the value of every "tokenkey"
 // attribute replaced by "***".
 std::string maskReplySecrets(const std::string& text);

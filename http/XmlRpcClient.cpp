@@ -2,6 +2,7 @@
 
 #include "XmlRpcUtil.h"
 
+#include <cstring>
 #include <string>
 
 namespace XmlRpc {
@@ -23,8 +24,21 @@ XmlRpcClient::XmlRpcClient(const char* host, int port, const char* uri)
 
 bool XmlRpcClient::generateRequest(const char* methodName, const XmlRpcValue& params)
 {
-    std::string body = REQUEST_BEGIN;
-    body += methodName ? methodName : "";
+    // Sized once: a call with a thousand records is close to a megabyte, and
+    // growing it from empty copies it and maps fresh pages at every step.
+    const char* name = methodName ? methodName : "";
+    size_t length = sizeof REQUEST_BEGIN + std::strlen(name) + sizeof REQUEST_END_METHODNAME +
+                    sizeof PARAMS_TAG + sizeof PARAMS_ETAG + sizeof REQUEST_END;
+    if (params.getType() == XmlRpcValue::TypeArray) {
+        for (int i = 0; i < params.size(); ++i)
+            length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params[i].xmlLength();
+    } else {
+        length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params.xmlLength();
+    }
+    std::string body;
+    body.reserve(length);
+    body += REQUEST_BEGIN;
+    body += name;
     body += REQUEST_END_METHODNAME;
     if (params.valid()) {
         body += PARAMS_TAG;

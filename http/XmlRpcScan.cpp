@@ -60,6 +60,17 @@ bool follows(const char* data, size_t at, size_t length, const char* word, size_
 
 } // namespace
 
+size_t encodedLength(const char* data, size_t length)
+{
+    size_t total = length;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (needsEscape(c))
+            total += c == '<' || c == '>' ? 3 : c == '&' ? 4 : 5;
+    }
+    return total;
+}
+
 void appendEncoded(std::string& out, const char* data, size_t length)
 {
     size_t run = 0;

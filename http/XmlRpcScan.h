@@ -37,6 +37,8 @@ inline std::string endTagOf(const char* tag)
 }
 
 void appendEncoded(std::string& out, const char* data, size_t length);
+// The number of bytes appendEncoded appends for data[0, length).
+size_t encodedLength(const char* data, size_t length);
 // Decodes data[0, length) onto out (named entities and decimal references).
 void appendDecoded(std::string& out, const char* data, size_t length);
 

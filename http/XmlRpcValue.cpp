@@ -700,8 +700,54 @@ bool XmlRpcValue::hasMember(const std::string& name) const
 std::string XmlRpcValue::toXml() const
 {
     std::string out;
+    out.reserve(xmlLength());
     appendXml(out);
     return out;
+}
+
+size_t XmlRpcValue::xmlLength() const
+{
+    auto fixed = [](const char* text) { return std::strlen(text); };
+    switch (m_type) {
+    case TypeInvalid:
+        return 0;
+    case TypeBoolean:
+        return fixed("<value><boolean>0</boolean></value>");
+    case TypeInt: {
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, m_value.asInt);
+        return fixed("<value><i4></i4></value>") + size_t(result.ptr - digits);
+    }
+    case TypeDouble:
+        return fixed("<value><double></double></value>") + doubleText(m_value.asDouble).size();
+    case TypeString:
+        return fixed(kValueTag) + scan::encodedLength(m_value.asString->data(), m_value.asString->size()) +
+               fixed(kValueEndTag);
+    case TypeDateTime:
+        return fixed("<value><dateTime.iso8601></dateTime.iso8601></value>") +
+               timeText(*m_value.asTime).size();
+    case TypeBase64: {
+        // appendBase64: a line break after each full line of whole groups.
+        const size_t encoded = (m_value.asBinary->size() + 2) / 3 * 4;
+        const size_t fullGroups = m_value.asBinary->size() / 3 * 4;
+        return fixed("<value><base64></base64></value>") + encoded + fullGroups / 72;
+    }
+    case TypeArray: {
+        size_t total = fixed("<value><array><data></data></array></value>");
+        for (const XmlRpcValue& item : *m_value.asArray)
+            total += item.xmlLength();
+        return total;
+    }
+    case TypeStruct: {
+        size_t total = fixed("<value><struct></struct></value>");
+        for (const auto& member : *m_value.asStruct)
+            total += fixed("<member><name></name></member>") +
+                     scan::encodedLength(member.first.data(), member.first.size()) +
+                     member.second.xmlLength();
+        return total;
+    }
+    }
+    return 0;
 }
 
 void XmlRpcValue::appendXml(std::string& out) const

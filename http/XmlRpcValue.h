@@ -121,6 +121,9 @@ public:
     std::string toXml() const;
     // Appends the text form to out; toXml without the intermediate copies.
     void appendXml(std::string& out) const;
+    // The number of bytes appendXml appends, so that a caller can size its
+    // buffer once.
+    size_t xmlLength() const;
     // Reads one value starting at *offset; on success *offset moves past the
     // value's end tag, on failure it is left where it was and false returned.
     bool fromXml(const std::string& text, int* offset);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -59,6 +60,10 @@ public:
     sigc::signal<void, CVZBaseClerkGroupInfo&, CVZBaseClerkInfo&, int&> signal_allocate;
     sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_swapPosition;
     sigc::signal<void, CVZBaseClerkGroupInfo&, int&> signal_swapClerk;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseClerkGroupInfo();
     // Fresh signals: the source's connections are not copied.

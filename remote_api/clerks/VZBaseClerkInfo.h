@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -63,6 +64,10 @@ public:
         signal_checkoutClerkGroupList;
     sigc::signal<void, CVZBaseClerkInfo&, int&, std::vector<CVZBaseWebSite>&> signal_checkoutWebSiteList;
     sigc::signal<void, CVZBaseClerkInfo&, int&> signal_UpdateArea;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseClerkInfo();
     // Fresh signals: the source's connections are not copied.

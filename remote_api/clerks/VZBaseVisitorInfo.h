@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -50,6 +51,10 @@ public:
     sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_checkout;
     sigc::signal<void, CVZBaseVisitorInfo&, int&> signal_bulksUpdateProducts;
     sigc::signal<void, CVZBaseVisitorInfo&, int&, std::vector<CVZBaseProducts>&> signal_checkoutProductList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseVisitorInfo();
     // Fresh signals: the source's connections are not copied.

@@ -6,7 +6,13 @@
 // reply in the listed order with defaults for absent values, the local error
 // codes, the cancel path, one emission of the signal on the GUI thread and the
 // request's own deletion.
+//
+// A request deletes itself once it has completed or been cancelled (the HTTP
+// layer's rule for self-owned requests). It is listed in its owner's
+// callsInFlight meanwhile: an owner destroyed first detaches it, and its
+// reply is then dropped without a signal.
 
+#include "VZRpcCalls.h"
 #include "VZRpcEntity.h"
 #include "VZSigc.h"
 #include "VZWebSiteClerkModule.h"
@@ -75,7 +81,7 @@ template <class E> struct RList
 int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, XmlRpc::XmlRpcValue& result);
 
 template <class Owner, class... Values>
-class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient
+class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient, private IVZRpcCall
 {
 public:
     using Signal = sigc::signal<void, Owner&, typename Values::value_type&...>;
@@ -86,9 +92,18 @@ public:
     {
     }
 
+    ~TVZRpcRequest() override { setOwner(nullptr); }
+
     const char* methodName() const { return m_method; }
     Owner* owner() const { return m_owner; }
-    void setOwner(Owner* owner) { m_owner = owner; }
+    void setOwner(Owner* owner)
+    {
+        if (m_owner)
+            m_owner->callsInFlight.remove(this);
+        m_owner = owner;
+        if (m_owner)
+            m_owner->callsInFlight.add(this);
+    }
 
     // The call text becomes the POST body.
     void setParams(const XmlRpc::XmlRpcValue& params)
@@ -176,6 +191,8 @@ private:
         Owner& owner = *m_owner;
         std::apply([&](auto&... value) { signal(owner, value...); }, values);
     }
+
+    void detachOwner() override { m_owner = nullptr; }
 
     const char* m_method;
     Signal Owner::*m_signal;

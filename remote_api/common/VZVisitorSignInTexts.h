@@ -4,8 +4,10 @@
 // holds a struct. These functions read them into the remote entities.
 //
 // The texts come from the message server and are not trusted: a text that is
-// no XML-RPC struct, or whose members have the wrong type, is reported and
-// never read half-way; a text that names no usable visitor gives no entity.
+// no whole XML-RPC struct (cut short, say), or whose members have the wrong
+// type, is reported and never read half-way; a text that names no usable
+// visitor gives no entity. The bytes inside strings are taken as they come: a
+// character the service cut short or a GBK text spoils nothing.
 
 #include "clerks/VZBaseVisitorInfo.h"
 #include "messages/VZBaseVisitCount.h"
@@ -23,8 +25,9 @@ namespace vzrpc {
 // Reads one value text into a default entity; members that the text lacks
 // keep their defaults. True with `out` set when the entity names a visitor
 // (visitorid above 0); true with `out` empty for an empty text or one without
-// a usable visitor id; false with `why` set (when given) when the text is no
-// XML-RPC value, its value is no struct or a member has the wrong type.
+// a usable visitor id; false with `why` set (when given) when the text is
+// larger than a notice text may be, is no whole XML-RPC value, its value is no
+// struct or a member has the wrong type.
 template <class E>
 bool decodeSignInText(const std::string& text, std::optional<E>& out, std::string* why = nullptr);
 
@@ -47,10 +50,9 @@ struct SVZVisitorSignIn
     std::optional<CVZBaseVisitCount> visitCount;
 };
 
-// All four texts of a notice. Empty (and one line in `log`, when given) when
-// any text is unusable as described above: the notice is dropped whole, since
-// its texts describe one visit.
-std::optional<SVZVisitorSignIn> decodeVisitorSignIn(const CVZVisitorSignInNotifyCommand& notice,
-                                                    CVZLogFile* log = nullptr);
+// All four texts of a notice. Each text is read on its own, as each is
+// applied on its own: an unusable one is left out (its entity absent, one line
+// in `log` when given) and the others still arrive.
+SVZVisitorSignIn decodeVisitorSignIn(const CVZVisitorSignInNotifyCommand& notice, CVZLogFile* log = nullptr);
 
 } // namespace vzrpc

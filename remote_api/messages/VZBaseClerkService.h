@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -28,6 +29,10 @@ public:
     sigc::signal<void, CVZBaseClerkService&, int&, int&, int&, int&> signal_checkoutWithoutTokenky;
     sigc::signal<void, CVZBaseClerkService&, int&, std::vector<CVZBaseClerkService>&> signal_checkoutList;
     sigc::signal<void, CVZBaseClerkService&, int&> signal_bulksAlter;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseClerkService();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -49,6 +50,10 @@ public:
     sigc::signal<void, CVZBaseCustomInvite&, int&> signal_Alter;
     sigc::signal<void, CVZBaseCustomInvite&, int&> signal_Delete;
     sigc::signal<void, CVZBaseCustomInvite&, int&> signal_checkout;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseCustomInvite();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -26,6 +27,10 @@ public:
     sigc::signal<void, CVZBaseInviteRecord&, int&> signal_updateRecepNum;
     sigc::signal<void, CVZBaseInviteRecord&, int&> signal_updateInviteNum;
     sigc::signal<void, CVZBaseInviteRecord&, int&> signal_updateAcceptNum;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseInviteRecord();
     // Fresh signals: the source's connections are not copied.

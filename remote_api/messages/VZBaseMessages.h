@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -40,6 +41,10 @@ public:
     sigc::signal<void, CVZBaseMessages&, int&> signal_Add;
     sigc::signal<void, CVZBaseMessages&, int&, std::vector<CVZBaseMessageResponse>&>
         signal_checkoutResponseList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseMessages();
     // Fresh signals: the source's connections are not copied.

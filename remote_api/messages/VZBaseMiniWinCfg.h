@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -33,6 +34,10 @@ public:
     sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_Alter;
     sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_Delete;
     sigc::signal<void, CVZBaseMiniWinCfg&, int&> signal_checkout;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseMiniWinCfg();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -24,6 +25,10 @@ public:
     sigc::signal<void, CVZBaseSMSService&, int&> signal_Add;
     sigc::signal<void, CVZBaseSMSService&, int&> signal_Delete;
     sigc::signal<void, CVZBaseSMSService&, int&, std::vector<CVZBaseSMSService>&> signal_checkoutList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseSMSService();
     // Fresh signals: the source's connections are not copied.

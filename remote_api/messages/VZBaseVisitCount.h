@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -37,6 +38,10 @@ public:
     sigc::signal<void, CVZBaseVisitCount&, int&, int&> signal_DirectChatting;
     sigc::signal<void, CVZBaseVisitCount&, int&> signal_Delete;
     sigc::signal<void, CVZBaseVisitCount&, int&, std::vector<CVZBaseWebRecord>&> signal_checkout;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseVisitCount();
     // Fresh signals: the source's connections are not copied.

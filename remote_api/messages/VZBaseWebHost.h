@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -23,6 +24,10 @@ public:
 
     // Fired once per call that returned true, with the reply values in read order.
     sigc::signal<void, CVZBaseWebHost&, int&> signal_Alter;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseWebHost();
     // Fresh signals: the source's connections are not copied.

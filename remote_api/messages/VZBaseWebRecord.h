@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -34,6 +35,10 @@ public:
     sigc::signal<void, CVZBaseWebRecord&, int&> signal_checkout;
     sigc::signal<void, CVZBaseWebRecord&, int&, std::vector<CVZBaseWebRecord>&> signal_checkoutList;
     sigc::signal<void, CVZBaseWebRecord&, int&, std::vector<CVZBaseWebRecord>&> signal_checkoutByDate;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseWebRecord();
     // Fresh signals: the source's connections are not copied.

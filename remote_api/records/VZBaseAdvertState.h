@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -28,6 +29,10 @@ public:
     sigc::signal<void, CVZBaseAdvertState&, int&> signal_Delete;
     sigc::signal<void, CVZBaseAdvertState&, int&> signal_checkout;
     sigc::signal<void, CVZBaseAdvertState&, int&, std::vector<CVZBaseAdvertState>&> signal_checkList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseAdvertState();
     // Fresh signals: the source's connections are not copied.

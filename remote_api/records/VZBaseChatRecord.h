@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -41,6 +42,10 @@ public:
     sigc::signal<void, CVZBaseChatRecord&, CVZBaseChatType&, int&> signal_checkType;
     sigc::signal<void, CVZBaseChatRecord&, int&> signal_changeType;
     sigc::signal<void, CVZBaseChatRecord&, int&, int&, int&> signal_checkRecordNum;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseChatRecord();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -35,6 +36,10 @@ public:
     sigc::signal<void, CVZBaseChatType&, std::vector<CVZBaseChatRecord>&, int&> signal_checkRecord;
     sigc::signal<void, CVZBaseChatType&, std::vector<CVZBaseChatType>&, int&> signal_checkChilds;
     sigc::signal<void, CVZBaseChatType&, int&, std::vector<CVZBaseChatType>&> signal_checkAllParents;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseChatType();
     // Fresh signals: the source's connections are not copied.

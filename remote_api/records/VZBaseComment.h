@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -26,6 +27,10 @@ public:
     sigc::signal<void, CVZBaseComment&, int&> signal_Add;
     sigc::signal<void, CVZBaseComment&, int&> signal_Alter;
     sigc::signal<void, CVZBaseComment&, int&, std::vector<CVZBaseComment>&, int&> signal_checkCommentList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseComment();
     // Fresh signals: the source's connections are not copied.

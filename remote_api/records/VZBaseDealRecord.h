@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -29,6 +30,10 @@ public:
     sigc::signal<void, CVZBaseDealRecord&, int&> signal_checkout;
     sigc::signal<void, CVZBaseDealRecord&, int&> signal_checkLastRecord;
     sigc::signal<void, CVZBaseDealRecord&, std::vector<CVZBaseDealRecord>&, int&, int&> signal_checkList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseDealRecord();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -31,6 +32,10 @@ public:
     sigc::signal<void, CVZBaseQuestion&, int&> signal_bulkDelete;
     sigc::signal<void, CVZBaseQuestion&, int&> signal_bulkMove;
     sigc::signal<void, CVZBaseQuestion&, int&, std::vector<CVZBaseQuestion>&, int&> signal_checkQuestionList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseQuestion();
     // Fresh signals: the source's connections are not copied.

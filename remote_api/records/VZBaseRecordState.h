@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -23,6 +24,10 @@ public:
     sigc::signal<void, CVZBaseRecordState&, int&> signal_Alter;
     sigc::signal<void, CVZBaseRecordState&, int&> signal_Delete;
     sigc::signal<void, CVZBaseRecordState&, int&> signal_checkout;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseRecordState();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -24,6 +25,10 @@ public:
     sigc::signal<void, CVZBaseVisitorSession&, CVZBaseSessionParam&, int&> signal_Add;
     sigc::signal<void, CVZBaseVisitorSession&, int&> signal_checkout;
     sigc::signal<void, CVZBaseVisitorSession&, int&> signal_checkSession;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseVisitorSession();
     // Fresh signals: the source's connections are not copied.

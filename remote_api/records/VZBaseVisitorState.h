@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -27,6 +28,10 @@ public:
     sigc::signal<void, CVZBaseVisitorState&, int&> signal_checkout;
     sigc::signal<void, CVZBaseVisitorState&, int&, int&, int&> signal_checkOnlineVisitorNum;
     sigc::signal<void, CVZBaseVisitorState&, int&> signal_updateVisitorState;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseVisitorState();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -39,6 +40,10 @@ public:
     sigc::signal<void, CVZBaseCompany&, int&, std::vector<CVZBaseServiceTemp>&> signal_checkAllService;
     sigc::signal<void, CVZBaseCompany&, CVZBaseService&, int&> signal_linkService;
     sigc::signal<void, CVZBaseCompany&, int&> signal_deleteClerks;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseCompany();
     // Fresh signals: the source's connections are not copied.

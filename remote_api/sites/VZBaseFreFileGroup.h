@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -29,6 +30,10 @@ public:
     sigc::signal<void, CVZBaseFreFileGroup&, CVZBaseFreFileInfo&, int&> signal_LinkFreFile;
     sigc::signal<void, CVZBaseFreFileGroup&, int&, std::vector<CVZBaseFreFileInfo>&>
         signal_checkoutFreFileList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseFreFileGroup();
     // Fresh signals: the source's connections are not copied.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -28,6 +29,10 @@ public:
     sigc::signal<void, CVZBaseFreFileInfo&, int&> signal_Delete;
     sigc::signal<void, CVZBaseFreFileInfo&, int&> signal_Alter;
     sigc::signal<void, CVZBaseFreFileInfo&, int&> signal_checkout;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseFreFileInfo();
     // Fresh signals: the source's connections are not copied.

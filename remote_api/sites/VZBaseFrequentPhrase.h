@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -25,6 +26,10 @@ public:
     sigc::signal<void, CVZBaseFrequentPhrase&, int&> signal_Alter;
     sigc::signal<void, CVZBaseFrequentPhrase&, int&> signal_checkout;
     sigc::signal<void, CVZBaseFrequentPhrase&, int&> signal_swapPosition;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseFrequentPhrase();
     // Fresh signals: the source's connections are not copied.

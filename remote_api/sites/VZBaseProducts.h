@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -24,6 +25,10 @@ public:
     sigc::signal<void, CVZBaseProducts&, int&> signal_Alter;
     sigc::signal<void, CVZBaseProducts&, int&> signal_checkout;
     sigc::signal<void, CVZBaseProducts&, int&, std::vector<CVZBaseProducts>&> signal_checkoutList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseProducts();
     // Fresh signals: the source's connections are not copied.

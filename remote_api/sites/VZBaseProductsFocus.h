@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -28,6 +29,10 @@ public:
     sigc::signal<void, CVZBaseProductsFocus&, int&, std::vector<CVZBaseProductsFocus>&>
         signal_checkoutListByTime;
     sigc::signal<void, CVZBaseProductsFocus&, int&> signal_checkFocusNumber;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseProductsFocus();
     // Fresh signals: the source's connections are not copied.

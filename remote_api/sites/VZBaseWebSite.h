@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XmlRpcValue.h"
+#include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
 #include <ostream>
@@ -140,6 +141,10 @@ public:
     sigc::signal<void, CVZBaseWebSite&, int&> signal_bulksAlterNoticeClerk;
     sigc::signal<void, CVZBaseWebSite&, int&, std::vector<CVZBaseNoticeClerk>&> signal_getNoticeClerkList;
     sigc::signal<void, CVZBaseWebSite&, int&, std::vector<CVZBaseContactItem>&> signal_getContactItemList;
+
+    // The requests in flight, detached when this object goes away (declared
+    // last, so that it goes first). Not a remote field; never copied.
+    CVZRpcCalls callsInFlight;
 
     CVZBaseWebSite();
     // Fresh signals: the source's connections are not copied.

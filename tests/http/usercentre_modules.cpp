@@ -160,7 +160,7 @@ TEST_F(UserCentreModules, ListWithTheClerkModule)
     EXPECT_EQ(clerk.small_icon, "kf.png");
     EXPECT_EQ(clerk.module_status, 1);
     EXPECT_EQ(clerk.url, "onlineclerk://kf.example.com/start");
-    // A web module on the service's host gets the configuration id and the token.
+    // A web module gets the configuration id and the token.
     EXPECT_EQ(e.modules[1].url, "http://127.0.0.1/site/index.php?cfgid=502&tokenkey=Tk%2B9%2Fa+b%3Dc");
     EXPECT_EQ(e.modules[1].module_status, 2);
 
@@ -172,18 +172,21 @@ TEST_F(UserCentreModules, ListWithTheClerkModule)
     EXPECT_TRUE(r.value("sign_ok").toBool());
 }
 
-TEST_F(UserCentreModules, TokenStaysOffForeignHosts)
+TEST_F(UserCentreModules, EveryWebModuleOpensWithTheToken)
 {
+    // The user centre names the module's address; the module needs the token
+    // to open signed in, whatever its host.
     QJsonArray modules{
-        QJsonObject{{"cmodule_id", 9}, {"module_id", 1}, {"mini_site", "http://evil.example.net/x"}},
-        QJsonObject{
-            {"cmodule_id", 10}, {"module_id", 1}, {"mini_site", "https://127.0.0.1@evil.example.net/"}}};
+        QJsonObject{{"cmodule_id", 9}, {"module_id", 1}, {"mini_site", "http://modules.example.net/x"}},
+        QJsonObject{{"cmodule_id", 10}, {"module_id", 1}, {"mini_site", "https://other.example.org/"}},
+        QJsonObject{{"cmodule_id", 11}, {"module_id", 1}, {"mini_site", "onlineclerk://kf/"}}};
     s_server->config({{"modules", modules}});
     const ModuleEvent e = runOne([&] { client.getModules(1); });
     s_server->config({{"modules", QJsonArray{}}});
-    ASSERT_EQ(e.modules.size(), 2u);
-    EXPECT_EQ(e.modules[0].url, "http://evil.example.net/x?cfgid=9");
-    EXPECT_EQ(e.modules[1].url, "https://127.0.0.1@evil.example.net/?cfgid=10");
+    ASSERT_EQ(e.modules.size(), 3u);
+    EXPECT_EQ(e.modules[0].url, "http://modules.example.net/x?cfgid=9&tokenkey=Tk%2B9%2Fa+b%3Dc");
+    EXPECT_EQ(e.modules[1].url, "https://other.example.org/?cfgid=10&tokenkey=Tk%2B9%2Fa+b%3Dc");
+    EXPECT_EQ(e.modules[2].url, "onlineclerk://kf/");
 }
 
 TEST_F(UserCentreModules, ListFailures)

@@ -181,6 +181,46 @@ static locale_t commaLocale(const QTemporaryDir& dir)
     return locale;
 }
 
+TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
+{
+    // generateRequest reserves xmlLength() once: an estimate too small would
+    // bring back the growth copies, one too large would waste memory.
+    XmlRpc::XmlRpcValue record;
+    record["plain"] = std::string("abc");
+    record["escaped <&>'\""] = std::string("<tag> & 'quote' \"dq\" \xe7\x8e\x8b");
+    record["empty"] = std::string();
+    record["int"] = -2147483647 - 1;
+    record["zero"] = 0;
+    record["flag"] = true;
+    record["real"] = 3.25;
+    struct tm when = {};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 1;
+    when.tm_mday = 29;
+    record["when"] = when;
+    record["nothing"] = XmlRpc::XmlRpcValue();
+    XmlRpc::XmlRpcValue list;
+    for (int i = 0; i < 5; ++i)
+        list[i] = record;
+    XmlRpc::XmlRpcValue top;
+    top["list"] = list;
+    top["record"] = record;
+    for (const XmlRpc::XmlRpcValue* v : {&record, &list, &top})
+        EXPECT_EQ(v->xmlLength(), v->toXml().size());
+    for (size_t n : {0, 1, 2, 3, 53, 54, 55, 107, 108, 109, 200}) {
+        const XmlRpc::XmlRpcValue bytes = bytesValue(std::string(n, 'x'));
+        EXPECT_EQ(bytes.xmlLength(), bytes.toXml().size()) << n;
+    }
+    struct CBodyOnly : XmlRpc::XmlRpcClient
+    {
+        CBodyOnly() : XmlRpc::XmlRpcClient("", 0) {}
+        std::string generateHeader(const std::string&) override { return std::string(); }
+    } client;
+    client.generateRequest("m", top);
+    // One allocation, sized within the few bytes of the fixed tags' NULs.
+    EXPECT_LE(client.getRequest().capacity() - client.getRequest().size(), 16u);
+}
+
 TEST(XmlRpcEncode, DoublesUseAPointWhateverTheLocale)
 {
     QTemporaryDir dir;

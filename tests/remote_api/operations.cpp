@@ -834,10 +834,82 @@ TEST_F(RemoteOps, SignalsFollowCompletionOrderNotCallOrder)
     site.signal_Alter.connect([&](CVZBaseWebSite&, int& err) { order.push_back(err); });
     ASSERT_TRUE(site.checkout(kToken));
     ASSERT_TRUE(site.Alter(kToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 1; }, 10000));
-    service().command({{"cmd", "release_all"}});
-    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 2; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 1; }, 60000));
+    // The other call may complete before the gated one has reached the server:
+    // release it only once the server holds it.
+    const QJsonArray held =
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray();
+    ASSERT_EQ(held.size(), 1);
+    service().command({{"cmd", "release"}, {"call", held[0].toInt()}});
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 2; }, 60000));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
+TEST_F(RemoteOps, AnEntityThatGoesAwayDetachesItsCallsInFlight)
+{
+    // Managers destroy entities when they clear, calls or not. A reply or a
+    // cancel arriving afterwards is dropped: nothing reads into the freed
+    // object (AddressSanitizer would fail this test) and no signal fires.
+    const QJsonObject gated = action("echo", {{"gate", true}});
+    service().script("CVZBaseWebSite__checkout", {gated, gated, gated});
+    service().script("CVZBaseWebSite__Alter", {gated});
+    auto waitHeld = [&](int count) {
+        return service()
+            .command({{"cmd", "held"}, {"count", count}, {"timeout", 60}}, 70000)
+            .value("held")
+            .toArray()
+            .size();
+    };
+    auto waitIdle = [] {
+        return vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 60000);
+    };
+    int fired = 0;
+
+    // The reply arrives after the entity went.
+    auto gone = std::make_unique<vzrpc::CVZWebSite>();
+    gone->signal_checkout.connect([&](CVZBaseWebSite&, int&) { ++fired; });
+    ASSERT_TRUE(gone->checkout(kToken));
+    ASSERT_TRUE(gone->Alter(kToken));
+    EXPECT_EQ(gone->callsInFlight.size(), 2u);
+    ASSERT_EQ(waitHeld(2), 2);
+    gone.reset();
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitIdle());
+
+    // The cancel arrives after the entity went.
+    gone = std::make_unique<vzrpc::CVZWebSite>();
+    gone->signal_checkout.connect([&](CVZBaseWebSite&, int&) { ++fired; });
+    ASSERT_TRUE(gone->checkout(kToken));
+    ASSERT_EQ(waitHeld(1), 1);
+    gone.reset();
+    vzrpc::g_webSiteClerkModule.cancelAllRequests();
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitIdle());
+    vztest::pumpFor(50);
+    EXPECT_EQ(fired, 0);
+
+    // Copies and assignments neither take over calls nor detach the source's.
+    vzrpc::CVZWebSite staying;
+    staying.id = 3;
+    std::vector<int> codes;
+    staying.signal_checkout.connect([&](CVZBaseWebSite& owner, int& err) {
+        EXPECT_EQ(&owner, &staying);
+        codes.push_back(err);
+    });
+    ASSERT_TRUE(staying.checkout(kToken));
+    ASSERT_EQ(waitHeld(1), 1);
+    {
+        vzrpc::CVZWebSite copy(staying);
+        vzrpc::CVZWebSite assigned;
+        assigned = staying;
+        EXPECT_EQ(copy.callsInFlight.size(), 0u);
+        EXPECT_EQ(assigned.callsInFlight.size(), 0u);
+    }
+    EXPECT_EQ(staying.callsInFlight.size(), 1u);
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 1; }, 60000));
+    EXPECT_EQ(codes, (std::vector<int>{0}));
+    EXPECT_EQ(staying.callsInFlight.size(), 0u);
 }
 
 TEST_F(RemoteOps, TwoHundredQueuedCallsRunFourAtATimeInOrder)

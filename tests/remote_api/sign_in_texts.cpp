@@ -4,6 +4,7 @@
 
 #include "VZClerkCommands.h"
 #include "VZLogFile.h"
+#include "VZXmlDocument.h"
 #include "common/VZVisitorSignInTexts.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -81,10 +83,9 @@ TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
 {
     ASSERT_EQ(s_samples->size(), 8u) << "the Python side gave no samples";
     const auto decoded = vzrpc::decodeVisitorSignIn(notice("full"));
-    ASSERT_TRUE(decoded.has_value());
-    ASSERT_TRUE(decoded->visitorInfo && decoded->visitorState && decoded->webRecord && decoded->visitCount);
+    ASSERT_TRUE(decoded.visitorInfo && decoded.visitorState && decoded.webRecord && decoded.visitCount);
 
-    const vzrpc::CVZBaseVisitorInfo& card = *decoded->visitorInfo;
+    const vzrpc::CVZBaseVisitorInfo& card = *decoded.visitorInfo;
     EXPECT_EQ(card.visitorid, 4242);
     EXPECT_EQ(card.websiteid, 77);
     EXPECT_EQ(card.name, "王小明");
@@ -93,10 +94,10 @@ TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
     EXPECT_EQ(card.wangwang, "ww");
     EXPECT_EQ(card.createtime, 6);
 
-    EXPECT_EQ(decoded->visitorState->state, 1);
-    EXPECT_EQ(decoded->visitorState->visitorid, 4242);
+    EXPECT_EQ(decoded.visitorState->state, 1);
+    EXPECT_EQ(decoded.visitorState->visitorid, 4242);
 
-    const vzrpc::CVZBaseWebRecord& page = *decoded->webRecord;
+    const vzrpc::CVZBaseWebRecord& page = *decoded.webRecord;
     EXPECT_EQ(page.webname, "首页");
     EXPECT_EQ(page.weburl, "http://shop.test/?a=1&b=2");
     EXPECT_EQ(page.inserttime, 1700000000);
@@ -104,7 +105,7 @@ TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
     EXPECT_EQ(page.referece, "http://search.test/");
 
     // The service sent only two members of the visit count.
-    const vzrpc::CVZBaseVisitCount& count = *decoded->visitCount;
+    const vzrpc::CVZBaseVisitCount& count = *decoded.visitCount;
     EXPECT_EQ(count.visitorid, 4242);
     EXPECT_EQ(count.visitpage, "http://shop.test/p");
     EXPECT_EQ(count.comtimes, 0);
@@ -114,35 +115,39 @@ TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
 TEST_F(SignInTexts, AbsentMembersKeepDefaultsAndTextsWithoutAVisitorGiveNoEntity)
 {
     const auto sparse = vzrpc::decodeVisitorSignIn(notice("sparse"));
-    ASSERT_TRUE(sparse.has_value());
-    ASSERT_TRUE(sparse->visitorInfo.has_value());
-    EXPECT_EQ(sparse->visitorInfo->visitorid, 9);
-    EXPECT_EQ(sparse->visitorInfo->name, "");
-    EXPECT_EQ(sparse->visitorInfo->identity, 0);
-    ASSERT_TRUE(sparse->visitorState.has_value());
-    EXPECT_EQ(sparse->visitorState->state, 0);
-    EXPECT_FALSE(sparse->webRecord.has_value()) << "an empty text names no visitor";
-    EXPECT_TRUE(sparse->visitCount.has_value());
+    ASSERT_TRUE(sparse.visitorInfo.has_value());
+    EXPECT_EQ(sparse.visitorInfo->visitorid, 9);
+    EXPECT_EQ(sparse.visitorInfo->name, "");
+    EXPECT_EQ(sparse.visitorInfo->identity, 0);
+    ASSERT_TRUE(sparse.visitorState.has_value());
+    EXPECT_EQ(sparse.visitorState->state, 0);
+    EXPECT_FALSE(sparse.webRecord.has_value()) << "an empty text names no visitor";
+    EXPECT_TRUE(sparse.visitCount.has_value());
 
     for (const char* name : {"no_visitor", "empty"}) {
         SCOPED_TRACE(name);
         const auto none = vzrpc::decodeVisitorSignIn(notice(name));
-        ASSERT_TRUE(none.has_value());
-        EXPECT_FALSE(none->visitorInfo || none->visitorState || none->webRecord || none->visitCount);
+        EXPECT_FALSE(none.visitorInfo || none.visitorState || none.webRecord || none.visitCount);
     }
 }
 
-TEST_F(SignInTexts, UnusableTextsDropTheNoticeWithOneLogLine)
+TEST_F(SignInTexts, AnUnusableTextIsLeftOutAloneWithOneLogLine)
 {
+    using Present = std::array<bool, 4>; // card, state, page, count
     const struct
     {
         const char* sample;
         const char* expected;
+        Present present;
     } cases[] = {
-        {"card_id_as_string", "its visitor card text has a member of the wrong type"},
-        {"state_not_a_struct", "its visitor state text holds no struct"},
-        {"record_wrong_string", "its visited page text has a member of the wrong type"},
-        {"count_not_xml", "its visit count text is no XML-RPC value"},
+        {"card_id_as_string",
+         "its visitor card text has a member of the wrong type",
+         {false, true, true, true}},
+        {"state_not_a_struct", "its visitor state text holds no struct", {true, false, true, true}},
+        {"record_wrong_string",
+         "its visited page text has a member of the wrong type",
+         {true, true, false, true}},
+        {"count_not_xml", "its visit count text is no XML-RPC value", {true, true, true, false}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -151,14 +156,100 @@ TEST_F(SignInTexts, UnusableTextsDropTheNoticeWithOneLogLine)
         const std::string path = (dir.path() + "/" + c.sample + ".log").toStdString();
         CVZLogFile log;
         ASSERT_TRUE(log.open(path));
-        EXPECT_FALSE(vzrpc::decodeVisitorSignIn(notice(c.sample), &log).has_value());
+        const vzrpc::SVZVisitorSignIn decoded = vzrpc::decodeVisitorSignIn(notice(c.sample), &log);
         log.close();
+        EXPECT_EQ(c.present, (Present{decoded.visitorInfo.has_value(), decoded.visitorState.has_value(),
+                                      decoded.webRecord.has_value(), decoded.visitCount.has_value()}));
         const std::string text = readFile(path);
-        EXPECT_NE(text.find("visitor sign-in notice of visitor 4242 dropped: "), std::string::npos) << text;
-        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_NE(text.find("visitor sign-in notice of visitor 4242: "), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.expected) + ", left out"), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-        // Without a log the notice is dropped all the same.
-        EXPECT_FALSE(vzrpc::decodeVisitorSignIn(notice(c.sample)).has_value());
+        // Without a log the text is left out all the same.
+        EXPECT_EQ(c.present[0], vzrpc::decodeVisitorSignIn(notice(c.sample)).visitorInfo.has_value());
+    }
+}
+
+TEST(SignInText, ForeignOrCutShortCharactersInStringsSpoilNothing)
+{
+    // The service cuts long texts by bytes and some sites send GBK: the codec
+    // takes string bytes as they come, so the card is read whole, whatever the
+    // bytes inside its strings.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 cut after a lead byte", "\xe7\x8e\x8b\xe5"},
+        {"UTF-8 cut inside a character", "\xe7\x8e\x8b\xe5\xb0"},
+        {"UTF-8 four-byte character cut", "ab\xf0\x9f\x98"},
+        {"lone continuation bytes", "\x80\xbf"},
+        {"GBK", "\xcd\xf5\xd0\xa1\xc3\xf7"},
+        {"GBK cut after a lead byte", "\xcd\xf5\xd0"},
+        {"GBK second byte that looks like markup", "\x81\x40\x81\x5c"},
+        {"NUL-free binary junk", "\xff\xfe\x01\x7f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vzrpc::CVZBaseVisitorInfo card;
+        card.visitorid = 4242;
+        card.name = "NAME";
+        card.company = "Co";
+        std::string text = card.toXml().toXml();
+        text.replace(text.find("NAME"), 4, c.bytes);
+        std::optional<vzrpc::CVZBaseVisitorInfo> out;
+        std::string why;
+        ASSERT_TRUE(vzrpc::decodeSignInText(text, out, &why)) << why;
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->visitorid, 4242);
+        EXPECT_EQ(out->name, c.bytes);
+        EXPECT_EQ(out->company, "Co"); // the member after the odd bytes is read too
+        // The same text cut anywhere is still refused.
+        for (std::size_t n = 1; n < text.size(); ++n) {
+            std::optional<vzrpc::CVZBaseVisitorInfo> cut;
+            EXPECT_FALSE(vzrpc::decodeSignInText(text.substr(0, n), cut)) << n;
+        }
+    }
+}
+
+TEST(SignInText, TextsThatAreNoWholeValueAreRefused)
+{
+    vzrpc::CVZBaseVisitorState state;
+    state.visitorid = 7;
+    const std::string good = state.toXml().toXml();
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<value>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</value>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"two values", good + good, "is no XML-RPC value"},
+        {"junk after the value", good + "x", "is no XML-RPC value"},
+        {"another element", "<struct></struct>", "is no XML-RPC value"},
+        {"end tags crossed",
+         "<value><struct><member><name>visitorid</name><value><i4>7</i4></member></value>"
+         "</struct></value>",
+         "is no XML-RPC value"},
+        {"an unclosed struct the codec would take",
+         "<value><struct><member><name>visitorid</name><value><i4>7</i4></value></member></value>",
+         "is no XML-RPC value"},
+        {"a declaration", "<?xml version=\"1.0\"?>" + good, "is no XML-RPC value"},
+        {"nested too deeply", deep, "is no XML-RPC value"},
+        {"larger than a notice text may be",
+         "<value><struct><member><name>name</name><value>" + std::string(kVZXmlSignInTextMaxBytes, 'n') +
+             "</value></member></struct></value>",
+         "is too large"},
+    };
+    for (const auto& c : cases) {
+        std::optional<vzrpc::CVZBaseVisitorState> out;
+        std::string why;
+        EXPECT_FALSE(vzrpc::decodeSignInText(c.text, out, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        EXPECT_FALSE(out.has_value()) << c.name;
     }
 }
 
