@@ -1,0 +1,94 @@
+#pragma once
+// The clerk module's view of its work managers (visitors, colleagues, web
+// sites, products, chat records, conversations, frequent content, block and
+// transfer lists, the pending-fetch queue): the hooks the session runs at its
+// start, stop and clear, and the few queries and requests that the clerk's
+// own record, the timers and the module's forwarding operations make.
+//
+// The module owns one implementation. Until the managers exist,
+// CVZClerkWorkManagersPlaceholder stands in: it holds no data, so every query
+// answers "nothing" and every request does nothing. GUI thread only.
+
+#include "VZReferObject.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+class CVZOnlineClerkMainDialogBase;
+
+using SVZContactKey = CVZContact::SVZContactKey;
+
+class IVZClerkWorkManagers
+{
+public:
+    virtual ~IVZClerkWorkManagers() = default;
+
+    // ---- session hooks ----
+    // Session start: the per-user database goes to the block list and the
+    // sentence stores; the start steps run (failed chat records dropped,
+    // block list loaded, web-site values cleared).
+    virtual void startSession(sqlite3* localDatabase) = 0;
+    // Session stop before a retry: colleagues off line, visitors removed
+    // (their pending chats uploaded), sentences and transfer list cleared.
+    virtual void stopSession() = 0;
+    // Everything cleared, in the managers' order; the pending-fetch queue emptied.
+    virtual void clear() = 0;
+    // The chatting management's main window (null when it goes).
+    virtual void setMainDialog(CVZOnlineClerkMainDialogBase* dialog) = 0;
+
+    // ---- what the own record and the timers need ----
+    virtual std::vector<SVZContactKey> visitorKeys() = 0;
+    virtual std::vector<SVZContactKey> colleagueKeys() = 0;
+    virtual void setColleagueState(const SVZContactKey& clerk, int state) = 0;
+    virtual std::vector<int> websiteIds() = 0;
+    virtual void checkoutVisitorList(int websiteId) = 0;
+    virtual void checkoutWebsiteList(int clerkId) = 0;
+    virtual void checkoutProduct(int companyId) = 0;
+    virtual void resendFailedChatRecord() = 0;
+    virtual void runNextFetch() = 0;
+    virtual void changeVisitorState(const SVZContactKey& visitor, int state) = 0;
+    virtual void refreshMarkedVisitor(const SVZContactKey& visitor) = 0;
+
+    // ---- what the module's forwarding operations need ----
+    // For an unknown key a handle to a new, empty visitor whose key is (-1, -1).
+    virtual TVZVisitorRefer findVisitor(const SVZContactKey& visitor) = 0;
+    virtual TVZClerkRefer findClerk(const SVZContactKey& clerk) = 0;
+    // Ends the visitor's chat record (upload, then stored transfer commands).
+    virtual void commitVisitorChat(TVZVisitorRefer visitor) = 0;
+    virtual bool isCurrentChat(const SVZContactKey& visitor) = 0;
+    // Forgets the chatting management's remembered key when it is this one.
+    virtual void forgetRememberedChat(const SVZContactKey& visitor) = 0;
+    // Transferred visitors whose target is `own`; -1 when the list cannot tell.
+    virtual int countChatsTransferredTo(const SVZContactKey& own) = 0;
+    virtual void closeChatsTransferredTo(const SVZContactKey& own) = 0;
+    virtual void uploadAllChatMessages() = 0;
+};
+
+class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
+{
+public:
+    void startSession(sqlite3*) override {}
+    void stopSession() override {}
+    void clear() override {}
+    void setMainDialog(CVZOnlineClerkMainDialogBase*) override {}
+    std::vector<SVZContactKey> visitorKeys() override { return {}; }
+    std::vector<SVZContactKey> colleagueKeys() override { return {}; }
+    void setColleagueState(const SVZContactKey&, int) override {}
+    std::vector<int> websiteIds() override { return {}; }
+    void checkoutVisitorList(int) override {}
+    void checkoutWebsiteList(int) override {}
+    void checkoutProduct(int) override {}
+    void resendFailedChatRecord() override {}
+    void runNextFetch() override {}
+    void changeVisitorState(const SVZContactKey&, int) override {}
+    void refreshMarkedVisitor(const SVZContactKey&) override {}
+    TVZVisitorRefer findVisitor(const SVZContactKey&) override { return TVZVisitorRefer(); }
+    TVZClerkRefer findClerk(const SVZContactKey&) override { return TVZClerkRefer(); }
+    void commitVisitorChat(TVZVisitorRefer) override {}
+    bool isCurrentChat(const SVZContactKey&) override { return false; }
+    void forgetRememberedChat(const SVZContactKey&) override {}
+    int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
+    void closeChatsTransferredTo(const SVZContactKey&) override {}
+    void uploadAllChatMessages() override {}
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The signed-in clerk's own record: the clerk's data as the remote API knows
+// it, the presence state the server last confirmed, the mobile-chat setting
+// and the visitors in conversation. It fetches the record and the upload
+// setting, keeps the server's clerk-state record current, and tells visitors
+// and colleagues about state changes ("CLESTATU").
+//
+// Clerk states: 0 off line, 1 on line, 2 busy, 3 away; 6 (on the mobile
+// phone) is sent in place of 0 while the mobile-chat setting is on.
+//
+// A state asked for before the clerk id is known (the state chosen at login
+// arrives before the record) is kept and sent once the record arrives. A
+// state change the server refuses is retried at once up to three times,
+// then every 30 s by the clerk-state timer until the server takes it or
+// another state is asked for.
+//
+// Owned by the clerk module, which hands itself over with setModule; remote
+// entities are allocated per call and freed by their reply handler. GUI
+// thread only.
+
+#include "VZClerkModuleContext.h"
+#include "VZRecords.h"
+#include "common/VZSigc.h"
+
+#include <memory>
+
+#include <set>
+
+class CVZOnlineClerkModule;
+
+namespace vzrpc {
+class CVZBaseClerkInfo;
+class CVZBaseClerkState;
+class CVZBaseClerkUploadInfo;
+} // namespace vzrpc
+
+class CVZMyClerkInfo : public IVZOwnClerk
+{
+public:
+    static constexpr int kStateOffline = 0;
+    static constexpr int kStateOnline = 1;
+    static constexpr int kStateMobile = 6;
+    static constexpr int kImmediateStateRetries = 3;
+
+    CVZMyClerkInfo();
+    CVZMyClerkInfo(const CVZMyClerkInfo&) = delete;
+    CVZMyClerkInfo& operator=(const CVZMyClerkInfo&) = delete;
+    virtual ~CVZMyClerkInfo();
+
+    void setModule(CVZOnlineClerkModule* module) { m_module = module; }
+
+    // refresh 0: fetch the clerk record (and then web sites, setting, state,
+    // products); non-zero: fetch the online visitors of every web site.
+    void checkoutClerkInfo(int refresh);
+    // Tells every visitor, then asks the server to store the state.
+    void setState(int state);
+    // Logout: state 0 to visitors, server (twice) and colleagues; record emptied.
+    void reset();
+    // A session that came back: the current state to visitors and server
+    // again, unless a state chosen at login still waits for the record.
+    void resendCurrentState();
+    // The clerk-state timer's tick: the refused state change once more.
+    void resendFailedState();
+
+    // IVZOwnClerk
+    const CVZClerkInfo& clerk() const override { return m_clerk; }
+    int currentState() const override { return m_currentState; }
+    void addChatVisitor(const SVZContactKey& visitor) override;
+    void removeChatVisitor(const SVZContactKey& visitor) override;
+    void sendStatusNotifyToClerk(SVZContactKey contact) override;
+    void addInviteRecord() override;
+    void onInviteReply();
+
+    bool mobileChatting() const { return m_mobileChatting; }
+    // The state kept for the server until the clerk id is known; -1 none.
+    int pendingState() const { return m_pendingState; }
+
+private:
+    // A reply slot: the handler while this record lives; afterwards the
+    // entity is only freed.
+    template <class Entity, class... Outputs>
+    auto replyTo(void (CVZMyClerkInfo::*handler)(Entity&, Outputs&...))
+    {
+        std::shared_ptr<CVZMyClerkInfo*> self = m_self;
+        return [self, handler](Entity& entity, Outputs&... outputs) {
+            if (*self) {
+                ((*self)->*handler)(entity, outputs...);
+            } else {
+                delete &entity;
+            }
+        };
+    }
+
+    void oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& err, int& state);
+    void checkoutClerkSetting();
+    void oncheckoutClerkSetting(vzrpc::CVZBaseClerkUploadInfo& record, int& err);
+    void onAlterClerkSetting(vzrpc::CVZBaseClerkUploadInfo& record, int& err);
+    void alterClerkState();
+    void sendClerkState(int state);
+    void sendStateRecord(int state, int visitorCount);
+    void onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& err);
+    void notifyVisitors(int state);
+    void notifyColleagues();
+    void sendStatusNotify(const SVZContactKey& contact, int state);
+    void requestVisitCount(const SVZContactKey& visitor);
+    void requestInviteRecord(int which);
+    void log(int code, const char* text);
+
+    CVZClerkInfo m_clerk;
+    std::set<int> m_chatVisitors;
+    bool m_mobileChatting = false;
+    int m_stateRetryCount = 0;
+    CVZOnlineClerkModule* m_module = nullptr; // not owned: the module owns us
+    int m_currentState = 0;
+    int m_pendingState = -1;
+    // The last state record the server refused: resent by the retries.
+    int m_failedState = -1;
+    int m_failedVisitorCount = 0;
+    // Points to this record until it is destroyed; shared with reply slots.
+    std::shared_ptr<CVZMyClerkInfo*> m_self;
+};

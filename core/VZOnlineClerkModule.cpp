@@ -1,0 +1,434 @@
+#include "VZOnlineClerkModule.h"
+
+#include "VZAppFolders.h"
+#include "VZClerkCommands.h"
+#include "VZDialogInterfaces.h"
+#include "VZGlobalConfig.h"
+#include "VZSqliteCodec.h"
+#include "VZUserManagementClient.h"
+#include "common/VZWebSiteClerkModule.h"
+
+namespace {
+
+const char* const kRemoteApiPath = "vzwebsiteclerkserver";
+const char* const kClerkLogName = "ZJClerkLog.log";
+const char* const kClerkDatabaseName = "VZ2ClerkData.db";
+constexpr unsigned kRetryFirstDelayMs = CVZTimerRetryLoginOnlineClerkServer::kFirstPeriodMs;
+
+} // namespace
+
+// ---------------------------------------------------------------- database
+
+CVZClerkDatabase::~CVZClerkDatabase()
+{
+    close();
+}
+
+bool CVZClerkDatabase::open(const std::string& path, CVZLogFile& log)
+{
+    close();
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(path.c_str(), &handle) != SQLITE_OK) {
+        sqlite3_close(handle);
+        log.write(501, "open the database false!");
+        return false;
+    }
+    m_handle = handle;
+    const std::string key = vzcodec::localDatabaseKey();
+    if (sqlite3_key(m_handle, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+        log.write(503, "decrpyt the database false!");
+        return false; // the handle stays, as the session keeps going
+    }
+    m_path = path;
+    return true;
+}
+
+void CVZClerkDatabase::close()
+{
+    if (m_handle) {
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+    }
+    m_path.clear();
+}
+
+// ---------------------------------------------------------------- module
+
+CVZOnlineClerkModule::CVZOnlineClerkModule() : m_managers(std::make_unique<CVZClerkWorkManagersPlaceholder>())
+{
+    m_timers.setOwner(this);
+    m_myClerk.setModule(this);
+}
+
+CVZOnlineClerkModule::~CVZOnlineClerkModule()
+{
+    m_dispatch.removeHandler(this);
+}
+
+void CVZOnlineClerkModule::setWorkManagers(std::unique_ptr<IVZClerkWorkManagers> managers)
+{
+    if (managers) {
+        m_managers = std::move(managers);
+        m_managers->setMainDialog(m_mainDialog);
+    }
+}
+
+int CVZOnlineClerkModule::serverTime() const
+{
+    return static_cast<int>(vzplat::utcMilliseconds() / 1000);
+}
+
+void CVZOnlineClerkModule::setMainDialog(CVZOnlineClerkMainDialogBase* dialog)
+{
+    m_mainDialog = dialog;
+    m_managers->setMainDialog(dialog);
+}
+
+int CVZOnlineClerkModule::setTrayIcon(CVZSystemTrayIconBase* tray)
+{
+    m_trayIcon = tray;
+    return 0;
+}
+
+void CVZOnlineClerkModule::startSession(int moduleId)
+{
+    if (!m_controller) {
+        return;
+    }
+    vzrpc::setServerUrl(CVZGlobalConfig::kefuRPCServer() + kRemoteApiPath);
+    m_dispatchReady = m_dispatch.initialize(CVZGlobalConfig::onlineClerkMessageServer(),
+                                            CVZGlobalConfig::onlineClerkMessagePort());
+    m_pulseFailureCount = 0;
+    // The log opens once per process; a later session keeps the open file.
+    if (m_log.open(userFolder() + kClerkLogName)) {
+        m_log.write(0, "VuriviRoded Log Run...");
+    }
+    m_moduleId = moduleId;
+    m_clerkDatabase.open(userFolder() + kClerkDatabaseName, m_log);
+    m_managers->startSession(m_controller->localDatabase());
+    m_sessionStarted = true;
+    m_signedInThisLogin = false;
+    connectMessageServer();
+}
+
+int CVZOnlineClerkModule::connectMessageServer()
+{
+    if (!m_controller) {
+        return -1;
+    }
+    m_dispatch.addHandler(this);
+    m_dispatch.setSelf(m_userInfo.key());
+    m_dispatch.setSignInText(m_tokenKey);
+    m_log.write(0, "connectMessageServer call signIn");
+    m_dispatch.signIn();
+    return 0;
+}
+
+void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
+{
+    if (!m_controller) {
+        return;
+    }
+    m_log.write(code, "OnlineClerkModule OnSignIn");
+    m_lastSignInCode = code;
+    if (code == 0) {
+        const int accepted = m_controller->onSignedIn(0);
+        m_signInFailureCount = 0;
+        m_everSignedIn = true;
+        m_signedInThisLogin = true;
+        if (m_sessionState == kRetrying) {
+            // The session is back: the record again, and the clerk's state.
+            m_myClerk.checkoutClerkInfo(0);
+            m_myClerk.resendCurrentState();
+        }
+        m_sessionState = kSignedIn;
+        m_timers.stopRetrySignIn();
+        m_timers.startSessionTimers();
+        if (accepted == 0 && m_sessionStarted) {
+            m_myClerk.checkoutClerkInfo(0);
+        }
+        return;
+    }
+    if (code == kSignInCodeRetryLater) {
+        beginRetrySeries();
+        return;
+    }
+    if (m_sessionState == kRetrying) {
+        return; // the retry timer makes the next try
+    }
+    const int failures = m_signInFailureCount++;
+    if (failures >= kMaxFirstSignInFailures - 1) {
+        m_signInFailureCount = 0;
+        if (m_signedInThisLogin) {
+            // A session that had worked is lost, not a login that failed.
+            beginRetrySeries();
+        } else {
+            m_controller->onSignInFailed(code, std::string(), 0);
+        }
+        return;
+    }
+    if (!m_everSignedIn) {
+        switchServerHost();
+    }
+    connectMessageServer();
+}
+
+void CVZOnlineClerkModule::switchServerHost()
+{
+    const std::string unicom = CVZGlobalConfig::onlineClerkUnicomServerIP();
+    if (m_dispatch.getServerHost() != unicom) {
+        m_dispatch.setServerHost(unicom);
+    } else {
+        m_dispatch.setServerHost(CVZGlobalConfig::onlineClerkMessageServerIP());
+    }
+}
+
+void CVZOnlineClerkModule::beginRetrySeries()
+{
+    // A "try later" inside a running series restarts its wait, not its count.
+    const bool newSeries = m_sessionState != kRetrying;
+    stopSession();
+    m_sessionState = kRetrying;
+    m_timers.startRetrySignIn(kRetryFirstDelayMs, newSeries);
+}
+
+void CVZOnlineClerkModule::onRetriesExhausted()
+{
+    if (m_mainDialog) {
+        m_mainDialog->onConnectionLost();
+    } else if (m_controller && !m_signedInThisLogin) {
+        // A first login that only ever got "try later": the login fails
+        // instead of waiting on its logging-in page for good.
+        m_sessionState = kStopped;
+        m_controller->onSignInFailed(m_lastSignInCode, std::string(), 0);
+    }
+}
+
+void CVZOnlineClerkModule::onPulse(int code, int)
+{
+    switch (code) {
+    case 3:
+        if (m_pulseFailureCount < kTolerablePulseFailures && m_sessionState == kSignedIn) {
+            ++m_pulseFailureCount;
+            return;
+        }
+        m_log.write(3, "onPulse Error Network...");
+        beginRetrySeries();
+        break;
+    case 5:
+        m_log.write(5, "onPulse Error Invalid Session...");
+        m_dispatch.signIn();
+        break;
+    case 6:
+        m_log.write(6, "onPulse Error Server Reboot...");
+        beginRetrySeries();
+        break;
+    default:
+        m_log.write(code, "unknown Error...");
+        break;
+    }
+    m_pulseFailureCount = 0;
+}
+
+void CVZOnlineClerkModule::onReSign(std::string host)
+{
+    m_log.writef("onReSign HostAddr=%s", host.c_str());
+    m_sessionState = kStopped;
+    m_timers.stopAll();
+    detachFromServer();
+    clearManagers();
+    resetUI();
+    m_moduleId = 0;
+    m_signInFailureCount = 0;
+    m_pulseFailureCount = 0;
+    m_sessionStarted = false;
+    if (m_mainDialog) {
+        m_mainDialog->onLoggedInElsewhere(host);
+    }
+}
+
+void CVZOnlineClerkModule::logout(int)
+{
+    m_log.write(0, "OnlineClerkModule logout!");
+    m_sessionStarted = false;
+    m_sessionState = kStopped;
+    m_myClerk.reset();
+    m_timers.stopAll();
+    detachFromServer();
+    clearManagers();
+    resetUI();
+    m_moduleId = 0;
+    m_signInFailureCount = 0;
+    m_pulseFailureCount = 0;
+}
+
+void CVZOnlineClerkModule::stopSession()
+{
+    m_sessionState = kStopped;
+    m_timers.stopAll();
+    detachFromServer();
+    m_managers->stopSession();
+}
+
+void CVZOnlineClerkModule::detachFromServer()
+{
+    m_dispatch.removeHandler(this);
+    if (m_dispatchReady) {
+        m_dispatch.signOut();
+    }
+    vzrpc::g_webSiteClerkModule.cancelAllRequests();
+}
+
+void CVZOnlineClerkModule::clearManagers()
+{
+    m_managers->clear();
+}
+
+void CVZOnlineClerkModule::resetUI()
+{
+    if (m_mainDialog) {
+        m_mainDialog->clearAllData();
+    }
+    if (m_trayIcon) {
+        m_trayIcon->setToolTip(std::string());
+    }
+}
+
+// ---------------------------------------------------------------- forwarding
+
+int CVZOnlineClerkModule::setClerkState(int state)
+{
+    m_myClerk.setState(state);
+    return 0;
+}
+
+void CVZOnlineClerkModule::showHeadInfo(int state)
+{
+    const CVZClerkInfo& clerk = m_myClerk.clerk();
+    std::string nick = clerk.nickName();
+    if (nick.empty()) {
+        nick = m_userInfo.userName();
+    }
+    const std::wstring head = m_controller ? m_controller->headImagePath() : std::wstring();
+    m_mainDialog->setClerkHeadInfo(head, state, nick);
+}
+
+void CVZOnlineClerkModule::onClerkInfoReady(int code)
+{
+    if (code != 0 || !m_mainDialog) {
+        return;
+    }
+    showHeadInfo(m_myClerk.currentState());
+    if (m_trayIcon) {
+        const CVZClerkInfo& clerk = m_myClerk.clerk();
+        m_trayIcon->setUserText(clerk.name(), clerk.nickName());
+    }
+}
+
+void CVZOnlineClerkModule::onClerkStateChanged(int code, int state)
+{
+    if (code != 0 || !m_mainDialog) {
+        return;
+    }
+    showHeadInfo(state);
+    if (m_trayIcon) {
+        m_trayIcon->setStateIcon(state);
+    }
+}
+
+TVZVisitorRefer CVZOnlineClerkModule::findVisitor(const SVZContactKey& visitor)
+{
+    return m_managers->findVisitor(visitor);
+}
+
+TVZClerkRefer CVZOnlineClerkModule::findClerk(const SVZContactKey& clerk)
+{
+    return m_managers->findClerk(clerk);
+}
+
+void CVZOnlineClerkModule::onVisitorSignedIn(TVZVisitorRefer visitor)
+{
+    if (m_controller) {
+        m_controller->onVisitorSignedIn(visitor);
+    }
+}
+
+bool CVZOnlineClerkModule::localTableExists(const std::string& table)
+{
+    return m_controller && m_controller->chatLogTableExists(table);
+}
+
+void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text)
+{
+    if (m_controller) {
+        m_controller->showMessageRemind(visitor, kind, std::move(text));
+    }
+}
+
+int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
+{
+    const TVZVisitorRefer visitor = findVisitor(key);
+    if (!visitor->key().isValid()) {
+        return -1;
+    }
+    if (visitor->state() != 2 && visitor->receptionClerkId() != m_myClerk.clerk().clerkId()) {
+        return -2;
+    }
+    CVZVistorCloseNotifyCommand command;
+    command.setFrom(m_userInfo.key());
+    command.setTo(visitor->key());
+    command.setTime(serverTime());
+    const std::vector<uint8_t> bytes = command.encoded();
+    m_dispatch.sendMessageTo(visitor->key(), 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    m_managers->commitVisitorChat(visitor);
+    m_managers->changeVisitorState(visitor->key(), 1);
+    if (m_managers->isCurrentChat(visitor->key()) && m_mainDialog) {
+        m_mainDialog->onCloseVisitorSession(visitor->key());
+    }
+    m_managers->forgetRememberedChat(visitor->key());
+    return 0;
+}
+
+int CVZOnlineClerkModule::countChatsTransferredToMe()
+{
+    const SVZContactKey own = m_myClerk.clerk().key();
+    if (own.kind == -1) {
+        return -2;
+    }
+    return m_managers->countChatsTransferredTo(own);
+}
+
+int CVZOnlineClerkModule::closeTransferredChats()
+{
+    const SVZContactKey own = m_myClerk.clerk().key();
+    if (own.kind != -1) {
+        m_managers->closeChatsTransferredTo(own);
+    }
+    return 0;
+}
+
+void CVZOnlineClerkModule::uploadAllChatMessages()
+{
+    m_managers->uploadAllChatMessages();
+}
+
+void CVZOnlineClerkModule::pulse()
+{
+    m_dispatch.pulse();
+}
+
+int CVZOnlineClerkModule::checkTokenKey()
+{
+    if (!m_controller) {
+        return -1;
+    }
+    if (IVZUserManagement* users = m_controller->userManagement()) {
+        users->checkLogin(1);
+    }
+    return 0;
+}
+
+void CVZOnlineClerkModule::checkOutOfflineMessage()
+{
+    m_dispatch.checkOutOfflineMessage();
+}

@@ -1,0 +1,335 @@
+// The clerk module's session against the Python message server, on three
+// loopback hosts that share one port (the Unicom and message-server addresses
+// of server.xml), with the platform clock driven by the test: host rotation
+// on a first login, "try later" and lost sessions leading to retry series,
+// the re-sign notice and sign-out.
+
+#include "VZMessageWindow.h"
+#include "VZOnlineClerkModule.h"
+
+#include "clerk_module_env.h"
+
+#include <QJsonArray>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using moduletest::kWaitMs;
+
+constexpr int kSignIn = 1;
+constexpr int kSignOut = 2;
+constexpr int kUserId = 5001;
+
+class ClerkSession : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(registerAsyncSocketWindowClass(), 0);
+        for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+            auto server = std::make_unique<moduletest::MessageServer>();
+            const uint16_t port = servers.empty() ? 0 : servers.front()->port;
+            ASSERT_TRUE(server->start(host, port)) << "message server on " << host << " did not start";
+            servers.push_back(std::move(server));
+        }
+    }
+    static void TearDownTestSuite() { servers.clear(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(servers.size(), 3u);
+        for (auto& server : servers) {
+            server->call("reset");
+        }
+        ASSERT_TRUE(home.loadServerXml({
+            {"OnlineClerkMessageServer", "127.0.0.1"},
+            {"OnlineClerkUnicomServerIP", "127.0.0.2"},
+            {"OnlineClerkMessageServerIP", "127.0.0.3"},
+            {"OnlineClerkMessagePort", std::to_string(servers[0]->port)},
+            // No remote API listens here: the record requests fail at once.
+            {"KefuRPCServer", "http://127.0.0.1:9/"},
+        }));
+        userFolders("demo");
+        CVZUserInfo user;
+        user.setKey(0, kUserId);
+        user.setUserName("demo");
+        module.setController(&controller);
+        module.setUserInfo(user);
+        module.setTokenKey("token-5001");
+        module.setMainDialog(&dialog);
+        module.dispatchClient().addHandler(&events);
+    }
+
+    void TearDown() override
+    {
+        module.dispatchClient().removeHandler(&events);
+        module.setMainDialog(nullptr);
+    }
+
+    moduletest::MessageServer& server(int i) { return *servers[size_t(i)]; }
+
+    // Sign-ins every server received so far, as hosts in the order sent.
+    std::vector<std::string> signInHosts()
+    {
+        std::vector<std::pair<int, std::string>> all;
+        for (auto& s : servers) {
+            for (int sequence : s->sequences(kSignIn)) {
+                all.push_back({sequence, s->host});
+            }
+        }
+        std::sort(all.begin(), all.end());
+        std::vector<std::string> hosts;
+        for (const auto& entry : all) {
+            hosts.push_back(entry.second);
+        }
+        return hosts;
+    }
+
+    size_t signInsAt(int i) { return server(i).sequences(kSignIn).size(); }
+
+    bool waitFor(const std::function<bool()>& done) { return vztest::pumpUntil(done, kWaitMs); }
+
+    // Signed in on the first host, session timers running.
+    void signIn()
+    {
+        module.startSession(501);
+        ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+        ASSERT_EQ(controller.signedIn.size(), 1u);
+    }
+
+    // Moves virtual time on by ms in steps, then lets the events run that
+    // the last step caused.
+    void advance(int ms)
+    {
+        for (int done = 0; done < ms;) {
+            const int step = std::min(1000, ms - done);
+            clock.advance(step);
+            done += step;
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // The next retry tick is due in ms: it comes no earlier, then signs in
+    // once more at the first host.
+    void expectRetryAfter(int ms, size_t signInsBefore)
+    {
+        advance(ms - 100);
+        vztest::pumpFor(50);
+        ASSERT_EQ(signInsAt(0), signInsBefore) << "a try came early";
+        advance(100);
+        ASSERT_TRUE(waitFor([&] { return signInsAt(0) == signInsBefore + 1; }));
+    }
+
+    // Sign-in attempts the module made so far (one log line each).
+    size_t triesLogged()
+    {
+        std::ifstream in(userFolder() + "ZJClerkLog.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = log.find("connectMessageServer call signIn"); at != std::string::npos;
+             at = log.find("connectMessageServer call signIn", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    // The next retry tick is due in ms: no try before, one try then.
+    void expectTryAfter(int ms)
+    {
+        const size_t before = triesLogged();
+        advance(ms - 100);
+        ASSERT_EQ(triesLogged(), before) << "a try came early";
+        advance(100);
+        ASSERT_EQ(triesLogged(), before + 1);
+    }
+
+    // The session was lost while the server is unreachable: a whole series
+    // of 16 tries, then the lost connection is reported once.
+    void expectWholeSeriesThenGiveUp()
+    {
+        const size_t before = triesLogged();
+        expectTryAfter(20000);
+        for (int i = 1; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            expectTryAfter(25000);
+        }
+        ASSERT_EQ(dialog.connectionLost, 0);
+        advance(25000);
+        ASSERT_TRUE(waitFor([&] { return dialog.connectionLost == 1; }));
+        advance(60000);
+        vztest::pumpFor(50);
+        EXPECT_EQ(triesLogged(), before + 16);
+        EXPECT_EQ(dialog.connectionLost, 1);
+    }
+
+    static std::vector<std::unique_ptr<moduletest::MessageServer>> servers;
+
+    vzplat::ManualTimerClock clock;
+    moduletest::ConfigHome home;
+    moduletest::FakeController controller;
+    moduletest::RecordingMainDialog dialog;
+    moduletest::SessionEvents events;
+    CVZOnlineClerkModule module;
+};
+
+std::vector<std::unique_ptr<moduletest::MessageServer>> ClerkSession::servers;
+
+TEST_F(ClerkSession, FourRefusedFirstSignInsWalkTheHostsAndFailTheLoginOnce)
+{
+    for (auto& s : servers) {
+        s->answerSignIn(2);
+    }
+    module.startSession(501);
+    ASSERT_TRUE(waitFor([&] { return !controller.signInFailures.empty(); }));
+    vztest::pumpFor(200);
+    EXPECT_EQ(controller.signInFailures, std::vector<int>{2});
+    EXPECT_TRUE(controller.signedIn.empty());
+    EXPECT_EQ(signInHosts(), (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.2"}));
+    EXPECT_NE(module.sessionState(), CVZOnlineClerkModule::kSignedIn);
+    // No retry series follows a failed first login.
+    advance(60000);
+    vztest::pumpFor(50);
+    EXPECT_EQ(signInHosts().size(), 4u);
+}
+
+TEST_F(ClerkSession, TryLaterSignsInAgainTwentySecondsLater)
+{
+    server(0).answerSignIn(12);
+    module.startSession(501);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_TRUE(controller.signedIn.empty());
+    EXPECT_TRUE(controller.signInFailures.empty());
+    server(0).answerSignIn(0);
+    expectRetryAfter(20000, 1);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    EXPECT_EQ(controller.signedIn, std::vector<int>{0});
+    EXPECT_EQ(signInHosts(), (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+}
+
+TEST_F(ClerkSession, FirstLoginThatOnlyHearsTryLaterFailsWhenTheSeriesGivesUp)
+{
+    module.setMainDialog(nullptr); // no main window before the first sign-in
+    server(0).answerSignIn(12);
+    module.startSession(501);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    // Every try hears "try later" again: the series goes on without a new count.
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        expectRetryAfter(i == 0 ? 20000 : 20000, size_t(i) + 1);
+        ASSERT_TRUE(waitFor([&] { return events.signIns.size() == size_t(i) + 2; }));
+    }
+    EXPECT_TRUE(controller.signInFailures.empty());
+    advance(20000);
+    ASSERT_TRUE(waitFor([&] { return !controller.signInFailures.empty(); }));
+    EXPECT_EQ(controller.signInFailures, std::vector<int>{12});
+    EXPECT_EQ(signInsAt(0), 17u);
+}
+
+TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
+{
+    signIn();
+    server(0).answerPulse(6);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_EQ(events.pulses.back(), 6);
+    // The first outage ends at its third try.
+    server(0).setDeaf(true);
+    expectTryAfter(20000);
+    expectTryAfter(25000);
+    advance(5000); // the last deaf try runs out
+    server(0).setDeaf(false);
+    server(0).answerPulse(0);
+    expectTryAfter(20000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    EXPECT_TRUE(controller.signInFailures.empty());
+    EXPECT_EQ(controller.signedIn.size(), 2u);
+    // The second outage still gets all sixteen tries.
+    server(0).answerPulse(6);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    server(0).setDeaf(true);
+    expectWholeSeriesThenGiveUp();
+    server(0).setDeaf(false);
+    // Retries never leave the host the session had.
+    EXPECT_EQ(server(1).sequences(kSignIn).size() + server(2).sequences(kSignIn).size(), 0u);
+}
+
+TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)
+{
+    signIn();
+    server(0).setDeaf(true);
+    advance(3000); // each pulse below is given up within 3 s of being sent
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        advance(15000);
+        ASSERT_TRUE(waitFor([&] { return events.pulses.size() == size_t(i) + 1; }));
+        EXPECT_EQ(events.pulses.back(), 3);
+        EXPECT_EQ(module.sessionState(), CVZOnlineClerkModule::kSignedIn);
+    }
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_EQ(events.pulses, (std::vector<int>{3, 3, 3, 3}));
+    server(0).setDeaf(false);
+    const size_t before = triesLogged();
+    advance(20000);
+    EXPECT_EQ(triesLogged(), before + 1);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+}
+
+TEST_F(ClerkSession, FourFailedSignInsAfterASessionHadWorkedStartARetrySeries)
+{
+    signIn();
+    // The server forgot the session; every new sign-in is refused.
+    server(0).answerPulse(5);
+    server(0).answerSignIn(2);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_TRUE(controller.signInFailures.empty()) << "the lost session was taken for a failed login";
+    EXPECT_EQ(signInHosts(), std::vector<std::string>(5, "127.0.0.1"));
+    EXPECT_EQ(dialog.connectionLost, 0);
+    server(0).answerSignIn(0);
+    server(0).answerPulse(0);
+    expectRetryAfter(20000, 5);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+}
+
+TEST_F(ClerkSession, SignedInElsewhereStopsTheSessionAndTellsTheMainWindow)
+{
+    signIn();
+    server(0).call("resign", {{"to", QJsonArray{0, kUserId}}, {"host", "10.9.8.7"}});
+    ASSERT_TRUE(waitFor([&] { return !dialog.elsewhere.empty(); }));
+    EXPECT_EQ(dialog.elsewhere, std::vector<std::string>{"10.9.8.7"});
+    EXPECT_EQ(module.sessionState(), CVZOnlineClerkModule::kStopped);
+    EXPECT_EQ(module.moduleId(), 0);
+    EXPECT_GE(dialog.cleared, 1);
+    ASSERT_TRUE(waitFor([&] { return server(0).sequences(kSignOut).size() == 1; }));
+    // No timer of the session runs on: no pulse, no retry.
+    const size_t before = server(0).received(8).size();
+    advance(120000);
+    vztest::pumpFor(50);
+    EXPECT_EQ(server(0).received(8).size(), before);
+    EXPECT_EQ(signInsAt(0), 1u);
+}
+
+TEST_F(ClerkSession, LogoutSignsOutAndASecondSessionKeepsTheLogOpen)
+{
+    signIn();
+    module.logout(0);
+    EXPECT_EQ(module.sessionState(), CVZOnlineClerkModule::kStopped);
+    ASSERT_TRUE(waitFor([&] { return server(0).sequences(kSignOut).size() == 1; }));
+    module.startSession(501);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    std::ifstream in(userFolder() + "ZJClerkLog.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t firstLines = 0;
+    for (size_t at = log.find("VuriviRoded Log Run..."); at != std::string::npos;
+         at = log.find("VuriviRoded Log Run...", at + 1)) {
+        ++firstLines;
+    }
+    EXPECT_EQ(firstLines, 1u);
+    EXPECT_NE(log.find("OnlineClerkModule logout!"), std::string::npos);
+    EXPECT_EQ(log.find("token-5001"), std::string::npos) << "the token reached the log";
+}
+
+} // namespace
