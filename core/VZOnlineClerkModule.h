@@ -142,7 +142,7 @@ public:
     // ---- web-API addresses (see VZOnlineClerkModuleUrls.cpp) ----
     std::string clerkListUrl() const;
     std::string websitePhraseUrl(int webId) const;
-    std::string miniWindowSettingUrl() const;
+    std::string miniWindowSettingUrl() const override;
     std::string wechatUrl() const;
     std::string enterpriseUrl() const;
     std::string userCenterPageUrl() const;

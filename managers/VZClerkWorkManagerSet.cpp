@@ -1,0 +1,86 @@
+#include "VZClerkWorkManagerSet.h"
+
+namespace {
+
+enum EVZQueueKind
+{
+    kInviteConfig = 0,
+    kClerkGroups = 1,
+    kOnlineVisitors = 2,
+    kFileGroups = 3,
+    kFiles = 4,
+    kChatTypes = 6,
+};
+
+} // namespace
+
+CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_module(module)
+{
+    m_chatting.setModule(module);
+    m_ui.setCurrentChatTest([this](const SVZContactKey& key) { return m_chatting.isCurrentChat(key); });
+    m_chatting.setVisitorLookup([this](const SVZContactKey& key) { return findVisitor(key); });
+    m_queue.setModule(module);
+    m_queue.setStarter([this](int kind, int websiteId) { return startQueued(kind, websiteId); });
+    m_groups.setModule(module);
+    m_groups.setManagers(this);
+    m_clerks.setModule(module);
+    m_clerks.setManagers(this);
+    m_websites.setModule(module);
+    m_websites.setManagers(this);
+    m_products.setModule(module);
+    if (module) {
+        setMainDialog(module->mainDialog());
+    }
+}
+
+CVZClerkWorkManagers::~CVZClerkWorkManagers()
+{
+    // The module is going: replies still on their way only free their entity.
+    m_chatting.setModule(nullptr);
+    m_queue.setModule(nullptr);
+}
+
+bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
+{
+    switch (kind) {
+    case kInviteConfig:
+        return m_websites.checkoutInviteWdCfg(websiteId);
+    case kClerkGroups:
+        return m_groups.checkoutClerkGroupList(websiteId);
+    default:
+        // Online visitors, frequent files and chat types are loaded by
+        // managers that come later; until then the item is skipped.
+        return false;
+    }
+}
+
+std::vector<TVZVisitorRefer> CVZClerkWorkManagers::visitorsOfWebsite(int)
+{
+    return {};
+}
+
+void CVZClerkWorkManagers::startSession(sqlite3*)
+{
+    m_websites.start();
+}
+
+void CVZClerkWorkManagers::stopSession()
+{
+    m_clerks.setAllClerksOffline();
+}
+
+void CVZClerkWorkManagers::clear()
+{
+    m_chatting.clear();
+    m_clerks.clear();
+    m_groups.clear();
+    m_websites.clear();
+    m_products.clear();
+    m_queue.clear();
+}
+
+void CVZClerkWorkManagers::setMainDialog(CVZOnlineClerkMainDialogBase* dialog)
+{
+    m_ui.setMainDialog(dialog);
+    m_chatting.setMainDialog(dialog);
+}

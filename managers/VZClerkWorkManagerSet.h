@@ -1,0 +1,67 @@
+#pragma once
+// The work managers of one clerk module: conversations, the UI bridge,
+// colleagues and their groups, web sites, products and the per-site data
+// queue. The module owns one set and reaches it through IVZClerkWorkManagers;
+// the managers reach the module through IVZClerkModuleContext, which outlives
+// the set. Managers not built yet answer "nothing". GUI thread only.
+
+#include "VZClerkDataManagement.h"
+#include "VZClerkGroupList.h"
+#include "VZClerkModuleContext.h"
+#include "VZClerkRpcDataQueue.h"
+#include "VZClerkWorkManagers.h"
+#include "VZOnlineClerkChattingManagement.h"
+#include "VZOnlineClerkModuleUI.h"
+#include "VZProductDataManagement.h"
+#include "VZWebsiteDataManagement.h"
+
+class CVZClerkWorkManagers : public CVZClerkWorkManagersPlaceholder
+{
+public:
+    explicit CVZClerkWorkManagers(IVZClerkModuleContext* module);
+    ~CVZClerkWorkManagers() override;
+
+    void startSession(sqlite3* localDatabase) override;
+    void stopSession() override;
+    void clear() override;
+    void setMainDialog(CVZOnlineClerkMainDialogBase* dialog) override;
+    std::vector<SVZContactKey> colleagueKeys() override { return m_clerks.clerkKeys(); }
+    void setColleagueState(const SVZContactKey& clerk, int state) override
+    {
+        m_clerks.setClerkState(clerk, state);
+    }
+    std::vector<int> websiteIds() override { return m_websites.websiteIds(); }
+    void checkoutWebsiteList(int clerkId) override { m_websites.checkoutWebsiteList(clerkId); }
+    void checkoutProduct(int companyId) override { m_products.checkoutProduct(companyId); }
+    void runNextFetch() override
+    {
+        m_queue.onRetryTick();
+        m_queue.runNext();
+    }
+    TVZClerkRefer findClerk(const SVZContactKey& clerk) override { return m_clerks.findClerk(clerk); }
+    bool isCurrentChat(const SVZContactKey& visitor) override { return m_chatting.isCurrentChat(visitor); }
+    void forgetRememberedChat(const SVZContactKey& visitor) override { m_chatting.forgetLastActive(visitor); }
+
+    CVZOnlineClerkChattingManagement& chatting() { return m_chatting; }
+    CVZOnlineClerkModuleUI& ui() { return m_ui; }
+    CVZClerkRpcDataQueue& dataQueue() { return m_queue; }
+    CVZClerkGroupList& clerkGroups() { return m_groups; }
+    CVZClerkDataManagement& clerks() { return m_clerks; }
+    CVZWebsiteDataManagement& websites() { return m_websites; }
+    CVZProductDataManagement& products() { return m_products; }
+    IVZClerkModuleContext* module() const { return m_module; }
+    // The online visitors of a site (none until the visitor management exists).
+    std::vector<TVZVisitorRefer> visitorsOfWebsite(int websiteId);
+
+private:
+    bool startQueued(int kind, int websiteId);
+
+    IVZClerkModuleContext* m_module = nullptr; // not owned
+    CVZOnlineClerkModuleUI m_ui;
+    CVZOnlineClerkChattingManagement m_chatting;
+    CVZClerkRpcDataQueue m_queue;
+    CVZClerkGroupList m_groups;
+    CVZClerkDataManagement m_clerks;
+    CVZWebsiteDataManagement m_websites;
+    CVZProductDataManagement m_products;
+};
