@@ -119,7 +119,7 @@ public:
     void onClerkStateChanged(int code, int state);
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
     TVZClerkRefer findClerk(const SVZContactKey& clerk);
-    void onVisitorSignedIn(TVZVisitorRefer visitor);
+    void onVisitorSignedIn(TVZVisitorRefer visitor) override;
     bool localTableExists(const std::string& table);
     void onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
     // The clerk ends a dialogue: "CLECLOSE" to the visitor, chat record ended,

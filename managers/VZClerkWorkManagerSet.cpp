@@ -28,6 +28,8 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_websites.setModule(module);
     m_websites.setManagers(this);
     m_products.setModule(module);
+    m_visitors.setModule(module);
+    m_visitors.setManagers(this);
     if (module) {
         setMainDialog(module->mainDialog());
     }
@@ -47,16 +49,38 @@ bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
         return m_websites.checkoutInviteWdCfg(websiteId);
     case kClerkGroups:
         return m_groups.checkoutClerkGroupList(websiteId);
+    case kOnlineVisitors:
+        return m_visitors.checkoutVisitorList(websiteId);
     default:
-        // Online visitors, frequent files and chat types are loaded by
+        // Frequent files and chat types are loaded by
         // managers that come later; until then the item is skipped.
         return false;
     }
 }
 
-std::vector<TVZVisitorRefer> CVZClerkWorkManagers::visitorsOfWebsite(int)
+std::vector<TVZVisitorRefer> CVZClerkWorkManagers::visitorsOfWebsite(int websiteId)
 {
-    return {};
+    std::vector<TVZVisitorRefer> found;
+    for (const auto& entry : m_visitors.visitorsOfWebsite(websiteId)) {
+        found.push_back(entry.second);
+    }
+    return found;
+}
+
+void CVZClerkWorkManagers::onVisitorSignedIn(const SVZContactKey& visitor)
+{
+    if (m_module) {
+        m_module->onVisitorSignedIn(m_visitors.findVisitor(visitor));
+    }
+}
+
+int CVZClerkWorkManagers::countChatsTransferredTo(const SVZContactKey& own)
+{
+    int count = 0;
+    for (const auto& entry : m_transferred) {
+        count += entry.second == own ? 1 : 0;
+    }
+    return count;
 }
 
 void CVZClerkWorkManagers::startSession(sqlite3*)
@@ -66,12 +90,16 @@ void CVZClerkWorkManagers::startSession(sqlite3*)
 
 void CVZClerkWorkManagers::stopSession()
 {
+    m_visitors.removeAllVisitors();
     m_clerks.setAllClerksOffline();
+    m_transferred.clear();
 }
 
 void CVZClerkWorkManagers::clear()
 {
     m_chatting.clear();
+    m_visitors.clear();
+    m_transferred.clear();
     m_clerks.clear();
     m_groups.clear();
     m_websites.clear();

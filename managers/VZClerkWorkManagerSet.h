@@ -13,6 +13,7 @@
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModuleUI.h"
 #include "VZProductDataManagement.h"
+#include "VZVisitorDataManagement.h"
 #include "VZWebsiteDataManagement.h"
 
 class CVZClerkWorkManagers : public CVZClerkWorkManagersPlaceholder
@@ -25,6 +26,21 @@ public:
     void stopSession() override;
     void clear() override;
     void setMainDialog(CVZOnlineClerkMainDialogBase* dialog) override;
+    std::vector<SVZContactKey> visitorKeys() override { return m_visitors.visitorKeys(); }
+    void checkoutVisitorList(int websiteId) override { m_visitors.checkoutVisitorList(websiteId); }
+    void changeVisitorState(const SVZContactKey& visitor, int state) override
+    {
+        m_visitors.changeVisitorState(visitor, state);
+    }
+    void refreshMarkedVisitor(const SVZContactKey& visitor) override
+    {
+        m_visitors.refreshMarkedVisitor(visitor);
+    }
+    TVZVisitorRefer findVisitor(const SVZContactKey& visitor) override
+    {
+        return m_visitors.findVisitor(visitor);
+    }
+    int countChatsTransferredTo(const SVZContactKey& own) override;
     std::vector<SVZContactKey> colleagueKeys() override { return m_clerks.clerkKeys(); }
     void setColleagueState(const SVZContactKey& clerk, int state) override
     {
@@ -50,8 +66,16 @@ public:
     CVZWebsiteDataManagement& websites() { return m_websites; }
     CVZProductDataManagement& products() { return m_products; }
     IVZClerkModuleContext* module() const { return m_module; }
-    // The online visitors of a site (none until the visitor management exists).
+    CVZVisitorDataManagement& visitors() { return m_visitors; }
+    // The online visitors of a site.
     std::vector<TVZVisitorRefer> visitorsOfWebsite(int websiteId);
+    // The transferred-visitor list: a visitor in conversation and its clerk.
+    void setTransferTarget(const SVZContactKey& visitor, const SVZContactKey& clerk)
+    {
+        m_transferred[visitor] = clerk;
+    }
+    void removeTransferred(const SVZContactKey& visitor) { m_transferred.erase(visitor); }
+    void onVisitorSignedIn(const SVZContactKey& visitor);
 
 private:
     bool startQueued(int kind, int websiteId);
@@ -64,4 +88,6 @@ private:
     CVZClerkDataManagement m_clerks;
     CVZWebsiteDataManagement m_websites;
     CVZProductDataManagement m_products;
+    CVZVisitorDataManagement m_visitors;
+    std::map<SVZContactKey, SVZContactKey> m_transferred;
 };

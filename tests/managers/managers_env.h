@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,22 +103,27 @@ public:
     IVZClerkTimers& clerkTimers() override { return *this; }
     std::string miniWindowSettingUrl() const override { return miniUrl; }
     void writeLog(int code, const std::string& text) override { log.push_back({code, text}); }
+    void onVisitorSignedIn(TVZVisitorRefer visitor) override { signedIn.push_back(visitor->key()); }
+    std::vector<SVZContactKey> signedIn;
     std::string miniUrl = "http://127.0.0.1:9/nowhere?c=ApiClient&a=getMiniWinSetInfo&webidstr=";
 
     // IVZOwnClerk
     const CVZClerkInfo& clerk() const override { return own; }
     int currentState() const override { return state; }
-    void addChatVisitor(const SVZContactKey&) override {}
-    void removeChatVisitor(const SVZContactKey&) override {}
+    std::set<SVZContactKey> chatVisitors;
+    int inviteRecords = 0;
+    std::vector<SVZContactKey> directUpdates;
+    void addChatVisitor(const SVZContactKey& visitor) override { chatVisitors.insert(visitor); }
+    void removeChatVisitor(const SVZContactKey& visitor) override { chatVisitors.erase(visitor); }
     void sendStatusNotifyToClerk(SVZContactKey contact) override { statusNotices.push_back(contact); }
-    void addInviteRecord() override {}
+    void addInviteRecord() override { ++inviteRecords; }
 
     // IVZClerkTimers
     void startRpcDataRetry(int delayMs) override { retryDelays.push_back(delayMs); }
     bool startUploadChatLog() override { return true; }
     void stopUploadChatLog() override {}
     void startChangeVisitorStatus(const SVZContactKey&, int) override {}
-    void startDirectUpdate(const SVZContactKey&) override {}
+    void startDirectUpdate(const SVZContactKey& visitor) override { directUpdates.push_back(visitor); }
 
     std::vector<std::string> logTexts() const
     {
