@@ -30,6 +30,13 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_products.setModule(module);
     m_visitors.setModule(module);
     m_visitors.setManagers(this);
+    const TVZQueueReport report = [this](int websiteId, int kind, int code) {
+        m_queue.onResult(websiteId, kind, code);
+    };
+    m_fileGroups.setModule(module);
+    m_fileGroups.setQueueReport(report);
+    m_files.setModule(module);
+    m_files.setQueueReport(report);
     if (module) {
         setMainDialog(module->mainDialog());
     }
@@ -51,9 +58,13 @@ bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
         return m_groups.checkoutClerkGroupList(websiteId);
     case kOnlineVisitors:
         return m_visitors.checkoutVisitorList(websiteId);
+    case kFileGroups:
+        return m_fileGroups.checkoutFrequentFileGroupList(websiteId);
+    case kFiles:
+        return m_files.checkoutFrequentFileList(websiteId);
     default:
-        // Frequent files and chat types are loaded by
-        // managers that come later; until then the item is skipped.
+        // Chat types belong to the chat-record management, which comes
+        // later; until then the item is skipped.
         return false;
     }
 }
@@ -104,6 +115,8 @@ void CVZClerkWorkManagers::clear()
     m_groups.clear();
     m_websites.clear();
     m_products.clear();
+    m_fileGroups.clear();
+    m_files.clear();
     m_queue.clear();
 }
 

@@ -10,6 +10,7 @@
 #include "VZClerkModuleContext.h"
 #include "VZClerkRpcDataQueue.h"
 #include "VZClerkWorkManagers.h"
+#include "VZFrequentFileManagement.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModuleUI.h"
 #include "VZProductDataManagement.h"
@@ -67,6 +68,8 @@ public:
     CVZProductDataManagement& products() { return m_products; }
     IVZClerkModuleContext* module() const { return m_module; }
     CVZVisitorDataManagement& visitors() { return m_visitors; }
+    CVZFrequentFileGroupManagement& frequentFileGroups() { return m_fileGroups; }
+    CVZFrequentFileManagement& frequentFiles() { return m_files; }
     // The online visitors of a site.
     std::vector<TVZVisitorRefer> visitorsOfWebsite(int websiteId);
     // The transferred-visitor list: a visitor in conversation and its clerk.
@@ -89,5 +92,7 @@ private:
     CVZWebsiteDataManagement m_websites;
     CVZProductDataManagement m_products;
     CVZVisitorDataManagement m_visitors;
+    CVZFrequentFileGroupManagement m_fileGroups;
+    CVZFrequentFileManagement m_files;
     std::map<SVZContactKey, SVZContactKey> m_transferred;
 };
