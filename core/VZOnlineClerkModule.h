@@ -124,7 +124,7 @@ public:
     void onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
     // The clerk ends a dialogue: "CLECLOSE" to the visitor, chat record ended,
     // visitor back to browsing. -1 unknown visitor, -2 not this clerk's.
-    int closeVisitorDialog(const SVZContactKey& visitor);
+    int closeVisitorDialog(const SVZContactKey& visitor) override;
     // For the exit from the tray menu: -2 while the own clerk is unknown.
     int countChatsTransferredToMe();
     int closeTransferredChats();

@@ -70,6 +70,8 @@ public:
     virtual CVZOnlineClerkMainDialogBase* mainDialog() const = 0;
     virtual IVZOwnClerk& ownClerk() = 0;
     virtual IVZClerkTimers& clerkTimers() = 0;
+    // Ends the dialogue with a visitor (the close command, its chat record).
+    virtual int closeVisitorDialog(const SVZContactKey& visitor) = 0;
     // A visitor signed in: the arrival box and its sound, as the settings say.
     virtual void onVisitorSignedIn(TVZVisitorRefer visitor) = 0;
     // The mini-window settings address; the caller appends the site ids.

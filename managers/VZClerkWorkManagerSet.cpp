@@ -28,6 +28,9 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_websites.setModule(module);
     m_websites.setManagers(this);
     m_products.setModule(module);
+    m_blockList.setModule(module);
+    m_blockList.setCurrentChatTest(
+        [this](const SVZContactKey& key) { return m_chatting.isCurrentChat(key); });
     m_visitors.setModule(module);
     m_visitors.setManagers(this);
     const TVZQueueReport report = [this](int websiteId, int kind, int code) {
@@ -87,15 +90,23 @@ void CVZClerkWorkManagers::onVisitorSignedIn(const SVZContactKey& visitor)
 
 int CVZClerkWorkManagers::countChatsTransferredTo(const SVZContactKey& own)
 {
-    int count = 0;
-    for (const auto& entry : m_transferred) {
-        count += entry.second == own ? 1 : 0;
-    }
-    return count;
+    return m_transferred.countForClerk(own);
 }
 
-void CVZClerkWorkManagers::startSession(sqlite3*)
+void CVZClerkWorkManagers::closeChatsTransferredTo(const SVZContactKey& own)
 {
+    if (!m_module) {
+        return;
+    }
+    for (const SVZContactKey& visitor : m_transferred.visitorsOf(own)) {
+        m_module->closeVisitorDialog(visitor);
+    }
+}
+
+void CVZClerkWorkManagers::startSession(sqlite3* localDatabase)
+{
+    m_blockList.setDatabase(localDatabase);
+    m_blockList.load();
     m_websites.start();
 }
 

@@ -14,6 +14,7 @@
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModuleUI.h"
 #include "VZProductDataManagement.h"
+#include "VZVisitorBlockList.h"
 #include "VZVisitorDataManagement.h"
 #include "VZWebsiteDataManagement.h"
 
@@ -75,9 +76,17 @@ public:
     // The transferred-visitor list: a visitor in conversation and its clerk.
     void setTransferTarget(const SVZContactKey& visitor, const SVZContactKey& clerk)
     {
-        m_transferred[visitor] = clerk;
+        m_transferred.setTarget(visitor, clerk);
     }
-    void removeTransferred(const SVZContactKey& visitor) { m_transferred.erase(visitor); }
+    void removeTransferred(const SVZContactKey& visitor) { m_transferred.remove(visitor); }
+    CVZTransferredVisitorList& transferred() { return m_transferred; }
+    CVZVisitorBlockList& blockList() { return m_blockList; }
+    int getBlockState(int visitorId) override { return m_blockList.getBlockState(visitorId); }
+    bool setVisitorBlocked(int visitorId, int state) override
+    {
+        return m_blockList.setVisitorBlocked(visitorId, state);
+    }
+    void closeChatsTransferredTo(const SVZContactKey& own) override;
     void onVisitorSignedIn(const SVZContactKey& visitor);
 
 private:
@@ -94,5 +103,6 @@ private:
     CVZVisitorDataManagement m_visitors;
     CVZFrequentFileGroupManagement m_fileGroups;
     CVZFrequentFileManagement m_files;
-    std::map<SVZContactKey, SVZContactKey> m_transferred;
+    CVZTransferredVisitorList m_transferred;
+    CVZVisitorBlockList m_blockList;
 };

@@ -103,6 +103,12 @@ public:
     IVZClerkTimers& clerkTimers() override { return *this; }
     std::string miniWindowSettingUrl() const override { return miniUrl; }
     void writeLog(int code, const std::string& text) override { log.push_back({code, text}); }
+    int closeVisitorDialog(const SVZContactKey& visitor) override
+    {
+        closedDialogs.push_back(visitor);
+        return 0;
+    }
+    std::vector<SVZContactKey> closedDialogs;
     void onVisitorSignedIn(TVZVisitorRefer visitor) override { signedIn.push_back(visitor->key()); }
     std::vector<SVZContactKey> signedIn;
     std::string miniUrl = "http://127.0.0.1:9/nowhere?c=ApiClient&a=getMiniWinSetInfo&webidstr=";
