@@ -3,6 +3,7 @@
 #include "VZClerkCommands.h"
 #include "VZClerkWorkManagerSet.h"
 #include "clerks/VZBaseVisitorInfo.h"
+#include "common/VZVisitorSignInTexts.h"
 #include "messages/VZBaseVisitCount.h"
 #include "messages/VZBaseWebRecord.h"
 #include "records/VZBaseVisitorState.h"
@@ -617,35 +618,11 @@ void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& en
     }
     const SVZContactKey key(1, entity.visitorid);
     TVZVisitorRefer visitor = findVisitor(key);
-    visitor->setChatTimes(entity.comtimes);
-    visitor->setVisitTimes(entity.vistimes);
-    visitor->setInTime(entity.intime);
-    visitor->setOnlineTime(entity.intime);
-    visitor->setVisitorIp(entity.visitorip);
-    visitor->setArea(entity.area1);
-    visitor->setReferrer(entity.referece);
-    visitor->setKeyword(entity.keyword);
-    visitor->setPageTitle(entity.pagename.empty() ? entity.visitpage : entity.pagename);
-    visitor->setPageUrl(entity.visitpage);
-    visitor->setLastClerkId(entity.recepclerkid);
+    applyVisitCount(*visitor, entity, true);
     if (visitor->key().kind == -1) {
         show(visitor, entity.visitorid);
     } else {
-        TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(entity.recepclerkid);
-        const bool colleagueKnown = colleague->key().kind != -1;
-        if (colleagueKnown) {
-            visitor->setReceptionClerkName(colleague->nickName());
-        }
-        if (visitor->receptionClerkId() != entity.recepclerkid) {
-            if (visitor->receptionClerkId() == ownClerkId()) {
-                m_module->ownClerk().removeChatVisitor(key);
-            }
-            visitor->setReceptionClerkId(entity.recepclerkid);
-            if (m_module->mainDialog()) {
-                m_module->mainDialog()->onVisitCountChecked(visitor, colleague);
-            }
-        }
-        m_managers->ui().updateVisitor(visitor);
+        takeReceptionClerk(visitor, entity.recepclerkid, true);
     }
     visitor->setReceptionClerkId(entity.recepclerkid);
     checkoutVisitorState(key);
@@ -765,4 +742,152 @@ void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& en
             m_managers->onVisitorSignedIn(visitor->key());
         }
     }
+}
+
+void CVZVisitorDataManagement::applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count,
+                                               bool withPageUrl) const
+{
+    visitor.setChatTimes(count.comtimes);
+    visitor.setVisitTimes(count.vistimes);
+    visitor.setInTime(count.intime);
+    visitor.setOnlineTime(count.intime);
+    visitor.setVisitorIp(count.visitorip);
+    visitor.setArea(count.area1);
+    visitor.setReferrer(count.referece);
+    visitor.setKeyword(count.keyword);
+    visitor.setPageTitle(count.pagename.empty() ? count.visitpage : count.pagename);
+    if (withPageUrl) {
+        visitor.setPageUrl(count.visitpage);
+    }
+    visitor.setLastClerkId(count.recepclerkid);
+}
+
+// A known visitor's serving clerk from its visit count: the colleague's name,
+// the conversation set when it was this clerk's, then the list row.
+void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId,
+                                                  bool fromReply)
+{
+    TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(receptionClerkId);
+    const bool colleagueKnown = colleague->key().kind != -1;
+    const bool changed = visitor->receptionClerkId() != receptionClerkId;
+    if ((fromReply || changed) && colleagueKnown) {
+        visitor->setReceptionClerkName(colleague->nickName());
+    }
+    if (changed) {
+        if (visitor->receptionClerkId() == ownClerkId()) {
+            m_module->ownClerk().removeChatVisitor(visitor->key());
+        }
+        visitor->setReceptionClerkId(receptionClerkId);
+        if (fromReply && m_module->mainDialog()) {
+            m_module->mainDialog()->onVisitCountChecked(visitor, colleague);
+        }
+    }
+    m_managers->ui().updateVisitor(visitor);
+}
+
+template <class Entity>
+bool CVZVisitorDataManagement::decode(const std::string& text, Entity& out, const char* what)
+{
+    std::optional<Entity> entity;
+    std::string why;
+    if (!vzrpc::decodeSignInText(text, entity, &why)) {
+        m_module->writeLog(-1, std::string("sign-in ") + what + " skipped: " + why);
+        return false;
+    }
+    if (!entity) {
+        return false; // no text, or no visitor named
+    }
+    out = *entity;
+    return true;
+}
+
+void CVZVisitorDataManagement::applySignInNotify(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return;
+    }
+    visitor->setStateChecked(true);
+    if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
+        visitor->setCheckedFlag(0);
+    }
+    m_visitors[visitor->key()] = visitor;
+}
+
+void CVZVisitorDataManagement::applySignInVisitorInfo(const std::string& text)
+{
+    vzrpc::CVZBaseVisitorInfo info;
+    if (!m_module || !decode(text, info, "visitor card")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, info.visitorid));
+    fillFromInfo(*visitor, info, false);
+    show(visitor, info.visitorid);
+    m_managers->products().checkoutVisitorProduct(SVZContactKey(1, info.visitorid));
+}
+
+void CVZVisitorDataManagement::applySignInVisitCount(const std::string& text)
+{
+    vzrpc::CVZBaseVisitCount count;
+    if (!m_module || !decode(text, count, "visit count")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
+    applyVisitCount(*visitor, count, false);
+    if (visitor->key().kind == -1) {
+        show(visitor, count.visitorid);
+    } else {
+        takeReceptionClerk(visitor, count.recepclerkid, false);
+    }
+    visitor->setReceptionClerkId(count.recepclerkid);
+}
+
+void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
+{
+    vzrpc::CVZBaseVisitorState entity;
+    if (!m_module || !decode(text, entity, "visitor state")) {
+        return;
+    }
+    const SVZContactKey key(1, entity.visitorid);
+    TVZVisitorRefer visitor = findVisitor(key);
+    const int old = visitor->state();
+    const int state = entity.state;
+    if (old == kStateTalking && state != kStateTalking) {
+        visitor->setStateChecked(true);
+    }
+    if (old == kStateTalking && state == kStateOffline) {
+        m_module->ownClerk().removeChatVisitor(key);
+    }
+    visitor->setState(state);
+    if (visitor->key().kind == -1) {
+        show(visitor, entity.visitorid);
+        return;
+    }
+    if (visitor->stateChecked() && state != kStateOffline) {
+        m_managers->ui().addVisitor(visitor);
+    }
+    visitor->setStateChecked(false);
+    if (state != kStateOffline) {
+        m_managers->ui().updateVisitor(visitor);
+        return;
+    }
+    visitor->setPageTitle(std::string());
+    visitor->setOnlineTime(0);
+    visitor->setOutTime(m_module->serverTime());
+    visitor->setRefuseCount(0);
+    removeVisitor(visitor);
+}
+
+void CVZVisitorDataManagement::applySignInWebRecord(const std::string& text)
+{
+    vzrpc::CVZBaseWebRecord record;
+    if (!m_module || !decode(text, record, "visited page")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
+    visitor->setVisitRecordId(record.keywordusercount);
+    visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
+    visitor->setOnlineTime(record.inserttime);
+    visitor->setPageUrl(record.weburl);
+    show(visitor, record.visitorid);
+    visitor->setHasVisitRecord(false);
 }

@@ -65,6 +65,14 @@ public:
     void checkoutVisitorState(const SVZContactKey& key);
     void checkoutVisitRecord(int visitorId, int recordId);
 
+    // The data a visitor's sign-in command carries, in this order; a text that
+    // is no struct of a visitor is skipped with a log line.
+    void applySignInNotify(TVZVisitorRefer visitor);
+    void applySignInVisitorInfo(const std::string& text);
+    void applySignInVisitCount(const std::string& text);
+    void applySignInVisitorState(const std::string& text);
+    void applySignInWebRecord(const std::string& text);
+
     std::size_t pendingRequests() const
     {
         return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
@@ -87,6 +95,9 @@ private:
     void storeNew(TVZVisitorRefer visitor);
     void show(TVZVisitorRefer visitor, int visitorId);
     int ownClerkId() const;
+    void applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count, bool withPageUrl) const;
+    void takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId, bool fromReply);
+    template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
     template <class Entity>
     bool retried(TVZPendingRequests<Entity>& pending, Entity& entity, int err,

@@ -319,3 +319,69 @@ TEST_F(Visitors, FailedCardChangeIsReportedAndASuccessSendsTheProducts)
 }
 
 } // namespace
+
+namespace {
+
+std::string member(const char* name, int value)
+{
+    return std::string("<member><name>") + name + "</name><value><int>" + std::to_string(value) +
+           "</int></value></member>";
+}
+std::string member(const char* name, const char* value)
+{
+    return std::string("<member><name>") + name + "</name><value><string>" + value +
+           "</string></value></member>";
+}
+std::string structText(const std::string& members)
+{
+    return "<value><struct>" + members + "</struct></value>";
+}
+
+TEST_F(Visitors, SignInTextsFillANewVisitorWithoutAnyRead)
+{
+    TVZVisitorRefer visitor;
+    visitor->setKey(1, 301);
+    visitor->setName("301");
+    visitor->setWebsiteId(3);
+    visitor->setState(1);
+    visitor->setHasVisitRecord(true);
+    managers->visitors().applySignInNotify(visitor);
+    EXPECT_TRUE(window.added.empty()) << "the notice shows nothing yet";
+    managers->visitors().applySignInVisitorInfo(structText(member("visitorid", 301) + member("websiteid", 3) +
+                                                           member("name", "Dora") + member("ischat", 5)));
+    managers->visitors().applySignInVisitCount(
+        structText(member("visitorid", 301) + member("recepclerkid", 55) + member("pagename", "Home") +
+                   member("visitpage", "http://h/")));
+    managers->visitors().applySignInVisitorState(structText(member("visitorid", 301) + member("state", 1)));
+    managers->visitors().applySignInWebRecord(
+        structText(member("visitorid", 301) + member("webname", "Prices") + member("weburl", "http://h/p") +
+                   member("keywordusercount", 9)));
+    EXPECT_EQ(visitor->name(), "Dora");
+    EXPECT_EQ(visitor->chatMark(), 0) << "the sign-in card carries no chat mark";
+    EXPECT_EQ(visitor->receptionClerkId(), 55);
+    EXPECT_EQ(visitor->pageTitle(), "Prices");
+    EXPECT_EQ(visitor->pageUrl(), "http://h/p");
+    EXPECT_EQ(visitor->visitRecordId(), 9);
+    EXPECT_FALSE(visitor->hasVisitRecord()) << "so no visited-page read follows";
+    EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 301)})
+        << "re-added once, at its first state";
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 301))->key(), SVZContactKey(1, 301));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorProduct"));
+    EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkout"), 0);
+    EXPECT_EQ(callsOf("CVZBaseWebRecord__checkout"), 0);
+}
+
+TEST_F(Visitors, SignInTextsThatNameNoVisitorAreSkipped)
+{
+    for (const std::string& text :
+         {std::string(), std::string("<value><int>4</int></value>"), std::string("<value"),
+          structText(member("name", "nobody")), structText(member("visitorid", "x"))}) {
+        SCOPED_TRACE(text);
+        managers->visitors().applySignInVisitorInfo(text);
+        managers->visitors().applySignInVisitorState(text);
+    }
+    EXPECT_TRUE(managers->visitorKeys().empty());
+    EXPECT_TRUE(window.calls.empty());
+}
+
+} // namespace
