@@ -102,6 +102,9 @@ void CVZWebsiteDataManagement::oncheckoutWebsiteList(vzrpc::CVZBaseClerkInfo& cl
     // The filter was just emptied: "全部网站" goes first again, also on a
     // reconnect's second reply.
     addAllSitesEntry();
+    if (m_sentences) {
+        m_sentences->checkoutMyPhraseList();
+    }
     for (const vzrpc::CVZBaseWebSite& site : sites) {
         CVZWebsite record;
         record.setCompanyId(site.companyid);
@@ -116,6 +119,9 @@ void CVZWebsiteDataManagement::oncheckoutWebsiteList(vzrpc::CVZBaseClerkInfo& cl
         } else {
             *it->second = record;
             stored = it->second;
+        }
+        if (m_sentences) {
+            m_sentences->checkoutFrequentSentenceList(site.id);
         }
         m_managers->ui().addWebsite(stored);
         for (int kind : kQueuedKinds) {

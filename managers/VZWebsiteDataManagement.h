@@ -5,6 +5,7 @@
 // GUI thread only.
 
 #include "VZClerkModuleContext.h"
+#include "VZFrequentSentences.h"
 #include "VZRemoteCall.h"
 
 #include <map>
@@ -31,6 +32,8 @@ public:
 
     void setModule(IVZClerkModuleContext* module) { m_module = module; }
     void setManagers(CVZClerkWorkManagers* managers) { m_managers = managers; }
+    // The frequent-sentence management (not owned; null while there is none).
+    void setFrequentSentences(IVZFrequentSentences* sentences) { m_sentences = sentences; }
 
     void start() { m_allSitesAdded = false; }
     void checkoutWebsiteList(int clerkId);
@@ -53,6 +56,7 @@ private:
     IVZClerkModuleContext* m_module = nullptr;  // not owned
     CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us
     std::map<int, TVZWebsiteRefer> m_websites;
+    IVZFrequentSentences* m_sentences = nullptr; // not owned
     bool m_allSitesAdded = false;
     std::map<int, int> m_miniWindowFlags;
     TVZReplyGuard<CVZWebsiteDataManagement> m_guard;

@@ -46,14 +46,25 @@ protected:
     std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
+class RecordingSentences : public IVZFrequentSentences
+{
+public:
+    std::vector<int> asked; // 0 for the personal list, else the site id
+    void checkoutMyPhraseList() override { asked.push_back(0); }
+    void checkoutFrequentSentenceList(int websiteId) override { asked.push_back(websiteId); }
+};
+
 TEST_F(Websites, ListOrderFilterOrderAndIdList)
 {
+    RecordingSentences sentences;
+    managers->websites().setFrequentSentences(&sentences);
     loadSites({QJsonObject{{"id", 12}, {"name", "S12"}}, QJsonObject{{"id", 7}, {"name", "S7"}}});
     std::vector<int> shown;
     for (const auto& site : window.websites)
         shown.push_back(site->id());
     EXPECT_EQ(shown, (std::vector<int>{-1, 12, 7}));
     EXPECT_EQ(managers->websites().websiteIdList(), "7,12");
+    EXPECT_EQ(sentences.asked, (std::vector<int>{0, 12, 7})) << "personal phrases first, then each site's";
     ASSERT_TRUE(vztest::pumpUntil([&] { return service().calls().size() >= 2; }, managertest::kWaitMs));
     EXPECT_EQ(params(1).value("this").toObject().value("id").toInt(), 7) << "ascending ids: 7 first";
     EXPECT_TRUE(managers->websites().isMiniWindowEnabled(12)) << "no flag yet: on";
