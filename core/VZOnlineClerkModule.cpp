@@ -1,8 +1,8 @@
 #include "VZOnlineClerkModule.h"
 
 #include "VZAppFolders.h"
-#include "VZClerkWorkManagerSet.h"
 #include "VZClerkCommands.h"
+#include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
 #include "VZSqliteCodec.h"
