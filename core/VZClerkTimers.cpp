@@ -149,9 +149,9 @@ void CVZClerkTimerManager::startOfflineMessageCheck()
     held(m_offline, m_owner).start(CVZClerkTimerCheckOutOfflineMessage::kPeriodMs);
 }
 
-void CVZClerkTimerManager::startRpcDataRetry()
+void CVZClerkTimerManager::startRpcDataRetry(int delayMs)
 {
-    held(m_rpcData, m_owner).start(CVZClerkTimerCherkRPCData::kPeriodMs);
+    held(m_rpcData, m_owner).start(delayMs);
 }
 
 void CVZClerkTimerManager::startStateRetry()

@@ -166,7 +166,7 @@ public:
     void stopAll();
 
     // IVZClerkTimers
-    void startRpcDataRetry() override;
+    void startRpcDataRetry(int delayMs) override;
     bool startUploadChatLog() override;
     void stopUploadChatLog() override;
     void startChangeVisitorStatus(const SVZContactKey& visitor, int state) override;

@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZClerkCommands.h"
+#include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
 #include "VZSqliteCodec.h"
@@ -54,10 +55,12 @@ void CVZClerkDatabase::close()
 
 // ---------------------------------------------------------------- module
 
-CVZOnlineClerkModule::CVZOnlineClerkModule() : m_managers(std::make_unique<CVZClerkWorkManagersPlaceholder>())
+CVZOnlineClerkModule::CVZOnlineClerkModule()
 {
     m_timers.setOwner(this);
     m_myClerk.setModule(this);
+    // Made once every member exists: the managers read the module at once.
+    m_managers = std::make_unique<CVZClerkWorkManagers>(this);
 }
 
 CVZOnlineClerkModule::~CVZOnlineClerkModule()

@@ -119,12 +119,12 @@ public:
     void onClerkStateChanged(int code, int state);
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
     TVZClerkRefer findClerk(const SVZContactKey& clerk);
-    void onVisitorSignedIn(TVZVisitorRefer visitor);
+    void onVisitorSignedIn(TVZVisitorRefer visitor) override;
     bool localTableExists(const std::string& table);
     void onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
     // The clerk ends a dialogue: "CLECLOSE" to the visitor, chat record ended,
     // visitor back to browsing. -1 unknown visitor, -2 not this clerk's.
-    int closeVisitorDialog(const SVZContactKey& visitor);
+    int closeVisitorDialog(const SVZContactKey& visitor) override;
     // For the exit from the tray menu: -2 while the own clerk is unknown.
     int countChatsTransferredToMe();
     int closeTransferredChats();
@@ -142,7 +142,7 @@ public:
     // ---- web-API addresses (see VZOnlineClerkModuleUrls.cpp) ----
     std::string clerkListUrl() const;
     std::string websitePhraseUrl(int webId) const;
-    std::string miniWindowSettingUrl() const;
+    std::string miniWindowSettingUrl() const override;
     std::string wechatUrl() const;
     std::string enterpriseUrl() const;
     std::string userCenterPageUrl() const;

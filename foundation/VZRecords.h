@@ -166,12 +166,16 @@ public:
     std::string email() const { return m_email; }
     void setExtraText(std::string value) { m_extraText = std::move(value); }
     std::string extraText() const { return m_extraText; }
+    // The group under which a colleague is listed.
+    void setGroupId(int value) { m_groupId = value; }
+    int groupId() const { return m_groupId; }
 
 private:
     int m_websiteId = -1;
     int m_companyId = -1;
     int m_clerkId = -1;
     int m_talkVisitorCount = 0;
+    int m_groupId = 0;
     std::string m_nickName;
     std::string m_jobNumber;
     std::string m_email;
@@ -324,11 +328,14 @@ public:
     int id() const { return m_id; }
     void setName(std::string value) { m_name = std::move(value); }
     std::string name() const { return m_name; }
+    void setWebsiteId(int value) { m_websiteId = value; }
+    int websiteId() const { return m_websiteId; }
 
 private:
     int m_companyId = -1;
     int m_id = -1;
     std::string m_name;
+    int m_websiteId = -1;
 };
 
 // A group of clerks.
@@ -356,11 +363,14 @@ public:
     std::string fileName() const { return m_fileName; }
     void setFileUrl(std::string value) { m_fileUrl = std::move(value); }
     std::string fileUrl() const { return m_fileUrl; }
+    void setWebsiteId(int value) { m_websiteId = value; }
+    int websiteId() const { return m_websiteId; }
 
 private:
     int m_companyId = -1;
     int m_id = -1;
     int m_groupId = -1;
+    int m_websiteId = -1;
     std::string m_fileName;
     std::string m_fileUrl;
 };
@@ -372,10 +382,13 @@ public:
     // Stores nothing: the value stays 0.
     void setCompanyId(int) {}
     int companyId() const { return m_companyId; }
+    void setId(int value) { m_id = value; }
+    int id() const { return m_id; }
     void setName(std::string value) { m_name = std::move(value); }
     std::string name() const { return m_name; }
 
 private:
     int m_companyId = 0;
+    int m_id = 0;
     std::string m_name;
 };

@@ -11,6 +11,7 @@
 #include "VZContact.h"
 #include "VZMessageDispatch.h"
 #include "VZRecords.h"
+#include "VZReferObject.h"
 
 #include <string>
 
@@ -42,7 +43,8 @@ protected:
 class IVZClerkTimers
 {
 public:
-    virtual void startRpcDataRetry() = 0;
+    // The data queue's one-shot retry: its tick runs the queue's next fetch.
+    virtual void startRpcDataRetry(int delayMs) = 0;
     virtual bool startUploadChatLog() = 0;
     virtual void stopUploadChatLog() = 0;
     virtual void startChangeVisitorStatus(const SVZContactKey& visitor, int state) = 0;
@@ -68,6 +70,12 @@ public:
     virtual CVZOnlineClerkMainDialogBase* mainDialog() const = 0;
     virtual IVZOwnClerk& ownClerk() = 0;
     virtual IVZClerkTimers& clerkTimers() = 0;
+    // Ends the dialogue with a visitor (the close command, its chat record).
+    virtual int closeVisitorDialog(const SVZContactKey& visitor) = 0;
+    // A visitor signed in: the arrival box and its sound, as the settings say.
+    virtual void onVisitorSignedIn(TVZVisitorRefer visitor) = 0;
+    // The mini-window settings address; the caller appends the site ids.
+    virtual std::string miniWindowSettingUrl() const = 0;
     // One line of the clerk log.
     virtual void writeLog(int code, const std::string& text) = 0;
 

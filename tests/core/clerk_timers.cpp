@@ -105,7 +105,7 @@ TEST_F(ClerkTimers, UploadTimerKeepsItsRhythmWhenStartedAgain)
 
 TEST_F(ClerkTimers, DataFetchRetryFiresOnce)
 {
-    module->timerManager().startRpcDataRetry();
+    module->timerManager().startRpcDataRetry(CVZClerkTimerCherkRPCData::kPeriodMs);
     clock.advance(499);
     EXPECT_EQ(managers->fetches, 0);
     clock.advance(1);

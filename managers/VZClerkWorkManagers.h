@@ -63,6 +63,12 @@ public:
     virtual int countChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void closeChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void uploadAllChatMessages() = 0;
+
+    // ---- the block list ----
+    // 0 not blocked; any other value blocked.
+    virtual int getBlockState(int visitorId) = 0;
+    // True when stored.
+    virtual bool setVisitorBlocked(int visitorId, int state) = 0;
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
@@ -91,4 +97,6 @@ public:
     int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
     void closeChatsTransferredTo(const SVZContactKey&) override {}
     void uploadAllChatMessages() override {}
+    int getBlockState(int) override { return 0; }
+    bool setVisitorBlocked(int, int) override { return false; }
 };

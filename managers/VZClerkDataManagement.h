@@ -1,0 +1,65 @@
+#pragma once
+// The colleague clerks: one record per colleague for lookups and the
+// "CLESTATU" broadcast, and one shown record per (group, colleague) pair,
+// which the main window's colleague tree holds. Loaded group by group after
+// the clerk groups of a site arrived; states are read and kept current.
+// GUI thread only.
+
+#include "VZClerkModuleContext.h"
+#include "VZRemoteCall.h"
+
+#include <map>
+#include <vector>
+
+namespace vzrpc {
+class CVZBaseWebSite;
+class CVZBaseClerkGroupInfo;
+class CVZBaseClerkInfo;
+class CVZBaseClerkState;
+} // namespace vzrpc
+
+class CVZClerkWorkManagers;
+
+class CVZClerkDataManagement
+{
+public:
+    CVZClerkDataManagement() : m_guard(this) {}
+    ~CVZClerkDataManagement() = default;
+
+    void setModule(IVZClerkModuleContext* module) { m_module = module; }
+    void setManagers(CVZClerkWorkManagers* managers) { m_managers = managers; }
+
+    TVZClerkRefer findClerk(const SVZContactKey& key) const;
+    TVZClerkRefer findClerkByClerkId(int clerkId) const;
+    void checkoutClerkList(int groupId, int websiteId);
+    void checkoutNoGroupClerkList(int websiteId);
+    void checkoutClerkState(const SVZContactKey& key);
+    void checkoutClerkInfo(const SVZContactKey& key);
+    void setClerkState(const SVZContactKey& key, int state);
+    void setAllClerksOffline();
+    void addOrUpdateClerk(TVZClerkRefer clerk);
+    void notifyVisitorChanged(const SVZContactKey& visitor);
+    void clear();
+
+    std::vector<SVZContactKey> clerkKeys() const;
+    const std::vector<TVZClerkRefer>& shownClerks() const { return m_shown; }
+    std::size_t pendingStateReads() const { return m_pendingStates.size(); }
+
+private:
+    void onCheckoutClerkList(vzrpc::CVZBaseClerkGroupInfo& group, int& err,
+                             std::vector<vzrpc::CVZBaseClerkInfo>& clerks,
+                             std::vector<vzrpc::CVZBaseClerkState>& states);
+    void onCheckoutNoGroupClerkList(vzrpc::CVZBaseWebSite& site, int& err,
+                                    std::vector<vzrpc::CVZBaseClerkInfo>& clerks);
+    void oncheckoutClerkState(vzrpc::CVZBaseClerkState& entity, int& err);
+    void onCheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& entity, int& err, int& state);
+    void copyIntoMap(const CVZClerk& record);
+    void showInGroup(const CVZClerk& record, int groupId);
+
+    std::map<SVZContactKey, TVZClerkRefer> m_clerks;
+    std::vector<TVZClerkRefer> m_shown;
+    TVZPendingRequests<vzrpc::CVZBaseClerkState> m_pendingStates;
+    IVZClerkModuleContext* m_module = nullptr;  // not owned
+    CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us
+    TVZReplyGuard<CVZClerkDataManagement> m_guard;
+};

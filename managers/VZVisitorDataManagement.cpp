@@ -1,0 +1,893 @@
+#include "VZVisitorDataManagement.h"
+
+#include "VZClerkCommands.h"
+#include "VZClerkWorkManagerSet.h"
+#include "clerks/VZBaseVisitorInfo.h"
+#include "common/VZVisitorSignInTexts.h"
+#include "messages/VZBaseVisitCount.h"
+#include "messages/VZBaseWebRecord.h"
+#include "records/VZBaseVisitorState.h"
+#include "sites/VZBaseWebSite.h"
+
+namespace {
+
+constexpr int kQueueKindVisitors = 2;
+constexpr int kStateOffline = 0;
+constexpr int kStateBrowsing = 1;
+constexpr int kStateTalking = 2;
+constexpr int kStateRefused = 3;
+constexpr int kStateInvited = 4;
+constexpr int kTakenByOtherClerk = 20;
+constexpr int kIdentityPurpose = 3;
+constexpr int kIdentityMember = 4;
+
+int chatMarkOf(int ischat)
+{
+    return ischat == 5 ? 1 : ischat == 6 ? 2 : 0;
+}
+
+// Code 2 of the detail reads is read like success.
+bool detailSucceeded(int err)
+{
+    return err == 0 || err == 2;
+}
+
+} // namespace
+
+int CVZVisitorDataManagement::ownClerkId() const
+{
+    return m_module->ownClerk().clerk().clerkId();
+}
+
+TVZVisitorRefer CVZVisitorDataManagement::findVisitor(const SVZContactKey& key) const
+{
+    auto it = m_visitors.find(key);
+    return it == m_visitors.end() ? TVZVisitorRefer() : it->second;
+}
+
+int CVZVisitorDataManagement::getVisitorState(const SVZContactKey& key) const
+{
+    auto it = m_visitors.find(key);
+    return it == m_visitors.end() ? kStateOffline : it->second->state();
+}
+
+std::map<SVZContactKey, TVZVisitorRefer> CVZVisitorDataManagement::visitorsOfWebsite(int websiteId) const
+{
+    std::map<SVZContactKey, TVZVisitorRefer> found;
+    for (const auto& entry : m_visitors) {
+        if (entry.second->websiteId() == websiteId) {
+            found.emplace(entry.first, entry.second);
+        }
+    }
+    return found;
+}
+
+std::vector<SVZContactKey> CVZVisitorDataManagement::visitorKeys() const
+{
+    std::vector<SVZContactKey> keys;
+    for (const auto& entry : m_visitors) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+void CVZVisitorDataManagement::storeNew(TVZVisitorRefer visitor)
+{
+    visitor->setStateChecked(true);
+    // A visitor added by key has no site yet: its flag follows its card.
+    if (visitor->websiteId() != -1 && !m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
+        visitor->setCheckedFlag(0);
+    }
+    m_visitors[visitor->key()] = visitor;
+    m_managers->ui().addVisitor(visitor);
+    m_module->ownClerk().sendStatusNotifyToClerk(visitor->key());
+    checkoutVisitorInfo(visitor->key());
+}
+
+TVZVisitorRefer CVZVisitorDataManagement::addVisitorByKey(const SVZContactKey& key)
+{
+    TVZVisitorRefer visitor;
+    if (!m_module) {
+        return visitor;
+    }
+    visitor->setKey(key);
+    visitor->setName(std::to_string(key.id));
+    storeNew(visitor);
+    return visitor;
+}
+
+void CVZVisitorDataManagement::addVisitor(TVZVisitorRefer visitor)
+{
+    if (m_module) {
+        storeNew(visitor);
+    }
+}
+
+void CVZVisitorDataManagement::removeVisitor(TVZVisitorRefer visitor)
+{
+    if (m_module) {
+        m_managers->ui().deleteVisitor(visitor);
+    }
+}
+
+void CVZVisitorDataManagement::removeAllVisitors()
+{
+    if (!m_module) {
+        return;
+    }
+    const std::map<SVZContactKey, TVZVisitorRefer> visitors = m_visitors;
+    for (const auto& entry : visitors) {
+        const TVZVisitorRefer& visitor = entry.second;
+        const bool mine = visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId();
+        visitor->setState(kStateOffline);
+        if (mine) {
+            m_module->ownClerk().removeChatVisitor(entry.first);
+        }
+        removeVisitor(visitor);
+    }
+    m_visitors.clear();
+}
+
+void CVZVisitorDataManagement::clear()
+{
+    m_visitors.clear();
+    m_pendingAlter.forgetAll();
+    m_pendingState.forgetAll();
+    m_pendingInfo.forgetAll();
+    m_pendingCount.forgetAll();
+}
+
+bool CVZVisitorDataManagement::checkoutVisitorList(int websiteId)
+{
+    if (!m_module) {
+        return false;
+    }
+    m_module->writeLog(0, "call checkoutVisitorList");
+    auto* site = new vzrpc::CVZWebSite;
+    site->id = websiteId;
+    site->signal_checkOnlientVisitor.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorList));
+    if (!site->checkOnlientVisitor(m_module->tokenKey(), 0)) {
+        delete site;
+        return false;
+    }
+    return true;
+}
+
+void CVZVisitorDataManagement::fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info,
+                                            bool withChatMark) const
+{
+    visitor.setWebsiteId(info.websiteid);
+    visitor.setName(info.name);
+    visitor.setMemberName(info.membername);
+    visitor.setTelephone(info.telephonenumber);
+    visitor.setIdentity(info.identity);
+    if (withChatMark) {
+        visitor.setChatMark(chatMarkOf(info.ischat));
+    }
+    TVZWebsiteRefer site = m_managers->websites().findWebsite(info.websiteid);
+    visitor.setSiteInviteEnabled(site->inviteEnabled());
+    visitor.setSiteAutoInviteEnabled(site->autoInviteEnabled());
+    visitor.setMobilePhone(info.mobilephone);
+    visitor.setFaxNumber(info.faxnumber);
+    visitor.setQq(info.qq);
+    visitor.setMsn(info.msn);
+    visitor.setEmail(info.email);
+    visitor.setAddress(info.address);
+    visitor.setCompany(info.company);
+    visitor.setRemarks(info.remarks);
+    if (!m_managers->websites().isMiniWindowEnabled(info.websiteid)) {
+        visitor.setCheckedFlag(0);
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site, int& err,
+                                                     std::vector<vzrpc::CVZBaseVisitorInfo>& list)
+{
+    std::unique_ptr<vzrpc::CVZBaseWebSite> owned(&site);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(err, "onCheckoutVisitorList");
+    m_managers->dataQueue().onResult(site.id, kQueueKindVisitors, err);
+    if (err != 0) {
+        return;
+    }
+    std::map<SVZContactKey, CVZVisitor> listed;
+    std::vector<SVZContactKey> order;
+    for (const vzrpc::CVZBaseVisitorInfo& info : list) {
+        CVZVisitor record;
+        record.setKey(1, info.visitorid);
+        fillFromInfo(record, info, true);
+        record.setState(kStateBrowsing);
+        if (listed.emplace(record.key(), record).second) {
+            order.push_back(record.key());
+        }
+    }
+    const std::map<SVZContactKey, TVZVisitorRefer> online = visitorsOfWebsite(site.id);
+    for (const auto& entry : online) {
+        if (!listed.count(entry.first)) {
+            removeVisitor(entry.second);
+            m_visitors.erase(entry.first);
+        }
+    }
+    for (const SVZContactKey& key : order) {
+        auto it = m_visitors.find(key);
+        if (it != m_visitors.end() && !online.count(key)) {
+            // Listed under another site before: it takes this site's record.
+            *it->second = listed[key];
+            m_managers->ui().addVisitor(it->second);
+        } else if (it == m_visitors.end()) {
+            TVZVisitorRefer visitor(listed[key]);
+            m_visitors.emplace(key, visitor);
+            m_managers->ui().addVisitor(visitor);
+        }
+    }
+    for (const SVZContactKey& key : order) {
+        m_module->ownClerk().sendStatusNotifyToClerk(key);
+        checkoutVisitCount(key);
+        m_managers->products().checkoutVisitorProduct(key);
+    }
+}
+
+bool CVZVisitorDataManagement::setStateLocally(const SVZContactKey& key, int state)
+{
+    if (!m_module) {
+        return false;
+    }
+    auto it = m_visitors.find(key);
+    if (it == m_visitors.end()) {
+        return false;
+    }
+    TVZVisitorRefer visitor = it->second;
+    if (visitor->state() == state && visitor->receptionClerkId() == ownClerkId()) {
+        return false;
+    }
+    if (state == kStateTalking) {
+        m_module->ownClerk().addChatVisitor(key);
+    } else if (state == kStateBrowsing && visitor->state() == kStateTalking) {
+        m_module->ownClerk().removeChatVisitor(key);
+    } else if (state == kStateRefused) {
+        visitor->setRefuseCount(visitor->refuseCount() + 1);
+    }
+    visitor->setState(state);
+    m_managers->ui().updateVisitor(visitor);
+    return true;
+}
+
+bool CVZVisitorDataManagement::changeVisitorState(const SVZContactKey& key, int state)
+{
+    const bool changed = setStateLocally(key, state);
+    if (changed) {
+        alterVisitorState(key, state);
+    }
+    return changed;
+}
+
+bool CVZVisitorDataManagement::alterVisitorState(const SVZContactKey& key, int state)
+{
+    if (!m_module) {
+        return false;
+    }
+    m_module->writeLog(0, "call alterVisitorState");
+    auto* entity = new vzrpc::CVZBaseVisitorState;
+    entity->state = state;
+    entity->visitorid = key.id;
+    entity->signal_updateState.connect(m_guard.to(&CVZVisitorDataManagement::onAlterVisitorState));
+    if (!entity->updateState(m_module->tokenKey())) {
+        delete entity;
+        return false;
+    }
+    return true;
+}
+
+template <class Entity>
+bool CVZVisitorDataManagement::retried(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
+                                       bool (Entity::*op)(std::string))
+{
+    if (pending.registerFailure(&entity, err) && (entity.*op)(m_module->tokenKey())) {
+        return true;
+    }
+    pending.remove(&entity);
+    delete &entity;
+    return false;
+}
+
+void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
+{
+    if (!m_module || m_pendingAlter.takeOrphan(&entity)) {
+        delete &entity;
+        return;
+    }
+    m_pendingAlter.report(&entity, err == 0);
+    m_module->writeLog(err, "onAlterVisitorState");
+    if (err != 0) {
+        retried(m_pendingAlter, entity, err, &vzrpc::CVZBaseVisitorState::updateState);
+        return;
+    }
+    m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+    m_pendingAlter.remove(&entity);
+    delete &entity;
+}
+
+bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return false;
+    }
+    auto it = m_visitors.find(key);
+    if (it == m_visitors.end()) {
+        return false;
+    }
+    TVZVisitorRefer visitor = it->second;
+    if (visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId()) {
+        return false;
+    }
+    m_module->ownClerk().addChatVisitor(key);
+    visitor->setState(kStateTalking);
+    visitor->setReceptionClerkId(ownClerkId());
+    m_managers->ui().updateVisitor(visitor);
+    if (m_managers->chatting().isCurrentChat(key) && m_module->mainDialog()) {
+        m_module->mainDialog()->onVisitorTalkingWithMe(key);
+    }
+    alterVisitorState(key, kStateTalking);
+    return true;
+}
+
+void CVZVisitorDataManagement::inviteVisitor(const SVZContactKey& key)
+{
+    if (!m_module || getVisitorState(key) == kStateTalking) {
+        return;
+    }
+    if (setStateLocally(key, kStateInvited)) {
+        alterVisitorState(key, kStateInvited);
+        m_module->ownClerk().addInviteRecord();
+    }
+    if (IVZMessageDispatch* dispatch = m_module->messageDispatch()) {
+        CVZClerkInviteNotifyCommand command;
+        command.setFrom(m_module->userKey());
+        command.setTo(key);
+        command.setTime(m_module->serverTime());
+        const std::vector<uint8_t> bytes = command.encoded();
+        dispatch->sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    }
+    if (!m_managers->chatting().isTalking(key)) {
+        m_managers->chatting().addTalkingVisitor(key, 0);
+    }
+    m_managers->chatting().setCurrentChat(key);
+}
+
+void CVZVisitorDataManagement::directChatVisitor(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    auto it = m_visitors.find(key);
+    if (it == m_visitors.end()) {
+        return;
+    }
+    TVZVisitorRefer visitor = it->second;
+    if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
+        return;
+    }
+    if (visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId()) {
+        return;
+    }
+    visitor->setDirectChatFlag(1);
+    m_managers->ui().updateVisitor(visitor);
+    checkoutDirectChatting(key);
+    if (!m_managers->chatting().isTalking(key)) {
+        m_managers->chatting().addTalkingVisitor(key, 0);
+    }
+    m_managers->chatting().setCurrentChat(key);
+}
+
+void CVZVisitorDataManagement::checkoutDirectChatting(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    m_module->clerkTimers().startDirectUpdate(key);
+    m_module->writeLog(0, "call checkoutDirectChatting");
+    auto* entity = new vzrpc::CVZBaseVisitCount;
+    entity->visitorid = key.id;
+    entity->recepclerkid = ownClerkId();
+    entity->signal_DirectChatting.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutDirectChatting));
+    if (!entity->DirectChatting(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutDirectChatting(vzrpc::CVZBaseVisitCount& entity, int& err,
+                                                        int& otherClerkId)
+{
+    std::unique_ptr<vzrpc::CVZBaseVisitCount> owned(&entity);
+    const SVZContactKey key(1, entity.visitorid);
+    auto it = m_visitors.find(key);
+    TVZVisitorRefer visitor = it == m_visitors.end() ? TVZVisitorRefer() : it->second;
+    const bool known = it != m_visitors.end();
+    if (known) {
+        visitor->setDirectChatFlag(0);
+    }
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(0, "call onCheckoutDirectChatting");
+    if (err == 0 || err == kTakenByOtherClerk) {
+        if (known) {
+            visitor->setState(kStateTalking);
+            visitor->setReceptionClerkId(otherClerkId);
+        }
+        if (err == kTakenByOtherClerk) {
+            if (known) {
+                m_managers->ui().updateVisitor(visitor);
+            }
+            return;
+        }
+        m_managers->clerks().notifyVisitorChanged(key);
+        if (m_managers->chatting().isCurrentChat(key)) {
+            if (m_module->mainDialog()) {
+                m_module->mainDialog()->onVisitorTalkingWithMe(key);
+            }
+        } else if (known) {
+            m_managers->ui().updateVisitor(visitor);
+        }
+    } else if (err == VZRPC_ERR_HTTP && known) {
+        m_managers->ui().updateVisitor(visitor);
+    }
+}
+
+void CVZVisitorDataManagement::refreshMarkedVisitor(const SVZContactKey& key)
+{
+    auto it = m_visitors.find(key);
+    if (!m_module || it == m_visitors.end() || it->second->directChatFlag() == 0) {
+        return;
+    }
+    it->second->setDirectChatFlag(0);
+    m_managers->ui().updateVisitor(it->second);
+}
+
+void CVZVisitorDataManagement::alterVisitorPurposeIdentity(const SVZContactKey& key)
+{
+    auto it = m_visitors.find(key);
+    if (!m_module || it == m_visitors.end()) {
+        return;
+    }
+    TVZVisitorRefer visitor = it->second;
+    if (visitor->identity() == kIdentityMember || visitor->identity() == kIdentityPurpose) {
+        return;
+    }
+    visitor->setIdentity(kIdentityPurpose);
+    m_managers->ui().updateVisitor(visitor);
+    m_module->writeLog(0, "call alterVisitorPurposeIdentity");
+    auto* entity = new vzrpc::CVZBaseVisitorInfo;
+    entity->visitorid = key.id;
+    entity->websiteid = visitor->websiteId();
+    entity->identity = kIdentityPurpose;
+    entity->signal_AlterIdentity.connect(m_guard.to(&CVZVisitorDataManagement::onAlterVisitorInfo));
+    if (!entity->AlterIdentity(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onAlterVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
+{
+    std::unique_ptr<vzrpc::CVZBaseVisitorInfo> owned(&entity);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(err, "onAlterVisitorInfo");
+    if (err == 0) {
+        m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+    }
+}
+
+void CVZVisitorDataManagement::modifyVisitorCard(const SVZContactKey& key, std::string name,
+                                                 std::string telephone, std::string mobilePhone,
+                                                 std::string fax, std::string qq, std::string msn,
+                                                 std::string email, std::string address, std::string company,
+                                                 std::string remarks)
+{
+    auto it = m_visitors.find(key);
+    if (!m_module || it == m_visitors.end()) {
+        return;
+    }
+    TVZVisitorRefer visitor = it->second;
+    visitor->setName(name);
+    visitor->setTelephone(telephone);
+    visitor->setMobilePhone(mobilePhone);
+    visitor->setFaxNumber(fax);
+    visitor->setQq(qq);
+    visitor->setMsn(msn);
+    visitor->setEmail(email);
+    visitor->setAddress(address);
+    visitor->setCompany(company);
+    visitor->setRemarks(remarks);
+    m_managers->ui().updateVisitor(visitor);
+    m_module->writeLog(0, "call modifyVisitorCard");
+    auto* entity = new vzrpc::CVZBaseVisitorInfo;
+    entity->visitorid = key.id;
+    entity->websiteid = visitor->websiteId();
+    entity->name = name;
+    entity->telephonenumber = telephone;
+    entity->mobilephone = mobilePhone;
+    entity->faxnumber = fax;
+    entity->qq = qq;
+    entity->msn = msn;
+    entity->email = email;
+    entity->address = address;
+    entity->company = company;
+    entity->remarks = remarks;
+    entity->signal_Alter.connect(m_guard.to(&CVZVisitorDataManagement::onModifyVisitorCardInfo));
+    if (!entity->Alter(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
+{
+    std::unique_ptr<vzrpc::CVZBaseVisitorInfo> owned(&entity);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(err, "onModifyVisitorCardInfo");
+    const SVZContactKey key(1, entity.visitorid);
+    if (err != 0) {
+        if (m_module->mainDialog()) {
+            m_module->mainDialog()->onModifyVisitorCardFailed(key, err);
+        }
+        return;
+    }
+    m_managers->products().modifyVisitorProduct(key);
+    m_managers->clerks().notifyVisitorChanged(key);
+}
+
+// ---- the detail reads ----
+
+void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
+{
+    if (visitor->key().kind == -1) {
+        visitor->setKey(1, visitorId);
+        addVisitor(visitor);
+    } else {
+        m_managers->ui().updateVisitor(visitor);
+    }
+}
+
+void CVZVisitorDataManagement::checkoutVisitorInfo(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(0, "call checkoutVisitorInfo");
+    auto* entity = new vzrpc::CVZBaseVisitorInfo;
+    entity->visitorid = key.id;
+    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorInfo));
+    if (!entity->checkout(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
+{
+    if (!m_module || m_pendingInfo.takeOrphan(&entity)) {
+        delete &entity;
+        return;
+    }
+    m_pendingInfo.report(&entity, detailSucceeded(err));
+    m_module->writeLog(err, "onCheckoutVisitorInfo");
+    if (!detailSucceeded(err)) {
+        retried(m_pendingInfo, entity, err, &vzrpc::CVZBaseVisitorInfo::checkout);
+        return;
+    }
+    const SVZContactKey key(1, entity.visitorid);
+    TVZVisitorRefer visitor = findVisitor(key);
+    fillFromInfo(*visitor, entity, true);
+    show(visitor, entity.visitorid);
+    checkoutVisitCount(key);
+    m_managers->products().checkoutVisitorProduct(key);
+    m_pendingInfo.remove(&entity);
+    delete &entity;
+}
+
+void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(0, "call checkoutVisitCount");
+    auto* entity = new vzrpc::CVZBaseVisitCount;
+    entity->visitorid = key.id;
+    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitCount));
+    if (!entity->checkout(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
+                                                    std::vector<vzrpc::CVZBaseWebRecord>&)
+{
+    if (!m_module || m_pendingCount.takeOrphan(&entity)) {
+        delete &entity;
+        return;
+    }
+    m_pendingCount.report(&entity, detailSucceeded(err));
+    m_module->writeLog(err, "onCheckoutVisitCount");
+    if (!detailSucceeded(err)) {
+        retried(m_pendingCount, entity, err, &vzrpc::CVZBaseVisitCount::checkout);
+        return;
+    }
+    const SVZContactKey key(1, entity.visitorid);
+    TVZVisitorRefer visitor = findVisitor(key);
+    applyVisitCount(*visitor, entity, true);
+    if (visitor->key().kind == -1) {
+        show(visitor, entity.visitorid);
+    } else {
+        takeReceptionClerk(visitor, entity.recepclerkid, true);
+    }
+    visitor->setReceptionClerkId(entity.recepclerkid);
+    checkoutVisitorState(key);
+    m_pendingCount.remove(&entity);
+    delete &entity;
+}
+
+void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(0, "call checkoutVisitorState");
+    auto* entity = new vzrpc::CVZBaseVisitorState;
+    entity->visitorid = key.id;
+    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorState));
+    if (!entity->checkout(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
+{
+    if (!m_module || m_pendingState.takeOrphan(&entity)) {
+        delete &entity;
+        return;
+    }
+    m_pendingState.report(&entity, detailSucceeded(err));
+    m_module->writeLog(err, "onCheckoutVisitorState");
+    if (!detailSucceeded(err)) {
+        retried(m_pendingState, entity, err, &vzrpc::CVZBaseVisitorState::checkout);
+        return;
+    }
+    std::unique_ptr<vzrpc::CVZBaseVisitorState> owned(&entity);
+    m_pendingState.remove(&entity);
+    const SVZContactKey key(1, entity.visitorid);
+    auto it = m_visitors.find(key);
+    if (it == m_visitors.end()) {
+        return; // the state of a visitor not held is ignored
+    }
+    TVZVisitorRefer visitor = it->second;
+    const int state = entity.state;
+    const int old = visitor->state();
+    TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(visitor->receptionClerkId());
+    if (old == kStateTalking && state != kStateTalking) {
+        visitor->setStateChecked(true);
+    }
+    if (state == kStateTalking) {
+        m_managers->setTransferTarget(key, colleague->key());
+    } else {
+        m_managers->removeTransferred(key);
+        if (m_module->mainDialog()) {
+            m_module->mainDialog()->onVisitorStateChecked(visitor, colleague);
+        }
+    }
+    if ((old == kStateTalking && state == kStateOffline) ||
+        (state == kStateTalking && visitor->receptionClerkId() != ownClerkId())) {
+        m_module->ownClerk().removeChatVisitor(key);
+    }
+    visitor->setState(state);
+    if (visitor->stateChecked() && state != kStateOffline) {
+        m_managers->ui().addVisitor(visitor);
+    }
+    visitor->setStateChecked(false);
+    if (state == kStateOffline) {
+        visitor->setPageTitle(std::string());
+        visitor->setOnlineTime(0);
+        visitor->setOutTime(m_module->serverTime());
+        visitor->setRefuseCount(0);
+        if (m_managers->chatting().isCurrentChat(key) && m_module->mainDialog()) {
+            m_module->mainDialog()->onVisitorStateRefreshed(key);
+        }
+        removeVisitor(visitor);
+        return;
+    }
+    m_managers->ui().updateVisitor(visitor);
+    if (visitor->hasVisitRecord()) {
+        checkoutVisitRecord(entity.visitorid, visitor->signInValue());
+    }
+}
+
+void CVZVisitorDataManagement::checkoutVisitRecord(int visitorId, int recordId)
+{
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(0, "call checkoutVisitRecord");
+    auto* entity = new vzrpc::CVZBaseWebRecord;
+    entity->visitorid = visitorId;
+    entity->id = recordId;
+    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitRecord));
+    if (!entity->checkout(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err)
+{
+    std::unique_ptr<vzrpc::CVZBaseWebRecord> owned(&entity);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(err, "onCheckoutVisitRecord");
+    if (err != 0) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, entity.visitorid));
+    visitor->setVisitRecordId(entity.keywordusercount);
+    visitor->setPageTitle(entity.webname.empty() ? entity.weburl : entity.webname);
+    visitor->setPageUrl(entity.weburl);
+    visitor->setOnlineTime(entity.inserttime);
+    show(visitor, entity.visitorid);
+    if (visitor->hasVisitRecord()) {
+        visitor->setHasVisitRecord(false);
+        if (!visitor->visitRecordLoaded()) {
+            visitor->setVisitRecordLoaded(true);
+            m_managers->onVisitorSignedIn(visitor->key());
+        }
+    }
+}
+
+void CVZVisitorDataManagement::applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count,
+                                               bool withPageUrl) const
+{
+    visitor.setChatTimes(count.comtimes);
+    visitor.setVisitTimes(count.vistimes);
+    visitor.setInTime(count.intime);
+    visitor.setOnlineTime(count.intime);
+    visitor.setVisitorIp(count.visitorip);
+    visitor.setArea(count.area1);
+    visitor.setReferrer(count.referece);
+    visitor.setKeyword(count.keyword);
+    visitor.setPageTitle(count.pagename.empty() ? count.visitpage : count.pagename);
+    if (withPageUrl) {
+        visitor.setPageUrl(count.visitpage);
+    }
+    visitor.setLastClerkId(count.recepclerkid);
+}
+
+// A known visitor's serving clerk from its visit count: the colleague's name,
+// the conversation set when it was this clerk's, then the list row.
+void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId,
+                                                  bool fromReply)
+{
+    TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(receptionClerkId);
+    const bool colleagueKnown = colleague->key().kind != -1;
+    const bool changed = visitor->receptionClerkId() != receptionClerkId;
+    if ((fromReply || changed) && colleagueKnown) {
+        visitor->setReceptionClerkName(colleague->nickName());
+    }
+    if (changed) {
+        if (visitor->receptionClerkId() == ownClerkId()) {
+            m_module->ownClerk().removeChatVisitor(visitor->key());
+        }
+        visitor->setReceptionClerkId(receptionClerkId);
+        if (fromReply && m_module->mainDialog()) {
+            m_module->mainDialog()->onVisitCountChecked(visitor, colleague);
+        }
+    }
+    m_managers->ui().updateVisitor(visitor);
+}
+
+template <class Entity>
+bool CVZVisitorDataManagement::decode(const std::string& text, Entity& out, const char* what)
+{
+    std::optional<Entity> entity;
+    std::string why;
+    if (!vzrpc::decodeSignInText(text, entity, &why)) {
+        m_module->writeLog(-1, std::string("sign-in ") + what + " skipped: " + why);
+        return false;
+    }
+    if (!entity) {
+        return false; // no text, or no visitor named
+    }
+    out = *entity;
+    return true;
+}
+
+void CVZVisitorDataManagement::applySignInNotify(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return;
+    }
+    visitor->setStateChecked(true);
+    if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
+        visitor->setCheckedFlag(0);
+    }
+    m_visitors[visitor->key()] = visitor;
+}
+
+void CVZVisitorDataManagement::applySignInVisitorInfo(const std::string& text)
+{
+    vzrpc::CVZBaseVisitorInfo info;
+    if (!m_module || !decode(text, info, "visitor card")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, info.visitorid));
+    fillFromInfo(*visitor, info, false);
+    show(visitor, info.visitorid);
+    m_managers->products().checkoutVisitorProduct(SVZContactKey(1, info.visitorid));
+}
+
+void CVZVisitorDataManagement::applySignInVisitCount(const std::string& text)
+{
+    vzrpc::CVZBaseVisitCount count;
+    if (!m_module || !decode(text, count, "visit count")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
+    applyVisitCount(*visitor, count, false);
+    if (visitor->key().kind == -1) {
+        show(visitor, count.visitorid);
+    } else {
+        takeReceptionClerk(visitor, count.recepclerkid, false);
+    }
+    visitor->setReceptionClerkId(count.recepclerkid);
+}
+
+void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
+{
+    vzrpc::CVZBaseVisitorState entity;
+    if (!m_module || !decode(text, entity, "visitor state")) {
+        return;
+    }
+    const SVZContactKey key(1, entity.visitorid);
+    TVZVisitorRefer visitor = findVisitor(key);
+    const int old = visitor->state();
+    const int state = entity.state;
+    if (old == kStateTalking && state != kStateTalking) {
+        visitor->setStateChecked(true);
+    }
+    if (old == kStateTalking && state == kStateOffline) {
+        m_module->ownClerk().removeChatVisitor(key);
+    }
+    visitor->setState(state);
+    if (visitor->key().kind == -1) {
+        show(visitor, entity.visitorid);
+        return;
+    }
+    if (visitor->stateChecked() && state != kStateOffline) {
+        m_managers->ui().addVisitor(visitor);
+    }
+    visitor->setStateChecked(false);
+    if (state != kStateOffline) {
+        m_managers->ui().updateVisitor(visitor);
+        return;
+    }
+    visitor->setPageTitle(std::string());
+    visitor->setOnlineTime(0);
+    visitor->setOutTime(m_module->serverTime());
+    visitor->setRefuseCount(0);
+    removeVisitor(visitor);
+}
+
+void CVZVisitorDataManagement::applySignInWebRecord(const std::string& text)
+{
+    vzrpc::CVZBaseWebRecord record;
+    if (!m_module || !decode(text, record, "visited page")) {
+        return;
+    }
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
+    visitor->setVisitRecordId(record.keywordusercount);
+    visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
+    visitor->setOnlineTime(record.inserttime);
+    visitor->setPageUrl(record.weburl);
+    show(visitor, record.visitorid);
+    visitor->setHasVisitRecord(false);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The visitors of the clerk's web sites while the clerk is signed in: who is
+// on a site, in which state (0 offline, 1 browsing, 2 in a conversation,
+// 3 refused an invitation, 4 invited) and served by which clerk. Visitors come
+// from each site's list (at load and every 300 s), from a message or transfer
+// of a visitor not yet listed, and from the detail reads that fill a new
+// record (card, then visit count, then state, then the visited page).
+//
+// The information, visit-count, state and state-change requests are retried
+// at most three times at once; a cancelled one is never retried. Every change
+// reaches the main window through the UI bridge. GUI thread only.
+
+#include "VZClerkModuleContext.h"
+#include "VZRemoteCall.h"
+
+#include <map>
+#include <string>
+
+namespace vzrpc {
+class CVZBaseWebSite;
+class CVZBaseVisitorInfo;
+class CVZBaseVisitCount;
+class CVZBaseVisitorState;
+class CVZBaseWebRecord;
+} // namespace vzrpc
+
+class CVZClerkWorkManagers;
+
+class CVZVisitorDataManagement
+{
+public:
+    CVZVisitorDataManagement() : m_guard(this) {}
+
+    void setModule(IVZClerkModuleContext* module) { m_module = module; }
+    void setManagers(CVZClerkWorkManagers* managers) { m_managers = managers; }
+
+    // A fresh record (key kind -1), not stored, for a key that is not listed.
+    TVZVisitorRefer findVisitor(const SVZContactKey& key) const;
+    int getVisitorState(const SVZContactKey& key) const;
+    bool hasVisitor(const SVZContactKey&) const { return false; }
+    TVZVisitorRefer addVisitorByKey(const SVZContactKey& key);
+    void addVisitor(TVZVisitorRefer visitor);
+    void removeVisitor(TVZVisitorRefer visitor);
+    void removeAllVisitors();
+    void clear();
+    std::map<SVZContactKey, TVZVisitorRefer> visitorsOfWebsite(int websiteId) const;
+    std::vector<SVZContactKey> visitorKeys() const;
+
+    bool setVisitorTalkingWithMe(const SVZContactKey& key);
+    bool changeVisitorState(const SVZContactKey& key, int state);
+    bool alterVisitorState(const SVZContactKey& key, int state);
+    void inviteVisitor(const SVZContactKey& key);
+    void directChatVisitor(const SVZContactKey& key);
+    void checkoutDirectChatting(const SVZContactKey& key);
+    void refreshMarkedVisitor(const SVZContactKey& key);
+    void alterVisitorPurposeIdentity(const SVZContactKey& key);
+    void modifyVisitorCard(const SVZContactKey& key, std::string name, std::string telephone,
+                           std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                           std::string email, std::string address, std::string company, std::string remarks);
+    bool checkoutVisitorList(int websiteId);
+
+    // The detail reads.
+    void checkoutVisitorInfo(const SVZContactKey& key);
+    void checkoutVisitCount(const SVZContactKey& key);
+    void checkoutVisitorState(const SVZContactKey& key);
+    void checkoutVisitRecord(int visitorId, int recordId);
+
+    // The data a visitor's sign-in command carries, in this order; a text that
+    // is no struct of a visitor is skipped with a log line.
+    void applySignInNotify(TVZVisitorRefer visitor);
+    void applySignInVisitorInfo(const std::string& text);
+    void applySignInVisitCount(const std::string& text);
+    void applySignInVisitorState(const std::string& text);
+    void applySignInWebRecord(const std::string& text);
+
+    std::size_t pendingRequests() const
+    {
+        return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
+    }
+
+private:
+    void onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site, int& err,
+                               std::vector<vzrpc::CVZBaseVisitorInfo>& list);
+    void onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err);
+    void onCheckoutDirectChatting(vzrpc::CVZBaseVisitCount& entity, int& err, int& otherClerkId);
+    void onAlterVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err);
+    void onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err);
+    void onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err);
+    void onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
+                              std::vector<vzrpc::CVZBaseWebRecord>&);
+    void onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err);
+    void onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err);
+
+    bool setStateLocally(const SVZContactKey& key, int state);
+    void storeNew(TVZVisitorRefer visitor);
+    void show(TVZVisitorRefer visitor, int visitorId);
+    int ownClerkId() const;
+    void applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count, bool withPageUrl) const;
+    void takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId, bool fromReply);
+    template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
+    void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
+    template <class Entity>
+    bool retried(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
+                 bool (Entity::*op)(std::string));
+
+    std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
+    TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;
+    TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
+    TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;
+    TVZPendingRequests<vzrpc::CVZBaseVisitCount> m_pendingCount;
+    IVZClerkModuleContext* m_module = nullptr;  // not owned
+    CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us
+    TVZReplyGuard<CVZVisitorDataManagement> m_guard;
+};

@@ -1,0 +1,229 @@
+// Colleague clerks against the simulated remote API: shown entries per group,
+// state changes reaching every entry, state reads with their bounded retries,
+// cancellation and clearing while a read is in flight, and the "CLESTATU"
+// broadcast.
+
+#include "managers_env.h"
+
+#include <gtest/gtest.h>
+
+using managertest::FakeModule;
+using managertest::RecordingMainWindow;
+
+namespace {
+
+QJsonObject clerkInfo(int id, int userid, const char* nickname)
+{
+    return {{"id", id}, {"userid", userid}, {"nickname", nickname}};
+}
+
+class Colleagues : public managertest::ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        module.dialog = &window;
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    }
+    void TearDown() override
+    {
+        ServiceTest::TearDown();
+        managers.reset();
+    }
+    // Group g of site 3 lists the clerks; every clerk with state `state`.
+    void scriptGroup(int group, const QJsonArray& clerks, int state)
+    {
+        QJsonArray states;
+        for (const auto& clerk : clerks)
+            states.append(
+                QJsonObject{{"clerkid", clerk.toObject().value("id")}, {"visitornum", 3}, {"state", state}});
+        service().script("CVZBaseClerkGroupInfo__checkoutClerkList",
+                         {reply({{"this", QJsonObject{{"id", group}, {"websiteid", 3}}},
+                                 {"err", 0},
+                                 {"ClerkList", clerks},
+                                 {"ClerkStateList", states}})});
+    }
+    void loadGroup(int group, int count)
+    {
+        managers->clerks().checkoutClerkList(group, 3);
+        ASSERT_TRUE(waitForLog(module, "onCheckoutClerkList", count));
+    }
+    int stateCalls()
+    {
+        int n = 0;
+        for (const std::string& method : methods())
+            n += method == "CVZBaseClerkState__checkout" ? 1 : 0;
+        return n;
+    }
+
+    FakeModule module;
+    RecordingMainWindow window;
+    std::unique_ptr<CVZClerkWorkManagers> managers;
+    const SVZContactKey ann{0, 1501};
+};
+
+TEST_F(Colleagues, ColleagueInTwoGroupsIsShownTwiceAndEveryEntryHearsOfAChange)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(32, {clerkInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    loadGroup(32, 2);
+    ASSERT_EQ(window.clerks.size(), 2u);
+    window.clerks[0]->setStatus(3); // the entries keep their own statuses
+    managers->setColleagueState(ann, 2);
+    ASSERT_EQ(window.statusChanges.size(), 2u);
+    EXPECT_EQ(window.statusChanges[0].previous, 3);
+    EXPECT_EQ(window.statusChanges[1].previous, 1);
+    EXPECT_EQ(window.statusChanges[1].now, 2);
+    EXPECT_EQ(managers->findClerk(ann)->status(), 2);
+
+    managers->stopSession(); // a lost session: everybody off line
+    EXPECT_EQ(window.statusChanges.back().now, 0);
+    EXPECT_EQ(managers->findClerk(ann)->status(), 0);
+}
+
+TEST_F(Colleagues, SameGroupLoadedTwiceAddsNothingNew)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 2);
+    loadGroup(31, 1);
+    loadGroup(31, 2);
+    EXPECT_EQ(window.clerks.size(), 1u);
+    EXPECT_EQ(module.statusNotices.size(), 1u) << "no second CLESTATU";
+    ASSERT_EQ(window.statusChanges.size(), 1u);
+    EXPECT_EQ(window.statusChanges[0].previous, 1);
+    EXPECT_EQ(window.statusChanges[0].now, 2);
+}
+
+TEST_F(Colleagues, StateReplyZeroClearsTheShownCountOnly)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    service().script(
+        "CVZBaseClerkState__checkout",
+        {reply({{"this", QJsonObject{{"clerkid", 501}, {"visitornum", 5}, {"state", 0}}}, {"err", 0}})});
+    managers->clerks().checkoutClerkState(ann);
+    ASSERT_TRUE(waitForLog(module, "oncheckoutClerkState"));
+    EXPECT_EQ(window.clerks[0]->talkVisitorCount(), 0);
+    EXPECT_EQ(window.clerks[0]->status(), 0);
+    EXPECT_EQ(managers->findClerk(ann)->talkVisitorCount(), 3);
+    EXPECT_EQ(params(1).value("this").toObject().value("clerkid").toInt(), 501);
+}
+
+TEST_F(Colleagues, StateReadsRetryThreeTimesAtMost)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    struct Case
+    {
+        const char* name;
+        QJsonArray actions;
+        int calls;
+        int finalState;
+    };
+    const Case cases[] = {
+        {"four failures", {http500(), http500(), echo(4), fault()}, 4, 1},
+        {"two failures then success",
+         {http500(), echo(9),
+          reply({{"this", QJsonObject{{"clerkid", 501}, {"visitornum", 1}, {"state", 3}}}, {"err", 0}})},
+         3,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        module.log.clear();
+        service().script("CVZBaseClerkState__checkout", c.actions);
+        managers->clerks().checkoutClerkState(ann);
+        ASSERT_TRUE(waitForLog(module, "oncheckoutClerkState", c.calls));
+        vztest::pumpUntil([&] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                          managertest::kWaitMs);
+        EXPECT_EQ(stateCalls(), c.calls);
+        EXPECT_EQ(managers->clerks().pendingStateReads(), 0u);
+        EXPECT_EQ(managers->findClerk(ann)->status(), c.finalState);
+    }
+    module.log.clear();
+    managers->clerks().checkoutClerkState(SVZContactKey(0, 4));
+    EXPECT_EQ(module.logTexts(), std::vector<std::string>{"call checkoutClerkState"})
+        << "unknown: only the line";
+}
+
+TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetried)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "cleared");
+        service().reset();
+        module.log.clear();
+        QJsonObject held = http500();
+        held["gate"] = true;
+        service().script("CVZBaseClerkState__checkout", {http500(), held});
+        if (!cancel) {
+            // After the clear the colleague is gone; load it again for the next case.
+            scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+        }
+        managers->clerks().checkoutClerkState(ann);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return service().calls().size() >= 2; }, managertest::kWaitMs));
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        EXPECT_EQ(managers->clerks().pendingStateReads(), 1u) << "listed after its first failure";
+        if (cancel) {
+            vzrpc::g_webSiteClerkModule.cancelAllRequests();
+        } else {
+            managers->clear();
+        }
+        EXPECT_EQ(managers->clerks().pendingStateReads(), cancel ? 1u : 0u);
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return module.countLog("oncheckoutClerkState") >= (cancel ? 2 : 1); },
+                              managertest::kWaitMs));
+        vztest::pumpUntil([&] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                          managertest::kWaitMs);
+        EXPECT_EQ(stateCalls(), 2);
+        EXPECT_EQ(managers->clerks().pendingStateReads(), 0u);
+        if (cancel) {
+            EXPECT_EQ(module.codeOf("oncheckoutClerkState"), 5005);
+        }
+    }
+}
+
+TEST_F(Colleagues, InformationReplyRenamesAndRereadsState)
+{
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    service().script(
+        "CVZBaseClerkInfo__checkoutInfoByUserId",
+        {reply({{"this", QJsonObject{{"userid", 1501}, {"nickname", "Anna"}, {"jobnumber", "J7"}}},
+                {"err", 0}})});
+    managers->clerks().checkoutClerkInfo(ann);
+    ASSERT_TRUE(waitForLog(module, "onCheckoutClerkInfo"));
+    ASSERT_TRUE(waitForLog(module, "oncheckoutClerkState"));
+    EXPECT_EQ(window.clerks[0]->nickName(), "Anna");
+    EXPECT_EQ(managers->findClerk(ann)->jobNumber(), "J7");
+}
+
+TEST_F(Colleagues, VisitorChangeIsToldToEveryColleague)
+{
+    managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));
+    EXPECT_TRUE(module.dispatch.sent.empty());
+    scriptGroup(31, {clerkInfo(501, 1501, "Ann"), clerkInfo(502, 1502, "Bob")}, 1);
+    loadGroup(31, 1);
+    module.state = 2;
+    managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));
+    ASSERT_EQ(module.dispatch.sent.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& sent = module.dispatch.sent[i];
+        EXPECT_EQ(sent.to, SVZContactKey(0, static_cast<int>(1501 + i)));
+        CVZStatusNotifyCommand command(sent.bytes.data(), static_cast<int>(sent.bytes.size()));
+        EXPECT_EQ(command.state(), 2u);
+        EXPECT_EQ(command.contact(), SVZContactKey(1, 44));
+    }
+}
+
+} // namespace

@@ -1,0 +1,387 @@
+// Visitors against the simulated remote API: a site's list merged into the
+// online visitors, states changed locally and on the service with bounded
+// retries, invitations, direct chats, the detail reads of a new visitor and
+// the end of a session.
+
+#include "managers_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using managertest::FakeModule;
+using managertest::RecordingMainWindow;
+
+namespace {
+
+QJsonObject listed(int id, const char* name, int ischat = 0)
+{
+    return {{"visitorid", id}, {"websiteid", 3}, {"name", name}, {"identity", 1}, {"ischat", ischat}};
+}
+
+class VisitorWindow : public RecordingMainWindow
+{
+public:
+    std::vector<SVZContactKey> added, deleted, updated;
+    int addVisitor(TVZVisitorRefer visitor) override
+    {
+        note("addVisitor");
+        added.push_back(visitor->key());
+        return 0;
+    }
+    int deleteVisitor(TVZVisitorRefer visitor) override
+    {
+        note("deleteVisitor");
+        deleted.push_back(visitor->key());
+        return 0;
+    }
+    int updateVisitor(TVZVisitorRefer visitor) override
+    {
+        note("updateVisitor");
+        updated.push_back(visitor->key());
+        return 0;
+    }
+};
+
+class Visitors : public managertest::ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        module.dialog = &window;
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    }
+    void TearDown() override
+    {
+        ServiceTest::TearDown();
+        managers.reset();
+    }
+    // The detail replies of the listed visitors: served by `reception`, in `state`.
+    void scriptDetails(const QJsonArray& visitors, int state, int reception)
+    {
+        QJsonArray counts, states;
+        for (const auto& visitor : visitors) {
+            const int id = visitor.toObject().value("visitorid").toInt();
+            counts.append(
+                reply({{"this", QJsonObject{{"visitorid", id}, {"recepclerkid", reception}}}, {"err", 0}}));
+            states.append(reply({{"this", QJsonObject{{"visitorid", id}, {"state", state}}}, {"err", 0}}));
+        }
+        service().script("CVZBaseVisitCount__checkout", counts);
+        service().script("CVZBaseVisitorState__checkout", states);
+    }
+    // Loads the list and waits until every listed visitor's detail chain ended.
+    void loadList(const QJsonArray& visitors, int round, int state = 1, int reception = 0)
+    {
+        scriptDetails(visitors, state, reception);
+        m_chains += visitors.size();
+        loadListOnly(visitors, round);
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains));
+    }
+    void loadListOnly(const QJsonArray& visitors, int round)
+    {
+        service().script("CVZBaseWebSite__checkOnlientVisitor",
+                         {reply({{"this", QJsonObject{{"id", 3}}}, {"err", 0}, {"visitorList", visitors}})});
+        managers->visitors().checkoutVisitorList(3);
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorList", round));
+    }
+    int callsOf(const std::string& method)
+    {
+        const std::vector<std::string> all = methods();
+        return static_cast<int>(std::count(all.begin(), all.end(), method));
+    }
+    struct Placed
+    {
+        int id;
+        int state;
+        int receptionClerk;
+    };
+    // Lists the visitors of site 3, then gives each its state and clerk.
+    void place(std::initializer_list<Placed> visitors)
+    {
+        QJsonArray list;
+        for (const Placed& placed : visitors)
+            list.append(listed(placed.id, "v"));
+        loadList(list, ++m_lists);
+        for (const Placed& placed : visitors) {
+            TVZVisitorRefer visitor = managers->findVisitor(SVZContactKey(1, placed.id));
+            visitor->setState(placed.state);
+            visitor->setReceptionClerkId(placed.receptionClerk);
+        }
+    }
+    TVZVisitorRefer place(int id, int state, int receptionClerk)
+    {
+        place({{id, state, receptionClerk}});
+        return managers->findVisitor(SVZContactKey(1, id));
+    }
+    int indexOf(const std::string& method)
+    {
+        const std::vector<std::string> all = methods();
+        return static_cast<int>(std::find(all.begin(), all.end(), method) - all.begin());
+    }
+
+    FakeModule module;
+    VisitorWindow window;
+    std::unique_ptr<CVZClerkWorkManagers> managers;
+    int m_lists = 0;
+    int m_chains = 0;
+};
+
+TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
+{
+    loadList({listed(101, "Ann", 5), listed(102, "Bob", 6)}, 1);
+    EXPECT_EQ(window.added, (std::vector<SVZContactKey>{{1, 101}, {1, 102}}));
+    TVZVisitorRefer bob = managers->findVisitor(SVZContactKey(1, 102));
+    EXPECT_EQ(bob->state(), 1);
+    EXPECT_EQ(bob->chatMark(), 2);
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->chatMark(), 1);
+    bob->setName("Bob, renamed here");
+    EXPECT_EQ(module.statusNotices.size(), 2u);
+
+    loadList({listed(102, "Bob"), listed(103, "Cid")}, 2);
+    EXPECT_EQ(window.deleted, (std::vector<SVZContactKey>{{1, 101}}));
+    EXPECT_EQ(window.added.back(), SVZContactKey(1, 103));
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 102))->name(), "Bob, renamed here");
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->key().kind, -1)
+        << "gone, and not added by the lookup";
+    EXPECT_EQ(managers->visitorKeys().size(), 2u);
+    EXPECT_EQ(module.statusNotices.size(), 4u) << "every visitor of the site again";
+
+    loadList({}, 3);
+    EXPECT_EQ(window.deleted.size(), 3u);
+    EXPECT_TRUE(managers->visitorKeys().empty());
+    EXPECT_EQ(callsOf("CVZBaseVisitCount__checkout"), 4);
+    EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkoutProductList"), 4);
+}
+
+TEST_F(Visitors, InvitationSetsStateOnceAndSendsTheCommandEveryTime)
+{
+    place({{101, 1, 0}, {102, 2, module.own.clerkId()}});
+    managers->visitors().inviteVisitor(SVZContactKey(1, 102));
+    EXPECT_TRUE(module.dispatch.sent.empty()) << "a visitor in conversation is not invited";
+    managers->visitors().inviteVisitor(SVZContactKey(1, 101));
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->state(), 4);
+    managers->findVisitor(SVZContactKey(1, 101))->setReceptionClerkId(module.own.clerkId());
+    managers->visitors().inviteVisitor(SVZContactKey(1, 101));
+    ASSERT_EQ(module.dispatch.sent.size(), 2u);
+    CVZClerkInviteNotifyCommand command(module.dispatch.sent[0].bytes.data(),
+                                        static_cast<int>(module.dispatch.sent[0].bytes.size()));
+    EXPECT_EQ(command.to(), SVZContactKey(1, 101));
+    EXPECT_EQ(command.from(), SVZContactKey(0, 900));
+    EXPECT_EQ(module.inviteRecords, 1);
+    ASSERT_TRUE(waitForLog(module, "onAlterVisitorState"));
+    EXPECT_EQ(callsOf("CVZBaseVisitorState__updateState"), 1);
+    EXPECT_TRUE(managers->chatting().isCurrentChat(SVZContactKey(1, 101)));
+}
+
+TEST_F(Visitors, StateChangesRetryThreeTimesAtMostAndTellColleagues)
+{
+    place(101, 1, 0);
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 1501);
+    managers->clerks().addOrUpdateClerk(colleague);
+    struct Case
+    {
+        const char* name;
+        QJsonArray actions;
+        int calls;
+        size_t notices;
+        int state;
+    };
+    const Case cases[] = {{"four failures", {http500(), fault(), echo(4), http500()}, 4, 0, 2},
+                          {"two failures, then success", {http500(), echo(9), echo(0)}, 3, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        module.log.clear();
+        module.dispatch.sent.clear();
+        service().script("CVZBaseVisitorState__updateState", c.actions);
+        EXPECT_TRUE(managers->visitors().changeVisitorState(SVZContactKey(1, 101), c.state));
+        ASSERT_TRUE(waitForLog(module, "onAlterVisitorState", c.calls));
+        vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                          managertest::kWaitMs);
+        EXPECT_EQ(callsOf("CVZBaseVisitorState__updateState"), c.calls);
+        EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+        EXPECT_EQ(module.dispatch.sent.size(), c.notices);
+        EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->state(), c.state) << "the local state stays";
+    }
+    EXPECT_EQ(module.chatVisitors.count(SVZContactKey(1, 101)), 1u) << "only a change to browsing ends it";
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->refuseCount(), 1);
+    EXPECT_FALSE(managers->visitors().changeVisitorState(SVZContactKey(1, 999), 2));
+}
+
+TEST_F(Visitors, DirectChatNeedsTheMiniWindowAndFollowsTheReply)
+{
+    place(101, 1, 0);
+    managers->websites().setMiniWindowFlag(3, 0);
+    window.updated.clear();
+    managers->visitors().directChatVisitor(SVZContactKey(1, 101));
+    EXPECT_TRUE(window.updated.empty());
+    EXPECT_TRUE(module.directUpdates.empty());
+
+    managers->websites().setMiniWindowFlag(3, 1);
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 1501);
+    managers->clerks().addOrUpdateClerk(colleague);
+    service().script("CVZBaseVisitCount__DirectChatting",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}}}, {"err", 20}, {"otherclerkid", 55}})});
+    managers->visitors().directChatVisitor(SVZContactKey(1, 101));
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->directChatFlag(), 1);
+    EXPECT_EQ(module.directUpdates, std::vector<SVZContactKey>{SVZContactKey(1, 101)});
+    ASSERT_TRUE(waitForLog(module, "call onCheckoutDirectChatting"));
+    TVZVisitorRefer visitor = managers->findVisitor(SVZContactKey(1, 101));
+    EXPECT_EQ(visitor->state(), 2);
+    EXPECT_EQ(visitor->receptionClerkId(), 55);
+    EXPECT_EQ(visitor->directChatFlag(), 0);
+    EXPECT_TRUE(module.dispatch.sent.empty()) << "taken by another clerk: no CLESTATU";
+    EXPECT_EQ(params(indexOf("CVZBaseVisitCount__DirectChatting"))
+                  .value("this")
+                  .toObject()
+                  .value("recepclerkid")
+                  .toInt(),
+              module.own.clerkId());
+
+    visitor->setDirectChatFlag(1); // the 6 s timer clears a flag no reply cleared
+    managers->refreshMarkedVisitor(SVZContactKey(1, 101));
+    EXPECT_EQ(visitor->directChatFlag(), 0);
+}
+
+TEST_F(Visitors, VisitorAddedByKeyIsFilledByTheDetailChain)
+{
+    managers->websites().setMiniWindowFlag(3, 0);
+    service().script("CVZBaseVisitorInfo__checkout",
+                     {http500(), reply({{"this", listed(101, "Ann")}, {"err", 2}})});
+    service().script("CVZBaseVisitCount__checkout", {reply({{"this", QJsonObject{{"visitorid", 101},
+                                                                                 {"pagename", ""},
+                                                                                 {"visitpage", "http://p/1"},
+                                                                                 {"recepclerkid", 90},
+                                                                                 {"vistimes", 3}}},
+                                                            {"err", 0}})});
+    service().script("CVZBaseVisitorState__checkout",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 1}}}, {"err", 0}})});
+    TVZVisitorRefer visitor = managers->visitors().addVisitorByKey(SVZContactKey(1, 101));
+    EXPECT_EQ(visitor->name(), "101");
+    EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 101)});
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState"));
+    EXPECT_EQ(module.countLog("onCheckoutVisitorInfo"), 2) << "one failure, then code 2 read as success";
+    EXPECT_EQ(visitor->name(), "Ann");
+    EXPECT_EQ(visitor->websiteId(), 3);
+    EXPECT_EQ(visitor->checkedFlag(), 0) << "the site's mini window is off";
+    EXPECT_EQ(visitor->pageTitle(), "http://p/1");
+    EXPECT_EQ(visitor->visitTimes(), 3);
+    EXPECT_EQ(visitor->receptionClerkId(), 90);
+    EXPECT_EQ(visitor->state(), 1);
+    EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+}
+
+TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
+{
+    TVZVisitorRefer visitor = place(101, 2, module.own.clerkId());
+    visitor->setPageTitle("page");
+    visitor->setRefuseCount(2);
+    module.chatVisitors.insert(SVZContactKey(1, 101));
+    service().script("CVZBaseVisitorState__checkout",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 0}}}, {"err", 0}})});
+    managers->visitors().checkoutVisitorState(SVZContactKey(1, 101));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains + 1));
+    EXPECT_EQ(visitor->state(), 0);
+    EXPECT_TRUE(visitor->pageTitle().empty());
+    EXPECT_EQ(visitor->refuseCount(), 0);
+    EXPECT_EQ(visitor->outTime(), module.serverTime());
+    EXPECT_EQ(module.chatVisitors.count(SVZContactKey(1, 101)), 0u);
+    EXPECT_EQ(window.deleted, std::vector<SVZContactKey>{SVZContactKey(1, 101)});
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->key(), SVZContactKey(1, 101));
+}
+
+TEST_F(Visitors, SessionStopEndsEveryConversationWithThisClerk)
+{
+    place({{101, 2, module.own.clerkId()}, {102, 2, 55}});
+    module.chatVisitors = {SVZContactKey(1, 101), SVZContactKey(1, 102)};
+    managers->stopSession();
+    EXPECT_EQ(module.chatVisitors, std::set<SVZContactKey>{SVZContactKey(1, 102)});
+    EXPECT_TRUE(managers->visitorKeys().empty());
+    EXPECT_EQ(window.deleted.size(), 2u);
+}
+
+TEST_F(Visitors, FailedCardChangeIsReportedAndASuccessSendsTheProducts)
+{
+    place(101, 1, 0);
+    service().script("CVZBaseVisitorInfo__Alter", {echo(8), echo(0)});
+    const SVZContactKey key(1, 101);
+    managers->visitors().modifyVisitorCard(key, "N", "T", "M", "F", "Q", "S", "E", "A", "C", "R");
+    ASSERT_TRUE(waitForLog(module, "onModifyVisitorCardInfo"));
+    ASSERT_EQ(window.cardFailures.size(), 1u);
+    EXPECT_EQ(window.cardFailures[0].second, 8);
+    EXPECT_EQ(managers->findVisitor(key)->remarks(), "R") << "the record keeps the new values";
+    managers->visitors().modifyVisitorCard(key, "N", "T", "M", "F", "Q", "S", "E", "A", "C", "R");
+    ASSERT_TRUE(waitForLog(module, "onModifyVisitorProduct"));
+    EXPECT_EQ(callsOf("CVZBaseVisitorInfo__bulksUpdateProducts"), 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string member(const char* name, int value)
+{
+    return std::string("<member><name>") + name + "</name><value><int>" + std::to_string(value) +
+           "</int></value></member>";
+}
+std::string member(const char* name, const char* value)
+{
+    return std::string("<member><name>") + name + "</name><value><string>" + value +
+           "</string></value></member>";
+}
+std::string structText(const std::string& members)
+{
+    return "<value><struct>" + members + "</struct></value>";
+}
+
+TEST_F(Visitors, SignInTextsFillANewVisitorWithoutAnyRead)
+{
+    TVZVisitorRefer visitor;
+    visitor->setKey(1, 301);
+    visitor->setName("301");
+    visitor->setWebsiteId(3);
+    visitor->setState(1);
+    visitor->setHasVisitRecord(true);
+    managers->visitors().applySignInNotify(visitor);
+    EXPECT_TRUE(window.added.empty()) << "the notice shows nothing yet";
+    managers->visitors().applySignInVisitorInfo(structText(member("visitorid", 301) + member("websiteid", 3) +
+                                                           member("name", "Dora") + member("ischat", 5)));
+    managers->visitors().applySignInVisitCount(
+        structText(member("visitorid", 301) + member("recepclerkid", 55) + member("pagename", "Home") +
+                   member("visitpage", "http://h/")));
+    managers->visitors().applySignInVisitorState(structText(member("visitorid", 301) + member("state", 1)));
+    managers->visitors().applySignInWebRecord(
+        structText(member("visitorid", 301) + member("webname", "Prices") + member("weburl", "http://h/p") +
+                   member("keywordusercount", 9)));
+    EXPECT_EQ(visitor->name(), "Dora");
+    EXPECT_EQ(visitor->chatMark(), 0) << "the sign-in card carries no chat mark";
+    EXPECT_EQ(visitor->receptionClerkId(), 55);
+    EXPECT_EQ(visitor->pageTitle(), "Prices");
+    EXPECT_EQ(visitor->pageUrl(), "http://h/p");
+    EXPECT_EQ(visitor->visitRecordId(), 9);
+    EXPECT_FALSE(visitor->hasVisitRecord()) << "so no visited-page read follows";
+    EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 301)})
+        << "re-added once, at its first state";
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 301))->key(), SVZContactKey(1, 301));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorProduct"));
+    EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkout"), 0);
+    EXPECT_EQ(callsOf("CVZBaseWebRecord__checkout"), 0);
+}
+
+TEST_F(Visitors, SignInTextsThatNameNoVisitorAreSkipped)
+{
+    for (const std::string& text :
+         {std::string(), std::string("<value><int>4</int></value>"), std::string("<value"),
+          structText(member("name", "nobody")), structText(member("visitorid", "x"))}) {
+        SCOPED_TRACE(text);
+        managers->visitors().applySignInVisitorInfo(text);
+        managers->visitors().applySignInVisitorState(text);
+    }
+    EXPECT_TRUE(managers->visitorKeys().empty());
+    EXPECT_TRUE(window.calls.empty());
+}
+
+} // namespace
