@@ -885,6 +885,41 @@ std::string CVZOnlineClerkClient::findPasswordUrl()
     return CVZGlobalConfig::findPasswordURL();
 }
 
+std::string CVZOnlineClerkClient::enterpriseUrl()
+{
+    return m_clerkModule->enterpriseUrl();
+}
+
+std::string CVZOnlineClerkClient::userCenterPageUrl()
+{
+    return m_clerkModule->userCenterPageUrl();
+}
+
+std::string CVZOnlineClerkClient::moduleLoginUrlWithFlag()
+{
+    return m_clerkModule->moduleLoginUrlWithFlag();
+}
+
+std::string CVZOnlineClerkClient::signUpUrl()
+{
+    return m_clerkModule->signUpUrl();
+}
+
+std::string CVZOnlineClerkClient::contactSupportUrl()
+{
+    return m_clerkModule->contactSupportUrl();
+}
+
+std::string CVZOnlineClerkClient::clerkListUrl()
+{
+    return m_clerkModule->clerkListUrl();
+}
+
+std::string CVZOnlineClerkClient::visitorPageUrl(const SVZContactKey& visitor)
+{
+    return m_clerkModule->visitorPageUrl(visitor);
+}
+
 sqlite3* CVZOnlineClerkClient::localDatabase()
 {
     return m_chatLogDatabase.handle();

@@ -151,6 +151,14 @@ public:
     // <head-image folder>H-<user id>-1.bmp
     std::wstring headImagePath() override;
     std::string findPasswordUrl();
+    // The clerk module's web-API addresses.
+    std::string enterpriseUrl();
+    std::string userCenterPageUrl();
+    std::string moduleLoginUrlWithFlag();
+    std::string signUpUrl();
+    std::string contactSupportUrl();
+    std::string clerkListUrl();
+    std::string visitorPageUrl(const SVZContactKey& visitor);
     sqlite3* localDatabase() override;
     bool chatLogTableExists(std::string table) override;
     IVZUserManagement* userManagement() override;

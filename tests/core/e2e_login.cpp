@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -408,6 +409,95 @@ TEST_F(EndToEndLogin, CloseButtonOfTheMainWindowOnlyHidesIt)
     // The tray icon shows it again, and showing it asks for the next chat.
     EXPECT_EQ(client.ask("icon"), "ok 0");
     EXPECT_EQ(client.status("shown"), 1);
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEndStart, UnreadableServerXmlEndsTheProgramWithCodeThree)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KWZKF_PROGRAM_DIR", program.path());
+    env.insert("HOME", program.path());
+    env.insert("XDG_CONFIG_HOME", program.path() + "/config");
+    env.insert("XDG_DATA_HOME", program.path() + "/data");
+    client.setProcessEnvironment(env);
+    client.start(vztest::HeadlessClient::programPath(), QStringList());
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 3);
+    EXPECT_TRUE(client.readAllStandardError().contains("file server.xml load fail!"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EndToEndLogin, TrayStateMenuSendsTheChosenStates)
+{
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}})
+            .isEmpty())
+        << m_service.error().toStdString();
+    for (int state : {2, 3, 1}) {
+        SCOPED_TRACE(state);
+        const int since = m_service.mark();
+        EXPECT_EQ(client.ask(QString("state %1").arg(state)), "ok 0");
+        EXPECT_FALSE(
+            m_service
+                .waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", state}},
+                         since)
+                .isEmpty())
+            << m_service.error().toStdString();
+    }
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class EndToEndUpdate : public EndToEndLogin
+{
+protected:
+    vztest::SimulatedService::Options options() override
+    {
+        vztest::SimulatedService::Options o;
+        o.updaterStandIn = true;
+        return o;
+    }
+};
+
+TEST_F(EndToEndUpdate, UpdaterStartsWithItsOneArgumentAtStartAndAfterLogin)
+{
+    const QString url = m_service.description().value("urls").toObject().value("update").toString();
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+
+    QStringList lines;
+    const QJsonObject afterLogin = m_service.waitFor(
+        [&](const QJsonObject& e) {
+            if (e.value("service").toString() != "updater" || e.value("kind").toString() != "started")
+                return false;
+            const QJsonArray argv = e.value("argv").toArray();
+            lines << (argv.isEmpty() ? QString() : argv.last().toString());
+            return lines.size() == 2;
+        },
+        0, 60000);
+    ASSERT_FALSE(afterLogin.isEmpty()) << m_service.error().toStdString();
+    const QString q = "\"@\"";
+    EXPECT_EQ(lines.value(0), "download" + q + "非定制版" + q + "Update" + q + url + q + "1" + q);
+    EXPECT_EQ(lines.value(1), "download" + q + "非定制版" + q + "Update" + q + url +
+                                  "?userid=" + QString::number(m_uid) + "&companyid=77" + q + "1" + q);
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
 }

@@ -2,7 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
-        [--world FILE] [--updater-standin]
+        [--world FILE] [--scale S,C,V] [--updater-standin]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -193,10 +193,10 @@ def pulse_answer(step: Any) -> Dict[str, Any]:
     raise ValueError(f"unknown pulse step {step!r}")
 
 
-def parse_install(spec: str) -> tuple:
-    name, sep, path = spec.partition("=")
+def parse_install(entry: str) -> tuple:
+    name, sep, path = entry.partition("=")
     if not sep:
-        name, path = os.path.basename(spec), spec
+        name, path = os.path.basename(entry), entry
     return name, os.path.abspath(path)
 
 
@@ -205,7 +205,7 @@ class Launcher:
 
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
                  tls: bool = True, install: List[str] = (), link: List[str] = (),
-                 world_data: Optional[Dict[str, Any]] = None) -> None:
+                 world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -217,7 +217,7 @@ class Launcher:
         self.lock = threading.Lock()
         self.sign_in_steps: Deque[Any] = collections.deque()
         self.pulse_steps: Deque[Any] = collections.deque()
-        data = world.demo_data()
+        data = world.demo_data() if scale is None else world.scaled_data(*scale)
         data.update(world_data or {})
         self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
         self.message_servers: List[MessageServer] = []
@@ -332,11 +332,11 @@ class Launcher:
                          daemon=True).start()
 
     def _install_programs(self) -> None:
-        for spec in self.install:
-            name, path = parse_install(spec)
+        for entry in self.install:
+            name, path = parse_install(entry)
             shutil.copy2(path, os.path.join(self.program_dir, name))
-        for spec in self.link:
-            name, path = parse_install(spec)
+        for entry in self.link:
+            name, path = parse_install(entry)
             target = os.path.join(self.program_dir, name)
             if os.path.lexists(target):
                 os.remove(target)
@@ -602,12 +602,16 @@ class Launcher:
     def cmd_resign(self, request):
         uid = int(request.get("uid", world.DEMO_UID))
         key = ContactKey(0, uid)
+        host = str(request.get("host", "10.1.2.3"))
         for server in self.message_servers:
-            party = server.parties.get(key)
-            if party is not None:
-                params = [Param.of_text(str(request.get("host", "10.1.2.3"))), Param.of_int64(party.session)]
-                server.send_package(party.address, RESIGN, params)
+            def push(server: MessageServer = server) -> bool:
+                party = server.parties.get(key)
+                if party is None:
+                    return False
                 self.events.add("message_server", "resign_sent", {"host": server.host, "key": [0, uid]})
+                server.send_package(party.address, RESIGN, [Param.of_text(host), Param.of_int64(party.session)])
+                return True
+            if server.call_in_loop(push):
                 return {"host": server.host}
         raise LookupError(f"user {uid} is not signed in at any message server")
 
@@ -636,7 +640,7 @@ class Launcher:
     def cmd_message_server(self, request):
         host = request.get("host")
         line = json.dumps(request["command"])
-        answers = [{"host": s.host, "answer": Control(s).handle(line)}
+        answers = [{"host": s.host, "answer": s.call_in_loop(lambda s=s: Control(s).handle(line))}
                    for s in self.message_servers if host in (None, s.host)]
         if not answers:
             raise LookupError(f"no message server at {host}")
@@ -787,6 +791,7 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="symlink a program into the program folder")
     parser.add_argument("--updater-standin", action="store_true",
                         help="install the recording updater stand-in as KWZKF/KWZKFUpdater")
+    parser.add_argument("--scale", metavar="S,C,V", help="S web sites, C colleagues, V online visitors")
     parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
@@ -798,8 +803,11 @@ def main(argv: Optional[List[str]] = None) -> int:
     if args.updater_standin:
         install.append("KWZKFUpdater=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                      "updater_standin.py"))
+    scale = tuple(int(n) for n in args.scale.split(",")) if args.scale else None
+    if scale is not None and len(scale) != 3:
+        parser.error("--scale takes three numbers: sites, colleagues, visitors")
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, install, args.link, world_data)
+                        not args.no_tls, install, args.link, world_data, scale)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

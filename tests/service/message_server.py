@@ -41,6 +41,7 @@ from __future__ import annotations
 import argparse
 import dataclasses
 import json
+import queue
 import select
 import socket
 import struct
@@ -289,6 +290,7 @@ class MessageServer:
         self.listener: Optional[Callable[[str, Dict[str, Any]], None]] = None
         self.sign_in_hook: Optional[Callable[["MessageServer", ContactKey, str, Address], Optional[Dict[str, Any]]]] = None
         self.pulse_hook: Optional[Callable[["MessageServer", ContactKey, Address], Optional[Dict[str, Any]]]] = None
+        self._calls: "queue.Queue[Tuple[Callable[[], Any], threading.Event, List[Any]]]" = queue.Queue()
         self.reset()
 
     @property
@@ -352,12 +354,40 @@ class MessageServer:
                 else:
                     self._read_control(s)
             self.channel.release()
+            self._run_calls()
             now = time.monotonic()
             if now >= next_tick:
                 next_tick = now + 0.1
                 self.channel.tick()
                 self.foreign_channel.tick()
             self._run_timers(now)
+
+    def call_in_loop(self, action: Callable[[], Any], timeout: float = 30.0) -> Any:
+        """Runs action on the server's own thread (the channel is not shared
+        between threads) and returns its result or raises its exception; runs it
+        at once when the server is not running on a thread of its own."""
+        if self._thread is None or not self._thread.is_alive() or threading.current_thread() is self._thread:
+            return action()
+        done = threading.Event()
+        box: List[Any] = []
+        self._calls.put((action, done, box))
+        if not done.wait(timeout):
+            raise TimeoutError("the message server did not run the call")
+        if box and isinstance(box[0], BaseException):
+            raise box[0]
+        return box[1] if len(box) > 1 else None
+
+    def _run_calls(self) -> None:
+        while True:
+            try:
+                action, done, box = self._calls.get_nowait()
+            except queue.Empty:
+                return
+            try:
+                box[:] = [None, action()]
+            except Exception as exc:  # handed back to the caller
+                box[:] = [exc]
+            done.set()
 
     def _read_udp(self, sock: socket.socket, channel: ReliableChannel) -> None:
         for _ in range(64):

@@ -309,6 +309,23 @@ class LauncherLifecycleTest(unittest.TestCase):
             finally:
                 service.stop()
 
+    def test_a_scaled_world_stays_consistent(self) -> None:
+        data = world.scaled_data(12, 200, 1000)
+        site_ids = {w["id"] for w in data["websites"]}
+        clerk_ids = {c["id"] for c in data["clerks"]}
+        self.assertEqual((len(site_ids), len(clerk_ids), len(data["visitors"])), (12, 201, 1000))
+        self.assertIn(world.DEMO_CLERK_ID, clerk_ids)
+        self.assertEqual(sorted(m for g in data["groups"] for m in g["members"]), sorted(clerk_ids))
+        self.assertTrue(all(g["websiteid"] in site_ids for g in data["groups"]))
+        self.assertTrue(all(v["websiteid"] in site_ids for v in data["visitors"]))
+        self.assertEqual(set(data["clerk_states"]), {str(c) for c in clerk_ids})
+        w = world.World(data)
+        reply = w.answer("CVZBaseWebSite__checkoutClerkList", [{"this": {"id": 305}}])
+        self.assertEqual(len(reply["WebSiteClerk"]), 201)
+        self.assertEqual(len(reply["ClerkStateList"]), 201)
+        reply = w.answer("CVZBaseWebSite__checkoutVisitorList", [{"this": {"id": 305}}])
+        self.assertEqual(len(reply["visitor"]), sum(1 for v in data["visitors"] if v["websiteid"] == 305))
+
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be
             with self.assertRaisesRegex(RuntimeError, "did not start(.|\n)*launch: the service did not start"):

@@ -104,6 +104,43 @@ def demo_data() -> Dict[str, Any]:
     }
 
 
+def scaled_data(sites: int, colleagues: int, visitors: int) -> Dict[str, Any]:
+    """The demo company grown to `sites` web sites, `colleagues` colleagues (in two
+    groups per site, states cycling through on line, busy, away, off line) and
+    `visitors` online visitors spread over the sites: for load runs."""
+    data = demo_data()
+    data["websites"] = [{"id": 301 + i, "name": f"网站{i + 1}", "address": f"http://site{i + 1}.example.com/",
+                         "companyid": COMPANY_ID, "addtime": 1700000000 + i, "lantype": 0} for i in range(sites)]
+    site_ids = [w["id"] for w in data["websites"]]
+    demo = data["clerks"][0]
+    clerks = [demo] + [
+        {"id": 9002 + i, "userid": 5002 + i, "username": f"clerk{i + 2}", "name": f"客服{i + 2}",
+         "nickname": f"小{i + 2}", "jobnumber": f"KF{i + 2:04d}", "email": f"clerk{i + 2}@example.com",
+         "websiteid": site_ids[i % len(site_ids)] if site_ids else 0, "companyid": COMPANY_ID,
+         "groupid": 0, "ischat": 1}
+        for i in range(colleagues)]
+    groups = []
+    for n, site in enumerate(site_ids):
+        for half in range(2):
+            groups.append({"id": 401 + 2 * n + half, "name": f"网站{n + 1}组{half + 1}", "websiteid": site,
+                           "isopenmember": 1, "isshowname": 1, "position": 2 * n + half + 1, "members": []})
+    for i, clerk in enumerate(clerks):
+        if groups:
+            group = groups[i % len(groups)]
+            clerk["groupid"] = group["id"]
+            group["members"].append(clerk["id"])
+    data["clerks"] = clerks
+    data["groups"] = groups
+    data["website_clerks"] = {str(site): [c["id"] for c in clerks] for site in site_ids}
+    cycle = [1, 2, 3, 0]
+    data["clerk_states"] = {str(c["id"]): {"state": 0 if c is demo else cycle[i % 4], "visitornum": 0}
+                            for i, c in enumerate(clerks)}
+    data["visitors"] = [{"id": 70001 + i, "visitorid": 70001 + i, "name": f"访客{i + 1}",
+                         "websiteid": site_ids[i % len(site_ids)] if site_ids else 0, "ischat": 0}
+                        for i in range(visitors)]
+    return data
+
+
 Handler = Callable[["World", Dict[str, Any], Dict[str, Any]], Dict[str, Any]]
 OPERATIONS: Dict[str, Handler] = {}
 

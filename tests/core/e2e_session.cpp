@@ -1,0 +1,102 @@
+// End to end: the clerk's session with the message server keeps itself
+// alive. A try-later answer and a lost session are retried after 20 s on the
+// client's virtual clock, each outage with a series of its own.
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EndToEndSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
+        m_env = m_service.clientEnvironment("a");
+    }
+
+    int signIns(int since = 0) { return m_service.events(since, "message_server", "sign_in").size(); }
+
+    // Lets the client handle what arrived, without moving its clock much.
+    void settle(vztest::HeadlessClient& client)
+    {
+        for (int i = 0; i < 20; ++i)
+            client.ask("advance 1 1");
+    }
+
+    // Advances the client's clock by ms in 100 ms steps.
+    void advance(vztest::HeadlessClient& client, int ms) { client.ask(QString("advance %1 100").arg(ms)); }
+
+    // Waits (real time) for the next sign-in from since on; the client's clock
+    // creeps on meanwhile, so that a late answer still reaches its timer.
+    QJsonObject nextSignIn(vztest::HeadlessClient& client, int since)
+    {
+        return m_service.waitFor(
+            [](const QJsonObject& e) {
+                return e.value("service").toString() == "message_server" &&
+                       e.value("kind").toString() == "sign_in";
+            },
+            since, 60000, [&]() { client.ask("advance 10 10"); });
+    }
+
+    vztest::SimulatedService m_service;
+    QProcessEnvironment m_env;
+};
+
+TEST_F(EndToEndSession, TryLaterAndLostSessionsAreRetriedAfterTwentySeconds)
+{
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{12})) << m_service.error().toStdString();
+    vztest::HeadlessClient client;
+    const QJsonObject account = m_service.account();
+    ASSERT_TRUE(client.start(m_env, {account.value("name").toString(), account.value("password").toString()}))
+        << client.error().toStdString();
+    advance(client, 1600); // the login window's auto-login
+    const QJsonObject first = nextSignIn(client, 0);
+    ASSERT_FALSE(first.isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(first.value("status").toInt(), 12);
+    settle(client);
+
+    // Nothing before 20 s; the retry signs in.
+    advance(client, 19500);
+    settle(client);
+    EXPECT_EQ(signIns(), 1);
+    advance(client, 600);
+    const QJsonObject retry = nextSignIn(client, first.value("seq").toInt() + 1);
+    ASSERT_FALSE(retry.isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(retry.value("status").toInt(), 0);
+    ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3")) << client.error().toStdString();
+
+    // Two outages in a row (server restarted), each with a new series.
+    for (int outage = 1; outage <= 2; ++outage) {
+        SCOPED_TRACE(outage);
+        const int since = m_service.mark();
+        ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6})) << m_service.error().toStdString();
+        advance(client, 15100); // the next pulse
+        ASSERT_FALSE(
+            m_service
+                .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, since)
+                .isEmpty())
+            << m_service.error().toStdString();
+        settle(client);
+        const int before = signIns(since);
+        advance(client, 19500);
+        settle(client);
+        EXPECT_EQ(signIns(since), before) << "no sign-in before the 20 s";
+        advance(client, 600);
+        const QJsonObject again = nextSignIn(client, since);
+        ASSERT_FALSE(again.isEmpty()) << m_service.error().toStdString();
+        EXPECT_EQ(again.value("status").toInt(), 0);
+        settle(client);
+        EXPECT_EQ(client.status("state"), 3);
+    }
+
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+} // namespace
