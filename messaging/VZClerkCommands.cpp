@@ -555,7 +555,7 @@ int CVZAssistantCheckoutMemberListCommand::decodeBody(const uint8_t* data, int l
     std::vector<CVZAssistMemberInfo> members;
     members.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        int32_t id;
+        int32_t id = 0;
         in.readI32(id);
         CVZAssistMemberInfo member;
         member.isFirst = i == 0;
