@@ -155,6 +155,48 @@ void crashChild(const std::string& programFolder, const char* account, Crash kin
     crash(kind);
 }
 
+#if defined(__x86_64__)
+// Crashes with the frame pointer set to frame, as a corrupt stack would leave it.
+__attribute__((noinline)) void crashWithFrame(uintptr_t frame)
+{
+    asm volatile("movq %0, %%rbp\n\tmovl $1, 0x10" : : "r"(frame) : "memory");
+}
+
+enum class Chain
+{
+    Unreadable,
+    Downwards,
+    Unaligned,
+    Ends
+};
+
+void crashWithChain(const std::string& programFolder, Chain chain)
+{
+    ::setenv("KWZKF_PROGRAM_DIR", programFolder.c_str(), 1);
+    installCrashHandler();
+    static uintptr_t words[4];
+    const uintptr_t frame = reinterpret_cast<uintptr_t>(&words[2]);
+    words[3] = 0x1234; // a return address
+    switch (chain) {
+    case Chain::Unreadable:
+        crashWithFrame(0x18);
+        break;
+    case Chain::Downwards:
+        words[2] = reinterpret_cast<uintptr_t>(&words[0]);
+        crashWithFrame(frame);
+        break;
+    case Chain::Unaligned:
+        words[2] = frame + 67;
+        crashWithFrame(frame);
+        break;
+    case Chain::Ends:
+        words[2] = 0;
+        crashWithFrame(frame);
+        break;
+    }
+}
+#endif
+
 // ---- the parent's side ----
 
 // A folder with a program folder holding the recording stand-in of the
@@ -288,7 +330,6 @@ std::map<std::string, unsigned long> registerValues(const std::string& text)
 
 TEST(CrashReporterDeathTest, EveryFatalSignalLeavesTheReportAndTheDumpAndStartsTheReportProgram)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     struct Case
     {
         const char* what;
@@ -350,7 +391,6 @@ TEST(CrashReporterDeathTest, EveryFatalSignalLeavesTheReportAndTheDumpAndStartsT
 
 TEST(CrashReporterDeathTest, TheReportShowsTheTimeTheFaultTheRegistersAndTheCallStackAsTheDumpHasThem)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     CrashFolders folders;
     const time_t before = ::time(nullptr);
     EXPECT_EXIT(
@@ -448,7 +488,6 @@ TEST(CrashReporterDeathTest, TheReportShowsTheTimeTheFaultTheRegistersAndTheCall
 
 TEST(CrashReporterDeathTest, ANewCrashReplacesTheOldFilesAndFollowsNoLinkLeftInTheirPlace)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     CrashFolders folders;
     ASSERT_EQ(::mkdir(folders.reports.c_str(), 0700), 0);
     const std::string victim = folders.root + "/victim.txt";
@@ -483,7 +522,6 @@ TEST(CrashReporterDeathTest, ANewCrashReplacesTheOldFilesAndFollowsNoLinkLeftInT
 
 TEST(CrashReporterDeathTest, AReportFolderThatCannotBeMadeTouchesNothingAndTheProcessStillEndsByItsSignal)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     CrashFolders folders;
     writeFile(folders.root + "/KWZKFBugReport", "a file where the folder should be");
     EXPECT_EXIT(
@@ -491,6 +529,39 @@ TEST(CrashReporterDeathTest, AReportFolderThatCannotBeMadeTouchesNothingAndThePr
         [](int status) { return killedBy(status, SIGSEGV); }, "");
     EXPECT_EQ(readFile(folders.root + "/KWZKFBugReport"), "a file where the folder should be");
 }
+
+#if defined(__x86_64__)
+TEST(CrashReporterDeathTest, TheCallStackStopsAfterAFrameThatPointsDownAsideOrNowhere)
+{
+    struct Case
+    {
+        const char* what;
+        Chain chain;
+    };
+    const Case cases[] = {
+        {"a frame pointer into unmapped memory", Chain::Unreadable},
+        {"a caller's frame below this one", Chain::Downwards},
+        {"a caller's frame at an unaligned address", Chain::Unaligned},
+        {"no caller's frame", Chain::Ends},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrashFolders folders;
+        EXPECT_EXIT(
+            crashWithChain(folders.program, c.chain), [](int status) { return killedBy(status, SIGSEGV); },
+            "");
+        ASSERT_FALSE(folders.waitForReportProgram().empty());
+        const std::string text = readFile(folders.report);
+        const std::string heading = "Address   Frame     Logical addr  Module\r\n";
+        const size_t at = text.find(heading);
+        ASSERT_NE(at, std::string::npos);
+        const std::vector<std::string> stack = lines(text.substr(at + heading.size()));
+        ASSERT_GE(stack.size(), 2u);
+        EXPECT_EQ(stack[1], "") << "one line: " << stack[0];
+        EXPECT_TRUE(startsWith(readFile(folders.dump), "KWZKF crash dump 1\n"));
+    }
+}
+#endif
 
 // Sets an environment variable for a scope.
 class ScopedEnv

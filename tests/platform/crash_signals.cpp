@@ -172,7 +172,6 @@ std::string readFile(const std::string& path)
 
 TEST(CrashSignalsDeathTest, TheCallbackRunsOnceAndTheProcessEndsByTheSignalEvenWhenItCrashesAgain)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     struct Case
     {
         const char* what;
