@@ -41,12 +41,23 @@ void resetToDefault()
 }
 
 // The signal stays pending while the handler blocks it and ends the process
-// with the default action as soon as the handler returns. A fault would come
-// back by itself; a signal sent by raise() or kill() would not.
+// with the default action as soon as the handler returns.
 void raiseAgain(int signal)
 {
     resetToDefault();
     ::syscall(SYS_tgkill, ::getpid(), threadId(), signal);
+}
+
+// Lets the signal take the course it would have taken without us: the
+// earlier actions (a debugger's, a sanitizer's, or the default) come back; a
+// fault comes back by itself when the handler returns, a signal sent by
+// raise() or kill() is sent again.
+void passOn(int signal, const siginfo_t* info)
+{
+    for (size_t i = 0; i < kSignalCount; ++i)
+        ::sigaction(kCrashSignals[i], &g_previous[i], nullptr);
+    if (info == nullptr || info->si_code <= 0)
+        ::syscall(SYS_tgkill, ::getpid(), threadId(), signal);
 }
 
 void onCrashSignal(int signal, siginfo_t* info, void* context)
@@ -69,7 +80,7 @@ void onCrashSignal(int signal, siginfo_t* info, void* context)
     const CrashSignalCallback callback = g_callback.load();
     if (callback != nullptr)
         callback(signal, info, context);
-    raiseAgain(signal);
+    passOn(signal, info);
     errno = savedErrno;
 }
 

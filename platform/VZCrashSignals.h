@@ -6,9 +6,10 @@
 // calling thread an alternate signal stack (so that a stack overflow can still
 // be reported) and routes the five signals to one callback. The callback runs
 // on the thread that crashed, with the five signals blocked, and may use only
-// async-signal-safe calls. When it returns, the five signals go back to their
-// default action and the signal is raised again: the process ends as it would
-// have without the handler (the default handling goes on).
+// async-signal-safe calls. When it returns, the five signals go back to the
+// actions installed before (the default action, or a sanitizer's or
+// debugger's handler) and the signal takes its course again: the process ends
+// as it would have without the handler (the default handling goes on).
 //
 // The callback runs at most once per process:
 // - a second crash inside the callback ends the process at once with the

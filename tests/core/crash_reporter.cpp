@@ -145,10 +145,19 @@ void crash(Crash kind)
     }
 }
 
+// The sanitizers' own handlers would take the signal after the report; the
+// children run as a process without them does, with the default actions.
+void defaultActions()
+{
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        ::signal(signal, SIG_DFL);
+}
+
 // As the program does it: install first, the account at login, then a crash.
 void crashChild(const std::string& programFolder, const char* account, Crash kind)
 {
     ::setenv("KWZKF_PROGRAM_DIR", programFolder.c_str(), 1);
+    defaultActions();
     installCrashHandler();
     if (account != nullptr)
         setCrashReportAccount(account);
@@ -173,6 +182,7 @@ enum class Chain
 void crashWithChain(const std::string& programFolder, Chain chain)
 {
     ::setenv("KWZKF_PROGRAM_DIR", programFolder.c_str(), 1);
+    defaultActions();
     installCrashHandler();
     static uintptr_t words[4];
     const uintptr_t frame = reinterpret_cast<uintptr_t>(&words[2]);

@@ -81,7 +81,9 @@ TEST(EndToEndCrashReport, ACrashOfTheSignedInClientLeavesTheReportAndTheDumpAndS
     ASSERT_TRUE(client.start(env, {account, password})) << client.error().toStdString();
     ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(client.pid()), SIGSEGV), 0);
-    EXPECT_EQ(client.waitForExit(), -2) << "the client ends by the signal";
+    // By the signal, or by a sanitizer's handler, which takes it after the report.
+    const int ended = client.waitForExit();
+    EXPECT_TRUE(ended == -2 || ended > 0) << ended;
 
     EXPECT_EQ(waitForFile(watch, started), QByteArray("argc=1\n88\n"));
     ::close(watch);

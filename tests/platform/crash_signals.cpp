@@ -197,6 +197,9 @@ TEST(CrashSignalsDeathTest, TheCallbackRunsOnceAndTheProcessEndsByTheSignalEvenW
         const int end = c.endSignal;
         EXPECT_EXIT(
             {
+                // As in a process without a sanitizer's handlers.
+                for (int signal : vzplat::kCrashSignals)
+                    ::signal(signal, SIG_DFL);
                 vzplat::installCrashSignals(&recordingCallback);
                 if (first == SIGSEGV)
                     faultNow();
@@ -210,6 +213,61 @@ TEST(CrashSignalsDeathTest, TheCallbackRunsOnceAndTheProcessEndsByTheSignalEvenW
             },
             "");
         EXPECT_EQ(readFile(path), "x") << "the callback ran once";
+        ::close(fd);
+        ::unlink(path);
+    }
+}
+
+void earlierHandler(int signal, siginfo_t* info, void*)
+{
+    // What it was given: the signal and, for a fault, where it was.
+    char text[64];
+    const size_t n = vzplat::safeFormat(text, sizeof text, "p%d:%lX", signal,
+                                        reinterpret_cast<unsigned long>(info->si_addr));
+    if (::write(g_markerFd, text, n) != static_cast<ssize_t>(n))
+        ::_exit(2);
+    ::_exit(42);
+}
+
+TEST(CrashSignalsDeathTest, AnEarlierHandlerGetsTheSignalAfterTheCallback)
+{
+    struct Case
+    {
+        const char* what;
+        bool fault;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a fault, with its address", true, "xp11:10"},
+        {"an abort", false, "xp6:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char path[] = "/tmp/kwzkf-crash-marker-XXXXXX";
+        const int fd = ::mkstemp(path);
+        ASSERT_GE(fd, 0);
+        g_markerFd = fd;
+        g_second = SecondCrash::None;
+        const bool fault = c.fault;
+        EXPECT_EXIT(
+            {
+                struct sigaction earlier
+                {
+                };
+                earlier.sa_sigaction = &earlierHandler;
+                earlier.sa_flags = SA_SIGINFO;
+                sigemptyset(&earlier.sa_mask);
+                for (int signal : vzplat::kCrashSignals)
+                    ::sigaction(signal, &earlier, nullptr);
+                vzplat::installCrashSignals(&recordingCallback);
+                if (fault)
+                    faultNow();
+                else
+                    std::abort();
+            },
+            ::testing::ExitedWithCode(42), "");
+        const std::string marker = readFile(path);
+        EXPECT_EQ(marker.substr(0, std::strlen(c.expected)), c.expected);
         ::close(fd);
         ::unlink(path);
     }
