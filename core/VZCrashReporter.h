@@ -10,8 +10,10 @@
 //   KWZKFBugReport.dmp  our own dump (format below);
 // both replacing the files of an earlier crash and readable by the user only
 // (the dump holds stack memory). Then it starts the crash-report program
-// <program folder>/KWZKFBugReport with the single argument "88" and lets the
-// process end by its signal. No report file, no dump and no program start.
+// <program folder>/KWZKFBugReport with the single argument "88" and passes the
+// signal on to the handler that was there before (by default: the process
+// ends by it). When the report file cannot be made, nothing else is done
+// either: no dump, no program start.
 //
 // Install it first thing: the program entry holds one static CVZCrashHandler,
 // constructed before main and destroyed (the earlier handlers put back) at
