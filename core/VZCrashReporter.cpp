@@ -675,7 +675,7 @@ bool getLogicalAddress(const char* maps, size_t mapsLength, uintptr_t address, S
                 return true;
             }
             // The unnamed memory right after a module's mappings (its bss) is
-            // the module's, but in none of its mapped pieces.
+            // the module's, but in none of its mappings.
             if (pathLength == 0 && lastModule != nullptr && start == lastModuleEnd)
                 vzplat::safeCopyText(result.module, sizeof result.module, lastModule, lastModuleLength);
             return false;

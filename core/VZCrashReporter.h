@@ -58,7 +58,7 @@ public:
 std::string crashReportFolder();
 std::string crashReportProgram();
 
-// Pieces of the report, open for tests.
+// The report's building blocks, open for tests.
 
 // "SIGSEGV SEGV_MAPERR" and the like; never null.
 const char* exceptionName(int signal, int code);

@@ -106,7 +106,7 @@ TEST(SafeMemoryRead, CopiesWhatCanBeReadAndStopsAtTheFirstByteThatCannot)
     char out[64];
     EXPECT_EQ(vzplat::safeMemoryRead(out, mapping, sizeof out), sizeof out);
     EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'a'));
-    // Across the edge: the readable part only.
+    // Across the edge: only the readable bytes.
     EXPECT_EQ(vzplat::safeMemoryRead(out, mapping + page - 10, sizeof out), 10u);
     EXPECT_EQ(std::string(out, 10), std::string(10, 'a'));
     EXPECT_EQ(vzplat::safeMemoryRead(out, mapping + page, sizeof out), 0u);
