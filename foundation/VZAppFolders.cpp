@@ -118,6 +118,13 @@ std::string userFolderName(const std::string& account)
     return vzconfig::safeFileName(account);
 }
 
+std::string locateProgramFolder()
+{
+    const std::string path = executablePath();
+    const size_t slash = path.rfind('/');
+    return findProgramFolder(slash != std::string::npos ? path.substr(0, slash + 1) : std::string());
+}
+
 void applicationFolders()
 {
     SVZFolders& f = folders();

@@ -26,6 +26,11 @@ void applicationFolders();
 // Sets and creates the user folder of an account and its subfolders.
 void userFolders(const std::string& account);
 
+// The program folder applicationFolders() would fill, worked out by the same
+// rules without filling or creating anything; usable before main (the crash
+// handler takes it during static initialisation).
+std::string locateProgramFolder();
+
 std::string documentsFolder();
 std::string publicFolder();
 std::string programFolder();
