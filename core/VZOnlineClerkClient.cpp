@@ -4,6 +4,7 @@
 #include "VZCheckUpdateTimer.h"
 #include "VZClientInfo.h"
 #include "VZClientSettings.h"
+#include "VZCrashReporter.h"
 #include "VZGlobalConfig.h"
 #include "VZKFAsyncSocket.h"
 #include "VZMD5.h"
@@ -472,6 +473,7 @@ int CVZOnlineClerkClient::onUserInfo(int, int userId, CVZUserInfo* info, int con
 {
     CVZUserInfo& user = m_userCenter.userInfo();
     g_userConfig.setUser(user.userName());
+    setCrashReportAccount(user.userName());
     CVZClientInfo::instance().setUserId(userId);
     CVZClientInfo::instance().setCompanyId(info != nullptr ? info->companyId() : user.companyId());
     openUserDatabase(0);

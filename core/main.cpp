@@ -13,6 +13,7 @@
 //                           driver advances
 //   KWZKF_HEADLESS_QUIET    "1": the recorded calls are not printed
 
+#include "VZCrashReporter.h"
 #include "VZHeadless.h"
 #include "VZHeadlessControlPart.h"
 #include "VZHeadlessDriver.h"
@@ -33,6 +34,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+// The crash handler comes before every other static object of the program.
+CVZCrashHandler g_crashHandler __attribute__((init_priority(101)));
 
 namespace {
 
