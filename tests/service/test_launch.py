@@ -320,11 +320,13 @@ class LauncherLifecycleTest(unittest.TestCase):
         self.assertTrue(all(v["websiteid"] in site_ids for v in data["visitors"]))
         self.assertEqual(set(data["clerk_states"]), {str(c) for c in clerk_ids})
         w = world.World(data)
+        self.assertEqual({c for ids in data["website_clerks"].values() for c in ids}, clerk_ids)
         reply = w.answer("CVZBaseWebSite__checkoutClerkList", [{"this": {"id": 305}}])
-        self.assertEqual(len(reply["WebSiteClerk"]), 201)
-        self.assertEqual(len(reply["ClerkStateList"]), 201)
+        self.assertEqual(len(reply["WebSiteClerk"]), len(data["website_clerks"]["305"]))
+        self.assertEqual(len(reply["ClerkStateList"]), len(data["website_clerks"]["305"]))
         reply = w.answer("CVZBaseWebSite__checkoutVisitorList", [{"this": {"id": 305}}])
-        self.assertEqual(len(reply["visitor"]), sum(1 for v in data["visitors"] if v["websiteid"] == 305))
+        self.assertEqual(len(reply["visitor"]),
+                         sum(1 for v in data["visitors"] if v["websiteid"] == 305 and v["state"] != 0))
 
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be
