@@ -269,6 +269,7 @@ class Launcher:
         self.web = web_services.WebServicesServer(("127.0.0.1", 0))
         self.web.state.listener = self._on_web
         self.web.state.token_valid = self.token_uid_known
+        self.web.state.mini_flags = self.world.mini_window_flags
         threading.Thread(target=self.web.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
 
     def _start_message_servers(self) -> None:

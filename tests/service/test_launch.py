@@ -250,6 +250,29 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
         self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
 
+    def test_mini_window_flags_come_from_the_world_on_the_url_the_client_builds(self) -> None:
+        self.service.call("web", path="/control/reset")  # no fault left by another test
+        server = ET.parse(os.path.join(self.d["program_dir"], "server.xml")).getroot()
+        # As the clerk module builds it: the module address, the action, the site ids joined by ",".
+        url = server.findtext("KefuModuleURL") + "?c=ApiClient&a=getMiniWinSetInfo&webidstr="
+
+        def flags(ids: str):
+            with urllib.request.urlopen(url + ids, timeout=30) as reply:
+                items = ET.fromstring(reply.read()).findall("miniWinSetInfo")
+            return [(int(i.get("webid")), int(i.get("miniwinenable"))) for i in items]
+
+        self.assertEqual(flags("301,302,999"), [(301, 1), (302, 0)], "an unknown site is left out: switched on")
+        event = self.service.wait(since=self.mark, service="web", kind="getMiniWinSetInfo")
+        self.assertEqual(event["query"]["webidstr"], "301,302,999")
+        self.service.call("world_set", path=["mini_windows", "302"], value=1)
+        self.assertEqual(flags("302"), [(302, 1)])
+        self.service.call("web", path="/control/mini?webid=301&enable=0")
+        try:
+            self.assertEqual(flags("301,302"), [(301, 0), (302, 1)], "a control setting wins")
+        finally:
+            self.service.call("web", path="/control/reset")
+            self.service.call("world_set", path=["mini_windows", "302"], value=0)
+
     # ---- the recording updater
 
     def test_updater_stand_in_records_its_command_line_from_the_work_folder(self) -> None:
