@@ -59,6 +59,8 @@ control.host:control.port, answered by one JSON line, {"ok": true, ...} or
     message_server {command: {...}, host?}   a command of message_server.Control
                                  on one server (default all three; answers listed)
     web {path: "/control/..."}   a control request of web_services
+    visitors {script? | steps?, uid?, pace?}   runs a script of visitors against a
+                                 signed-in clerk: {"run": n, "steps": m}; see world.VisitorActions
     note {service, kind, fields}  adds an event (for a test's own stand-ins; not
                                  in the name of one of the service's servers)
     publish_update {version, file_name?, data_b64?}   the update site's description
@@ -81,6 +83,8 @@ Events: every one has "seq" (0, 1, ...), "t" (Unix time), "service" and
                  "offline", "receipt", "package" (any other type): type, items
     web          kind = the "a" parameter, or the path: query, form
     update       "get": path
+    visitors     the step ("arrive", "browse", "chat", "leave"): run, visitor, host,
+                 tags (the commands sent); "done": run, steps, error
     updater      "started": argv, cwd, program (the recording stand-in)
 """
 
@@ -220,6 +224,8 @@ class Launcher:
         data = world.demo_data() if scale is None else world.scaled_data(*scale)
         data.update(world_data or {})
         self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
+        self.visitor_actions = world.VisitorActions(self.world)
+        self.script_runs = 0
         self.message_servers: List[MessageServer] = []
         self.stopped = threading.Event()
         self.quit = threading.Event()  # asked to stop (signal, end of input, "quit")
@@ -616,6 +622,59 @@ class Launcher:
                 return {"host": server.host}
         raise LookupError(f"user {uid} is not signed in at any message server")
 
+    def server_of(self, uid: int) -> MessageServer:
+        """The message server the user is signed in at."""
+        key = ContactKey(0, uid)
+        for server in self.message_servers:
+            if server.call_in_loop(lambda server=server: key in server.parties):
+                return server
+        raise LookupError(f"user {uid} is not signed in at any message server")
+
+    def cmd_visitors(self, request):
+        """Runs a script of visitors (the world's "scripts" entry named by "script", default "demo", or
+        "steps") against a signed-in clerk ("uid", default the demo account), its delays times "pace"."""
+        uid = int(request.get("uid", world.DEMO_UID))
+        data = self.world.snapshot()
+        if "steps" in request:
+            steps = request["steps"]
+        else:
+            name = str(request.get("script", "demo"))
+            if name not in data.get("scripts", {}):
+                raise LookupError(f"no script {name!r} in the world")
+            steps = data["scripts"][name]
+        world.check_script(steps, data)
+        clerk = next((c for c in data["clerks"] if int(c.get("userid", -1)) == uid), None)
+        if clerk is None:
+            raise LookupError(f"user {uid} is no clerk of the world")
+        self.server_of(uid)  # refuse at once when nobody listens
+        pace = max(0.0, float(request.get("pace", 1.0)))
+        with self.lock:
+            self.script_runs += 1
+            run = self.script_runs
+        threading.Thread(target=self._run_visitors, args=(run, steps, uid, int(clerk["id"]), pace),
+                         daemon=True).start()
+        return {"run": run, "steps": len(steps)}
+
+    def _run_visitors(self, run: int, steps: List[Dict[str, Any]], uid: int, clerk_id: int, pace: float) -> None:
+        done = 0
+        error = ""
+        try:
+            for step in steps:
+                if self.quit.wait(float(step.get("delay_ms", 0)) / 1000.0 * pace):
+                    break
+                visitor_id = int(step["visitor"])
+                messages = self.visitor_actions.step(step, clerk_id)
+                server = self.server_of(uid)
+                self.events.add("visitors", step["do"], {"run": run, "visitor": visitor_id, "host": server.host,
+                                                        "tags": [tag for tag, _ in messages]})
+                for tag, fields in messages:
+                    server.call_in_loop(lambda server=server, tag=tag, fields=fields: server.visitor_send(
+                        visitor_id, ContactKey(0, uid), tag, fields))
+                done += 1
+        except Exception as exc:  # reported as the run's end
+            error = f"{type(exc).__name__}: {exc}"
+        self.events.add("visitors", "done", {"run": run, "steps": done, "error": error})
+
     def cmd_client_env(self, request):
         name = str(request.get("name", "a"))
         env = self.client_env(name)
@@ -662,7 +721,7 @@ class Launcher:
     def cmd_note(self, request):
         """An event from a test's own stand-in (e.g. the recording updater)."""
         service, kind = str(request.get("service", "test")), str(request.get("kind", "note"))
-        if service in ("user_centre", "remote_api", "message_server", "web", "update"):
+        if service in ("user_centre", "remote_api", "message_server", "web", "update", "visitors"):
             raise ValueError(f"notes may not pose as the service {service!r}")
         self.events.add(service, kind, dict(request.get("fields", {})))
         return {}

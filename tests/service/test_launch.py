@@ -20,7 +20,7 @@ from urllib.parse import quote_from_bytes
 from . import textcodec, world
 from .launch import LauncherProcess
 from .test_message_server import Client
-from .wire import ContactKey, Param, ParamType
+from .wire import ContactKey, Param, ParamType, decode_command
 
 CIPHER = textcodec.TextCipher(textcodec.DEFAULT_TEXT_CIPHER_KEY)
 
@@ -272,6 +272,55 @@ class LauncherTest(unittest.TestCase):
         finally:
             self.service.call("web", path="/control/reset")
             self.service.call("world_set", path=["mini_windows", "302"], value=0)
+
+    def test_a_visitor_script_arrives_browses_chats_and_leaves_with_texts_built_from_the_world(self) -> None:
+        token = self.login()["token"]
+        client, reply = self.sign_in("127.0.0.2", token)
+        self.assertEqual(reply.status, 0)
+        steps = [{"visitor": 70102, "do": "arrive", "page": "售后政策"},
+                 {"visitor": 70102, "do": "browse", "page": "保修"},
+                 {"visitor": 70102, "do": "chat"}, {"visitor": 70102, "do": "chat", "text": "a & <b>"},
+                 {"visitor": 70102, "do": "leave"}]
+        run = self.service.call("visitors", steps=steps, pace=0)["run"]
+        done = self.service.wait(since=self.mark, service="visitors", kind="done", run=run)
+        self.assertEqual((done["steps"], done["error"]), (5, ""))
+        self.assertTrue(client.pump(lambda: sum(p.type == 3 for p in client.packages) == 5, timeout=60))
+        commands = [decode_command(CIPHER.decipher(p.param(4).value, "70102")) for p in client.packages if p.type == 3]
+        self.assertEqual([c.tag for c in commands], ["CLESIGN", "CLESIGN", "SDTXTMSG", "SDTXTMSG", "SESSCLOS"])
+
+        def value(text: str):
+            return xmlrpc.client.loads("<params><param>" + text + "</param></params>")[0][0]
+
+        second = commands[1]
+        self.assertEqual((second.visitor_id, second.website_id, second.receiver), (70102, 302, ContactKey(0, world.DEMO_UID)))
+        card, state = value(second.visitor_info), value(second.visitor_state)
+        record, count = value(second.web_record), value(second.visit_count)
+        self.assertEqual({card["visitorid"], state["visitorid"], record["visitorid"], count["visitorid"]}, {70102})
+        self.assertEqual((card["name"], card["websiteid"], state["state"]), ("武汉访客", 302, 1))
+        self.assertEqual((record["webname"], record["id"]), ("保修", second.sign_in_value))
+        self.assertEqual((count["pagename"], count["visitpage"]), ("保修", record["weburl"]))
+        # The same record as the remote API gives for that sign-in value.
+        rpc = xmlrpc.client.ServerProxy(self.d["urls"]["remote_api"])
+        read = rpc.CVZBaseWebRecord__checkout({"this": {"visitorid": 70102, "id": second.sign_in_value},
+                                               "tokenkey": token})
+        self.assertEqual(read["this"], record)
+        lines = [ET.fromstring(c.text) for c in commands[2:4]]
+        self.assertEqual([(m.tag, m.get("type"), m.get("t")) for m in lines],
+                         [("m", "0", "保修期是多久？"), ("m", "0", "a & <b>")])
+        self.assertEqual(commands[4].visitor_id, 70102)
+        self.assertEqual(self.service.call("world", path=["visitors", "6", "state"])["data"], 0)
+        kinds = [e["kind"] for e in self.service.call("events", since=self.mark, service="visitors")["events"]]
+        self.assertEqual(kinds, ["arrive", "browse", "chat", "chat", "leave", "done"])
+
+    def test_a_visitor_script_is_refused_whole_when_it_cannot_run(self) -> None:
+        with self.assertRaisesRegex(RuntimeError, "no visitor 1 "):
+            self.service.call("visitors", steps=[{"visitor": 1, "do": "arrive"}])
+        with self.assertRaisesRegex(RuntimeError, "'do' is one of"):
+            self.service.call("visitors", steps=[{"visitor": 70101, "do": "dance"}])
+        with self.assertRaisesRegex(RuntimeError, "no script 'nope'"):
+            self.service.call("visitors", script="nope")
+        with self.assertRaisesRegex(RuntimeError, "not signed in"):
+            self.service.call("visitors", uid=5004, steps=[])
 
     # ---- the recording updater
 

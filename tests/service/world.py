@@ -782,6 +782,121 @@ def type_reply(method: str, reply: Dict[str, Any]) -> Dict[str, Any]:
     return reply
 
 
+# ------------------------------------------------------- scripted visitors
+
+
+def chat_message_xml(text: str, face: str = "宋体", size: int = 10, colour: str = "000000") -> str:
+    """A text line as the chat panel writes it: one <m> element of type 0 with the font attributes."""
+    def attr(value: str) -> str:
+        out = []
+        for ch in value:
+            if ch in _XML_ESCAPES:
+                out.append(_XML_ESCAPES[ch])
+            elif ord(ch) < 0x20:
+                out.append(f"&#x{ord(ch):02X};")
+            else:
+                out.append(ch)
+        return "".join(out)
+    return (f'<m type="0" t="{attr(text)}" f="{attr(face)}" w="400" h="{size}" c="{colour}" cs="134" />\n')
+
+
+_XML_ESCAPES = {"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;"}
+
+SCRIPT_STEPS = ("arrive", "browse", "chat", "leave")
+
+
+class ScriptError(ValueError):
+    pass
+
+
+def check_script(steps: Any, data: Dict[str, Any]) -> List[Dict[str, Any]]:
+    """The steps when each names a known visitor and action; ScriptError otherwise."""
+    if not isinstance(steps, list):
+        raise ScriptError("a script is a list of steps")
+    known = {int(v["visitorid"]) for v in data.get("visitors", [])}
+    for n, step in enumerate(steps):
+        if not isinstance(step, dict) or step.get("do") not in SCRIPT_STEPS:
+            raise ScriptError(f"step {n}: 'do' is one of {', '.join(SCRIPT_STEPS)}")
+        if _int(step.get("visitor"), -1) not in known:
+            raise ScriptError(f"step {n}: no visitor {step.get('visitor')!r} in the world")
+    return steps
+
+
+class VisitorActions:
+    """What a visitor does in a script, applied to the world: each step changes
+    the visitor's records as the service would and answers the commands the
+    visitor sends the clerk ([(tag, fields)], fields as message_server's
+    build_command takes them)."""
+
+    def __init__(self, w: World) -> None:
+        self.world = w
+        self.said: Dict[int, int] = {}
+
+    def sign_in_fields(self, visitor_id: int) -> Dict[str, Any]:
+        """The "CLESIGN" of a visitor: its four records as XML-RPC value texts, built from the world."""
+        from .sign_in_samples import value_text
+        with self.world.lock:
+            visitor = self.world.visitor(visitor_id)
+            if visitor is None:
+                raise ScriptError(f"no visitor {visitor_id} in the world")
+            record = self.world.web_record(visitor) or {}
+            return {
+                "visitor_id": visitor_id, "referrer": str(visitor["visit"].get("referece", "")),
+                "second_text": "", "sign_in_value": _int(record.get("id")), "website_id": int(visitor["websiteid"]),
+                "visitor_info": value_text(typed("VisitorInfo", visitor)),
+                "visitor_state": value_text(self.world.visitor_state_record(visitor)),
+                "web_record": value_text(record) if record else "",
+                "visit_count": value_text(self.world.visit_count_record(visitor)),
+            }
+
+    def _open_page(self, visitor: Dict[str, Any], page: str) -> None:
+        pages = visitor.setdefault("pages", [])
+        base = pages[-1] if pages else {"referece": visitor["visit"].get("referece", ""), "keyword": "",
+                                        "visitorip": visitor["visit"].get("visitorip", ""),
+                                        "area1": visitor["visit"].get("area1", ""), "area2": ""}
+        ident = int(visitor["visitorid"]) * 10 + len(pages)
+        site = self.world.website(int(visitor["websiteid"]))
+        address = site["address"] if site else "http://www.example.com/"
+        record = dict(base, id=ident, visitorid=int(visitor["visitorid"]), websiteid=int(visitor["websiteid"]),
+                      webname=page, weburl=f"{address}page{len(pages)}.html", inserttime=int(time.time()),
+                      outtime=0, keywordusercount=ident)
+        pages.append(record)
+        visitor["visit"].update(visitpage=record["weburl"], pagename=page)
+
+    def step(self, step: Dict[str, Any], clerk_id: int = DEMO_CLERK_ID) -> List[Tuple[str, Dict[str, Any]]]:
+        visitor_id = _int(step.get("visitor"), -1)
+        action = step.get("do")
+        with self.world.lock:
+            visitor = self.world.visitor(visitor_id)
+            if visitor is None or action not in SCRIPT_STEPS:
+                raise ScriptError(f"cannot {action!r} visitor {visitor_id}")
+            visit = visitor["visit"]
+            if action == "arrive":
+                visitor["state"] = 1
+                visit.update(vistimes=_int(visit.get("vistimes")) + 1, intime=int(time.time()), outtime=0)
+                self._open_page(visitor, str(step.get("page", "首页")))
+            elif action == "browse":
+                self._open_page(visitor, str(step.get("page", "产品页")))
+            elif action == "chat":
+                lines = visitor.get("lines") or ["你好"]
+                text = str(step.get("text", lines[self.said.get(visitor_id, 0) % len(lines)]))
+                self.said[visitor_id] = self.said.get(visitor_id, 0) + 1
+                if int(visitor.get("state", 0)) != 2:
+                    visitor["state"] = 2
+                    visit.update(recepclerkid=clerk_id, comtimes=_int(visit.get("comtimes")) + 1)
+            else:
+                visitor["state"] = 0
+                visit["outtime"] = int(time.time())
+            state = int(visitor["state"])
+        self.world.emit("visitor_state", {"visitorid": visitor_id, "state": state,
+                                          "recepclerkid": int(visitor["visit"].get("recepclerkid", 0))})
+        if action in ("arrive", "browse"):
+            return [("CLESIGN", self.sign_in_fields(visitor_id))]
+        if action == "chat":
+            return [("SDTXTMSG", {"text": chat_message_xml(text)})]
+        return [("SESSCLOS", {"visitor_id": visitor_id})]
+
+
 def user_centre_config(data: Dict[str, Any], token: str) -> Dict[str, Any]:
     """The user centre's configuration for this world (handle_command "config")."""
     return {"accounts": dict(data["accounts"]), "uid": dict(data["uids"]), "users": copy.deepcopy(data["users"]),
