@@ -2,7 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
-        [--world FILE] [--scale S,C,V] [--updater-standin]
+        [--world FILE] [--scale S,C,V] [--sites ID,ID,...] [--updater-standin]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -209,7 +209,8 @@ class Launcher:
 
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
                  tls: bool = True, install: List[str] = (), link: List[str] = (),
-                 world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None) -> None:
+                 world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None,
+                 sites: Optional[List[int]] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -223,6 +224,8 @@ class Launcher:
         self.pulse_steps: Deque[Any] = collections.deque()
         data = world.demo_data() if scale is None else world.scaled_data(*scale)
         data.update(world_data or {})
+        if sites:
+            data = world.renumber_sites(data, list(sites))
         self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
         self.visitor_actions = world.VisitorActions(self.world)
         self.script_runs = 0
@@ -853,6 +856,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="install the recording updater stand-in as KWZKF/KWZKFUpdater")
     parser.add_argument("--scale", metavar="S,C,V", help="S web sites, C colleagues, V online visitors")
     parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
+    parser.add_argument("--sites", metavar="ID,ID,...",
+                        help="renumber the world's web sites to these ids, in order (more ids: more sites)")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
     world_data = None
@@ -866,8 +871,14 @@ def main(argv: Optional[List[str]] = None) -> int:
     scale = tuple(int(n) for n in args.scale.split(",")) if args.scale else None
     if scale is not None and len(scale) != 3:
         parser.error("--scale takes three numbers: sites, colleagues, visitors")
+    try:
+        sites = [int(n) for n in args.sites.split(",")] if args.sites else None
+    except ValueError:
+        parser.error("--sites takes web site ids separated by ','")
+    if sites is not None and (len(set(sites)) != len(sites) or any(n <= 0 for n in sites)):
+        parser.error("--sites takes distinct positive web site ids")
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, install, args.link, world_data, scale)
+                        not args.no_tls, install, args.link, world_data, scale, sites)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

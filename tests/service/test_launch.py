@@ -381,6 +381,21 @@ class LauncherLifecycleTest(unittest.TestCase):
             finally:
                 service.stop()
 
+    def test_sites_renumber_a_scaled_world_for_the_client(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            service = LauncherProcess(os.path.join(tmp, "run"), ["--scale", "2,6,20", "--sites", "12,7,3"])
+            try:
+                rpc = xmlrpc.client.ServerProxy(service.description["urls"]["remote_api"])
+                sites = rpc.CVZBaseClerkInfo__checkoutWebSiteList({"this": {"id": world.DEMO_CLERK_ID}})
+                self.assertEqual([s["id"] for s in sites["websitelist"]], [12, 7, 3])
+                visitors = rpc.CVZBaseWebSite__checkOnlientVisitor({"this": {"id": 7}, "err": 0})["visitorList"]
+                self.assertEqual({v["websiteid"] for v in visitors}, {7})
+                self.assertEqual(len(visitors), 10)
+                config = rpc.CVZBaseWebSite__getInviteWdCfg({"this": {"id": 3}, "InviteWd": {"websiteid": 3}})
+                self.assertEqual((config["err"], config["InviteWd"]["websiteid"]), (0, 3))
+            finally:
+                service.stop()
+
     def test_a_scaled_world_stays_consistent(self) -> None:
         data = world.scaled_data(12, 200, 1000)
         site_ids = {w["id"] for w in data["websites"]}

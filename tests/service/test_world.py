@@ -176,6 +176,21 @@ class WorldLoadTest(unittest.TestCase):
                 self.assertEqual(len(seen["visitors"]), visitors)
                 self.assertEqual({c for _, c in seen["shown"]}, {c["id"] for c in data["clerks"]})
 
+    def test_renumbered_sites_keep_every_reference(self) -> None:
+        cases = [([12, 7], [12, 7]), ([12, 7, 3], [12, 7, 3]), ([5], [5])]
+        for ids, expected in cases:
+            with self.subTest(ids=ids):
+                data = world.renumber_sites(world.demo_data(), ids)
+                seen = self.walk(data)
+                self.assertEqual(seen["sites"], expected)
+                self.assertEqual(sorted(data["invite_configs"], key=int), sorted(map(str, ids), key=int))
+                self.assertTrue(all(v["websiteid"] in ids for v in data["visitors"]))
+        # The sites that go take their visitors, groups and files with them.
+        one = world.renumber_sites(world.demo_data(), [5])
+        self.assertEqual({v["websiteid"] for v in one["visitors"]}, {5})
+        self.assertEqual([g["id"] for g in one["groups"]], [401])
+        self.assertEqual(world.World(one).mini_window_flags([5, 301, 302]), {5: 1})
+
     def test_every_manager_call_is_answered_by_the_world(self) -> None:
         for entity, op in MANAGER_CALLS:
             with self.subTest(f"{entity}__{op}"):

@@ -309,6 +309,56 @@ def scaled_data(sites: int, colleagues: int, visitors_count: int) -> Dict[str, A
     return data
 
 
+# The tables keyed by web site id, and the lists whose records belong to one web site.
+SITE_KEYED = ("website_clerks", "invite_configs", "mini_windows")
+SITE_LISTS = ("groups", "file_groups", "files", "chat_types", "visitors")
+
+
+def renumber_sites(data: Dict[str, Any], site_ids: List[int]) -> Dict[str, Any]:
+    """The world with its web sites renumbered, in order, to `site_ids`; every reference follows.
+    Sites beyond the world's own come new (served by the demo clerk, mini window on, invitations on);
+    the world's sites beyond `site_ids` go, with everything that belongs to them."""
+    data = copy.deepcopy(data)
+    old = [int(w["id"]) for w in data["websites"]]
+    mapping = {o: n for o, n in zip(old, site_ids)}
+    sites = [dict(w, id=mapping[int(w["id"])]) for w in data["websites"] if int(w["id"]) in mapping]
+    for n in site_ids[len(old):]:
+        sites.append({"id": n, "name": f"网站{n}", "address": f"http://site{n}.example.com/", "companyid": COMPANY_ID,
+                      "addtime": 1700000000 + n, "lantype": "0"})
+        data.setdefault("website_clerks", {})[str(n)] = [DEMO_CLERK_ID]
+        data.setdefault("invite_configs", {})[str(n)] = {"id": 5000 + n, "inviteway": 1, "invitetimes": 1,
+                                                         "autoinviteway": 0, "autoinvitetimes": 0}
+        data.setdefault("mini_windows", {})[str(n)] = 1
+    data["websites"] = sites
+
+    def remap(node: Any) -> None:
+        if isinstance(node, dict):
+            if "websiteid" in node and _int(node["websiteid"]) in mapping:
+                node["websiteid"] = mapping[_int(node["websiteid"])]
+            for value in node.values():
+                remap(value)
+        elif isinstance(node, list):
+            for value in node:
+                remap(value)
+
+    for name in SITE_LISTS:
+        kept = [r for r in data.get(name, []) if _int(r.get("websiteid")) in mapping]
+        remap(kept)
+        data[name] = kept
+    for name in SITE_KEYED:
+        table = data.get(name, {})
+        renamed = {str(mapping[int(k)]): v for k, v in table.items() if int(k) in mapping}
+        renamed.update({k: v for k, v in table.items() if int(k) not in old})
+        data[name] = renamed
+    for clerk in data["clerks"]:
+        clerk["websiteid"] = mapping.get(_int(clerk.get("websiteid")), site_ids[0] if site_ids else 0)
+    kept_groups = {int(g["id"]) for g in data["groups"]}
+    for clerk in data["clerks"]:
+        if _int(clerk.get("groupid")) not in kept_groups:
+            clerk["groupid"] = 0
+    return data
+
+
 Handler = Callable[["World", Dict[str, Any], Dict[str, Any]], Dict[str, Any]]
 OPERATIONS: Dict[str, Handler] = {}
 
