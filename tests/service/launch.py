@@ -75,7 +75,9 @@ Events: every one has "seq" (0, 1, ...), "t" (Unix time), "service" and
                  and for a login uid and token
     remote_api   "call": method, params (the first parameter struct);
                  "clerk_state": clerkid, state, visitornum, before;
-                 "upload_setting": clerkid, id, isMobilPhoneChatting
+                 "upload_setting": clerkid, id, isMobilPhoneChatting;
+                 "visitor_state": visitorid, state, recepclerkid;
+                 "visitor_card": visitorid, fields; "visitor_products": visitorid, products
     message_server (field host = the server's address)
                  "sign_in": key, token, answer ("status", "refused", "silent"), status;
                  "pulse": key, answer, status; "sign_out": key;

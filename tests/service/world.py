@@ -1,17 +1,40 @@
 """The demo company that the whole simulated service serves (see launch.py).
 
-The world is plain data (`demo_data`): the accounts of the user centre, the
-company, its web sites, clerk groups, clerks with their state records, the
-clerks' upload settings and products. The remote API answers from it through
-`World.answer`, one small function per XML-RPC method, registered with
-`@operation("Entity", "op")` for the method "CVZBase<Entity>__<op>". A method
-without a function keeps the remote API's echo answer, so the world grows one
-operation at a time: add data to `demo_data` and a function here.
+The world is plain data (`demo_data`), one table per kind, ids unique per kind
+and references by id:
 
-Calls change the world where the real service would (a clerk state altered,
-an upload setting added) and each change is reported to `emit(kind, fields)`,
-the launcher's event log. Everything runs under the world's lock; `snapshot`
-gives a JSON copy.
+    websites                 the company's web sites (WebSite)
+    groups                   clerk groups, each of one site, with "members" (clerk ids)
+    website_clerks           site id -> the clerks serving it; those in no group of the
+                             site are its clerks without group ("未分组" in the client)
+    clerks, clerk_states     ClerkInfo records; clerk id -> {state, visitornum}
+    invite_configs           site id -> InviteWdCfg
+    mini_windows             site id -> 1/0, answered by the web services' getMiniWinSetInfo
+    products                 the company's catalogue (Products)
+    file_groups, files       frequent files and their groups, each of one site
+    chat_types               chat types of a site (parentid 0 or another type of the site)
+    visitors                 a VisitorInfo card each, with "state", "visit" (VisitCount),
+                             "pages" (WebRecord, the last is the page open now),
+                             "products" (ids) and "lines" (what it writes); state 0 is off line
+    scripts                  name -> steps for the launcher's "visitors" command
+
+plus the user centre's accounts, users and modules. `scaled_data` grows it for
+load runs, `renumber_sites` gives its sites other ids with every reference.
+
+The remote API answers from it through `World.answer`, one small function per
+XML-RPC method, registered with `@operation("Entity", "op")` for the method
+"CVZBase<Entity>__<op>". Each reply is typed from the client's own schema
+(remote_api/schema/*.json): "this" and every declared reply member carry
+exactly the members and wire types the client reads. A method without a
+function keeps the remote API's echo answer, so the world grows one operation
+at a time: add data to `demo_data` and a function here.
+
+Calls change the world where the real service would (a clerk or visitor state
+altered, a card or product list stored, an upload setting added) and each
+change is reported to `emit(kind, fields)`, the launcher's event log.
+`VisitorActions` plays a visitor (arrive, browse, chat, leave): it changes the
+world and answers the commands the visitor sends. Everything runs under the
+world's lock; `snapshot` gives a JSON copy.
 """
 
 from __future__ import annotations
