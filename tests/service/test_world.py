@@ -259,5 +259,68 @@ class WorldChangeTest(unittest.TestCase):
         self.assertEqual(len(self.call("VisitorInfo", "checkoutProductList", {"visitorid": 70003})["productList"]), 2)
 
 
+class VisitorActionsTest(unittest.TestCase):
+    def setUp(self) -> None:
+        self.world = world.World()
+        self.actions = world.VisitorActions(self.world)
+
+    def test_sign_in_texts_are_the_worlds_records_as_single_typed_values(self) -> None:
+        ((tag, fields),) = self.actions.step({"visitor": 70101, "do": "arrive", "page": "首页"})
+        self.assertEqual(tag, "CLESIGN")
+        entities = {"visitor_info": "VisitorInfo", "visitor_state": "VisitorState", "web_record": "WebRecord",
+                    "visit_count": "VisitCount"}
+        read = {}
+        for name, entity in entities.items():
+            text = fields[name]
+            self.assertTrue(text.startswith("<value><struct>") and text.endswith("</struct></value>"), name)
+            (value,), _ = xmlrpc.client.loads("<params><param>" + text + "</param></params>")
+            WorldClient(self, self.world).check_struct(entity, value, name)
+            self.assertEqual(value["visitorid"], 70101, name)
+            read[name] = value
+        self.assertEqual(read["visitor_state"]["state"], 1)
+        self.assertEqual(read["web_record"]["id"], fields["sign_in_value"])
+        self.assertEqual(read["visit_count"]["visitpage"], read["web_record"]["weburl"])
+        self.assertEqual(fields["website_id"], read["visitor_info"]["websiteid"])
+        # The remote API answers the same records afterwards.
+        call = WorldClient(self, self.world)
+        self.assertEqual(call("VisitorState", "checkout", {"visitorid": 70101})["this"], read["visitor_state"])
+        self.assertEqual(call("WebRecord", "checkout", {"visitorid": 70101, "id": fields["sign_in_value"]})["this"],
+                         read["web_record"])
+
+    def test_chat_lines_are_chat_message_xml_and_start_a_conversation(self) -> None:
+        import xml.etree.ElementTree as ET
+        texts = []
+        for text in (None, "a&b<c>\"d'\ne", None, None, None):
+            step = {"visitor": 70102, "do": "chat"}
+            if text is not None:
+                step["text"] = text
+            ((tag, fields),) = self.actions.step(step)
+            self.assertEqual(tag, "SDTXTMSG")
+            element = ET.fromstring(fields["text"])
+            self.assertEqual((element.tag, element.get("type"), element.get("w"), element.get("c")),
+                             ("m", "0", "400", "000000"))
+            texts.append(element.get("t"))
+        lines = self.world.visitor(70102)["lines"]
+        self.assertEqual(texts, [lines[0], "a&b<c>\"d'\ne", lines[1], lines[0], lines[1]], "lines in turn, then again")
+        visit = self.world.visitor(70102)["visit"]
+        self.assertEqual((self.world.visitor(70102)["state"], visit["recepclerkid"], visit["comtimes"]),
+                         (2, world.DEMO_CLERK_ID, 1))
+
+    def test_leaving_sends_the_session_close_and_silent_steps_send_nothing(self) -> None:
+        self.assertEqual(self.actions.step({"visitor": 70001, "do": "leave"}), [("SESSCLOS", {"visitor_id": 70001})])
+        self.assertEqual(self.world.visitor(70001)["state"], 0)
+        self.assertEqual(self.actions.step({"visitor": 70005, "do": "arrive", "silent": True}), [])
+        listed = WorldClient(self, self.world)("WebSite", "checkOnlientVisitor", {"id": 301}, err=0)["visitorList"]
+        self.assertEqual(sorted(v["visitorid"] for v in listed), [70002, 70005])
+
+    def test_scripts_are_checked_whole(self) -> None:
+        data = world.demo_data()
+        self.assertEqual(world.check_script(data["scripts"]["demo"], data), data["scripts"]["demo"])
+        for bad in ({"visitor": 70101}, [{"visitor": 70101, "do": "fly"}], [{"visitor": 1, "do": "arrive"}],
+                    ["arrive"]):
+            with self.subTest(bad=bad), self.assertRaises(world.ScriptError):
+                world.check_script(bad, data)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -403,6 +403,8 @@ class World:
         self.lock = threading.RLock()
         self.data = data if data is not None else demo_data()
         self.emit = emit or (lambda kind, fields: None)
+        self._visitor_index: Dict[int, Dict[str, Any]] = {}
+        self._index_of: Any = None
 
     # ---- the remote API's side
 
@@ -461,7 +463,12 @@ class World:
         return [c for c in self.clerks_of_website(website_id) if int(c["id"]) not in grouped]
 
     def visitor(self, visitor_id: int) -> Optional[Dict[str, Any]]:
-        return next((v for v in self.data.get("visitors", []) if int(v["visitorid"]) == int(visitor_id)), None)
+        # Indexed: a load of thousands of visitors asks for each several times.
+        visitors = self.data.get("visitors", [])
+        if self._index_of is not visitors or len(self._visitor_index) != len(visitors):
+            self._visitor_index = {int(v["visitorid"]): v for v in visitors}
+            self._index_of = visitors
+        return self._visitor_index.get(int(visitor_id))
 
     def online_visitors(self, website_id: int) -> List[Dict[str, Any]]:
         return [v for v in self.data.get("visitors", [])
@@ -503,6 +510,7 @@ class World:
         if not path:
             raise ValueError("empty path")
         with self.lock:
+            self._index_of = None
             node: Any = self.data
             for part in path[:-1]:
                 node = node[int(part)] if isinstance(node, list) else node[part]
@@ -951,9 +959,12 @@ class VisitorActions:
             elif action == "browse":
                 self._open_page(visitor, str(step.get("page", "产品页")))
             elif action == "chat":
-                lines = visitor.get("lines") or ["你好"]
-                text = str(step.get("text", lines[self.said.get(visitor_id, 0) % len(lines)]))
-                self.said[visitor_id] = self.said.get(visitor_id, 0) + 1
+                if "text" in step:
+                    text = str(step["text"])
+                else:  # the visitor's own lines in turn
+                    lines = visitor.get("lines") or ["你好"]
+                    text = str(lines[self.said.get(visitor_id, 0) % len(lines)])
+                    self.said[visitor_id] = self.said.get(visitor_id, 0) + 1
                 if int(visitor.get("state", 0)) != 2:
                     visitor["state"] = 2
                     visit.update(recepclerkid=clerk_id, comtimes=_int(visit.get("comtimes")) + 1)
@@ -963,6 +974,8 @@ class VisitorActions:
             state = int(visitor["state"])
         self.world.emit("visitor_state", {"visitorid": visitor_id, "state": state,
                                           "recepclerkid": int(visitor["visit"].get("recepclerkid", 0))})
+        if step.get("silent"):
+            return []  # the world changes, the clerk hears of it only by asking
         if action in ("arrive", "browse"):
             return [("CLESIGN", self.sign_in_fields(visitor_id))]
         if action == "chat":
