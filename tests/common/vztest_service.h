@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -44,12 +45,14 @@ namespace vztest {
 
 struct SimulatedServiceOptions
 {
-    QStringList clients{"a"};    // one HOME/XDG set per name
-    QStringList install;         // "[NAME=]PATH" copied into the program folder
-    QStringList link;            // "[NAME=]PATH" symlinked into the program folder
-    int version = 0;             // config.xml version (0: the launcher's default)
-    bool tls = true;             // false: the update site speaks plain http
-    QString worldFile;           // JSON whose members replace the demo world's ("": none)
+    QStringList clients{"a"}; // one HOME/XDG set per name
+    QStringList install;      // "[NAME=]PATH" copied into the program folder
+    QStringList link;         // "[NAME=]PATH" symlinked into the program folder
+    int version = 0;          // config.xml version (0: the launcher's default)
+    bool tls = true;          // false: the update site speaks plain http
+    QString worldFile;        // JSON whose members replace the demo world's ("": none)
+    QString scale;            // "S,C,V": S web sites, C colleagues, V visitors ("": the demo world)
+    QList<int> sites;         // the world's web sites renumbered to these ids, in order (empty: as they are)
     bool updaterStandIn = false; // KWZKF/KWZKFUpdater records its start as an "updater" event
     QString folder;              // run folder ("" : a temporary folder removed at stop)
 };
@@ -88,6 +91,14 @@ public:
             args << "--updater-standin";
         if (!options.worldFile.isEmpty())
             args << "--world" << options.worldFile;
+        if (!options.scale.isEmpty())
+            args << "--scale" << options.scale;
+        if (!options.sites.isEmpty()) {
+            QStringList ids;
+            for (int id : options.sites)
+                ids << QString::number(id);
+            args << "--sites" << ids.join(',');
+        }
         // Beside the run folder, so that a start that fails early still leaves it.
         m_log = m_tmp ? m_tmp->path() + "/launcher.log" : QDir::cleanPath(folder) + "-launcher.log";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

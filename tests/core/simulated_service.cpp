@@ -47,6 +47,24 @@ TEST(SimulatedService, StartsDescribesAndAnswersItsControlInterface)
     EXPECT_FALSE(service.ok(QJsonObject{{"cmd", "ping"}}));
 }
 
+TEST(SimulatedService, AScaledWorldTakesTheGivenWebSiteIds)
+{
+    vztest::SimulatedService service;
+    vztest::SimulatedService::Options options;
+    options.scale = "3,10,30";
+    options.sites = QList<int>{12, 7, 3};
+    ASSERT_TRUE(service.start(options)) << service.error().toStdString();
+    const QJsonArray sites =
+        service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"websites"}}}).value("data").toArray();
+    QList<int> ids;
+    for (const QJsonValue& site : sites)
+        ids << site.toObject().value("id").toInt();
+    EXPECT_EQ(ids, (QList<int>{12, 7, 3}));
+    const QJsonArray visitors =
+        service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}}).value("data").toArray();
+    EXPECT_EQ(visitors.size(), 30);
+}
+
 TEST(SimulatedService, AStartThatFailsSaysWhatTheLauncherPrinted)
 {
     vztest::SimulatedService service;

@@ -81,7 +81,7 @@ std::string readFile(const std::string& path)
 
 TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
 {
-    ASSERT_EQ(s_samples->size(), 8u) << "the Python side gave no samples";
+    ASSERT_EQ(s_samples->size(), 9u) << "the Python side gave no samples";
     const auto decoded = vzrpc::decodeVisitorSignIn(notice("full"));
     ASSERT_TRUE(decoded.visitorInfo && decoded.visitorState && decoded.webRecord && decoded.visitCount);
 
@@ -110,6 +110,25 @@ TEST_F(SignInTexts, PythonWrittenTextsDecodeIntoTheFourEntities)
     EXPECT_EQ(count.visitpage, "http://shop.test/p");
     EXPECT_EQ(count.comtimes, 0);
     EXPECT_EQ(count.pagename, "");
+}
+
+// The simulated service's scripted visitor: all four texts read whole and
+// describe the same visit.
+TEST_F(SignInTexts, TheSimulatedServicesVisitorDecodesWhole)
+{
+    const CVZVisitorSignInNotifyCommand command = notice("world");
+    const auto decoded = vzrpc::decodeVisitorSignIn(command);
+    ASSERT_TRUE(decoded.visitorInfo && decoded.visitorState && decoded.webRecord && decoded.visitCount);
+    EXPECT_EQ(command.visitorId(), 70101);
+    EXPECT_EQ(decoded.visitorInfo->visitorid, 70101);
+    EXPECT_EQ(decoded.visitorInfo->websiteid, int(command.webSiteId()));
+    EXPECT_EQ(decoded.visitorInfo->name, "成都访客");
+    EXPECT_EQ(decoded.visitorState->state, 1);
+    EXPECT_EQ(decoded.webRecord->webname, "首页");
+    EXPECT_EQ(uint32_t(decoded.webRecord->keywordusercount), command.signInValue());
+    EXPECT_EQ(decoded.visitCount->visitorid, 70101);
+    EXPECT_EQ(decoded.visitCount->visitpage, decoded.webRecord->weburl);
+    EXPECT_EQ(decoded.visitCount->pagename, "首页");
 }
 
 TEST_F(SignInTexts, AbsentMembersKeepDefaultsAndTextsWithoutAVisitorGiveNoEntity)

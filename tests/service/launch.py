@@ -2,7 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
-        [--world FILE] [--scale S,C,V] [--updater-standin]
+        [--world FILE] [--scale S,C,V] [--sites ID,ID,...] [--updater-standin]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -59,6 +59,8 @@ control.host:control.port, answered by one JSON line, {"ok": true, ...} or
     message_server {command: {...}, host?}   a command of message_server.Control
                                  on one server (default all three; answers listed)
     web {path: "/control/..."}   a control request of web_services
+    visitors {script? | steps?, uid?, pace?}   runs a script of visitors against a
+                                 signed-in clerk: {"run": n, "steps": m}; see world.VisitorActions
     note {service, kind, fields}  adds an event (for a test's own stand-ins; not
                                  in the name of one of the service's servers)
     publish_update {version, file_name?, data_b64?}   the update site's description
@@ -73,7 +75,9 @@ Events: every one has "seq" (0, 1, ...), "t" (Unix time), "service" and
                  and for a login uid and token
     remote_api   "call": method, params (the first parameter struct);
                  "clerk_state": clerkid, state, visitornum, before;
-                 "upload_setting": clerkid, id, isMobilPhoneChatting
+                 "upload_setting": clerkid, id, isMobilPhoneChatting;
+                 "visitor_state": visitorid, state, recepclerkid;
+                 "visitor_card": visitorid, fields; "visitor_products": visitorid, products
     message_server (field host = the server's address)
                  "sign_in": key, token, answer ("status", "refused", "silent"), status;
                  "pulse": key, answer, status; "sign_out": key;
@@ -81,6 +85,8 @@ Events: every one has "seq" (0, 1, ...), "t" (Unix time), "service" and
                  "offline", "receipt", "package" (any other type): type, items
     web          kind = the "a" parameter, or the path: query, form
     update       "get": path
+    visitors     the step ("arrive", "browse", "chat", "leave"): run, visitor, host,
+                 tags (the commands sent); "done": run, steps, error
     updater      "started": argv, cwd, program (the recording stand-in)
 """
 
@@ -205,7 +211,8 @@ class Launcher:
 
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
                  tls: bool = True, install: List[str] = (), link: List[str] = (),
-                 world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None) -> None:
+                 world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None,
+                 sites: Optional[List[int]] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -219,7 +226,11 @@ class Launcher:
         self.pulse_steps: Deque[Any] = collections.deque()
         data = world.demo_data() if scale is None else world.scaled_data(*scale)
         data.update(world_data or {})
+        if sites:
+            data = world.renumber_sites(data, list(sites))
         self.world = world.World(data, emit=lambda kind, fields: self.events.add("remote_api", kind, fields))
+        self.visitor_actions = world.VisitorActions(self.world)
+        self.script_runs = 0
         self.message_servers: List[MessageServer] = []
         self.stopped = threading.Event()
         self.quit = threading.Event()  # asked to stop (signal, end of input, "quit")
@@ -269,6 +280,7 @@ class Launcher:
         self.web = web_services.WebServicesServer(("127.0.0.1", 0))
         self.web.state.listener = self._on_web
         self.web.state.token_valid = self.token_uid_known
+        self.web.state.mini_flags = self.world.mini_window_flags
         threading.Thread(target=self.web.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
 
     def _start_message_servers(self) -> None:
@@ -615,6 +627,59 @@ class Launcher:
                 return {"host": server.host}
         raise LookupError(f"user {uid} is not signed in at any message server")
 
+    def server_of(self, uid: int) -> MessageServer:
+        """The message server the user is signed in at."""
+        key = ContactKey(0, uid)
+        for server in self.message_servers:
+            if server.call_in_loop(lambda server=server: key in server.parties):
+                return server
+        raise LookupError(f"user {uid} is not signed in at any message server")
+
+    def cmd_visitors(self, request):
+        """Runs a script of visitors (the world's "scripts" entry named by "script", default "demo", or
+        "steps") against a signed-in clerk ("uid", default the demo account), its delays times "pace"."""
+        uid = int(request.get("uid", world.DEMO_UID))
+        data = self.world.snapshot()
+        if "steps" in request:
+            steps = request["steps"]
+        else:
+            name = str(request.get("script", "demo"))
+            if name not in data.get("scripts", {}):
+                raise LookupError(f"no script {name!r} in the world")
+            steps = data["scripts"][name]
+        world.check_script(steps, data)
+        clerk = next((c for c in data["clerks"] if int(c.get("userid", -1)) == uid), None)
+        if clerk is None:
+            raise LookupError(f"user {uid} is no clerk of the world")
+        self.server_of(uid)  # refuse at once when nobody listens
+        pace = max(0.0, float(request.get("pace", 1.0)))
+        with self.lock:
+            self.script_runs += 1
+            run = self.script_runs
+        threading.Thread(target=self._run_visitors, args=(run, steps, uid, int(clerk["id"]), pace),
+                         daemon=True).start()
+        return {"run": run, "steps": len(steps)}
+
+    def _run_visitors(self, run: int, steps: List[Dict[str, Any]], uid: int, clerk_id: int, pace: float) -> None:
+        done = 0
+        error = ""
+        try:
+            for step in steps:
+                if self.quit.wait(float(step.get("delay_ms", 0)) / 1000.0 * pace):
+                    break
+                visitor_id = int(step["visitor"])
+                messages = self.visitor_actions.step(step, clerk_id)
+                server = self.server_of(uid)
+                self.events.add("visitors", step["do"], {"run": run, "visitor": visitor_id, "host": server.host,
+                                                        "tags": [tag for tag, _ in messages]})
+                for tag, fields in messages:
+                    server.call_in_loop(lambda server=server, tag=tag, fields=fields: server.visitor_send(
+                        visitor_id, ContactKey(0, uid), tag, fields))
+                done += 1
+        except Exception as exc:  # reported as the run's end
+            error = f"{type(exc).__name__}: {exc}"
+        self.events.add("visitors", "done", {"run": run, "steps": done, "error": error})
+
     def cmd_client_env(self, request):
         name = str(request.get("name", "a"))
         env = self.client_env(name)
@@ -661,7 +726,7 @@ class Launcher:
     def cmd_note(self, request):
         """An event from a test's own stand-in (e.g. the recording updater)."""
         service, kind = str(request.get("service", "test")), str(request.get("kind", "note"))
-        if service in ("user_centre", "remote_api", "message_server", "web", "update"):
+        if service in ("user_centre", "remote_api", "message_server", "web", "update", "visitors"):
             raise ValueError(f"notes may not pose as the service {service!r}")
         self.events.add(service, kind, dict(request.get("fields", {})))
         return {}
@@ -793,6 +858,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="install the recording updater stand-in as KWZKF/KWZKFUpdater")
     parser.add_argument("--scale", metavar="S,C,V", help="S web sites, C colleagues, V online visitors")
     parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
+    parser.add_argument("--sites", metavar="ID,ID,...",
+                        help="renumber the world's web sites to these ids, in order (more ids: more sites)")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
     world_data = None
@@ -806,8 +873,14 @@ def main(argv: Optional[List[str]] = None) -> int:
     scale = tuple(int(n) for n in args.scale.split(",")) if args.scale else None
     if scale is not None and len(scale) != 3:
         parser.error("--scale takes three numbers: sites, colleagues, visitors")
+    try:
+        sites = [int(n) for n in args.sites.split(",")] if args.sites else None
+    except ValueError:
+        parser.error("--sites takes web site ids separated by ','")
+    if sites is not None and (len(set(sites)) != len(sites) or any(n <= 0 for n in sites)):
+        parser.error("--sites takes distinct positive web site ids")
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, install, args.link, world_data, scale)
+                        not args.no_tls, install, args.link, world_data, scale, sites)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

@@ -9,7 +9,8 @@ the password digest, the user record, the module list, the message-server
 sign-in with the login token, the remote-API calls, the clerk's state, pulses.
 Once the clerk is signed in it asks the client (over its headless driver
 socket) for its state, then exits it through the tray's exit, and prints the
-sign-out and the logout. With --stay the client keeps running until Ctrl-C.
+sign-out and the logout. With --stay the client keeps running until Ctrl-C,
+and the world's demo visitors arrive, browse, chat and leave meanwhile.
 
 The client's own output goes to DIR/client.log. Exit status 0 when the clerk
 signed in and the client ended with 0.
@@ -18,6 +19,7 @@ signed in and the client ended with 0.
 from __future__ import annotations
 
 import argparse
+import json
 import os
 import signal
 import socket
@@ -82,6 +84,10 @@ def describe(event: Dict[str, Any], account: Dict[str, Any]) -> Optional[str]:
                     f"{STATE_NAMES.get(event.get('before'))} -> {STATE_NAMES.get(event.get('state'))}")
         if kind == "upload_setting":
             return f"remote API      upload setting of clerk {event.get('clerkid')} stored"
+    if service == "visitors":
+        if kind == "done":
+            return f"visitors        script done after {event.get('steps')} steps {event.get('error', '')}".rstrip()
+        return f"visitors        {event.get('visitor')} {kind}: {', '.join(event.get('tags') or [])}"
     if service == "web":
         return f"web services    {kind}"
     if service == "update":
@@ -218,6 +224,10 @@ def main(argv: Optional[List[str]] = None) -> int:
             if driver.connect(10):
                 print("Client says: " + " ".join(driver.command("status")), flush=True)
             if args.stay:
+                # The demo's visitors come by while the clerk works.
+                started = launcher.control(json.dumps({"cmd": "visitors", "script": "demo"}))
+                if not started.get("ok"):
+                    print(f"run: the demo visitors did not start: {started.get('error')}", flush=True)
                 print("The client keeps running; Ctrl-C ends it.", flush=True)
                 try:
                     run.until(lambda e: False, 10 ** 9)

@@ -13,7 +13,7 @@ import sys
 import xmlrpc.client
 from typing import Any, Dict
 
-from .wire import CLERK, ContactKey, VisitorSignInNotifyCommand
+from .wire import CLERK, VISITOR, ContactKey, VisitorSignInNotifyCommand
 
 
 def value_text(value: Any) -> str:
@@ -60,7 +60,19 @@ def samples() -> Dict[str, VisitorSignInNotifyCommand]:
         "count_not_xml": notice(card, state, record, "<value><struct><member>"),
         "record_wrong_string": notice(card, state, value_text(dict(WEB_RECORD, webname=7)), count),
         "empty": notice("", "", "", ""),
+        # What the simulated service's scripted visitor sends when it arrives.
+        "world": world_notice(),
     }
+
+
+def world_notice() -> VisitorSignInNotifyCommand:
+    """The sign-in of the world's first scripted visitor (70101), built as the launcher builds it."""
+    from . import world
+    actions = world.VisitorActions(world.World())
+    ((tag, fields),) = actions.step({"visitor": 70101, "do": "arrive", "page": "首页"})
+    assert tag == "CLESIGN"
+    return VisitorSignInNotifyCommand(receiver=ContactKey(CLERK, world.DEMO_UID),
+                                      sender=ContactKey(VISITOR, 70101), **fields)
 
 
 def main() -> int:

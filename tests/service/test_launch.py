@@ -20,7 +20,7 @@ from urllib.parse import quote_from_bytes
 from . import textcodec, world
 from .launch import LauncherProcess
 from .test_message_server import Client
-from .wire import ContactKey, Param, ParamType
+from .wire import ContactKey, Param, ParamType, decode_command
 
 CIPHER = textcodec.TextCipher(textcodec.DEFAULT_TEXT_CIPHER_KEY)
 
@@ -250,6 +250,78 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
         self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
 
+    def test_mini_window_flags_come_from_the_world_on_the_url_the_client_builds(self) -> None:
+        self.service.call("web", path="/control/reset")  # no fault left by another test
+        server = ET.parse(os.path.join(self.d["program_dir"], "server.xml")).getroot()
+        # As the clerk module builds it: the module address, the action, the site ids joined by ",".
+        url = server.findtext("KefuModuleURL") + "?c=ApiClient&a=getMiniWinSetInfo&webidstr="
+
+        def flags(ids: str):
+            with urllib.request.urlopen(url + ids, timeout=30) as reply:
+                items = ET.fromstring(reply.read()).findall("miniWinSetInfo")
+            return [(int(i.get("webid")), int(i.get("miniwinenable"))) for i in items]
+
+        self.assertEqual(flags("301,302,999"), [(301, 1), (302, 0)], "an unknown site is left out: switched on")
+        event = self.service.wait(since=self.mark, service="web", kind="getMiniWinSetInfo")
+        self.assertEqual(event["query"]["webidstr"], "301,302,999")
+        self.service.call("world_set", path=["mini_windows", "302"], value=1)
+        self.assertEqual(flags("302"), [(302, 1)])
+        self.service.call("web", path="/control/mini?webid=301&enable=0")
+        try:
+            self.assertEqual(flags("301,302"), [(301, 0), (302, 1)], "a control setting wins")
+        finally:
+            self.service.call("web", path="/control/reset")
+            self.service.call("world_set", path=["mini_windows", "302"], value=0)
+
+    def test_a_visitor_script_arrives_browses_chats_and_leaves_with_texts_built_from_the_world(self) -> None:
+        token = self.login()["token"]
+        client, reply = self.sign_in("127.0.0.2", token)
+        self.assertEqual(reply.status, 0)
+        steps = [{"visitor": 70102, "do": "arrive", "page": "售后政策"},
+                 {"visitor": 70102, "do": "browse", "page": "保修"},
+                 {"visitor": 70102, "do": "chat"}, {"visitor": 70102, "do": "chat", "text": "a & <b>"},
+                 {"visitor": 70102, "do": "leave"}]
+        run = self.service.call("visitors", steps=steps, pace=0)["run"]
+        done = self.service.wait(since=self.mark, service="visitors", kind="done", run=run)
+        self.assertEqual((done["steps"], done["error"]), (5, ""))
+        self.assertTrue(client.pump(lambda: sum(p.type == 3 for p in client.packages) == 5, timeout=60))
+        commands = [decode_command(CIPHER.decipher(p.param(4).value, "70102")) for p in client.packages if p.type == 3]
+        self.assertEqual([c.tag for c in commands], ["CLESIGN", "CLESIGN", "SDTXTMSG", "SDTXTMSG", "SESSCLOS"])
+
+        def value(text: str):
+            return xmlrpc.client.loads("<params><param>" + text + "</param></params>")[0][0]
+
+        second = commands[1]
+        self.assertEqual((second.visitor_id, second.website_id, second.receiver), (70102, 302, ContactKey(0, world.DEMO_UID)))
+        card, state = value(second.visitor_info), value(second.visitor_state)
+        record, count = value(second.web_record), value(second.visit_count)
+        self.assertEqual({card["visitorid"], state["visitorid"], record["visitorid"], count["visitorid"]}, {70102})
+        self.assertEqual((card["name"], card["websiteid"], state["state"]), ("武汉访客", 302, 1))
+        self.assertEqual((record["webname"], record["id"]), ("保修", second.sign_in_value))
+        self.assertEqual((count["pagename"], count["visitpage"]), ("保修", record["weburl"]))
+        # The same record as the remote API gives for that sign-in value.
+        rpc = xmlrpc.client.ServerProxy(self.d["urls"]["remote_api"])
+        read = rpc.CVZBaseWebRecord__checkout({"this": {"visitorid": 70102, "id": second.sign_in_value},
+                                               "tokenkey": token})
+        self.assertEqual(read["this"], record)
+        lines = [ET.fromstring(c.text) for c in commands[2:4]]
+        self.assertEqual([(m.tag, m.get("type"), m.get("t")) for m in lines],
+                         [("m", "0", "保修期是多久？"), ("m", "0", "a & <b>")])
+        self.assertEqual(commands[4].visitor_id, 70102)
+        self.assertEqual(self.service.call("world", path=["visitors", "6", "state"])["data"], 0)
+        kinds = [e["kind"] for e in self.service.call("events", since=self.mark, service="visitors")["events"]]
+        self.assertEqual(kinds, ["arrive", "browse", "chat", "chat", "leave", "done"])
+
+    def test_a_visitor_script_is_refused_whole_when_it_cannot_run(self) -> None:
+        with self.assertRaisesRegex(RuntimeError, "no visitor 1 "):
+            self.service.call("visitors", steps=[{"visitor": 1, "do": "arrive"}])
+        with self.assertRaisesRegex(RuntimeError, "'do' is one of"):
+            self.service.call("visitors", steps=[{"visitor": 70101, "do": "dance"}])
+        with self.assertRaisesRegex(RuntimeError, "no script 'nope'"):
+            self.service.call("visitors", script="nope")
+        with self.assertRaisesRegex(RuntimeError, "not signed in"):
+            self.service.call("visitors", uid=5004, steps=[])
+
     # ---- the recording updater
 
     def test_updater_stand_in_records_its_command_line_from_the_work_folder(self) -> None:
@@ -309,6 +381,21 @@ class LauncherLifecycleTest(unittest.TestCase):
             finally:
                 service.stop()
 
+    def test_sites_renumber_a_scaled_world_for_the_client(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            service = LauncherProcess(os.path.join(tmp, "run"), ["--scale", "2,6,20", "--sites", "12,7,3"])
+            try:
+                rpc = xmlrpc.client.ServerProxy(service.description["urls"]["remote_api"])
+                sites = rpc.CVZBaseClerkInfo__checkoutWebSiteList({"this": {"id": world.DEMO_CLERK_ID}})
+                self.assertEqual([s["id"] for s in sites["websitelist"]], [12, 7, 3])
+                visitors = rpc.CVZBaseWebSite__checkOnlientVisitor({"this": {"id": 7}, "err": 0})["visitorList"]
+                self.assertEqual({v["websiteid"] for v in visitors}, {7})
+                self.assertEqual(len(visitors), 10)
+                config = rpc.CVZBaseWebSite__getInviteWdCfg({"this": {"id": 3}, "InviteWd": {"websiteid": 3}})
+                self.assertEqual((config["err"], config["InviteWd"]["websiteid"]), (0, 3))
+            finally:
+                service.stop()
+
     def test_a_scaled_world_stays_consistent(self) -> None:
         data = world.scaled_data(12, 200, 1000)
         site_ids = {w["id"] for w in data["websites"]}
@@ -320,11 +407,13 @@ class LauncherLifecycleTest(unittest.TestCase):
         self.assertTrue(all(v["websiteid"] in site_ids for v in data["visitors"]))
         self.assertEqual(set(data["clerk_states"]), {str(c) for c in clerk_ids})
         w = world.World(data)
+        self.assertEqual({c for ids in data["website_clerks"].values() for c in ids}, clerk_ids)
         reply = w.answer("CVZBaseWebSite__checkoutClerkList", [{"this": {"id": 305}}])
-        self.assertEqual(len(reply["WebSiteClerk"]), 201)
-        self.assertEqual(len(reply["ClerkStateList"]), 201)
+        self.assertEqual(len(reply["WebSiteClerk"]), len(data["website_clerks"]["305"]))
+        self.assertEqual(len(reply["ClerkStateList"]), len(data["website_clerks"]["305"]))
         reply = w.answer("CVZBaseWebSite__checkoutVisitorList", [{"this": {"id": 305}}])
-        self.assertEqual(len(reply["visitor"]), sum(1 for v in data["visitors"] if v["websiteid"] == 305))
+        self.assertEqual(len(reply["visitor"]),
+                         sum(1 for v in data["visitors"] if v["websiteid"] == 305 and v["state"] != 0))
 
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be

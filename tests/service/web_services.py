@@ -8,7 +8,8 @@ prints the port as its first stdout line:
 Endpoints (replies are small XML documents with the root "data"):
 
     GET  /index.php?c=ApiClient&a=getMiniWinSetInfo&webidstr=3,5
-         one <miniWinSetInfo webid=".." miniwinenable=".."/> per web site
+         one <miniWinSetInfo webid=".." miniwinenable=".."/> per web site (in a
+         launcher: per web site of the world; unknown sites are left out)
     GET  /index.php?c=ApiClient&a=getClientADsInfo&tokenkey=T&cfgid=N
          <clientADsInfo adId adContent adLinkUrl adTitle/>; errorInfo for a wrong token
     GET  /index.php?c=ApiClient&a=getSpreadInfo&user_id=U&company_id=C
@@ -63,9 +64,12 @@ class State:
     def __init__(self) -> None:
         self.lock = threading.Lock()
         # Set by a host program, survive reset: listener(entry) hears every
-        # request; token_valid(token) replaces the check against TOKEN.
+        # request; token_valid(token) replaces the check against TOKEN;
+        # mini_flags(ids) answers {site id: flag} for the sites a world knows
+        # (a flag set through /control/mini wins).
         self.listener = None
         self.token_valid = None
+        self.mini_flags = None
         self.reset()
 
     def reset(self) -> None:
@@ -162,8 +166,11 @@ class Handler(BaseHTTPRequestHandler):
         state = self.server.state
         if action == "getMiniWinSetInfo":
             ids = [int(s) for s in query.get("webidstr", "").split(",") if s.strip().isdigit()]
+            known = state.mini_flags(ids) if state.mini_flags else {}
             with state.lock:
-                items = "".join(xml_element("miniWinSetInfo", {"webid": i, "miniwinenable": state.mini.get(i, 0)}) for i in ids)
+                flags = {i: state.mini.get(i, known.get(i, 0)) for i in ids if i in state.mini or i in known
+                         or state.mini_flags is None}
+            items = "".join(xml_element("miniWinSetInfo", {"webid": i, "miniwinenable": f}) for i, f in flags.items())
             self.reply(200, ("<data>%s</data>" % items).encode())
         elif action == "getClientADsInfo":
             valid = state.token_valid(query.get("tokenkey", "")) if state.token_valid else query.get("tokenkey") == TOKEN
