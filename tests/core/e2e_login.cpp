@@ -347,9 +347,9 @@ TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
     ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=1, code=-1"))
         << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 0);
-    const QStringList seen = kinds(since);
-    EXPECT_TRUE(seen.contains("user_centre/logout"));
-    EXPECT_FALSE(seen.contains("message_server/sign_in"));
+    // The logout of the undone session may still be on its way.
+    EXPECT_FALSE(m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty());
+    EXPECT_FALSE(kinds(since).contains("message_server/sign_in"));
     EXPECT_EQ(client.ask("close-login"), "ok");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
     QDir().rmdir(lockPath);
