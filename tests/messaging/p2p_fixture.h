@@ -193,7 +193,7 @@ public:
         if (!m_child.start({vztest::python3(), "-c", code})) {
             return false;
         }
-        const std::string line = m_child.readLine(15000);
+        const std::string line = m_child.startLine("service." + module);
         port = static_cast<uint16_t>(std::atoi(line.c_str()));
         return port != 0;
     }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "vztest_process.h"
 #include "vztest_pump.h"
 
 #include <arpa/inet.h>
@@ -48,18 +49,13 @@ public:
         m_process.setProcessEnvironment(env);
         const QString python = QFileInfo("/usr/bin/python3").isExecutable() ? "/usr/bin/python3" : "python3";
         m_process.start(python, {"-m", "service.message_server", "--port", "0", "--exit-on-eof"});
-        if (!m_process.waitForStarted(10000)) {
+        const QByteArray first = vztest::startLine(m_process, "the message server");
+        const QByteArray second =
+            first.isEmpty() ? QByteArray() : vztest::startLine(m_process, "its control port");
+        if (second.isEmpty()) {
             return false;
         }
-        QList<QByteArray> lines;
-        while (lines.size() < 2) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(10000)) {
-                return false;
-            }
-            while (m_process.canReadLine()) {
-                lines.push_back(m_process.readLine().trimmed());
-            }
-        }
+        const QList<QByteArray> lines{first, second};
         port = static_cast<uint16_t>(lines[0].toUInt());
         controlPort = static_cast<uint16_t>(lines[1].split(' ').value(1).toUInt());
         return port != 0 && controlPort != 0 && connectControl();
