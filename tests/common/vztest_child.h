@@ -12,8 +12,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -43,6 +47,47 @@ inline std::string python3()
     if (env && *env)
         return env;
     return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// True when every thread of the process waits for an event (state S in
+// /proc): it has done all it was given and is not merely waiting for a core.
+inline bool asleep(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return false;
+    bool sleeping = true;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = text.rfind(')'); // the name may hold blanks and parentheses
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'S')
+            sleeping = false;
+    }
+    closedir(dir);
+    return sleeping;
+}
+
+// True when no UDP socket bound to the port on this host has a datagram waiting.
+inline bool udpQueueEmpty(uint16_t port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        // "  sl: local_address rem_address st tx_queue:rx_queue ..." in hex
+        unsigned localPort = 0, queued = 0;
+        char local[16], remote[32], state[8];
+        unsigned transmit = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15[0-9A-Fa-f]:%x %31s %7s %x:%x", local, &localPort, remote,
+                        state, &transmit, &queued) == 6 &&
+            localPort == port && queued != 0)
+            return false;
+    }
+    return true;
 }
 
 class ChildProcess

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -197,6 +199,9 @@ public:
         port = static_cast<uint16_t>(std::atoi(line.c_str()));
         return port != 0;
     }
+    // Waits for nothing: asleep, with no datagram waiting on its UDP port.
+    bool idle() const { return vztest::asleep(m_child.pid()) && vztest::udpQueueEmpty(port); }
+
     uint16_t port = 0;
 
 private:
@@ -274,37 +279,25 @@ template <class T> bool relayCaughtUp(const T& t)
            t.receiver->state() != CVZFileTransmiter::kReceiving;
 }
 
-// Virtual time at `scale` times real time while fast() is false (a Python
-// server takes part and must not look slow to the resend timers), then
-// stepMs per turn of the event loop.
-template <typename Pred, typename Fast>
-bool pumpScaled(vzplat::ManualTimerClock& clock, Pred done, Fast fast, int realTimeoutMs, int scale = 4,
-                int stepMs = 1)
+// True when a Python server between the endpoints and the endpoints are in
+// step: the server has done all it was given and the endpoints have read all
+// it sent. Virtual time that moves on only then cannot outrun the server,
+// however slowly a loaded machine runs it.
+template <class T> bool inStep(const ServiceProcess& server, const T& t)
 {
-    QElapsedTimer real;
-    real.start();
-    QTimer tick; // wakes the wait below now and then
-    tick.start(1);
-    int64_t virtualMs = 0;
-    while (!done()) {
-        if (real.elapsed() > realTimeoutMs) {
-            return false;
-        }
-        if (fast()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            clock.advance(stepMs);
-            virtualMs += stepMs;
-            continue;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const int64_t due = real.elapsed() * scale;
-        if (due > virtualMs) {
-            clock.advance(due - virtualMs);
-            virtualMs = due;
-        }
-    }
-    return true;
+    auto unread = [](const CVZKFAsyncSocket* s) {
+        int bytes = 0;
+        return s && ::ioctl(s->socketHandle(), FIONREAD, &bytes) == 0 && bytes > 0;
+    };
+    return server.idle() && !unread(t.sender.get()) && !unread(t.receiver.get());
 }
+
+// How long a transfer may take in real time before the test calls it hung.
+constexpr int kHangMs = 120000;
+// Virtual time per turn of the event loop while in step: far below the resend
+// period (a reply is read within one step), coarse enough that a 3 s probe
+// time-out passes in a few hundred turns.
+constexpr int kInStepMs = 10;
 
 // A sender and a receiver between the clerk 1 and the visitor 2, with files in
 // a temporary folder.
