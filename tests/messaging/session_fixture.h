@@ -251,7 +251,7 @@ struct Clerk
     ~Clerk() { session.removeHandler(&events); }
 
     // Signs in and waits for the outcome; returns its code (-1: none came).
-    int signIn(int timeoutMs = 3000)
+    int signIn(int timeoutMs = vztest::kStartTimeoutMs)
     {
         const size_t before = events.signIns.size();
         session.signIn();
