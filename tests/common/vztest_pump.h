@@ -18,8 +18,12 @@ template <typename Pred> bool pumpUntil(Pred done, int timeoutMs = kHangGuardMs)
     QTimer tick; // wakes the wait below now and then
     tick.start(2);
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
+        if (clock.elapsed() > timeoutMs) {
+            // A test that lost the processor until after the deadline still
+            // gets what was due by then.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return done();
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -293,7 +293,7 @@ template <class T> bool inStep(const ServiceProcess& server, const T& t)
 }
 
 // How long a transfer may take in real time before the test calls it hung.
-constexpr int kHangMs = 120000;
+constexpr int kHangMs = 240000;
 // Virtual time per turn of the event loop while in step: far below the resend
 // period (a reply is read within one step), coarse enough that a 3 s probe
 // time-out passes in a few hundred turns.

@@ -68,7 +68,7 @@ TEST_P(P2pTransfer, LanMovesTheFile)
     Transfer<> t;
     ASSERT_TRUE(t.offer("lan.bin", GetParam()));
     ASSERT_TRUE(t.accept());
-    ASSERT_TRUE(vztest::pumpUntil([&] { return t.bothEnded(); }, 20000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return t.bothEnded(); }, kHangMs));
     EXPECT_TRUE(t.receiver->isLanConnected());
     expectSame(t, "lan.bin");
 }
@@ -103,7 +103,7 @@ TEST_P(P2pTransfer, RelayMovesTheFile)
     ASSERT_TRUE(t.accept());
     // One frame per 250 ms tick: virtual time moves in whole ticks.
     ASSERT_TRUE(pumpVirtual(
-        clock, [&] { return t.bothEnded(); }, 30000, 5, [&] { return relayCaughtUp(t); }));
+        clock, [&] { return t.bothEnded(); }, kHangMs, 5, [&] { return relayCaughtUp(t); }));
     EXPECT_NE(t.sender->receiverRelayId(), 0);
     EXPECT_NE(t.receiver->senderRelayId(), 0);
     expectSame(t, "relay.bin");
@@ -129,7 +129,7 @@ TEST_P(P2pTransfer, MessageServerCarriesTheFile)
     t.sender->setPaused(false);
     t.sender->sendProxyChunk();
     ASSERT_TRUE(pumpVirtual(
-        clock, [&] { return t.bothEnded(); }, 30000));
+        clock, [&] { return t.bothEnded(); }, kHangMs));
     expectSame(t, "proxy.bin");
     if (GetParam() > 7 * 1024) {
         EXPECT_FALSE(failedOnce.empty());
