@@ -119,6 +119,12 @@ public:
         return call("visitor_inbox", {{"visitor", visitor}}).value("inbox").toArray();
     }
 
+    // Waits for nothing: asleep, with no datagram waiting on its UDP port.
+    bool idle() const
+    {
+        return vztest::asleep(static_cast<pid_t>(m_process.processId())) && vztest::udpQueueEmpty(port);
+    }
+
     uint16_t port = 0;
     uint16_t controlPort = 0;
 
@@ -130,7 +136,7 @@ private:
         address.sin_family = AF_INET;
         address.sin_port = htons(controlPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{5, 0};
+        timeval timeout{vztest::kStartTimeoutMs / 1000, 0}; // a loaded machine may answer late
         ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         return ::connect(m_control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
