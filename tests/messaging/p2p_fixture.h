@@ -279,6 +279,38 @@ template <class T> bool relayCaughtUp(const T& t)
            t.receiver->state() != CVZFileTransmiter::kReceiving;
 }
 
+// Virtual time at `scale` times real time while fast() is false, then stepMs
+// per turn of the event loop: for the benchmark, which times real transfers.
+// Tests use inStep below, which does not depend on the machine's load.
+template <typename Pred, typename Fast>
+bool pumpScaled(vzplat::ManualTimerClock& clock, Pred done, Fast fast, int realTimeoutMs, int scale = 4,
+                int stepMs = 1)
+{
+    QElapsedTimer real;
+    real.start();
+    QTimer tick; // wakes the wait below now and then
+    tick.start(1);
+    int64_t virtualMs = 0;
+    while (!done()) {
+        if (real.elapsed() > realTimeoutMs) {
+            return false;
+        }
+        if (fast()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            clock.advance(stepMs);
+            virtualMs += stepMs;
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const int64_t due = real.elapsed() * scale;
+        if (due > virtualMs) {
+            clock.advance(due - virtualMs);
+            virtualMs = due;
+        }
+    }
+    return true;
+}
+
 // True when a Python server between the endpoints and the endpoints are in
 // step: the server has done all it was given and the endpoints have read all
 // it sent. Virtual time that moves on only then cannot outrun the server,
