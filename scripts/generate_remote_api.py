@@ -33,13 +33,12 @@ simulated remote API. The shared logic lives in remote_api/common/.
 from __future__ import annotations
 
 import argparse
-import concurrent.futures
 import json
-import os
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Dict, List, Optional
@@ -565,18 +564,21 @@ def gen_all_operations_test(entities: List[Entity]) -> str:
     return "".join(out)
 
 
-def clang_format(text: str, filename: str) -> str:
+def clang_format_all(files: Dict[str, str]) -> Dict[str, str]:
+    """The texts formatted by one clang-format run over copies in a scratch
+    folder (one process per file spends most of its time starting)."""
     exe = shutil.which("clang-format")
     if not exe:
         raise SystemExit("generate_remote_api: clang-format is needed (scripts/setup installs it)")
-    result = subprocess.run(
-        [exe, "--style=file", f"--assume-filename={ROOT / filename}"],
-        input=text.encode("utf-8"),
-        stdout=subprocess.PIPE,
-        check=True,
-        cwd=ROOT,
-    )
-    return result.stdout.decode("utf-8")
+    with tempfile.TemporaryDirectory(prefix="generate_remote_api-") as scratch:
+        base = Path(scratch)
+        shutil.copyfile(ROOT / ".clang-format", base / ".clang-format")
+        for name, text in files.items():
+            path = base / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text, encoding="utf-8")
+        subprocess.run([exe, "--style=file", "-i", *files.keys()], check=True, cwd=base)
+        return {name: (base / name).read_text(encoding="utf-8") for name in files}
 
 
 def generate(entities: List[Entity]) -> Dict[str, str]:
@@ -593,10 +595,7 @@ def generate(entities: List[Entity]) -> Dict[str, str]:
         if e.operations:
             files["remote_api/" + requests_path(e)] = gen_requests(e)
     files[ALL_OPERATIONS_TEST] = gen_all_operations_test(entities)
-    # One clang-format process per file; run them side by side.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        formatted = pool.map(lambda item: clang_format(item[1], item[0]), files.items())
-        return dict(zip(files.keys(), formatted))
+    return clang_format_all(files)
 
 
 def generated_on_disk() -> List[str]:

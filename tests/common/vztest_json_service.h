@@ -3,7 +3,7 @@
 // prints its loopback port on its first stdout line and then answers one JSON
 // command per stdin line with one JSON line. Every wait has a time-out.
 
-#include "vztest_child.h"
+#include "vztest_process.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -32,10 +32,8 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setWorkingDirectory(QString(KWZKF_SOURCE_DIR) + "/tests");
         m_process.start(QString::fromStdString(python3()), QStringList{"-m", module} + args);
-        if (!m_process.waitForStarted(10000))
-            return false;
         bool ok = false;
-        m_port = readLine(10000).trimmed().toInt(&ok);
+        m_port = startLine(m_process, module.toStdString()).toInt(&ok);
         return ok && m_port > 0;
     }
 

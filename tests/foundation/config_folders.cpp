@@ -25,7 +25,7 @@ TEST_F(Folders, MachineFoldersFollowHomeAndTheProgramOverride)
     EXPECT_EQ(programEmotionFolder(), program + "Emotions/");
     EXPECT_EQ(launcherFileName(), "KWZKFLauncher.exe");
     EXPECT_EQ(programPath().substr(programPath().rfind('/') + 1), programFileName());
-    EXPECT_EQ(programFileName(), "test_foundation_config_folders");
+    EXPECT_EQ(programFileName(), "test_foundation");
     EXPECT_EQ(userFolder(), ""); // until a user signs in
 }
 

@@ -207,7 +207,7 @@ TEST_F(ProcessBind, ExchangesBlocksWithASecondProcess)
     vztest::ChildProcess peer;
     ASSERT_TRUE(peer.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/copydata_peer.py",
                             folder.path().toStdString(), bind.guestWindowName()}));
-    const std::string peerTitle = peer.readLine();
+    const std::string peerTitle = peer.startLine("the copy-data peer");
     ASSERT_EQ(peerTitle, std::to_string(peer.pid()) + "_ShareWnd");
     EXPECT_FALSE(vzplat::CVZCopyDataWindow().create(peerTitle, recorder())); // a live window has it
 

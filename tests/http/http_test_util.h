@@ -47,7 +47,7 @@ public:
         argv.insert(argv.end(), extra.begin(), extra.end());
         if (!m_child.start(argv))
             return false;
-        const std::string line = m_child.readLine();
+        const std::string line = m_child.startLine("httpd.py");
         m_port = std::atoi(line.c_str());
         return m_port > 0;
     }

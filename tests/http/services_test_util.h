@@ -36,7 +36,7 @@ public:
     {
         if (!m_child.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/web_services.py"}))
             return false;
-        m_port = std::atoi(m_child.readLine().c_str());
+        m_port = std::atoi(m_child.startLine("the web services").c_str());
         return m_port > 0;
     }
     std::string url(const std::string& path) const

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -194,10 +196,13 @@ public:
         if (!m_child.start({vztest::python3(), "-c", code})) {
             return false;
         }
-        const std::string line = m_child.readLine(15000);
+        const std::string line = m_child.startLine("service." + module);
         port = static_cast<uint16_t>(std::atoi(line.c_str()));
         return port != 0;
     }
+    // Waits for nothing: asleep, with no datagram waiting on its UDP port.
+    bool idle() const { return vztest::asleep(m_child.pid()) && vztest::udpQueueEmpty(port); }
+
     uint16_t port = 0;
 
 private:
@@ -275,9 +280,9 @@ template <class T> bool relayCaughtUp(const T& t)
            t.receiver->state() != CVZFileTransmiter::kReceiving;
 }
 
-// Virtual time at `scale` times real time while fast() is false (a Python
-// server takes part and must not look slow to the resend timers), then
-// stepMs per turn of the event loop.
+// Virtual time at `scale` times real time while fast() is false, then stepMs
+// per turn of the event loop: for the benchmark, which times real transfers.
+// Tests use inStep below, which does not depend on the machine's load.
 template <typename Pred, typename Fast>
 bool pumpScaled(vzplat::ManualTimerClock& clock, Pred done, Fast fast, int realTimeoutMs, int scale = 4,
                 int stepMs = 1)
@@ -306,6 +311,26 @@ bool pumpScaled(vzplat::ManualTimerClock& clock, Pred done, Fast fast, int realT
     }
     return true;
 }
+
+// True when a Python server between the endpoints and the endpoints are in
+// step: the server has done all it was given and the endpoints have read all
+// it sent. Virtual time that moves on only then cannot outrun the server,
+// however slowly a loaded machine runs it.
+template <class T> bool inStep(const ServiceProcess& server, const T& t)
+{
+    auto unread = [](const CVZKFAsyncSocket* s) {
+        int bytes = 0;
+        return s && ::ioctl(s->socketHandle(), FIONREAD, &bytes) == 0 && bytes > 0;
+    };
+    return server.idle() && !unread(t.sender.get()) && !unread(t.receiver.get());
+}
+
+// How long a transfer may take in real time before the test calls it hung.
+constexpr int kHangMs = 240000;
+// Virtual time per turn of the event loop while in step: far below the resend
+// period (a reply is read within one step), coarse enough that a 3 s probe
+// time-out passes in a few hundred turns.
+constexpr int kInStepMs = 10;
 
 // A sender and a receiver between the clerk 1 and the visitor 2, with files in
 // a temporary folder.

@@ -95,7 +95,7 @@ void P2pMessageServer::carry(size_t size, uint16_t senderPort)
         ASSERT_TRUE(receiver.start(to));
         sender.setPaused(false);
         sender.sendProxyChunk();
-        ASSERT_TRUE(vztest::pumpUntil([&] { return sent.ended() && received.ended(); }, 40000))
+        ASSERT_TRUE(vztest::pumpUntil([&] { return sent.ended() && received.ended(); }, p2ptest::kHangMs))
             << "sent " << sender.doneSize() << " received " << receiver.doneSize() << " in flight "
             << sender.proxyChunksInFlight() << " states " << sender.state() << "/" << receiver.state()
             << " codes " << [&] {

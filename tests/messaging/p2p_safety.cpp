@@ -323,9 +323,9 @@ TEST_F(P2pSafety, TunnelSenderGivesUpWhenBlocksKeepFailing)
     t.hub.droppedTags = {"TRANSFER"};
     ASSERT_TRUE(t.offer("vanish.bin", 10 * 1024 * 1024));
     ASSERT_TRUE(t.accept());
-    ASSERT_TRUE(pumpScaled(
-        clock, [&] { return t.received.lastDone > 64 * 1024; },
-        [&] { return t.sender->getState() == CVZTunClient::kConnected; }, 10000));
+    ASSERT_TRUE(pumpVirtual(
+        clock, [&] { return t.received.lastDone > 64 * 1024; }, kHangMs, kInStepMs,
+        [&] { return inStep(tunnelServer(), t); }));
     t.hub.droppedTags.insert("FILECANC");
     t.receiver.reset();
     ASSERT_TRUE(pumpVirtual(

@@ -1,4 +1,4 @@
-// Files of 0 bytes, 1 byte and 10 MB over every path of the peer-to-peer
+// Files of 0 bytes, 1 byte and 10 MB (1 MB under loss) over every path of the peer-to-peer
 // engine, between two endpoints of this process, compared by MD5.
 
 #include "p2p_fixture.h"
@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kBig = 10 * 1024 * 1024;
 const std::vector<size_t> kSizes = {0, 1, kBig};
+constexpr size_t kLossyMax = 1024 * 1024;
 
 class P2pTransfer : public ::testing::TestWithParam<size_t>
 {
@@ -67,7 +68,7 @@ TEST_P(P2pTransfer, LanMovesTheFile)
     Transfer<> t;
     ASSERT_TRUE(t.offer("lan.bin", GetParam()));
     ASSERT_TRUE(t.accept());
-    ASSERT_TRUE(vztest::pumpUntil([&] { return t.bothEnded(); }, 20000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return t.bothEnded(); }, kHangMs));
     EXPECT_TRUE(t.receiver->isLanConnected());
     expectSame(t, "lan.bin");
 }
@@ -82,36 +83,11 @@ TEST_P(P2pTransfer, TunnelMovesTheFile)
     t.hub.droppedTags = {"TRANSFER"}; // no LAN
     ASSERT_TRUE(t.offer("tunnel.bin", GetParam()));
     ASSERT_TRUE(t.accept());
-    ASSERT_TRUE(pumpScaled(
-        clock, [&] { return t.bothEnded(); },
-        [&] { return t.sender->getState() == CVZTunClient::kConnected; }, 30000));
+    ASSERT_TRUE(pumpVirtual(
+        clock, [&] { return t.bothEnded(); }, kHangMs, kInStepMs, [&] { return inStep(server, t); }));
     EXPECT_EQ(t.sender->getState(), CVZTunClient::kConnected);
     EXPECT_FALSE(t.receiver->isLanConnected());
     expectSame(t, "tunnel.bin");
-}
-
-TEST_P(P2pTransfer, TunnelMovesTheFileUnderLoss)
-{
-    ServiceProcess& server = sharedService("tunnel_server");
-    ASSERT_NE(server.port, 0);
-    vzplat::ManualTimerClock clock;
-    CVZTunClient::setTunnelServer("127.0.0.1", server.port);
-    Transfer<Lossy<CVZFileSender>, Lossy<CVZFileReceiver>> t;
-    t.hub.droppedTags = {"TRANSFER"};
-    // A smaller file: every loss waits for a resend.
-    const size_t size = std::min<size_t>(GetParam(), 1024 * 1024);
-    ASSERT_TRUE(t.offer("lossy.bin", size));
-    ASSERT_TRUE(t.accept());
-    ASSERT_TRUE(pumpScaled(
-        clock, [&] { return t.bothEnded(); },
-        [&] { return t.sender->getState() == CVZTunClient::kConnected; }, 30000));
-    EXPECT_EQ(t.sender->getState(), CVZTunClient::kConnected);
-    EXPECT_EQ(t.sent.finished, 1);
-    EXPECT_EQ(t.received.finished, 1);
-    EXPECT_EQ(md5Of(t.source("lossy.bin")), md5Of(t.target("lossy.bin")));
-    if (size >= 1024 * 1024) {
-        EXPECT_GT(t.sender->dropped + t.receiver->dropped, 0);
-    }
 }
 
 TEST_P(P2pTransfer, RelayMovesTheFile)
@@ -127,7 +103,7 @@ TEST_P(P2pTransfer, RelayMovesTheFile)
     ASSERT_TRUE(t.accept());
     // One frame per 250 ms tick: virtual time moves in whole ticks.
     ASSERT_TRUE(pumpVirtual(
-        clock, [&] { return t.bothEnded(); }, 30000, 5, [&] { return relayCaughtUp(t); }));
+        clock, [&] { return t.bothEnded(); }, kHangMs, 5, [&] { return relayCaughtUp(t); }));
     EXPECT_NE(t.sender->receiverRelayId(), 0);
     EXPECT_NE(t.receiver->senderRelayId(), 0);
     expectSame(t, "relay.bin");
@@ -153,16 +129,44 @@ TEST_P(P2pTransfer, MessageServerCarriesTheFile)
     t.sender->setPaused(false);
     t.sender->sendProxyChunk();
     ASSERT_TRUE(pumpVirtual(
-        clock, [&] { return t.bothEnded(); }, 30000));
+        clock, [&] { return t.bothEnded(); }, kHangMs));
     expectSame(t, "proxy.bin");
     if (GetParam() > 7 * 1024) {
         EXPECT_FALSE(failedOnce.empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, P2pTransfer, ::testing::ValuesIn(kSizes),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             return std::to_string(info.param) + "_bytes";
-                         });
+// Every loss waits for a resend: files of at most 1 MB.
+class P2pTransferUnderLoss : public P2pTransfer
+{
+};
+
+TEST_P(P2pTransferUnderLoss, TunnelMovesTheFile)
+{
+    ServiceProcess& server = sharedService("tunnel_server");
+    ASSERT_NE(server.port, 0);
+    vzplat::ManualTimerClock clock;
+    CVZTunClient::setTunnelServer("127.0.0.1", server.port);
+    Transfer<Lossy<CVZFileSender>, Lossy<CVZFileReceiver>> t;
+    t.hub.droppedTags = {"TRANSFER"};
+    ASSERT_TRUE(t.offer("lossy.bin", GetParam()));
+    ASSERT_TRUE(t.accept());
+    ASSERT_TRUE(pumpVirtual(
+        clock, [&] { return t.bothEnded(); }, kHangMs, kInStepMs, [&] { return inStep(server, t); }));
+    EXPECT_EQ(t.sender->getState(), CVZTunClient::kConnected);
+    expectSame(t, "lossy.bin");
+    if (GetParam() >= kLossyMax) {
+        EXPECT_GT(t.sender->dropped + t.receiver->dropped, 0);
+    }
+}
+
+std::string sizeName(const ::testing::TestParamInfo<size_t>& info)
+{
+    return std::to_string(info.param) + "_bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, P2pTransfer, ::testing::ValuesIn(kSizes), sizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, P2pTransferUnderLoss, ::testing::Values(size_t{0}, size_t{1}, kLossyMax),
+                         sizeName);
 
 } // namespace

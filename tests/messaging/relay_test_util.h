@@ -207,7 +207,7 @@ public:
         ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
         if (!m_child.start({vztest::python3(), "-m", "service.tcp_relay", "--port", "0"}))
             return false;
-        port = static_cast<uint16_t>(std::atoi(m_child.readLine().c_str()));
+        port = static_cast<uint16_t>(std::atoi(m_child.startLine("the TCP relay").c_str()));
         return port != 0;
     }
     void stop() { m_child.stop(); }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "vztest_process.h"
 #include "vztest_pump.h"
 
 #include <arpa/inet.h>
@@ -48,18 +49,13 @@ public:
         m_process.setProcessEnvironment(env);
         const QString python = QFileInfo("/usr/bin/python3").isExecutable() ? "/usr/bin/python3" : "python3";
         m_process.start(python, {"-m", "service.message_server", "--port", "0", "--exit-on-eof"});
-        if (!m_process.waitForStarted(10000)) {
+        const QByteArray first = vztest::startLine(m_process, "the message server");
+        const QByteArray second =
+            first.isEmpty() ? QByteArray() : vztest::startLine(m_process, "its control port");
+        if (second.isEmpty()) {
             return false;
         }
-        QList<QByteArray> lines;
-        while (lines.size() < 2) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(10000)) {
-                return false;
-            }
-            while (m_process.canReadLine()) {
-                lines.push_back(m_process.readLine().trimmed());
-            }
-        }
+        const QList<QByteArray> lines{first, second};
         port = static_cast<uint16_t>(lines[0].toUInt());
         controlPort = static_cast<uint16_t>(lines[1].split(' ').value(1).toUInt());
         return port != 0 && controlPort != 0 && connectControl();
@@ -123,6 +119,12 @@ public:
         return call("visitor_inbox", {{"visitor", visitor}}).value("inbox").toArray();
     }
 
+    // Waits for nothing: asleep, with no datagram waiting on its UDP port.
+    bool idle() const
+    {
+        return vztest::asleep(static_cast<pid_t>(m_process.processId())) && vztest::udpQueueEmpty(port);
+    }
+
     uint16_t port = 0;
     uint16_t controlPort = 0;
 
@@ -134,7 +136,7 @@ private:
         address.sin_family = AF_INET;
         address.sin_port = htons(controlPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{5, 0};
+        timeval timeout{vztest::kStartTimeoutMs / 1000, 0}; // a loaded machine may answer late
         ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         return ::connect(m_control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
@@ -255,7 +257,7 @@ struct Clerk
     ~Clerk() { session.removeHandler(&events); }
 
     // Signs in and waits for the outcome; returns its code (-1: none came).
-    int signIn(int timeoutMs = 3000)
+    int signIn(int timeoutMs = vztest::kStartTimeoutMs)
     {
         const size_t before = events.signIns.size();
         session.signIn();

@@ -3,7 +3,15 @@
 // receives). The loss is capped so that no datagram is lost twice in a row:
 // the protocol's resends always get through, and so every message must arrive
 // exactly once and be reported exactly once, with nothing left failed.
+//
+// Both sides run on virtual time, the sessions on the test's clock and the
+// server on its own, and the test moves both on by one tick only while
+// nothing is on the way: the server has done all it was given and the
+// sessions have read all it sent. Resends then answer only the link's faults,
+// however slowly a loaded machine runs either side.
 #include "session_fixture.h"
+
+#include <sys/ioctl.h>
 
 #include <map>
 
@@ -36,11 +44,66 @@ std::map<std::string, int> countTexts(const std::vector<Recorder::Result>& resul
     return counts;
 }
 
+class InStep
+{
+public:
+    InStep(vzplat::ManualTimerClock& clock, ServerProcess& server, std::vector<Clerk*> clerks)
+        : m_clock(clock), m_server(server), m_clerks(std::move(clerks))
+    {
+    }
+
+    // Ticks both clocks in step until done() or maxTicks have passed.
+    template <typename Pred> bool until(Pred done, int maxTicks)
+    {
+        for (int tick = 0; tick < maxTicks; ++tick) {
+            if (!quiet()) {
+                return false;
+            }
+            if (done()) {
+                return true;
+            }
+            m_clock.advance(kTickMs);
+            m_server.call("clock", {{"advance", kTickMs}});
+        }
+        return quiet() && done();
+    }
+
+private:
+    static constexpr int kTickMs = 100;
+
+    bool quiet()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QTimer wake; // the server going to sleep sends us no event
+        wake.start(1);
+        while (waited.elapsed() < vztest::kStartTimeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            bool unread = false;
+            for (Clerk* c : m_clerks) {
+                int bytes = 0;
+                unread = unread || (::ioctl(c->session.socketHandle(), FIONREAD, &bytes) == 0 && bytes > 0);
+            }
+            if (!unread && m_server.idle()) {
+                return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ADD_FAILURE() << "the sessions and the server did not come to rest";
+        return false;
+    }
+
+    vzplat::ManualTimerClock& m_clock;
+    ServerProcess& m_server;
+    std::vector<Clerk*> m_clerks;
+};
+
 } // namespace
 
 TEST_F(SessionLoss, EveryMessageArrivesOnceAndIsReportedOnce)
 {
     constexpr int kCount = 40;
+    vzplat::ManualTimerClock clock;
     auto a = clerk(101);
     auto b = clerk(102);
     ASSERT_EQ(a->signIn(), 0);
@@ -78,15 +141,16 @@ TEST_F(SessionLoss, EveryMessageArrivesOnceAndIsReportedOnce)
         }
         return counts;
     };
-    const bool done = pumpUntil(
+    InStep inStep(clock, *server, {a.get(), b.get()});
+    const bool done = inStep.until(
         [&] {
             return b->events.messages.size() >= size_t(kCount) &&
                    a->events.messages.size() >= size_t(kCount) &&
                    a->events.results.size() >= size_t(kCount) && b->events.results.size() >= size_t(kCount) &&
                    visitorTexts().size() >= size_t(kCount);
         },
-        20000);
-    pumpFor(300); // room for anything that would arrive twice
+        600);                              // a minute: far beyond any chain of resends
+    inStep.until([] { return false; }, 5); // room for anything that would arrive twice
     EXPECT_TRUE(done);
 
     EXPECT_EQ(countTexts(b->events.messages), expectAtB);

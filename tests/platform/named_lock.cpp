@@ -97,7 +97,7 @@ TEST_F(NamedLock, LockHeldByAnotherProcessIsSeen)
     ::close(gate[0]);
     CVZNamedLock lock;
     CVZNamedLock::Result result = CVZNamedLock::Acquired;
-    for (int i = 0; i < 500; ++i) { // until flock has taken it
+    for (int i = 0; i < 6000; ++i) { // until flock has taken it (60 s at most)
         result = lock.acquire("KWZKFUpdater.exe");
         if (result != CVZNamedLock::Acquired)
             break;

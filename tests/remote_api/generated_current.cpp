@@ -17,8 +17,9 @@ TEST(RemoteApiGenerator, CheckedInCodeMatchesTheSchema)
     generator.setProcessChannelMode(QProcess::MergedChannels);
     generator.setWorkingDirectory(KWZKF_SOURCE_DIR);
     generator.start(python, {QString(KWZKF_SOURCE_DIR) + "/scripts/generate_remote_api.py", "--check"});
-    ASSERT_TRUE(generator.waitForStarted(10000));
-    ASSERT_TRUE(generator.waitForFinished(120000));
+    // Generous: a loaded machine runs the generator and clang-format slowly.
+    ASSERT_TRUE(generator.waitForStarted(60000));
+    ASSERT_TRUE(generator.waitForFinished(240000)) << generator.readAll().toStdString();
     EXPECT_EQ(generator.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(generator.exitCode(), 0)
         << generator.readAll().toStdString()

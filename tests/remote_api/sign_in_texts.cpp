@@ -36,7 +36,7 @@ std::map<std::string, QByteArray> loadSamples()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(python, {"-m", "service.sign_in_samples"});
     std::map<std::string, QByteArray> samples;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(10000)) {
+    if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) { // generous: CI is loaded
         process.kill();
         process.waitForFinished(3000);
         return samples;

@@ -19,7 +19,8 @@ until killed or until stdin closes when --stdin-control is given):
 
 With --stdin-control, lines on stdin change the settings while it runs:
 "loss P", "loss-up P", "loss-down P", "dup P", "reorder P", and "stats",
-which prints one line of counters ("stats up=... lost=... ...").
+which prints one line of counters ("stats up=... lost=... ...") ending in
+"queued=N", the datagrams held back now.
 
 In a Python test: `relay = LossyRelay(("127.0.0.1", port), loss=0.05,
 seed=1); relay.start(); ... relay.port ...; relay.stop()`.
@@ -253,7 +254,8 @@ def main(argv=None) -> int:
             for raw in lines:
                 words = raw.decode("ascii", "replace").split()
                 if words == ["stats"]:
-                    print("stats " + " ".join(f"{k}={v}" for k, v in relay.stats.items()), flush=True)
+                    counters = " ".join(f"{k}={v}" for k, v in relay.stats.items())
+                    print(f"stats {counters} queued={len(relay._held)}", flush=True)
                 elif len(words) == 2:
                     try:
                         relay.set(words[0], float(words[1]))

@@ -284,13 +284,15 @@ class MessageServer:
         self.control_sock.listen(8)
         self.control_sock.setblocking(False)
         self.faults = LinkFaults()
+        # None: the real clock; else the time a test moves on ("clock" command).
+        self.virtual_now: Optional[float] = None
         self.channel = ReliableChannel(
-            self.sock, self._on_package, self._on_sent, self._on_failed, faults=self.faults
+            self.sock, self._on_package, self._on_sent, self._on_failed, clock=self.now, faults=self.faults
         )
         self.second_channel = ReliableChannel(
-            self.second_sock, lambda data, peer: None, self._on_sent, self._on_failed
+            self.second_sock, lambda data, peer: None, self._on_sent, self._on_failed, clock=self.now
         )
-        self.foreign_channel = ReliableChannel(self.foreign_sock, lambda data, peer: None)
+        self.foreign_channel = ReliableChannel(self.foreign_sock, lambda data, peer: None, clock=self.now)
         self._controls: Dict[socket.socket, bytearray] = {}
         self._timers: List[Tuple[float, Callable[[], None]]] = []
         self._stop = threading.Event()
@@ -322,6 +324,7 @@ class MessageServer:
 
     def reset(self) -> None:
         self.config = default_config()
+        self.virtual_now = None
         self.parties: Dict[ContactKey, Party] = {}
         self.offline: Dict[ContactKey, List[StoredMessage]] = {}
         self.visitors: Dict[int, Visitor] = {}
@@ -332,6 +335,27 @@ class MessageServer:
         self._timers = []
         self.faults.__init__()  # type: ignore[misc]
         self.channel.send_acks = True
+
+    def now(self) -> float:
+        return time.monotonic() if self.virtual_now is None else self.virtual_now
+
+    def advance(self, seconds: float) -> None:
+        """Moves virtual time on in steps of at most one tick, doing at each
+        step what the loop does when that much real time has passed."""
+        if self.virtual_now is None:
+            self.virtual_now = time.monotonic()
+            self._next_virtual_tick = self.virtual_now + 0.1
+        end = self.virtual_now + seconds
+        while self.virtual_now < end:
+            self.virtual_now = min(end, self._next_virtual_tick)
+            self.channel.release()
+            self.foreign_channel.release()
+            if self.virtual_now >= self._next_virtual_tick:
+                self._next_virtual_tick = self.virtual_now + 0.1
+                self.channel.tick()
+                self.second_channel.tick()
+                self.foreign_channel.tick()
+            self._run_timers(self.virtual_now)
 
     def next_counter(self) -> int:
         self._counter += 1
@@ -356,6 +380,8 @@ class MessageServer:
         while not self._stop.is_set():
             now = time.monotonic()
             due = min(next_tick, self.channel.next_due(), *(t for t, _ in self._timers[:1]))
+            if self.virtual_now is not None:
+                due = now + 0.05  # time moves only when the test says so
             readers = [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls]
             if self.watch_stdin:
                 readers.append(sys.stdin)
@@ -374,8 +400,10 @@ class MessageServer:
                     self._accept_control()
                 else:
                     self._read_control(s)
-            self.channel.release()
             self._run_calls()
+            if self.virtual_now is not None:
+                continue
+            self.channel.release()
             now = time.monotonic()
             if now >= next_tick:
                 next_tick = now + 0.1
@@ -424,7 +452,7 @@ class MessageServer:
             channel.handle_datagram(datagram, peer)
 
     def after(self, seconds: float, action: Callable[[], None]) -> None:
-        self._timers.append((time.monotonic() + seconds, action))
+        self._timers.append((self.now() + seconds, action))
         self._timers.sort(key=lambda item: item[0])
 
     def _run_timers(self, now: float) -> None:
@@ -835,6 +863,12 @@ class Control:
 
     def cmd_reset(self, request):
         self.server.reset()
+
+    def cmd_clock(self, request):
+        """{"advance": ms}: from now on the server's time moves only by these
+        steps, so that a test can keep it in step with its own virtual time."""
+        self.server.advance(float(request.get("advance", 0)) / 1000.0)
+        return {"now": self.server.virtual_now}
 
     def cmd_config(self, request):
         config = self.server.config

@@ -31,10 +31,11 @@ protected:
         return path;
     }
 
-    // Waits (bounded) for the detached process to leave its record.
+    // Waits (60 s at most: a loaded machine may be slow to run the script)
+    // for the detached process to leave its record.
     std::string waitForRecord()
     {
-        for (int i = 0; i < 500 && ::access(record.c_str(), F_OK) != 0; ++i)
+        for (int i = 0; i < 6000 && ::access(record.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(record);
         std::ostringstream out;
@@ -58,12 +59,18 @@ TEST_F(Launcher, ArgumentsArriveVerbatim)
 
 TEST_F(Launcher, InstallerRunsOnAfterTheCallReturns)
 {
-    // The script outlives the call: startDetached must not wait for it.
-    const std::string path = script("sleep 1\necho done > \"" + record + "\"\n");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(startDetached(path, {}), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    // The script outlives the call: it goes on only once the test opens its
+    // gate after startDetached has returned. Had the call waited for it, the
+    // script would give up after 60 s and leave another record.
+    const std::string gate = dir.filePath("gate").toStdString();
+    const std::string path =
+        script("i=0\n"
+               "while [ ! -e \"$1\" ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n"
+               "if [ -e \"$1\" ]; then echo done; else echo waited; fi > \"$2.tmp\"\n"
+               "mv \"$2.tmp\" \"$2\"\n");
+    EXPECT_EQ(startDetached(path, {gate, record}), 0);
     EXPECT_NE(::access(record.c_str(), F_OK), 0);
+    std::ofstream(gate).put('x');
     EXPECT_EQ(waitForRecord(), "done\n");
 }
 
