@@ -40,9 +40,15 @@ public:
     std::vector<SVZContactKey> visitorFetches;
 };
 
+// Records the arrival boxes; its per-user database lives in memory.
 class ArrivalController : public moduletest::FakeController
 {
 public:
+    ArrivalController() { sqlite3_open(":memory:", &database); }
+    ~ArrivalController() { sqlite3_close(database); }
+    sqlite3* localDatabase() override { return database; }
+    sqlite3* database = nullptr;
+
     int onVisitorSignedIn(const SVZContactKey& visitor) override
     {
         arrivals.push_back(visitor);
@@ -204,6 +210,23 @@ TEST_F(CommandReception, VisitorSignInShowsTheVisitorOpensTheArrivalBoxAndKeepsT
 
     std::vector<SVZVisitorPageRecord> none;
     EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 799), none), -1) << "unknown visitor";
+}
+
+TEST_F(CommandReception, BlockedVisitorIsRecordedButOpensNothing)
+{
+    ASSERT_TRUE(module.workManagers().setVisitorBlocked(740, 1));
+    push(signInNotice(740, 3), SVZContactKey(1, 740));
+    reopen(740);
+    push(signInNotice(741, 3), SVZContactKey(1, 741));
+    ASSERT_TRUE(waitFor([&] { return !controller.arrivals.empty(); }));
+    EXPECT_EQ(controller.arrivals, std::vector<SVZContactKey>{SVZContactKey(1, 741)});
+    EXPECT_TRUE(known(740)) << "the visitor's data is kept";
+    std::vector<SVZVisitorPageRecord> pages;
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 740), pages), 0);
+    EXPECT_EQ(pages.size(), 1u) << "the access track stays complete";
+    EXPECT_EQ(window.count("addTalkingVisitor"), 0);
+    EXPECT_EQ(window.count("flashWindow"), 0);
+    EXPECT_EQ(module.findVisitor(SVZContactKey(1, 740))->state(), 1);
 }
 
 TEST_F(CommandReception, SignInTextNamingAnotherVisitorIsIgnored)
