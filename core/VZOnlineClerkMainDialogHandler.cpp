@@ -69,9 +69,12 @@ int CVZOnlineClerkMainDialogHandler::uploadPicture(std::string, TVZContactRefer)
     return kNotYet;
 }
 
-int CVZOnlineClerkMainDialogHandler::visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&)
+int CVZOnlineClerkMainDialogHandler::visitorRecords(SVZContactKey visitor,
+                                                    std::vector<SVZVisitorPageRecord>& out)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    return m_module->visitorRecords(visitor, out);
 }
 
 int CVZOnlineClerkMainDialogHandler::modifyVisitorCard(const SVZContactKey&, std::string, std::string,

@@ -59,6 +59,8 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
 {
     m_timers.setOwner(this);
     m_myClerk.setModule(this);
+    m_pageRecords.setModule(this);
+    m_receiver.setModule(this);
     // Made once every member exists: the managers read the module at once.
     m_managers = std::make_unique<CVZClerkWorkManagers>(this);
 }
@@ -66,6 +68,17 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
 CVZOnlineClerkModule::~CVZOnlineClerkModule()
 {
     m_dispatch.removeHandler(this);
+    m_dispatch.removeHandler(&m_receiver);
+}
+
+int CVZOnlineClerkModule::visitorRecords(const SVZContactKey& visitor, std::vector<SVZVisitorPageRecord>& out)
+{
+    const TVZVisitorRefer record = findVisitor(visitor);
+    if (record->key().id < 1) {
+        return -1;
+    }
+    m_pageRecords.collect(record->key().id, out);
+    return 0;
 }
 
 void CVZOnlineClerkModule::setWorkManagers(std::unique_ptr<IVZClerkWorkManagers> managers)
@@ -120,6 +133,7 @@ int CVZOnlineClerkModule::connectMessageServer()
         return -1;
     }
     m_dispatch.addHandler(this);
+    m_dispatch.addHandler(&m_receiver);
     m_dispatch.setSelf(m_userInfo.key());
     m_dispatch.setSignInText(m_tokenKey);
     m_log.write(0, "connectMessageServer call signIn");
@@ -276,6 +290,7 @@ void CVZOnlineClerkModule::stopSession()
 void CVZOnlineClerkModule::detachFromServer()
 {
     m_dispatch.removeHandler(this);
+    m_dispatch.removeHandler(&m_receiver);
     if (m_dispatchReady) {
         m_dispatch.signOut();
     }
@@ -285,6 +300,7 @@ void CVZOnlineClerkModule::detachFromServer()
 void CVZOnlineClerkModule::clearManagers()
 {
     m_managers->clear();
+    m_pageRecords.clear();
 }
 
 void CVZOnlineClerkModule::resetUI()

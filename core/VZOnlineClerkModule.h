@@ -30,8 +30,10 @@
 #include "VZClerkWorkManagers.h"
 #include "VZLogFile.h"
 #include "VZMessageDispatchClient.h"
+#include "VZMessageReceiveClient.h"
 #include "VZMyClerkInfo.h"
 #include "VZRecords.h"
+#include "VZVisitorPageRecords.h"
 
 #include <sqlite3.h>
 
@@ -81,6 +83,9 @@ public:
     CVZOnlineClerkModule(const CVZOnlineClerkModule&) = delete;
     CVZOnlineClerkModule& operator=(const CVZOnlineClerkModule&) = delete;
     ~CVZOnlineClerkModule() override;
+    // The pages the visitor has visited, in ascending time: 0, or -1 for a
+    // visitor that is not known.
+    virtual int visitorRecords(const SVZContactKey& visitor, std::vector<SVZVisitorPageRecord>& out);
 
     // ---- set up by the controller ----
     void setController(IVZClerkModuleOwner* controller) { m_controller = controller; }
@@ -161,6 +166,8 @@ public:
     // Replaces the work managers (the real ones, or a test's).
     void setWorkManagers(std::unique_ptr<IVZClerkWorkManagers> managers);
     CVZMessageDispatchClient& dispatchClient() { return m_dispatch; }
+    CVZMessageReceiveClient& commandReceiver() { return m_receiver; }
+    CVZVisitorPageRecords& visitorPageRecords() { return m_pageRecords; }
     CVZLogFile& clerkLog() { return m_log; }
     CVZClerkDatabase& clerkDatabase() { return m_clerkDatabase; }
 
@@ -206,4 +213,6 @@ private:
     std::string m_tokenKey;
     CVZUserInfo m_userInfo;
     CVZClerkDatabase m_clerkDatabase;
+    CVZVisitorPageRecords m_pageRecords;
+    CVZMessageReceiveClient m_receiver; // the dispatch client's second handler
 };

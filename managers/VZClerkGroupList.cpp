@@ -39,21 +39,31 @@ void CVZClerkGroupList::onCheckoutClerkGroupList(vzrpc::CVZBaseWebSite& site, in
         return;
     }
     for (const vzrpc::CVZBaseClerkGroupInfo& group : groups) {
-        store(group.id, site.id, group.name);
-        m_managers->clerks().checkoutClerkList(group.id, site.id);
+        store(group.id, group.websiteid, group.name);
+        m_managers->clerks().checkoutClerkList(group.id, group.websiteid);
     }
-    store(-site.id, site.id, kDefaultGroupName);
+    addDefaultGroup(site.id);
     m_managers->clerks().checkoutNoGroupClerkList(site.id);
+}
+
+void CVZClerkGroupList::addDefaultGroup(int websiteId)
+{
+    store(-websiteId, websiteId, kDefaultGroupName);
 }
 
 void CVZClerkGroupList::store(int groupId, int websiteId, const std::string& name)
 {
-    TVZClerkGroupRefer group;
+    // A group already held keeps its handle, so every view holding it sees
+    // the new content.
+    auto it = m_groups.find(groupId);
+    TVZClerkGroupRefer group = it == m_groups.end() ? TVZClerkGroupRefer() : it->second;
     group->setId(groupId);
     group->setWebsiteId(websiteId);
     group->setName(name);
     m_groups[groupId] = group;
-    m_managers->ui().addClerkGroup(group);
+    if (m_module && m_managers) {
+        m_managers->ui().addClerkGroup(group);
+    }
 }
 
 int CVZClerkGroupList::defaultGroupIdOf(int websiteId) const

@@ -29,6 +29,8 @@ public:
 
     // False when the request could not start.
     bool checkoutClerkGroupList(int websiteId);
+    // Stores the site's "未分组" group (id minus the site id) and shows it.
+    void addDefaultGroup(int websiteId);
     // The site's "未分组" group id (at most 0); 0 when the site has none.
     int defaultGroupIdOf(int websiteId) const;
     TVZClerkGroupRefer findGroup(int groupId) const;

@@ -89,6 +89,30 @@ public:
     void closeChatsTransferredTo(const SVZContactKey& own) override;
     void onVisitorSignedIn(const SVZContactKey& visitor);
 
+    void addVisitor(TVZVisitorRefer visitor) override { m_visitors.addVisitor(visitor); }
+    void updateVisitor(TVZVisitorRefer visitor) override { m_ui.updateVisitor(visitor); }
+    bool setVisitorTalkingWithMe(const SVZContactKey& visitor) override
+    {
+        return m_visitors.setVisitorTalkingWithMe(visitor);
+    }
+    int addTalkingVisitor(const SVZContactKey& visitor, int status) override
+    {
+        return m_chatting.addTalkingVisitor(visitor, status);
+    }
+    void applySignInNotify(TVZVisitorRefer visitor) override { m_visitors.applySignInNotify(visitor); }
+    void applySignInVisitorInfo(const std::string& text) override { m_visitors.applySignInVisitorInfo(text); }
+    void applySignInVisitCount(const std::string& text) override { m_visitors.applySignInVisitCount(text); }
+    void applySignInVisitorState(const std::string& text) override
+    {
+        m_visitors.applySignInVisitorState(text);
+    }
+    void applySignInWebRecord(const std::string& text) override { m_visitors.applySignInWebRecord(text); }
+    void checkoutClerkInfo(const SVZContactKey& clerk) override { m_clerks.checkoutClerkInfo(clerk); }
+    void checkoutVisitorInfo(const SVZContactKey& visitor) override
+    {
+        m_visitors.checkoutVisitorInfo(visitor);
+    }
+
 private:
     bool startQueued(int kind, int websiteId);
 

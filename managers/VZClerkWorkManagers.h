@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <vector>
 
 class CVZOnlineClerkMainDialogBase;
@@ -69,6 +70,24 @@ public:
     virtual int getBlockState(int visitorId) = 0;
     // True when stored.
     virtual bool setVisitorBlocked(int visitorId, int state) = 0;
+
+    // ---- what the incoming commands need ----
+    virtual void addVisitor(TVZVisitorRefer visitor) = 0;
+    virtual void updateVisitor(TVZVisitorRefer visitor) = 0;
+    virtual bool setVisitorTalkingWithMe(const SVZContactKey& visitor) = 0;
+    // The conversation list (status: 0 seen, 1 dialogue request, 2 message,
+    // 3 transfer, 4 file).
+    virtual int addTalkingVisitor(const SVZContactKey& visitor, int status) = 0;
+    // A visitor's sign-in notice, in this order: the record, then its four
+    // value texts.
+    virtual void applySignInNotify(TVZVisitorRefer visitor) = 0;
+    virtual void applySignInVisitorInfo(const std::string& text) = 0;
+    virtual void applySignInVisitCount(const std::string& text) = 0;
+    virtual void applySignInVisitorState(const std::string& text) = 0;
+    virtual void applySignInWebRecord(const std::string& text) = 0;
+    // Fetch a colleague's or a visitor's record again.
+    virtual void checkoutClerkInfo(const SVZContactKey& clerk) = 0;
+    virtual void checkoutVisitorInfo(const SVZContactKey& visitor) = 0;
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
@@ -99,4 +118,15 @@ public:
     void uploadAllChatMessages() override {}
     int getBlockState(int) override { return 0; }
     bool setVisitorBlocked(int, int) override { return false; }
+    void addVisitor(TVZVisitorRefer) override {}
+    void updateVisitor(TVZVisitorRefer) override {}
+    bool setVisitorTalkingWithMe(const SVZContactKey&) override { return false; }
+    int addTalkingVisitor(const SVZContactKey&, int) override { return -1; }
+    void applySignInNotify(TVZVisitorRefer) override {}
+    void applySignInVisitorInfo(const std::string&) override {}
+    void applySignInVisitCount(const std::string&) override {}
+    void applySignInVisitorState(const std::string&) override {}
+    void applySignInWebRecord(const std::string&) override {}
+    void checkoutClerkInfo(const SVZContactKey&) override {}
+    void checkoutVisitorInfo(const SVZContactKey&) override {}
 };

@@ -1,0 +1,352 @@
+// The clerk's incoming commands against the Python message server, with the
+// real work managers and a main window that records what it is shown: a
+// visitor's sign-in notice, the status notice, a dialogue reopened and closed
+// by the visitor, the acceptance rule for the receiver of a command, and the
+// visited pages the module keeps per visitor.
+
+#include "VZClerkWorkManagerSet.h"
+#include "VZMessageWindow.h"
+#include "VZOnlineClerkModule.h"
+
+#include "../managers/recording_main_dialog.h"
+#include "clerk_module_env.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+namespace {
+
+using moduletest::kWaitMs;
+
+constexpr int kUserId = 5001;
+const SVZContactKey kOwnKey(0, kUserId);
+
+// The real managers; the colleague and visitor refetches are recorded too.
+class ObservedManagers : public CVZClerkWorkManagers
+{
+public:
+    using CVZClerkWorkManagers::CVZClerkWorkManagers;
+    void checkoutClerkInfo(const SVZContactKey& clerk) override
+    {
+        clerkFetches.push_back(clerk);
+        CVZClerkWorkManagers::checkoutClerkInfo(clerk);
+    }
+    void checkoutVisitorInfo(const SVZContactKey& visitor) override
+    {
+        visitorFetches.push_back(visitor);
+        CVZClerkWorkManagers::checkoutVisitorInfo(visitor);
+    }
+    std::vector<SVZContactKey> clerkFetches;
+    std::vector<SVZContactKey> visitorFetches;
+};
+
+// Records the arrival boxes; its per-user database lives in memory.
+class ArrivalController : public moduletest::FakeController
+{
+public:
+    ArrivalController() { sqlite3_open(":memory:", &database); }
+    ~ArrivalController() { sqlite3_close(database); }
+    sqlite3* localDatabase() override { return database; }
+    sqlite3* database = nullptr;
+
+    int onVisitorSignedIn(const SVZContactKey& visitor) override
+    {
+        arrivals.push_back(visitor);
+        return 0;
+    }
+    std::vector<SVZContactKey> arrivals;
+};
+
+class ShownMainWindow : public NameRecordingMainDialog
+{
+public:
+    int isWindowShown() override
+    {
+        note("isWindowShown");
+        return 1;
+    }
+};
+
+// One XML-RPC struct value of int and string members.
+std::string structText(const std::vector<std::pair<std::string, int>>& ints,
+                       const std::vector<std::pair<std::string, std::string>>& texts = {})
+{
+    std::string out = "<value><struct>";
+    for (const auto& [name, value] : ints)
+        out += "<member><name>" + name + "</name><value><int>" + std::to_string(value) +
+               "</int></value></member>";
+    for (const auto& [name, value] : texts)
+        out += "<member><name>" + name + "</name><value><string>" + value + "</string></value></member>";
+    return out + "</struct></value>";
+}
+
+CVZVisitorSignInNotifyCommand signInNotice(int visitorId, int websiteId)
+{
+    CVZVisitorSignInNotifyCommand command;
+    command.setTo(kOwnKey);
+    command.setFrom(SVZContactKey(1, visitorId));
+    command.setVisitorId(visitorId);
+    command.setReferrer("http://search.example.com/?q=shoes");
+    command.setSignInValue(33);
+    command.setWebSiteId(static_cast<uint32_t>(websiteId));
+    command.setVisitorInfoText(structText({{"visitorid", visitorId}, {"websiteid", websiteId}}));
+    command.setVisitorStateText(structText({{"visitorid", visitorId}, {"state", 1}}));
+    command.setWebRecordText(
+        structText({{"visitorid", visitorId}, {"websiteid", websiteId}, {"inserttime", 1700000100}},
+                   {{"webname", "首页"}, {"weburl", "http://shop.example.com/"}}));
+    command.setVisitCountText(structText({{"visitorid", visitorId}, {"vistimes", 4}}));
+    return command;
+}
+
+class CommandReception : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(registerAsyncSocketWindowClass(), 0);
+        server = std::make_unique<moduletest::MessageServer>();
+        ASSERT_TRUE(server->start("127.0.0.1", 0)) << "message server did not start";
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server);
+        server->call("reset");
+        ASSERT_TRUE(home.loadServerXml({
+            {"OnlineClerkMessageServer", "127.0.0.1"},
+            {"OnlineClerkUnicomServerIP", "127.0.0.1"},
+            {"OnlineClerkMessageServerIP", "127.0.0.1"},
+            {"OnlineClerkMessagePort", std::to_string(server->port)},
+            // No remote API listens here: the requests the commands start fail at once.
+            {"KefuRPCServer", "http://127.0.0.1:9/"},
+        }));
+        userFolders("demo");
+        CVZUserInfo user;
+        user.setKey(0, kUserId);
+        user.setUserName("demo");
+        auto owned = std::make_unique<ObservedManagers>(&module);
+        managers = owned.get();
+        module.setWorkManagers(std::move(owned));
+        module.setController(&controller);
+        module.setUserInfo(user);
+        module.setTokenKey("token-5001");
+        module.setMainDialog(&window);
+        module.startSession(501);
+        ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    }
+
+    void TearDown() override
+    {
+        module.logout(0);
+        module.setMainDialog(nullptr);
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return vztest::pumpUntil(done, kWaitMs); }
+
+    // The server hands the command to the clerk as if `from` had sent it.
+    void push(const CVZUserCommand& command, const SVZContactKey& from)
+    {
+        const std::vector<uint8_t> bytes = command.encoded();
+        const QByteArray hex =
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex();
+        server->call("inject", {{"to", QJsonArray{kOwnKey.kind, kOwnKey.id}},
+                                {"from", QJsonArray{from.kind, from.id}},
+                                {"plain_hex", QString::fromLatin1(hex)}});
+    }
+
+    bool known(int visitorId) { return module.findVisitor(SVZContactKey(1, visitorId))->key().isValid(); }
+
+    // A dialogue request that reaches the clerk; waits until it was taken.
+    void reopen(int visitorId, const SVZContactKey& receiver = kOwnKey)
+    {
+        CVZVisitorSessionReOpenNotifyCommand command;
+        command.setTo(receiver);
+        command.setFrom(SVZContactKey(1, visitorId));
+        command.setVisitorId(visitorId);
+        push(command, SVZContactKey(1, visitorId));
+    }
+
+    static std::unique_ptr<moduletest::MessageServer> server;
+    vzplat::ManualTimerClock clock;
+    moduletest::ConfigHome home;
+    ArrivalController controller;
+    ShownMainWindow window;
+    CVZOnlineClerkModule module;
+    ObservedManagers* managers = nullptr; // owned by the module
+};
+
+std::unique_ptr<moduletest::MessageServer> CommandReception::server;
+
+TEST_F(CommandReception, VisitorSignInShowsTheVisitorOpensTheArrivalBoxAndKeepsThePage)
+{
+    push(signInNotice(700, 12), SVZContactKey(1, 700));
+    ASSERT_TRUE(waitFor([&] { return !controller.arrivals.empty(); }));
+    EXPECT_EQ(controller.arrivals, std::vector<SVZContactKey>{SVZContactKey(1, 700)});
+
+    const TVZVisitorRefer visitor = module.findVisitor(SVZContactKey(1, 700));
+    ASSERT_TRUE(visitor->key().isValid());
+    EXPECT_EQ(visitor->websiteId(), 12);
+    EXPECT_EQ(visitor->signInValue(), 33);
+    EXPECT_EQ(visitor->state(), 1);
+    EXPECT_TRUE(visitor->visitRecordLoaded());
+    EXPECT_EQ(visitor->pageTitle(), "首页");
+    EXPECT_GE(window.count("addVisitor"), 1) << "the visitor reaches the main window";
+
+    std::vector<SVZVisitorPageRecord> pages;
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 700), pages), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].insertTime, 1700000100);
+    EXPECT_EQ(pages[0].getWebName(), "首页");
+    EXPECT_EQ(pages[0].getWebUrl(), "http://shop.example.com/");
+    EXPECT_EQ(pages[0].websiteId, 12);
+
+    // The same visit again: the known visitor is updated, the page kept once.
+    push(signInNotice(700, 12), SVZContactKey(1, 700));
+    ASSERT_TRUE(waitFor([&] { return controller.arrivals.size() == 2; }));
+    pages.clear();
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 700), pages), 0);
+    EXPECT_EQ(pages.size(), 1u);
+
+    std::vector<SVZVisitorPageRecord> none;
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 799), none), -1) << "unknown visitor";
+}
+
+TEST_F(CommandReception, BlockedVisitorIsRecordedButOpensNothing)
+{
+    ASSERT_TRUE(module.workManagers().setVisitorBlocked(740, 1));
+    push(signInNotice(740, 3), SVZContactKey(1, 740));
+    reopen(740);
+    push(signInNotice(741, 3), SVZContactKey(1, 741));
+    ASSERT_TRUE(waitFor([&] { return !controller.arrivals.empty(); }));
+    EXPECT_EQ(controller.arrivals, std::vector<SVZContactKey>{SVZContactKey(1, 741)});
+    EXPECT_TRUE(known(740)) << "the visitor's data is kept";
+    std::vector<SVZVisitorPageRecord> pages;
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 740), pages), 0);
+    EXPECT_EQ(pages.size(), 1u) << "the access track stays complete";
+    EXPECT_EQ(window.count("addTalkingVisitor"), 0);
+    EXPECT_EQ(window.count("flashWindow"), 0);
+    EXPECT_EQ(module.findVisitor(SVZContactKey(1, 740))->state(), 1);
+}
+
+TEST_F(CommandReception, SignInTextNamingAnotherVisitorIsIgnored)
+{
+    CVZVisitorSignInNotifyCommand command = signInNotice(702, 7);
+    command.setVisitorInfoText(structText({{"visitorid", 703}, {"websiteid", 7}}));
+    command.setWebRecordText(structText({{"visitorid", 703}, {"inserttime", 5}}, {{"webname", "x"}}));
+    push(command, SVZContactKey(1, 702));
+    ASSERT_TRUE(waitFor([&] { return !controller.arrivals.empty(); }));
+    EXPECT_TRUE(known(702));
+    EXPECT_FALSE(known(703)) << "a text of another visitor created it";
+    std::vector<SVZVisitorPageRecord> pages;
+    EXPECT_EQ(module.visitorRecords(SVZContactKey(1, 702), pages), 0);
+    EXPECT_TRUE(pages.empty());
+}
+
+TEST_F(CommandReception, OnlyCommandsForThisClerkAreTaken)
+{
+    struct Case
+    {
+        int visitorId;
+        SVZContactKey receiver;
+        bool taken;
+    };
+    const Case cases[] = {
+        {720, SVZContactKey(0, 5002), false},    // another clerk
+        {721, SVZContactKey(1, kUserId), false}, // same id, other kind
+        {722, SVZContactKey(0, -1), true},       // any receiver id
+        {723, SVZContactKey(5, 1), true},        // receiver kind 5
+        {724, kOwnKey, true},
+    };
+    for (const Case& c : cases)
+        reopen(c.visitorId, c.receiver);
+    // The last one is taken; everything sent before it has been handled.
+    ASSERT_TRUE(waitFor([&] { return known(724); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visitorId);
+        EXPECT_EQ(known(c.visitorId), c.taken);
+    }
+}
+
+TEST_F(CommandReception, DialogueReopenedThenClosedByTheVisitor)
+{
+    reopen(710);
+    ASSERT_TRUE(waitFor([&] { return known(710); }));
+    const SVZContactKey key(1, 710);
+    EXPECT_EQ(module.findVisitor(key)->state(), 2) << "talking with this clerk";
+    EXPECT_EQ(window.count("addTalkingVisitor"), 1);
+    EXPECT_EQ(window.count("flashWindow"), 1);
+    EXPECT_EQ(window.count("refreshVisitorState"), 0) << "was not the current chat";
+    ASSERT_TRUE(managers->isCurrentChat(key)) << "the first of the list comes to the front";
+
+    CVZVisitorSessionCloseNotifyCommand close;
+    close.setTo(kOwnKey);
+    close.setVisitorId(710);
+    push(close, key);
+    ASSERT_TRUE(waitFor([&] { return module.findVisitor(key)->state() == 1; }));
+    EXPECT_EQ(window.count("onVisitorSessionClosed"), 1);
+
+    // A close for a visitor who is not talking, or not known, changes nothing.
+    push(close, key);
+    close.setVisitorId(711);
+    push(close, SVZContactKey(1, 711));
+    // The current visitor asks again: seen at once in the shown window.
+    reopen(710);
+    ASSERT_TRUE(waitFor([&] { return window.count("refreshVisitorState") == 1; }));
+    EXPECT_FALSE(known(711));
+    EXPECT_EQ(window.count("onVisitorSessionClosed"), 1);
+    EXPECT_EQ(module.findVisitor(key)->state(), 2);
+    EXPECT_EQ(window.count("flashWindow"), 2);
+}
+
+TEST_F(CommandReception, StatusNoticeRefetchesKnownContactsOnly)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 5002);
+    managers->clerks().addOrUpdateClerk(colleague);
+    push(signInNotice(730, 3), SVZContactKey(1, 730));
+    ASSERT_TRUE(waitFor([&] { return known(730); }));
+
+    const SVZContactKey contacts[] = {SVZContactKey(0, 5003), SVZContactKey(1, 731), SVZContactKey(3, 5002),
+                                      SVZContactKey(0, 5002), SVZContactKey(1, 730)};
+    for (const SVZContactKey& contact : contacts) {
+        CVZStatusNotifyCommand notice;
+        notice.setTo(kOwnKey);
+        notice.setState(2);
+        notice.setContact(contact);
+        push(notice, contact.kind == 1 ? contact : SVZContactKey(0, 5002));
+    }
+    ASSERT_TRUE(waitFor([&] { return !managers->visitorFetches.empty(); }));
+    EXPECT_EQ(managers->clerkFetches, std::vector<SVZContactKey>{SVZContactKey(0, 5002)});
+    EXPECT_EQ(managers->visitorFetches, std::vector<SVZContactKey>{SVZContactKey(1, 730)});
+}
+
+// The visited-page map on its own.
+TEST(VisitorPageRecords, OneRecordPerVisitorAndTimeInAscendingTime)
+{
+    CVZVisitorPageRecords records;
+    SVZVisitorPageRecord page;
+    page.setVisitorId(0);
+    EXPECT_FALSE(records.addRecord(page)) << "no visitor";
+    page.setVisitorId(9);
+    page.setInsertTime(20);
+    page.setWebName("later");
+    EXPECT_TRUE(records.addRecord(page));
+    page.setWebName("replacement");
+    EXPECT_FALSE(records.addRecord(page)) << "same time kept";
+    page.setInsertTime(10);
+    page.setWebName("earlier");
+    EXPECT_TRUE(records.addRecord(page));
+
+    std::vector<SVZVisitorPageRecord> out;
+    EXPECT_FALSE(records.collect(8, out));
+    ASSERT_TRUE(records.collect(9, out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].getWebName(), "earlier");
+    EXPECT_EQ(out[1].getWebName(), "later");
+    records.clear();
+    out.clear();
+    EXPECT_FALSE(records.collect(9, out));
+}
+
+} // namespace
