@@ -47,9 +47,9 @@ class WorldClient:
         return read
 
     def check_types(self, entity: str, op: str, reply: Dict[str, Any]) -> None:
-        spec = world.schema()
+        schema_ = world.schema()
         self.check_struct(entity, reply["this"], f"{entity}__{op} this")
-        for item in spec[entity]["operations"][op]["reply"]:
+        for item in schema_[entity]["operations"][op]["reply"]:
             name, _, kind = item.partition(":")
             where = f"{entity}__{op} {name}"
             value = reply.get(name)
@@ -59,7 +59,7 @@ class WorldClient:
                 self.test.assertIsInstance(value, list, where)
                 for element in value:
                     self.check_struct(kind[5:-1], element, where)
-            elif kind in spec:
+            elif kind in schema_:
                 self.check_struct(kind, value, where)
             else:
                 self.test.assertIs(type(value), int if kind.startswith("int") else str, where)

@@ -843,12 +843,12 @@ def _web_record(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> D
 def type_reply(method: str, reply: Dict[str, Any]) -> Dict[str, Any]:
     """The reply with "this" and every listed member in the wire types of the schema."""
     entity, op = split_method(method)
-    spec = schema().get(entity)
-    if spec is None:
+    entity_schema = schema().get(entity)
+    if entity_schema is None:
         return reply
     if isinstance(reply.get("this"), dict):
         reply["this"] = typed(entity, reply["this"])
-    declared = spec["operations"].get(op, {}).get("reply", [])
+    declared = entity_schema["operations"].get(op, {}).get("reply", [])
     for item in declared:
         name, _, kind = item.partition(":")
         value = reply.get(name)
