@@ -198,38 +198,28 @@ SCivilTime civilTime(long long seconds)
     return t;
 }
 
-uintptr_t programCounter(const ucontext_t* uc)
+enum class EVZRegister
 {
-#if defined(__x86_64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.pc);
-#else
-    (void)uc;
-    return 0;
-#endif
-}
+    programCounter,
+    stackPointer,
+    framePointer
+};
 
-uintptr_t stackPointer(const ucontext_t* uc)
+// Reads one register of the interrupted context; 0 where the machine is not known.
+uintptr_t registerOf(const ucontext_t* uc, EVZRegister which)
 {
 #if defined(__x86_64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+    const int index = which == EVZRegister::programCounter ? REG_RIP
+                      : which == EVZRegister::stackPointer ? REG_RSP
+                                                           : REG_RBP;
+    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[index]);
 #elif defined(__aarch64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.sp);
+    return static_cast<uintptr_t>(which == EVZRegister::programCounter ? uc->uc_mcontext.pc
+                                  : which == EVZRegister::stackPointer ? uc->uc_mcontext.sp
+                                                                       : uc->uc_mcontext.regs[29]);
 #else
     (void)uc;
-    return 0;
-#endif
-}
-
-uintptr_t framePointer(const ucontext_t* uc)
-{
-#if defined(__x86_64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
-#elif defined(__aarch64__)
-    return static_cast<uintptr_t>(uc->uc_mcontext.regs[29]);
-#else
-    (void)uc;
+    (void)which;
     return 0;
 #endif
 }
@@ -318,8 +308,8 @@ void writeCallStack(const ucontext_t* uc)
 {
     reportPrintf("\r\nCall stack:\r\n");
     reportPrintf("Address   Frame     Logical addr  Module\r\n");
-    uintptr_t pc = programCounter(uc);
-    uintptr_t frame = framePointer(uc);
+    uintptr_t pc = registerOf(uc, EVZRegister::programCounter);
+    uintptr_t frame = registerOf(uc, EVZRegister::framePointer);
     for (int line = 0; line < kMaxFrames; ++line) {
         SVZLogicalAddress where;
         getLogicalAddress(g_crash.maps, g_crash.mapsLength, pc, where);
@@ -358,7 +348,7 @@ void writeReport(int signal, const siginfo_t* info, const ucontext_t* uc)
     reportPrintf("Version: %s ( %s )\r\n", g_crash.version, g_crash.modified);
     reportPrintf("Exception code: %08X %s\r\n", static_cast<unsigned>(signal),
                  exceptionName(signal, info != nullptr ? info->si_code : 0));
-    const uintptr_t pc = programCounter(uc);
+    const uintptr_t pc = registerOf(uc, EVZRegister::programCounter);
     SVZLogicalAddress where;
     getLogicalAddress(g_crash.maps, g_crash.mapsLength, pc, where);
     reportPrintf("Fault address:  %016lX %02X:%016lX %s\r\n", static_cast<unsigned long>(pc), where.section,
@@ -417,7 +407,7 @@ uintptr_t mappingEnd(uintptr_t address)
 
 void writeStack(int fd, const ucontext_t* uc)
 {
-    const uintptr_t sp = stackPointer(uc);
+    const uintptr_t sp = registerOf(uc, EVZRegister::stackPointer);
     const uintptr_t start = sp > kRedZone ? (sp - kRedZone) & ~static_cast<uintptr_t>(15) : sp;
     const uintptr_t end = mappingEnd(start);
     size_t length = end > start ? static_cast<size_t>(end - start) : 0;

@@ -250,15 +250,7 @@ void CVZOnlineClerkModule::onPulse(int code, int)
 void CVZOnlineClerkModule::onReSign(std::string host)
 {
     m_log.writef("onReSign HostAddr=%s", host.c_str());
-    m_sessionState = kStopped;
-    m_timers.stopAll();
-    detachFromServer();
-    clearManagers();
-    resetUI();
-    m_moduleId = 0;
-    m_signInFailureCount = 0;
-    m_pulseFailureCount = 0;
-    m_sessionStarted = false;
+    endSession();
     if (m_mainDialog) {
         m_mainDialog->onLoggedInElsewhere(host);
     }
@@ -270,6 +262,13 @@ void CVZOnlineClerkModule::logout(int)
     m_sessionStarted = false;
     m_sessionState = kStopped;
     m_myClerk.reset();
+    endSession();
+}
+
+// Leaves the server and forgets every trace of the session.
+void CVZOnlineClerkModule::endSession()
+{
+    m_sessionState = kStopped;
     m_timers.stopAll();
     detachFromServer();
     clearManagers();
@@ -277,6 +276,7 @@ void CVZOnlineClerkModule::logout(int)
     m_moduleId = 0;
     m_signInFailureCount = 0;
     m_pulseFailureCount = 0;
+    m_sessionStarted = false;
 }
 
 void CVZOnlineClerkModule::stopSession()

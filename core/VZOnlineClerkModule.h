@@ -184,6 +184,7 @@ public:
 
 private:
     void detachFromServer();
+    void endSession();
     void clearManagers();
     void resetUI();
     // A lost session: stopped, then a new retry series.

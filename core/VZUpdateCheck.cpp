@@ -3,6 +3,7 @@
 #include "VZAppFolders.h"
 #include "VZMD5.h"
 #include "VZNamedLock.h"
+#include "VZTextUtil.h"
 #include "VZXmlDocument.h"
 
 #include <QProcess>
@@ -59,26 +60,6 @@ bool exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// atoi's reading: leading blanks, a sign, the leading digits; clamped.
-int decimalValue(const char* text)
-{
-    if (text == nullptr)
-        return 0;
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        if (value <= INT_MAX)
-            value = value * 10 + (*text - '0');
-    }
-    if (negative)
-        value = -value;
-    return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
 }
 
 // A regular file only (a FIFO put in its place must not stall the GUI

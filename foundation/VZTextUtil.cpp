@@ -3,6 +3,8 @@
 #include "VZMD5.h"
 #include "VZRC4.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -208,4 +210,26 @@ void setTextCipherDefaultKey(std::string key)
 {
     std::lock_guard<std::mutex> lock(defaultKeyMutex());
     defaultKeyStorage() = std::move(key);
+}
+
+int decimalValue(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
 }

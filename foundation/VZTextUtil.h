@@ -14,6 +14,10 @@ int compareNoCase(const std::string& a, const std::string& b);
 // Position of the first occurrence of needle, std::string::npos when absent.
 size_t findText(const std::string& haystack, const std::string& needle, bool ignoreCase);
 
+// Decimal number as atoi reads it (leading white space, optional sign,
+// leading digits; 0 when there are none), clamped to the int range.
+int decimalValue(const char* text);
+
 // Form encoding: letters and digits kept, blank to "+", all else "%XX".
 std::string urlEncode(const std::string& text);
 

@@ -48,14 +48,20 @@ void CVZOnlineClerkChattingManagement::forgetLastActive(const SVZContactKey& key
     }
 }
 
-int CVZOnlineClerkChattingManagement::addTalkingVisitor(const SVZContactKey& key, TVZTalkListStatus status)
+int CVZOnlineClerkChattingManagement::talkingTarget(const SVZContactKey& key, TVZVisitorRefer& visitor) const
 {
     if (const int check = checkTargets()) {
         return check;
     }
-    TVZVisitorRefer visitor = findVisitor(key);
-    if (visitor->key().id < 1) {
-        return -3;
+    visitor = findVisitor(key);
+    return visitor->key().id < 1 ? -3 : 0;
+}
+
+int CVZOnlineClerkChattingManagement::addTalkingVisitor(const SVZContactKey& key, TVZTalkListStatus status)
+{
+    TVZVisitorRefer visitor;
+    if (const int check = talkingTarget(key, visitor)) {
+        return check;
     }
     auto it = m_talking.find(key);
     if (it == m_talking.end()) {
@@ -74,12 +80,9 @@ int CVZOnlineClerkChattingManagement::addTalkingVisitor(const SVZContactKey& key
 
 int CVZOnlineClerkChattingManagement::updateTalkingStatus(const SVZContactKey& key, TVZTalkListStatus status)
 {
-    if (const int check = checkTargets()) {
+    TVZVisitorRefer visitor;
+    if (const int check = talkingTarget(key, visitor)) {
         return check;
-    }
-    TVZVisitorRefer visitor = findVisitor(key);
-    if (visitor->key().id < 1) {
-        return -3;
     }
     auto it = m_talking.find(key);
     if (it == m_talking.end()) {

@@ -56,6 +56,8 @@ public:
 private:
     TVZVisitorRefer findVisitor(const SVZContactKey& key) const;
     int checkTargets() const;
+    // 0 with the visitor filled in when the talking list may change for it, else the error code.
+    int talkingTarget(const SVZContactKey& key, TVZVisitorRefer& visitor) const;
     void switchTo(const SVZContactKey& key, const TVZVisitorRefer& visitor);
     void setLastActive(const SVZContactKey& key, TVZTalkListStatus status);
 

@@ -292,16 +292,43 @@ bool CVZVisitorDataManagement::retried(TVZPendingRequests<Entity>& pending, Enti
     return false;
 }
 
-void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
+template <class Entity>
+bool CVZVisitorDataManagement::replyAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
+                                             bool succeeded, const char* what,
+                                             bool (Entity::*op)(std::string))
 {
-    if (!m_module || m_pendingAlter.takeOrphan(&entity)) {
+    if (!m_module || pending.takeOrphan(&entity)) {
         delete &entity;
+        return false;
+    }
+    pending.report(&entity, succeeded);
+    m_module->writeLog(err, what);
+    if (!succeeded) {
+        retried(pending, entity, err, op);
+        return false;
+    }
+    return true;
+}
+
+template <class Entity, class Handler>
+void CVZVisitorDataManagement::checkoutDetail(int visitorId, const char* what, Handler handler)
+{
+    if (!m_module) {
         return;
     }
-    m_pendingAlter.report(&entity, err == 0);
-    m_module->writeLog(err, "onAlterVisitorState");
-    if (err != 0) {
-        retried(m_pendingAlter, entity, err, &vzrpc::CVZBaseVisitorState::updateState);
+    m_module->writeLog(0, what);
+    auto* entity = new Entity; // deletes itself through its reply handler
+    entity->visitorid = visitorId;
+    entity->signal_checkout.connect(m_guard.to(handler));
+    if (!entity->checkout(m_module->tokenKey())) {
+        delete entity;
+    }
+}
+
+void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
+{
+    if (!replyAccepted(m_pendingAlter, entity, err, err == 0, "onAlterVisitorState",
+                       &vzrpc::CVZBaseVisitorState::updateState)) {
         return;
     }
     m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
@@ -555,28 +582,14 @@ void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
 
 void CVZVisitorDataManagement::checkoutVisitorInfo(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
-    }
-    m_module->writeLog(0, "call checkoutVisitorInfo");
-    auto* entity = new vzrpc::CVZBaseVisitorInfo;
-    entity->visitorid = key.id;
-    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorInfo));
-    if (!entity->checkout(m_module->tokenKey())) {
-        delete entity;
-    }
+    checkoutDetail<vzrpc::CVZBaseVisitorInfo>(key.id, "call checkoutVisitorInfo",
+                                              &CVZVisitorDataManagement::onCheckoutVisitorInfo);
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
-    if (!m_module || m_pendingInfo.takeOrphan(&entity)) {
-        delete &entity;
-        return;
-    }
-    m_pendingInfo.report(&entity, detailSucceeded(err));
-    m_module->writeLog(err, "onCheckoutVisitorInfo");
-    if (!detailSucceeded(err)) {
-        retried(m_pendingInfo, entity, err, &vzrpc::CVZBaseVisitorInfo::checkout);
+    if (!replyAccepted(m_pendingInfo, entity, err, detailSucceeded(err), "onCheckoutVisitorInfo",
+                       &vzrpc::CVZBaseVisitorInfo::checkout)) {
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
@@ -591,29 +604,15 @@ void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& 
 
 void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
-    }
-    m_module->writeLog(0, "call checkoutVisitCount");
-    auto* entity = new vzrpc::CVZBaseVisitCount;
-    entity->visitorid = key.id;
-    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitCount));
-    if (!entity->checkout(m_module->tokenKey())) {
-        delete entity;
-    }
+    checkoutDetail<vzrpc::CVZBaseVisitCount>(key.id, "call checkoutVisitCount",
+                                             &CVZVisitorDataManagement::onCheckoutVisitCount);
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
                                                     std::vector<vzrpc::CVZBaseWebRecord>&)
 {
-    if (!m_module || m_pendingCount.takeOrphan(&entity)) {
-        delete &entity;
-        return;
-    }
-    m_pendingCount.report(&entity, detailSucceeded(err));
-    m_module->writeLog(err, "onCheckoutVisitCount");
-    if (!detailSucceeded(err)) {
-        retried(m_pendingCount, entity, err, &vzrpc::CVZBaseVisitCount::checkout);
+    if (!replyAccepted(m_pendingCount, entity, err, detailSucceeded(err), "onCheckoutVisitCount",
+                       &vzrpc::CVZBaseVisitCount::checkout)) {
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
@@ -632,28 +631,14 @@ void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& en
 
 void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
-    }
-    m_module->writeLog(0, "call checkoutVisitorState");
-    auto* entity = new vzrpc::CVZBaseVisitorState;
-    entity->visitorid = key.id;
-    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorState));
-    if (!entity->checkout(m_module->tokenKey())) {
-        delete entity;
-    }
+    checkoutDetail<vzrpc::CVZBaseVisitorState>(key.id, "call checkoutVisitorState",
+                                               &CVZVisitorDataManagement::onCheckoutVisitorState);
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
 {
-    if (!m_module || m_pendingState.takeOrphan(&entity)) {
-        delete &entity;
-        return;
-    }
-    m_pendingState.report(&entity, detailSucceeded(err));
-    m_module->writeLog(err, "onCheckoutVisitorState");
-    if (!detailSucceeded(err)) {
-        retried(m_pendingState, entity, err, &vzrpc::CVZBaseVisitorState::checkout);
+    if (!replyAccepted(m_pendingState, entity, err, detailSucceeded(err), "onCheckoutVisitorState",
+                       &vzrpc::CVZBaseVisitorState::checkout)) {
         return;
     }
     std::unique_ptr<vzrpc::CVZBaseVisitorState> owned(&entity);

@@ -102,6 +102,12 @@ private:
     template <class Entity>
     bool retried(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
                  bool (Entity::*op)(std::string));
+    // Drops an orphaned reply, logs it and retries a failed one; true when the reply is to be handled.
+    template <class Entity>
+    bool replyAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err, bool succeeded,
+                       const char* what, bool (Entity::*op)(std::string));
+    template <class Entity, class Handler>
+    void checkoutDetail(int visitorId, const char* what, Handler handler);
 
     std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;

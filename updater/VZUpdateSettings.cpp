@@ -56,28 +56,6 @@ std::vector<std::string> splitCommandLine(const std::string& line)
     return fields;
 }
 
-int decimalValue(const char* text)
-{
-    if (text == nullptr)
-        return 0;
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    return static_cast<int>(value);
-}
-
 std::string parentFolder(const std::string& path)
 {
     const size_t slash = path.rfind('/');

@@ -3,6 +3,8 @@
 // folders derived from its own path, and the transfer settings of the
 // installation.
 
+#include "VZTextUtil.h"
+
 #include <string>
 #include <vector>
 
@@ -82,9 +84,8 @@ std::string joinArguments(int argc, const char* const* argv);
 // Fields of the command line: any run of '"' and '@' separates two fields;
 // there are no empty fields.
 std::vector<std::string> splitCommandLine(const std::string& line);
-// Decimal number as atoi reads it (leading white space, optional sign,
-// leading digits; 0 when there are none), clamped to the int range.
-int decimalValue(const char* text);
+// The client reads its own update description with the same number reader.
+using ::decimalValue;
 
 // Folder of the path (up to its last '/'), "" for the root folder.
 std::string parentFolder(const std::string& path);

@@ -12,20 +12,9 @@ using managertest::RecordingMainWindow;
 
 namespace {
 
-class ClerkGroups : public managertest::ServiceTest
+class ClerkGroups : public managertest::ManagersTest
 {
 protected:
-    void SetUp() override
-    {
-        ServiceTest::SetUp();
-        module.dialog = &window;
-        managers = std::make_unique<CVZClerkWorkManagers>(&module);
-    }
-    void TearDown() override
-    {
-        ServiceTest::TearDown();
-        managers.reset();
-    }
     void scriptGroups(int site, const QJsonArray& groups, int err = 0)
     {
         service().script(
@@ -48,10 +37,6 @@ protected:
     {
         return {{"id", id}, {"name", name}, {"websiteid", site}};
     }
-
-    FakeModule module;
-    RecordingMainWindow window;
-    std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
 TEST_F(ClerkGroups, SiteWithoutGroupsStillGetsItsDefaultGroupAndItsUngroupedClerks)

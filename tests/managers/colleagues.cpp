@@ -17,20 +17,9 @@ QJsonObject clerkInfo(int id, int userid, const char* nickname)
     return {{"id", id}, {"userid", userid}, {"nickname", nickname}};
 }
 
-class Colleagues : public managertest::ServiceTest
+class Colleagues : public managertest::ManagersTest
 {
 protected:
-    void SetUp() override
-    {
-        ServiceTest::SetUp();
-        module.dialog = &window;
-        managers = std::make_unique<CVZClerkWorkManagers>(&module);
-    }
-    void TearDown() override
-    {
-        ServiceTest::TearDown();
-        managers.reset();
-    }
     // Group g of site 3 lists the clerks; every clerk with state `state`.
     void scriptGroup(int group, const QJsonArray& clerks, int state)
     {
@@ -57,9 +46,6 @@ protected:
         return n;
     }
 
-    FakeModule module;
-    RecordingMainWindow window;
-    std::unique_ptr<CVZClerkWorkManagers> managers;
     const SVZContactKey ann{0, 1501};
 };
 

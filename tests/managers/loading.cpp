@@ -25,20 +25,12 @@ QJsonObject clerkInfo(int id, int userid, const char* nickname, const char* name
     return {{"id", id}, {"userid", userid}, {"nickname", nickname}, {"name", name}, {"email", "c@example"}};
 }
 
-class Loading : public managertest::ServiceTest
+class Loading : public managertest::ManagersTest
 {
 protected:
-    void SetUp() override
+    void configureModule() override
     {
-        ServiceTest::SetUp();
-        module.dialog = &window;
         module.miniUrl = service().baseUrl() + "mini?c=ApiClient&a=getMiniWinSetInfo&webidstr=";
-        managers = std::make_unique<CVZClerkWorkManagers>(&module);
-    }
-    void TearDown() override
-    {
-        ServiceTest::TearDown();
-        managers.reset();
     }
 
     void scriptSites(const QJsonArray& sites)
@@ -71,10 +63,6 @@ protected:
         }
         return ids;
     }
-
-    FakeModule module;
-    RecordingMainWindow window;
-    std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
 TEST_F(Loading, SignInLoadFillsSitesGroupsAndColleaguesInQueueOrder)

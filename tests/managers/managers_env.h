@@ -252,4 +252,28 @@ protected:
     static QJsonObject fault() { return {{"kind", "fault"}, {"code", 4}, {"string", "broken"}}; }
 };
 
+// A fake module with a recording window and the work managers built on them.
+class ManagersTest : public ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        module.dialog = &window;
+        configureModule();
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    }
+    void TearDown() override
+    {
+        ServiceTest::TearDown();
+        managers.reset();
+    }
+    // Settings the managers read when they are built.
+    virtual void configureModule() {}
+
+    FakeModule module;
+    RecordingMainWindow window;
+    std::unique_ptr<CVZClerkWorkManagers> managers;
+};
+
 } // namespace managertest

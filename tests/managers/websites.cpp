@@ -10,20 +10,12 @@ using managertest::RecordingMainWindow;
 
 namespace {
 
-class Websites : public managertest::ServiceTest
+class Websites : public managertest::ManagersTest
 {
 protected:
-    void SetUp() override
+    void configureModule() override
     {
-        ServiceTest::SetUp();
-        module.dialog = &window;
         module.miniUrl = service().baseUrl() + "mini?c=ApiClient&a=getMiniWinSetInfo&webidstr=";
-        managers = std::make_unique<CVZClerkWorkManagers>(&module);
-    }
-    void TearDown() override
-    {
-        ServiceTest::TearDown();
-        managers.reset();
     }
     void loadSites(const QJsonArray& sites)
     {
@@ -40,10 +32,6 @@ protected:
         managers->dataQueue().clear();
         ASSERT_TRUE(waitForLog(module, "oncheckoutInviteWdCfg"));
     }
-
-    FakeModule module;
-    RecordingMainWindow window;
-    std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
 class RecordingSentences : public IVZFrequentSentences

@@ -5,8 +5,10 @@
 
 #include "VZClerkCommands.h"
 #include "VZMessageDispatchClient.h"
+#include "VZMessageWindow.h"
 #include "VZSocketApi.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -311,5 +313,31 @@ protected:
 };
 
 inline ServerProcess* SessionTest::server = nullptr;
+
+// A session test on virtual time: the installed clock moves only when the test runs it.
+class VirtualTimeSessionTest : public SessionTest
+{
+protected:
+    // Virtual time in 100-ms steps, with the socket events of each step handled.
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += 100) {
+            QCoreApplication::processEvents();
+            clock.advance(100);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Virtual time until the condition holds; false when maxMs ran out first.
+    template <typename Pred> bool runUntil(Pred done, int maxMs)
+    {
+        for (int t = 0; t < maxMs && !done(); t += 100) {
+            run(100);
+        }
+        return done();
+    }
+
+    vzplat::ManualTimerClock clock;
+};
 
 } // namespace sessiontest

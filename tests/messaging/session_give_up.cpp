@@ -15,28 +15,9 @@ namespace {
 constexpr int kWaitMs = 20000;
 const VZContactKey kVisitor(1, 7001);
 
-class SessionGiveUp : public SessionTest
+class SessionGiveUp : public VirtualTimeSessionTest
 {
 protected:
-    // Virtual time in 100-ms steps, with the socket events of each step handled.
-    void run(int ms)
-    {
-        for (int t = 0; t < ms; t += 100) {
-            QCoreApplication::processEvents();
-            clock.advance(100);
-        }
-        QCoreApplication::processEvents();
-    }
-
-    // Virtual time until the condition holds; false when maxMs ran out first.
-    template <typename Pred> bool runUntil(Pred done, int maxMs)
-    {
-        for (int t = 0; t < maxMs && !done(); t += 100) {
-            run(100);
-        }
-        return done();
-    }
-
     // A signed-in clerk whose server then hears nothing more.
     std::unique_ptr<Clerk> cutOff(int id)
     {
@@ -46,8 +27,6 @@ protected:
         server->call("config", {{"deaf", true}});
         return c;
     }
-
-    vzplat::ManualTimerClock clock;
 };
 
 // Sends the message again, once, from inside its failure report.

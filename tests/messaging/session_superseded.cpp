@@ -17,28 +17,9 @@ namespace {
 constexpr int kWaitMs = 20000;
 constexpr int kSweepMs = 2 * CVZMessageDispatchClient::kTimerPeriodMs;
 
-class SessionSuperseded : public SessionTest
+class SessionSuperseded : public VirtualTimeSessionTest
 {
 protected:
-    // Virtual time in 100-ms steps, with the socket events of each step handled.
-    void run(int ms)
-    {
-        for (int t = 0; t < ms; t += 100) {
-            QCoreApplication::processEvents();
-            clock.advance(100);
-        }
-        QCoreApplication::processEvents();
-    }
-
-    // Virtual time until the condition holds; false when maxMs ran out first.
-    template <typename Pred> bool runUntil(Pred done, int maxMs)
-    {
-        for (int t = 0; t < maxMs && !done(); t += 100) {
-            run(100);
-        }
-        return done();
-    }
-
     // Until everything sent was acknowledged by the server.
     static void settle(Clerk& c)
     {
@@ -65,8 +46,6 @@ protected:
         ADD_FAILURE() << "the sign-in is not pending";
         return 0;
     }
-
-    vzplat::ManualTimerClock clock;
 };
 
 // The server's reply to the sign-in `sequence`, carrying `session`.

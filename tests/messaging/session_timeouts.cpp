@@ -13,26 +13,14 @@ namespace {
 
 const VZContactKey kVisitor(1, 7001);
 
-class SessionTimeouts : public SessionTest
+class SessionTimeouts : public VirtualTimeSessionTest
 {
 protected:
-    // Virtual time in 100-ms steps, with the socket events of each step handled.
-    void run(int ms)
-    {
-        for (int t = 0; t < ms; t += 100) {
-            QCoreApplication::processEvents();
-            clock.advance(100);
-        }
-        QCoreApplication::processEvents();
-    }
-
     // Until everything sent was acknowledged by the server.
     void settle(Clerk& c)
     {
         ASSERT_TRUE(pumpUntil([&] { return c.session.outgoingCount() == 0; }));
     }
-
-    vzplat::ManualTimerClock clock;
 };
 
 } // namespace
