@@ -348,7 +348,8 @@ TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
         << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 0);
     // The logout of the undone session may still be on its way.
-    EXPECT_FALSE(m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty());
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty());
     EXPECT_FALSE(kinds(since).contains("message_server/sign_in"));
     EXPECT_EQ(client.ask("close-login"), "ok");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
