@@ -371,6 +371,15 @@ void dumpSection(int fd, const char* name, uintptr_t address, const void* data, 
 }
 
 // End of the mapping that holds address, from the maps snapshot; 0 when none.
+// The value of one hexadecimal digit, or -1; makes no calls (signal handler).
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 uintptr_t mappingEnd(uintptr_t address)
 {
     const char* maps = g_crash.maps;
@@ -380,11 +389,7 @@ uintptr_t mappingEnd(uintptr_t address)
         uintptr_t end = 0;
         auto hex = [&](uintptr_t& value) {
             while (pos < g_crash.mapsLength) {
-                const char c = maps[pos];
-                const int digit = c >= '0' && c <= '9'   ? c - '0'
-                                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                         : -1;
+                const int digit = hexDigit(maps[pos]);
                 if (digit < 0)
                     break;
                 value = value * 16 + static_cast<uintptr_t>(digit);
@@ -596,11 +601,7 @@ bool getLogicalAddress(const char* maps, size_t mapsLength, uintptr_t address, S
         for (int f = 0; f < 3 && good; ++f) {
             size_t digits = 0;
             for (; p < lineEnd; ++p, ++digits) {
-                const char c = maps[p];
-                const int d = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
+                const int d = hexDigit(maps[p]);
                 if (d < 0)
                     break;
                 fields[f] = fields[f] * 16 + static_cast<uintptr_t>(d);
