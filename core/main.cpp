@@ -46,8 +46,9 @@ std::string environment(const char* name)
     return value != nullptr ? value : "";
 }
 
-// Requests sent on the way out (the user centre's logout) finish before the
-// process ends: their workers must not outlive the program's static data.
+// Requests sent on the way out (the user centre's logout) get the time to
+// reach the service; a worker still running at exit would post its completion
+// into the window registry while the program's static data is destroyed.
 void finishPendingRequests(int timeoutMs)
 {
     QElapsedTimer timer;

@@ -7,17 +7,17 @@
 
 namespace {
 
-const char* const kWindow = "login";
+const char* const kLoginWindow = "login";
 constexpr vzplat::UINT_PTR kAutoLoginTimer = 1;
 
-void record(const char* operation, const std::string& arguments = std::string())
+void recordLogin(const char* operation, const std::string& arguments = std::string())
 {
-    CVZHeadlessRecorder::instance().record(kWindow, operation, arguments);
+    CVZHeadlessRecorder::instance().record(kLoginWindow, operation, arguments);
 }
 
 } // namespace
 
-CVZHeadlessLoginWindow::CVZHeadlessLoginWindow() : m_control(kWindow, this)
+CVZHeadlessLoginWindow::CVZHeadlessLoginWindow() : m_control(kLoginWindow, this)
 {
     m_timerWindow = vzplat::createWindow(vzplat::defWindowProc, "headless-login");
 }
@@ -39,7 +39,7 @@ void CVZHeadlessLoginWindow::setUserLoginInfoList(std::vector<SVZUserLoginInfo> 
     if (!accounts.empty())
         arguments += ", first=" + quoted(accounts.front().userName()) +
                      ", auto=" + std::to_string(accounts.front().autoLogin() ? 1 : 0);
-    record("setUserLoginInfoList", arguments);
+    recordLogin("setUserLoginInfoList", arguments);
     m_accounts = std::move(accounts);
     const bool firstFilling = !m_filled;
     m_filled = true;
@@ -57,7 +57,7 @@ void CVZHeadlessLoginWindow::onAutoLoginTimer()
         return;
     m_autoLoginPending = false;
     const SVZUserLoginInfo first = m_accounts.front();
-    record("autoLogin", quoted(first.userName()));
+    recordLogin("autoLogin", quoted(first.userName()));
     clickLogin(first.userName(),
                first.rememberPassword() ? CVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark : "",
                first.loginStatus(), first.rememberPassword(), first.autoLogin());
@@ -65,24 +65,25 @@ void CVZHeadlessLoginWindow::onAutoLoginTimer()
 
 void CVZHeadlessLoginWindow::showLoginPanel()
 {
-    record("showLoginPanel");
+    recordLogin("showLoginPanel");
 }
 
 void CVZHeadlessLoginWindow::showLoginingPanel()
 {
-    record("showLoginingPanel");
+    recordLogin("showLoginingPanel");
 }
 
 int CVZHeadlessLoginWindow::openRegisterPage()
 {
-    record("openRegisterPage");
+    recordLogin("openRegisterPage");
     return -1;
 }
 
 void CVZHeadlessLoginWindow::showLoginResult(SVZLoginResult result)
 {
-    record("showLoginResult", "step=" + std::to_string(result.step) + ", code=" +
-                                  std::to_string(result.errorCode) + ", message=" + quoted(result.message));
+    recordLogin("showLoginResult", "step=" + std::to_string(result.step) +
+                                       ", code=" + std::to_string(result.errorCode) +
+                                       ", message=" + quoted(result.message));
 }
 
 int CVZHeadlessLoginWindow::clickLogin(std::string account, std::string password, int state, bool remember,
@@ -91,7 +92,7 @@ int CVZHeadlessLoginWindow::clickLogin(std::string account, std::string password
     // The clerk acted: a pending auto-login no longer starts.
     m_autoLoginPending = false;
     if (account.empty() || password.empty()) {
-        record("refusedOnForm", quoted(account.empty() ? "account" : "password"));
+        recordLogin("refusedOnForm", quoted(account.empty() ? "account" : "password"));
         return -2;
     }
     IVZOnlineClerkLoginDialogHandler* target = loginHandler();
@@ -108,7 +109,7 @@ int CVZHeadlessLoginWindow::clickCancel()
 
 void CVZHeadlessLoginWindow::clickClose()
 {
-    record("closeButton");
+    recordLogin("closeButton");
     if (IVZOnlineClerkLoginDialogHandler* target = loginHandler())
         target->closeLogin();
     QCoreApplication::quit();

@@ -7,11 +7,11 @@
 
 namespace {
 
-const char* const kWindow = "tray";
+const char* const kTrayWindow = "tray";
 
-void record(const char* operation, const std::string& arguments = std::string())
+void recordTray(const char* operation, const std::string& arguments = std::string())
 {
-    CVZHeadlessRecorder::instance().record(kWindow, operation, arguments);
+    CVZHeadlessRecorder::instance().record(kTrayWindow, operation, arguments);
 }
 
 } // namespace
@@ -25,50 +25,50 @@ IVZSystemTrayIconHandler* CVZHeadlessTrayIcon::trayHandler() const
 
 void CVZHeadlessTrayIcon::showTrayIcon()
 {
-    record("showTrayIcon");
+    recordTray("showTrayIcon");
 }
 
 void CVZHeadlessTrayIcon::hideTrayIcon()
 {
-    record("hideTrayIcon");
+    recordTray("hideTrayIcon");
 }
 
 void CVZHeadlessTrayIcon::destroyTrayIcon()
 {
-    record("destroyTrayIcon");
+    recordTray("destroyTrayIcon");
 }
 
 int CVZHeadlessTrayIcon::updateMenu()
 {
     const int state = loginState();
     m_menuMode = (state >= 3 && state <= 5) ? 2 : 0;
-    record("updateMenu", "state=" + std::to_string(state) + ", mode=" + std::to_string(m_menuMode));
+    recordTray("updateMenu", "state=" + std::to_string(state) + ", mode=" + std::to_string(m_menuMode));
     return 0;
 }
 
 void CVZHeadlessTrayIcon::setStateIcon(int state)
 {
-    record("setStateIcon", std::to_string(state));
+    recordTray("setStateIcon", std::to_string(state));
 }
 
 void CVZHeadlessTrayIcon::setUserText(std::string name, std::string account)
 {
-    record("setUserText", quoted(name) + ", " + quoted(account));
+    recordTray("setUserText", quoted(name) + ", " + quoted(account));
 }
 
 void CVZHeadlessTrayIcon::startBlink(int value)
 {
-    record("startBlink", std::to_string(value));
+    recordTray("startBlink", std::to_string(value));
 }
 
 void CVZHeadlessTrayIcon::setToolTip(std::string text)
 {
-    record("setToolTip", quoted(text));
+    recordTray("setToolTip", quoted(text));
 }
 
 void CVZHeadlessTrayIcon::stopBlink()
 {
-    record("stopBlink");
+    recordTray("stopBlink");
 }
 
 int CVZHeadlessTrayIcon::clickExit(bool confirm)
@@ -77,11 +77,11 @@ int CVZHeadlessTrayIcon::clickExit(bool confirm)
     IVZSystemTrayIconHandler* target = trayHandler();
     if (client == nullptr || target == nullptr)
         return -1;
-    record("exitItem");
+    recordTray("exitItem");
     const int transferred = client->countChatsTransferredToMe();
     if (transferred > 0) {
-        record("confirm",
-               "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
+        recordTray("confirm",
+                   "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
         if (!confirm)
             return 1;
     }

@@ -121,6 +121,9 @@ std::string maskUrlSecrets(const std::string& url)
 CVZHttpRequest::CVZHttpRequest()
 {
     globalInit();
+    // Taken now, on the caller's thread: the transfer's worker must not read
+    // process-wide settings, which may be gone when it runs during exit.
+    m_caFile = httpCaFile();
     m_easy = curl_easy_init();
     if (!m_easy)
         return;
@@ -277,10 +280,9 @@ int CVZHttpRequest::perform()
         return CURLE_WRITE_ERROR; // the target file could not be opened
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(HTTPREQ_TIME_LIMIT));
-    const std::string caFile = httpCaFile();
     // An extra CA file adds to the system's CA directory, which stays in use.
-    if (!caFile.empty())
-        curl_easy_setopt(m_easy, CURLOPT_CAINFO, caFile.c_str());
+    if (!m_caFile.empty())
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.c_str());
     if (!m_downloadFile)
         setBodyCallbacks();
     addHeader("Expect:");

@@ -99,6 +99,7 @@ private:
     void setBodyCallbacks();
 
     FILE* m_downloadFile = nullptr;
+    std::string m_caFile;          // the extra CA file when the request was made
     bool m_downloadFailed = false; // a download file was asked for and could not be opened
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;

@@ -22,7 +22,7 @@ public:
     // A running transfer has ended: its slot comes back.
     static void runPending()
     {
-        ++slots();
+        ++freeSlotCount();
         startWaiting();
     }
 
@@ -32,7 +32,7 @@ public:
         q.erase(std::remove(q.begin(), q.end(), request), q.end());
     }
 
-    static int& slots()
+    static int& freeSlotCount()
     {
         static int count = HTTPREQ_SLOTS;
         return count;
@@ -57,12 +57,12 @@ private:
     // handlers may queue further requests, which this loop then serves in turn.
     static void startWaiting()
     {
-        while (slots() > 0 && !queue().empty()) {
+        while (freeSlotCount() > 0 && !queue().empty()) {
             CVZHttpRequestAsync* request = queue().front();
             queue().pop_front();
-            --slots();
+            --freeSlotCount();
             if (!request->startThread()) {
-                ++slots();
+                ++freeSlotCount();
                 request->failStart();
             }
         }
@@ -107,7 +107,7 @@ void CVZHttpRequestAsync::start()
 
 int CVZHttpRequestAsync::freeSlots()
 {
-    return CVZHttpRequestQueue::slots();
+    return CVZHttpRequestQueue::freeSlotCount();
 }
 
 std::size_t CVZHttpRequestAsync::waitingCount()

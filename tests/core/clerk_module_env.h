@@ -43,6 +43,9 @@ namespace moduletest {
 constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 20000;
 
+// The demo clerk's user id in the simulated service.
+constexpr int kUserId = 5001;
+
 // HOME, XDG folders and the program folder in a fresh temporary folder.
 class ConfigHome
 {

@@ -15,11 +15,11 @@
 
 namespace {
 
+using moduletest::kUserId;
 using moduletest::kWaitMs;
 
 constexpr int kSignIn = 1;
 constexpr int kSignOut = 2;
-constexpr int kUserId = 5001;
 
 // Work managers that know two visitors and a colleague.
 class KnownContacts : public CVZClerkWorkManagersPlaceholder

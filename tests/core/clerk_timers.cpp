@@ -13,7 +13,7 @@
 
 namespace {
 
-class RecordingManagers : public CVZClerkWorkManagersPlaceholder
+class TimerRecordingManagers : public CVZClerkWorkManagersPlaceholder
 {
 public:
     void resendFailedChatRecord() override { ++resends; }
@@ -43,14 +43,14 @@ class ClerkTimers : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<RecordingManagers>();
+        auto owned = std::make_unique<TimerRecordingManagers>();
         managers = owned.get();
         module->setWorkManagers(std::move(owned));
     }
 
     vzplat::ManualTimerClock clock;
     std::unique_ptr<CVZOnlineClerkModule> module = std::make_unique<CVZOnlineClerkModule>();
-    RecordingManagers* managers = nullptr; // owned by the module
+    TimerRecordingManagers* managers = nullptr; // owned by the module
 };
 
 TEST_F(ClerkTimers, PerVisitorTimersActOnceEachAndGo)

@@ -16,9 +16,9 @@
 
 namespace {
 
+using moduletest::kUserId;
 using moduletest::kWaitMs;
 
-constexpr int kUserId = 5001;
 const SVZContactKey kOwnKey(0, kUserId);
 
 // The real managers; the colleague and visitor refetches are recorded too.

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kChildWaitMs = 60000;
 
 std::string readFile(const std::string& path)
 {
@@ -257,12 +257,12 @@ public:
         for (int waited = 0;;) {
             if (::access(started.c_str(), F_OK) == 0)
                 return readFile(started);
-            if (waited >= kWaitMs || m_watch < 0)
+            if (waited >= kChildWaitMs || m_watch < 0)
                 return std::string();
             pollfd p{m_watch, POLLIN, 0};
             timespec before{}, after{};
             ::clock_gettime(CLOCK_MONOTONIC, &before);
-            ::poll(&p, 1, kWaitMs - waited);
+            ::poll(&p, 1, kChildWaitMs - waited);
             char events[4096];
             while (::read(m_watch, events, sizeof events) > 0) {
             }

@@ -367,6 +367,18 @@ TEST_F(HttpTls, CaFileSettingMakesTheServerTrusted)
     EXPECT_EQ(outcome.response.body(), "secure");
 }
 
+TEST_F(HttpTls, RequestKeepsTheCaFileItWasMadeWith)
+{
+    setHttpCaFile((*s_dir / "ca.pem").string());
+    Outcome outcome;
+    RecordingRequest request(outcome);
+    setHttpCaFile("");
+    request.setUrl(s_good->url("/text?body=kept", "https"));
+    ASSERT_TRUE(httptest::runToEnd(request, outcome));
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.response.body(), "kept");
+}
+
 TEST_F(HttpTls, HostNameIsChecked)
 {
     setHttpCaFile((*s_dir / "ca.pem").string());

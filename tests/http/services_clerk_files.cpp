@@ -8,6 +8,7 @@
 #include "VZUserManagementClient.h"
 #include "services_test_util.h"
 #include "usercentre_service.h"
+#include "vztest_files.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -20,15 +21,9 @@
 
 using namespace servicetest;
 
-namespace {
+using vztest::readFile;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 void writeFile(const std::string& path, const std::string& text)
 {

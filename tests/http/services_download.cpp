@@ -4,6 +4,7 @@
 #include "VZRecords.h"
 #include "VZServiceRequests.h"
 #include "services_test_util.h"
+#include "vztest_files.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 
 using namespace servicetest;
 
+using vztest::readFile;
+
 namespace {
 
 std::string pattern(std::size_t size)
@@ -22,14 +25,6 @@ std::string pattern(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         out[i] = char((i * 31 + 7) & 0xFF);
     return out;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 struct Report

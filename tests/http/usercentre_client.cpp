@@ -13,9 +13,10 @@ using uctest::paramNames;
 using uctest::paramRaw;
 using uctest::paramValue;
 
+using uctest::kToken;
+
 namespace {
 
-const std::string kToken = "Tk+9/a b=c";
 const char* const kUnknownError = "抱歉，发现未知错误。";
 
 class UserCentreClient : public vztest::SharedServerTest<uctest::UserCentreService>

@@ -13,9 +13,9 @@
 using uctest::paramNames;
 using uctest::paramRaw;
 
-namespace {
+using uctest::kToken;
 
-const std::string kToken = "Tk+9/a b=c";
+namespace {
 
 struct ModuleEvent
 {

@@ -22,6 +22,9 @@
 
 namespace uctest {
 
+// A token with the characters a URL must escape.
+const std::string kToken = "Tk+9/a b=c";
+
 class UserCentreService : public vztest::JsonLineService
 {
 public:

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-namespace {
+using uctest::kToken;
 
-const std::string kToken = "Tk+9/a b=c";
+namespace {
 
 class UserCentreUpload : public vztest::SharedServerTest<uctest::UserCentreService>
 {

@@ -1,6 +1,7 @@
 // Method calls written by the XML-RPC client and method responses read by it,
 // against hand-written texts and against Python's xmlrpc.client both ways.
 #include "XmlRpc.h"
+#include "vztest_files.h"
 #include "xmlrpc_test_util.h"
 
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
 
 using xmlrpctest::dateTime;
+
+using vztest::readFile;
 
 namespace {
 
@@ -35,14 +38,6 @@ public:
     void error(const char* message) override { messages.emplace_back(message); }
     std::vector<std::string> messages;
 };
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& text)
 {

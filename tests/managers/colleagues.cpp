@@ -12,7 +12,7 @@ using managertest::RecordingMainWindow;
 
 namespace {
 
-QJsonObject clerkInfo(int id, int userid, const char* nickname)
+QJsonObject colleagueInfo(int id, int userid, const char* nickname)
 {
     return {{"id", id}, {"userid", userid}, {"nickname", nickname}};
 }
@@ -51,8 +51,8 @@ protected:
 
 TEST_F(Colleagues, ColleagueInTwoGroupsIsShownTwiceAndEveryEntryHearsOfAChange)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
-    scriptGroup(32, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(32, {colleagueInfo(501, 1501, "Ann")}, 1);
     loadGroup(31, 1);
     loadGroup(32, 2);
     ASSERT_EQ(window.clerks.size(), 2u);
@@ -71,8 +71,8 @@ TEST_F(Colleagues, ColleagueInTwoGroupsIsShownTwiceAndEveryEntryHearsOfAChange)
 
 TEST_F(Colleagues, SameGroupLoadedTwiceAddsNothingNew)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 2);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 2);
     loadGroup(31, 1);
     loadGroup(31, 2);
     EXPECT_EQ(window.clerks.size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(Colleagues, SameGroupLoadedTwiceAddsNothingNew)
 
 TEST_F(Colleagues, StateReplyZeroClearsTheShownCountOnly)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
     loadGroup(31, 1);
     service().script(
         "CVZBaseClerkState__checkout",
@@ -99,7 +99,7 @@ TEST_F(Colleagues, StateReplyZeroClearsTheShownCountOnly)
 
 TEST_F(Colleagues, StateReadsRetryThreeTimesAtMost)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
     loadGroup(31, 1);
     struct Case
     {
@@ -137,7 +137,7 @@ TEST_F(Colleagues, StateReadsRetryThreeTimesAtMost)
 
 TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetried)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
     loadGroup(31, 1);
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "cleared");
@@ -148,7 +148,7 @@ TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetrie
         service().script("CVZBaseClerkState__checkout", {http500(), held});
         if (!cancel) {
             // After the clear the colleague is gone; load it again for the next case.
-            scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+            scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
         }
         managers->clerks().checkoutClerkState(ann);
         ASSERT_TRUE(vztest::pumpUntil([&] { return service().calls().size() >= 2; }, managertest::kWaitMs));
@@ -181,7 +181,7 @@ TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetrie
 
 TEST_F(Colleagues, InformationReplyRenamesAndRereadsState)
 {
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
     loadGroup(31, 1);
     service().script(
         "CVZBaseClerkInfo__checkoutInfoByUserId",
@@ -198,7 +198,7 @@ TEST_F(Colleagues, VisitorChangeIsToldToEveryColleague)
 {
     managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));
     EXPECT_TRUE(module.dispatch.sent.empty());
-    scriptGroup(31, {clerkInfo(501, 1501, "Ann"), clerkInfo(502, 1502, "Bob")}, 1);
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann"), colleagueInfo(502, 1502, "Bob")}, 1);
     loadGroup(31, 1);
     module.state = 2;
     managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));

@@ -1,5 +1,7 @@
 #include "VZPackParam.h"
 
+#include "pack_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -8,27 +10,14 @@
 #include <climits>
 #include <memory>
 
+using namespace packtest;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes serialized(const CVZPackParam& param)
-{
-    Bytes out(static_cast<size_t>(param.size()));
-    EXPECT_EQ(param.serialize(out.data()), param.size());
-    return out;
-}
 
 Bytes header(uint32_t type, uint32_t length)
 {
     return {uint8_t(type >> 24),   uint8_t(type >> 16),   uint8_t(type >> 8),   uint8_t(type),
             uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
-}
-
-Bytes concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // Parses from a heap copy of exactly the given bytes, so ASan sees any over-read.

@@ -2,6 +2,7 @@
 
 #include "VZByteOrder.h"
 #include "VZKFAsyncSocket.h"
+#include "pack_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,9 @@
 
 #include <memory>
 
+using namespace packtest;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes serialized(const CVZPackParam& param)
-{
-    Bytes out(static_cast<size_t>(param.size()));
-    param.serialize(out.data());
-    return out;
-}
 
 Bytes packageHeader(uint32_t type, uint32_t status, uint32_t sequence, uint16_t count)
 {

@@ -24,7 +24,9 @@
 #include <sys/ioctl.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -35,6 +37,12 @@
 namespace p2ptest {
 
 using Key = CVZContact::SVZContactKey;
+
+inline std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class FakeHub;
 

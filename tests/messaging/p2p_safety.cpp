@@ -21,12 +21,6 @@ using namespace p2ptest;
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class P2pSafety : public ::testing::Test
 {
 protected:

@@ -14,8 +14,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-const VZContactKey kVisitor(1, 7001);
-
 class ProxySession : public SessionTest
 {
 protected:

@@ -12,9 +12,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-const VZContactKey kVisitor(1, 7001);
-
 // A datagram carrying one contact notice naming `named`, as one block.
 std::vector<uint8_t> contactNoticeDatagram(uint64_t packageId, const VZContactKey& named)
 {

@@ -30,6 +30,10 @@
 
 namespace sessiontest {
 
+// The visitor every session test talks to, and how long a step may take.
+const VZContactKey kVisitor(1, 7001);
+constexpr int kWaitMs = 20000;
+
 inline uint16_t localPort(CVZMessageDispatchClient& session)
 {
     sockaddr_in address{};

@@ -12,9 +12,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-const VZContactKey kVisitor(1, 7001);
-
 class SessionGiveUp : public VirtualTimeSessionTest
 {
 protected:

@@ -16,8 +16,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-const VZContactKey kVisitor(1, 7001);
-
 class SessionServer : public SessionTest
 {
 protected:

@@ -14,7 +14,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 constexpr int kSweepMs = 2 * CVZMessageDispatchClient::kTimerPeriodMs;
 
 class SessionSuperseded : public VirtualTimeSessionTest

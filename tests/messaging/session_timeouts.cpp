@@ -11,8 +11,6 @@ using vztest::pumpUntil;
 
 namespace {
 
-const VZContactKey kVisitor(1, 7001);
-
 class SessionTimeouts : public VirtualTimeSessionTest
 {
 protected:

@@ -47,7 +47,7 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-const char* const kToken = "tok";
+const char* const kGroupToken = "tok";
 
 class GroupOps : public vztest::SharedServerTest<vztest::RpcService>
 {
@@ -66,7 +66,7 @@ protected:
     vztest::RpcService& service() { return *s_server; }
 };
 
-QJsonObject reply(const QJsonObject& value)
+QJsonObject groupReply(const QJsonObject& value)
 {
     return {{"kind", "reply"}, {"value", value}};
 }
@@ -100,7 +100,7 @@ QJsonValue toJson(const XmlRpcValue& value)
     }
 }
 
-struct WireCase
+struct GroupWireCase
 {
     const char* method;
     std::function<bool(std::function<void()> done)> call;
@@ -111,8 +111,8 @@ struct WireCase
 // One call on a heap entity whose slot deletes it, as the client's callers
 // do; `params` gets the entity's "this" before the call.
 template <class D, class B, class Signal, class Call>
-WireCase wireCase(const char* method, D* entity, Signal B::*signal, Call call, QJsonObject params,
-                  std::vector<const char*> wireKeys)
+GroupWireCase wireCase(const char* method, D* entity, Signal B::*signal, Call call, QJsonObject params,
+                       std::vector<const char*> wireKeys)
 {
     params.insert("this", toJson(entity->toXml()));
     auto invoke = [entity, signal, call](std::function<void()> done) {
@@ -129,17 +129,17 @@ WireCase wireCase(const char* method, D* entity, Signal B::*signal, Call call, Q
     return {method, invoke, params, std::move(wireKeys)};
 }
 
-std::vector<WireCase> wireCases()
+std::vector<GroupWireCase> groupWireCases()
 {
     using namespace vzrpc;
-    std::vector<WireCase> cases;
+    std::vector<GroupWireCase> cases;
 
     auto* site = new CVZWebSite;
     site->id = 12;
     cases.push_back(
         wireCase("CVZBaseWebSite__checkoutMessageList", site, &CVZBaseWebSite::signal_checkoutMessageList,
-                 [](CVZBaseWebSite& e) { return e.checkoutMessageList(kToken, 1, 100, 200, 2, 20); },
-                 {{"tokenkey", kToken},
+                 [](CVZBaseWebSite& e) { return e.checkoutMessageList(kGroupToken, 1, 100, 200, 2, 20); },
+                 {{"tokenkey", kGroupToken},
                   {"status", 1},
                   {"searchstarttime", 100},
                   {"searchendtime", 200},
@@ -151,16 +151,17 @@ std::vector<WireCase> wireCases()
     auto* clerk = new CVZClerkInfo;
     clerk->userid = 5;
     cases.push_back(wireCase("CVZBaseClerkInfo__UpdateArea", clerk, &CVZBaseClerkInfo::signal_UpdateArea,
-                             [](CVZBaseClerkInfo& e) { return e.UpdateArea(kToken, "北京,上海"); },
-                             {{"tokenkey", kToken}, {"visitorareas", "北京,上海"}},
+                             [](CVZBaseClerkInfo& e) { return e.UpdateArea(kGroupToken, "北京,上海"); },
+                             {{"tokenkey", kGroupToken}, {"visitorareas", "北京,上海"}},
                              {"this", "tokenkey", "visitorareas"}));
     CVZBaseClerkGroupInfo group;
     group.id = 3;
     group.name = "G";
-    cases.push_back(wireCase(
-        "CVZBaseClerkInfo__unLinkClerkGroup", new CVZClerkInfo, &CVZBaseClerkInfo::signal_unLinkClerkGroup,
-        [group](CVZBaseClerkInfo& e) { return e.unLinkClerkGroup(kToken, group); },
-        {{"tokenkey", kToken}, {"ClerkGroup", toJson(group.toXml())}}, {"ClerkGroup", "this", "tokenkey"}));
+    cases.push_back(wireCase("CVZBaseClerkInfo__unLinkClerkGroup", new CVZClerkInfo,
+                             &CVZBaseClerkInfo::signal_unLinkClerkGroup,
+                             [group](CVZBaseClerkInfo& e) { return e.unLinkClerkGroup(kGroupToken, group); },
+                             {{"tokenkey", kGroupToken}, {"ClerkGroup", toJson(group.toXml())}},
+                             {"ClerkGroup", "this", "tokenkey"}));
     CVZBaseClerkInfo member;
     member.id = 8;
     cases.push_back(wireCase("CVZBaseClerkGroupInfo__allocate", new CVZClerkGroupInfo,
@@ -169,13 +170,13 @@ std::vector<WireCase> wireCases()
                              {{"Clerk", toJson(member.toXml())}}, {"Clerk", "this"}));
     cases.push_back(wireCase("CVZBaseClerkGroupInfo__bulksMoveMem", new CVZClerkGroupInfo,
                              &CVZBaseClerkGroupInfo::signal_bulksMoveMem,
-                             [](CVZBaseClerkGroupInfo& e) { return e.bulksMoveMem(kToken, {}, 4); },
-                             {{"tokenkey", kToken}, {"ClerkList", QJsonArray()}, {"oldGroupId", 4}},
+                             [](CVZBaseClerkGroupInfo& e) { return e.bulksMoveMem(kGroupToken, {}, 4); },
+                             {{"tokenkey", kGroupToken}, {"ClerkList", QJsonArray()}, {"oldGroupId", 4}},
                              {"ClerkList", "oldGroupId", "this", "tokenkey"}));
     cases.push_back(wireCase("CVZBaseClerkGroupInfo__swapClerk", new CVZClerkGroupInfo,
                              &CVZBaseClerkGroupInfo::signal_swapClerk,
-                             [](CVZBaseClerkGroupInfo& e) { return e.swapClerk(kToken, 3, -1); },
-                             {{"tokenkey", kToken}, {"clerkid", 3}, {"directions", -1}},
+                             [](CVZBaseClerkGroupInfo& e) { return e.swapClerk(kGroupToken, 3, -1); },
+                             {{"tokenkey", kGroupToken}, {"clerkid", 3}, {"directions", -1}},
                              {"clerkid", "directions", "this", "tokenkey"}));
     std::vector<CVZBaseProducts> products(2);
     products[0].id = 1;
@@ -184,34 +185,37 @@ std::vector<WireCase> wireCases()
     card->visitorid = 77;
     cases.push_back(wireCase(
         "CVZBaseVisitorInfo__bulksUpdateProducts", card, &CVZBaseVisitorInfo::signal_bulksUpdateProducts,
-        [products](CVZBaseVisitorInfo& e) { return e.bulksUpdateProducts(kToken, products); },
-        {{"tokenkey", kToken}, {"productList", toJson(CVZBaseProducts::listToXml(products))}},
+        [products](CVZBaseVisitorInfo& e) { return e.bulksUpdateProducts(kGroupToken, products); },
+        {{"tokenkey", kGroupToken}, {"productList", toJson(CVZBaseProducts::listToXml(products))}},
         {"productList", "this", "tokenkey"}));
 
     // Configurations, records and states.
-    cases.push_back(wireCase("CVZBaseChatRecord__checkRecordByClerks", new CVZChatRecord,
-                             &CVZBaseChatRecord::signal_checkRecordByClerks,
-                             [](CVZBaseChatRecord& e) { return e.checkRecordByClerks(kToken, "1,2", 3, 20); },
-                             {{"tokenkey", kToken}, {"Clerks", "1,2"}, {"Page", 3}, {"DataNum", 20}},
-                             {"Clerks", "DataNum", "Page", "this", "tokenkey"}));
+    cases.push_back(
+        wireCase("CVZBaseChatRecord__checkRecordByClerks", new CVZChatRecord,
+                 &CVZBaseChatRecord::signal_checkRecordByClerks,
+                 [](CVZBaseChatRecord& e) { return e.checkRecordByClerks(kGroupToken, "1,2", 3, 20); },
+                 {{"tokenkey", kGroupToken}, {"Clerks", "1,2"}, {"Page", 3}, {"DataNum", 20}},
+                 {"Clerks", "DataNum", "Page", "this", "tokenkey"}));
     CVZBaseChatType chatType;
     chatType.name = "售后";
-    cases.push_back(
-        wireCase("CVZBaseChatRecord__checkType", new CVZChatRecord, &CVZBaseChatRecord::signal_checkType,
-                 [chatType](CVZBaseChatRecord& e) { return e.checkType(kToken, chatType); },
-                 {{"tokenkey", kToken}, {"type", toJson(chatType.toXml())}}, {"this", "tokenkey", "type"}));
     cases.push_back(wireCase(
-        "CVZBaseChatType__addRecord", new CVZChatType, &CVZBaseChatType::signal_addRecord,
-        [](CVZBaseChatType& e) { return e.addRecord(kToken, {}); },
-        {{"tokenkey", kToken}, {"chatRecordList", QJsonArray()}}, {"chatRecordList", "this", "tokenkey"}));
-    cases.push_back(wireCase(
-        "CVZBaseChatType__swapPosition", new CVZChatType, &CVZBaseChatType::signal_swapPosition,
-        [](CVZBaseChatType& e) { return e.swapPosition(kToken, 4, 5); },
-        {{"tokenkey", kToken}, {"firType", 4}, {"secType", 5}}, {"firType", "secType", "this", "tokenkey"}));
+        "CVZBaseChatRecord__checkType", new CVZChatRecord, &CVZBaseChatRecord::signal_checkType,
+        [chatType](CVZBaseChatRecord& e) { return e.checkType(kGroupToken, chatType); },
+        {{"tokenkey", kGroupToken}, {"type", toJson(chatType.toXml())}}, {"this", "tokenkey", "type"}));
+    cases.push_back(wireCase("CVZBaseChatType__addRecord", new CVZChatType,
+                             &CVZBaseChatType::signal_addRecord,
+                             [](CVZBaseChatType& e) { return e.addRecord(kGroupToken, {}); },
+                             {{"tokenkey", kGroupToken}, {"chatRecordList", QJsonArray()}},
+                             {"chatRecordList", "this", "tokenkey"}));
+    cases.push_back(wireCase("CVZBaseChatType__swapPosition", new CVZChatType,
+                             &CVZBaseChatType::signal_swapPosition,
+                             [](CVZBaseChatType& e) { return e.swapPosition(kGroupToken, 4, 5); },
+                             {{"tokenkey", kGroupToken}, {"firType", 4}, {"secType", 5}},
+                             {"firType", "secType", "this", "tokenkey"}));
     cases.push_back(wireCase(
         "CVZBaseComment__checkCommentList", new CVZComment, &CVZBaseComment::signal_checkCommentList,
-        [](CVZBaseComment& e) { return e.checkCommentList(kToken, 0, 0, 0, 0, 0, 0); },
-        {{"tokenkey", kToken},
+        [](CVZBaseComment& e) { return e.checkCommentList(kGroupToken, 0, 0, 0, 0, 0, 0); },
+        {{"tokenkey", kGroupToken},
          {"searchStartTime", 0},
          {"searchEndTime", 0},
          {"Page", 0},
@@ -224,13 +228,13 @@ std::vector<WireCase> wireCases()
         questions[std::size_t(i)].questions = "q" + std::to_string(i);
     cases.push_back(
         wireCase("CVZBaseQuestion__bulkMove", new CVZQuestion, &CVZBaseQuestion::signal_bulkMove,
-                 [questions](CVZBaseQuestion& e) { return e.bulkMove(kToken, questions); },
-                 {{"tokenkey", kToken}, {"QuestionList", toJson(CVZBaseQuestion::listToXml(questions))}},
+                 [questions](CVZBaseQuestion& e) { return e.bulkMove(kGroupToken, questions); },
+                 {{"tokenkey", kGroupToken}, {"QuestionList", toJson(CVZBaseQuestion::listToXml(questions))}},
                  {"QuestionList", "this", "tokenkey"}));
     cases.push_back(wireCase(
         "CVZBaseDealRecord__checkList", new CVZDealRecord, &CVZBaseDealRecord::signal_checkList,
-        [](CVZBaseDealRecord& e) { return e.checkList(kToken, 2, 30); },
-        {{"tokenkey", kToken}, {"Page", 2}, {"DataNum", 30}}, {"DataNum", "Page", "this", "tokenkey"}));
+        [](CVZBaseDealRecord& e) { return e.checkList(kGroupToken, 2, 30); },
+        {{"tokenkey", kGroupToken}, {"Page", 2}, {"DataNum", 30}}, {"DataNum", "Page", "this", "tokenkey"}));
     cases.push_back(wireCase("CVZBaseVisitorState__Alter", new CVZBaseVisitorState,
                              &CVZBaseVisitorState::signal_Alter,
                              [](CVZBaseVisitorState& e) { return e.Alter(); }, {}, {"this"}));
@@ -258,22 +262,22 @@ std::vector<WireCase> wireCases()
                              &CVZBaseMessages::signal_checkoutResponseList,
                              [](CVZBaseMessages& e) { return e.checkoutResponseList(""); },
                              {{"tokenkey", ""}}, {"this", "tokenkey"}));
-    cases.push_back(wireCase("CVZBaseLeaveMsgWdCfg__Delete", new CVZLeaveMsgWdCfg,
-                             &CVZBaseLeaveMsgWdCfg::signal_Delete,
-                             [](CVZBaseLeaveMsgWdCfg& e) { return e.Delete(kToken, ""); },
-                             {{"tokenkey", kToken}, {"clerkids", ""}}, {"clerkids", "this", "tokenkey"}));
+    cases.push_back(
+        wireCase("CVZBaseLeaveMsgWdCfg__Delete", new CVZLeaveMsgWdCfg, &CVZBaseLeaveMsgWdCfg::signal_Delete,
+                 [](CVZBaseLeaveMsgWdCfg& e) { return e.Delete(kGroupToken, ""); },
+                 {{"tokenkey", kGroupToken}, {"clerkids", ""}}, {"clerkids", "this", "tokenkey"}));
     cases.push_back(wireCase("CVZBaseVisitCount__Add", new CVZBaseVisitCount, &CVZBaseVisitCount::signal_Add,
                              [](CVZBaseVisitCount& e) { return e.Add(); }, {}, {"this"}));
     cases.push_back(wireCase("CVZBaseWebRecord__checkoutByDate", new CVZBaseWebRecord,
                              &CVZBaseWebRecord::signal_checkoutByDate,
-                             [](CVZBaseWebRecord& e) { return e.checkoutByDate(kToken, 7); },
-                             {{"tokenkey", kToken}, {"date", 7}}, {"date", "this", "tokenkey"}));
+                             [](CVZBaseWebRecord& e) { return e.checkoutByDate(kGroupToken, 7); },
+                             {{"tokenkey", kGroupToken}, {"date", 7}}, {"date", "this", "tokenkey"}));
     auto* upload = new CVZBaseInviteRecord;
     upload->clerkid = 12;
     cases.push_back(wireCase("CVZBaseInviteRecord__updateInviteNum", upload,
                              &CVZBaseInviteRecord::signal_updateInviteNum,
-                             [](CVZBaseInviteRecord& e) { return e.updateInviteNum(kToken); },
-                             {{"tokenkey", kToken}}, {"this", "tokenkey"}));
+                             [](CVZBaseInviteRecord& e) { return e.updateInviteNum(kGroupToken); },
+                             {{"tokenkey", kGroupToken}}, {"this", "tokenkey"}));
     cases.push_back(wireCase("CVZBaseClerkService__checkoutWithoutTokenky", new CVZClerkService,
                              &CVZBaseClerkService::signal_checkoutWithoutTokenky,
                              [](CVZBaseClerkService& e) { return e.checkoutWithoutTokenky(7, 8, 9); },
@@ -281,18 +285,18 @@ std::vector<WireCase> wireCases()
                              {"moduleid", "this", "userid", "visitorid"}));
     cases.push_back(wireCase("CVZBaseClerkService__DeleteByModuleid", new CVZClerkService,
                              &CVZBaseClerkService::signal_DeleteByModuleid,
-                             [](CVZBaseClerkService& e) { return e.DeleteByModuleid(kToken, 3); },
-                             {{"tokenkey", kToken}, {"moduleid", 3}}, {"moduleid", "this", "tokenkey"}));
+                             [](CVZBaseClerkService& e) { return e.DeleteByModuleid(kGroupToken, 3); },
+                             {{"tokenkey", kGroupToken}, {"moduleid", 3}}, {"moduleid", "this", "tokenkey"}));
     cases.push_back(wireCase(
         "CVZBaseClerkService__bulksAlter", new CVZClerkService, &CVZBaseClerkService::signal_bulksAlter,
-        [](CVZBaseClerkService& e) { return e.bulksAlter(kToken, {}); },
-        {{"tokenkey", kToken}, {"inList", QJsonArray()}}, {"inList", "this", "tokenkey"}));
+        [](CVZBaseClerkService& e) { return e.bulksAlter(kGroupToken, {}); },
+        {{"tokenkey", kGroupToken}, {"inList", QJsonArray()}}, {"inList", "this", "tokenkey"}));
     cases.push_back(wireCase("CVZBaseWebHost__Alter", new CVZWebHost, &CVZBaseWebHost::signal_Alter,
                              [](CVZBaseWebHost& e) { return e.Alter(); }, {}, {"this"}));
     cases.push_back(wireCase("CVZBaseCallBackCount__Alter", new CVZCallBackCount,
                              &CVZBaseCallBackCount::signal_Alter,
-                             [](CVZBaseCallBackCount& e) { return e.Alter(kToken); }, {{"tokenkey", kToken}},
-                             {"this", "tokenkey"}));
+                             [](CVZBaseCallBackCount& e) { return e.Alter(kGroupToken); },
+                             {{"tokenkey", kGroupToken}}, {"this", "tokenkey"}));
     return cases;
 }
 
@@ -300,7 +304,7 @@ std::vector<WireCase> wireCases()
 
 TEST_F(GroupOps, BodiesOfEveryGroupReadByPythonCarryTheirArguments)
 {
-    for (const WireCase& c : wireCases()) {
+    for (const GroupWireCase& c : groupWireCases()) {
         SCOPED_TRACE(c.method);
         service().reset();
         int fired = 0;
@@ -324,30 +328,32 @@ TEST_F(GroupOps, RepliesAreReadInTheirListedOrder)
     using namespace vzrpc;
     const QJsonArray records{QJsonObject{{"id", 70}, {"visitorid", 77}}, QJsonObject{{"id", 71}}};
     const QJsonObject paged{{"err", 0}, {"DataCount", 25}, {"ChatRecordList", records}};
-    service().script("CVZBaseChatRecord__checkRecordByTime", {reply(paged)});
-    service().script("CVZBaseChatRecord__checkpageChatRecord", {reply(paged)});
+    service().script("CVZBaseChatRecord__checkRecordByTime", {groupReply(paged)});
+    service().script("CVZBaseChatRecord__checkpageChatRecord", {groupReply(paged)});
     service().script(
         "CVZBaseDealRecord__checkList",
-        {reply({{"err", 3},
-                {"DataCount", 40},
-                {"dealRecords", QJsonArray{QJsonObject{{"recordid", 1}}, QJsonObject{{"recordid", 2}},
-                                           QJsonObject{{"chattypename", "未分类"}}}}})});
+        {groupReply({{"err", 3},
+                     {"DataCount", 40},
+                     {"dealRecords", QJsonArray{QJsonObject{{"recordid", 1}}, QJsonObject{{"recordid", 2}},
+                                                QJsonObject{{"chattypename", "未分类"}}}}})});
     const QJsonObject types{{"err", 0},
                             {"chatTypes", QJsonArray{QJsonObject{{"name", "a"}}, QJsonObject{{"id", 2}}}}};
-    service().script("CVZBaseChatType__checkChilds", {reply(types)});
-    service().script("CVZBaseChatType__checkAllParents", {reply(types)});
-    service().script("CVZBaseClerkGroupInfo__getShowMem",
-                     {reply({{"err", 0},
-                             {"ClerkList", QJsonArray{QJsonObject{{"id", 8}, {"nickname", "n"}}}},
-                             {"ClerkStateList", QJsonArray{QJsonObject{{"clerkid", 8}, {"state", 2}}}}})});
+    service().script("CVZBaseChatType__checkChilds", {groupReply(types)});
+    service().script("CVZBaseChatType__checkAllParents", {groupReply(types)});
+    service().script(
+        "CVZBaseClerkGroupInfo__getShowMem",
+        {groupReply({{"err", 0},
+                     {"ClerkList", QJsonArray{QJsonObject{{"id", 8}, {"nickname", "n"}}}},
+                     {"ClerkStateList", QJsonArray{QJsonObject{{"clerkid", 8}, {"state", 2}}}}})});
     service().script("CVZBaseVisitorSession__Add",
-                     {reply({{"this", QJsonObject{{"sessionid", "s-1"}}},
-                             {"sessionParam", QJsonObject{{"webname", "首页"}, {"websiteid", 12}}},
-                             {"err", 4}})});
+                     {groupReply({{"this", QJsonObject{{"sessionid", "s-1"}}},
+                                  {"sessionParam", QJsonObject{{"webname", "首页"}, {"websiteid", 12}}},
+                                  {"err", 4}})});
     service().script("CVZBaseClerkService__checkoutWithoutTokenky",
-                     {reply({{"err", 0}, {"statusvalue", 1}, {"clerkstate", 2}, {"csysmoduleid", 3}})});
-    service().script("CVZBaseVisitCount__DirectChatting", {reply({{"err", 20}, {"otherclerkid", 9}})});
-    service().script("CVZBaseVisitorState__checkOnlineVisitorNum", {reply({{"err", 0}, {"totalNum", 10}})});
+                     {groupReply({{"err", 0}, {"statusvalue", 1}, {"clerkstate", 2}, {"csysmoduleid", 3}})});
+    service().script("CVZBaseVisitCount__DirectChatting", {groupReply({{"err", 20}, {"otherclerkid", 9}})});
+    service().script("CVZBaseVisitorState__checkOnlineVisitorNum",
+                     {groupReply({{"err", 0}, {"totalNum", 10}})});
 
     int fired = 0;
     CVZChatRecord byTime;
@@ -442,16 +448,16 @@ TEST_F(GroupOps, RepliesAreReadInTheirListedOrder)
         EXPECT_EQ(dialog, 0);
     });
 
-    ASSERT_TRUE(byTime.checkRecordByTime(kToken, "", 1, 10));
-    ASSERT_TRUE(paged2.checkpageChatRecord(kToken, 1, 10));
-    ASSERT_TRUE(deals.checkList(kToken, 1, 10));
-    ASSERT_TRUE(children.checkChilds(kToken));
-    ASSERT_TRUE(parents.checkAllParents(kToken));
-    ASSERT_TRUE(group.getShowMem(kToken));
+    ASSERT_TRUE(byTime.checkRecordByTime(kGroupToken, "", 1, 10));
+    ASSERT_TRUE(paged2.checkpageChatRecord(kGroupToken, 1, 10));
+    ASSERT_TRUE(deals.checkList(kGroupToken, 1, 10));
+    ASSERT_TRUE(children.checkChilds(kGroupToken));
+    ASSERT_TRUE(parents.checkAllParents(kGroupToken));
+    ASSERT_TRUE(group.getShowMem(kGroupToken));
     ASSERT_TRUE(session.Add(1, CVZBaseSessionParam()));
     ASSERT_TRUE(service1.checkoutWithoutTokenky(1, 2, 3));
-    ASSERT_TRUE(count.DirectChatting(kToken));
-    ASSERT_TRUE(state.checkOnlineVisitorNum(kToken));
+    ASSERT_TRUE(count.DirectChatting(kGroupToken));
+    ASSERT_TRUE(state.checkOnlineVisitorNum(kGroupToken));
     ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, 10000));
     EXPECT_EQ(childNames, parentNames);
     EXPECT_EQ(childNames, (std::vector<std::string>{"a", ""}));
@@ -460,24 +466,27 @@ TEST_F(GroupOps, RepliesAreReadInTheirListedOrder)
 TEST_F(GroupOps, AbsentValuesReadAsDefaults)
 {
     using namespace vzrpc;
-    service().script("CVZBaseClerkInfo__checkoutInfoByUserId", {reply({{"err", 2}})});
-    service().script("CVZBaseClerkInfo__LinkClerkGroup", {reply({{"ClerkGroup", 5}, {"err", 1}})});
-    service().script("CVZBaseClerkGroupInfo__LinkClerk", {reply({{"err", 0}})});
+    service().script("CVZBaseClerkInfo__checkoutInfoByUserId", {groupReply({{"err", 2}})});
+    service().script("CVZBaseClerkInfo__LinkClerkGroup", {groupReply({{"ClerkGroup", 5}, {"err", 1}})});
+    service().script("CVZBaseClerkGroupInfo__LinkClerk", {groupReply({{"err", 0}})});
     service().script(
         "CVZBaseClerkGroupInfo__checkoutShowMember",
-        {reply({{"MemberList", QJsonArray{QJsonObject{{"clerkGroupInfo", 1}, {"clerkInfo", 2}, {"sort", 3}},
-                                          QJsonObject{{"isshow", 1}}, 7}}})});
+        {groupReply(
+            {{"MemberList", QJsonArray{QJsonObject{{"clerkGroupInfo", 1}, {"clerkInfo", 2}, {"sort", 3}},
+                                       QJsonObject{{"isshow", 1}}, 7}}})});
     service().script("CVZBaseVisitCount__checkout",
-                     {reply({{"err", 0}, {"visitPages", QJsonObject{{"id", 1}}}})});
+                     {groupReply({{"err", 0}, {"visitPages", QJsonObject{{"id", 1}}}})});
     service().script("CVZBaseMessages__checkoutResponseList",
-                     {reply({{"ResponseList", QJsonArray{QJsonObject{{"remark", "r"}}}}})});
-    service().script("CVZBaseVisitorSession__Add", {reply({{"err", 0}, {"sessionParam", "no struct"}})});
+                     {groupReply({{"ResponseList", QJsonArray{QJsonObject{{"remark", "r"}}}}})});
+    service().script("CVZBaseVisitorSession__Add", {groupReply({{"err", 0}, {"sessionParam", "no struct"}})});
     service().script("CVZBaseQuestion__checkQuestionList",
-                     {reply({{"err", 0},
-                             {"QuestionList", QJsonArray{QJsonObject{{"questions", "q"}, {"cid", 4}}}},
-                             {"DataCount", 57}})});
-    service().script("CVZBaseSMSService__checkoutList", {reply({{"err", 0}, {"Servicelist", QJsonArray()}})});
-    service().script("CVZBaseClerkUploadInfo__checkout", {reply({{"this", QJsonObject{{"clerkid", 12}}}})});
+                     {groupReply({{"err", 0},
+                                  {"QuestionList", QJsonArray{QJsonObject{{"questions", "q"}, {"cid", 4}}}},
+                                  {"DataCount", 57}})});
+    service().script("CVZBaseSMSService__checkoutList",
+                     {groupReply({{"err", 0}, {"Servicelist", QJsonArray()}})});
+    service().script("CVZBaseClerkUploadInfo__checkout",
+                     {groupReply({{"this", QJsonObject{{"clerkid", 12}}}})});
 
     int fired = 0;
     CVZClerkInfo clerk;
@@ -562,38 +571,40 @@ TEST_F(GroupOps, AbsentValuesReadAsDefaults)
         EXPECT_EQ(err, 0);
     });
 
-    ASSERT_TRUE(clerk.checkoutInfoByUserId(kToken));
-    ASSERT_TRUE(linking.LinkClerkGroup(kToken, CVZBaseClerkGroupInfo()));
-    ASSERT_TRUE(group.LinkClerk(kToken, CVZBaseClerkInfo()));
-    ASSERT_TRUE(shown.checkoutShowMember(kToken));
-    ASSERT_TRUE(count.checkout(kToken));
-    ASSERT_TRUE(message.checkoutResponseList(kToken));
+    ASSERT_TRUE(clerk.checkoutInfoByUserId(kGroupToken));
+    ASSERT_TRUE(linking.LinkClerkGroup(kGroupToken, CVZBaseClerkGroupInfo()));
+    ASSERT_TRUE(group.LinkClerk(kGroupToken, CVZBaseClerkInfo()));
+    ASSERT_TRUE(shown.checkoutShowMember(kGroupToken));
+    ASSERT_TRUE(count.checkout(kGroupToken));
+    ASSERT_TRUE(message.checkoutResponseList(kGroupToken));
     CVZBaseSessionParam sent;
     sent.name = "sent";
     ASSERT_TRUE(session.Add(1, sent));
-    ASSERT_TRUE(question.checkQuestionList(kToken, 1, 10));
-    ASSERT_TRUE(sms.checkoutList(kToken));
-    ASSERT_TRUE(upload.checkout(kToken));
+    ASSERT_TRUE(question.checkQuestionList(kGroupToken, 1, 10));
+    ASSERT_TRUE(sms.checkoutList(kGroupToken));
+    ASSERT_TRUE(upload.checkout(kGroupToken));
     ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, 10000));
 }
 
 TEST_F(GroupOps, ValuesOfTheWrongTypeReport5003AndLeaveTheOwnerAlone)
 {
     using namespace vzrpc;
-    service().script(
-        "CVZBaseClerkGroupInfo__checkoutShowMember",
-        {reply({{"err", 0},
-                {"MemberList", QJsonArray{QJsonObject{{"clerkInfo", 1}}, QJsonObject{{"sort", "x"}}}}})});
+    service().script("CVZBaseClerkGroupInfo__checkoutShowMember",
+                     {groupReply({{"err", 0},
+                                  {"MemberList",
+                                   QJsonArray{QJsonObject{{"clerkInfo", 1}}, QJsonObject{{"sort", "x"}}}}})});
     service().script("CVZBaseClerkService__checkoutList",
-                     {reply({{"err", 0}, {"list", QJsonArray{QJsonObject{{"moduleid", "x"}}}}})});
+                     {groupReply({{"err", 0}, {"list", QJsonArray{QJsonObject{{"moduleid", "x"}}}}})});
     service().script("CVZBaseVisitorSession__Add",
-                     {reply({{"sessionParam", QJsonObject{{"websiteid", "12"}}}, {"err", 0}})});
-    service().script("CVZBaseVisitCount__DirectChatting", {reply({{"err", 0}, {"otherclerkid", "9"}})});
-    service().script("CVZBaseChatRecord__checkRecordNum", {reply({{"err", 0}, {"totalNum", QJsonArray{1}}})});
-    service().script("CVZBaseVisitorInfo__checkout",
-                     {reply({{"this", QJsonObject{{"name", "changed"}, {"visitorid", "77"}}}, {"err", 0}})});
+                     {groupReply({{"sessionParam", QJsonObject{{"websiteid", "12"}}}, {"err", 0}})});
+    service().script("CVZBaseVisitCount__DirectChatting", {groupReply({{"err", 0}, {"otherclerkid", "9"}})});
+    service().script("CVZBaseChatRecord__checkRecordNum",
+                     {groupReply({{"err", 0}, {"totalNum", QJsonArray{1}}})});
+    service().script(
+        "CVZBaseVisitorInfo__checkout",
+        {groupReply({{"this", QJsonObject{{"name", "changed"}, {"visitorid", "77"}}}, {"err", 0}})});
     // A list key that holds no array is no error: the list is empty.
-    service().script("CVZBaseChatType__checkoutList", {reply({{"chatTypeList", "none"}, {"err", 6}})});
+    service().script("CVZBaseChatType__checkoutList", {groupReply({{"chatTypeList", "none"}, {"err", 6}})});
 
     std::vector<int> errs;
     CVZClerkGroupInfo group;
@@ -632,13 +643,13 @@ TEST_F(GroupOps, ValuesOfTheWrongTypeReport5003AndLeaveTheOwnerAlone)
         EXPECT_TRUE(list.empty());
     });
 
-    ASSERT_TRUE(group.checkoutShowMember(kToken));
-    ASSERT_TRUE(services.checkoutList(kToken));
+    ASSERT_TRUE(group.checkoutShowMember(kGroupToken));
+    ASSERT_TRUE(services.checkoutList(kGroupToken));
     ASSERT_TRUE(session.Add(1, CVZBaseSessionParam()));
-    ASSERT_TRUE(count.DirectChatting(kToken));
-    ASSERT_TRUE(record.checkRecordNum(kToken));
-    ASSERT_TRUE(card.checkout(kToken));
-    ASSERT_TRUE(types.checkoutList(kToken));
+    ASSERT_TRUE(count.DirectChatting(kGroupToken));
+    ASSERT_TRUE(record.checkRecordNum(kGroupToken));
+    ASSERT_TRUE(card.checkout(kGroupToken));
+    ASSERT_TRUE(types.checkoutList(kGroupToken));
     ASSERT_TRUE(vztest::pumpUntil([&] { return errs.size() == 7; }, 10000));
     std::sort(errs.begin(), errs.end());
     EXPECT_EQ(errs, (std::vector<int>{6, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE,
