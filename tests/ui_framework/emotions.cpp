@@ -242,40 +242,19 @@ TEST_F(EmotionFolder, ALeftClickOnACellEmitsItsSymbolAndARightClickNothing)
     EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("s11"));
 }
 
-// The shipped set, written by the script into a fresh folder.
+// The set the build drew into the program folder's files.
+const QString kShippedFolder = QStringLiteral(KWZKF_ARTWORK_DIR "/program/Emotions/");
+
 class ShippedSet : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        QProcess script;
-        script.start(QStringLiteral("python3"),
-                     {QStringLiteral(KWZKF_SOURCE_DIR "/resources/generators/emotions.py"), s_dir->path()});
-        s_made = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit &&
-                 script.exitCode() == 0;
-        s_output = script.readAllStandardError();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_made) << s_output.constData();
         CVZEmotionSet::clear();
-        CVZEmotionSet::loadFrom(s_dir->path() + QStringLiteral("/"));
+        CVZEmotionSet::loadFrom(kShippedFolder);
     }
     void TearDown() override { CVZEmotionSet::clear(); }
-
-    static QTemporaryDir* s_dir;
-    static bool s_made;
-    static QByteArray s_output;
 };
-QTemporaryDir* ShippedSet::s_dir = nullptr;
-bool ShippedSet::s_made = false;
-QByteArray ShippedSet::s_output;
 
 TEST_F(ShippedSet, EverySymbolIsUniqueAndSafeAsAnImageNameAndEveryPictureAnimates)
 {
@@ -311,12 +290,12 @@ TEST_F(ShippedSet, TheScriptWritesTheSameBytesEachTime)
     QProcess script;
     script.start(QStringLiteral("python3"),
                  {QStringLiteral(KWZKF_SOURCE_DIR "/resources/generators/emotions.py"), again.path()});
-    ASSERT_TRUE(script.waitForFinished(120000));
-    ASSERT_EQ(script.exitCode(), 0);
-    const QStringList names = QDir(s_dir->path()).entryList(QDir::Files);
+    ASSERT_TRUE(script.waitForFinished(120000)) << "python3 did not end";
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().constData();
+    const QStringList names = QDir(kShippedFolder).entryList(QDir::Files);
     ASSERT_EQ(names, QDir(again.path()).entryList(QDir::Files));
     for (const QString& name : names) {
-        QFile a(s_dir->path() + QLatin1Char('/') + name);
+        QFile a(kShippedFolder + name);
         QFile b(again.path() + QLatin1Char('/') + name);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
