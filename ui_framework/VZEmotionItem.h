@@ -26,7 +26,6 @@ public:
 private:
     QString m_name;
     QString m_symbol;
-    QString m_reserved; // kept empty: no one sets or reads it
     QString m_picPath;
     QString m_fixPath;
     QString m_textSymbol;
