@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDebug>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +37,16 @@ QString xdgOpen()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
 }
 
+bool openLocalPath(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    // A local path as a file URL, so xdg-open never reads it as an option or a
+    // link to fetch.
+    return startDetachedProgram(xdgOpen(),
+                                {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()});
+}
+
 } // namespace
 
 bool CVZDesktopShell::openUrl(const QUrl& url)
@@ -63,14 +74,24 @@ bool CVZDesktopShell::showInFolder(const QString& path)
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())
         return false;
+    const QString folder = file.absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return openLocalPath(folder);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    return openFile(file.absolutePath());
+    // Asynchronous, so a slow bus never holds the GUI thread; without a file
+    // manager that answers, the folder is opened instead.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* done) {
+                         if (done->isError())
+                             openLocalPath(folder);
+                         done->deleteLater();
+                     });
+    return true;
 }
 
 bool CVZDesktopShell::startProgram(const QString& program, const QStringList& arguments)
