@@ -276,16 +276,21 @@ void CVZSkinObject::reloadSkin()
 
 void CVZSkinObject::loadSkinImages()
 {
-    loadTable(images(), false);
-    loadTable(previewImages(), true);
+    // Each folder is listed once for the whole load; a lookup in the listing
+    // answers as findSkinImage/findBuiltinSkinImage would.
+    const QFileInfoList folder = listFolder(m_folder);
+    const QFileInfoList builtin = listFolder(QDir(QStringLiteral(":/Skins")));
+    loadTable(images(), folder, builtin, false);
+    loadTable(previewImages(), folder, builtin, true);
 }
 
-void CVZSkinObject::loadTable(const std::vector<Image>& table, bool preview)
+void CVZSkinObject::loadTable(const std::vector<Image>& table, const QFileInfoList& folder,
+                              const QFileInfoList& builtin, bool preview)
 {
     for (const Image& image : table) {
         const QString name = QString::fromLatin1(image.name);
-        std::optional<QPixmap> found = findSkinImage(name);
-        const QPixmap picture = found ? *found : findBuiltinSkinImage(name);
+        std::optional<QPixmap> found = findImageIn(folder, name);
+        const QPixmap picture = found ? *found : findImageIn(builtin, name).value_or(QPixmap());
         if (image.pieces.empty()) {
             storePiece(image.wholeId, picture, preview);
             continue;
@@ -309,13 +314,17 @@ void CVZSkinObject::storePiece(int id, const QPixmap& piece, bool preview)
         m_main.insert(id, piece);
 }
 
-std::optional<QPixmap> CVZSkinObject::findImageIn(const QDir& folder, const QString& name)
+QFileInfoList CVZSkinObject::listFolder(const QDir& folder)
 {
-    // The folder is listed afresh for each name, in its default order (by
-    // name, ignoring case); the first entry whose stem matches decides, even
-    // when it cannot be decoded.
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    // Files, hidden ones included, links left out, in the folder's default
+    // order (by name, ignoring case).
+    return folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+}
+
+std::optional<QPixmap> CVZSkinObject::findImageIn(const QFileInfoList& entries, const QString& name)
+{
+    // The first entry whose lower-case name before the first "." matches
+    // decides, even when it cannot be decoded.
     for (const QFileInfo& entry : entries) {
         const QString fileName = entry.fileName().toLower();
         const int dot = fileName.indexOf(QLatin1Char('.'));
@@ -327,10 +336,10 @@ std::optional<QPixmap> CVZSkinObject::findImageIn(const QDir& folder, const QStr
 
 std::optional<QPixmap> CVZSkinObject::findSkinImage(const QString& name) const
 {
-    return findImageIn(m_folder, name);
+    return findImageIn(listFolder(m_folder), name);
 }
 
 QPixmap CVZSkinObject::findBuiltinSkinImage(const QString& name) const
 {
-    return findImageIn(QDir(QStringLiteral(":/Skins")), name).value_or(QPixmap());
+    return findImageIn(listFolder(QDir(QStringLiteral(":/Skins"))), name).value_or(QPixmap());
 }

@@ -14,6 +14,7 @@
 // Lookups return implicitly shared copies; an unknown id gives a null QPixmap.
 
 #include <QDir>
+#include <QFileInfoList>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
@@ -86,9 +87,11 @@ public slots:
 private:
     CVZSkinObject();
     static QString chooseSkinFolder();
-    void loadTable(const std::vector<Image>& table, bool preview);
+    void loadTable(const std::vector<Image>& table, const QFileInfoList& folder, const QFileInfoList& builtin,
+                   bool preview);
+    static QFileInfoList listFolder(const QDir& folder);
     void storePiece(int id, const QPixmap& piece, bool preview);
-    static std::optional<QPixmap> findImageIn(const QDir& folder, const QString& name);
+    static std::optional<QPixmap> findImageIn(const QFileInfoList& entries, const QString& name);
 
     QDir m_folder;
     QMap<int, QPixmap> m_topFrame;

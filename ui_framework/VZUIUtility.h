@@ -35,7 +35,8 @@ QString htmlEscaped(const QString& text);
 // tabs become character references, so a value stays on its line.
 QString htmlAttributeEscaped(const QString& text);
 // Plain outside text as rich text: escaped, line feeds to <br/>, runs of
-// blanks kept.
+// blanks kept. Show it with Qt::RichText (a text without tags would
+// otherwise be taken for plain text and show its entities).
 QString plainToRichText(const QString& text);
 
 bool fileExists(const QString& path);
