@@ -306,6 +306,14 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual((self.world.visitor(70102)["state"], visit["recepclerkid"], visit["comtimes"]),
                          (2, world.DEMO_CLERK_ID, 1))
 
+    def test_a_chat_line_carries_emoticons_as_the_client_reads_them(self) -> None:
+        import xml.etree.ElementTree as ET
+        ((tag, fields),) = self.actions.step({"visitor": 70102, "do": "chat", "text": "好的", "emotions": ["e01", "e20"]})
+        element = ET.fromstring(fields["text"])
+        self.assertEqual(element.get("t"), "好的  ", "one placeholder blank per emoticon")
+        self.assertEqual([(f.get("p"), f.get("c"), f.get("b")) for f in element.findall("f")],
+                         [("2", "e01", "1"), ("3", "e20", "1")])
+
     def test_leaving_sends_the_session_close_and_silent_steps_send_nothing(self) -> None:
         self.assertEqual(self.actions.step({"visitor": 70001, "do": "leave"}), [("SESSCLOS", {"visitor_id": 70001})])
         self.assertEqual(self.world.visitor(70001)["state"], 0)

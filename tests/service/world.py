@@ -45,7 +45,7 @@ import json
 import os
 import threading
 import time
-from typing import Any, Callable, Dict, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 # The demo account of `scripts/run` and of the end-to-end tests.
 DEMO_ACCOUNT = "demo"
@@ -866,8 +866,11 @@ def type_reply(method: str, reply: Dict[str, Any]) -> Dict[str, Any]:
 # ------------------------------------------------------- scripted visitors
 
 
-def chat_message_xml(text: str, face: str = "宋体", size: int = 10, colour: str = "000000") -> str:
-    """A text line as the chat panel writes it: one <m> element of type 0 with the font attributes."""
+def chat_message_xml(text: str, face: str = "宋体", size: int = 10, colour: str = "000000",
+                     emotions: Sequence[str] = ()) -> str:
+    """A text line as the chat panel writes it: one <m> element of type 0 with the font attributes.
+    Each emoticon symbol (the client's codes "e01".."e45", resources/README.md) follows the text as one
+    placeholder blank with an <f> child (p its position, c the symbol, b="1")."""
     def attr(value: str) -> str:
         out = []
         for ch in value:
@@ -878,7 +881,11 @@ def chat_message_xml(text: str, face: str = "宋体", size: int = 10, colour: st
             else:
                 out.append(ch)
         return "".join(out)
-    return (f'<m type="0" t="{attr(text)}" f="{attr(face)}" w="400" h="{size}" c="{colour}" cs="134" />\n')
+    head = f'<m type="0" t="{attr(text + " " * len(emotions))}" f="{attr(face)}" w="400" h="{size}" c="{colour}" cs="134"'
+    if not emotions:
+        return head + " />\n"
+    items = "".join(f'<f p="{len(text) + n}" c="{attr(symbol)}" b="1" />' for n, symbol in enumerate(emotions))
+    return f"{head}>{items}</m>\n"
 
 
 _XML_ESCAPES = {"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;"}
@@ -979,7 +986,7 @@ class VisitorActions:
         if action in ("arrive", "browse"):
             return [("CLESIGN", self.sign_in_fields(visitor_id))]
         if action == "chat":
-            return [("SDTXTMSG", {"text": chat_message_xml(text)})]
+            return [("SDTXTMSG", {"text": chat_message_xml(text, emotions=[str(e) for e in step.get("emotions", [])])})]
         return [("SESSCLOS", {"visitor_id": visitor_id})]
 
 

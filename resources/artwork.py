@@ -1,0 +1,207 @@
+"""Small drawing kit for the client's artwork: an RGBA canvas with simple
+shapes, written as PNG or (animated) GIF with the Python standard library
+only. Deterministic: the same script writes the same bytes."""
+
+import math
+import struct
+import zlib
+
+
+def rgb(text, alpha=255):
+    """'#rrggbb' -> (r, g, b, a)."""
+    text = text.lstrip("#")
+    return (int(text[0:2], 16), int(text[2:4], 16), int(text[4:6], 16), alpha)
+
+
+TRANSPARENT = (0, 0, 0, 0)
+
+
+class Canvas:
+    def __init__(self, width, height, fill=TRANSPARENT):
+        self.width = width
+        self.height = height
+        self.pixels = [list(fill) for _ in range(width * height)]
+
+    def put(self, x, y, colour, coverage=1.0):
+        if not (0 <= x < self.width and 0 <= y < self.height) or coverage <= 0:
+            return
+        px = self.pixels[y * self.width + x]
+        a = colour[3] / 255.0 * min(coverage, 1.0)
+        if a >= 1.0:
+            px[:] = colour
+            return
+        # "over" compositing, straight alpha
+        out_a = a + px[3] / 255.0 * (1 - a)
+        if out_a <= 0:
+            return
+        for i in range(3):
+            px[i] = int(round((colour[i] * a + px[i] * px[3] / 255.0 * (1 - a)) / out_a))
+        px[3] = int(round(out_a * 255))
+
+    def rect(self, x, y, w, h, colour):
+        for yy in range(max(0, y), min(self.height, y + h)):
+            for xx in range(max(0, x), min(self.width, x + w)):
+                self.put(xx, yy, colour)
+
+    def frame(self, x, y, w, h, colour, width=1):
+        self.rect(x, y, w, width, colour)
+        self.rect(x, y + h - width, w, width, colour)
+        self.rect(x, y, width, h, colour)
+        self.rect(x + w - width, y, width, h, colour)
+
+    def gradient(self, x, y, w, h, top, bottom):
+        for row in range(h):
+            t = row / max(1, h - 1)
+            c = tuple(int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(4))
+            self.rect(x, y + row, w, 1, c)
+
+    def round_rect(self, x, y, w, h, r, colour):
+        """Filled rectangle with corners of radius r, edges anti-aliased."""
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                cx = min(max(xx + 0.5, x + r), x + w - r)
+                cy = min(max(yy + 0.5, y + r), y + h - r)
+                d = math.hypot(xx + 0.5 - cx, yy + 0.5 - cy)
+                self.put(xx, yy, colour, r + 0.5 - d if r > 0 else 1.0)
+
+    def disc(self, cx, cy, r, colour):
+        for yy in range(int(cy - r - 1), int(cy + r + 2)):
+            for xx in range(int(cx - r - 1), int(cx + r + 2)):
+                d = math.hypot(xx + 0.5 - cx, yy + 0.5 - cy)
+                self.put(xx, yy, colour, r + 0.5 - d)
+
+    def ring(self, cx, cy, r, width, colour):
+        for yy in range(int(cy - r - 1), int(cy + r + 2)):
+            for xx in range(int(cx - r - 1), int(cx + r + 2)):
+                d = abs(math.hypot(xx + 0.5 - cx, yy + 0.5 - cy) - r)
+                self.put(xx, yy, colour, width / 2.0 + 0.5 - d)
+
+    def line(self, x0, y0, x1, y1, colour, width=1.0):
+        """Anti-aliased thick segment (distance to the segment)."""
+        minx, maxx = int(min(x0, x1) - width - 1), int(max(x0, x1) + width + 2)
+        miny, maxy = int(min(y0, y1) - width - 1), int(max(y0, y1) + width + 2)
+        dx, dy = x1 - x0, y1 - y0
+        length2 = dx * dx + dy * dy or 1e-9
+        for yy in range(miny, maxy):
+            for xx in range(minx, maxx):
+                px, py = xx + 0.5, yy + 0.5
+                t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+                d = math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+                self.put(xx, yy, colour, width / 2.0 + 0.5 - d)
+
+    def polygon(self, points, colour):
+        """Filled polygon (even-odd), 4x4 supersampled."""
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        for yy in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+            for xx in range(int(min(xs)), int(math.ceil(max(xs))) + 1):
+                hits = 0
+                for sy in range(4):
+                    for sx in range(4):
+                        if _inside(points, xx + (sx + 0.5) / 4, yy + (sy + 0.5) / 4):
+                            hits += 1
+                self.put(xx, yy, colour, hits / 16.0)
+
+    def blit(self, other, x, y):
+        for yy in range(other.height):
+            for xx in range(other.width):
+                c = other.pixels[yy * other.width + xx]
+                if c[3]:
+                    self.put(x + xx, y + yy, tuple(c))
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for px in self.pixels[y * self.width:(y + 1) * self.width]:
+                raw.extend(px)
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+                + chunk(b"IEND", b""))
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(self.png())
+
+
+def _inside(points, x, y):
+    inside = False
+    n = len(points)
+    for i in range(n):
+        x0, y0 = points[i]
+        x1, y1 = points[(i + 1) % n]
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
+def stack(canvases):
+    """Canvases of one width stacked top to bottom (a state strip)."""
+    width = max(c.width for c in canvases)
+    out = Canvas(width, sum(c.height for c in canvases))
+    y = 0
+    for c in canvases:
+        out.blit(c, 0, y)
+        y += c.height
+    return out
+
+
+def save_gif(path, frames, delay_cs=10):
+    """Animated GIF of same-sized canvases; fully transparent pixels stay
+    transparent, the rest is reduced to a 6x6x6 colour cube."""
+    width, height = frames[0].width, frames[0].height
+
+    def index(px):
+        if px[3] < 128:
+            return 216
+        return (px[0] * 6 // 256) * 36 + (px[1] * 6 // 256) * 6 + px[2] * 6 // 256
+
+    palette = bytearray()
+    for i in range(256):
+        if i < 216:
+            palette += bytes((i // 36 * 51, i // 6 % 6 * 51, i % 6 * 51))
+        else:
+            palette += b"\0\0\0"
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 216, 0) + palette)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop forever
+    for frame in frames:
+        out += b"\x21\xf9\x04" + struct.pack("<BHBB", 0x09, delay_cs, 216, 0)
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+        out += b"\x08" + _lzw([index(px) for px in frame.pixels])
+    out += b"\x3b"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def _lzw(indices):
+    """LZW with 9-bit codes and a clear code before the table would grow, so
+    every code is a literal: larger than real LZW, trivially correct."""
+    clear, end = 256, 257
+    codes = []
+    for i, value in enumerate(indices):
+        if i % 250 == 0:
+            codes.append(clear)
+        codes.append(value)
+    codes.append(end)
+    bits = 0
+    nbits = 0
+    data = bytearray()
+    for code in codes:
+        bits |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            data.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        data.append(bits & 0xFF)
+    blocks = bytearray()
+    for i in range(0, len(data), 255):
+        part = data[i:i + 255]
+        blocks += bytes((len(part),)) + part
+    return bytes(blocks) + b"\0"

@@ -1,0 +1,514 @@
+"""The skin pictures: the files the skin manager cuts into skin ids (at the
+sizes and cuts of its table) and the pictures named directly by resource
+path. Built-in files go to ctx.qrc_root/Skins; the four files that have no
+built-in copy go to the program's own Skins folder."""
+
+import math
+import os
+
+from artwork import Canvas, TRANSPARENT, rgb, save_gif, stack
+
+BLUE = rgb("#2f7fc1")
+DARK = rgb("#1c5b8e")
+LIGHT = rgb("#9bd5fe")
+PALE = rgb("#e6f0f6")
+WHITE = rgb("#ffffff")
+GREEN = rgb("#3cb371")
+RED = rgb("#d9534f")
+ORANGE = rgb("#f0ad4e")
+GREY = rgb("#9a9a9a")
+TEXT = rgb("#105d79")
+
+# Three-state strips run normal, hover, pressed from the top.
+STATES = [BLUE, rgb("#4596d6"), DARK]
+
+
+def tile(w, h, colour, radius=3):
+    c = Canvas(w, h)
+    c.round_rect(0, 0, w, h, radius, colour)
+    return c
+
+
+def glyph_button(w, h, draw, states=STATES, radius=3, back=True):
+    frames = []
+    for colour in states:
+        c = Canvas(w, h)
+        if back:
+            c.round_rect(1, 1, w - 2, h - 2, radius, colour)
+        draw(c, w, h, colour)
+        frames.append(c)
+    return stack(frames)
+
+
+def cross(c, w, h, colour, inset=0.3, ink=WHITE, width=2.0):
+    c.line(w * inset, h * inset, w * (1 - inset), h * (1 - inset), ink, width)
+    c.line(w * (1 - inset), h * inset, w * inset, h * (1 - inset), ink, width)
+
+
+def minus(c, w, h, colour, ink=WHITE):
+    c.rect(int(w * 0.3), int(h * 0.6), int(w * 0.4) + 1, 2, ink)
+
+
+def square(c, w, h, colour, ink=WHITE):
+    c.frame(int(w * 0.3), int(h * 0.28), int(w * 0.4) + 1, int(h * 0.44) + 1, ink, 1)
+    c.rect(int(w * 0.3), int(h * 0.28), int(w * 0.4) + 1, 2, ink)
+
+
+def two_squares(c, w, h, colour, ink=WHITE):
+    c.frame(int(w * 0.38), int(h * 0.22), int(w * 0.34), int(h * 0.36), ink, 1)
+    c.rect(int(w * 0.26), int(h * 0.38), int(w * 0.34), int(h * 0.38), colour)
+    c.frame(int(w * 0.26), int(h * 0.38), int(w * 0.34), int(h * 0.38), ink, 1)
+
+
+def dot(colour, size=16, ring=None):
+    c = Canvas(size, size)
+    c.disc(size / 2, size / 2, size / 2 - 2, colour)
+    if ring:
+        c.ring(size / 2, size / 2, size / 2 - 2, 1.2, ring)
+    return c
+
+
+def person(colour, size=16, badge=None):
+    c = Canvas(size, size)
+    c.disc(size / 2, size * 0.32, size * 0.2, colour)
+    c.round_rect(int(size * 0.18), int(size * 0.56), int(size * 0.64), int(size * 0.4), 3, colour)
+    if badge:
+        c.disc(size * 0.8, size * 0.22, size * 0.17, badge)
+    return c
+
+
+def arrow(w, h, direction, ink):
+    c = Canvas(w, h)
+    cx, cy, s = w / 2, h / 2, min(w, h) * 0.28
+    shapes = {
+        "up": [(cx - s, cy + s / 2), (cx + s, cy + s / 2), (cx, cy - s / 2)],
+        "down": [(cx - s, cy - s / 2), (cx + s, cy - s / 2), (cx, cy + s / 2)],
+        "left": [(cx + s / 2, cy - s), (cx + s / 2, cy + s), (cx - s / 2, cy)],
+        "right": [(cx - s / 2, cy - s), (cx - s / 2, cy + s), (cx + s / 2, cy)],
+    }
+    c.polygon(shapes[direction], ink)
+    return c
+
+
+def border_image(w, h, top, bottom, band=BLUE, body=WHITE, edge=DARK):
+    """Window background for a 9-slice border image: a title band `top`
+    high, a body, a footer `bottom` high."""
+    c = Canvas(w, h, body)
+    c.gradient(0, 0, w, top, rgb("#4a9ad8"), band)
+    c.rect(0, h - bottom, w, bottom, PALE)
+    c.frame(0, 0, w, h, edge)
+    return c
+
+
+def tool_strip(w, draw):
+    """Four rows of w x 24: normal, hover, pressed, disabled."""
+    frames = []
+    for back, ink in [(None, DARK), (PALE, DARK), (LIGHT, DARK), (None, GREY)]:
+        c = Canvas(w, 24)
+        if back:
+            c.round_rect(0, 0, w, 24, 3, back)
+        draw(c, w, 24, ink)
+        frames.append(c)
+    return stack(frames)
+
+
+def font_strip(w, draw):
+    """Two rows of w x 19: at rest, and pressed/hovered."""
+    frames = []
+    for back in [None, LIGHT]:
+        c = Canvas(w, 19)
+        if back:
+            c.round_rect(0, 0, w, 19, 3, back)
+        draw(c, w, 19, DARK)
+        frames.append(c)
+    return stack(frames)
+
+
+def title_banner(w, h, colour):
+    c = Canvas(w, h)
+    c.round_rect(0, 2, h - 4, h - 4, 2, WHITE)
+    for i in range(4):
+        c.rect(h + i * ((w - h) // 4), h // 2 - 1, (w - h) // 4 - 3, 3, colour)
+    return c
+
+
+def project_image():
+    c = Canvas(64, 117)
+    states = [GREY, GREEN, ORANGE, rgb("#5bc0de")]  # offline, online, busy, away
+    for col, colour in enumerate(states):
+        cell = Canvas(16, 16)
+        cell.round_rect(1, 1, 14, 14, 4, colour)
+        cell.disc(8, 8, 3.5, WHITE)
+        c.blit(cell, col * 16, 0)
+    palette = [BLUE, GREEN, ORANGE, RED, TEXT, LIGHT, DARK, GREY]
+    for row, y in enumerate([17, 33, 49]):
+        for col in range(4):
+            cell = Canvas(16, 16)
+            cell.round_rect(2, 2, 12, 12, 3, palette[(row * 4 + col) % len(palette)])
+            cell.rect(5, 7, 6, 2, WHITE)
+            c.blit(cell, col * 16, y)
+    gear = Canvas(16, 16)
+    gear.ring(8, 8, 5, 2.5, DARK)
+    gear.disc(8, 8, 1.5, DARK)
+    c.blit(gear, 0, 65)
+    c.blit(dot(BLUE, 16, DARK), 16, 65)
+    icon = app_icon(32)
+    c.blit(icon, 0, 85)
+    return c
+
+
+def app_icon(size):
+    c = Canvas(size, size)
+    s = size / 32.0
+    c.round_rect(int(1 * s), int(1 * s), int(30 * s), int(24 * s), int(6 * s), BLUE)
+    c.polygon([(8 * s, 24 * s), (16 * s, 24 * s), (7 * s, 31 * s)], BLUE)
+    for i in range(3):
+        c.disc((10 + 6 * i) * s, 13 * s, 2.2 * s, WHITE)
+    return c
+
+
+def write(ctx):
+    skins = os.path.join(ctx.qrc_root, "Skins")
+    own = os.path.join(ctx.program_root, "Skins")
+    os.makedirs(skins, exist_ok=True)
+    os.makedirs(own, exist_ok=True)
+
+    def save(name, canvas, folder=skins):
+        canvas.save(os.path.join(folder, name + ".png"))
+
+    # Title-bar buttons: rows of 25 x 23.
+    save("mix_button", glyph_button(25, 23, minus))
+    save("max_button", glyph_button(25, 23, square))
+    save("restore_button", glyph_button(25, 23, two_squares))
+    save("close_button", glyph_button(25, 23, cross, states=[BLUE, RED, rgb("#a94442")]))
+    # Small transparent buttons: rows of 20 x 20 (the first two only in the
+    # program's own skin folder).
+    clear = [rgb("#000000", 0), rgb("#ffffff", 60), rgb("#ffffff", 110)]
+    save("close_button_transparent", glyph_button(20, 20, cross, states=clear), own)
+    save("mini_button_transparent", glyph_button(20, 20, minus, states=clear), own)
+    save("simple_button", glyph_button(20, 20, lambda c, w, h, k: c.rect(5, 6, 10, 8, WHITE)))
+    save("profess_button", glyph_button(20, 20, lambda c, w, h, k: (c.rect(4, 5, 12, 2, WHITE), c.rect(
+        4, 9, 12, 2, WHITE), c.rect(4, 13, 12, 2, WHITE))))
+    # Work-area tabs: rows of 85 x 32.
+    save("platform_button", glyph_button(85, 32, lambda c, w, h, k: c.disc(18, 16, 6, WHITE)))
+    save("management_button", glyph_button(85, 32, lambda c, w, h, k: c.rect(12, 10, 12, 12, WHITE)))
+
+    for name, colour, badge in [("talking_online", GREEN, BLUE), ("talking_offline", GREY, GREY)]:
+        save(name, person(colour, 16, badge))
+    for name, colour in [("visitor_online", GREEN), ("visitor_offline", GREY), ("visitor_busy", ORANGE),
+                         ("visitor_leave", rgb("#5bc0de"))]:
+        save(name, dot(colour))
+
+    # send_file: five rows of 32 x 30 (the button) beside five of 16 x 30
+    # (its arrow).
+    send = Canvas(48, 150)
+    for i, back in enumerate([None, PALE, LIGHT, None, None]):
+        ink = GREY if i == 4 else DARK
+        cell = Canvas(32, 30)
+        if back:
+            cell.round_rect(0, 0, 32, 30, 3, back)
+        cell.frame(9, 6, 14, 18, ink)
+        cell.line(12, 12, 20, 12, ink, 1.5)
+        cell.line(12, 17, 20, 17, ink, 1.5)
+        send.blit(cell, 0, i * 30)
+        side = Canvas(16, 30)
+        if back:
+            side.round_rect(0, 0, 16, 30, 3, back)
+        side.blit(arrow(16, 30, "down", ink), 0, 0)
+        send.blit(side, 32, i * 30)
+    save("send_file", send)
+
+    def four(draw):
+        frames = []
+        for back, ink in [(None, DARK), (PALE, DARK), (LIGHT, DARK), (None, GREY)]:
+            cell = Canvas(32, 30)
+            if back:
+                cell.round_rect(0, 0, 32, 30, 3, back)
+            draw(cell, ink)
+            frames.append(cell)
+        return stack(frames)
+
+    save("transfer_clerk", four(lambda c, k: (c.blit(person(k, 16), 4, 7), c.line(20, 15, 28, 15, k, 2),
+                                              c.polygon([(26, 11), (30, 15), (26, 19)], k))))
+    save("lock_visitor", four(lambda c, k: (c.ring(16, 12, 4, 2, k), c.rect(10, 13, 12, 9, k))))
+    save("unlock_visitor", four(lambda c, k: (c.ring(20, 11, 4, 2, k), c.rect(10, 13, 12, 9, k))))
+
+    nav = [rgb("#ffffff", 0), PALE, LIGHT]
+    save("home", glyph_button(23, 23, lambda c, w, h, k: (c.polygon([(5, 12), (11.5, 5), (18, 12)], DARK),
+                                                          c.rect(7, 12, 9, 6, DARK)), states=nav))
+    save("back", glyph_button(23, 23, lambda c, w, h, k: c.blit(arrow(23, 23, "left", DARK), 0, 0), states=nav))
+    save("next", glyph_button(23, 23, lambda c, w, h, k: c.blit(arrow(23, 23, "right", DARK), 0, 0), states=nav))
+    save("refresh", glyph_button(23, 23, lambda c, w, h, k: (c.ring(11.5, 11.5, 5.5, 2, DARK), c.polygon(
+        [(14, 3), (19, 6), (14, 9)], DARK)), states=nav))
+
+    for name, ink in [("search_normal", GREY), ("search_hover", BLUE), ("search_press", DARK)]:
+        c = Canvas(20, 20)
+        c.ring(8.5, 8.5, 5, 2, ink)
+        c.line(12, 12, 17, 17, ink, 2.5)
+        save(name, c)
+    for name, back in [("setting_normal", PALE), ("setting_over", LIGHT), ("setting_press", BLUE)]:
+        c = Canvas(80, 24)
+        c.round_rect(0, 0, 80, 26, 3, back)
+        save(name, c)
+
+    save("login_background", border_image(100, 100, 30, 20))
+    save("login_title", title_banner(120, 20, WHITE))
+    for name in ["frequent_sentence_title", "transfer_title", "setting_title", "visitor_card_title",
+                 "conversations_title"]:
+        save(name, title_banner(100, 15, WHITE))
+
+    # The window frame: 48 x 300, cut into nine slices (a title band 37 high,
+    # a spare row at 37 between band and body, edges 4 wide).
+    frame = Canvas(48, 300, WHITE)
+    frame.gradient(0, 0, 48, 38, rgb("#4a9ad8"), BLUE)
+    frame.rect(0, 38, 4, 262, BLUE)
+    frame.rect(44, 38, 4, 262, BLUE)
+    frame.rect(0, 296, 48, 4, BLUE)
+    frame.rect(4, 38, 40, 258, rgb("#f7fbfe"))
+    save("back_ground", frame)
+
+    menu = []
+    for back in [None, PALE, LIGHT]:
+        c = Canvas(100, 27)
+        if back:
+            c.round_rect(0, 0, 100, 27, 3, back)
+        c.disc(14, 13.5, 5, GREEN)
+        c.polygon([(86, 11), (94, 11), (90, 16)], DARK)
+        menu.append(c)
+    save("system_menu", stack(menu))
+
+    save("pulldown_button", arrow(16, 16, "down", DARK))
+    folder = Canvas(16, 16)
+    folder.round_rect(1, 3, 7, 4, 1, ORANGE)
+    folder.round_rect(1, 5, 14, 9, 2, rgb("#f7c46c"))
+    save("frequent_floder", folder)
+    doc = Canvas(16, 16)
+    doc.rect(3, 1, 10, 14, WHITE)
+    doc.frame(3, 1, 10, 14, DARK)
+    doc.rect(5, 5, 6, 1, DARK)
+    doc.rect(5, 8, 6, 1, DARK)
+    save("frequent_file", doc)
+
+    # res_tool: small glyphs at the cut offsets of the table.
+    res = Canvas(14, 170)
+    res.blit(arrow(11, 11, "down", DARK), 0, 0)  # 187 expand
+    res.blit(arrow(11, 11, "up", DARK), 0, 21)  # 186 collapse
+    res.disc(7, 46, 4, GREEN)  # 146
+    res.disc(7, 65, 4, GREY)  # 147
+    res.ring(6.5, 85.5, 5, 1.5, BLUE)  # 203
+    for i, colour in enumerate([BLUE, GREEN, ORANGE, GREY]):  # 182-185
+        res.round_rect(0, [101, 121, 141, 160][i], 14, 10, 2, colour)
+    save("res_tool", res)
+
+    for name, colour, badge in [
+        ("visitor_new", GREEN, None), ("visitor_new_offline", GREY, None),
+        ("visitor_old", BLUE, None), ("visitor_old_offline", GREY, None),
+        ("visitor_purpose", ORANGE, None), ("visitor_purpose_offline", GREY, None),
+        ("visitor_vip", BLUE, ORANGE), ("visitor_vip_offline", GREY, ORANGE),
+    ]:
+        save(name, person(colour, 16, badge))
+    pc = Canvas(16, 16)
+    pc.frame(1, 2, 14, 10, DARK)
+    pc.rect(5, 13, 6, 2, DARK)
+    save("computer", pc)
+    phone = Canvas(16, 16)
+    phone.round_rect(4, 1, 8, 14, 2, DARK)
+    phone.rect(5, 3, 6, 9, WHITE)
+    save("mobile", phone)
+    chat = Canvas(16, 16)
+    chat.disc(6, 7, 5, GREEN)
+    chat.disc(11, 10, 4, rgb("#7fd07f"))
+    save("wechat", chat)
+
+    # skinbutton: three pieces side by side, W a multiple of 3 (own folder).
+    sb = Canvas(75, 25)
+    for i, colour in enumerate([BLUE, DARK, rgb("#4596d6")]):
+        sb.round_rect(i * 25 + 2, 2, 21, 21, 4, colour)
+        sb.rect(i * 25 + 7, 9, 11, 7, WHITE)
+    save("skinbutton", sb, own)
+
+    # button: 90 wide, rows of 24 (normal, hover, pressed, disabled); ids
+    # 43-46 take the left 70 pixels.
+    rows = []
+    for back, edge in [(PALE, BLUE), (LIGHT, BLUE), (rgb("#7cc3f5"), DARK), (rgb("#eeeeee"), GREY)]:
+        c = Canvas(90, 24)
+        c.round_rect(0, 0, 90, 24, 4, edge)
+        c.round_rect(1, 1, 88, 22, 3, back)
+        rows.append(c)
+    save("button", stack(rows))
+
+    save("changekey", tool_strip(20, lambda c, w, h, k: c.blit(arrow(20, 24, "down", k), 0, 0)))
+    save("screen_cut_tool", tool_strip(24, lambda c, w, h, k: (c.line(6, 4, 18, 20, k, 1.5),
+                                                              c.line(18, 4, 6, 20, k, 1.5))))
+    save("chat_history_tool", tool_strip(24, lambda c, w, h, k: (c.ring(12, 12, 7, 1.5, k),
+                                                                c.line(12, 12, 12, 7, k, 1.5))))
+    save("calc_tool", tool_strip(24, lambda c, w, h, k: (c.frame(6, 4, 12, 16, k), c.rect(8, 6, 8, 3, k))), own)
+    save("font_tool", tool_strip(24, lambda c, w, h, k: (c.line(7, 19, 12, 5, k, 2), c.line(12, 5, 17, 19, k, 2),
+                                                        c.rect(9, 13, 6, 2, k))))
+    save("picture_tool", tool_strip(24, lambda c, w, h, k: (c.frame(4, 5, 16, 14, k), c.polygon(
+        [(6, 17), (11, 10), (15, 17)], k), c.disc(16, 9, 1.5, k))))
+    save("face_tool", tool_strip(24, lambda c, w, h, k: (c.ring(12, 12, 7, 1.5, k), c.disc(9.5, 10, 1, k),
+                                                        c.disc(14.5, 10, 1, k), c.line(9, 15, 15, 15, k, 1.2))))
+
+    save("font_underline", font_strip(19, lambda c, w, h, k: (c.line(6, 3, 6, 11, k, 1.5), c.line(
+        13, 3, 13, 11, k, 1.5), c.line(6, 11, 13, 11, k, 1.5), c.rect(5, 15, 9, 1, k))))
+    save("font_bold", font_strip(19, lambda c, w, h, k: (c.rect(6, 3, 3, 13, k), c.rect(6, 3, 7, 3, k),
+                                                        c.rect(6, 9, 7, 2, k), c.rect(6, 14, 7, 2, k))))
+    save("font_italic", font_strip(19, lambda c, w, h, k: c.line(11, 3, 8, 16, k, 2)))
+    save("font_color", font_strip(19, lambda c, w, h, k: (c.line(6, 13, 9.5, 3, k, 1.5), c.line(
+        9.5, 3, 13, 13, k, 1.5), c.rect(4, 15, 11, 2, RED))))
+
+    save("float_tip_close", glyph_button(9, 9, lambda c, w, h, k: cross(c, w, h, k, 0.2, k, 1.3),
+                                         states=[GREY, DARK, RED], back=False))
+    save("project_image", project_image())
+    save("setting_sound_play", glyph_button(16, 16, lambda c, w, h, k: c.polygon([(5, 4), (12, 8), (5, 12)], k),
+                                            states=[BLUE, rgb("#4596d6"), DARK], back=False))
+    save("setting_file_open", stack([folder_cell(22, 19, ORANGE), folder_cell(22, 19, rgb("#f7c46c"))]))
+    icons = []
+    for colour in [GREEN, ORANGE, rgb("#5bc0de"), GREY, BLUE, RED]:
+        icons.append(dot(colour))
+    save("menu_icon", stack(icons))
+    tick = Canvas(16, 16)
+    tick.line(3, 8, 7, 12, DARK, 2)
+    tick.line(7, 12, 13, 4, DARK, 2)
+    save("menu_selected", tick)
+    expand = Canvas(22, 11)
+    expand.blit(arrow(11, 11, "right", DARK), 0, 0)
+    expand.blit(arrow(11, 11, "down", DARK), 11, 0)
+    save("close_expand", expand)
+
+    # The skin chooser: four 60 x 40 thumbnails and four 48 x 48 tiles, one
+    # per skin (blue sky, pink, plain water, lightning).
+    themes = [(BLUE, LIGHT), (rgb("#e0609a"), rgb("#fbd3e4")), (rgb("#48b0a8"), rgb("#d6f1ee")),
+              (rgb("#5a4a9c"), rgb("#ffd34d"))]
+    thumbs, tiles = [], []
+    for band, body in themes:
+        t = Canvas(60, 40, body)
+        t.rect(0, 0, 60, 10, band)
+        t.frame(0, 0, 60, 40, band)
+        thumbs.append(t)
+        g = Canvas(48, 48, body)
+        g.disc(24, 24, 10, band)
+        tiles.append(g)
+    save("skin_thumbnail", stack(thumbs))
+    save("skin_tile", stack(tiles))
+
+    write_named_pictures(skins, save)
+
+
+def folder_cell(w, h, colour):
+    c = Canvas(w, h)
+    c.round_rect(2, 3, 8, 4, 1, colour)
+    c.round_rect(2, 5, 18, 11, 2, colour)
+    return c
+
+
+def write_named_pictures(skins, save):
+    """Pictures named by resource path in style sheets and code."""
+    save("setting_bg", border_image(100, 100, 37, 45))
+    save("consult_info_bg", border_image(60, 60, 34, 1))
+    save("rm_win_bg", border_image(80, 100, 40, 32))
+    save("settingtab_bg", border_image(40, 40, 24, 1, band=PALE, edge=LIGHT))
+    save("login_bg", border_image(305, 396, 120, 40))
+    plain = Canvas(20, 20, WHITE)
+    plain.frame(0, 0, 20, 20, LIGHT)
+    save("chat_title_bg", plain)
+    save("minicard_bkg", border_image(40, 40, 2, 2, band=LIGHT))
+    for name, edge in [("LineEdit_Normal", rgb("#81a1b6")), ("LineEdit_Hover", rgb("#569de5")),
+                       ("LineEdit_Disabled", rgb("#cccccc"))]:
+        c = Canvas(20, 20, WHITE if name != "LineEdit_Disabled" else rgb("#f2f2f2"))
+        c.frame(0, 0, 20, 20, edge, 1)
+        save(name, c)
+    for name, back in [("tab_left_normal", BLUE), ("tab_left_over", rgb("#4596d6")),
+                       ("tab_right_normal", BLUE), ("tab_right_over", rgb("#4596d6")),
+                       ("tab_center_normal", BLUE), ("tab_center_over", rgb("#4596d6")),
+                       ("tab_center_select", WHITE)]:
+        c = Canvas(20, 22, back)
+        c.frame(0, 0, 20, 22, DARK)
+        save(name, c)
+    bubble = Canvas(80, 50)
+    bubble.round_rect(0, 0, 80, 38, 5, rgb("#fffbe6"))
+    bubble.polygon([(12, 37), (26, 37), (10, 49)], rgb("#fffbe6"))
+    bubble.frame(0, 0, 80, 1, ORANGE)
+    save("bubble_tip", bubble)
+    close = Canvas(11, 11)
+    cross(close, 11, 11, None, 0.15, GREY, 1.5)
+    save("item_close", close)
+    for prefix, size in [("checkbox", 15), ("checkbox2", 15)]:
+        for state, edge, fill in [("normal", rgb("#81a1b6"), WHITE), ("over", BLUE, PALE),
+                                  ("check", BLUE, WHITE)]:
+            c = Canvas(size, size)
+            c.round_rect(0, 0, size, size, 2, edge)
+            c.round_rect(1, 1, size - 2, size - 2, 1, fill)
+            if state == "check":
+                c.line(3.5, 7.5, 6.5, 10.5, BLUE, 2)
+                c.line(6.5, 10.5, 11.5, 4, BLUE, 2)
+            save("%s_%s" % (prefix, state), c)
+    for state, edge in [("normal", rgb("#81a1b6")), ("over", BLUE), ("check", BLUE)]:
+        c = Canvas(15, 15)
+        c.disc(7.5, 7.5, 6.5, edge)
+        c.disc(7.5, 7.5, 5.5, WHITE)
+        if state == "check":
+            c.disc(7.5, 7.5, 3, BLUE)
+        save("radiobutton_" + state, c)
+    for prefix in ["combox_right", "account_list_button"]:
+        for state, ink in [("normal", GREY), ("over", BLUE), ("press", DARK)]:
+            save("%s_%s" % (prefix, state), arrow(16, 16, "down", ink))
+    save("down_arrow", arrow(12, 8, "down", DARK))
+    for direction in ["up", "down", "left", "right"]:
+        for state, back in [("normal", rgb("#f0f0f0")), ("hover", rgb("#dadada")), ("press", rgb("#a6a6a6"))]:
+            c = Canvas(17, 17, back)
+            c.blit(arrow(17, 17, direction, rgb("#606060")), 0, 0)
+            save("%s_%s" % (direction, state), c)
+    for name, colour in [("status_online", GREEN), ("status_busy", ORANGE), ("status_leave", rgb("#5bc0de"))]:
+        save(name, dot(colour))
+    menu = Canvas(140, 30, WHITE)
+    menu.rect(0, 0, 28, 30, PALE)
+    menu.frame(0, 0, 140, 30, LIGHT)
+    save("menu_bg", menu)
+    for name, colour in [("receive_activevisitor", GREEN), ("receive_message", BLUE),
+                         ("receive_transfervisitor", ORANGE), ("receive_file", rgb("#8e6fc1"))]:
+        c = Canvas(16, 16)
+        c.round_rect(1, 2, 14, 10, 3, colour)
+        c.polygon([(4, 11), (8, 11), (3, 15)], colour)
+        save(name, c)
+    about = Canvas(340, 120, PALE)
+    about.blit(app_icon(96), 16, 12)
+    about.rect(128, 40, 180, 6, BLUE)
+    about.rect(128, 58, 140, 6, LIGHT)
+    save("aboutzjkf", about)
+    shot = Canvas(32, 32)
+    shot.line(2, 10, 2, 2, DARK, 2)
+    shot.line(2, 2, 10, 2, DARK, 2)
+    shot.line(16, 6, 16, 26, DARK, 1)
+    shot.line(6, 16, 26, 16, DARK, 1)
+    save("screenshot", shot)
+    for name, colour in [("login_btn_normal", BLUE), ("login_btn_hover", rgb("#4596d6")),
+                         ("login_btn_pressed", DARK), ("cancel_normal", GREY),
+                         ("cancel_hover", rgb("#b0b0b0")), ("cancel_pressed", rgb("#7a7a7a"))]:
+        save(name, tile(250, 52, colour, 6))
+    user = person(GREY, 16)
+    save("user_icon", user)
+    key = Canvas(16, 16)
+    key.ring(5, 8, 3, 1.5, GREY)
+    key.rect(8, 7, 7, 2, GREY)
+    key.rect(12, 9, 2, 3, GREY)
+    save("pwd_icon", key)
+    for name, colour in [("send_frequent_file", BLUE), ("download_frequent_file", GREEN)]:
+        c = Canvas(11, 11)
+        c.blit(arrow(11, 11, "right" if name.startswith("send") else "down", colour), 0, 0)
+        save(name, c)
+
+    # Animations: 16 x 16 busy wheels (uploading, someone typing) and the
+    # 32 x 32 one of the login panel.
+    for name, size, colour in [("uploading", 16, BLUE), ("inputting", 16, GREEN), ("login_log", 32, BLUE)]:
+        frames = []
+        for step in range(8):
+            c = Canvas(size, size)
+            for i in range(8):
+                angle = (i / 8.0) * 2 * math.pi
+                alpha = 60 + int(195 * (((i - step) % 8) / 7.0))
+                c.disc(size / 2 + math.cos(angle) * size * 0.34, size / 2 + math.sin(angle) * size * 0.34,
+                       size * 0.09, colour[:3] + (alpha,))
+            frames.append(c)
+        save_gif(os.path.join(skins, name + ".gif"), frames)

@@ -1,0 +1,181 @@
+// Our own artwork against what the windows expect of it: every file of the
+// skin table is there and holds every piece it is cut into, the pictures that
+// code and style sheets name by resource path exist, and the program folder
+// brings the sounds and the four skin files that have no built-in copy.
+#include "VZSkinObject.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QMovie>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgramFolder = QStringLiteral(KWZKF_ARTWORK_DIR "/program");
+const QString kShareFolder = QStringLiteral(KWZKF_ARTWORK_DIR "/share");
+
+QString builtinOrProgramFile(const QString& name)
+{
+    for (const QString& folder : {QStringLiteral(":/Skins/"), kProgramFolder + QStringLiteral("/Skins/")}) {
+        const QString path = folder + name + QStringLiteral(".png");
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(Artwork, EveryFileOfTheSkinTableHoldsEveryPieceItIsCutInto)
+{
+    initKwzkfResources();
+    std::vector<CVZSkinObject::Image> all = CVZSkinObject::images();
+    for (const auto& image : CVZSkinObject::previewImages())
+        all.push_back(image);
+    for (const auto& image : all) {
+        SCOPED_TRACE(image.name);
+        const QString path = builtinOrProgramFile(QString::fromLatin1(image.name));
+        ASSERT_FALSE(path.isEmpty());
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull());
+        const QRect bounds = picture.rect();
+        for (const auto& piece : image.pieces) {
+            SCOPED_TRACE(piece.id);
+            const QRect cut = CVZSkinObject::pieceRect(piece, picture.size());
+            EXPECT_FALSE(cut.isEmpty());
+            EXPECT_TRUE(bounds.contains(cut)) << "picture " << bounds.width() << "x" << bounds.height();
+        }
+    }
+}
+
+TEST(Artwork, FourSkinFilesLiveOnlyInTheProgramFolder)
+{
+    initKwzkfResources();
+    for (const char* name :
+         {"close_button_transparent", "mini_button_transparent", "skinbutton", "calc_tool"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QFile::exists(QStringLiteral(":/Skins/%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(QFile::exists(kProgramFolder + QStringLiteral("/Skins/%1.png").arg(QLatin1String(name))));
+    }
+    // With the program's skin folder every id has a picture.
+    const auto skin = CVZSkinObject::createForFolder(kProgramFolder + QStringLiteral("/Skins"));
+    for (int id = 0; id <= 210; ++id) {
+        const QPixmap picture = id <= 2   ? skin->titlePixmap(id)
+                                : id <= 7 ? skin->edgePixmap(id)
+                                          : skin->pixmap(id);
+        EXPECT_FALSE(picture.isNull()) << id;
+    }
+    EXPECT_EQ(skin->pixmap(36).width() * 3, QImage(kProgramFolder + "/Skins/skinbutton.png").width());
+}
+
+TEST(Artwork, PicturesNamedByResourcePathExistAtTheSizesTheWindowsUse)
+{
+    initKwzkfResources();
+    struct Case
+    {
+        const char* path;
+        QSize size; // empty: any size
+    } cases[] = {
+        {":/Skins/setting_bg.png", {}},
+        {":/Skins/item_close.png", {11, 11}},
+        {":/Skins/bubble_tip.png", {}},
+        {":/Skins/uploading.gif", {16, 16}},
+        {":/Skins/inputting.gif", {16, 16}},
+        {":/Skins/login_log.gif", {}},
+        {":/Skins/screenshot.png", {32, 32}},
+        {":/Skins/checkbox2_normal.png", {15, 15}},
+        {":/Skins/checkbox2_check.png", {15, 15}},
+        {":/Skins/checkbox2_over.png", {15, 15}},
+        {":/Skins/checkbox_normal.png", {}},
+        {":/Skins/checkbox_over.png", {}},
+        {":/Skins/checkbox_check.png", {}},
+        {":/Skins/radiobutton_normal.png", {}},
+        {":/Skins/radiobutton_over.png", {}},
+        {":/Skins/radiobutton_check.png", {}},
+        {":/Skins/login_bg.png", {305, 396}},
+        {":/Skins/login_background.png", {}},
+        {":/Skins/aboutzjkf.png", {}},
+        {":/Skins/consult_info_bg.png", {}},
+        {":/Skins/chat_title_bg.png", {}},
+        {":/Skins/rm_win_bg.png", {}},
+        {":/Skins/minicard_bkg.png", {}},
+        {":/Skins/settingtab_bg.png", {}},
+        {":/Skins/menu_bg.png", {}},
+        {":/Skins/LineEdit_Normal.png", {}},
+        {":/Skins/LineEdit_Hover.png", {}},
+        {":/Skins/LineEdit_Disabled.png", {}},
+        {":/Skins/tab_left_normal.png", {}},
+        {":/Skins/tab_left_over.png", {}},
+        {":/Skins/tab_right_normal.png", {}},
+        {":/Skins/tab_right_over.png", {}},
+        {":/Skins/tab_center_normal.png", {}},
+        {":/Skins/tab_center_over.png", {}},
+        {":/Skins/tab_center_select.png", {}},
+        {":/Skins/combox_right_normal.png", {}},
+        {":/Skins/combox_right_over.png", {}},
+        {":/Skins/combox_right_press.png", {}},
+        {":/Skins/account_list_button_normal.png", {}},
+        {":/Skins/account_list_button_over.png", {}},
+        {":/Skins/account_list_button_press.png", {}},
+        {":/Skins/down_arrow.png", {}},
+        {":/Skins/status_online.png", {}},
+        {":/Skins/status_busy.png", {}},
+        {":/Skins/status_leave.png", {}},
+        {":/Skins/receive_activevisitor.png", {}},
+        {":/Skins/receive_message.png", {}},
+        {":/Skins/receive_transfervisitor.png", {}},
+        {":/Skins/receive_file.png", {}},
+        {":/Skins/frequent_floder.png", {}},
+        {":/Skins/frequent_file.png", {}},
+        {":/Skins/send_frequent_file.png", {}},
+        {":/Skins/download_frequent_file.png", {}},
+        {":/Skins/login_btn_normal.png", {}},
+        {":/Skins/login_btn_hover.png", {}},
+        {":/Skins/login_btn_pressed.png", {}},
+        {":/Skins/cancel_normal.png", {}},
+        {":/Skins/cancel_hover.png", {}},
+        {":/Skins/cancel_pressed.png", {}},
+        {":/Skins/user_icon.png", {}},
+        {":/Skins/pwd_icon.png", {}},
+        {":/kwzkf.png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QImageReader reader(QString::fromLatin1(c.path));
+        const QImage picture = reader.read();
+        ASSERT_FALSE(picture.isNull()) << reader.errorString().toStdString();
+        if (!c.size.isEmpty()) {
+            EXPECT_EQ(picture.size(), c.size);
+        }
+    }
+    for (const char* direction : {"up", "down", "left", "right"}) {
+        for (const char* state : {"normal", "hover", "press"}) {
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/Skins/%1_%2.png").arg(direction, state)))
+                << direction << state;
+        }
+    }
+    QMovie movie(QStringLiteral(":/Skins/uploading.gif"));
+    EXPECT_TRUE(movie.isValid());
+    EXPECT_GT(movie.frameCount(), 1);
+}
+
+TEST(Artwork, TheProgramFolderBringsTheReminderSoundsAndTheDesktopEntry)
+{
+    for (const char* name : {"message", "dialogue", "online", "receivedfile", "transfer"}) {
+        SCOPED_TRACE(name);
+        QFile wav(kProgramFolder + QStringLiteral("/Sound/%1.wav").arg(QLatin1String(name)));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        const QByteArray head = wav.read(44);
+        EXPECT_TRUE(head.startsWith("RIFF"));
+        EXPECT_EQ(head.mid(8, 8), QByteArray("WAVEfmt "));
+        EXPECT_GT(wav.size(), 1000);
+    }
+    QSettings entry(kShareFolder + QStringLiteral("/applications/kwzkf.desktop"), QSettings::IniFormat);
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("KWZKF"));
+    EXPECT_EQ(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("kwzkf"));
+    EXPECT_EQ(QImage(kShareFolder + QStringLiteral("/icons/hicolor/32x32/apps/kwzkf.png")).size(),
+              QSize(32, 32));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The main window's title bar: the common bar plus a menu button, the two
+// page tabs (work area, management page), a skin button and the two mode
+// buttons. Its flag word adds profession 0x10, simple 0x20 and skin 0x40;
+// the main window leaves them clear, so those buttons stay hidden. It lays
+// itself out and has a fixed height of 37. A child of its window.
+// GUI thread only.
+
+#include "VZTitleBar.h"
+
+#include <QPoint>
+
+class CVZAnimateButton;
+class CVZTabButton;
+
+class CVZMainWinTitleBar : public CVZTitleBar
+{
+    Q_OBJECT
+
+public:
+    enum EVZMainButtonFlag
+    {
+        kProfession = 0x10,
+        kSimple = 0x20,
+        kSkin = 0x40,
+    };
+
+    explicit CVZMainWinTitleBar(QWidget* parent = nullptr);
+    ~CVZMainWinTitleBar() override = default;
+
+    void initLayout() override;
+    void showButtons(int flags) override;
+    int buttonsWidth() override;
+
+    // Where the main window places its skin chooser.
+    QPoint skinPreviewAnchor();
+
+    CVZSystemButton* menuButton() const { return m_menuButton; }
+    CVZSystemButton* professionButton() const { return m_professionButton; }
+    CVZSystemButton* simpleButton() const { return m_simpleButton; }
+    CVZTabButton* firstTab() const { return m_firstTab; }
+    CVZTabButton* secondTab() const { return m_secondTab; }
+    CVZAnimateButton* skinButton() const { return m_skinButton; }
+
+signals:
+    void showProfession();
+    void showSimple();
+    void showSkinPreview();
+    void popSystemMenu();
+    void changeTitleTab(int index);
+    void onMenuButtonClickSignal(const QPoint& globalPos);
+
+public slots:
+    void onTabButtonClick(CVZTabButton* button);
+    void onMenuClicked();
+
+private:
+    CVZSystemButton* m_professionButton;
+    CVZSystemButton* m_simpleButton;
+    CVZSystemButton* m_menuButton;
+    CVZTabButton* m_firstTab;
+    CVZTabButton* m_secondTab;
+    CVZAnimateButton* m_skinButton;
+};

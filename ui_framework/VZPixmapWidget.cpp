@@ -1,0 +1,21 @@
+#include "VZPixmapWidget.h"
+
+#include <QPainter>
+#include <QStyle>
+
+CVZPixmapWidget::CVZPixmapWidget(QWidget* parent) : QWidget(parent)
+{
+}
+
+void CVZPixmapWidget::setPixmap(const QPixmap& pixmap)
+{
+    m_pixmap = pixmap;
+    resize(pixmap.size());
+    update();
+}
+
+void CVZPixmapWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemPixmap(&painter, rect(), Qt::AlignCenter, m_pixmap);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The skin manager: every picture of the client's look comes from here by an
+// integer skin id (0-210). At its first use it picks the skin folder (the
+// program's "Skins" folder when it exists, else the compiled-in ":/Skins"),
+// loads the named picture files and cuts them into the skin ids. A file
+// missing from the skin folder is taken from ":/Skins"; a file that is there
+// but cannot be decoded gives null pictures (no fall-back).
+//
+// Files answer to a name by their lower-case file name cut at the first "."
+// (Search_Normal.png and search_normal.bmp both answer to "search_normal");
+// the first match in name order (ignoring case) wins.
+//
+// One instance per process (instance()), never deleted. GUI thread only.
+// Lookups return implicitly shared copies; an unknown id gives a null QPixmap.
+
+#include <QDir>
+#include <QFileInfoList>
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CVZSkinObject : public QObject
+{
+    Q_OBJECT
+public:
+    static CVZSkinObject* instance();
+
+    // The main map: ids 8-210.
+    QPixmap pixmap(int id) const;
+    // The top frame: ids 0-2 (top edge, top-left and top-right corners).
+    QPixmap titlePixmap(int id) const;
+    // The other edges and corners: ids 3-7.
+    QPixmap edgePixmap(int id) const;
+    // The skin chooser's pictures: 0-3 the button icons, 4-7 the backgrounds
+    // of the four skins.
+    QPixmap thumbnailPixmap(int id) const;
+
+    // Loads every named picture from the current folder (or ":/Skins").
+    void loadSkinImages();
+    std::optional<QPixmap> findSkinImage(const QString& name) const;
+    QPixmap findBuiltinSkinImage(const QString& name) const;
+
+    QString skinFolder() const { return m_folder.absolutePath(); }
+
+    // One piece of a picture file: the rectangle cut from it for a skin id.
+    // Values below 0 are taken from the loaded picture of width W and height
+    // H: -1 W (for a height: H), -2 W-20, -3 W/3, -4 2*(W/3) (integer division).
+    struct Piece
+    {
+        int id;
+        int x, y, width, height;
+    };
+    struct Image
+    {
+        const char* name;
+        std::vector<Piece> pieces; // empty: the whole picture under `wholeId`
+        int wholeId = -1;
+    };
+    // The load table, in load order; shared with the artwork's check and the
+    // benchmark.
+    static const std::vector<Image>& images();
+    // The chooser's pictures (preview map), loaded the same way.
+    static const std::vector<Image>& previewImages();
+    // The rectangle a piece takes from a picture of the given size.
+    static QRect pieceRect(const Piece& piece, const QSize& pictureSize);
+
+    // Builds a manager on a folder of its own, outside the shared instance
+    // (tests and the benchmark); an empty folder means the compiled-in one.
+    static std::unique_ptr<CVZSkinObject> createForFolder(const QString& folder);
+
+signals:
+    // Declared for windows that follow a skin change; nothing emits it yet.
+    void skinChanged();
+
+public slots:
+    void setSkin(const QString& folder);
+    void reloadSkin();
+
+private:
+    CVZSkinObject();
+    static QString chooseSkinFolder();
+    void loadTable(const std::vector<Image>& table, const QFileInfoList& folder, const QFileInfoList& builtin,
+                   bool preview);
+    static QFileInfoList listFolder(const QDir& folder);
+    void storePiece(int id, const QPixmap& piece, bool preview);
+    static std::optional<QPixmap> findImageIn(const QFileInfoList& entries, const QString& name);
+
+    QDir m_folder;
+    QMap<int, QPixmap> m_topFrame;
+    QMap<int, QPixmap> m_edgeFrame;
+    QMap<int, QPixmap> m_preview;
+    QMap<int, QPixmap> m_main;
+};
+
+// Makes the compiled-in resources (":/Skins" and the other built-in pictures)
+// available; called by the skin manager, callable before it (idempotent).
+void initKwzkfResources();

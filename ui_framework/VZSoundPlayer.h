@@ -1,0 +1,67 @@
+#pragma once
+// Sound output of the client: the reminder sounds (WAV files of the Sound
+// folder or the user's own) go through the process-wide player, so that tests
+// install a recording one and hear nothing. GUI thread.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IVZSoundPlayer
+{
+public:
+    virtual ~IVZSoundPlayer() = default;
+    // Plays the file once, replacing what this player was playing. False when
+    // the file is missing (nothing is played).
+    virtual bool play(const QString& path) = 0;
+    virtual void stop() = 0;
+};
+
+// Plays through QtMultimedia (QSoundEffect). A file that cannot be decoded
+// plays silence; the request is still answered true when the file exists.
+class CVZMultimediaSoundPlayer : public IVZSoundPlayer
+{
+public:
+    CVZMultimediaSoundPlayer();
+    ~CVZMultimediaSoundPlayer() override;
+    bool play(const QString& path) override;
+    void stop() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Records the paths it was asked to play; plays nothing.
+class CVZRecordingSoundPlayer : public IVZSoundPlayer
+{
+public:
+    bool play(const QString& path) override;
+    void stop() override { ++stops; }
+
+    std::vector<QString> played;
+    int stops = 0;
+    // When true, a missing file is refused (and not recorded) as the real
+    // player refuses it.
+    bool checkFiles = true;
+};
+
+// The process-wide player; a CVZMultimediaSoundPlayer (created on first use)
+// until one is installed.
+IVZSoundPlayer& vzSoundPlayer();
+// Installs a player (nullptr restores the default) and returns the previous
+// installed one. The caller keeps ownership.
+IVZSoundPlayer* setSoundPlayer(IVZSoundPlayer* player);
+
+class CVZSoundPlayerScope
+{
+public:
+    explicit CVZSoundPlayerScope(IVZSoundPlayer& player) : m_previous(setSoundPlayer(&player)) {}
+    ~CVZSoundPlayerScope() { setSoundPlayer(m_previous); }
+    CVZSoundPlayerScope(const CVZSoundPlayerScope&) = delete;
+    CVZSoundPlayerScope& operator=(const CVZSoundPlayerScope&) = delete;
+
+private:
+    IVZSoundPlayer* m_previous;
+};

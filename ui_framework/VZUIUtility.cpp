@@ -1,0 +1,212 @@
+#include "VZUIUtility.h"
+
+#include "VZAppFolders.h"
+#include "VZShell.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+#include <ctime>
+
+namespace {
+
+// Tool-tip lines of Latin text hold this many characters.
+constexpr int kToolTipLine = 35;
+
+bool localFields(int32_t time, std::tm& fields)
+{
+    const std::time_t value = time;
+    return localtime_r(&value, &fields) != nullptr;
+}
+
+bool beginsWithIdeograph(const QString& text)
+{
+    const QChar first = text.at(0);
+    return first.unicode() >= 0x4E00 && first.unicode() <= 0x9FA5;
+}
+
+} // namespace
+
+QString formatTime(int32_t time, bool withDate)
+{
+    std::tm t{};
+    if (!localFields(time, t))
+        return QString();
+    if (withDate)
+        return QString::asprintf(" %d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                 t.tm_hour, t.tm_min, t.tm_sec);
+    return QString::asprintf(" %02d:%02d:%02d ", t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+QString formatTimeRelative(int32_t time, int32_t now)
+{
+    std::tm t{};
+    std::tm n{};
+    if (!localFields(time, t) || !localFields(now, n))
+        return QString();
+    const bool sameDay = t.tm_mday == n.tm_mday && t.tm_mon == n.tm_mon && t.tm_year == n.tm_year;
+    return formatTime(time, !sameDay);
+}
+
+QString formatDateTime(const QDateTime& time, bool withDate)
+{
+    return withDate ? time.toString(QStringLiteral(" yyyy/MM/dd hh:mm:ss "))
+                    : time.time().toString(QStringLiteral(" hh:mm:ss "));
+}
+
+QString formatDateTimeRelative(const QDateTime& time, const QDateTime& now)
+{
+    return formatDateTime(time, time.date() != now.date());
+}
+
+QString htmlEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString htmlAttributeEscaped(const QString& text)
+{
+    QString out = htmlEscaped(text);
+    out.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    out.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    out.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+    return out;
+}
+
+QString plainToRichText(const QString& text)
+{
+    QString out = htmlEscaped(text);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    // Runs of blanks: every blank after the first is a non-breaking one.
+    out.replace(QLatin1String("  "), QLatin1String(" &nbsp;"));
+    return out;
+}
+
+QString formatToolTipText(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    if (beginsWithIdeograph(text))
+        return QStringLiteral("<p style=\"max-width:50px;word-wrap:break-word;line-break:strict; \">%1</p>")
+            .arg(htmlEscaped(text));
+
+    QString wrapped = text;
+    if (!text.contains(QLatin1Char('\n'))) {
+        const int breaks = text.size() / (kToolTipLine + 1);
+        for (int i = 0; i < breaks; ++i)
+            wrapped.insert(kToolTipLine + i * (kToolTipLine + 1), QLatin1Char('\n'));
+    }
+    // A tool tip takes a text that looks like markup for rich text: such a
+    // text is shown as written, in a paragraph that keeps its line feeds.
+    if (Qt::mightBeRichText(wrapped))
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(plainToRichText(wrapped));
+    return wrapped;
+}
+
+bool fileExists(const QString& path)
+{
+    return QFile::exists(path);
+}
+
+// The program folder without its trailing "/".
+static QString programDirectory()
+{
+    std::string program = programFolder();
+    if (program.empty())
+        program = locateProgramFolder();
+    QString folder =
+        program.empty() ? QCoreApplication::applicationDirPath() : QString::fromStdString(program);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString applicationFolder()
+{
+    return programDirectory() + QLatin1Char('/');
+}
+
+QString uiSkinFolder()
+{
+    return programDirectory() + QStringLiteral("/Skins/");
+}
+
+QString emotionFolder()
+{
+    return programDirectory() + QStringLiteral("/Emotions/");
+}
+
+QString uiSoundFolder()
+{
+    return programDirectory() + QStringLiteral("/Sound/");
+}
+
+QString exeFileVersion()
+{
+#ifdef KWZKF_VERSION
+    QStringList fields = QString::fromLatin1(KWZKF_VERSION).split(QLatin1Char('.'));
+    if (fields.size() > 4)
+        fields = fields.mid(0, 4);
+    for (const QString& field : fields) {
+        bool number = false;
+        field.toUInt(&number);
+        if (!number)
+            return QStringLiteral("0.0.0.0");
+    }
+    while (fields.size() < 4)
+        fields << QStringLiteral("0");
+    return fields.join(QLatin1Char('.'));
+#else
+    return QStringLiteral("0.0.0.0");
+#endif
+}
+
+bool hasDefaultBrowser()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+}
+
+bool isBrowserUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool openUrl(const QUrl& url)
+{
+    if (!isBrowserUrl(url)) {
+        qWarning() << "link not opened: only http and https leave the client:" << url.scheme();
+        return false;
+    }
+    return vzShell().openUrl(url);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Base of every skinned dialog of the client: a QDialog that the application
+// core shows, hides, moves and closes through the control interface, with its
+// corners bevelled by a window mask. The mask follows the size only when a
+// subclass asks: a fixed-size dialog calls setLargeCornerMask right after
+// setFixedSize, the resizable skinned window re-applies setWindowMask at every
+// paint. The skin manager is shared and not owned. GUI thread only.
+
+#include "VZUIBase.h"
+
+#include <QDialog>
+
+class CVZSkinObject;
+
+class CVZWindowBase : public QDialog, public vzuibase::IVZUIControlBase
+{
+    Q_OBJECT
+
+public:
+    explicit CVZWindowBase(QWidget* parent = nullptr);
+    ~CVZWindowBase() override = default;
+
+    // The rectangle less two-pixel bevels at each corner.
+    virtual void setWindowMask();
+    // The rectangle less the two-pixel top and three-pixel bottom bevels.
+    virtual void setLargeCornerMask();
+
+    void showControl() override;
+    void hideControl() override;
+    void getControlRect(int* left, int* top, int* right, int* bottom) override;
+    void setControlRect(int x, int y, int width, int height) override;
+    bool isControlVisible() override;
+    int closeControl() override;
+
+protected:
+    CVZSkinObject* m_skin; // not owned
+};
