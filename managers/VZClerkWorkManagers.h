@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ public:
     virtual void closeChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void uploadAllChatMessages() = 0;
 
+    // ---- the chat records at the end of a session ----
+    // Called once no chat-record upload waits for its reply any more; its
+    // argument counts the records that are not on the service (failed, waiting
+    // for the 60 s resend). Those are kept in VZ2Data.db and uploaded at the
+    // next sign-in of this user, so a caller that stops waiting loses nothing.
+    using TVZChatUploadsSettled = std::function<void(int notUploaded)>;
+    // Every exit path (tray exit, signed in elsewhere, switching account,
+    // closing the main window): uploads every pending conversation, then calls
+    // settled, at once when nothing is in flight. A later call replaces a
+    // settled not yet called. The caller bounds the wait.
+    virtual void uploadAllChatMessages(TVZChatUploadsSettled settled) = 0;
+    // Records not yet on the service: waiting for a reply, or failed.
+    virtual int unsentChatRecordCount() = 0;
+
     // ---- the block list ----
     // 0 not blocked; any other value blocked.
     virtual int getBlockState(int visitorId) = 0;
@@ -116,6 +131,13 @@ public:
     int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
     void closeChatsTransferredTo(const SVZContactKey&) override {}
     void uploadAllChatMessages() override {}
+    void uploadAllChatMessages(TVZChatUploadsSettled settled) override
+    {
+        if (settled) {
+            settled(0);
+        }
+    }
+    int unsentChatRecordCount() override { return 0; }
     int getBlockState(int) override { return 0; }
     bool setVisitorBlocked(int, int) override { return false; }
     void addVisitor(TVZVisitorRefer) override {}
