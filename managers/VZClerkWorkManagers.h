@@ -9,6 +9,7 @@
 // CVZClerkWorkManagersPlaceholder stands in: it holds no data, so every query
 // answers "nothing" and every request does nothing. GUI thread only.
 
+#include "VZChatRecordTypes.h"
 #include "VZReferObject.h"
 
 #include <sqlite3.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 class CVZOnlineClerkMainDialogBase;
+class CVZCMDSendTextMessage;
+class CVZTransferClerkNotifyCommand;
 
 using SVZContactKey = CVZContact::SVZContactKey;
 
@@ -65,6 +68,22 @@ public:
     virtual int countChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void closeChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void uploadAllChatMessages() = 0;
+
+    // ---- the chat records ----
+    // Keeps a copy of one "SDTXTMSG" of the conversation: the clerk's own
+    // after it was sent, a visitor's when it arrived (not blocked).
+    virtual void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message) = 0;
+    // The controller's transfer: the command (receiver = the target clerk) is
+    // held until the conversation's record was answered, then sent to the
+    // target clerk and the visitor. Store it, then commitVisitorChat.
+    virtual void storeTransferCommand(const CVZTransferClerkNotifyCommand& command) = 0;
+    // The receiving clerk of a transfer: the visitor's last chat record is
+    // fetched and shown as history. False when the request could not start.
+    virtual bool downloadChatMessage(TVZVisitorRefer visitor) = 0;
+    // What the conversation-handling dialog gave (clerk id = the own clerk id).
+    virtual void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) = 0;
+    virtual std::vector<SVZChatTypeItem> getChatTypes(int websiteId) = 0;
+    virtual bool hasPendingMessages(const SVZContactKey& visitor) = 0;
 
     // ---- the chat records at the end of a session ----
     // Called once no chat-record upload waits for its reply any more; its
@@ -131,6 +150,12 @@ public:
     int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
     void closeChatsTransferredTo(const SVZContactKey&) override {}
     void uploadAllChatMessages() override {}
+    void queueChatMessage(TVZVisitorRefer, const CVZCMDSendTextMessage&) override {}
+    void storeTransferCommand(const CVZTransferClerkNotifyCommand&) override {}
+    bool downloadChatMessage(TVZVisitorRefer) override { return false; }
+    void setDealInfo(const SVZContactKey&, const SVZChatDealInfo&) override {}
+    std::vector<SVZChatTypeItem> getChatTypes(int) override { return {}; }
+    bool hasPendingMessages(const SVZContactKey&) override { return false; }
     void uploadAllChatMessages(TVZChatUploadsSettled settled) override
     {
         if (settled) {
