@@ -31,8 +31,9 @@ public:
 
     // ---- session hooks ----
     // Session start: the per-user database goes to the block list and the
-    // sentence stores; the start steps run (failed chat records dropped,
-    // block list loaded, web-site values cleared).
+    // sentence stores and the chat records; the start steps run (block list
+    // loaded, web-site values cleared, chat records that an earlier session
+    // could not upload sent again).
     virtual void startSession(sqlite3* localDatabase) = 0;
     // Session stop before a retry: colleagues off line, visitors removed
     // (their pending chats uploaded), sentences and transfer list cleared.
