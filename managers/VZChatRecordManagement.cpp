@@ -101,12 +101,8 @@ std::string CVZChatRecordManagement::clerkName() const
     return "User" + std::to_string(m_module->userKey().id);
 }
 
-void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
+std::unique_ptr<vzrpc::CVZChatRecord> CVZChatRecordManagement::takeConversation(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
-    }
-    const SVZContactKey key = visitor->key();
     TVZVisitorRefer known = m_findVisitor ? m_findVisitor(key) : TVZVisitorRefer();
     auto pending = m_pending.find(key);
     std::deque<CVZCMDSendTextMessage> messages;
@@ -126,7 +122,7 @@ void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
     if (visitorName.empty()) {
         visitorName = std::to_string(key.id);
     }
-    auto* record = new vzrpc::CVZChatRecord;
+    auto record = std::make_unique<vzrpc::CVZChatRecord>();
     record->websiteid = websiteId;
     record->clerkid = m_module->ownClerk().clerk().clerkId();
     record->visitorid = key.id;
@@ -136,7 +132,15 @@ void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
     record->endtime = m_module->serverTime();
     record->date = m_module->serverTime();
     record->employeeid = 0;
-    startUpload(record);
+    return record;
+}
+
+void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return;
+    }
+    startUpload(takeConversation(visitor->key()).release());
 }
 
 void CVZChatRecordManagement::uploadAllChatMessages()
@@ -644,6 +648,15 @@ std::vector<SVZChatTypeItem> CVZChatRecordManagement::getChatTypes(int websiteId
 
 void CVZChatRecordManagement::clear()
 {
+    // Conversations nobody uploaded are kept for the next sign-in, not dropped.
+    while (m_module && m_database && !m_pending.empty()) {
+        const SVZContactKey key = m_pending.begin()->first;
+        const bool empty = m_pending.begin()->second.messages.empty();
+        std::unique_ptr<vzrpc::CVZChatRecord> record = takeConversation(key);
+        if (!empty) {
+            storeRecord(*record);
+        }
+    }
     m_pending.clear();
     for (const auto& entry : m_uploads) {
         if (entry.second.inFlight) {
@@ -653,6 +666,8 @@ void CVZChatRecordManagement::clear()
         }
     }
     m_uploads.clear();
+    // The database may be closed after a clear; a late reply must not touch it.
+    m_database = nullptr;
     if (m_settled) {
         auto settled = std::move(m_settled);
         m_settled = nullptr;

@@ -33,12 +33,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace vzrpc {
 class CVZBaseChatRecord;
+class CVZChatRecord;
 class CVZBaseChatType;
 class CVZBaseRecordState;
 class CVZBaseDealRecord;
@@ -96,8 +98,10 @@ public:
 
     // The 60 s tick: every failed record past its immediate resends again.
     void resendFailedChatRecord();
-    // Pending conversations and failed uploads go; chat types, deals and held
-    // transfers stay. Records in flight are freed by their completion.
+    // Pending conversations are stored in VZ2Data.db for the next sign-in;
+    // failed uploads go (their stored copies stay); chat types, deals and
+    // held transfers stay. Records in flight are freed by their completion.
+    // The database is let go: setDatabase again at the next session.
     void clear();
 
     // Views for the owner's checks.
@@ -121,6 +125,8 @@ private:
     };
 
     std::string clerkName() const;
+    // The visitor's queue as a record to upload; the queue leaves the map.
+    std::unique_ptr<vzrpc::CVZChatRecord> takeConversation(const SVZContactKey& visitor);
     void startUpload(vzrpc::CVZBaseChatRecord* record);
     void sendUpload(vzrpc::CVZBaseChatRecord* record);
     void onUploadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);

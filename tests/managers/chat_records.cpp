@@ -432,19 +432,27 @@ TEST_F(ChatRecordsTest, ARecordNotUploadedIsKeptInTheUserDatabaseAndGoesUpAtTheN
     EXPECT_EQ(settledWith, 1);
     const std::string content = callsOf(kUpload).at(0).value("contentstr").toString().toStdString();
 
-    // The clerk leaves; the next sign-in of the user sends it.
+    // A conversation nobody uploaded before the clear is kept as well.
+    TVZVisitorRefer late = listVisitor(56, 12, "Lou");
+    managers->queueChatMessage(late, line(late->key(), kClerk, 9, "<m t=\"late\"/>"));
+
+    // The clerk leaves; the next sign-in of the user sends both.
     managers->clear();
     managers.reset();
     service().reset();
-    service().script(kUpload, {stored(77)});
+    service().script(kUpload, {stored(77), stored(78)});
     managers = std::make_unique<CVZClerkWorkManagers>(&module);
     managers->startSession(database);
-    ASSERT_TRUE(waitForCalls(kDeal, 1));
-    const QJsonObject upload = callsOf(kUpload).at(0);
-    EXPECT_EQ(upload.value("contentstr").toString().toStdString(), content);
-    EXPECT_EQ(upload.value("visitorid").toInt(), 55);
-    EXPECT_EQ(upload.value("websiteid").toInt(), 12);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 77);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    std::map<int, QJsonObject> uploads;
+    for (const QJsonObject& upload : callsOf(kUpload))
+        uploads[upload.value("visitorid").toInt()] = upload;
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[55].value("contentstr").toString().toStdString(), content);
+    EXPECT_EQ(uploads[55].value("websiteid").toInt(), 12);
+    EXPECT_NE(uploads[56].value("contentstr").toString().indexOf("t=\"late\""), -1);
+    EXPECT_EQ(uploads[56].value("starttime").toInt(), 9);
+    EXPECT_EQ(managers->unsentChatRecordCount(), 0);
 
     // Stored: a third sign-in sends nothing.
     managers.reset();
