@@ -19,7 +19,6 @@ constexpr const char* kUnclassified = "未分类";
 constexpr const char* kDealStored = "您已成功提交本次对话记录的处理结果！";
 constexpr const char* kDealFailed = "对话记录的处理结果提交失败，请重新处理后提交！";
 
-constexpr const char* kTable = "ChatRecordUnsent";
 constexpr const char* kCreate =
     "create table if not exists ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "websiteid int, clerkid int, visitorid int, employeeid int, starttime int, "
