@@ -139,6 +139,9 @@ void CVZClerkWorkManagers::clear()
     m_files.clear();
     m_records.clear();
     m_queue.clear();
+    // The controller closes the per-user database after a clear; the block
+    // list must not keep writing through the closed handle.
+    m_blockList.setDatabase(nullptr);
 }
 
 void CVZClerkWorkManagers::setMainDialog(CVZOnlineClerkMainDialogBase* dialog)

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kUploadWaitMs = 20000;
 constexpr const char* kUpload = "CVZBaseChatRecord__Add";
 
 class ChatRecordUpload : public vztest::SharedServerTest<vztest::RpcService>
@@ -34,7 +34,7 @@ protected:
     {
         s_server->command({{"cmd", "release_all"}});
         EXPECT_TRUE(
-            vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kWaitMs));
+            vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kUploadWaitMs));
         vztest::pumpFor(20);
         module.reset();
     }
@@ -48,12 +48,12 @@ protected:
     }
     bool waitForUploads(int count)
     {
-        return vztest::pumpUntil([&] { return uploads() >= count; }, kWaitMs);
+        return vztest::pumpUntil([&] { return uploads() >= count; }, kUploadWaitMs);
     }
     // Waits until no request is in flight, so that every reply was handled.
     bool settle()
     {
-        return vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kWaitMs);
+        return vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kUploadWaitMs);
     }
     void converse(int visitorId)
     {
@@ -99,7 +99,7 @@ TEST_F(ChatRecordUpload, TheMinuteTickSendsEveryFailedRecordUntilTheServiceStore
     s_server->script(kUpload, {stored(31), stored(32)});
     clock.advance(60000);
     ASSERT_TRUE(waitForUploads(10));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return module->unsentChatRecordCount() == 0; }, kWaitMs));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return module->unsentChatRecordCount() == 0; }, kUploadWaitMs));
     ASSERT_TRUE(settle());
     clock.advance(120000); // nothing failed: the timer stopped
     vztest::pumpFor(50);
@@ -120,7 +120,7 @@ TEST_F(ChatRecordUpload, UploadingEverythingReportsOnceNoUploadWaitsForItsReply)
     }
     int settledWith = -1;
     module->uploadAllChatMessages([&](int unsent) { settledWith = unsent; });
-    ASSERT_TRUE(vztest::pumpUntil([&] { return settledWith != -1; }, kWaitMs));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return settledWith != -1; }, kUploadWaitMs));
     // One record stored, one past its immediate resends and waiting for the tick.
     EXPECT_EQ(settledWith, 1);
     EXPECT_EQ(uploads(), 4);

@@ -136,3 +136,15 @@ TEST(TransferredVisitors, CountPerClerkAndEndOwnConversations)
 }
 
 } // namespace
+
+TEST_F(BlockList, AClearedSessionLetsGoOfTheDatabase)
+{
+    CVZClerkWorkManagers managers(&module);
+    managers.startSession(database);
+    managers.clear();
+    // The controller closes the database after a clear; nothing may write
+    // through the old handle until the next session hands out a new one.
+    sqlite3_close(database);
+    database = nullptr;
+    EXPECT_FALSE(managers.setVisitorBlocked(42, 1));
+}

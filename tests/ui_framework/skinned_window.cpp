@@ -18,7 +18,7 @@
 namespace {
 
 // Records the presses and releases that reach the window itself.
-class CRecordingWindow : public CVZWindow
+class CRecordingSkinnedWindow : public CVZWindow
 {
 public:
     int presses = 0;
@@ -41,7 +41,7 @@ class SkinnedWindow : public ::testing::Test
 {
 protected:
     vztest::SkinFolder skins;
-    CRecordingWindow window;
+    CRecordingSkinnedWindow window;
 
     SkinnedWindow()
     {
