@@ -40,6 +40,8 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_fileGroups.setQueueReport(report);
     m_files.setModule(module);
     m_files.setQueueReport(report);
+    m_sentences.setModule(module);
+    m_websites.setFrequentSentences(&m_sentences);
     if (module) {
         setMainDialog(module->mainDialog());
     }
@@ -107,6 +109,7 @@ void CVZClerkWorkManagers::startSession(sqlite3* localDatabase)
 {
     m_blockList.setDatabase(localDatabase);
     m_blockList.load();
+    m_sentences.setDatabase(localDatabase);
     m_websites.start();
 }
 
@@ -115,6 +118,7 @@ void CVZClerkWorkManagers::stopSession()
     m_visitors.removeAllVisitors();
     m_clerks.setAllClerksOffline();
     m_transferred.clear();
+    m_sentences.clear();
 }
 
 void CVZClerkWorkManagers::clear()
@@ -128,6 +132,8 @@ void CVZClerkWorkManagers::clear()
     m_products.clear();
     m_fileGroups.clear();
     m_files.clear();
+    m_sentences.clear();
+    m_sentences.store().clear();
     m_queue.clear();
 }
 

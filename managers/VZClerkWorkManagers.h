@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CVZFrequentSentenceManagement;
 class CVZOnlineClerkMainDialogBase;
 
 using SVZContactKey = CVZContact::SVZContactKey;
@@ -88,6 +89,10 @@ public:
     // Fetch a colleague's or a visitor's record again.
     virtual void checkoutClerkInfo(const SVZContactKey& clerk) = 0;
     virtual void checkoutVisitorInfo(const SVZContactKey& visitor) = 0;
+
+    // ---- what the sentence panel reaches through the controller ----
+    // The frequent-sentence management; null while there is none.
+    virtual CVZFrequentSentenceManagement* sentenceManagement() = 0;
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
@@ -129,4 +134,5 @@ public:
     void applySignInWebRecord(const std::string&) override {}
     void checkoutClerkInfo(const SVZContactKey&) override {}
     void checkoutVisitorInfo(const SVZContactKey&) override {}
+    CVZFrequentSentenceManagement* sentenceManagement() override { return nullptr; }
 };
