@@ -16,6 +16,12 @@ Endpoints (replies are small XML documents with the root "data"):
          <clientSpreadInfo id usertype state width height name title url/>
     POST /index.php?c=ApiClient&a=sendWechatMsg   (form body)
          <data/>, or <data><errorInfo><errcode/><errmsg/></errorInfo></data>
+    GET|POST /index.php?c=ApiClient&a=userFrequentPhrase&userid=U&companyid=C&time=T&signature=S&act=A
+         the user's personal sentences (sentences.py): checkout_list, add_group,
+         upd_group, del_group, add_phrase, upd_phrase, del_phrase and the
+         one-time upload sync_group, sync_phrase; signature and time checked
+    GET  /index.php?c=ApiClient&a=getFrequentPhrase&cfgid=N&companyid=C&webid=W
+         the web site's sentence groups and sentences (in a launcher: the world's)
     GET  /files/NAME         the bytes of a stored file; 404 when unknown
 
 Control (GET, for the tests):
@@ -27,6 +33,8 @@ Control (GET, for the tests):
     /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
     /control/mini?webid=W&enable=E       a web site's mini-window flag
     /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
+    /control/sentences?user=U            JSON of the user's personal sentences
+    /control/upload_due?user=U&due=1     the user's list answers 1502 until an upload
     /control/log                         JSON list of the requests seen
     /control/reset                       back to the start state
 """
@@ -43,6 +51,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Dict, List, Optional, Tuple
 from urllib.parse import parse_qs, urlsplit
 from xml.sax.saxutils import escape, quoteattr
+
+try:
+    from . import sentences
+except ImportError:  # run as a program
+    import sentences  # type: ignore[no-redef]
 
 TOKEN = "tok+en/="
 
@@ -70,6 +83,9 @@ class State:
         self.listener = None
         self.token_valid = None
         self.mini_flags = None
+        # site_phrases(id) answers a web site's sentence groups, None when unknown.
+        self.site_phrases = None
+        self.sentences = sentences.SentenceBook()
         self.reset()
 
     def reset(self) -> None:
@@ -80,6 +96,15 @@ class State:
         self.mini: Dict[int, int] = {}
         self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
         self.log: List[Dict[str, object]] = []
+        self.sentences.reset()
+        # Without a world: two web sites of sentences of our own.
+        self.own_site_phrases: Dict[int, List[Dict[str, object]]] = {
+            3: [{"id": 31, "name": "问候", "websiteid": 3,
+                 "phrases": [{"id": 311, "title": "欢迎", "content": "您好 & 欢迎"},
+                             {"id": 312, "title": "", "content": "a=b <c>"}]},
+                {"id": 32, "name": "空组", "websiteid": 3, "phrases": []}],
+            5: [{"id": 51, "name": "售后", "websiteid": 5, "phrases": [{"id": 511, "title": "退货", "content": "七天无理由"}]}],
+        }
 
     def take_fault(self) -> Optional[str]:
         with self.lock:
@@ -192,6 +217,12 @@ class Handler(BaseHTTPRequestHandler):
                  "title": "新闻 " + query["user_id"], "url": "https://example.test/news/7"},
             )
             self.reply(200, ("<data>%s</data>" % item).encode())
+        elif action == "userFrequentPhrase":
+            self.reply(200, state.sentences.user_action(query, form))
+        elif action == "getFrequentPhrase":
+            site = int(query["webid"]) if query.get("webid", "").isdigit() else -1
+            groups = state.site_phrases(site) if state.site_phrases else state.own_site_phrases.get(site)
+            self.reply(200, sentences.website_reply(groups or []))
         elif action == "sendWechatMsg":
             with state.lock:
                 error = state.wechat_error
@@ -237,6 +268,12 @@ class Handler(BaseHTTPRequestHandler):
                 state.mini[int(query["webid"])] = int(query.get("enable", 0))
             elif action == "file":
                 state.files[query["name"]] = (pattern(int(query.get("size", 0))), int(query.get("pause", 0)))
+            elif action == "sentences":
+                body = json.dumps(state.sentences.snapshot(int(query.get("user", 0)))).encode()
+                self.reply(200, body, "application/json")
+                return
+            elif action == "upload_due":
+                state.sentences.set_upload_due(int(query.get("user", 0)), query.get("due", "1") == "1")
             elif action == "log":
                 body = json.dumps(state.log).encode()
                 self.reply(200, body, "application/json")
