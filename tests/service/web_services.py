@@ -26,7 +26,8 @@ Endpoints (replies are small XML documents with the root "data"):
 
 Control (GET, for the tests):
 
-    /control/fault?mode=M&count=N   the next N replies (default: all) fail:
+    /control/fault?mode=M&count=N&skip=K   after K good replies (default 0), the
+        next N replies (default: all) fail:
         500, garbage (not XML), wrongroot, empty (200 without body),
         refuse (errorInfo), close (no reply), redirect (302 without body),
         raw (status 200 and the text of &body=)
@@ -92,6 +93,7 @@ class State:
         self.fault: Optional[str] = None
         self.raw_body = b""
         self.fault_count = -1
+        self.fault_skip = 0
         self.wechat_error: Optional[Tuple[str, str]] = None
         self.mini: Dict[int, int] = {}
         self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
@@ -109,6 +111,9 @@ class State:
     def take_fault(self) -> Optional[str]:
         with self.lock:
             if self.fault is None or self.fault_count == 0:
+                return None
+            if self.fault_skip > 0:
+                self.fault_skip -= 1
                 return None
             if self.fault_count > 0:
                 self.fault_count -= 1
@@ -261,6 +266,7 @@ class Handler(BaseHTTPRequestHandler):
                 mode = query.get("mode", "none")
                 state.fault = None if mode == "none" else mode
                 state.fault_count = int(query.get("count", -1))
+                state.fault_skip = int(query.get("skip", 0))
                 state.raw_body = query.get("body", "").encode("utf-8")
             elif action == "wechat":
                 state.wechat_error = (query.get("errcode", ""), query.get("errmsg", ""))
