@@ -129,6 +129,8 @@ public:
     CVZFrequentSentenceManagement& operator=(const CVZFrequentSentenceManagement&) = delete;
 
     void setModule(IVZClerkModuleContext* module);
+    // What a request of this management holds of it.
+    TVZSentenceOwner requestOwner() const { return m_self; }
     // At every sign-in: the per-user database for the one-time upload.
     void setDatabase(sqlite3* database);
     CVZFrequentSentenceStore& store() { return m_store; }

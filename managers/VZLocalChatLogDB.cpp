@@ -14,8 +14,8 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_send_time ON chattinglog(send_time)",
     "CREATE INDEX IF NOT EXISTS idx_sender ON chattinglog(sender_id, sender_type)",
     "CREATE INDEX IF NOT EXISTS idx_receiver ON chattinglog(receiver_id, receiver_type)",
-    "CREATE INDEX IF NOT EXISTS idx_sender_receiver ON chattinglog(sender_id, sender_type, receiver_id, "
-    "receiver_type)",
+    ("CREATE INDEX IF NOT EXISTS idx_sender_receiver ON chattinglog(sender_id, sender_type, receiver_id, "
+     "receiver_type)"),
 };
 
 } // namespace
