@@ -89,6 +89,10 @@ int CVZMyFrequentSentenceRequest::apply(CVZFrequentSentenceManagement& owner, co
     switch (m_kind) {
     case kCheckoutList: {
         const vzsentences::SVZSentenceList list = vzsentences::readPersonalList(data);
+        // The reply is the whole list: it replaces what is held, so that two
+        // requests under way at once (the load and the panel's refresh) do
+        // not show every sentence twice.
+        owner.clearPersonal();
         for (const CVZFrequentSentenceGroup& group : list.groups) {
             owner.addPersonalGroup(group, false);
         }

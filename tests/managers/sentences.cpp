@@ -288,6 +288,13 @@ TEST_F(Sentences, GroupsAndSentencesAreAddedChangedMovedAndDeletedWithTheService
     EXPECT_EQ(reader.personalPhrases(second).front()->title(), "t3");
     EXPECT_EQ(reader.personalPhrases(second).front()->personal(), 1);
 
+    // Two list requests under way at once leave one copy of each sentence.
+    reader.checkoutMyPhraseList();
+    reader.checkoutMyPhraseList();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return window.countPrefix("reload") == 3; }, kWaitMs) && idle());
+    EXPECT_EQ(reader.personalGroups().size(), 2u);
+    EXPECT_EQ(reader.personalPhrases(second).size(), 1u);
+
     EXPECT_EQ(expectOne([&] { manager->deletePhrase(second, phrase); }),
               "deleted " + std::to_string(second) + " " + std::to_string(phrase));
     manager->addPhrase(first, "", "stays with the group");
