@@ -133,7 +133,9 @@ void CVZClerkWorkManagers::clear()
     m_fileGroups.clear();
     m_files.clear();
     m_sentences.clear();
-    m_sentences.store().clear();
+    // Logout closes the user's database: a sentence reply that arrives
+    // later must not reach the closed connection.
+    m_sentences.setDatabase(nullptr);
     m_queue.clear();
 }
 

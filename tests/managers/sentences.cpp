@@ -534,3 +534,19 @@ TEST_F(Sentences, WithoutModuleNothingStartsAndAGoneManagerDropsItsReplies)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Sentences, TheManagerSetHandsTheDatabaseAtTheStartAndForgetsItAtLogout)
+{
+    CVZClerkWorkManagers set(&module);
+    set.startSession(db);
+    EXPECT_EQ(set.sentenceManagement(), &set.frequentSentences());
+    EXPECT_EQ(set.frequentSentences().isSentenceUploadDone(), 0) << "the marker table is made";
+    set.stopSession();
+    EXPECT_EQ(set.frequentSentences().isSentenceUploadDone(), 0) << "a retry keeps the database";
+    set.clear();
+    EXPECT_EQ(set.frequentSentences().isSentenceUploadDone(), -1) << "logout closes it";
+}
+
+} // namespace
