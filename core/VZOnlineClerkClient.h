@@ -167,6 +167,25 @@ public:
     int toggleMainWindow();
     int notifyUploadProgress(int a, int b, int c, int d, int e, int f);
 
+    // The frequent-sentence panel's reads and changes, passed to the sentence
+    // management with its result (VZOnlineClerkClientSentences.cpp); texts
+    // UTF-8. Without a session the lists are empty and nothing starts (-1 or false).
+    std::list<TVZFrequentSentenceGroupRefer> websiteSentenceGroups(int websiteId);
+    std::list<TVZFrequentSentenceRefer> websiteSentences(int groupId);
+    std::list<TVZFrequentSentenceGroupRefer> personalSentenceGroups();
+    std::list<TVZFrequentSentenceRefer> personalSentences(int groupId);
+    int addFrequentSentence(int groupId, std::string title, std::string content);
+    int addFrequentSentenceGroup(std::string name);
+    bool updateFrequentSentenceGroup(int groupId, std::string name);
+    bool deleteFrequentSentenceGroup(int groupId);
+    bool updateFrequentSentence(int oldGroupId, int newGroupId, int sentenceId, std::string title,
+                                std::string content);
+    bool deleteFrequentSentence(int groupId, int sentenceId);
+    int checkoutWebsiteSentences(int websiteId);
+    int checkoutPersonalSentences();
+    // The clerk consented to upload the local sentences: 0 started, -1 not.
+    int synchronizeSentences();
+
     // Pop-up and main-window actions that need the conversation managers.
     int openChatFromRemindBox(TVZContactRefer contact);
     int inviteFromArrivalBox(TVZVisitorRefer visitor);

@@ -104,24 +104,26 @@ std::map<int, TVZFrequentFileGroupRefer> CVZOnlineClerkMainDialogHandler::freque
     return {};
 }
 
-std::list<TVZFrequentSentenceGroupRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesById(int)
+std::list<TVZFrequentSentenceGroupRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesById(int id)
 {
-    return {};
+    return m_client != nullptr ? m_client->websiteSentenceGroups(id)
+                               : std::list<TVZFrequentSentenceGroupRefer>();
 }
 
-std::list<TVZFrequentSentenceRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesByKey(int)
+std::list<TVZFrequentSentenceRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesByKey(int key)
 {
-    return {};
+    return m_client != nullptr ? m_client->websiteSentences(key) : std::list<TVZFrequentSentenceRefer>();
 }
 
 std::list<TVZFrequentSentenceGroupRefer> CVZOnlineClerkMainDialogHandler::frequentSentenceGroups()
 {
-    return {};
+    return m_client != nullptr ? m_client->personalSentenceGroups()
+                               : std::list<TVZFrequentSentenceGroupRefer>();
 }
 
-std::list<TVZFrequentSentenceRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesOfGroup(int)
+std::list<TVZFrequentSentenceRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesOfGroup(int key)
 {
-    return {};
+    return m_client != nullptr ? m_client->personalSentences(key) : std::list<TVZFrequentSentenceRefer>();
 }
 
 int CVZOnlineClerkMainDialogHandler::closeVisitorChat(const SVZContactKey&)

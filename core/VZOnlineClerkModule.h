@@ -150,7 +150,7 @@ public:
 
     // ---- web-API addresses (see VZOnlineClerkModuleUrls.cpp) ----
     std::string clerkListUrl() const;
-    std::string websitePhraseUrl(int webId) const;
+    std::string websitePhraseUrl(int webId) const override;
     std::string miniWindowSettingUrl() const override;
     std::string wechatUrl() const;
     std::string enterpriseUrl() const;
@@ -160,7 +160,7 @@ public:
     std::string signUpUrl() const;
     std::string contactSupportUrl() const;
     // Personal frequent phrases: user id, company id, time and signature.
-    std::string frequentPhraseUrl(const char* act) const;
+    std::string frequentPhraseUrl(const char* act) const override;
     std::string apiSigningKey() const;
 
     // ---- parts ----

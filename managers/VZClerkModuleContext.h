@@ -76,6 +76,10 @@ public:
     virtual void onVisitorSignedIn(TVZVisitorRefer visitor) = 0;
     // The mini-window settings address; the caller appends the site ids.
     virtual std::string miniWindowSettingUrl() const = 0;
+    // The signed address of the personal sentences for an act ("checkout_list",
+    // "sync_group" ...) and the address of one web site's sentences.
+    virtual std::string frequentPhraseUrl(const char* act) const = 0;
+    virtual std::string websitePhraseUrl(int websiteId) const = 0;
     // One line of the clerk log.
     virtual void writeLog(int code, const std::string& text) = 0;
 

@@ -45,6 +45,8 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_records.setClerkLookup([this](const SVZContactKey& key) { return m_clerks.findClerk(key); });
     m_records.setCurrentChatTest([this](const SVZContactKey& key) { return m_chatting.isCurrentChat(key); });
     m_records.setQueueReport(report);
+    m_sentences.setModule(module);
+    m_websites.setFrequentSentences(&m_sentences);
     if (module) {
         setMainDialog(module->mainDialog());
     }
@@ -113,6 +115,7 @@ void CVZClerkWorkManagers::startSession(sqlite3* localDatabase)
 {
     m_blockList.setDatabase(localDatabase);
     m_blockList.load();
+    m_sentences.setDatabase(localDatabase);
     m_websites.start();
     // Records an earlier session could not upload go up now.
     m_records.setDatabase(localDatabase);
@@ -124,6 +127,7 @@ void CVZClerkWorkManagers::stopSession()
     m_visitors.removeAllVisitors();
     m_clerks.setAllClerksOffline();
     m_transferred.clear();
+    m_sentences.clear();
 }
 
 void CVZClerkWorkManagers::clear()
@@ -138,9 +142,11 @@ void CVZClerkWorkManagers::clear()
     m_fileGroups.clear();
     m_files.clear();
     m_records.clear();
+    m_sentences.clear();
     m_queue.clear();
-    // The controller closes the per-user database after a clear; the block
-    // list must not keep writing through the closed handle.
+    // Logout closes the per-user database after a clear: a late reply or a
+    // block must not reach the closed connection.
+    m_sentences.setDatabase(nullptr);
     m_blockList.setDatabase(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "VZClerkRpcDataQueue.h"
 #include "VZClerkWorkManagers.h"
 #include "VZFrequentFileManagement.h"
+#include "VZFrequentSentenceManagement.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModuleUI.h"
 #include "VZProductDataManagement.h"
@@ -72,6 +73,8 @@ public:
     CVZVisitorDataManagement& visitors() { return m_visitors; }
     CVZFrequentFileGroupManagement& frequentFileGroups() { return m_fileGroups; }
     CVZFrequentFileManagement& frequentFiles() { return m_files; }
+    CVZFrequentSentenceManagement& frequentSentences() { return m_sentences; }
+    CVZFrequentSentenceManagement* sentenceManagement() override { return &m_sentences; }
     // The online visitors of a site.
     std::vector<TVZVisitorRefer> visitorsOfWebsite(int websiteId);
     // The transferred-visitor list: a visitor in conversation and its clerk.
@@ -163,6 +166,7 @@ private:
     CVZVisitorDataManagement m_visitors;
     CVZFrequentFileGroupManagement m_fileGroups;
     CVZFrequentFileManagement m_files;
+    CVZFrequentSentenceManagement m_sentences;
     CVZTransferredVisitorList m_transferred;
     CVZVisitorBlockList m_blockList;
     CVZChatRecordManagement m_records;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CVZFrequentSentenceManagement;
 class CVZOnlineClerkMainDialogBase;
 class CVZCMDSendTextMessage;
 class CVZTransferClerkNotifyCommand;
@@ -123,6 +124,10 @@ public:
     // Fetch a colleague's or a visitor's record again.
     virtual void checkoutClerkInfo(const SVZContactKey& clerk) = 0;
     virtual void checkoutVisitorInfo(const SVZContactKey& visitor) = 0;
+
+    // ---- what the sentence panel reaches through the controller ----
+    // The frequent-sentence management; null while there is none.
+    virtual CVZFrequentSentenceManagement* sentenceManagement() = 0;
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
@@ -177,4 +182,5 @@ public:
     void applySignInWebRecord(const std::string&) override {}
     void checkoutClerkInfo(const SVZContactKey&) override {}
     void checkoutVisitorInfo(const SVZContactKey&) override {}
+    CVZFrequentSentenceManagement* sentenceManagement() override { return nullptr; }
 };

@@ -102,6 +102,13 @@ public:
     IVZOwnClerk& ownClerk() override { return *this; }
     IVZClerkTimers& clerkTimers() override { return *this; }
     std::string miniWindowSettingUrl() const override { return miniUrl; }
+    std::string frequentPhraseUrl(const char* act) const override { return phraseUrl + (act ? act : ""); }
+    std::string websitePhraseUrl(int websiteId) const override
+    {
+        return websiteUrl + std::to_string(websiteId);
+    }
+    std::string phraseUrl = "http://127.0.0.1:9/nowhere?act=";
+    std::string websiteUrl = "http://127.0.0.1:9/nowhere?webid=";
     void writeLog(int code, const std::string& text) override { log.push_back({code, text}); }
     int closeVisitorDialog(const SVZContactKey& visitor) override
     {

@@ -281,6 +281,8 @@ class Launcher:
         self.web.state.listener = self._on_web
         self.web.state.token_valid = self.token_uid_known
         self.web.state.mini_flags = self.world.mini_window_flags
+        self.web.state.site_phrases = self.world.website_phrase_groups
+        self.web.state.sentences.key = KEYS["ApiSigningKey"]
         threading.Thread(target=self.web.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
 
     def _start_message_servers(self) -> None:

@@ -51,6 +51,13 @@ class WebServicesTest(unittest.TestCase):
         self.get("/control/fault?mode=garbage")
         self.assertTrue(self.get("/index.php?c=ApiClient&a=getSpreadInfo&user_id=1&company_id=2")[1].startswith(b"\x00"))
 
+    def test_a_fault_can_wait_for_good_replies(self):
+        self.get("/control/fault?mode=500&count=1&skip=1")
+        self.assertEqual(self.get("/files/hello.txt")[1], b"hello, clerk\n")
+        with self.assertRaises(urllib.error.HTTPError):
+            self.get("/files/hello.txt")
+        self.assertEqual(self.get("/files/hello.txt")[1], b"hello, clerk\n")
+
     def test_raw_reply(self):
         self.get("/control/fault?mode=raw&count=1&body=" + urllib.parse.quote("<DATA/>"))
         self.assertEqual(self.get("/files/hello.txt")[1], b"<DATA/>")

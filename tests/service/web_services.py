@@ -16,17 +16,26 @@ Endpoints (replies are small XML documents with the root "data"):
          <clientSpreadInfo id usertype state width height name title url/>
     POST /index.php?c=ApiClient&a=sendWechatMsg   (form body)
          <data/>, or <data><errorInfo><errcode/><errmsg/></errorInfo></data>
+    GET|POST /index.php?c=ApiClient&a=userFrequentPhrase&userid=U&companyid=C&time=T&signature=S&act=A
+         the user's personal sentences (sentences.py): checkout_list, add_group,
+         upd_group, del_group, add_phrase, upd_phrase, del_phrase and the
+         one-time upload sync_group, sync_phrase; signature and time checked
+    GET  /index.php?c=ApiClient&a=getFrequentPhrase&cfgid=N&companyid=C&webid=W
+         the web site's sentence groups and sentences (in a launcher: the world's)
     GET  /files/NAME         the bytes of a stored file; 404 when unknown
 
 Control (GET, for the tests):
 
-    /control/fault?mode=M&count=N   the next N replies (default: all) fail:
+    /control/fault?mode=M&count=N&skip=K   after K good replies (default 0), the
+        next N replies (default: all) fail:
         500, garbage (not XML), wrongroot, empty (200 without body),
         refuse (errorInfo), close (no reply), redirect (302 without body),
         raw (status 200 and the text of &body=)
     /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
     /control/mini?webid=W&enable=E       a web site's mini-window flag
     /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
+    /control/sentences?user=U            JSON of the user's personal sentences
+    /control/upload_due?user=U&due=1     the user's list answers 1502 until an upload
     /control/log                         JSON list of the requests seen
     /control/reset                       back to the start state
 """
@@ -43,6 +52,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Dict, List, Optional, Tuple
 from urllib.parse import parse_qs, urlsplit
 from xml.sax.saxutils import escape, quoteattr
+
+try:
+    from . import sentences
+except ImportError:  # run as a program
+    import sentences  # type: ignore[no-redef]
 
 TOKEN = "tok+en/="
 
@@ -70,20 +84,36 @@ class State:
         self.listener = None
         self.token_valid = None
         self.mini_flags = None
+        # site_phrases(id) answers a web site's sentence groups, None when unknown.
+        self.site_phrases = None
+        self.sentences = sentences.SentenceBook()
         self.reset()
 
     def reset(self) -> None:
         self.fault: Optional[str] = None
         self.raw_body = b""
         self.fault_count = -1
+        self.fault_skip = 0
         self.wechat_error: Optional[Tuple[str, str]] = None
         self.mini: Dict[int, int] = {}
         self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
         self.log: List[Dict[str, object]] = []
+        self.sentences.reset()
+        # Without a world: two web sites of sentences of our own.
+        self.own_site_phrases: Dict[int, List[Dict[str, object]]] = {
+            3: [{"id": 31, "name": "问候", "websiteid": 3,
+                 "phrases": [{"id": 311, "title": "欢迎", "content": "您好 & 欢迎"},
+                             {"id": 312, "title": "", "content": "a=b <c>"}]},
+                {"id": 32, "name": "空组", "websiteid": 3, "phrases": []}],
+            5: [{"id": 51, "name": "售后", "websiteid": 5, "phrases": [{"id": 511, "title": "退货", "content": "七天无理由"}]}],
+        }
 
     def take_fault(self) -> Optional[str]:
         with self.lock:
             if self.fault is None or self.fault_count == 0:
+                return None
+            if self.fault_skip > 0:
+                self.fault_skip -= 1
                 return None
             if self.fault_count > 0:
                 self.fault_count -= 1
@@ -192,6 +222,12 @@ class Handler(BaseHTTPRequestHandler):
                  "title": "新闻 " + query["user_id"], "url": "https://example.test/news/7"},
             )
             self.reply(200, ("<data>%s</data>" % item).encode())
+        elif action == "userFrequentPhrase":
+            self.reply(200, state.sentences.user_action(query, form))
+        elif action == "getFrequentPhrase":
+            site = int(query["webid"]) if query.get("webid", "").isdigit() else -1
+            groups = state.site_phrases(site) if state.site_phrases else state.own_site_phrases.get(site)
+            self.reply(200, sentences.website_reply(groups or []))
         elif action == "sendWechatMsg":
             with state.lock:
                 error = state.wechat_error
@@ -230,6 +266,7 @@ class Handler(BaseHTTPRequestHandler):
                 mode = query.get("mode", "none")
                 state.fault = None if mode == "none" else mode
                 state.fault_count = int(query.get("count", -1))
+                state.fault_skip = int(query.get("skip", 0))
                 state.raw_body = query.get("body", "").encode("utf-8")
             elif action == "wechat":
                 state.wechat_error = (query.get("errcode", ""), query.get("errmsg", ""))
@@ -237,6 +274,12 @@ class Handler(BaseHTTPRequestHandler):
                 state.mini[int(query["webid"])] = int(query.get("enable", 0))
             elif action == "file":
                 state.files[query["name"]] = (pattern(int(query.get("size", 0))), int(query.get("pause", 0)))
+            elif action == "sentences":
+                body = json.dumps(state.sentences.snapshot(int(query.get("user", 0)))).encode()
+                self.reply(200, body, "application/json")
+                return
+            elif action == "upload_due":
+                state.sentences.set_upload_due(int(query.get("user", 0)), query.get("due", "1") == "1")
             elif action == "log":
                 body = json.dumps(state.log).encode()
                 self.reply(200, body, "application/json")

@@ -190,6 +190,16 @@ def demo_data() -> Dict[str, Any]:
         },
         # web site id -> mini window switched on (1) or off (0), answered by getMiniWinSetInfo
         "mini_windows": {"301": 1, "302": 0},
+        # web site id -> its frequent-sentence groups, each with its sentences (getFrequentPhrase)
+        "website_phrases": {
+            "301": [{"id": 701, "name": "问候语", "phrases": [
+                        {"id": 7101, "title": "欢迎", "content": "您好，欢迎光临示例商城！"},
+                        {"id": 7102, "title": "稍等", "content": "请稍等，我帮您查一下。"}]},
+                    {"id": 702, "name": "物流", "phrases": [
+                        {"id": 7201, "title": "发货", "content": "下单后 48 小时内发货 & 包邮"}]}],
+            "302": [{"id": 703, "name": "论坛规则", "phrases": [
+                        {"id": 7301, "title": "", "content": "发帖请遵守<版规>。"}]}],
+        },
         "file_groups": [
             {"id": 601, "name": "产品资料", "websiteid": 301},
             {"id": 602, "name": "售后文档", "websiteid": 302},
@@ -337,7 +347,7 @@ def scaled_data(sites: int, colleagues: int, visitors_count: int) -> Dict[str, A
 
 
 # The tables keyed by web site id, and the lists whose records belong to one web site.
-SITE_KEYED = ("website_clerks", "invite_configs", "mini_windows")
+SITE_KEYED = ("website_clerks", "invite_configs", "mini_windows", "website_phrases")
 SITE_LISTS = ("groups", "file_groups", "files", "chat_types", "visitors")
 
 
@@ -502,6 +512,14 @@ class World:
         with self.lock:
             flags = self.data.get("mini_windows", {})
             return {i: _int(flags[str(i)]) for i in website_ids if str(i) in flags}
+
+    def website_phrase_groups(self, website_id: int) -> Optional[List[Dict[str, Any]]]:
+        """A web site's sentence groups ({id, name, websiteid, phrases}); None for a site the world does not know."""
+        with self.lock:
+            if self.website(website_id) is None:
+                return None
+            groups = self.data.get("website_phrases", {}).get(str(website_id), [])
+            return [dict(copy.deepcopy(g), websiteid=int(website_id)) for g in groups]
 
     # ---- the control interface's side
 
