@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZClerkCommands.h"
+#include "VZClerkFileHandler.h"
 #include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
@@ -382,6 +383,29 @@ void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, st
     if (m_controller) {
         m_controller->onMessageRemind(visitor, kind, std::move(text));
     }
+}
+
+int CVZOnlineClerkModule::onChatMessage(const CVZCMDSendTextMessage& command)
+{
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    if (!chatting) {
+        return -1;
+    }
+    TVZChattingMsgRefer message;
+    message->textType = static_cast<int32_t>(command.textType());
+    message->sender = command.from();
+    message->receiver = command.to();
+    message->text = command.text();
+    message->time = static_cast<int32_t>(command.time());
+    return chatting->onChatMessage(command.from(), message);
+}
+
+IVZClerkFileHandler* CVZOnlineClerkModule::fileHandler() const
+{
+    if (!m_mainDialog) {
+        return nullptr;
+    }
+    return dynamic_cast<IVZClerkFileHandler*>(m_mainDialog->handler());
 }
 
 int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
