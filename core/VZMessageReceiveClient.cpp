@@ -2,14 +2,14 @@
 
 #include "VZClerkCommands.h"
 #include "VZClerkFiles.h"
-#include "VZFileCommands.h"
 #include "VZDialogInterfaces.h"
+#include "VZFileCommands.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModule.h"
-#include "VZVisitorDataManagement.h"
 #include "VZUIBase.h"
 #include "VZUserCommand.h"
 #include "VZUserConfig.h"
+#include "VZVisitorDataManagement.h"
 #include "common/VZVisitorSignInTexts.h"
 
 #include <cstring>
@@ -67,8 +67,8 @@ const SVZCommandRoute kRoutes[] = {
      nullptr},
     {"SESSCLOS", ">>RecvVisitorSessionCloseNotifyCommand",
      &CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand, nullptr},
-    {"SESSOPEN", ">>RecvVisitorSessionReOpenCommand", &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand,
-     nullptr},
+    {"SESSOPEN", ">>RecvVisitorSessionReOpenCommand",
+     &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand, nullptr},
 };
 
 // A sign-in text that reads as a struct of some other visitor than the
@@ -278,8 +278,8 @@ void CVZMessageReceiveClient::RecvTransferClerkNotifyCommand(const uint8_t* byte
         managers.addTalkingVisitor(key, kTalkTransfer);
         if (window) {
             if (withReason) {
-                window->showTipInfoCurrent(key, m_module->serverTime(), tip, clerkName.c_str(), reason.c_str(),
-                                           visitorName.c_str(), "end");
+                window->showTipInfoCurrent(key, m_module->serverTime(), tip, clerkName.c_str(),
+                                           reason.c_str(), visitorName.c_str(), "end");
             } else {
                 window->showTipInfoCurrent(key, m_module->serverTime(), tip, clerkName.c_str(),
                                            visitorName.c_str(), "end");
@@ -383,7 +383,8 @@ void CVZMessageReceiveClient::RecvFileTransmitNotifyCommand(const uint8_t* bytes
     }
     if (g_userConfig.receiveFileRemind().remindWindow) {
         m_module->onMessageRemind(visitor, kRemindFile,
-                                  "访客" + visitor->name() + "发起文件\"" + command.fileName() + "\"传输请求!");
+                                  "访客" + visitor->name() + "发起文件\"" + command.fileName() +
+                                      "\"传输请求!");
     }
 }
 

@@ -974,4 +974,3 @@ int CVZOnlineClerkClient::notifyUploadProgress(int, int, int, int, int, int)
 {
     return 1;
 }
-

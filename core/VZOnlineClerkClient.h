@@ -170,10 +170,10 @@ public:
     // ---- conversations (VZOnlineClerkClientChats.cpp) ----
 
     // Tip texts of the conversation operations.
-    static const char* const kTransferRefusedTip;     // not this clerk's conversation
-    static const char* const kTransferredToClerkTip;  // "@@" visitor, "@@" colleague
-    static const char* const kTransferredToOtherTip;  // to a clerk the list does not know
-    static const char* const kPictureFailedText;      // followed by "(code)。"
+    static const char* const kTransferRefusedTip;    // not this clerk's conversation
+    static const char* const kTransferredToClerkTip; // "@@" visitor, "@@" colleague
+    static const char* const kTransferredToOtherTip; // to a clerk the list does not know
+    static const char* const kPictureFailedText;     // followed by "(code)。"
 
     TVZClerkRefer findClerk(const SVZContactKey& clerk);
     // A picture of a chat message goes to the user centre; 0, or -1 when the

@@ -270,10 +270,10 @@ void CVZOnlineClerkClient::chatTypeNames(int websiteId, std::map<int, std::strin
         out[id] = name;
 }
 
-int CVZOnlineClerkClient::saveVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
-                                          std::string mobilePhone, std::string fax, std::string qq,
-                                          std::string msn, std::string email, std::string address,
-                                          std::string company, std::string remarks,
+int CVZOnlineClerkClient::saveVisitorCard(const SVZContactKey& visitor, std::string name,
+                                          std::string telephone, std::string mobilePhone, std::string fax,
+                                          std::string qq, std::string msn, std::string email,
+                                          std::string address, std::string company, std::string remarks,
                                           const std::vector<CVZProduct>& products)
 {
     IVZClerkWorkManagers& managers = m_clerkModule->workManagers();

@@ -400,6 +400,47 @@ int CVZOnlineClerkModule::onChatMessage(const CVZCMDSendTextMessage& command)
     return chatting->onChatMessage(command.from(), message);
 }
 
+namespace {
+
+// The contact a list entry names: found (id above 0), unknown, or not a
+// visitor or colleague at all.
+enum class EVZListContact
+{
+    Found,
+    Unknown,
+    OtherKind
+};
+
+EVZListContact lookUpListContact(IVZClerkWorkManagers& managers, const SVZContactKey& contact)
+{
+    if (contact.kind == 1)
+        return managers.findVisitor(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    if (contact.kind == 0)
+        return managers.findClerk(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    return EVZListContact::OtherKind;
+}
+
+} // namespace
+
+int CVZOnlineClerkModule::openVisitorChat(const SVZContactKey& contact, int)
+{
+    switch (lookUpListContact(*m_managers, contact)) {
+    case EVZListContact::Unknown:
+        return -1;
+    case EVZListContact::OtherKind:
+        return 0;
+    case EVZListContact::Found:
+        break;
+    }
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    return chatting ? chatting->openVisitorChat(contact) : -1;
+}
+
+int CVZOnlineClerkModule::selectContact(const SVZContactKey& contact, int)
+{
+    return lookUpListContact(*m_managers, contact) == EVZListContact::Unknown ? -1 : 0;
+}
+
 IVZClerkFileHandler* CVZOnlineClerkModule::fileHandler() const
 {
     if (!m_mainDialog) {

@@ -132,6 +132,10 @@ public:
     // A visitor's line for the chatting management, which shows it when the
     // visitor is in front or keeps it as unread; its result.
     int onChatMessage(const CVZCMDSendTextMessage& command);
+    // A visitor (kind 1) or colleague (kind 0) picked in the lists: its queued
+    // lines go to the chat panel. -1 when not known, 0 for other kinds.
+    int openVisitorChat(const SVZContactKey& contact, int flag);
+    int selectContact(const SVZContactKey& contact, int flag);
     // The main window's handler, which reports file transfers in the chat;
     // null without main window.
     IVZClerkFileHandler* fileHandler() const;
