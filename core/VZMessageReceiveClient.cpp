@@ -172,7 +172,7 @@ void CVZMessageReceiveClient::RecvTextMessage(const uint8_t* bytes, int length, 
         managers.setVisitorTalkingWithMe(sender);
     }
     if (visitor->key().isValid()) {
-        managers.queueChatMessage(TVZContactRefer(visitor), command);
+        managers.queueChatMessage(visitor, command);
     }
     m_module->onChatMessage(command);
     CVZOnlineClerkMainDialogBase* window = m_module->mainDialog();

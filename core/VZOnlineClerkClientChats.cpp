@@ -266,8 +266,8 @@ std::vector<CVZProduct> CVZOnlineClerkClient::visitorProducts(int visitorId)
 
 void CVZOnlineClerkClient::chatTypeNames(int websiteId, std::map<int, std::string>& out)
 {
-    for (const auto& [id, name] : m_clerkModule->workManagers().chatTypeNames(websiteId))
-        out[id] = name;
+    for (const SVZChatTypeItem& type : m_clerkModule->workManagers().getChatTypes(websiteId))
+        out[type.id] = type.name;
 }
 
 int CVZOnlineClerkClient::saveVisitorCard(const SVZContactKey& visitor, std::string name,

@@ -144,7 +144,7 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
     TVZVisitorRefer record = m_module->findVisitor(visitor);
     m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), static_cast<int>(bytes.size()));
     if (record->key().kind != -1 && record->key().id != -1)
-        managers.queueChatMessage(TVZContactRefer(record), command);
+        managers.queueChatMessage(record, command);
     if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
         if (!(chatting->lastActiveKey() == record->key()))
             chatting->setLastActiveKey(record->key());
