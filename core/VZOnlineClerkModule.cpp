@@ -67,6 +67,7 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
 
 CVZOnlineClerkModule::~CVZOnlineClerkModule()
 {
+    forgetWechatRequests();
     m_dispatch.removeHandler(this);
     m_dispatch.removeHandler(&m_receiver);
 }
@@ -392,6 +393,9 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
     }
     if (visitor->state() != 2 && visitor->receptionClerkId() != m_myClerk.clerk().clerkId()) {
         return -2;
+    }
+    if (visitor->chatMark() == kWechatChannel) {
+        endWechatDialog(visitor);
     }
     CVZVistorCloseNotifyCommand command;
     command.setFrom(m_userInfo.key());
