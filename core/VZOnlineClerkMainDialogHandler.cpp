@@ -46,9 +46,9 @@ int CVZOnlineClerkMainDialogHandler::endChat(const SVZContactKey&)
     return kNotYet;
 }
 
-int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char*, int)
+int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char* bytes, int length)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->onBoundProcessData(bytes, length) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey, const char*)
