@@ -84,6 +84,10 @@ CVZOnlineClerkClient::CVZOnlineClerkClient() : m_clerkModule(std::make_unique<CV
 {
     g_instance = this;
     m_clerkModule->setController(this);
+    // We are the guest of a binding: our pid and window title are known from
+    // the start, so that a bound process finds the main window's
+    // data-receiving window by the title "<pid>_ShareWnd".
+    m_processBind.init(false);
 }
 
 CVZOnlineClerkClient::~CVZOnlineClerkClient()
@@ -204,6 +208,8 @@ int CVZOnlineClerkClient::createMainDialog()
     handler->setModule(m_clerkModule.get());
     handler->setDialog(dialog);
     dialog->setHandler(handler);
+    dialog->createDataRecvDialog(
+        QString::fromStdString(m_processBind.guestWindowName()).toStdWString().c_str());
     return 0;
 }
 

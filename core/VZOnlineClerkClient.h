@@ -116,6 +116,17 @@ public:
     // 1 acquired, 0 held by another login of the user, -1 the lock could not be made.
     int acquireLoginMutex(const std::string& name);
 
+    // ---- process binding (VZOnlineClerkClientBinding.cpp) ----
+
+    // Bytes another local process of this user sent to the main window's
+    // data-receiving window: an "OCBIPCCF" confirm names the bound process
+    // and its window, and is answered with ours. 0, -1 no user command, -2 a
+    // malformed confirm (nothing changed, nothing answered); other commands 0.
+    int onBoundProcessData(const char* bytes, int length);
+    // To the bound process's window: 0, -2 no such window, -1 not taken.
+    int sendToBoundProcess(const char* bytes, int length);
+    const CVZProcessBind& processBind() const { return m_processBind; }
+
     // ---- services for the windows and the clerk module ----
 
     int onVisitorSignedIn(const SVZContactKey& visitor) override;

@@ -112,11 +112,9 @@ int CVZOnlineClerkMainDialogHandler::endChat(const SVZContactKey& visitor)
     return result;
 }
 
-int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char*, int)
+int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char* bytes, int length)
 {
-    // Bound processes are answered by the process binding, which takes this
-    // over; until then their bytes are refused.
-    return -1;
+    return m_client != nullptr ? m_client->onBoundProcessData(bytes, length) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, const char* chatXml)
@@ -127,7 +125,10 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
         return -2;
     if (m_client->loginState() != CVZOnlineClerkClient::SignedIn)
         return 1;
-    if (m_module->sessionState() != CVZOnlineClerkModule::kSignedIn) {
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    TVZVisitorRefer record = m_module->findVisitor(visitor);
+    const bool wechat = record->chatMark() == CVZOnlineClerkModule::kWechatChannel;
+    if (!wechat && m_module->sessionState() != CVZOnlineClerkModule::kSignedIn) {
         // The session would drop the line without a word: the clerk is told
         // it did not go, and it is not kept for the chat record either.
         if (CVZOnlineClerkMainDialogBase* window = mainDialog())
@@ -138,11 +139,15 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
     command.setFrom(m_module->userInfo().key());
     command.setTime(m_module->serverTime());
     command.setTo(visitor);
-    const std::vector<uint8_t> bytes = command.encoded();
-
-    IVZClerkWorkManagers& managers = m_module->workManagers();
-    TVZVisitorRefer record = m_module->findVisitor(visitor);
-    m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), static_cast<int>(bytes.size()));
+    if (wechat) {
+        // The visitor reads the service's WeChat account: the line goes as
+        // the signed post, not over the message server.
+        m_module->sendWechatMessage(record, command.text().c_str());
+    } else {
+        const std::vector<uint8_t> bytes = command.encoded();
+        m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(),
+                                                 static_cast<int>(bytes.size()));
+    }
     if (record->key().kind != -1 && record->key().id != -1)
         managers.queueChatMessage(record, command);
     if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {

@@ -68,6 +68,7 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
 
 CVZOnlineClerkModule::~CVZOnlineClerkModule()
 {
+    forgetWechatRequests();
     m_dispatch.removeHandler(this);
     m_dispatch.removeHandler(&m_receiver);
 }
@@ -457,6 +458,9 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
     }
     if (visitor->state() != 2 && visitor->receptionClerkId() != m_myClerk.clerk().clerkId()) {
         return -2;
+    }
+    if (visitor->chatMark() == kWechatChannel) {
+        endWechatDialog(visitor);
     }
     CVZVistorCloseNotifyCommand command;
     command.setFrom(m_userInfo.key());

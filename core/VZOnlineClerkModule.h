@@ -81,6 +81,9 @@ public:
     static constexpr int kMaxFirstSignInFailures = 4;
     static constexpr int kTolerablePulseFailures = 3;
 
+    // A visitor's channel mark for a visitor who came through WeChat.
+    static constexpr int kWechatChannel = 2;
+
     CVZOnlineClerkModule();
     CVZOnlineClerkModule(const CVZOnlineClerkModule&) = delete;
     CVZOnlineClerkModule& operator=(const CVZOnlineClerkModule&) = delete;
@@ -174,6 +177,12 @@ public:
     // Personal frequent phrases: user id, company id, time and signature.
     std::string frequentPhraseUrl(const char* act) const;
     std::string apiSigningKey() const;
+    // A visitor who came through WeChat: the chat text, or the end of the
+    // dialogue, as a signed form post to wechatUrl. Nothing is sent for an
+    // unknown visitor (-1); 0 once the request started. A failed message (not
+    // a failed end) shows a tip in the chat.
+    int sendWechatMessage(TVZVisitorRefer visitor, const char* text);
+    int endWechatDialog(TVZVisitorRefer visitor);
 
     // ---- parts ----
     CVZMyClerkInfo& myClerkInfo() { return m_myClerk; }
@@ -199,6 +208,9 @@ public:
     void writeLog(int code, const std::string& text) override { m_log.write(code, text); }
 
 private:
+    int startWechatRequest(const TVZVisitorRefer& visitor, int quiet, const std::string& body);
+    // WeChat requests still under way lose their way to this module.
+    void forgetWechatRequests();
     void detachFromServer();
     void endSession();
     void clearManagers();

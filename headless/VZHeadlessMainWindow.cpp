@@ -2,6 +2,7 @@
 
 #include "VZChattingMsg.h"
 #include "VZClerkFiles.h"
+#include "VZHeadlessDataRecvWindow.h"
 #include "VZHeadlessRecorder.h"
 #include "VZOnlineClerkClient.h"
 
@@ -161,7 +162,17 @@ void CVZHeadlessMainWindow::onLoggedInElsewhere(std::string host)
 
 int CVZHeadlessMainWindow::createDataRecvDialog(const wchar_t* title)
 {
-    record("createDataRecvDialog", quoted(QString::fromWCharArray(title).toStdString()));
+    const std::string name = title != nullptr ? QString::fromWCharArray(title).toStdString() : std::string();
+    record("createDataRecvDialog", quoted(name));
+    if (m_dataRecv)
+        return 0; // made once; later calls do nothing
+    m_dataRecv = std::make_unique<CVZHeadlessDataRecvWindow>([this](const char* bytes, int length) {
+        IVZOnlineClerkMainDialogHandler* target = mainHandler();
+        const int result = target != nullptr ? target->onBoundProcessData(bytes, length) : -1;
+        record("boundProcessData", std::to_string(length) + ", " + std::to_string(result));
+    });
+    if (!m_dataRecv->create(name))
+        record("dataRecvWindowFailed", quoted(name));
     return 0;
 }
 
