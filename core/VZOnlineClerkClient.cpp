@@ -329,6 +329,10 @@ void CVZOnlineClerkClient::setLoginStateAndTell(int state)
 
 int CVZOnlineClerkClient::logout(int keepWindows)
 {
+    // Closing the main window, switching the account and every exit: the
+    // conversations are uploaded before the session clears them.
+    if (m_loginState == SignedIn)
+        m_clerkModule->settleChatRecords();
     m_clerkModule->logout(0);
     m_userCenter.logout(0);
     m_chatLogDatabase.close();
@@ -404,7 +408,7 @@ int CVZOnlineClerkClient::closeTransferredChats()
 
 void CVZOnlineClerkClient::uploadAllChatMessages()
 {
-    m_clerkModule->uploadAllChatMessages();
+    m_clerkModule->settleChatRecords();
 }
 
 // ---- login chain ----

@@ -88,6 +88,7 @@ public:
     int close(int kind);
     int countChatsTransferredToMe();
     int closeTransferredChats();
+    // Uploads every pending chat record and waits for the replies (bounded).
     void uploadAllChatMessages();
     bool isSignedIn() const override { return m_loginState == SignedIn; }
 

@@ -10,6 +10,9 @@
 #include "VZUserManagementClient.h"
 #include "common/VZWebSiteClerkModule.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace {
 
 const char* const kRemoteApiPath = "vzwebsiteclerkserver";
@@ -252,6 +255,8 @@ void CVZOnlineClerkModule::onPulse(int code, int)
 void CVZOnlineClerkModule::onReSign(std::string host)
 {
     m_log.writef("onReSign HostAddr=%s", host.c_str());
+    // The conversations go to the service before the session forgets them.
+    settleChatRecords();
     endSession();
     if (m_mainDialog) {
         m_mainDialog->onLoggedInElsewhere(host);
@@ -503,6 +508,35 @@ void CVZOnlineClerkModule::uploadAllChatMessages()
 void CVZOnlineClerkModule::uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled)
 {
     m_managers->uploadAllChatMessages(std::move(settled));
+}
+
+int CVZOnlineClerkModule::settleChatRecords(int boundMs)
+{
+    // Shared with the callback, which may come after this wait gave up.
+    struct SVZWait
+    {
+        bool settled = false;
+        int notUploaded = 0;
+        QEventLoop* loop = nullptr;
+    };
+    auto wait = std::make_shared<SVZWait>();
+    m_managers->uploadAllChatMessages([wait](int notUploaded) {
+        wait->settled = true;
+        wait->notUploaded = notUploaded;
+        if (wait->loop) {
+            wait->loop->quit();
+        }
+    });
+    if (!wait->settled) {
+        QEventLoop loop;
+        wait->loop = &loop;
+        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        wait->loop = nullptr;
+    }
+    const int left = wait->settled ? wait->notUploaded : m_managers->unsentChatRecordCount();
+    m_log.writef("chat records settled=%d not uploaded=%d", wait->settled ? 1 : 0, left);
+    return left;
 }
 
 int CVZOnlineClerkModule::unsentChatRecordCount()

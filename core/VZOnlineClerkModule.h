@@ -153,6 +153,12 @@ public:
     // (see IVZClerkWorkManagers::uploadAllChatMessages).
     void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
     int unsentChatRecordCount();
+    // Every exit path: uploads every pending chat record and waits, turning
+    // the event loop, until no upload waits for its reply or boundMs passed.
+    // Returns the records not on the service; those stay in the per-user
+    // database for the next sign-in.
+    static constexpr int kChatUploadBoundMs = 15000;
+    int settleChatRecords(int boundMs = kChatUploadBoundMs);
     // The pulse timer's tick.
     void pulse();
     // The token-check timer's tick: the login check at the user centre; -1
