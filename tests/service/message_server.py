@@ -588,7 +588,8 @@ class MessageServer:
             duplicate = message_id > UNIQUE_ID_FLOOR and message_id in visitor.seen_ids
             if message_id > UNIQUE_ID_FLOOR:
                 visitor.seen_ids.add(message_id)
-            entry = {"from": key_json(sender), "message_id": message_id, "duplicate": duplicate}
+            entry = {"from": key_json(sender), "message_id": message_id, "duplicate": duplicate,
+                     "receipt": receipt, "flag": flag}
             entry.update(decode_body(body, sender))
             visitor.inbox.append(entry)
             return "visitor"
