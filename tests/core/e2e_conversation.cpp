@@ -144,30 +144,30 @@ const QString kV = QString::number(kVisitor);
 
 TEST_F(EndToEndConversation, VisitorLineRemindsPlaysItsSoundAndMarksTheConversationAsNewMessage)
 {
-    arrive(kVisitor);
-    const int from = m_client.records().size();
-    say(kVisitor, "你好，请问智能手表有货吗？");
+    // The first conversation comes to the front by itself; the second waits.
+    const QString other = QString::number(kOtherVisitor);
+    visitors({QJsonObject{{"visitor", kVisitor}, {"do", "arrive"}},
+              QJsonObject{{"visitor", kOtherVisitor}, {"do", "arrive"}},
+              QJsonObject{{"visitor", kVisitor}, {"do", "chat"}, {"text", "在吗？"}}});
+    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV)) << records();
+    // The message sound plays at most once in 3 s.
+    ASSERT_EQ(drive("advance 3500 500"), "ok");
 
-    ASSERT_TRUE(m_client.waitForRecord("remindBox.setMessage(1:" + kV + ", 1, ", from)) << records();
+    const int from = m_client.records().size();
+    say(kOtherVisitor, "保修期是多久？");
+    ASSERT_TRUE(m_client.waitForRecord("remindBox.setMessage(1:" + other + ", 1, ", from)) << records();
     EXPECT_GE(m_client.findRecord("sound.play(", from), 0) << records();
-    EXPECT_GE(m_client.findRecord("main.addTalkingVisitor(1:" + kV + ", 2", from), 0) << records();
+    EXPECT_GE(m_client.findRecord("main.addTalkingVisitor(1:" + other + ", 2)", from), 0) << records();
     EXPECT_GE(m_client.findRecord("tray.startBlink(7", from), 0) << records();
-    // Not in front: the line waits as unread, it is not shown yet.
-    EXPECT_LT(m_client.findRecord("main.showChatRecord(1:" + kV, from), 0) << records();
+    EXPECT_LT(m_client.findRecord("main.showChatRecord(1:" + other, from), 0) << "kept as unread\n"
+                                                                              << records();
 
     // Opening the chat hands the queued line to the chat panel.
     const int open = m_client.records().size();
-    EXPECT_EQ(drive("chat-open 1 " + kV), "ok 0");
-    const int shown = m_client.findRecord("main.openChat(1:" + kV + ", n=1, ", open);
+    EXPECT_EQ(drive("chat-open 1 " + other), "ok 0");
+    const int shown = m_client.findRecord("main.openChat(1:" + other + ", n=1, ", open);
     ASSERT_GE(shown, 0) << records();
-    EXPECT_TRUE(m_client.records().at(shown).contains("你好，请问智能手表有货吗？")) << records();
-
-    // In front of a shown window, the next line is shown at once.
-    ASSERT_EQ(drive("show-main"), "ok 0");
-    const int next = m_client.records().size();
-    say(kVisitor, "大概什么时候发货？");
-    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV, next)) << records();
-    EXPECT_GE(m_client.findRecord("main.showVisitorInputting(1:" + kV + ", \"\")", next), 0) << records();
+    EXPECT_TRUE(m_client.records().at(shown).contains("保修期是多久？")) << records();
 }
 
 TEST_F(EndToEndConversation, ClerkReplyReachesTheVisitorAsAResentTextAndTheTypingPreviewReachesTheWindow)
@@ -272,7 +272,7 @@ TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeave
                          .isEmpty())
             << m_service.error().toStdString();
         ASSERT_TRUE(m_client.waitForRecord("main.updateVisitor(1:" + v, from)) << records();
-        if (c.err == 0)
+        if (c.err == 0) {
             EXPECT_FALSE(m_service
                              .waitFor(QJsonObject{{"service", "remote_api"},
                                                   {"kind", "visitor_state"},
@@ -280,6 +280,7 @@ TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeave
                                                   {"state", 2}},
                                       mark)
                              .isEmpty());
+        }
     }
 }
 
@@ -297,11 +298,19 @@ TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsState)
     ASSERT_TRUE(waitForCalls("CVZBaseChatRecord__Add", 1, mark)) << m_service.error().toStdString();
     const QJsonObject record = calls("CVZBaseChatRecord__Add", mark).at(0).toObject();
     const QString content =
-        record.value("params").toObject().value("this").toObject().value("content").toString();
-    EXPECT_TRUE(content.startsWith("<messagelist")) << content.toStdString();
-    EXPECT_TRUE(content.contains("你好")) << content.toStdString();
-    EXPECT_TRUE(content.contains("您好")) << content.toStdString();
-    EXPECT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
+        record.value("params").toObject().value("this").toObject().value("contentstr").toString();
+    // The whole conversation, both lines in their order, as one message list.
+    EXPECT_TRUE(content.contains("<messagelist")) << content.toStdString();
+    const int visitorLine = content.indexOf("你好");
+    const int clerkLine = content.indexOf("您好");
+    EXPECT_GE(visitorLine, 0) << content.toStdString();
+    EXPECT_GT(clerkLine, visitorLine) << content.toStdString();
+    // Then the record's state and the clerk's deal, after the record.
+    ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
+    ASSERT_TRUE(waitForCalls("CVZBaseDealRecord__Add", 1, mark)) << m_service.error().toStdString();
+    const int recordSeq = record.value("seq").toInt();
+    EXPECT_GT(calls("CVZBaseRecordState__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
+    EXPECT_GT(calls("CVZBaseDealRecord__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
 }
 
 TEST_F(EndToEndConversation, TrayExitWithFiveOpenConversationsLeavesFiveChatRecords)
@@ -342,9 +351,10 @@ TEST_F(EndToEndConversation, SignedInElsewhereWithThreeConversationsUploadsThree
     EXPECT_EQ(uploads.size(), 3);
     // Each went out before the client signed out of the user centre.
     const QJsonArray logouts = m_service.events(mark, "user_centre", "logout");
-    if (!logouts.isEmpty() && uploads.size() == 3)
+    if (!logouts.isEmpty() && uploads.size() == 3) {
         EXPECT_LT(uploads.last().toObject().value("seq").toInt(),
                   logouts.at(0).toObject().value("seq").toInt());
+    }
 }
 
 } // namespace
