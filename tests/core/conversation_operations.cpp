@@ -162,7 +162,7 @@ TEST_F(ConversationOperations, TransferNamesAListedColleagueByNickAndAnUnlistedO
         {SVZContactKey(0, 5002), "0 您已经把访客@@转交给客服@@，不能再继续给该访客发送信息。|访客801|小王",
          9002},
         {SVZContactKey(0, 5099), "0 您已经把访客@@转交给员工@@，不能再继续给该访客发送信息。|访客802|王五",
-         0},
+         -1},
     };
     int id = 800;
     for (const Case& c : cases) {
