@@ -191,6 +191,54 @@ TEST_F(EndToEndConversation, ClerkReplyReachesTheVisitorAsAResentTextAndTheTypin
     EXPECT_EQ(got.value("flag").toBool(), true) << "the reply goes with the resend flag";
 }
 
+TEST_F(EndToEndConversation, LineWrittenWhileTheSessionIsDownIsReportedAsNotSentAndNothingIsLost)
+{
+    arrive(kVisitor);
+    say(kVisitor, "在吗？");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+
+    // The server restarted: the session waits 20 s for its next sign-in.
+    const int since = m_service.mark();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6})) << m_service.error().toStdString();
+    drive("advance 15100 100");
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, since)
+            .isEmpty())
+        << m_service.error().toStdString();
+    for (int i = 0; i < 20; ++i)
+        drive("advance 1 1");
+
+    const int from = m_client.records().size();
+    EXPECT_EQ(drive("chat-send " + kV + " " + words("<msg><m t=\"稍等\"/></msg>")), "ok 1");
+    EXPECT_TRUE(m_client.waitForRecord(
+        "main.showChatNotice(1, " + kV + ", 2, \"连接已断开，消息未发送，请稍后重发。\"", from))
+        << records();
+
+    // Back on line, the same line goes out and reaches the visitor once.
+    drive("advance 20500 100");
+    ASSERT_FALSE(m_service
+                     .waitFor(
+                         [](const QJsonObject& e) {
+                             return e.value("service").toString() == "message_server" &&
+                                    e.value("kind").toString() == "sign_in";
+                         },
+                         since, 60000, [&]() { m_client.ask("advance 10 10"); })
+                     .isEmpty())
+        << m_service.error().toStdString();
+    QString answer;
+    for (int i = 0;
+         i < 200 && (answer = drive("chat-send " + kV + " " + words("<msg><m t=\"稍等\"/></msg>"))) != "ok 0";
+         ++i)
+        drive("advance 10 10");
+    EXPECT_EQ(answer, "ok 0");
+    const QJsonObject got = waitForInbox(kVisitor, "SDTXTMSG");
+    ASSERT_FALSE(got.isEmpty());
+    int copies = 0;
+    for (const QJsonValue& v : inbox(kVisitor))
+        copies += v.toObject().value("command").toObject().value("text").toString().contains("稍等");
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(EndToEndConversation, InvitationGoesOutAndEachAnswerIsHandled)
 {
     const QString v = QString::number(kBrowsingVisitor);
