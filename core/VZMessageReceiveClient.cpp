@@ -226,7 +226,9 @@ void CVZMessageReceiveClient::RecvTransferClerkNotifyCommand(const uint8_t* byte
         return;
     }
     IVZClerkWorkManagers& managers = m_module->workManagers();
-    const SVZContactKey own = m_module->myClerkInfo().clerk().key();
+    // The own clerk record's key is (0, user id); the user key holds it even
+    // before that record has arrived.
+    const SVZContactKey own = m_module->userKey();
     TVZVisitorRefer visitor = managers.findVisitor(key);
     if (!visitor->key().isValid()) {
         if (CVZVisitorDataManagement* visitors = managers.visitorManagement()) {
