@@ -872,7 +872,8 @@ class Control:
     resign {to, host?, session?}, contact_notice {to, key},
     store_offline {to, from, count?, tag?, fields?}, offline {to},
     visitor_send {visitor, to, tag, fields?, times?},
-    visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor}.
+    visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor} (each entry: from, message_id, duplicate,
+    receipt, flag and the decoded command).
     """
 
     def __init__(self, server: MessageServer):
