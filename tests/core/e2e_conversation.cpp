@@ -6,8 +6,14 @@
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -237,6 +243,53 @@ TEST_F(EndToEndConversation, LineWrittenWhileTheSessionIsDownIsReportedAsNotSent
     for (const QJsonValue& v : inbox(kVisitor))
         copies += v.toObject().value("command").toObject().value("text").toString().contains("稍等");
     EXPECT_EQ(copies, 1);
+}
+
+TEST_F(EndToEndConversation, VisitorsFileOfferIsSavedUnderItsBareNameBesideAnExistingFileByteForByte)
+{
+    constexpr int kSize = 70000;
+    ASSERT_TRUE(m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=offer.bin&size=70000"}}))
+        << m_service.error().toStdString();
+    QUrl web(m_service.description().value("urls").toObject().value("web").toString());
+    web.setPath("/files/offer.bin");
+    const QString url = web.toString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile existing(folder.filePath("offer.bin"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the clerk's own file");
+    existing.close();
+
+    arrive(kVisitor);
+    say(kVisitor, "我发个文件给你");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+    // The offer names a path; only its last part may count.
+    const int from = m_client.records().size();
+    visitorSends(kVisitor, "CLEFILET", {{"file_url", url}, {"file_name", "../../tmp/offer.bin"}});
+    ASSERT_TRUE(m_client.waitForRecord("main.onFileSendStart(1:" + kV, from)) << records();
+    const QString line = m_client.records().at(m_client.findRecord("main.onFileSendStart(1:" + kV, from));
+    const QRegularExpressionMatch offer = QRegularExpression("transfer:(-?\\d+) \"([^\"]*)\"").match(line);
+    ASSERT_TRUE(offer.hasMatch()) << line.toStdString();
+    EXPECT_EQ(offer.captured(2), "offer.bin");
+    EXPECT_GE(m_client.findRecord("remindBox.setMessage(1:" + kV + ", 3, ", from), 0) << records();
+
+    const int accepted = m_client.records().size();
+    EXPECT_EQ(drive("file-accept " + kV + " " + offer.captured(1) + " " + words(folder.filePath("picked"))),
+              "ok 0");
+    ASSERT_TRUE(m_client.waitForRecord("main.onFileTransmitFinished(", accepted)) << records();
+
+    // The clerk's own file is untouched; the offer went beside it.
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("the clerk's own file"));
+    QFile received(folder.filePath("offer (1).bin"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly))
+        << QDir(folder.path()).entryList().join(", ").toStdString();
+    QByteArray expected(kSize, '\0');
+    for (int i = 0; i < kSize; ++i)
+        expected[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    EXPECT_TRUE(received.readAll() == expected) << "the bytes the service holds";
+    EXPECT_FALSE(QFile::exists("/tmp/offer.bin") &&
+                 QFileInfo("/tmp/offer.bin").lastModified().secsTo(QDateTime::currentDateTime()) < 60);
 }
 
 TEST_F(EndToEndConversation, InvitationGoesOutAndEachAnswerIsHandled)
