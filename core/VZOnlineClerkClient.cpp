@@ -84,6 +84,10 @@ CVZOnlineClerkClient::CVZOnlineClerkClient() : m_clerkModule(std::make_unique<CV
 {
     g_instance = this;
     m_clerkModule->setController(this);
+    // We are the guest of a binding: our pid and window title are known from
+    // the start, so that a bound process finds the main window's
+    // data-receiving window by the title "<pid>_ShareWnd".
+    m_processBind.init(false);
 }
 
 CVZOnlineClerkClient::~CVZOnlineClerkClient()
@@ -204,6 +208,8 @@ int CVZOnlineClerkClient::createMainDialog()
     handler->setModule(m_clerkModule.get());
     handler->setDialog(dialog);
     dialog->setHandler(handler);
+    dialog->createDataRecvDialog(
+        QString::fromStdString(m_processBind.guestWindowName()).toStdWString().c_str());
     return 0;
 }
 
@@ -323,6 +329,10 @@ void CVZOnlineClerkClient::setLoginStateAndTell(int state)
 
 int CVZOnlineClerkClient::logout(int keepWindows)
 {
+    // Closing the main window, switching the account and every exit: the
+    // conversations are uploaded before the session clears them.
+    if (m_loginState == SignedIn)
+        m_clerkModule->settleChatRecords();
     m_clerkModule->logout(0);
     m_userCenter.logout(0);
     m_chatLogDatabase.close();
@@ -398,7 +408,7 @@ int CVZOnlineClerkClient::closeTransferredChats()
 
 void CVZOnlineClerkClient::uploadAllChatMessages()
 {
-    m_clerkModule->uploadAllChatMessages();
+    m_clerkModule->settleChatRecords();
 }
 
 // ---- login chain ----
@@ -973,37 +983,4 @@ int CVZOnlineClerkClient::toggleMainWindow()
 int CVZOnlineClerkClient::notifyUploadProgress(int, int, int, int, int, int)
 {
     return 1;
-}
-
-int CVZOnlineClerkClient::openChatFromRemindBox(TVZContactRefer contact)
-{
-    if (m_trayIcon != nullptr)
-        m_trayIcon->stopBlink();
-    if (m_mainDialog != nullptr)
-        m_mainDialog->showWindow();
-    (void)contact; // the current chat follows with the conversation managers
-    return 0;
-}
-
-int CVZOnlineClerkClient::inviteFromArrivalBox(TVZVisitorRefer visitor)
-{
-    if (m_mainDialog == nullptr)
-        return 1;
-    return m_mainDialog->onIntiveChatting(visitor->key());
-}
-
-int CVZOnlineClerkClient::directChatFromArrivalBox(TVZVisitorRefer visitor)
-{
-    if (m_mainDialog == nullptr)
-        return 1;
-    return m_mainDialog->onActiveChatting(visitor->key());
-}
-
-int CVZOnlineClerkClient::showNextChat()
-{
-    // The chat to show next follows with the conversation managers; the
-    // blinking stops since the main window is shown.
-    if (m_trayIcon != nullptr && isMainWindowShown())
-        m_trayIcon->stopBlink();
-    return 0;
 }

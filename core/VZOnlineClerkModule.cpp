@@ -2,12 +2,16 @@
 
 #include "VZAppFolders.h"
 #include "VZClerkCommands.h"
+#include "VZClerkFileHandler.h"
 #include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
 #include "VZSqliteCodec.h"
 #include "VZUserManagementClient.h"
 #include "common/VZWebSiteClerkModule.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -67,6 +71,7 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
 
 CVZOnlineClerkModule::~CVZOnlineClerkModule()
 {
+    forgetWechatRequests();
     m_dispatch.removeHandler(this);
     m_dispatch.removeHandler(&m_receiver);
 }
@@ -250,6 +255,8 @@ void CVZOnlineClerkModule::onPulse(int code, int)
 void CVZOnlineClerkModule::onReSign(std::string host)
 {
     m_log.writef("onReSign HostAddr=%s", host.c_str());
+    // The conversations go to the service before the session forgets them.
+    settleChatRecords();
     endSession();
     if (m_mainDialog) {
         m_mainDialog->onLoggedInElsewhere(host);
@@ -384,6 +391,70 @@ void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, st
     }
 }
 
+int CVZOnlineClerkModule::onChatMessage(const CVZCMDSendTextMessage& command)
+{
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    if (!chatting) {
+        return -1;
+    }
+    TVZChattingMsgRefer message;
+    message->textType = static_cast<int32_t>(command.textType());
+    message->sender = command.from();
+    message->receiver = command.to();
+    message->text = command.text();
+    message->time = static_cast<int32_t>(command.time());
+    return chatting->onChatMessage(command.from(), message);
+}
+
+namespace {
+
+// The contact a list entry names: found (id above 0), unknown, or not a
+// visitor or colleague at all.
+enum class EVZListContact
+{
+    Found,
+    Unknown,
+    OtherKind
+};
+
+EVZListContact lookUpListContact(IVZClerkWorkManagers& managers, const SVZContactKey& contact)
+{
+    if (contact.kind == 1)
+        return managers.findVisitor(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    if (contact.kind == 0)
+        return managers.findClerk(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    return EVZListContact::OtherKind;
+}
+
+} // namespace
+
+int CVZOnlineClerkModule::openVisitorChat(const SVZContactKey& contact, int)
+{
+    switch (lookUpListContact(*m_managers, contact)) {
+    case EVZListContact::Unknown:
+        return -1;
+    case EVZListContact::OtherKind:
+        return 0;
+    case EVZListContact::Found:
+        break;
+    }
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    return chatting ? chatting->openVisitorChat(contact) : -1;
+}
+
+int CVZOnlineClerkModule::selectContact(const SVZContactKey& contact, int)
+{
+    return lookUpListContact(*m_managers, contact) == EVZListContact::Unknown ? -1 : 0;
+}
+
+IVZClerkFileHandler* CVZOnlineClerkModule::fileHandler() const
+{
+    if (!m_mainDialog) {
+        return nullptr;
+    }
+    return dynamic_cast<IVZClerkFileHandler*>(m_mainDialog->handler());
+}
+
 int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
 {
     const TVZVisitorRefer visitor = findVisitor(key);
@@ -392,6 +463,9 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
     }
     if (visitor->state() != 2 && visitor->receptionClerkId() != m_myClerk.clerk().clerkId()) {
         return -2;
+    }
+    if (visitor->chatMark() == kWechatChannel) {
+        endWechatDialog(visitor);
     }
     CVZVistorCloseNotifyCommand command;
     command.setFrom(m_userInfo.key());
@@ -434,6 +508,35 @@ void CVZOnlineClerkModule::uploadAllChatMessages()
 void CVZOnlineClerkModule::uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled)
 {
     m_managers->uploadAllChatMessages(std::move(settled));
+}
+
+int CVZOnlineClerkModule::settleChatRecords(int boundMs)
+{
+    // Shared with the callback, which may come after this wait gave up.
+    struct SVZWait
+    {
+        bool settled = false;
+        int notUploaded = 0;
+        QEventLoop* loop = nullptr;
+    };
+    auto wait = std::make_shared<SVZWait>();
+    m_managers->uploadAllChatMessages([wait](int notUploaded) {
+        wait->settled = true;
+        wait->notUploaded = notUploaded;
+        if (wait->loop) {
+            wait->loop->quit();
+        }
+    });
+    if (!wait->settled) {
+        QEventLoop loop;
+        wait->loop = &loop;
+        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        wait->loop = nullptr;
+    }
+    const int left = wait->settled ? wait->notUploaded : m_managers->unsentChatRecordCount();
+    m_log.writef("chat records settled=%d not uploaded=%d", wait->settled ? 1 : 0, left);
+    return left;
 }
 
 int CVZOnlineClerkModule::unsentChatRecordCount()

@@ -40,8 +40,10 @@
 #include <memory>
 #include <string>
 
+class CVZCMDSendTextMessage;
 class CVZOnlineClerkMainDialogBase;
 class CVZSystemTrayIconBase;
+class IVZClerkFileHandler;
 
 // The clerk database VZ2ClerkData.db: opened and keyed at each session start,
 // holds no table of its own.
@@ -78,6 +80,9 @@ public:
     static constexpr int kSignInCodeRetryLater = 12;
     static constexpr int kMaxFirstSignInFailures = 4;
     static constexpr int kTolerablePulseFailures = 3;
+
+    // A visitor's channel mark for a visitor who came through WeChat.
+    static constexpr int kWechatChannel = 2;
 
     CVZOnlineClerkModule();
     CVZOnlineClerkModule(const CVZOnlineClerkModule&) = delete;
@@ -127,6 +132,16 @@ public:
     void onVisitorSignedIn(TVZVisitorRefer visitor) override;
     bool localTableExists(const std::string& table);
     void onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
+    // A visitor's line for the chatting management, which shows it when the
+    // visitor is in front or keeps it as unread; its result.
+    int onChatMessage(const CVZCMDSendTextMessage& command);
+    // A visitor (kind 1) or colleague (kind 0) picked in the lists: its queued
+    // lines go to the chat panel. -1 when not known, 0 for other kinds.
+    int openVisitorChat(const SVZContactKey& contact, int flag);
+    int selectContact(const SVZContactKey& contact, int flag);
+    // The main window's handler, which reports file transfers in the chat;
+    // null without main window.
+    IVZClerkFileHandler* fileHandler() const;
     // The clerk ends a dialogue: "CLECLOSE" to the visitor, chat record ended,
     // visitor back to browsing. -1 unknown visitor, -2 not this clerk's.
     int closeVisitorDialog(const SVZContactKey& visitor) override;
@@ -138,6 +153,12 @@ public:
     // (see IVZClerkWorkManagers::uploadAllChatMessages).
     void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
     int unsentChatRecordCount();
+    // Every exit path: uploads every pending chat record and waits, turning
+    // the event loop, until no upload waits for its reply or boundMs passed.
+    // Returns the records not on the service; those stay in the per-user
+    // database for the next sign-in.
+    static constexpr int kChatUploadBoundMs = 15000;
+    int settleChatRecords(int boundMs = kChatUploadBoundMs);
     // The pulse timer's tick.
     void pulse();
     // The token-check timer's tick: the login check at the user centre; -1
@@ -162,6 +183,12 @@ public:
     // Personal frequent phrases: user id, company id, time and signature.
     std::string frequentPhraseUrl(const char* act) const override;
     std::string apiSigningKey() const;
+    // A visitor who came through WeChat: the chat text, or the end of the
+    // dialogue, as a signed form post to wechatUrl. Nothing is sent for an
+    // unknown visitor (-1); 0 once the request started. A failed message (not
+    // a failed end) shows a tip in the chat.
+    int sendWechatMessage(TVZVisitorRefer visitor, const char* text);
+    int endWechatDialog(TVZVisitorRefer visitor);
 
     // ---- parts ----
     CVZMyClerkInfo& myClerkInfo() { return m_myClerk; }
@@ -187,6 +214,9 @@ public:
     void writeLog(int code, const std::string& text) override { m_log.write(code, text); }
 
 private:
+    int startWechatRequest(const TVZVisitorRefer& visitor, int quiet, const std::string& body);
+    // WeChat requests still under way lose their way to this module.
+    void forgetWechatRequests();
     void detachFromServer();
     void endSession();
     void clearManagers();

@@ -3,11 +3,12 @@
 // and the pages whose templates server.xml holds. Templates from server.xml
 // go through the checked filler; a template that does not fit its arguments
 // gives an empty address and one log line naming the setting (never the
-// token).
+// token). Also the signed WeChat posts.
 
 #include "VZApiSigning.h"
 #include "VZGlobalConfig.h"
 #include "VZOnlineClerkModule.h"
+#include "VZServiceRequests.h"
 #include "VZTextUtil.h"
 #include "VZUrlTemplate.h"
 
@@ -35,6 +36,38 @@ std::string fillSetting(CVZLogFile& log, const char* setting, const std::string&
     }
     return capText(std::move(*filled), cap);
 }
+
+// The owner of the WeChat requests: one object for the process, since a
+// request deletes itself after its reply and may outlive the module that
+// started it; it leads to the module that is current, or to nothing.
+class CVZWechatOwner : public IVZServiceRequestOwner
+{
+public:
+    static CVZWechatOwner& instance()
+    {
+        static CVZWechatOwner owner;
+        return owner;
+    }
+    void attach(CVZOnlineClerkModule* module) { m_module = module; }
+    void detach(const CVZOnlineClerkModule* module)
+    {
+        if (m_module == module) {
+            m_module = nullptr;
+        }
+    }
+
+    CVZOnlineClerkMainDialogBase* mainDialog() override
+    {
+        return m_module ? m_module->mainDialog() : nullptr;
+    }
+    std::int64_t serverTime() override { return m_module ? m_module->serverTime() : 0; }
+    std::string advertUrl() override { return std::string(); }
+    std::string spreadInfoUrl() override { return std::string(); }
+    IVZWebsiteMiniWinSettings* websiteManagement() override { return nullptr; }
+
+private:
+    CVZOnlineClerkModule* m_module = nullptr;
+};
 
 } // namespace
 } // namespace vzcore
@@ -121,4 +154,46 @@ std::string CVZOnlineClerkModule::frequentPhraseUrl(const char* act) const
 std::string CVZOnlineClerkModule::apiSigningKey() const
 {
     return vzcore::apiSigningKey();
+}
+
+int CVZOnlineClerkModule::sendWechatMessage(TVZVisitorRefer visitor, const char* text)
+{
+    if (visitor->key().id == -1) {
+        return -1;
+    }
+    return startWechatRequest(visitor, 0,
+                              vzcore::wechatMessageBody(m_myClerk.clerk().clerkId(), companyId(),
+                                                        visitor->key().id, visitor->websiteId(),
+                                                        text ? text : ""));
+}
+
+int CVZOnlineClerkModule::endWechatDialog(TVZVisitorRefer visitor)
+{
+    if (visitor->key().id == -1) {
+        return -1;
+    }
+    return startWechatRequest(visitor, 1,
+                              vzcore::wechatEndDialogBody(m_myClerk.clerk().clerkId(), companyId(),
+                                                          visitor->key().id, visitor->websiteId()));
+}
+
+int CVZOnlineClerkModule::startWechatRequest(const TVZVisitorRefer& visitor, int quiet,
+                                             const std::string& body)
+{
+    m_log.write(0, std::string(quiet ? "call endWechatDialog " : "call sendWechatMessage ") +
+                       std::to_string(visitor->key().id));
+    vzcore::CVZWechatOwner::instance().attach(this);
+    // Deletes itself after its reply (or its cancel).
+    auto* request = new CVZWechatMessageRequest;
+    request->setOwner(&vzcore::CVZWechatOwner::instance());
+    request->setQuiet(quiet);
+    request->setUrl(wechatUrl());
+    request->setPostData(body);
+    request->start();
+    return 0;
+}
+
+void CVZOnlineClerkModule::forgetWechatRequests()
+{
+    vzcore::CVZWechatOwner::instance().detach(this);
 }

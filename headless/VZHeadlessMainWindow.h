@@ -4,10 +4,16 @@
 // showing it makes the controller show the next chat, the close button only
 // hides it, a lost connection and a sign-in elsewhere are "message boxes",
 // and the latter uploads the chat records, closes the controller and quits
-// the event loop. GUI thread only.
+// the event loop. Its data-receiving window takes blocks from other local
+// processes of the user and hands them to the handler. GUI thread only.
 
 #include "VZDialogInterfaces.h"
 #include "VZHeadlessControlPart.h"
+
+#include <map>
+#include <memory>
+
+class CVZHeadlessDataRecvWindow;
 
 class CVZHeadlessMainWindow : public CVZOnlineClerkMainDialogBase
 {
@@ -128,7 +134,15 @@ public:
     // The close button: the handler hides a shown window (0), else 1.
     int clickClose();
     bool isMinimized() const { return m_minimized; }
+    // The handler the window reports the clerk's actions to (null before
+    // the controller attached it).
+    IVZOnlineClerkMainDialogHandler* chatHandler() const { return mainHandler(); }
+    // A file offer or sending the window shows, by transfer id (empty when
+    // none); the driver accepts offers through it.
+    TVZFileTransmiterRefer transfer(int id) const;
     void setMinimized(bool minimized) { m_minimized = minimized; }
+    // The data-receiving window, null until createDataRecvDialog made it.
+    const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
 
 private:
     void record(const char* operation, const std::string& arguments);
@@ -136,6 +150,8 @@ private:
 
     CVZHeadlessControlPart m_control;
     bool m_minimized = false;
+    std::map<int, TVZFileTransmiterRefer> m_transfers;
+    std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
 };
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow();

@@ -15,13 +15,19 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-class CVZFrequentSentenceManagement;
-class CVZOnlineClerkMainDialogBase;
 class CVZCMDSendTextMessage;
+class CVZClerkDataManagement;
+class CVZFrequentSentenceManagement;
+class CVZOnlineClerkChattingManagement;
+class CVZOnlineClerkMainDialogBase;
+class CVZProductDataManagement;
 class CVZTransferClerkNotifyCommand;
+class CVZTransferredVisitorList;
+class CVZVisitorDataManagement;
 
 using SVZContactKey = CVZContact::SVZContactKey;
 
@@ -128,6 +134,14 @@ public:
     // ---- what the sentence panel reaches through the controller ----
     // The frequent-sentence management; null while there is none.
     virtual CVZFrequentSentenceManagement* sentenceManagement() = 0;
+
+    // ---- what the conversation operations need ----
+    // The managers themselves; null where a set does not have them.
+    virtual CVZOnlineClerkChattingManagement* chattingManagement() { return nullptr; }
+    virtual CVZVisitorDataManagement* visitorManagement() { return nullptr; }
+    virtual CVZProductDataManagement* productManagement() { return nullptr; }
+    virtual CVZClerkDataManagement* clerkManagement() { return nullptr; }
+    virtual CVZTransferredVisitorList* transferredVisitors() { return nullptr; }
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers

@@ -12,6 +12,9 @@
 #include "clerk_module_env.h"
 
 #include <QByteArray>
+
+#include <cstdarg>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +67,41 @@ public:
     {
         note("isWindowShown");
         return 1;
+    }
+    // The tips of the chat with their texts, "format|text|text".
+    int showTipInfo(int32_t, int32_t, std::string format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        tips.push_back(tipLine(format, args));
+        va_end(args);
+        return 0;
+    }
+    int showTipInfoCurrent(const SVZContactKey&, int32_t, std::string format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        keptTips.push_back(tipLine(format, args));
+        va_end(args);
+        return 0;
+    }
+    int onInviteReply(const SVZContactKey&, std::string text) override
+    {
+        inviteReplies.push_back(text);
+        return 0;
+    }
+    std::vector<std::string> tips;
+    std::vector<std::string> keptTips;
+    std::vector<std::string> inviteReplies;
+
+private:
+    static std::string tipLine(const std::string& format, va_list args)
+    {
+        std::string line = format;
+        for (const char* text = va_arg(args, const char*); text && std::strcmp(text, "end") != 0;
+             text = va_arg(args, const char*))
+            line += "|" + std::string(text);
+        return line;
     }
 };
 
@@ -145,14 +183,15 @@ protected:
     bool waitFor(const std::function<bool()>& done) { return vztest::pumpUntil(done, kWaitMs); }
 
     // The server hands the command to the clerk as if `from` had sent it.
-    void push(const CVZUserCommand& command, const SVZContactKey& from)
+    void push(const CVZUserCommand& command, const SVZContactKey& from, bool secondFlag = false)
     {
         const std::vector<uint8_t> bytes = command.encoded();
         const QByteArray hex =
             QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex();
         server->call("inject", {{"to", QJsonArray{kOwnKey.kind, kOwnKey.id}},
                                 {"from", QJsonArray{from.kind, from.id}},
-                                {"plain_hex", QString::fromLatin1(hex)}});
+                                {"plain_hex", QString::fromLatin1(hex)},
+                                {"flag", secondFlag}});
     }
 
     bool known(int visitorId) { return module.findVisitor(SVZContactKey(1, visitorId))->key().isValid(); }
@@ -350,3 +389,102 @@ TEST(VisitorPageRecords, OneRecordPerVisitorAndTimeInAscendingTime)
 }
 
 } // namespace
+
+TEST_F(CommandReception, LineOfAnUnknownVisitorCreatesItAndOnlyAFirstLineMarksItAsTalking)
+{
+    struct Case
+    {
+        const char* what;
+        SVZContactKey sender;
+        bool secondFlag;
+        int state; // the visitor's state afterwards
+    };
+    const Case cases[] = {
+        {"a visitor of the other kind", SVZContactKey(6, 750), false, 2},
+        {"the second message flag", SVZContactKey(1, 751), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVZCMDSendTextMessage line("<m t=\"hello\"/>");
+        line.setTo(kOwnKey);
+        line.setFrom(c.sender);
+        const int before = window.count("addTalkingVisitor");
+        push(line, c.sender, c.secondFlag);
+        ASSERT_TRUE(waitFor([&] { return window.count("addTalkingVisitor") > before; }));
+        const TVZVisitorRefer visitor = module.findVisitor(SVZContactKey(1, c.sender.id));
+        ASSERT_TRUE(visitor->key().isValid()) << "created from the line";
+        EXPECT_EQ(visitor->state(), c.state);
+    }
+}
+
+TEST_F(CommandReception, TransferToAColleagueOnlyChangesTheClerkIdsAndOneToThisClerkTellsWhy)
+{
+    push(signInNotice(760, 12), SVZContactKey(1, 760));
+    ASSERT_TRUE(waitFor([&] { return known(760); }));
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 5002);
+    colleague->setClerkId(9002);
+    colleague->setNickName("小王");
+    managers->clerks().addOrUpdateClerk(colleague);
+
+    // To the colleague: no conversation, no tip.
+    CVZTransferClerkNotifyCommand away;
+    away.setTo(kOwnKey);
+    away.setFrom(SVZContactKey(0, 5003));
+    away.setVisitor(SVZContactKey(1, 760));
+    away.setHandingClerk(SVZContactKey(0, 5003));
+    away.setReceivingClerk(SVZContactKey(0, 5002));
+    const int updates = window.count("updateVisitor");
+    push(away, SVZContactKey(0, 5003));
+    ASSERT_TRUE(waitFor([&] { return window.count("updateVisitor") > updates; }));
+    EXPECT_EQ(module.findVisitor(SVZContactKey(1, 760))->receptionClerkId(), 9002);
+    EXPECT_EQ(window.count("addTalkingVisitor"), 0);
+    EXPECT_TRUE(window.keptTips.empty());
+
+    // To this clerk, from the colleague, with and without a reason: the tip
+    // is kept for the visitor's chat, or shown when that chat is in front.
+    const std::string name = module.findVisitor(SVZContactKey(1, 760))->name();
+    struct Case
+    {
+        std::string reason;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"", "客服@@将该访客@@转交给您。|小王|" + name},
+        {"下班", "客服@@因@@事由已将该访客@@转交给您。|小王|下班|" + name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const size_t before = window.keptTips.size() + window.tips.size();
+        CVZTransferClerkNotifyCommand here = away;
+        here.setFrom(SVZContactKey(0, 5002));
+        here.setHandingClerk(SVZContactKey(0, 5002));
+        here.setReceivingClerk(kOwnKey);
+        here.setReason(c.reason);
+        push(here, SVZContactKey(0, 5002));
+        ASSERT_TRUE(waitFor([&] { return window.keptTips.size() + window.tips.size() > before; }));
+        const std::vector<std::string>& shown = window.tips.empty() ? window.keptTips : window.tips;
+        EXPECT_EQ(shown.back(), c.tip);
+        EXPECT_EQ(module.findVisitor(SVZContactKey(1, 760))->lastClerkId(), 9002);
+    }
+    EXPECT_EQ(window.keptTips.size(), 1u) << "the first transfer's tip waits for the chat";
+}
+
+TEST_F(CommandReception, InvitationLimitIsShownOnlyInTheChatInFront)
+{
+    for (int id : {770, 771}) {
+        push(signInNotice(id, 12), SVZContactKey(1, id));
+        ASSERT_TRUE(waitFor([&] { return known(id); }));
+    }
+    managers->chatting().setCurrentChat(SVZContactKey(1, 770));
+    ASSERT_TRUE(managers->chatting().isCurrentChat(SVZContactKey(1, 770)));
+    for (int id : {771, 770}) {
+        CVZInviteReplyNotifyCommand reply;
+        reply.setTo(kOwnKey);
+        reply.setFrom(SVZContactKey(1, id));
+        reply.setReply(2);
+        push(reply, SVZContactKey(1, id));
+        ASSERT_TRUE(waitFor([&] { return module.findVisitor(SVZContactKey(1, id))->state() == 3; }));
+    }
+    EXPECT_EQ(window.inviteReplies, std::vector<std::string>{CVZMessageReceiveClient::kInviteLimitText});
+}

@@ -28,7 +28,7 @@ using vzrpc::CVZBaseWebSite;
 
 namespace {
 
-const char* const kToken = "tok";
+const char* const kAuxToken = "tok";
 
 class AuxiliaryReplies : public vztest::SharedServerTest<vztest::RpcService>
 {
@@ -84,7 +84,7 @@ TEST_F(AuxiliaryReplies, GroupMemberSummariesArriveInArrayOrderAndNoArrayGivesNo
                 ++fired;
                 got = list;
             });
-        ASSERT_TRUE(perCase.checkoutClerkGroupMemInfo(kToken));
+        ASSERT_TRUE(perCase.checkoutClerkGroupMemInfo(kAuxToken));
         ASSERT_TRUE(waitFor(fired));
         std::vector<std::pair<int, std::string>> read;
         for (const auto& record : got)
@@ -160,11 +160,11 @@ TEST_F(AuxiliaryReplies, ListsAfterTheGroupListAndTheCountsAreReadIntoTheirRecor
             EXPECT_EQ(groups[0].groupid, 601);
             EXPECT_EQ(groups[0].membernum, 2);
         });
-    ASSERT_TRUE(site.checkClerkGroupInfoList(kToken));
-    ASSERT_TRUE(site.checkGroupShowMemNumList(kToken));
-    ASSERT_TRUE(site.checkQuestionNumList(kToken));
-    ASSERT_TRUE(site.checkpageVisitorInfoCountList(kToken, 1, 10));
-    ASSERT_TRUE(site.checkoutFreFileGroupInfoList(kToken));
+    ASSERT_TRUE(site.checkClerkGroupInfoList(kAuxToken));
+    ASSERT_TRUE(site.checkGroupShowMemNumList(kAuxToken));
+    ASSERT_TRUE(site.checkQuestionNumList(kAuxToken));
+    ASSERT_TRUE(site.checkpageVisitorInfoCountList(kAuxToken, 1, 10));
+    ASSERT_TRUE(site.checkoutFreFileGroupInfoList(kAuxToken));
     ASSERT_TRUE(waitFor(fired, 5));
 }
 
@@ -204,8 +204,8 @@ TEST_F(AuxiliaryReplies, ContactItemsNoticesAndTheWebHostComeBackWhole)
         EXPECT_EQ(host.customhost, "");
         EXPECT_EQ(err, 7);
     });
-    ASSERT_TRUE(site.getContactItemList(kToken));
-    ASSERT_TRUE(site.getNoticeClerkList(kToken, 1));
+    ASSERT_TRUE(site.getContactItemList(kAuxToken));
+    ASSERT_TRUE(site.getNoticeClerkList(kAuxToken, 1));
     vzrpc::CVZBaseWebHost sent;
     sent.websiteid = 3;
     ASSERT_TRUE(site.getWebHost(sent));

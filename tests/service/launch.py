@@ -280,6 +280,7 @@ class Launcher:
         self.web = web_services.WebServicesServer(("127.0.0.1", 0))
         self.web.state.listener = self._on_web
         self.web.state.token_valid = self.token_uid_known
+        self.web.state.signing_key = KEYS["ApiSigningKey"]
         self.web.state.mini_flags = self.world.mini_window_flags
         self.web.state.site_phrases = self.world.website_phrase_groups
         self.web.state.sentences.key = KEYS["ApiSigningKey"]
@@ -304,6 +305,7 @@ class Launcher:
         if not self.message_servers:
             raise RuntimeError(f"no UDP port free on {', '.join(MESSAGE_HOSTS)}: {last_error}")
         for server in self.message_servers:
+            server.siblings = [other for other in self.message_servers if other is not server]
             server.listener = self._message_listener(server)
             server.sign_in_hook = self._sign_in_hook
             server.pulse_hook = self._pulse_hook
@@ -552,7 +554,10 @@ class Launcher:
 
     def _on_web(self, entry: Dict[str, Any]) -> None:
         kind = entry["query"].get("a") or entry["path"]
-        self.events.add("web", kind, {"path": entry["path"], "query": entry["query"], "form": entry["form"]})
+        fields = {"path": entry["path"], "query": entry["query"], "form": entry["form"]}
+        if "wechat" in entry:
+            fields["wechat"] = entry["wechat"]
+        self.events.add("web", kind, fields)
 
     # ------------------------------------------------------------ control
 

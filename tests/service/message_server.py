@@ -225,6 +225,9 @@ class Party:
     session: int
     text: str
     value: int
+    # When the party signed in (monotonic): of two servers that both list a
+    # clerk, the later sign-in is the live one.
+    since: float = field(default_factory=time.monotonic)
 
 
 @dataclass
@@ -308,6 +311,10 @@ class MessageServer:
         self.sign_in_hook: Optional[Callable[["MessageServer", ContactKey, str, Address], Optional[Dict[str, Any]]]] = None
         self.pulse_hook: Optional[Callable[["MessageServer", ContactKey, Address], Optional[Dict[str, Any]]]] = None
         self._calls: "queue.Queue[Tuple[Callable[[], Any], threading.Event, List[Any]]]" = queue.Queue()
+        # The other servers of one service (set by a host program; survives
+        # reset): a message for a clerk signed in at one of them goes there,
+        # so that two clerks of a company reach each other wherever they are.
+        self.siblings: List["MessageServer"] = []
         self.reset()
 
     @property
@@ -427,6 +434,14 @@ class MessageServer:
             raise box[0]
         return box[1] if len(box) > 1 else None
 
+    def post_in_loop(self, action: Callable[[], Any]) -> None:
+        """Runs action later on the server's own thread, without waiting for it
+        (at once when the server has no thread of its own)."""
+        if self._thread is None or not self._thread.is_alive() or threading.current_thread() is self._thread:
+            action()
+            return
+        self._calls.put((action, threading.Event(), []))
+
     def _run_calls(self) -> None:
         while True:
             try:
@@ -542,8 +557,15 @@ class MessageServer:
         foreign: bool = False,
         second: bool = False,
     ) -> str:
-        """Passes one message on: to a signed-in party, a visitor, or the offline store."""
+        """Passes one message on: to a signed-in party (here or at a sibling
+        server), a visitor, or the offline store."""
         party = self.parties.get(receiver)
+        home = self.home_of(receiver, party)
+        if home is not None:
+            home.post_in_loop(lambda: home.deliver(sender, receiver, body, message_id, receipt, number, flag,
+                                                   package_receiver, foreign, second))
+            self._tell("forward", {"from": key_json(sender), "to": key_json(receiver), "host": home.host})
+            return "forwarded"
         if party is not None:
             relay_key = f"{message_id}>{receiver.kind}:{receiver.id}"
             entry = self.relays.setdefault(relay_key, {"sent": 0, "acked": 0, "failed": 0})
@@ -566,12 +588,24 @@ class MessageServer:
             duplicate = message_id > UNIQUE_ID_FLOOR and message_id in visitor.seen_ids
             if message_id > UNIQUE_ID_FLOOR:
                 visitor.seen_ids.add(message_id)
-            entry = {"from": key_json(sender), "message_id": message_id, "duplicate": duplicate}
+            entry = {"from": key_json(sender), "message_id": message_id, "duplicate": duplicate,
+                     "receipt": receipt, "flag": flag}
             entry.update(decode_body(body, sender))
             visitor.inbox.append(entry)
             return "visitor"
         self.offline.setdefault(receiver, []).append(StoredMessage(sender, 0, receipt, flag, body))
         return "stored"
+
+    def home_of(self, receiver: ContactKey, party: Optional[Party]) -> Optional["MessageServer"]:
+        """The sibling server where a clerk signed in later than here, else None."""
+        if receiver.kind == wire.VISITOR:
+            return None
+        best, since = None, party.since if party is not None else float("-inf")
+        for sibling in self.siblings:
+            other = sibling.parties.get(receiver)  # a read of another thread's dict: atomic
+            if sibling is not self and other is not None and other.since > since:
+                best, since = sibling, other.since
+        return best
 
     # ----------------------------------------------------------- requests
 
@@ -760,10 +794,16 @@ class MessageServer:
             self.reply(peer, package, STATUS_INVALID_SESSION)
             return
         if original is not None and ident is not None:
-            target = self.parties.get(original.as_key())
-            if target is not None:
-                self.send_package(target.address, RECEIPT, [sender.to_param(), Param.of_int64(ident.as_int64())])
+            self.pass_receipt(sender, original.as_key(), ident.as_int64())
         self.reply(peer, package, 0)
+
+    def pass_receipt(self, sender: ContactKey, receiver: ContactKey, message_id: int) -> None:
+        target = self.parties.get(receiver)
+        home = self.home_of(receiver, target)
+        if home is not None:
+            home.post_in_loop(lambda: home.pass_receipt(sender, receiver, message_id))
+        elif target is not None:
+            self.send_package(target.address, RECEIPT, [sender.to_param(), Param.of_int64(message_id)])
 
     def _plain_ok(self, package: Package, sender: ContactKey, peer: Address) -> None:
         self.reply(peer, package, 0)
@@ -832,7 +872,8 @@ class Control:
     resign {to, host?, session?}, contact_notice {to, key},
     store_offline {to, from, count?, tag?, fields?}, offline {to},
     visitor_send {visitor, to, tag, fields?, times?},
-    visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor}.
+    visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor} (each entry: from, message_id, duplicate,
+    receipt, flag and the decoded command).
     """
 
     def __init__(self, server: MessageServer):

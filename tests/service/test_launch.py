@@ -207,6 +207,35 @@ class LauncherTest(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, "not signed in"):
             self.service.call("resign")
 
+    def test_two_clerks_of_the_company_reach_each_other_on_any_server(self) -> None:
+        demo = self.login()["token"]
+        lihua = self.login("lihua", "lihua-pass")["token"]
+        lihua_uid = self.d["account"]["uid"] + 1
+        self.assertEqual(lihua_uid, 5002)
+        cases = [("one server", "127.0.0.1", "127.0.0.1"), ("two servers", "127.0.0.1", "127.0.0.3")]
+        for n, (label, host_a, host_b) in enumerate(cases):
+            with self.subTest(label):
+                a, _ = self.sign_in(host_a, demo)
+                b, reply = self.sign_in(host_b, lihua, lihua_uid)
+                self.assertEqual(reply.status, 0)
+                ident = 61_000_000 + 10 * n
+                self.assertEqual(a.reply_to(a.send_text(b.key, "请接待这位访客", ident)).status, 0)
+                self.assertTrue(b.pump(lambda: any(p.type == 3 for p in b.packages)))
+                message = next(p for p in b.packages if p.type == 3)
+                self.assertEqual(message.param(0, ParamType.CONTACT_KEY).as_key(), a.key)
+                plain = CIPHER.decipher(message.param(4).value, str(a.key.id))
+                self.assertEqual(decode_command(plain).text, "请接待这位访客")
+                # The receipt goes back the same way, and the answer too.
+                b.reply_to(b.request(6, b.key.to_param(), Param.of_int64(b.session), a.key.to_param(),
+                                     Param.of_int64(ident)))
+                self.assertTrue(a.pump(lambda: any(p.type == 6 for p in a.packages)))
+                b.reply_to(b.send_text(a.key, "好的", ident + 1))
+                self.assertTrue(a.pump(lambda: any(p.type == 3 for p in a.packages)))
+                self.service.wait(since=self.mark, service="message_server", kind="message", host=host_b,
+                                  **{"from": [0, lihua_uid]}, to=[0, world.DEMO_UID])
+                for client in (a, b):
+                    client.reply_to(client.request(2, client.key.to_param(), Param.of_int64(client.session)))
+
     # ---- remote API world
 
     def test_world_answers_the_clerk_record_and_keeps_state_changes(self) -> None:

@@ -78,6 +78,38 @@ class UserCentreTest(unittest.TestCase):
         self.assertEqual(base64.b64decode(record["parts"][-1]["data"]), b"\x00\x01PNG")
         self.assertEqual(record["parts"][-1]["content_type"], "/image/jpeg")
 
+    def upload(self, file_name: str, data: bytes) -> bytes:
+        boundary = "b0uNdArY"
+        parts = [("myaction", CIPHER.encipher(b"postimg").encode()), ("key", user_centre.DEFAULT_TOKEN.encode())]
+        body = b""
+        for name, value in parts:
+            body += f'--{boundary}\r\nContent-Disposition: form-data; name="{name}"\r\n\r\n'.encode() + value + b"\r\n"
+        body += (f'--{boundary}\r\nContent-Disposition: form-data; name="uploadfile"; filename="{file_name}"\r\n'
+                 "Content-Type: application/octet-stream\r\n\r\n").encode() + data + f"\r\n--{boundary}--\r\n".encode()
+        return self.post(body, f"multipart/form-data; boundary={boundary}")
+
+    def test_uploaded_bytes_are_served_back_unchanged(self) -> None:
+        self.post(self.login_body("clerk1", "secret"))
+        cases = [
+            ("every byte value", "all.bin", bytes(range(256)) * 3),
+            ("line ends of every kind", "lines.txt", b"a\r\nb\nc\r\r\n\r\n--b0uNdAr\r\n"),
+            ("an empty file", "empty.png", b""),
+            ("a picture in a folder", "C:\\pics\\\xe5\x9b\xbe.jpg".encode().decode("utf-8"), b"\xff\xd8\xff\xe0JFIF\x00" * 50),
+        ]
+        paths = []
+        for name, file_name, data in cases:
+            with self.subTest(name):
+                reply = self.upload(file_name, data)
+                path = user_centre.re.search(r'filepath="([^"]*)"', reply.decode()).group(1)
+                paths.append(path)
+                self.assertNotIn("\\", path)  # a bare name under the upload's folder
+                url = f"http://127.0.0.1:{self.server.port}" + quote_from_bytes(path.encode(), safe="/")
+                with urllib.request.urlopen(url, timeout=5) as got:
+                    self.assertEqual(got.read(), data)
+        stored = user_centre.handle_command(self.server, {"cmd": "uploads"})["files"]
+        self.assertEqual(sorted(stored), sorted(paths))
+        self.assertEqual(base64.b64decode(stored[paths[0]]), cases[0][2])
+
     def test_control_commands(self) -> None:
         reply = user_centre.handle_command(self.server, {"cmd": "script", "action": "*", "actions": [{"kind": "garbage"}]})
         self.assertEqual(reply, {"ok": True})

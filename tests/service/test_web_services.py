@@ -42,6 +42,44 @@ class WebServicesTest(unittest.TestCase):
         _, log = self.get("/control/log")
         self.assertEqual(json.loads(log)[0]["form"]["content"], "你好")
 
+    def wechat(self, path="/index.php/wechat/client.php", key=web_services.DEFAULT_SIGNING_KEY, **fields):
+        ids = {"clerkid": 9001, "companyid": 301, "visitorid": 70101, "websiteid": 11}
+        ids.update(fields.pop("ids", {}))
+        numbers = [int(v) if str(v).isdigit() else 0 for v in ids.values()]
+        form = dict(ids, signature=web_services.wechat_signature(key, *numbers))
+        form.update(fields)
+        _, body = self.get(path, urllib.parse.urlencode(form).encode())
+        return ET.fromstring(body).find("errorInfo/errcode").text
+
+    def test_wechat_route_takes_only_signed_posts(self):
+        cases = [
+            ("a signed message", {"msgcontent": "你好 clerk"}, "0", "ok"),
+            ("the end of a dialogue", {"act": "ENDDIALOG"}, "0", "ok"),
+            ("the short path", {"path": "/wechat/client.php", "msgcontent": "x"}, "0", "ok"),
+            ("another key", {"key": "000000000000", "msgcontent": "x"}, "40003", "bad_signature"),
+            ("a signature over other ids", {"signature": web_services.wechat_signature(
+                web_services.DEFAULT_SIGNING_KEY, 9001, 301, 70102, 11), "msgcontent": "x"}, "40003", "bad_signature"),
+            ("neither text nor act", {}, "40002", "bad_form"),
+            ("an id that is no number", {"ids": {"visitorid": "7x"}, "msgcontent": "x"}, "40002", "bad_form"),
+        ]
+        for name, fields, code, verdict in cases:
+            with self.subTest(name):
+                self.get("/control/reset")
+                self.assertEqual(self.wechat(**fields), code)
+                _, posts = self.get("/control/wechat_posts")
+                self.assertEqual(json.loads(posts)[-1]["verdict"], verdict)
+
+    def test_wechat_post_keeps_the_text_and_can_be_refused(self):
+        self.assertEqual(self.wechat(msgcontent="a+b 你好&c=d"), "0")
+        _, posts = self.get("/control/wechat_posts")
+        post = json.loads(posts)[0]
+        self.assertEqual((post["clerkid"], post["visitorid"], post["text"]), (9001, 70101, "a+b 你好&c=d"))
+        self.server.state.signing_key = "abcdefabcdef"  # a host program's own key
+        self.assertEqual(self.wechat(msgcontent="x"), "40003")
+        self.assertEqual(self.wechat(key="abcdefabcdef", msgcontent="x"), "0")
+        self.get("/control/wechat?errcode=45015&errmsg=")  # the service's own refusal of a signed post
+        self.assertEqual(self.wechat(key="abcdefabcdef", msgcontent="x"), "45015")
+
     def test_faults_apply_to_the_next_requests(self):
         self.get("/control/fault?mode=500&count=1")
         with self.assertRaises(urllib.error.HTTPError) as raised:

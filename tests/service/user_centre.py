@@ -6,9 +6,11 @@ action and its own parameters enciphered with the keyed text cipher (default
 key) and URL-encoded, "uip", "mcfgid" and "key" (the URL-encoded token) as
 they are, and "sign": the upper-case hex MD5 of the enciphered parameters'
 names, each followed by its plain value, in ascending byte order of the names.
-A multipart form is an upload ("postimg"). The reply is an XML document with a
+A multipart form is an upload ("postimg"): the service keeps the file's bytes
+and answers its path "/upload/N/NAME"; a GET of that path serves the bytes
+back. The reply is an XML document with a
 "data" root, enciphered with the same cipher. A GET (any path) is the
-open-module request; its reply is plain XML:
+open-module request (except for a stored upload's path); its reply is plain XML:
 <data><errorInfo no="0" message="" cfgid="N"/></data>.
 
 Every call is recorded (path, method, parameters in order with their raw and
@@ -35,6 +37,7 @@ stdin line, answering each with one JSON line:
      "token": "...", "uid": {name: uid}, "cfgid": n}   (any subset)
     {"cmd": "script", "action": "login" or "*", "actions": [...]}
     {"cmd": "requests"}      every call so far
+    {"cmd": "uploads"}       {"files": {path: base64 of the stored bytes}}
     {"cmd": "reset"}         forgets calls, scripts and sessions; the default config again
     {"cmd": "quit"}
 """
@@ -150,6 +153,7 @@ class UserCentreState:
         self.scripts: Dict[str, Deque[Dict[str, Any]]] = collections.defaultdict(collections.deque)
         self.sessions: Dict[str, int] = {}
         self.uploads = 0
+        self.stored: Dict[str, bytes] = {}
 
     def configure(self, command: Dict[str, Any]) -> None:
         for name in ("accounts", "users", "rights", "modules", "token", "cfgid", "digest_passwords", "fresh_tokens",
@@ -217,13 +221,15 @@ class UserCentreState:
             return sent.lower() == hashlib.md5(stored.encode("utf-8")).hexdigest()
         return sent == stored
 
-    def upload_answer(self, fields: Dict[str, bytes], file_name: str) -> str:
+    def upload_answer(self, fields: Dict[str, bytes], file_name: str, data: bytes = b"") -> str:
         with self.lock:
             if fields.get("key", b"").decode("utf-8", "replace") not in self.sessions:
                 return document(element("errorInfo", {"message": "请先登录。"}))
             self.uploads += 1
             base = file_name.replace("\\", "/").rsplit("/", 1)[-1]
-            return document(element("postimg", {"filepath": f"/upload/{self.uploads}/{base}"}))
+            path = f"/upload/{self.uploads}/{base}"
+            self.stored[path] = data
+            return document(element("postimg", {"filepath": path}))
 
 
 def parse_form(body: bytes, cipher: textcodec.TextCipher) -> Tuple[List[Dict[str, Any]], Dict[str, bytes], bool]:
@@ -296,6 +302,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self) -> None:
         state = self.server.state
+        with state.lock:
+            stored = state.stored.get(unquote_to_bytes(urlsplit(self.path).path).decode("utf-8", "replace"))
+        if stored is not None:
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(stored)))
+            self.end_headers()
+            self.wfile.write(stored)
+            self.wfile.flush()
+            return
         record = {"method": "GET", "path": self.path, "action": "openmodule",
                   "query": urlsplit(self.path).query}
         with state.lock:
@@ -322,7 +338,8 @@ class Handler(BaseHTTPRequestHandler):
                 state.requests.append(record)
             self.record = record
             name = files[0]["filename"] if files else ""
-            default = lambda: state.upload_answer(fields, name)  # noqa: E731
+            data = base64.b64decode(files[0]["data"]) if files else b""
+            default = lambda: state.upload_answer(fields, name, data)  # noqa: E731
         else:
             params, plain, sign_ok = parse_form(body, state.cipher)
             action = plain.get("myaction", b"").decode("utf-8", "replace")
@@ -412,6 +429,9 @@ def handle_command(server: UserCentreServer, command: Dict[str, Any]) -> Dict[st
     if cmd == "requests":
         with state.lock:
             return {"requests": list(state.requests)}
+    if cmd == "uploads":
+        with state.lock:
+            return {"files": {path: base64.b64encode(data).decode("ascii") for path, data in state.stored.items()}}
     if cmd == "reset":
         with state.lock:
             state.defaults()

@@ -22,6 +22,12 @@ Endpoints (replies are small XML documents with the root "data"):
          one-time upload sync_group, sync_phrase; signature and time checked
     GET  /index.php?c=ApiClient&a=getFrequentPhrase&cfgid=N&companyid=C&webid=W
          the web site's sentence groups and sentences (in a launcher: the world's)
+    POST /index.php/wechat/client.php   (also /wechat/client.php; form body)
+         the clerk's WeChat post: clerkid, companyid, visitorid, websiteid,
+         signature = MD5 hex of "%d%d%s%d%d" (clerkid, companyid, the API
+         signing key, visitorid, websiteid), then msgcontent=TEXT or
+         act=ENDDIALOG. Answers errorInfo with errcode 0 when the signature
+         holds, else errcode 40003 (and the post is kept as refused).
     GET  /files/NAME         the bytes of a stored file; 404 when unknown
 
 Control (GET, for the tests):
@@ -32,6 +38,7 @@ Control (GET, for the tests):
         refuse (errorInfo), close (no reply), redirect (302 without body),
         raw (status 200 and the text of &body=)
     /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
+    /control/wechat_posts                JSON list of the WeChat posts seen
     /control/mini?webid=W&enable=E       a web site's mini-window flag
     /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
     /control/sentences?user=U            JSON of the user's personal sentences
@@ -43,6 +50,7 @@ Control (GET, for the tests):
 from __future__ import annotations
 
 import argparse
+import hashlib
 import json
 import socket
 import sys
@@ -59,6 +67,36 @@ except ImportError:  # run as a program
     import sentences  # type: ignore[no-redef]
 
 TOKEN = "tok+en/="
+# The web API's signing key when no host program sets another (config.xml's
+# ApiSigningKey of the launcher's program folder holds the same value).
+DEFAULT_SIGNING_KEY = "5e0a1c7b93d4"
+WECHAT_PATHS = ("/index.php/wechat/client.php", "/wechat/client.php")
+WECHAT_BAD_SIGNATURE = ("40003", "签名错误")
+WECHAT_BAD_FORM = ("40002", "参数错误")
+
+
+def wechat_signature(key: str, clerk_id: int, company_id: int, visitor_id: int, website_id: int) -> str:
+    text = "%d%d%s%d%d" % (clerk_id, company_id, key, visitor_id, website_id)
+    return hashlib.md5(text.encode("utf-8")).hexdigest()
+
+
+def check_wechat_post(key: str, form: Dict[str, str]) -> Dict[str, object]:
+    """The post as the service reads it: ids, text or act, and a verdict
+    ("ok", "bad_form" or "bad_signature")."""
+    post: Dict[str, object] = {"text": form.get("msgcontent"), "act": form.get("act")}
+    try:
+        ids = [int(form[name]) for name in ("clerkid", "companyid", "visitorid", "websiteid")]
+    except (KeyError, ValueError):
+        post["verdict"] = "bad_form"
+        return post
+    post.update(zip(("clerkid", "companyid", "visitorid", "websiteid"), ids))
+    if form.get("msgcontent") is None and form.get("act") != "ENDDIALOG":
+        post["verdict"] = "bad_form"
+    elif form.get("signature", "") != wechat_signature(key, *ids):
+        post["verdict"] = "bad_signature"
+    else:
+        post["verdict"] = "ok"
+    return post
 
 
 def pattern(size: int) -> bytes:
@@ -87,6 +125,7 @@ class State:
         # site_phrases(id) answers a web site's sentence groups, None when unknown.
         self.site_phrases = None
         self.sentences = sentences.SentenceBook()
+        self.signing_key = DEFAULT_SIGNING_KEY
         self.reset()
 
     def reset(self) -> None:
@@ -95,6 +134,7 @@ class State:
         self.fault_count = -1
         self.fault_skip = 0
         self.wechat_error: Optional[Tuple[str, str]] = None
+        self.wechat_posts: List[Dict[str, object]] = []
         self.mini: Dict[int, int] = {}
         self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
         self.log: List[Dict[str, object]] = []
@@ -152,7 +192,10 @@ class Handler(BaseHTTPRequestHandler):
             self.control(url.path[len("/control/"):], query)
             return
         form = {k: v[-1] for k, v in parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True).items()}
-        entry = {"method": self.command, "path": url.path, "query": query, "form": form}
+        entry: Dict[str, object] = {"method": self.command, "path": url.path, "query": query, "form": form}
+        if url.path in WECHAT_PATHS:
+            # Judged before anyone hears of it, so that the event says whether it would be taken.
+            entry["wechat"] = check_wechat_post(state.signing_key, form)
         with state.lock:
             state.log.append(entry)
         if state.listener is not None:
@@ -165,6 +208,8 @@ class Handler(BaseHTTPRequestHandler):
             return
         if url.path in ("/index.php", "/") and query.get("c") == "ApiClient":
             self.api(query.get("a", ""), query, form)
+        elif url.path in WECHAT_PATHS:
+            self.wechat_post(entry["wechat"])  # type: ignore[arg-type]
         elif url.path.startswith("/files/"):
             self.send_file(url.path[len("/files/"):])
         else:
@@ -241,6 +286,19 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.reply(200, error_info("unknown action"))
 
+    def wechat_post(self, post: Dict[str, object]) -> None:
+        state = self.server.state
+        with state.lock:
+            state.wechat_posts.append(post)
+            error = state.wechat_error
+        if post["verdict"] == "bad_signature":
+            error = WECHAT_BAD_SIGNATURE
+        elif post["verdict"] == "bad_form":
+            error = WECHAT_BAD_FORM
+        code, message = error if error is not None else ("0", "")
+        self.reply(200, ("<data><errorInfo><errcode>%s</errcode><errmsg>%s</errmsg></errorInfo></data>"
+                         % (escape(code), escape(message))).encode())
+
     def send_file(self, name: str) -> None:
         with self.server.state.lock:
             entry = self.server.state.files.get(name)
@@ -282,6 +340,8 @@ class Handler(BaseHTTPRequestHandler):
                 state.sentences.set_upload_due(int(query.get("user", 0)), query.get("due", "1") == "1")
             elif action == "log":
                 body = json.dumps(state.log).encode()
+            elif action in ("log", "wechat_posts"):
+                body = json.dumps(state.log if action == "log" else state.wechat_posts).encode()
                 self.reply(200, body, "application/json")
                 return
             elif action == "reset":

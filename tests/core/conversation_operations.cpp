@@ -1,0 +1,284 @@
+// The controller's conversation operations and the main window's handler
+// with the real work managers and a main window that records its tips and
+// notices. No service: what goes to the message server is dropped by a
+// session that never signed in, and remote calls fail at once.
+#include "VZClerkWorkManagerSet.h"
+#include "VZOnlineClerkClient.h"
+#include "VZOnlineClerkMainDialogHandler.h"
+#include "VZOnlineClerkModule.h"
+
+#include "../managers/recording_main_dialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int kStateTalking = 2;
+
+// Keeps the texts of tips and notices.
+class TipWindow : public NameRecordingMainDialog
+{
+public:
+    int showTipInfo(int32_t kind, int32_t, std::string format, ...) override
+    {
+        std::string line = std::to_string(kind) + " " + format;
+        va_list args;
+        va_start(args, format);
+        for (const char* text = va_arg(args, const char*); text && std::strcmp(text, "end") != 0;
+             text = va_arg(args, const char*))
+            line += "|" + std::string(text);
+        va_end(args);
+        tips.push_back(line);
+        return 0;
+    }
+    int showChatNotice(int32_t, int32_t id, int32_t type, std::string text, std::string) override
+    {
+        notices.push_back(std::to_string(id) + " " + std::to_string(type) + " " + text);
+        return 0;
+    }
+    int onFileSent(std::string name) override
+    {
+        sentFiles.push_back(name);
+        return 0;
+    }
+    int isWindowShown() override { return 1; }
+
+    std::vector<std::string> tips;
+    std::vector<std::string> notices;
+    std::vector<std::string> sentFiles;
+};
+
+vzuibase::CVZDialogBase* makeTipWindow()
+{
+    return new TipWindow;
+}
+
+class ConversationOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &makeTipWindow);
+        client = std::make_unique<CVZOnlineClerkClient>();
+        module = &client->clerkModule();
+        auto owned = std::make_unique<CVZClerkWorkManagers>(module);
+        managers = owned.get();
+        module->setWorkManagers(std::move(owned));
+        CVZUserInfo user;
+        user.setKey(0, 5001);
+        module->setUserInfo(user);
+        ASSERT_EQ(client->createMainDialog(), 0);
+        window = dynamic_cast<TipWindow*>(client->mainDialog());
+        ASSERT_NE(window, nullptr);
+        managers->setMainDialog(window);
+    }
+
+    void TearDown() override
+    {
+        managers->setMainDialog(nullptr);
+        delete window; // its handler goes with it and tells the controller
+        client.reset();
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), nullptr);
+    }
+
+    // A listed visitor; served by this clerk (whose own record has not
+    // arrived, so its clerk id is the initial -1) when talking.
+    TVZVisitorRefer visitor(int id, int state, int receptionClerkId = -1)
+    {
+        TVZVisitorRefer v;
+        v->setKey(1, id);
+        v->setName("访客" + std::to_string(id));
+        v->setState(state);
+        v->setReceptionClerkId(receptionClerkId);
+        v->setWebsiteId(301);
+        managers->visitors().addVisitor(v);
+        return managers->findVisitor(SVZContactKey(1, id));
+    }
+
+    std::set<int> productIds(int visitorId)
+    {
+        std::set<int> ids;
+        for (const CVZProduct& p : client->visitorProducts(visitorId))
+            ids.insert(p.id());
+        return ids;
+    }
+
+    IVZOnlineClerkMainDialogHandler* handler()
+    {
+        return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler());
+    }
+
+    std::unique_ptr<CVZOnlineClerkClient> client;
+    CVZOnlineClerkModule* module = nullptr;
+    CVZClerkWorkManagers* managers = nullptr;
+    TipWindow* window = nullptr;
+};
+
+TEST_F(ConversationOperations, TransferIsRefusedUnlessThisClerkServesTheVisitorInConversation)
+{
+    struct Case
+    {
+        const char* what;
+        int state;
+        int receptionClerkId;
+    };
+    const Case cases[] = {{"browsing", 1, -1}, {"served by a colleague", kStateTalking, 9002}};
+    int id = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->tips.clear();
+        visitor(++id, c.state, c.receptionClerkId);
+        EXPECT_EQ(client->transferVisitor(SVZContactKey(0, 5002), SVZContactKey(1, id), "", "王五"), -1);
+        ASSERT_EQ(window->tips.size(), 1u);
+        EXPECT_EQ(window->tips[0], std::string("2 ") + CVZOnlineClerkClient::kTransferRefusedTip);
+        EXPECT_EQ(managers->transferred().visitorsOf(SVZContactKey(0, 5002)).size(), 0u);
+    }
+}
+
+TEST_F(ConversationOperations, TransferNamesAListedColleagueByNickAndAnUnlistedOneByTheGivenName)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 5002);
+    colleague->setClerkId(9002);
+    colleague->setNickName("小王");
+    managers->clerks().addOrUpdateClerk(colleague);
+
+    struct Case
+    {
+        SVZContactKey target;
+        const char* tip;
+        int receptionAfter; // -1: left to the chat records' held transfer
+    };
+    const Case cases[] = {
+        {SVZContactKey(0, 5002), "0 您已经把访客@@转交给客服@@，不能再继续给该访客发送信息。|访客801|小王",
+         9002},
+        {SVZContactKey(0, 5099), "0 您已经把访客@@转交给员工@@，不能再继续给该访客发送信息。|访客802|王五",
+         -1},
+    };
+    int id = 800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        window->tips.clear();
+        TVZVisitorRefer v = visitor(++id, kStateTalking);
+        ASSERT_EQ(managers->chatting().setCurrentChat(v->key()), 0);
+        EXPECT_EQ(client->transferVisitor(c.target, v->key(), "", "王五"), 0);
+        ASSERT_EQ(window->tips.size(), 1u);
+        EXPECT_EQ(window->tips[0], c.tip);
+        if (c.receptionAfter != -1) {
+            EXPECT_EQ(v->receptionClerkId(), c.receptionAfter);
+        }
+        EXPECT_EQ(managers->transferred().visitorsOf(c.target), std::vector<SVZContactKey>{v->key()});
+    }
+
+    // Not in front: no tip, yet the target is remembered.
+    window->tips.clear();
+    TVZVisitorRefer back = visitor(890, kStateTalking);
+    EXPECT_EQ(client->transferVisitor(SVZContactKey(0, 5002), back->key(), "忙", ""), 0);
+    EXPECT_TRUE(window->tips.empty());
+    EXPECT_EQ(managers->transferred().countForClerk(SVZContactKey(0, 5002)), 2);
+}
+
+TEST_F(ConversationOperations, SavingTheCardChangesOnlyTheProductsThatDiffer)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> before;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"one swapped", {801, 802}, {802, 803}},
+        {"unchanged", {801}, {801}},
+        {"all removed", {801, 802, 803}, {}},
+    };
+    int id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SVZContactKey key(1, ++id);
+        visitor(id, 1);
+        for (int product : c.before)
+            managers->products().addVisitorProduct(key, product);
+        std::vector<CVZProduct> chosen;
+        for (int product : c.after) {
+            CVZProduct p;
+            p.setId(product);
+            chosen.push_back(p);
+        }
+        EXPECT_EQ(
+            client->saveVisitorCard(key, "名", "010", "139", "", "", "", "a@b.c", "北京", "公司", "", chosen),
+            0);
+        EXPECT_EQ(productIds(id), std::set<int>(c.after.begin(), c.after.end()));
+    }
+}
+
+TEST_F(ConversationOperations, OpeningAChatMakesItCurrentOnlyWhenTheListTookIt)
+{
+    TVZVisitorRefer known = visitor(950, kStateTalking);
+    EXPECT_EQ(client->openChat(known), 0);
+    EXPECT_TRUE(managers->chatting().isCurrentChat(known->key()));
+
+    TVZVisitorRefer unknown; // not listed: key (-1, -1)
+    const int result = client->openChat(unknown);
+    EXPECT_LT(result, 0);
+    EXPECT_TRUE(managers->chatting().isCurrentChat(known->key())) << "the current chat stays";
+}
+
+TEST_F(ConversationOperations, FileNoticeNeedsAValidKeyAndNamesTheFileInTheChat)
+{
+    TVZFrequentFileRefer file;
+    file->setFileName("价目表.pdf");
+    file->setFileUrl("http://files.example.com/list.pdf");
+    for (const SVZContactKey& bad : {SVZContactKey(-1, 5), SVZContactKey(1, -1)})
+        EXPECT_EQ(client->sendFileNotice(bad, file), -1);
+    EXPECT_TRUE(window->sentFiles.empty());
+    EXPECT_EQ(handler()->sendFileNotice(SVZContactKey(1, 960), file), 0);
+    EXPECT_EQ(window->sentFiles, std::vector<std::string>{"价目表.pdf"});
+}
+
+TEST_F(ConversationOperations, InvitingAVisitorInConversationOnlyShowsTheNotice)
+{
+    visitor(970, kStateTalking, 9002);
+    EXPECT_EQ(handler()->inviteVisitor(SVZContactKey(1, 970)), 0);
+    EXPECT_EQ(window->notices, std::vector<std::string>{std::string("970 2 ") +
+                                                        CVZOnlineClerkMainDialogHandler::kVisitorBusyNotice});
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 970))->state(), kStateTalking);
+}
+
+TEST_F(ConversationOperations, FileThatCannotBeOpenedIsNotSentAndSaysSo)
+{
+    TVZContactRefer contact(*visitor(980, kStateTalking));
+    EXPECT_EQ(handler()->sendFile(contact, "/nonexistent/offer.pdf"), 1);
+    EXPECT_EQ(window->notices, std::vector<std::string>{std::string("980 2 ") +
+                                                        CVZOnlineClerkMainDialogHandler::kOpenFileFailed});
+}
+
+TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameFetchesNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string target = folder.path().toStdString() + "/";
+    visitor(990, kStateTalking);
+    TVZFrequentFileRefer offer;
+    offer->setFileName("../../etc/evil.txt");
+    offer->setFileUrl("file:///etc/passwd");
+    EXPECT_EQ(client->acceptFile(SVZContactKey(1, 990), offer, target + "picked.txt"), 0);
+    for (int i = 0; i < 200 && window->tips.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(window->tips.size(), 1u);
+    EXPECT_EQ(window->tips[0],
+              std::string("2 ") + CVZOnlineClerkMainDialogHandler::kFileReceiveFailed + "(5)。");
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty())
+        << "nothing written for a refused address";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(target + "../../etc/evil.txt")));
+}
+
+} // namespace

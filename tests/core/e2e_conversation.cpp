@@ -1,0 +1,461 @@
+// End to end: conversations of the real client program (headless windows)
+// against the whole simulated service. A visitor's line, its reminders and
+// the conversation list; the clerk's reply and the typing preview; the
+// invitation and its answers; a direct chat; ending a chat and its chat
+// record; every open conversation uploaded when the clerk leaves.
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Scripted visitors of the demo world, off line until a test brings them.
+constexpr int kVisitor = 70101;
+constexpr int kOtherVisitor = 70102;
+// On line in the demo world, browsing web site 301.
+constexpr int kBrowsingVisitor = 70001;
+
+QString words(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+class EndToEndConversation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
+        m_uid = m_service.account().value("uid").toInt();
+        const QString account = m_service.account().value("name").toString();
+        const QString password = m_service.account().value("password").toString();
+        ASSERT_TRUE(m_client.start(m_service.clientEnvironment("a"), {account, password}))
+            << m_client.error().toStdString();
+        ASSERT_TRUE(m_client.waitForRecord("tray.updateMenu(state=3", 0, 5000))
+            << m_client.error().toStdString();
+        const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
+        ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
+        m_host = signIn.value("host").toString();
+        // The online visitors are listed: the managers know the world.
+        ASSERT_TRUE(m_client.waitForRecord("main.addVisitor(1:" + QString::number(kBrowsingVisitor)))
+            << m_client.error().toStdString();
+    }
+
+    // Runs visitor steps of the world (arrive, browse, chat, leave) and waits
+    // until they were all sent.
+    void visitors(const QJsonArray& steps)
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+    }
+    void arrive(int visitor) { visitors({QJsonObject{{"visitor", visitor}, {"do", "arrive"}}}); }
+    void say(int visitor, const QString& text)
+    {
+        visitors({QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", text}}});
+    }
+
+    // One command of a visitor to the clerk, through the server it signed in at.
+    void visitorSends(int visitor, const QString& tag, const QJsonObject& fields)
+    {
+        const QJsonObject command{{"cmd", "visitor_send"},
+                                  {"visitor", visitor},
+                                  {"to", QJsonArray{0, m_uid}},
+                                  {"tag", tag},
+                                  {"fields", fields}};
+        ASSERT_TRUE(m_service.ok({{"cmd", "message_server"}, {"command", command}, {"host", m_host}}))
+            << m_service.error().toStdString();
+    }
+
+    // What the clerk sent a visitor so far (decoded commands).
+    QJsonArray inbox(int visitor)
+    {
+        const QJsonObject answer =
+            m_service.call({{"cmd", "message_server"},
+                            {"command", QJsonObject{{"cmd", "visitor_inbox"}, {"visitor", visitor}}},
+                            {"host", m_host}});
+        return answer.value("answers")
+            .toArray()
+            .at(0)
+            .toObject()
+            .value("answer")
+            .toObject()
+            .value("inbox")
+            .toArray();
+    }
+
+    // The first command with this tag in a visitor's inbox, waiting for it.
+    QJsonObject waitForInbox(int visitor, const QString& tag, int skip = 0)
+    {
+        QJsonObject found;
+        m_service.waitFor(
+            [&](const QJsonObject&) {
+                int seen = 0;
+                for (const QJsonValue& v : inbox(visitor)) {
+                    const QJsonObject entry = v.toObject();
+                    if (entry.value("command").toObject().value("tag").toString() == tag && seen++ == skip) {
+                        found = entry;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            0, 60000);
+        return found;
+    }
+
+    // Remote-API calls of one method from `since` on.
+    QJsonArray calls(const QString& method, int since = 0)
+    {
+        QJsonArray out;
+        for (const QJsonValue& v : m_service.events(since, "remote_api", "call")) {
+            if (v.toObject().value("method").toString() == method)
+                out.append(v);
+        }
+        return out;
+    }
+
+    // Waits until `count` calls of a method were made from `since` on.
+    bool waitForCalls(const QString& method, int count, int since = 0)
+    {
+        const QJsonObject e = m_service.waitFor(
+            [&](const QJsonObject&) { return calls(method, since).size() >= count; }, since, 60000);
+        return !e.isEmpty();
+    }
+
+    QString drive(const QString& line) { return m_client.ask(line); }
+    std::string records() { return m_client.records().join("\n").toStdString(); }
+
+    vztest::SimulatedService m_service;
+    vztest::HeadlessClient m_client;
+    QString m_host;
+    int m_uid = 0;
+};
+
+const QString kV = QString::number(kVisitor);
+
+TEST_F(EndToEndConversation, VisitorLineRemindsPlaysItsSoundAndMarksTheConversationAsNewMessage)
+{
+    // The first conversation comes to the front by itself; the second waits.
+    const QString other = QString::number(kOtherVisitor);
+    visitors({QJsonObject{{"visitor", kVisitor}, {"do", "arrive"}},
+              QJsonObject{{"visitor", kOtherVisitor}, {"do", "arrive"}},
+              QJsonObject{{"visitor", kVisitor}, {"do", "chat"}, {"text", "在吗？"}}});
+    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV)) << records();
+    // The message sound plays at most once in 3 s.
+    ASSERT_EQ(drive("advance 3500 500"), "ok");
+
+    const int from = m_client.records().size();
+    say(kOtherVisitor, "保修期是多久？");
+    ASSERT_TRUE(m_client.waitForRecord("remindBox.setMessage(1:" + other + ", 1, ", from)) << records();
+    EXPECT_GE(m_client.findRecord("sound.play(", from), 0) << records();
+    EXPECT_GE(m_client.findRecord("main.addTalkingVisitor(1:" + other + ", 2)", from), 0) << records();
+    EXPECT_GE(m_client.findRecord("tray.startBlink(7", from), 0) << records();
+    EXPECT_LT(m_client.findRecord("main.showChatRecord(1:" + other, from), 0) << "kept as unread\n"
+                                                                              << records();
+
+    // Opening the chat hands the queued line to the chat panel.
+    const int open = m_client.records().size();
+    EXPECT_EQ(drive("chat-open 1 " + other), "ok 0");
+    const int shown = m_client.findRecord("main.openChat(1:" + other + ", n=1, ", open);
+    ASSERT_GE(shown, 0) << records();
+    EXPECT_TRUE(m_client.records().at(shown).contains("保修期是多久？")) << records();
+}
+
+TEST_F(EndToEndConversation, ClerkReplyReachesTheVisitorAsAResentTextAndTheTypingPreviewReachesTheWindow)
+{
+    arrive(kVisitor);
+    say(kVisitor, "在吗？");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+
+    const int from = m_client.records().size();
+    visitorSends(kVisitor, "INPUTCLE", {{"text", "我想问一下"}});
+    ASSERT_TRUE(m_client.waitForRecord("main.showVisitorInputting(1:" + kV + ", \"我想问一下\")", from))
+        << records();
+
+    const QString reply = "<msg><m t=\"您好，有货。\"/></msg>";
+    EXPECT_EQ(drive("chat-send " + kV + " " + words(reply)), "ok 0");
+    const QJsonObject got = waitForInbox(kVisitor, "SDTXTMSG");
+    ASSERT_FALSE(got.isEmpty()) << m_service.error().toStdString();
+    const QJsonObject command = got.value("command").toObject();
+    EXPECT_EQ(command.value("text").toString(), reply);
+    EXPECT_EQ(command.value("sender").toArray(), (QJsonArray{0, m_uid}));
+    EXPECT_EQ(got.value("flag").toBool(), true) << "the reply goes with the resend flag";
+}
+
+TEST_F(EndToEndConversation, LineWrittenWhileTheSessionIsDownIsReportedAsNotSentAndNothingIsLost)
+{
+    arrive(kVisitor);
+    say(kVisitor, "在吗？");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+
+    // The server restarted: the session waits 20 s for its next sign-in.
+    const int since = m_service.mark();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6})) << m_service.error().toStdString();
+    drive("advance 15100 100");
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, since)
+            .isEmpty())
+        << m_service.error().toStdString();
+    for (int i = 0; i < 20; ++i)
+        drive("advance 1 1");
+
+    const int from = m_client.records().size();
+    EXPECT_EQ(drive("chat-send " + kV + " " + words("<msg><m t=\"稍等\"/></msg>")), "ok 1");
+    EXPECT_TRUE(m_client.waitForRecord(
+        "main.showChatNotice(1, " + kV + ", 2, \"连接已断开，消息未发送，请稍后重发。\"", from))
+        << records();
+
+    // Back on line, the same line goes out and reaches the visitor once.
+    drive("advance 20500 100");
+    ASSERT_FALSE(m_service
+                     .waitFor(
+                         [](const QJsonObject& e) {
+                             return e.value("service").toString() == "message_server" &&
+                                    e.value("kind").toString() == "sign_in";
+                         },
+                         since, 60000, [&]() { m_client.ask("advance 10 10"); })
+                     .isEmpty())
+        << m_service.error().toStdString();
+    QString answer;
+    for (int i = 0;
+         i < 200 && (answer = drive("chat-send " + kV + " " + words("<msg><m t=\"稍等\"/></msg>"))) != "ok 0";
+         ++i)
+        drive("advance 10 10");
+    EXPECT_EQ(answer, "ok 0");
+    const QJsonObject got = waitForInbox(kVisitor, "SDTXTMSG");
+    ASSERT_FALSE(got.isEmpty());
+    int copies = 0;
+    for (const QJsonValue& v : inbox(kVisitor))
+        copies += v.toObject().value("command").toObject().value("text").toString().contains("稍等");
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(EndToEndConversation, VisitorsFileOfferIsSavedUnderItsBareNameBesideAnExistingFileByteForByte)
+{
+    constexpr int kSize = 70000;
+    ASSERT_TRUE(m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=offer.bin&size=70000"}}))
+        << m_service.error().toStdString();
+    QUrl web(m_service.description().value("urls").toObject().value("web").toString());
+    web.setPath("/files/offer.bin");
+    const QString url = web.toString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile existing(folder.filePath("offer.bin"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the clerk's own file");
+    existing.close();
+
+    arrive(kVisitor);
+    say(kVisitor, "我发个文件给你");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+    // The offer names a path; only its last part may count.
+    const int from = m_client.records().size();
+    visitorSends(kVisitor, "CLEFILET", {{"file_url", url}, {"file_name", "../../tmp/offer.bin"}});
+    ASSERT_TRUE(m_client.waitForRecord("main.onFileSendStart(1:" + kV, from)) << records();
+    const QString line = m_client.records().at(m_client.findRecord("main.onFileSendStart(1:" + kV, from));
+    const QRegularExpressionMatch offer = QRegularExpression("transfer:(-?\\d+) \"([^\"]*)\"").match(line);
+    ASSERT_TRUE(offer.hasMatch()) << line.toStdString();
+    EXPECT_EQ(offer.captured(2), "offer.bin");
+    EXPECT_GE(m_client.findRecord("remindBox.setMessage(1:" + kV + ", 3, ", from), 0) << records();
+
+    const int accepted = m_client.records().size();
+    EXPECT_EQ(drive("file-accept " + kV + " " + offer.captured(1) + " " + words(folder.filePath("picked"))),
+              "ok 0");
+    ASSERT_TRUE(m_client.waitForRecord("main.onFileTransmitFinished(", accepted)) << records();
+
+    // The clerk's own file is untouched; the offer went beside it.
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("the clerk's own file"));
+    QFile received(folder.filePath("offer (1).bin"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly))
+        << QDir(folder.path()).entryList().join(", ").toStdString();
+    QByteArray expected(kSize, '\0');
+    for (int i = 0; i < kSize; ++i)
+        expected[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    EXPECT_TRUE(received.readAll() == expected) << "the bytes the service holds";
+    EXPECT_FALSE(QFile::exists("/tmp/offer.bin") &&
+                 QFileInfo("/tmp/offer.bin").lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+}
+
+TEST_F(EndToEndConversation, InvitationGoesOutAndEachAnswerIsHandled)
+{
+    const QString v = QString::number(kBrowsingVisitor);
+    const auto stateEvent = [&](int state, int since) {
+        return m_service.waitFor(QJsonObject{{"service", "remote_api"},
+                                             {"kind", "visitor_state"},
+                                             {"visitorid", kBrowsingVisitor},
+                                             {"state", state}},
+                                 since);
+    };
+    struct Case
+    {
+        int reply;
+        int state; // the visitor's state the service is told
+    };
+    int invitations = 0;
+    for (const Case& c : {Case{0, 3}, Case{2, 3}, Case{1, 2}}) {
+        SCOPED_TRACE(c.reply);
+        const int mark = m_service.mark();
+        const int from = m_client.records().size();
+        EXPECT_EQ(drive("invite " + v), "ok 0");
+        ASSERT_FALSE(waitForInbox(kBrowsingVisitor, "CLEINVIT", invitations++).isEmpty())
+            << m_service.error().toStdString();
+        ASSERT_FALSE(stateEvent(4, mark).isEmpty()) << m_service.error().toStdString();
+        visitorSends(kBrowsingVisitor, "INVIREPY", {{"reply", c.reply}});
+        EXPECT_FALSE(stateEvent(c.state, mark).isEmpty()) << m_service.error().toStdString();
+        // The invitation made the visitor the chat in front: the answers show there.
+        if (c.reply == 0) {
+            EXPECT_TRUE(m_client.waitForRecord("main.onInviteReply(1:" + v + ", \"\")", from)) << records();
+            // A refusal goes back to browsing after 5 s.
+            EXPECT_FALSE(m_service
+                             .waitFor(
+                                 [&](const QJsonObject& e) {
+                                     return e.value("kind").toString() == "visitor_state" &&
+                                            e.value("visitorid").toInt() == kBrowsingVisitor &&
+                                            e.value("state").toInt() == 1;
+                                 },
+                                 mark, 60000, [&]() { m_client.ask("advance 500 100"); })
+                             .isEmpty());
+        } else if (c.reply == 2) {
+            EXPECT_TRUE(m_client.waitForRecord(
+                "main.onInviteReply(1:" + v + ", \"手动邀请次数已满,不能继续邀请访客通话。\")", from))
+                << records();
+        } else {
+            EXPECT_TRUE(m_client.waitForRecord("main.refreshVisitorState(1:" + v, from)) << records();
+        }
+    }
+    // In conversation now: a further invitation is refused in the chat, nothing is sent.
+    const int from = m_client.records().size();
+    EXPECT_EQ(drive("invite " + v), "ok 0");
+    EXPECT_TRUE(m_client.waitForRecord(
+        "main.showChatNotice(1, " + v + ", 2, \"访客正在通话中，不能再邀请通话！\"", from))
+        << records();
+    int sent = 0;
+    for (const QJsonValue& e : inbox(kBrowsingVisitor))
+        sent += e.toObject().value("command").toObject().value("tag").toString() == "CLEINVIT";
+    EXPECT_EQ(sent, invitations);
+}
+
+TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeavesItToTheColleague)
+{
+    // 70001 browses; 70002 is in conversation with the colleague 9002.
+    struct Case
+    {
+        int err;
+        int visitor;
+    };
+    for (const Case& c : {Case{0, kBrowsingVisitor}, Case{20, 70002}}) {
+        SCOPED_TRACE(c.err);
+        const QString v = QString::number(c.visitor);
+        const int mark = m_service.mark();
+        const int from = m_client.records().size();
+        EXPECT_EQ(drive("direct " + v), "ok 0");
+        ASSERT_FALSE(m_service
+                         .waitFor(QJsonObject{{"service", "remote_api"},
+                                              {"kind", "call"},
+                                              {"method", "CVZBaseVisitCount__DirectChatting"}},
+                                  mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        ASSERT_TRUE(m_client.waitForRecord("main.updateVisitor(1:" + v, from)) << records();
+        if (c.err == 0) {
+            EXPECT_FALSE(m_service
+                             .waitFor(QJsonObject{{"service", "remote_api"},
+                                                  {"kind", "visitor_state"},
+                                                  {"visitorid", c.visitor},
+                                                  {"state", 2}},
+                                      mark)
+                             .isEmpty());
+        }
+    }
+}
+
+TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsState)
+{
+    arrive(kVisitor);
+    say(kVisitor, "你好");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+    EXPECT_EQ(drive("chat-send " + kV + " " + words("<msg><m t=\"您好\"/></msg>")), "ok 0");
+    ASSERT_FALSE(waitForInbox(kVisitor, "SDTXTMSG").isEmpty());
+
+    const int mark = m_service.mark();
+    EXPECT_EQ(drive("chat-end " + kV), "ok 0");
+    ASSERT_FALSE(waitForInbox(kVisitor, "CLECLOSE").isEmpty()) << m_service.error().toStdString();
+    ASSERT_TRUE(waitForCalls("CVZBaseChatRecord__Add", 1, mark)) << m_service.error().toStdString();
+    const QJsonObject record = calls("CVZBaseChatRecord__Add", mark).at(0).toObject();
+    const QString content =
+        record.value("params").toObject().value("this").toObject().value("contentstr").toString();
+    // The whole conversation, both lines in their order, as one message list.
+    EXPECT_TRUE(content.contains("<messagelist")) << content.toStdString();
+    const int visitorLine = content.indexOf("你好");
+    const int clerkLine = content.indexOf("您好");
+    EXPECT_GE(visitorLine, 0) << content.toStdString();
+    EXPECT_GT(clerkLine, visitorLine) << content.toStdString();
+    // Then the record's state and the clerk's deal, after the record.
+    ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
+    ASSERT_TRUE(waitForCalls("CVZBaseDealRecord__Add", 1, mark)) << m_service.error().toStdString();
+    const int recordSeq = record.value("seq").toInt();
+    EXPECT_GT(calls("CVZBaseRecordState__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
+    EXPECT_GT(calls("CVZBaseDealRecord__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
+}
+
+TEST_F(EndToEndConversation, TrayExitWithFiveOpenConversationsLeavesFiveChatRecords)
+{
+    QJsonArray steps;
+    const int ids[] = {70001, 70003, 70004, kVisitor, kOtherVisitor};
+    for (int id : {kVisitor, kOtherVisitor})
+        steps.append(QJsonObject{{"visitor", id}, {"do", "arrive"}});
+    for (int id : ids)
+        steps.append(
+            QJsonObject{{"visitor", id}, {"do", "chat"}, {"text", "第" + QString::number(id) + "行"}});
+    visitors(steps);
+    for (int id : ids)
+        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + QString::number(id))) << records();
+
+    const int mark = m_service.mark();
+    EXPECT_EQ(drive("exit yes"), "ok 0");
+    EXPECT_EQ(m_client.waitForExit(), 0);
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", mark).size(), 5) << m_service.error().toStdString();
+}
+
+TEST_F(EndToEndConversation, SignedInElsewhereWithThreeConversationsUploadsThreeRecordsBeforeQuitting)
+{
+    QJsonArray steps;
+    const int ids[] = {70001, 70003, kVisitor};
+    steps.append(QJsonObject{{"visitor", kVisitor}, {"do", "arrive"}});
+    for (int id : ids)
+        steps.append(
+            QJsonObject{{"visitor", id}, {"do", "chat"}, {"text", "第" + QString::number(id) + "行"}});
+    visitors(steps);
+    for (int id : ids)
+        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + QString::number(id))) << records();
+
+    const int mark = m_service.mark();
+    ASSERT_TRUE(m_service.resign("10.1.2.3")) << m_service.error().toStdString();
+    EXPECT_EQ(m_client.waitForExit(), 0);
+    const QJsonArray uploads = calls("CVZBaseChatRecord__Add", mark);
+    EXPECT_EQ(uploads.size(), 3);
+    // Each went out before the client signed out of the user centre.
+    const QJsonArray logouts = m_service.events(mark, "user_centre", "logout");
+    if (!logouts.isEmpty() && uploads.size() == 3) {
+        EXPECT_LT(uploads.last().toObject().value("seq").toInt(),
+                  logouts.at(0).toObject().value("seq").toInt());
+    }
+}
+
+} // namespace
