@@ -1,11 +1,15 @@
 #include "VZMessageReceiveClient.h"
 
 #include "VZClerkCommands.h"
+#include "VZClerkFiles.h"
 #include "VZDialogInterfaces.h"
+#include "VZFileCommands.h"
+#include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModule.h"
 #include "VZUIBase.h"
 #include "VZUserCommand.h"
 #include "VZUserConfig.h"
+#include "VZVisitorDataManagement.h"
 #include "common/VZVisitorSignInTexts.h"
 
 #include <cstring>
@@ -20,27 +24,51 @@ constexpr int kStateBrowsing = 1;
 constexpr int kStateTalking = 2;
 constexpr int kTalkSeen = 0;
 constexpr int kTalkDialogueRequest = 1;
+constexpr int kTalkMessage = 2;
+constexpr int kTalkTransfer = 3;
+constexpr int kTalkFile = 4;
+constexpr int kStateRefused = 3;
 constexpr int kTrayBlinking = 7;
+constexpr unsigned kSoundMessage = 5;
+constexpr unsigned kSoundFile = 7;
 constexpr unsigned kSoundDialogue = 8;
+constexpr unsigned kSoundTransfer = 9;
+constexpr int kRemindMessage = 1;
 constexpr int kRemindDialogue = 2;
+constexpr int kRemindFile = 3;
+constexpr int kRemindTransfer = 4;
+// The visitor kind some visitors' lines carry; taken as a visitor.
+constexpr int kAlternateVisitorKind = 6;
+// The offer of a visitor's file: offer read.
+constexpr int kOfferRead = 3;
 
-// The tags handled here, in the order they are tried. The conversation tags
-// ("SDTXTMSG", "INPUTCLE", "TRANCLER", "INVIREPY", "CLEFILET") join this
-// table with their handlers; until then they are ignored like any unknown tag.
+// The tags handled here, in the order they are tried; the text message alone
+// also takes the second message flag.
 struct SVZCommandRoute
 {
     const char* tag;
     const char* logText;
     void (CVZMessageReceiveClient::*handler)(const uint8_t*, int);
+    void (CVZMessageReceiveClient::*flaggedHandler)(const uint8_t*, int, bool);
 };
 
 const SVZCommandRoute kRoutes[] = {
-    {"CLESIGN", ">>RecvVisitorSignInNotifyCommand", &CVZMessageReceiveClient::RecvVisitorSignInNotifyCommand},
-    {"CLESTATU", ">>RecvStatusNotifyCommand", &CVZMessageReceiveClient::RecvStatusNotifyCommand},
+    {"SDTXTMSG", ">>RecvTextMessage", nullptr, &CVZMessageReceiveClient::RecvTextMessage},
+    {"INPUTCLE", ">>RecvInputContentNotifyCommand", &CVZMessageReceiveClient::RecvInputContentNotifyCommand,
+     nullptr},
+    {"CLESIGN", ">>RecvVisitorSignInNotifyCommand", &CVZMessageReceiveClient::RecvVisitorSignInNotifyCommand,
+     nullptr},
+    {"CLESTATU", ">>RecvStatusNotifyCommand", &CVZMessageReceiveClient::RecvStatusNotifyCommand, nullptr},
+    {"TRANCLER", ">>RecvTransferClerkNotifyCommand", &CVZMessageReceiveClient::RecvTransferClerkNotifyCommand,
+     nullptr},
+    {"INVIREPY", ">>RecvInviteReplyNotifyCommand", &CVZMessageReceiveClient::RecvInviteReplyNotifyCommand,
+     nullptr},
+    {"CLEFILET", ">>RecvFileTransmitNotifyCommand", &CVZMessageReceiveClient::RecvFileTransmitNotifyCommand,
+     nullptr},
     {"SESSCLOS", ">>RecvVisitorSessionCloseNotifyCommand",
-     &CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand},
+     &CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand, nullptr},
     {"SESSOPEN", ">>RecvVisitorSessionReOpenCommand",
-     &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand},
+     &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand, nullptr},
 };
 
 // A sign-in text that reads as a struct of some other visitor than the
@@ -53,7 +81,12 @@ template <class Entity> bool namesAnotherVisitor(const std::string& text, int vi
 
 } // namespace
 
-void CVZMessageReceiveClient::onMessage(const VZContactKey&, bool, int, bool, const uint8_t* bytes,
+const char* const CVZMessageReceiveClient::kTransferWithReasonTip = "客服@@因@@事由已将该访客@@转交给您。";
+const char* const CVZMessageReceiveClient::kTransferTip = "客服@@将该访客@@转交给您。";
+const char* const CVZMessageReceiveClient::kTransferBackTip = "员工@@已结束对话，并将该访客@@转回给您。";
+const char* const CVZMessageReceiveClient::kInviteLimitText = "手动邀请次数已满,不能继续邀请访客通话。";
+
+void CVZMessageReceiveClient::onMessage(const VZContactKey&, bool, int, bool flag, const uint8_t* bytes,
                                         int length)
 {
     if (!m_module || !bytes || length <= 0) {
@@ -71,7 +104,11 @@ void CVZMessageReceiveClient::onMessage(const VZContactKey&, bool, int, bool, co
     for (const SVZCommandRoute& route : kRoutes) {
         if (std::strncmp(command.tag(), route.tag, CVZUserCommand::kTagSize) == 0) {
             m_module->writeLog(0, route.logText);
-            (this->*route.handler)(bytes, length);
+            if (route.flaggedHandler) {
+                (this->*route.flaggedHandler)(bytes, length, flag);
+            } else {
+                (this->*route.handler)(bytes, length);
+            }
             return;
         }
     }
@@ -89,6 +126,265 @@ void CVZMessageReceiveClient::blinkAndFlash()
     }
     if (CVZOnlineClerkMainDialogBase* window = m_module->mainDialog()) {
         window->flashWindow();
+    }
+}
+
+void CVZMessageReceiveClient::markTalking(const VZContactKey& key, int eventStatus)
+{
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    CVZOnlineClerkMainDialogBase* window = m_module->mainDialog();
+    const bool shown = window && window->isWindowShown();
+    managers.addTalkingVisitor(key, managers.isCurrentChat(key) && shown ? kTalkSeen : eventStatus);
+}
+
+void CVZMessageReceiveClient::RecvTextMessage(const uint8_t* bytes, int length, bool flag)
+{
+    CVZCMDSendTextMessage command(bytes, length);
+    if (!command.isParsed()) {
+        return;
+    }
+    SVZContactKey sender = command.from();
+    if (sender.kind == kAlternateVisitorKind) {
+        sender.kind = kVisitorKind;
+        command.setFrom(sender);
+    }
+    if (sender.kind != kVisitorKind || sender.id < 1) {
+        // Only visitors write here; a line naming no visitor has no chat to go to.
+        m_module->writeLog(-1, "chat line without a visitor dropped");
+        return;
+    }
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    CVZVisitorDataManagement* visitors = managers.visitorManagement();
+    TVZVisitorRefer visitor = managers.findVisitor(sender);
+    if (!visitor->key().isValid() && visitors) {
+        visitor = visitors->addVisitorByKey(sender);
+    }
+    if (visitors) {
+        visitors->alterVisitorPurposeIdentity(sender);
+    }
+    if (isBlocked(sender.id)) {
+        return;
+    }
+    if (g_userConfig.messageRemind().soundEnabled) {
+        vzuibase::fireEvent(kSoundMessage, 1);
+    }
+    if (!flag) {
+        managers.setVisitorTalkingWithMe(sender);
+    }
+    if (visitor->key().isValid()) {
+        managers.queueChatMessage(TVZContactRefer(visitor), command);
+    }
+    m_module->onChatMessage(command);
+    CVZOnlineClerkMainDialogBase* window = m_module->mainDialog();
+    if (managers.isCurrentChat(sender)) {
+        markTalking(sender, kTalkMessage);
+        if (window) {
+            window->showVisitorInputting(sender, std::string());
+        }
+    } else {
+        managers.addTalkingVisitor(sender, kTalkMessage);
+    }
+    blinkAndFlash();
+    if (g_userConfig.messageRemind().remindWindow) {
+        m_module->onMessageRemind(visitor, kRemindMessage, command.text());
+    }
+}
+
+void CVZMessageReceiveClient::RecvInputContentNotifyCommand(const uint8_t* bytes, int length)
+{
+    const CVZInputContentNotifyCommand command(bytes, length);
+    if (!command.isParsed()) {
+        return;
+    }
+    const SVZContactKey& sender = command.from();
+    if (isBlocked(sender.id)) {
+        return;
+    }
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    CVZVisitorDataManagement* visitors = managers.visitorManagement();
+    if (!visitors || visitors->getVisitorState(sender) == 0) {
+        return;
+    }
+    managers.setVisitorTalkingWithMe(sender);
+    if (CVZOnlineClerkMainDialogBase* window = m_module->mainDialog()) {
+        window->showVisitorInputting(sender, command.content());
+    }
+}
+
+void CVZMessageReceiveClient::RecvTransferClerkNotifyCommand(const uint8_t* bytes, int length)
+{
+    const CVZTransferClerkNotifyCommand command(bytes, length);
+    if (!command.isParsed()) {
+        return;
+    }
+    const SVZContactKey& key = command.visitor();
+    if (key.id < 1) {
+        m_module->writeLog(-1, "transfer without a visitor id dropped");
+        return;
+    }
+    if (isBlocked(key.id)) {
+        return;
+    }
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    const SVZContactKey own = m_module->myClerkInfo().clerk().key();
+    TVZVisitorRefer visitor = managers.findVisitor(key);
+    if (!visitor->key().isValid()) {
+        if (CVZVisitorDataManagement* visitors = managers.visitorManagement()) {
+            visitor = visitors->addVisitorByKey(key);
+        }
+    }
+    CVZOnlineClerkMainDialogBase* window = m_module->mainDialog();
+    if (!(command.receivingClerk() == own)) {
+        // The visitor goes to a colleague: only the clerk ids change here.
+        visitor->setLastClerkId(m_module->myClerkInfo().clerk().clerkId());
+        visitor->setReceptionClerkId(managers.findClerk(command.receivingClerk())->clerkId());
+        if (window) {
+            window->updateVisitor(visitor);
+        }
+        return;
+    }
+
+    const TVZClerkRefer from = managers.findClerk(command.from());
+    const std::string& reason = command.reason();
+    const std::string visitorName = visitor->name();
+    std::string clerkName;
+    const char* tip;
+    if (from->key().id >= 1) {
+        visitor->setLastClerkId(from->clerkId());
+        tip = reason.empty() ? kTransferTip : kTransferWithReasonTip;
+        clerkName = from->nickName();
+    } else {
+        // A colleague this clerk does not list hands the visitor back.
+        tip = kTransferBackTip;
+        from->setKey(command.from());
+        clerkName = from->name();
+    }
+    const std::string notice = "收到访客" + visitorName + "转入!";
+    managers.setVisitorTalkingWithMe(key);
+    const bool withReason = tip == kTransferWithReasonTip;
+    if (managers.isCurrentChat(key)) {
+        markTalking(key, kTalkTransfer);
+        if (window) {
+            if (withReason) {
+                window->showTipInfo(0, m_module->serverTime(), tip, clerkName.c_str(), reason.c_str(),
+                                    visitorName.c_str(), "end");
+            } else {
+                window->showTipInfo(0, m_module->serverTime(), tip, clerkName.c_str(), visitorName.c_str(),
+                                    "end");
+            }
+            window->refreshVisitorStateExtra(key);
+        }
+    } else {
+        managers.addTalkingVisitor(key, kTalkTransfer);
+        if (window) {
+            if (withReason) {
+                window->showTipInfoCurrent(key, m_module->serverTime(), tip, clerkName.c_str(),
+                                           reason.c_str(), visitorName.c_str(), "end");
+            } else {
+                window->showTipInfoCurrent(key, m_module->serverTime(), tip, clerkName.c_str(),
+                                           visitorName.c_str(), "end");
+            }
+        }
+    }
+    managers.downloadChatMessage(visitor);
+    blinkAndFlash();
+    if (g_userConfig.transferRemind().soundEnabled) {
+        vzuibase::fireEvent(kSoundTransfer, 1);
+    }
+    if (g_userConfig.transferRemind().remindWindow) {
+        m_module->onMessageRemind(visitor, kRemindTransfer, notice);
+    }
+}
+
+void CVZMessageReceiveClient::RecvInviteReplyNotifyCommand(const uint8_t* bytes, int length)
+{
+    const CVZInviteReplyNotifyCommand command(bytes, length);
+    if (!command.isParsed()) {
+        return;
+    }
+    const SVZContactKey& key = command.from();
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    if (!managers.findVisitor(key)->key().isValid()) {
+        return;
+    }
+    CVZOnlineClerkMainDialogBase* window = managers.isCurrentChat(key) ? m_module->mainDialog() : nullptr;
+    switch (command.reply()) {
+    case 0:
+        managers.changeVisitorState(key, kStateRefused);
+        m_module->clerkTimers().startChangeVisitorStatus(key, kStateBrowsing);
+        if (window) {
+            window->onInviteReply(key, std::string());
+        }
+        break;
+    case 1:
+        managers.setVisitorTalkingWithMe(key);
+        m_module->myClerkInfo().onInviteReply();
+        if (window) {
+            window->refreshVisitorState(key);
+        }
+        break;
+    case 2:
+        managers.changeVisitorState(key, kStateRefused);
+        if (window) {
+            window->onInviteReply(key, kInviteLimitText);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CVZMessageReceiveClient::RecvFileTransmitNotifyCommand(const uint8_t* bytes, int length)
+{
+    const CVZClerkFileTransmitNotifyCommand command(bytes, length);
+    if (!command.isParsed()) {
+        return;
+    }
+    const SVZContactKey& sender = command.from();
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    TVZVisitorRefer visitor = managers.findVisitor(sender);
+    if (isBlocked(sender.id) || !visitor->key().isValid()) {
+        return;
+    }
+    managers.setVisitorTalkingWithMe(sender);
+
+    // Names stay UTF-8 inside; the receiver keeps only a bare name of it and
+    // fetches nothing but http and https.
+    TVZRefer<CVZClerkFileReceiver> receiver;
+    CVZCMDSendFile offer;
+    offer.setFrom(sender);
+    offer.setTo(command.to());
+    offer.setFileName(command.fileName());
+    receiver->initFromSendFile(offer);
+    receiver->setState(kOfferRead);
+    receiver->setProgressRecord(visitor.get());
+    receiver->setContact(sender);
+    receiver->setFileName(command.fileName());
+    receiver->setDownloadAddress(command.fileUrl());
+    receiver->setKind(0);
+    receiver->setFileHandler(m_module->fileHandler());
+    const TVZFileTransmiterRefer transfer(receiver);
+
+    CVZOnlineClerkMainDialogBase* window = m_module->mainDialog();
+    if (managers.isCurrentChat(sender)) {
+        markTalking(sender, kTalkFile);
+        if (window) {
+            window->onFileSendStart(TVZContactRefer(visitor), transfer, std::string());
+        }
+    } else {
+        if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
+            chatting->addFileTransmitNotice(sender, transfer);
+        }
+        managers.addTalkingVisitor(sender, kTalkFile);
+    }
+    blinkAndFlash();
+    if (g_userConfig.receiveFileRemind().soundEnabled) {
+        vzuibase::fireEvent(kSoundFile, 1);
+    }
+    if (g_userConfig.receiveFileRemind().remindWindow) {
+        m_module->onMessageRemind(visitor, kRemindFile,
+                                  "访客" + visitor->name() + "发起文件\"" + command.fileName() +
+                                      "\"传输请求!");
     }
 }
 

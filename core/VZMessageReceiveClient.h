@@ -27,15 +27,30 @@ public:
     void onMessage(const VZContactKey& sender, bool receiptWanted, int value, bool flag, const uint8_t* bytes,
                    int length) override;
 
+    // A visitor's chat line; flag is the second message flag of the message.
+    void RecvTextMessage(const uint8_t* bytes, int length, bool flag);
+    void RecvInputContentNotifyCommand(const uint8_t* bytes, int length);
     void RecvVisitorSignInNotifyCommand(const uint8_t* bytes, int length);
     void RecvStatusNotifyCommand(const uint8_t* bytes, int length);
     void RecvVisitorSessionCloseNotifyCommand(const uint8_t* bytes, int length);
     void RecvVisitorSessionReOpenCommand(const uint8_t* bytes, int length);
+    void RecvTransferClerkNotifyCommand(const uint8_t* bytes, int length);
+    void RecvInviteReplyNotifyCommand(const uint8_t* bytes, int length);
+    void RecvFileTransmitNotifyCommand(const uint8_t* bytes, int length);
+
+    // The texts of the transfer tips and the invitation limit.
+    static const char* const kTransferWithReasonTip;
+    static const char* const kTransferTip;
+    static const char* const kTransferBackTip;
+    static const char* const kInviteLimitText;
 
 private:
     bool isBlocked(int visitorId);
     // Tray icon blinking and the main window flashing.
     void blinkAndFlash();
+    // The status a listed visitor gets for an event: 0 when it is the chat in
+    // front of a shown window, else the event's own status.
+    void markTalking(const VZContactKey& key, int eventStatus);
 
     CVZOnlineClerkModule* m_module = nullptr; // not owned: owns us
 };

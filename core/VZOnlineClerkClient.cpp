@@ -980,36 +980,3 @@ int CVZOnlineClerkClient::notifyUploadProgress(int, int, int, int, int, int)
 {
     return 1;
 }
-
-int CVZOnlineClerkClient::openChatFromRemindBox(TVZContactRefer contact)
-{
-    if (m_trayIcon != nullptr)
-        m_trayIcon->stopBlink();
-    if (m_mainDialog != nullptr)
-        m_mainDialog->showWindow();
-    (void)contact; // the current chat follows with the conversation managers
-    return 0;
-}
-
-int CVZOnlineClerkClient::inviteFromArrivalBox(TVZVisitorRefer visitor)
-{
-    if (m_mainDialog == nullptr)
-        return 1;
-    return m_mainDialog->onIntiveChatting(visitor->key());
-}
-
-int CVZOnlineClerkClient::directChatFromArrivalBox(TVZVisitorRefer visitor)
-{
-    if (m_mainDialog == nullptr)
-        return 1;
-    return m_mainDialog->onActiveChatting(visitor->key());
-}
-
-int CVZOnlineClerkClient::showNextChat()
-{
-    // The chat to show next follows with the conversation managers; the
-    // blinking stops since the main window is shown.
-    if (m_trayIcon != nullptr && isMainWindowShown())
-        m_trayIcon->stopBlink();
-    return 0;
-}

@@ -178,12 +178,50 @@ public:
     int toggleMainWindow();
     int notifyUploadProgress(int a, int b, int c, int d, int e, int f);
 
-    // Pop-up and main-window actions that need the conversation managers.
+    // ---- conversations (VZOnlineClerkClientChats.cpp) ----
+
+    // Tip texts of the conversation operations.
+    static const char* const kTransferRefusedTip;    // not this clerk's conversation
+    static const char* const kTransferredToClerkTip; // "@@" visitor, "@@" colleague
+    static const char* const kTransferredToOtherTip; // to a clerk the list does not know
+    static const char* const kPictureFailedText;     // followed by "(code)。"
+
+    TVZClerkRefer findClerk(const SVZContactKey& clerk);
+    // A picture of a chat message goes to the user centre; 0, or -1 when the
+    // file cannot be read.
+    int uploadFile(std::string path, TVZContactRefer contact);
+    int onUploadDone(int code, std::string localName, std::string filePath, TVZContactRefer contact);
+    int onUploadFailed(int code, std::string localName, std::string filePath, TVZContactRefer contact);
+    // The clerk closes the chat of a visitor: its chat record ends and the
+    // visitor leaves the conversation list; 0.
+    int closeVisitorChat(const SVZContactKey& visitor);
+    // 0, or -1 when this clerk is not in conversation with the visitor.
+    int transferVisitor(const SVZContactKey& toClerk, const SVZContactKey& visitor, std::string reason,
+                        std::string clerkName);
+    // A frequent file offered to a visitor; 0, or -1 for an invalid key.
+    int sendFileNotice(const SVZContactKey& to, TVZFrequentFileRefer file);
+    // Downloads an offered file. The file lands in the received-files folder
+    // (or the folder of localPath) under the offer's bare name, never over an
+    // existing file; 0, or -1 when the download could not start.
+    int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer file, std::string localPath);
+    // Pop-up and main-window actions.
+    int openChat(TVZVisitorRefer visitor);
     int openChatFromRemindBox(TVZContactRefer contact);
     int inviteFromArrivalBox(TVZVisitorRefer visitor);
     int directChatFromArrivalBox(TVZVisitorRefer visitor);
     // Called by the main window whenever it is shown.
     int showNextChat();
+    void openChatWithClerk(TVZClerkRefer clerk);
+    // No listener is ever registered: 1.
+    int notifyVisitorListener(TVZContactRefer contact);
+    std::vector<CVZProduct> companyProducts();
+    std::vector<CVZProduct> visitorProducts(int visitorId);
+    void chatTypeNames(int websiteId, std::map<int, std::string>& out);
+    // The card goes to the service; products added and removed by their ids.
+    int saveVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
+                        std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                        std::string email, std::string address, std::string company, std::string remarks,
+                        const std::vector<CVZProduct>& products);
 
     // ---- state, for the handlers, the stand-ins and tests ----
 

@@ -1,14 +1,52 @@
 #include "VZOnlineClerkMainDialogHandler.h"
 
+#include "VZClerkCommands.h"
+#include "VZClerkFiles.h"
+#include "VZFileSender.h"
+#include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkModule.h"
+#include "VZProductDataManagement.h"
+#include "VZVisitorBlockList.h"
+#include "VZVisitorDataManagement.h"
+#include "clerks/VZBaseVisitorInfo.h"
+#include "sites/VZBaseProducts.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
-// Answer of the operations that come with the conversation managers.
-constexpr int kNotYet = -1;
+constexpr int kStateTalking = 2;
+constexpr int kNoticeFailure = 2;
+constexpr int kTipFailure = 2;
+constexpr int kOfferSent = 1;
+constexpr int kSenderDone = 5;
+constexpr int kReceiverDone = 6;
+constexpr int kCancelled = 7;
+constexpr int kCardVisitorGone = -1000;
+
+std::string withCode(const char* text, int code)
+{
+    return std::string(text) + "(" + std::to_string(code) + ")。";
+}
+
+// A transfer as the chat lines know it: by its id.
+TVZFileTransmiterRefer transferWithId(int transferId, int state)
+{
+    TVZFileTransmiterRefer transfer;
+    transfer->setId(transferId);
+    transfer->setState(state);
+    return transfer;
+}
 
 } // namespace
+
+const char* const CVZOnlineClerkMainDialogHandler::kVisitorBusyNotice = "访客正在通话中，不能再邀请通话！";
+const char* const CVZOnlineClerkMainDialogHandler::kOpenFileFailed = "打开文件失败。";
+const char* const CVZOnlineClerkMainDialogHandler::kFileSendFailed = "抱歉，文件发送失败";
+const char* const CVZOnlineClerkMainDialogHandler::kFileReceiveFailed = "抱歉，文件接收失败";
+const char* const CVZOnlineClerkMainDialogHandler::kNotSentNotice = "连接已断开，消息未发送，请稍后重发。";
 
 CVZOnlineClerkMainDialogHandler::~CVZOnlineClerkMainDialogHandler()
 {
@@ -16,34 +54,62 @@ CVZOnlineClerkMainDialogHandler::~CVZOnlineClerkMainDialogHandler()
         client->forgetWindow(dialog());
 }
 
+CVZOnlineClerkMainDialogBase* CVZOnlineClerkMainDialogHandler::mainDialog() const
+{
+    return m_module != nullptr ? m_module->mainDialog() : nullptr;
+}
+
 int CVZOnlineClerkMainDialogHandler::closeMainWindow()
 {
     return m_client != nullptr ? m_client->close(1) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::inviteVisitor(SVZContactKey)
+int CVZOnlineClerkMainDialogHandler::inviteVisitor(SVZContactKey visitor)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    TVZVisitorRefer record = m_module->findVisitor(visitor);
+    if (record->state() == kStateTalking) {
+        // Served already, by this clerk or another: nothing is sent.
+        if (CVZOnlineClerkMainDialogBase* window = mainDialog())
+            window->showChatNotice(visitor.kind, visitor.id, kNoticeFailure, kVisitorBusyNotice,
+                                   std::string());
+        return 0;
+    }
+    if (CVZVisitorDataManagement* visitors = m_module->workManagers().visitorManagement())
+        visitors->inviteVisitor(visitor);
+    return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::directChatVisitor(SVZContactKey)
+int CVZOnlineClerkMainDialogHandler::directChatVisitor(SVZContactKey visitor)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    if (CVZVisitorDataManagement* visitors = m_module->workManagers().visitorManagement())
+        visitors->directChatVisitor(visitor);
+    return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::openChat(SVZContactKey, int)
+int CVZOnlineClerkMainDialogHandler::openChat(SVZContactKey contact, int flag)
 {
-    return kNotYet;
+    return m_module != nullptr ? m_module->openVisitorChat(contact, flag) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::selectContact(SVZContactKey, int)
+int CVZOnlineClerkMainDialogHandler::selectContact(SVZContactKey contact, int flag)
 {
-    return kNotYet;
+    return m_module != nullptr ? m_module->selectContact(contact, flag) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::endChat(const SVZContactKey&)
+int CVZOnlineClerkMainDialogHandler::endChat(const SVZContactKey& visitor)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    const int result = m_module->closeVisitorDialog(visitor);
+    if (result == 0) {
+        if (CVZTransferredVisitorList* transferred = m_module->workManagers().transferredVisitors())
+            transferred->remove(visitor);
+    }
+    return result;
 }
 
 int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char* bytes, int length)
@@ -51,9 +117,37 @@ int CVZOnlineClerkMainDialogHandler::onBoundProcessData(const char* bytes, int l
     return m_client != nullptr ? m_client->onBoundProcessData(bytes, length) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey, const char*)
+int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, const char* chatXml)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    if (m_client == nullptr)
+        return -2;
+    if (m_client->loginState() != CVZOnlineClerkClient::SignedIn)
+        return 1;
+    if (m_module->sessionState() != CVZOnlineClerkModule::kSignedIn) {
+        // The session would drop the line without a word: the clerk is told
+        // it did not go, and it is not kept for the chat record either.
+        if (CVZOnlineClerkMainDialogBase* window = mainDialog())
+            window->showChatNotice(visitor.kind, visitor.id, kNoticeFailure, kNotSentNotice, std::string());
+        return 1;
+    }
+    CVZCMDSendTextMessage command(chatXml != nullptr ? chatXml : "");
+    command.setFrom(m_module->userInfo().key());
+    command.setTime(m_module->serverTime());
+    command.setTo(visitor);
+    const std::vector<uint8_t> bytes = command.encoded();
+
+    IVZClerkWorkManagers& managers = m_module->workManagers();
+    TVZVisitorRefer record = m_module->findVisitor(visitor);
+    m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), static_cast<int>(bytes.size()));
+    if (record->key().kind != -1 && record->key().id != -1)
+        managers.queueChatMessage(TVZContactRefer(record), command);
+    if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
+        if (!(chatting->lastActiveKey() == record->key()))
+            chatting->setLastActiveKey(record->key());
+    }
+    return 0;
 }
 
 int CVZOnlineClerkMainDialogHandler::downloadFile(std::string url, std::string localPath)
@@ -64,9 +158,9 @@ int CVZOnlineClerkMainDialogHandler::downloadFile(std::string url, std::string l
     return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::uploadPicture(std::string, TVZContactRefer)
+int CVZOnlineClerkMainDialogHandler::uploadPicture(std::string path, TVZContactRefer contact)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->uploadFile(std::move(path), std::move(contact)) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::visitorRecords(SVZContactKey visitor,
@@ -77,16 +171,92 @@ int CVZOnlineClerkMainDialogHandler::visitorRecords(SVZContactKey visitor,
     return m_module->visitorRecords(visitor, out);
 }
 
-int CVZOnlineClerkMainDialogHandler::modifyVisitorCard(const SVZContactKey&, std::string, std::string,
-                                                       std::string, std::string, std::string, std::string,
-                                                       std::string, std::string, std::string, std::string)
+int CVZOnlineClerkMainDialogHandler::modifyVisitorCard(const SVZContactKey& visitor, std::string name,
+                                                       std::string telephone, std::string mobilePhone,
+                                                       std::string fax, std::string qq, std::string msn,
+                                                       std::string email, std::string address,
+                                                       std::string company, std::string remarks)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    if (CVZVisitorDataManagement* visitors = m_module->workManagers().visitorManagement())
+        visitors->modifyVisitorCard(visitor, std::move(name), std::move(telephone), std::move(mobilePhone),
+                                    std::move(fax), std::move(qq), std::move(msn), std::move(email),
+                                    std::move(address), std::move(company), std::move(remarks));
+    return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::refreshProducts(const SVZContactKey&)
+int CVZOnlineClerkMainDialogHandler::refreshProducts(const SVZContactKey& visitor)
 {
-    return kNotYet;
+    if (m_module == nullptr)
+        return -1;
+    auto* record = new vzrpc::CVZBaseVisitorInfo; // the reply slot deletes it
+    record->visitorid = visitor.id;
+    record->signal_checkout.connect(m_guard.to(&CVZOnlineClerkMainDialogHandler::onVisitorCard));
+    if (!record->checkout(m_module->tokenKey())) {
+        delete record;
+        return -1;
+    }
+    if (CVZProductDataManagement* products = m_module->workManagers().productManagement())
+        products->checkoutProduct(m_module->companyId());
+    return 0;
+}
+
+void CVZOnlineClerkMainDialogHandler::onVisitorCard(vzrpc::CVZBaseVisitorInfo& entity, int& err)
+{
+    std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    if (m_module == nullptr || window == nullptr)
+        return;
+    if (err != 0 && err != 2) {
+        window->setVisitorCard(err, TVZVisitorRefer());
+        return;
+    }
+    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    visitor->setWebsiteId(record->websiteid);
+    visitor->setName(record->name);
+    visitor->setMemberName(record->membername);
+    visitor->setTelephone(record->telephonenumber);
+    visitor->setIdentity(record->identity);
+    visitor->setMobilePhone(record->mobilephone);
+    visitor->setFaxNumber(record->faxnumber);
+    visitor->setQq(record->qq);
+    visitor->setMsn(record->msn);
+    visitor->setEmail(record->email);
+    visitor->setAddress(record->address);
+    visitor->setCompany(record->company);
+    visitor->setRemarks(record->remarks);
+    record.reset();
+
+    auto* products = new vzrpc::CVZBaseVisitorInfo; // the reply slot deletes it
+    products->visitorid = visitor->key().id;
+    products->signal_checkoutProductList.connect(
+        m_guard.to(&CVZOnlineClerkMainDialogHandler::onVisitorProducts));
+    if (!products->checkoutProductList(m_module->tokenKey()))
+        delete products;
+}
+
+void CVZOnlineClerkMainDialogHandler::onVisitorProducts(vzrpc::CVZBaseVisitorInfo& entity, int& err,
+                                                        std::vector<vzrpc::CVZBaseProducts>& list)
+{
+    std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    if (m_module == nullptr || window == nullptr)
+        return;
+    if (err != 0 && err != 2) {
+        window->setVisitorCard(err, TVZVisitorRefer());
+        return;
+    }
+    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    if (visitor->key().id <= 0) {
+        window->setVisitorCard(kCardVisitorGone, visitor);
+        return;
+    }
+    if (CVZProductDataManagement* products = m_module->workManagers().productManagement()) {
+        int code = 0; // the product store takes only a successful list
+        products->onCheckoutVisitorProduct(*record.release(), code, list);
+    }
+    window->setVisitorCard(err, visitor);
 }
 
 int CVZOnlineClerkMainDialogHandler::setClerkState(int state)
@@ -124,29 +294,69 @@ std::list<TVZFrequentSentenceRefer> CVZOnlineClerkMainDialogHandler::frequentSen
     return {};
 }
 
-int CVZOnlineClerkMainDialogHandler::closeVisitorChat(const SVZContactKey&)
+int CVZOnlineClerkMainDialogHandler::closeVisitorChat(const SVZContactKey& visitor)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->closeVisitorChat(visitor) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::transferVisitor(const SVZContactKey&, const SVZContactKey&, std::string)
+int CVZOnlineClerkMainDialogHandler::transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor,
+                                                     std::string reason)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->transferVisitor(clerk, visitor, std::move(reason), std::string())
+                               : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::sendFileNotice(const SVZContactKey&, TVZFrequentFileRefer)
+int CVZOnlineClerkMainDialogHandler::sendFileNotice(const SVZContactKey& visitor, TVZFrequentFileRefer file)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->sendFileNotice(visitor, std::move(file)) : -1;
 }
 
-int CVZOnlineClerkMainDialogHandler::sendFile(const TVZContactRefer&, std::string)
+int CVZOnlineClerkMainDialogHandler::sendFile(const TVZContactRefer& visitor, std::string path)
 {
-    return kNotYet;
+    if (m_client == nullptr || m_module == nullptr)
+        return -1;
+    TVZRefer<CVZFileSender> sender;
+    sender->setSelf(m_client->myClerkInfo()->clerk().key());
+    sender->setPeer(visitor->key());
+    sender->open(path);
+    sender->setPath(path);
+    sender->setState(kOfferSent);
+    sender->setKind(0);
+
+    std::ifstream file(path, std::ios::binary);
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    if (!file) {
+        if (window != nullptr)
+            window->showChatNotice(visitor->key().kind, visitor->key().id, kNoticeFailure, kOpenFileFailed,
+                                   std::string());
+        return 1;
+    }
+    if (window != nullptr)
+        window->onFileSendStart(visitor, TVZFileTransmiterRefer(sender), std::string());
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    CVZUserManagementClient& userCentre = m_client->userCenter().client();
+    auto* request = new CVZClerkUploadFileRequest; // deletes itself after its report
+    request->setTransferId(sender->id());
+    request->setUserCentreClient(&userCentre);
+    request->setFileHandler(this);
+    request->setUrl(m_client->getUserCenterUrl());
+    request->setContact(visitor.get());
+    if (!request->buildForm(m_client->getTokenKey(), m_client->getRequestKey(), path, bytes.data(),
+                            static_cast<int>(bytes.size()), 1)) {
+        delete request; // an incomplete form must not go out
+        onSendResult(6, path, std::string(), visitor.get(), sender->id());
+        return 0;
+    }
+    userCentre.submitRequest(request);
+    return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::setCurrentChat(const SVZContactKey&)
+int CVZOnlineClerkMainDialogHandler::setCurrentChat(const SVZContactKey& visitor)
 {
-    return kNotYet;
+    CVZOnlineClerkChattingManagement* chatting =
+        m_module != nullptr ? m_module->workManagers().chattingManagement() : nullptr;
+    return chatting != nullptr ? chatting->setCurrentChat(visitor) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::hideIfIdle()
@@ -161,7 +371,68 @@ int CVZOnlineClerkMainDialogHandler::hideIfIdle()
     return 0;
 }
 
-int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string)
+int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer,
+                                                std::string path)
 {
-    return kNotYet;
+    return m_client != nullptr ? m_client->acceptFile(visitor, std::move(offer), std::move(path)) : -1;
+}
+
+void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,
+                                                   CVZContact* visitor, int transferId)
+{
+    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+        return;
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    const SVZContactKey key = visitor->key();
+    if (code != 0) {
+        if (window == nullptr)
+            return;
+        const std::string text = withCode(kFileSendFailed, code);
+        window->showTipInfo(kTipFailure, m_module->serverTime(), text, "end");
+        window->onPictureUploaded(1, std::string(), localPath, TVZContactRefer(*visitor));
+        window->setFileTransmitState(transferWithId(transferId, kCancelled), kCancelled);
+        window->onFileSendDone(transferId);
+        return;
+    }
+    if (window != nullptr) {
+        window->setFileTransmitState(transferWithId(transferId, kSenderDone), kSenderDone);
+        window->onFileTransmitFinished(transferWithId(transferId, kSenderDone), transferId);
+    }
+    CVZClerkFileTransmitNotifyCommand notice;
+    notice.setFrom(m_module->userInfo().key());
+    notice.setTo(key);
+    notice.setTime(m_module->serverTime());
+    notice.setFileUrl(url);
+    // The visitor learns the file's name, never the clerk's folders.
+    notice.setFileName(CVZFileTransmiter::bareFileName(localPath));
+    const std::vector<uint8_t> bytes = notice.encoded();
+    m_module->dispatchClient().sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void CVZOnlineClerkMainDialogHandler::onReceiveResult(int code, std::string localPath, std::string,
+                                                      CVZContact* visitor, int transferId)
+{
+    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+        return;
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    if (window == nullptr)
+        return;
+    if (code != 0) {
+        const std::string text = withCode(kFileReceiveFailed, code);
+        window->showTipInfo(kTipFailure, m_module->serverTime(), text, "end");
+        window->onPictureUploaded(1, std::string(), localPath, TVZContactRefer(*visitor));
+        return;
+    }
+    TVZFileTransmiterRefer transfer = transferWithId(transferId, kReceiverDone);
+    transfer->setPath(localPath);
+    window->setFileTransmitState(transfer, kReceiverDone);
+    window->onFileTransmitFinished(transfer, transferId);
+}
+
+void CVZOnlineClerkMainDialogHandler::onReceiveProgress(int transferId, int done, int, CVZContact* visitor)
+{
+    if (visitor == nullptr || m_module == nullptr)
+        return;
+    if (CVZOnlineClerkMainDialogBase* window = mainDialog())
+        window->onFileHandlerEvent(visitor->key(), transferId, done, 0);
 }

@@ -1,18 +1,39 @@
 #pragma once
-// The main window's handler. This build forwards what the session needs
-// (closing, hiding, the clerk's state, downloads); the conversation
-// operations answer -1 (or an empty list) until the conversation managers
-// exist. Owned by the main window's dialog; the controller and the clerk
+// The main window's handler: forwards each of the clerk's actions to the
+// controller or the clerk module, and does a few jobs itself: it sends the
+// clerk's chat lines, refuses an invitation to a visitor already in a
+// conversation, uploads a file the clerk sends and loads a visitor's card.
+// As the clerk's file handler it reports uploads and downloads in the chat.
+//
+// An operation answers -1 while the controller or module it needs is not
+// set. Owned by the main window's dialog; the controller and the clerk
 // module are not owned. GUI thread only.
 
+#include "VZClerkFileHandler.h"
 #include "VZDialogInterfaces.h"
+
+#include "VZRemoteCall.h"
+
+#include <memory>
+
+namespace vzrpc {
+class CVZBaseProducts;
+class CVZBaseVisitorInfo;
+} // namespace vzrpc
 
 class CVZOnlineClerkClient;
 class CVZOnlineClerkModule;
 
-class CVZOnlineClerkMainDialogHandler : public IVZOnlineClerkMainDialogHandler
+class CVZOnlineClerkMainDialogHandler : public IVZOnlineClerkMainDialogHandler, public CVZClerkFileHandler
 {
 public:
+    // The notices of the chat.
+    static const char* const kVisitorBusyNotice; // invitation to a visitor in conversation
+    static const char* const kOpenFileFailed;    // a file to send cannot be read
+    static const char* const kFileSendFailed;    // followed by "(code)。"
+    static const char* const kFileReceiveFailed; // followed by "(code)。"
+    static const char* const kNotSentNotice;     // a line written while the session is down
+
     CVZOnlineClerkMainDialogHandler() = default;
     // Tells the controller that its main window is gone.
     ~CVZOnlineClerkMainDialogHandler() override;
@@ -53,7 +74,24 @@ public:
     int hideIfIdle() override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
 
+    // IVZClerkFileHandler
+    void onSendResult(int code, std::string localPath, std::string url, CVZContact* visitor,
+                      int transferId) override;
+    void onSendProgress(int, int, int, CVZContact*) override {}
+    void onReceiveResult(int code, std::string localPath, std::string secondText, CVZContact* visitor,
+                         int transferId) override;
+    void onReceiveProgress(int transferId, int done, int total, CVZContact* visitor) override;
+
+    // Replies of the card load (public for the reply guard).
+    void onVisitorCard(vzrpc::CVZBaseVisitorInfo& record, int& err);
+    void onVisitorProducts(vzrpc::CVZBaseVisitorInfo& record, int& err,
+                           std::vector<vzrpc::CVZBaseProducts>& products);
+
 private:
+    CVZOnlineClerkMainDialogBase* mainDialog() const;
+
     CVZOnlineClerkClient* m_client = nullptr;
     CVZOnlineClerkModule* m_module = nullptr;
+    // Card replies that come after the window went only free their record.
+    TVZReplyGuard<CVZOnlineClerkMainDialogHandler> m_guard{this};
 };

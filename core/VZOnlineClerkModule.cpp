@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZClerkCommands.h"
+#include "VZClerkFileHandler.h"
 #include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
@@ -383,6 +384,70 @@ void CVZOnlineClerkModule::onMessageRemind(TVZVisitorRefer visitor, int kind, st
     if (m_controller) {
         m_controller->onMessageRemind(visitor, kind, std::move(text));
     }
+}
+
+int CVZOnlineClerkModule::onChatMessage(const CVZCMDSendTextMessage& command)
+{
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    if (!chatting) {
+        return -1;
+    }
+    TVZChattingMsgRefer message;
+    message->textType = static_cast<int32_t>(command.textType());
+    message->sender = command.from();
+    message->receiver = command.to();
+    message->text = command.text();
+    message->time = static_cast<int32_t>(command.time());
+    return chatting->onChatMessage(command.from(), message);
+}
+
+namespace {
+
+// The contact a list entry names: found (id above 0), unknown, or not a
+// visitor or colleague at all.
+enum class EVZListContact
+{
+    Found,
+    Unknown,
+    OtherKind
+};
+
+EVZListContact lookUpListContact(IVZClerkWorkManagers& managers, const SVZContactKey& contact)
+{
+    if (contact.kind == 1)
+        return managers.findVisitor(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    if (contact.kind == 0)
+        return managers.findClerk(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
+    return EVZListContact::OtherKind;
+}
+
+} // namespace
+
+int CVZOnlineClerkModule::openVisitorChat(const SVZContactKey& contact, int)
+{
+    switch (lookUpListContact(*m_managers, contact)) {
+    case EVZListContact::Unknown:
+        return -1;
+    case EVZListContact::OtherKind:
+        return 0;
+    case EVZListContact::Found:
+        break;
+    }
+    CVZOnlineClerkChattingManagement* chatting = m_managers->chattingManagement();
+    return chatting ? chatting->openVisitorChat(contact) : -1;
+}
+
+int CVZOnlineClerkModule::selectContact(const SVZContactKey& contact, int)
+{
+    return lookUpListContact(*m_managers, contact) == EVZListContact::Unknown ? -1 : 0;
+}
+
+IVZClerkFileHandler* CVZOnlineClerkModule::fileHandler() const
+{
+    if (!m_mainDialog) {
+        return nullptr;
+    }
+    return dynamic_cast<IVZClerkFileHandler*>(m_mainDialog->handler());
 }
 
 int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)

@@ -40,8 +40,10 @@
 #include <memory>
 #include <string>
 
+class CVZCMDSendTextMessage;
 class CVZOnlineClerkMainDialogBase;
 class CVZSystemTrayIconBase;
+class IVZClerkFileHandler;
 
 // The clerk database VZ2ClerkData.db: opened and keyed at each session start,
 // holds no table of its own.
@@ -130,6 +132,16 @@ public:
     void onVisitorSignedIn(TVZVisitorRefer visitor) override;
     bool localTableExists(const std::string& table);
     void onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text);
+    // A visitor's line for the chatting management, which shows it when the
+    // visitor is in front or keeps it as unread; its result.
+    int onChatMessage(const CVZCMDSendTextMessage& command);
+    // A visitor (kind 1) or colleague (kind 0) picked in the lists: its queued
+    // lines go to the chat panel. -1 when not known, 0 for other kinds.
+    int openVisitorChat(const SVZContactKey& contact, int flag);
+    int selectContact(const SVZContactKey& contact, int flag);
+    // The main window's handler, which reports file transfers in the chat;
+    // null without main window.
+    IVZClerkFileHandler* fileHandler() const;
     // The clerk ends a dialogue: "CLECLOSE" to the visitor, chat record ended,
     // visitor back to browsing. -1 unknown visitor, -2 not this clerk's.
     int closeVisitorDialog(const SVZContactKey& visitor) override;

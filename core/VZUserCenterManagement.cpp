@@ -127,9 +127,10 @@ void CVZUserCenterManagement::onUploadImage(int code, std::string fileName, std:
         return;
     std::unique_ptr<SVZPendingUpload> upload = std::move(it->second);
     m_uploads.erase(it);
-    (void)code;
-    (void)fileName;
-    (void)filePath;
-    // The picture results reach the chat panel with the conversation work;
-    // until then the upload ends here.
+    if (m_owner == nullptr)
+        return;
+    if (code == 0)
+        m_owner->onUploadDone(code, std::move(fileName), std::move(filePath), upload->contact);
+    else
+        m_owner->onUploadFailed(code, std::move(fileName), std::move(filePath), upload->contact);
 }

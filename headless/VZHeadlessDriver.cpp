@@ -1,5 +1,7 @@
 #include "VZHeadlessDriver.h"
 
+#include "VZClerkFiles.h"
+
 #include "VZHeadlessLoginWindow.h"
 #include "VZHeadlessMainWindow.h"
 #include "VZHeadlessPopups.h"
@@ -223,6 +225,63 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         if (command == "visitor-chat")
             return answer(visitorBox->clickChat());
         return answer(visitorBox->clickClose());
+    }
+    if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
+        command == "direct" || command == "transfer" || command == "picture")
+        return chatCommand(w, main);
+    return {"error unknown command " + command};
+}
+
+std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w,
+                                                        CVZHeadlessMainWindow* main)
+{
+    IVZOnlineClerkMainDialogHandler* handler = main != nullptr ? main->chatHandler() : nullptr;
+    if (handler == nullptr)
+        return {"error no main window"};
+    const std::string& command = w[0];
+    const auto text = [&w](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    const SVZContactKey visitor(1, number(w, 1, -1));
+    if (command == "chat-open" || command == "chat-current") {
+        const SVZContactKey contact(number(w, 1, 1), number(w, 2, -1));
+        return answer(command == "chat-open" ? handler->openChat(contact, 0)
+                                             : handler->setCurrentChat(contact));
+    }
+    if (command == "chat-send")
+        return answer(handler->sendTextMessage(visitor, text(2).c_str()));
+    if (command == "chat-end")
+        return answer(handler->endChat(visitor));
+    if (command == "chat-close")
+        return answer(handler->closeVisitorChat(visitor));
+    if (command == "invite")
+        return answer(main->onIntiveChatting(visitor));
+    if (command == "direct")
+        return answer(main->onActiveChatting(visitor));
+    if (command == "transfer") {
+        const SVZContactKey clerk(0, number(w, 1, -1));
+        return answer(handler->transferVisitor(clerk, SVZContactKey(1, number(w, 2, -1)), text(3)));
+    }
+    if (command == "picture")
+        return answer(handler->uploadPicture(
+            text(2), TVZContactRefer(*CVZOnlineClerkClient::instance()->findVisitor(visitor))));
+    if (command == "file-send") {
+        const TVZContactRefer contact(*CVZOnlineClerkClient::instance()->findVisitor(visitor));
+        return answer(handler->sendFile(contact, text(2)));
+    }
+    if (command == "file-notice" || command == "file-accept") {
+        TVZFrequentFileRefer file;
+        if (command == "file-notice") {
+            file->setFileName(text(2));
+            file->setFileUrl(text(3));
+            return answer(handler->sendFileNotice(visitor, file));
+        }
+        // An offer the window shows, by its transfer id.
+        const TVZFileTransmiterRefer shown = main->transfer(number(w, 2, -1));
+        const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(shown.get());
+        if (offer == nullptr)
+            return {"error no such file offer"};
+        file->setFileName(offer->fileName());
+        file->setFileUrl(offer->downloadAddress());
+        return answer(handler->acceptFile(visitor, file, text(3)));
     }
     return {"error unknown command " + command};
 }

@@ -12,6 +12,12 @@
 //   settings-ok | settings-cancel
 //   advance <ms> [step ms]     (virtual clock only: time moves in steps,
 //                               with the events processed between them)
+//   chat-open <kind> <id> | chat-current <kind> <id>
+//   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
+//   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
+//   picture <visitor> <path> | file-send <visitor> <path>
+//   file-notice <visitor> <name> <url>
+//   file-accept <visitor> <transfer id> [path]   (an offer the window shows)
 //
 // GUI thread only.
 
@@ -48,6 +54,8 @@ private slots:
     void onNewConnection();
 
 private:
+    std::vector<std::string> chatCommand(const std::vector<std::string>& words,
+                                         class CVZHeadlessMainWindow* main);
     void advance(std::int64_t ms, std::int64_t step);
 
     QLocalServer m_server;

@@ -1,5 +1,7 @@
 #include "VZHeadlessMainWindow.h"
 
+#include "VZChattingMsg.h"
+#include "VZClerkFiles.h"
 #include "VZHeadlessDataRecvWindow.h"
 #include "VZHeadlessRecorder.h"
 #include "VZOnlineClerkClient.h"
@@ -19,6 +21,15 @@ namespace {
 const char* const kWindow = "main";
 
 // The texts of a tip's variable arguments, up to the end mark "end".
+// id, name and, for an offered file, the address it is fetched from.
+std::string describeTransfer(const TVZFileTransmiterRefer& transfer)
+{
+    std::string out = "transfer:" + std::to_string(transfer->id()) + " " + quoted(transfer->fileName());
+    if (const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(transfer.get()))
+        out += " " + quoted(offer->downloadAddress());
+    return out;
+}
+
 std::string tipTexts(va_list args)
 {
     std::string out;
@@ -54,6 +65,12 @@ void CVZHeadlessMainWindow::record(const char* operation, const std::string& arg
 IVZOnlineClerkMainDialogHandler* CVZHeadlessMainWindow::mainHandler() const
 {
     return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(handler());
+}
+
+TVZFileTransmiterRefer CVZHeadlessMainWindow::transfer(int id) const
+{
+    auto it = m_transfers.find(id);
+    return it != m_transfers.end() ? it->second : TVZFileTransmiterRefer();
 }
 
 int CVZHeadlessMainWindow::clickClose()
@@ -256,9 +273,9 @@ int CVZHeadlessMainWindow::updateWebsite(TVZWebsiteRefer website)
     return 0;
 }
 
-int CVZHeadlessMainWindow::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer)
+int CVZHeadlessMainWindow::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer message)
 {
-    record("showChatRecord", describeKey(sender->key()) + ", " + "-");
+    record("showChatRecord", describeKey(sender->key()) + ", " + quoted(message->text));
     return 0;
 }
 
@@ -317,7 +334,10 @@ int CVZHeadlessMainWindow::onVisitorStateChecked(TVZVisitorRefer visitor, TVZCle
 
 int CVZHeadlessMainWindow::openChat(TVZContactRefer contact, const std::list<TVZChattingMsgRefer>& queued)
 {
-    record("openChat", describeKey(contact->key()) + ", " + "n=" + std::to_string(queued.size()));
+    std::string texts;
+    for (const TVZChattingMsgRefer& message : queued)
+        texts += ", " + quoted(message->text);
+    record("openChat", describeKey(contact->key()) + ", " + "n=" + std::to_string(queued.size()) + texts);
     return 0;
 }
 
@@ -361,24 +381,28 @@ void CVZHeadlessMainWindow::refreshVisitorState(const SVZContactKey& key)
 int CVZHeadlessMainWindow::onIntiveChatting(const SVZContactKey& key)
 {
     record("onIntiveChatting", describeKey(key));
-    return 0;
+    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    return handler != nullptr ? handler->inviteVisitor(key) : 1;
 }
 
 int CVZHeadlessMainWindow::onActiveChatting(const SVZContactKey& key)
 {
     record("onActiveChatting", describeKey(key));
+    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    return handler != nullptr ? handler->directChatVisitor(key) : 1;
+}
+
+int CVZHeadlessMainWindow::setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state)
+{
+    record("setFileTransmitState",
+           "transfer:" + std::to_string(transfer->id()) + ", " + std::to_string(state));
     return 0;
 }
 
-int CVZHeadlessMainWindow::setFileTransmitState(TVZFileTransmiterRefer, int32_t state)
+bool CVZHeadlessMainWindow::onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value)
 {
-    record("setFileTransmitState", std::string("-") + ", " + std::to_string(state));
-    return 0;
-}
-
-bool CVZHeadlessMainWindow::onFileTransmitFinished(TVZFileTransmiterRefer, int32_t value)
-{
-    record("onFileTransmitFinished", std::string("-") + ", " + std::to_string(value));
+    record("onFileTransmitFinished", "transfer:" + std::to_string(transfer->id()) + " " +
+                                         quoted(transfer->path()) + ", " + std::to_string(value));
     return false;
 }
 
@@ -406,11 +430,12 @@ int CVZHeadlessMainWindow::reservedChatValueC(int32_t a, int32_t b)
     return 0;
 }
 
-int CVZHeadlessMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer,
+int CVZHeadlessMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer transfer,
                                            std::string fileName)
 {
     record("onFileSendStart",
-           describeKey(contact->key()) + ", " + std::string("-") + ", " + quoted(fileName));
+           describeKey(contact->key()) + ", " + describeTransfer(transfer) + ", " + quoted(fileName));
+    m_transfers[transfer->id()] = transfer;
     return 0;
 }
 

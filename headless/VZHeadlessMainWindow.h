@@ -10,6 +10,7 @@
 #include "VZDialogInterfaces.h"
 #include "VZHeadlessControlPart.h"
 
+#include <map>
 #include <memory>
 
 class CVZHeadlessDataRecvWindow;
@@ -133,6 +134,12 @@ public:
     // The close button: the handler hides a shown window (0), else 1.
     int clickClose();
     bool isMinimized() const { return m_minimized; }
+    // The handler the window reports the clerk's actions to (null before
+    // the controller attached it).
+    IVZOnlineClerkMainDialogHandler* chatHandler() const { return mainHandler(); }
+    // A file offer or sending the window shows, by transfer id (empty when
+    // none); the driver accepts offers through it.
+    TVZFileTransmiterRefer transfer(int id) const;
     void setMinimized(bool minimized) { m_minimized = minimized; }
     // The data-receiving window, null until createDataRecvDialog made it.
     const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
@@ -144,6 +151,7 @@ private:
     CVZHeadlessControlPart m_control;
     bool m_minimized = false;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
+    std::map<int, TVZFileTransmiterRefer> m_transfers;
 };
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow();

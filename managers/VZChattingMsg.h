@@ -8,7 +8,17 @@
 #include <cstdint>
 #include <string>
 
-class CVZChattingMsg
+// Base of the message records: two flags, 1 and 0 from construction on,
+// which nothing tests yet.
+class CVZMsgBase
+{
+public:
+    virtual ~CVZMsgBase() = default;
+    uint8_t firstFlag = 1;
+    uint8_t secondFlag = 0;
+};
+
+class CVZChattingMsg : public CVZMsgBase
 {
 public:
     int32_t time = 0; // seconds since 1970, from the command header

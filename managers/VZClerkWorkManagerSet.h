@@ -60,6 +60,12 @@ public:
     bool isCurrentChat(const SVZContactKey& visitor) override { return m_chatting.isCurrentChat(visitor); }
     void forgetRememberedChat(const SVZContactKey& visitor) override { m_chatting.forgetLastActive(visitor); }
 
+    CVZOnlineClerkChattingManagement* chattingManagement() override { return &m_chatting; }
+    CVZVisitorDataManagement* visitorManagement() override { return &m_visitors; }
+    CVZProductDataManagement* productManagement() override { return &m_products; }
+    CVZTransferredVisitorList* transferredVisitors() override { return &m_transferred; }
+    CVZClerkDataManagement* clerkManagement() override { return &m_clerks; }
+
     CVZOnlineClerkChattingManagement& chatting() { return m_chatting; }
     CVZOnlineClerkModuleUI& ui() { return m_ui; }
     CVZClerkRpcDataQueue& dataQueue() { return m_queue; }

@@ -13,10 +13,18 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+class CVZCMDSendTextMessage;
+class CVZClerkDataManagement;
+class CVZOnlineClerkChattingManagement;
 class CVZOnlineClerkMainDialogBase;
+class CVZProductDataManagement;
+class CVZTransferClerkNotifyCommand;
+class CVZTransferredVisitorList;
+class CVZVisitorDataManagement;
 
 using SVZContactKey = CVZContact::SVZContactKey;
 
@@ -88,6 +96,30 @@ public:
     // Fetch a colleague's or a visitor's record again.
     virtual void checkoutClerkInfo(const SVZContactKey& clerk) = 0;
     virtual void checkoutVisitorInfo(const SVZContactKey& visitor) = 0;
+
+    // ---- what the conversation operations need ----
+    // The managers themselves; null where a set does not have them.
+    virtual CVZOnlineClerkChattingManagement* chattingManagement() { return nullptr; }
+    virtual CVZVisitorDataManagement* visitorManagement() { return nullptr; }
+    virtual CVZProductDataManagement* productManagement() { return nullptr; }
+    virtual CVZClerkDataManagement* clerkManagement() { return nullptr; }
+    virtual CVZTransferredVisitorList* transferredVisitors() { return nullptr; }
+    // The chat records: a line kept for the visitor's record, the earlier
+    // conversation of a visitor handed over to this clerk, a transfer
+    // command sent once the visitor's record was uploaded.
+    virtual void queueChatMessage(TVZContactRefer visitor, const CVZCMDSendTextMessage& command)
+    {
+        (void)visitor;
+        (void)command;
+    }
+    virtual void downloadChatMessage(TVZVisitorRefer visitor) { (void)visitor; }
+    virtual void storeTransferCommand(const CVZTransferClerkNotifyCommand& command) { (void)command; }
+    // The chat classifications of a web site: id to name.
+    virtual std::map<int, std::string> chatTypeNames(int websiteId)
+    {
+        (void)websiteId;
+        return {};
+    }
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers

@@ -46,6 +46,8 @@ public:
     int addFileTransmitNotice(const SVZContactKey& key, TVZFileTransmiterRefer transfer);
     void clear();
     SVZContactKey lastActiveKey() const { return m_lastActive; }
+    // The visitor the clerk last wrote to becomes the last-active key.
+    void setLastActiveKey(const SVZContactKey& key) { m_lastActive = key; }
     // Forgets the last-active key when it is this one.
     void forgetLastActive(const SVZContactKey& key);
 
