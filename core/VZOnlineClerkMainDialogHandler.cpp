@@ -140,7 +140,12 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
 
     IVZClerkWorkManagers& managers = m_module->workManagers();
     TVZVisitorRefer record = m_module->findVisitor(visitor);
-    m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), static_cast<int>(bytes.size()));
+    // A visitor who came through WeChat gets the same text by the signed post.
+    if (record->chatMark() == CVZOnlineClerkModule::kWechatChannel)
+        m_module->sendWechatMessage(record, chatXml != nullptr ? chatXml : "");
+    else
+        m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(),
+                                                 static_cast<int>(bytes.size()));
     if (record->key().kind != -1 && record->key().id != -1)
         managers.queueChatMessage(TVZContactRefer(record), command);
     if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
