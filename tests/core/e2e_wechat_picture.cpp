@@ -118,7 +118,7 @@ TEST_F(EndToEndWechatPicture, WechatVisitorsReplyGoesAsTheSignedPostOnly)
 
     const QJsonObject post = m_service.waitFor(QJsonObject{{"service", "web"}, {"kind", kWechatPath}}, mark);
     ASSERT_FALSE(post.isEmpty()) << m_service.error().toStdString() << "\n"
-                                 << m_client.records().filter("70101").join("\n").toStdString();
+                                 << m_client.output().toStdString();
     const QJsonObject wechat = post.value("wechat").toObject();
     EXPECT_EQ(wechat.value("verdict").toString(), "ok") << "the service refused the signature";
     EXPECT_EQ(wechat.value("text").toString(), line);
