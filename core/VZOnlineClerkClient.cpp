@@ -952,6 +952,21 @@ TVZVisitorRefer CVZOnlineClerkClient::findVisitor(const SVZContactKey& visitor)
     return m_clerkModule->findVisitor(visitor);
 }
 
+int CVZOnlineClerkClient::visitorRecords(const SVZContactKey& visitor, std::vector<SVZVisitorPageRecord>& out)
+{
+    return m_clerkModule->visitorRecords(visitor, out);
+}
+
+int CVZOnlineClerkClient::isVisitorBlocked(int visitorId)
+{
+    return m_clerkModule->workManagers().getBlockState(visitorId);
+}
+
+int CVZOnlineClerkClient::setVisitorBlocked(int visitorId, int state)
+{
+    return m_clerkModule->workManagers().setVisitorBlocked(visitorId, state) ? 0 : 1;
+}
+
 bool CVZOnlineClerkClient::isMainWindowShown()
 {
     CVZOnlineClerkMainDialogBase* main = m_clerkModule->mainDialog();

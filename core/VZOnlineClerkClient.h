@@ -175,6 +175,12 @@ public:
     bool chatLogTableExists(std::string table) override;
     IVZUserManagement* userManagement() override;
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
+    // The pages the visitor visited (the clerk module's); -1 unknown visitor.
+    int visitorRecords(const SVZContactKey& visitor, std::vector<SVZVisitorPageRecord>& out);
+    // The block list: 0 not blocked. setVisitorBlocked gives 1 when the list
+    // could not store the change, else 0.
+    int isVisitorBlocked(int visitorId);
+    int setVisitorBlocked(int visitorId, int state);
     bool isMainWindowShown();
     int toggleMainWindow();
     int notifyUploadProgress(int a, int b, int c, int d, int e, int f);

@@ -94,7 +94,7 @@ class UserCentreTest(unittest.TestCase):
             ("every byte value", "all.bin", bytes(range(256)) * 3),
             ("line ends of every kind", "lines.txt", b"a\r\nb\nc\r\r\n\r\n--b0uNdAr\r\n"),
             ("an empty file", "empty.png", b""),
-            ("a picture in a folder", "C:\\pics\\\xe5\x9b\xbe.jpg".encode().decode("utf-8"), b"\xff\xd8\xff\xe0JFIF\x00" * 50),
+            ("a picture in a folder", "C:\\pics\\商品 图.jpg", b"\xff\xd8\xff\xe0JFIF\x00" * 50),
         ]
         paths = []
         for name, file_name, data in cases:
@@ -103,6 +103,7 @@ class UserCentreTest(unittest.TestCase):
                 path = user_centre.re.search(r'filepath="([^"]*)"', reply.decode()).group(1)
                 paths.append(path)
                 self.assertNotIn("\\", path)  # a bare name under the upload's folder
+                self.assertTrue(path.endswith("/" + file_name.replace("\\", "/").rsplit("/", 1)[-1]), path)
                 url = f"http://127.0.0.1:{self.server.port}" + quote_from_bytes(path.encode(), safe="/")
                 with urllib.request.urlopen(url, timeout=5) as got:
                     self.assertEqual(got.read(), data)

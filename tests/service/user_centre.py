@@ -263,6 +263,19 @@ def disposition_param(header: str, name: str) -> Optional[str]:
     return match.group(1) if match else None
 
 
+def raw_header(part: Any, name: str) -> str:
+    """A header as its bytes say: UTF-8 (what this client sends), else GBK
+    (the code page of the service's Windows clients)."""
+    for key, value in part.raw_items():
+        if key.lower() == name.lower():
+            raw = value.encode("ascii", "surrogateescape")
+            try:
+                return raw.decode("utf-8")
+            except UnicodeDecodeError:
+                return raw.decode("gbk", "replace")
+    return ""
+
+
 def parse_multipart(content_type: str, body: bytes) -> List[Dict[str, Any]]:
     message = email.parser.BytesParser(policy=email.policy.compat32).parsebytes(
         b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body
@@ -270,7 +283,7 @@ def parse_multipart(content_type: str, body: bytes) -> List[Dict[str, Any]]:
     parts = []
     for part in message.get_payload() if message.is_multipart() else []:
         data = part.get_payload(decode=True) or b""
-        disposition = str(part.get("Content-Disposition", ""))
+        disposition = raw_header(part, "Content-Disposition")
         parts.append({
             "name": disposition_param(disposition, "name"),
             "filename": disposition_param(disposition, "filename"),
