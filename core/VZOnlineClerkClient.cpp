@@ -942,6 +942,16 @@ TVZVisitorRefer CVZOnlineClerkClient::findVisitor(const SVZContactKey& visitor)
     return m_clerkModule->findVisitor(visitor);
 }
 
+int CVZOnlineClerkClient::isVisitorBlocked(int visitorId)
+{
+    return m_clerkModule->workManagers().getBlockState(visitorId);
+}
+
+int CVZOnlineClerkClient::setVisitorBlocked(int visitorId, int state)
+{
+    return m_clerkModule->workManagers().setVisitorBlocked(visitorId, state) ? 0 : 1;
+}
+
 bool CVZOnlineClerkClient::isMainWindowShown()
 {
     CVZOnlineClerkMainDialogBase* main = m_clerkModule->mainDialog();

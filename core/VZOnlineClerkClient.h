@@ -163,6 +163,10 @@ public:
     bool chatLogTableExists(std::string table) override;
     IVZUserManagement* userManagement() override;
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
+    // The chat window's block and unblock action: the state kept in VZ2Data.db.
+    int isVisitorBlocked(int visitorId);
+    // 0 when stored, 1 when not.
+    int setVisitorBlocked(int visitorId, int state);
     bool isMainWindowShown();
     int toggleMainWindow();
     int notifyUploadProgress(int a, int b, int c, int d, int e, int f);

@@ -224,5 +224,10 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
             return answer(visitorBox->clickChat());
         return answer(visitorBox->clickClose());
     }
+    if (command == "block") {
+        if (w.size() < 2)
+            return {"error block <visitor id> [state]"};
+        return answer(client->setVisitorBlocked(number(w, 1, 0), number(w, 2, 1)));
+    }
     return {"error unknown command " + command};
 }

@@ -10,6 +10,7 @@
 //   show-main | close-main | minimize-main
 //   remind-open | remind-ignore | visitor-invite | visitor-chat | visitor-close
 //   settings-ok | settings-cancel
+//   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
 //   advance <ms> [step ms]     (virtual clock only: time moves in steps,
 //                               with the events processed between them)
 //
