@@ -99,7 +99,7 @@ void CVZHeadlessDriver::onNewConnection()
     }
 }
 
-void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step)
+void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs)
 {
     if (step <= 0)
         step = 100;
@@ -108,6 +108,11 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step)
         m_clock->advance(now);
         ms -= now;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (pauseMs > 0) {
+            // Real time for the peers' answers (the pulse's reply) to arrive.
+            ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
 }
 
@@ -139,7 +144,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     if (command == "advance") {
         if (m_clock == nullptr)
             return {"error the clock is real"};
-        advance(number(w, 1, 0), number(w, 2, 100));
+        advance(number(w, 1, 0), number(w, 2, 100), number(w, 3, 0));
         return {"ok"};
     }
 

@@ -11,8 +11,9 @@
 //   remind-open | remind-ignore | visitor-invite | visitor-chat | visitor-close
 //   settings-ok | settings-cancel
 //   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
-//   advance <ms> [step ms]     (virtual clock only: time moves in steps,
-//                               with the events processed between them)
+//   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
+//                               steps, with the events processed between them
+//                               and, with a pause, that much real time too)
 //
 // GUI thread only.
 
@@ -49,7 +50,7 @@ private slots:
     void onNewConnection();
 
 private:
-    void advance(std::int64_t ms, std::int64_t step);
+    void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
 
     QLocalServer m_server;
     vzplat::ManualTimerClock* m_clock;

@@ -73,7 +73,8 @@ protected:
     }
 
     // Waits for the remote call of method for site id from since on.
-    bool waitForCall(const QString& method, int id, int since, vztest::HeadlessClient& client)
+    bool waitForCall(const QString& method, int id, int since, vztest::HeadlessClient& client,
+                     const QString& between = "advance 1 1")
     {
         return !m_service
                     .waitFor(
@@ -87,7 +88,7 @@ protected:
                                            .value("id")
                                            .toInt() == id;
                         },
-                        since, 60000, [&]() { client.ask("advance 1 1"); })
+                        since, 60000, [&]() { client.ask(between); })
                     .isEmpty();
     }
 
@@ -226,6 +227,177 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
         }));
     // The details that follow: the state in the service, the invitation of this clerk.
     EXPECT_GE(client.findRecord(R"(main.updateVisitor(1:70004, name="深圳访客", site=7, state=4)"), 0);
+}
+
+// Runs visitor steps at once and waits until the service sent them all.
+::testing::AssertionResult runVisitors(vztest::SimulatedService& service, const QJsonArray& steps)
+{
+    const int since = service.mark();
+    if (!service.ok(QJsonObject{{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
+        return ::testing::AssertionFailure() << service.error().toStdString();
+    const QJsonObject done = service.waitFor(QJsonObject{{"service", "visitors"}, {"kind", "done"}}, since);
+    if (done.isEmpty() || !done.value("error").toString().isEmpty())
+        return ::testing::AssertionFailure()
+               << service.error().toStdString() << done.value("error").toString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlockedAlsoAfterARestart)
+{
+    vztest::HeadlessClient client;
+    signIn(client);
+    ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, 0, client))
+        << m_service.error().toStdString();
+    settle(client);
+
+    // A visitor arrives: listed, the arrival box opens and its sound plays.
+    int from = client.records().size();
+    ASSERT_TRUE(runVisitors(m_service,
+                            QJsonArray{QJsonObject{{"visitor", 70101}, {"do", "arrive"}, {"page", "首页"}}}));
+    ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
+    EXPECT_GE(client.findRecord(R"(main.addVisitor(1:70101, name="成都访客", site=12, state=1)", from), 0);
+    ASSERT_TRUE(client.waitForRecord("sound.play(", from)) << client.error().toStdString();
+
+    // Blocked (the chat window's action), its next sign-in opens nothing.
+    ASSERT_EQ(client.ask("block 70102"), "ok 0");
+    from = client.records().size();
+    ASSERT_TRUE(runVisitors(
+        m_service, QJsonArray{QJsonObject{{"visitor", 70102}, {"do", "arrive"}, {"page", "售后政策"}},
+                              QJsonObject{{"visitor", 70101}, {"do", "browse"}, {"page", "智能手表"}}}));
+    // The second visitor's box shows that the first sign-in was handled.
+    ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
+    EXPECT_GE(client.findRecord("main.addVisitor(1:70102", from), 0) << "listed all the same";
+    EXPECT_LT(client.findRecord("visitorBox.setVisitor(1:70102)", from), 0);
+
+    // The block is kept in VZ2Data.db: after a restart still nothing opens.
+    ASSERT_EQ(client.ask("exit yes"), "ok 0");
+    ASSERT_EQ(client.waitForExit(), 0) << client.error().toStdString();
+    vztest::HeadlessClient again;
+    const int restarted = m_service.mark();
+    signIn(again);
+    ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, restarted, again))
+        << m_service.error().toStdString();
+    settle(again);
+    from = again.records().size();
+    ASSERT_TRUE(runVisitors(m_service,
+                            QJsonArray{QJsonObject{{"visitor", 70102}, {"do", "browse"}, {"page", "保修"}},
+                                       QJsonObject{{"visitor", 70101}, {"do", "browse"}, {"page", "首页"}}}));
+    ASSERT_TRUE(again.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << again.error().toStdString();
+    EXPECT_LT(again.findRecord("visitorBox.setVisitor(1:70102)", from), 0) << "blocked since the last run";
+    EXPECT_EQ(again.ask("block 70102 0"), "ok 0");
+}
+
+TEST_F(EndToEndLoading, SignInTextsOfAnotherVisitorAreIgnored)
+{
+    vztest::HeadlessClient client;
+    signIn(client);
+    ASSERT_TRUE(client.waitForRecord(R"(main.addVisitor(1:70001, name="北京访客")"))
+        << client.error().toStdString();
+    // The service's card of 70001 changes; a notice of 70101 carries it.
+    QJsonArray visitors = m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}})
+                              .value("data")
+                              .toArray();
+    int index = -1;
+    for (int i = 0; i < visitors.size(); ++i)
+        index = visitors[i].toObject().value("visitorid").toInt() == 70001 ? i : index;
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "world_set"},
+                                         {"path", QJsonArray{"visitors", QString::number(index), "name"}},
+                                         {"value", "冒名"}}))
+        << m_service.error().toStdString();
+    settle(client);
+    const int from = client.records().size();
+    ASSERT_TRUE(runVisitors(
+        m_service, QJsonArray{QJsonObject{{"visitor", 70101}, {"do", "arrive"}, {"texts_of", 70001}}}));
+    ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
+    settle(client);
+    const QStringList records = client.records().mid(from);
+    EXPECT_TRUE(records.filter("冒名").isEmpty()) << records.join("\n").toStdString();
+    EXPECT_LT(client.findRecord("main.updateVisitor(1:70001", from), 0) << "the other visitor is untouched";
+}
+
+TEST_F(EndToEndLoading, RefreshEveryFiveMinutesAsksForEachRealSiteAndAddsAndRemovesVisitors)
+{
+    vztest::HeadlessClient client;
+    signIn(client);
+    ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"上海访客\", site=12, state=2"))
+        << client.error().toStdString();
+    settle(client);
+
+    // Meanwhile 70005 arrives and 70001 leaves, silently.
+    ASSERT_TRUE(runVisitors(m_service,
+                            QJsonArray{QJsonObject{{"visitor", 70005}, {"do", "arrive"}, {"silent", true}},
+                                       QJsonObject{{"visitor", 70001}, {"do", "leave"}, {"silent", true}}}));
+    const int since = m_service.mark();
+    const int from = client.records().size();
+    // Real time between the steps, so that each pulse is answered in time.
+    client.ask("advance 300000 100 5");
+    ASSERT_TRUE(client.waitForRecord("main.deleteVisitor(1:70001)", from)) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord(R"(main.addVisitor(1:70005, name="杭州访客", site=12)", from))
+        << client.error().toStdString();
+    settle(client);
+    QStringList lists = calls(since, true).filter("checkOnlientVisitor");
+    lists.sort();
+    EXPECT_EQ(lists,
+              (QStringList{"checkOnlientVisitor 12", "checkOnlientVisitor 3", "checkOnlientVisitor 7"}))
+        << "every site once, never -1";
+    EXPECT_LT(client.findRecord("main.deleteVisitor(1:70002)", from), 0) << "the others stay";
+    EXPECT_TRUE(m_service.events(since, "message_server", "sign_in").isEmpty()) << "the session held";
+    EXPECT_LT(client.findRecord("main.addVisitor(1:70002", from), 0);
+}
+
+TEST_F(EndToEndLoading, HttpFailureOfAQueuedLoadIsRetriedWithBackOffWhileTheOthersWait)
+{
+    // The invitation settings of site 3 fail once; those of site 7 fail for good.
+    const QString method = "CVZBaseWebSite__getInviteWdCfg";
+    const QJsonObject failure{{"kind", "status"}, {"status", 500}};
+    QJsonArray actions{failure, QJsonObject{{"kind", "world"}, {"method", method}}};
+    for (int i = 0; i < 1 + 8; ++i) // the first try and the eight retries allowed
+        actions << failure;
+    remoteApi(QJsonObject{{"cmd", "script"}, {"method", method}, {"actions", actions}});
+    vztest::HeadlessClient client;
+    signIn(client);
+    ASSERT_TRUE(waitForCall(method, 3, 0, client)) << m_service.error().toStdString();
+    // Nothing else is asked until the retry's 500 ms have passed.
+    settle(client);
+    settle(client);
+    EXPECT_EQ(calls(0, true), QStringList{"getInviteWdCfg 3"});
+    client.ask("advance 500 50");
+    ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, 0, client, "advance 200 100"))
+        << m_service.error().toStdString() << "\n"
+        << calls(0, true).join(", ").toStdString();
+    const QStringList order = calls(0, true);
+    QStringList expected{"getInviteWdCfg 3", "getInviteWdCfg 3"};
+    for (int i = 0; i < 9; ++i)
+        expected << "getInviteWdCfg 7";
+    expected << "getInviteWdCfg 12"
+             << "checkoutClerkGroupList 3";
+    EXPECT_EQ(order.mid(0, expected.size()).join(", ").toStdString(), expected.join(", ").toStdString())
+        << "one first try and eight retries, then the next";
+}
+
+TEST_F(EndToEndLoading, ColleaguesStateNoticeFetchesThatColleagueAgain)
+{
+    vztest::HeadlessClient client;
+    signIn(client);
+    ASSERT_TRUE(client.waitForRecord(R"(main.addClerk(0:5002, name="华华")")) << client.error().toStdString();
+    settle(client);
+    const int since = m_service.mark();
+    const QJsonObject inject{{"cmd", "inject"},
+                             {"to", QJsonArray{0, 5001}},
+                             {"from", QJsonArray{0, 5002}},
+                             {"tag", "CLESTATU"},
+                             {"fields", QJsonObject{{"state", 3}, {"contact", QJsonArray{0, 5002}}}}};
+    const QJsonObject sent =
+        m_service.call(QJsonObject{{"cmd", "message_server"}, {"host", "127.0.0.1"}, {"command", inject}});
+    ASSERT_TRUE(sent.value("ok").toBool()) << m_service.error().toStdString();
+    const QJsonObject call = m_service.waitFor(
+        [](const QJsonObject& e) {
+            return e.value("method").toString() == "CVZBaseClerkInfo__checkoutInfoByUserId" &&
+                   e.value("params").toObject().value("this").toObject().value("userid").toInt() == 5002;
+        },
+        since, 60000, [&]() { client.ask("advance 1 1"); });
+    EXPECT_FALSE(call.isEmpty()) << m_service.error().toStdString();
 }
 
 } // namespace
