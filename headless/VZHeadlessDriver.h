@@ -11,14 +11,21 @@
 //   remind-open | remind-ignore | visitor-invite | visitor-chat | visitor-close
 //   settings-ok | settings-cancel
 //   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
+//   refresh                    (the five-minute visitor-list refresh, now)
+//   watch start | watch        (event-loop watchdog for benchmarks: "watch"
+//                               answers "ok stall=<longest ms the GUI thread
+//                               did not return to its loop since the start>
+//                               cpu=<GUI thread's CPU ms since the process began>")
 //   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
 //                               steps, with the events processed between them
 //                               and, with a pause, that much real time too)
 //
 // GUI thread only.
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -51,9 +58,14 @@ private slots:
 
 private:
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
+    void onWatchTick();
 
     QLocalServer m_server;
     vzplat::ManualTimerClock* m_clock;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    // The watchdog: a 1 ms timer; a late tick is time the loop was busy.
+    QTimer m_watch;
+    QElapsedTimer m_lastTick;
+    std::int64_t m_longestStallNs = 0;
 };
