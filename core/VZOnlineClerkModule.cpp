@@ -433,6 +433,16 @@ void CVZOnlineClerkModule::uploadAllChatMessages()
     m_managers->uploadAllChatMessages();
 }
 
+void CVZOnlineClerkModule::uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled)
+{
+    m_managers->uploadAllChatMessages(std::move(settled));
+}
+
+int CVZOnlineClerkModule::unsentChatRecordCount()
+{
+    return m_managers->unsentChatRecordCount();
+}
+
 void CVZOnlineClerkModule::pulse()
 {
     m_dispatch.pulse();

@@ -134,6 +134,10 @@ public:
     int countChatsTransferredToMe();
     int closeTransferredChats();
     void uploadAllChatMessages();
+    // The exit paths' form: settled runs once no upload waits for its reply
+    // (see IVZClerkWorkManagers::uploadAllChatMessages).
+    void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
+    int unsentChatRecordCount();
     // The pulse timer's tick.
     void pulse();
     // The token-check timer's tick: the login check at the user centre; -1

@@ -22,6 +22,12 @@ struct SVZChatFont
     static constexpr uint32_t kItalic = 2;
     static constexpr uint32_t kUnderline = 4;
     static constexpr uint32_t kStrikeOut = 8;
+    // Further mask bits: the fields below that a chat message carries.
+    static constexpr uint32_t kMaskWeight = 0x00400000;
+    static constexpr uint32_t kMaskCharSet = 0x08000000;
+    static constexpr uint32_t kMaskFace = 0x20000000;
+    static constexpr uint32_t kMaskColor = 0x40000000;
+    static constexpr uint32_t kMaskSize = 0x80000000;
     static constexpr int kDefaultHeight = 180; // twips (9 points)
     static constexpr int kFaceUnits = 31;      // UTF-16 units of the face name
 
@@ -31,6 +37,9 @@ struct SVZChatFont
     int32_t height = 0;     // twips
     uint32_t textColor = 0; // 0x00BBGGRR
     std::string faceName;   // UTF-8
+    uint16_t weight = 0;    // 400 normal, 700 bold
+    uint8_t charSet = 0;
+    uint8_t underlineType = 0; // 1 single line
 };
 
 // Sound and pop-up of one reminder event.

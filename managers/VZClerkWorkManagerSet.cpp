@@ -40,6 +40,11 @@ CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_mo
     m_fileGroups.setQueueReport(report);
     m_files.setModule(module);
     m_files.setQueueReport(report);
+    m_records.setModule(module);
+    m_records.setVisitorLookup([this](const SVZContactKey& key) { return m_visitors.findVisitor(key); });
+    m_records.setClerkLookup([this](const SVZContactKey& key) { return m_clerks.findClerk(key); });
+    m_records.setCurrentChatTest([this](const SVZContactKey& key) { return m_chatting.isCurrentChat(key); });
+    m_records.setQueueReport(report);
     if (module) {
         setMainDialog(module->mainDialog());
     }
@@ -50,6 +55,7 @@ CVZClerkWorkManagers::~CVZClerkWorkManagers()
     // The module is going: replies still on their way only free their entity.
     m_chatting.setModule(nullptr);
     m_queue.setModule(nullptr);
+    m_records.setModule(nullptr);
 }
 
 bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
@@ -65,9 +71,9 @@ bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
         return m_fileGroups.checkoutFrequentFileGroupList(websiteId);
     case kFiles:
         return m_files.checkoutFrequentFileList(websiteId);
+    case kChatTypes:
+        return m_records.checkoutChatTypeList(websiteId);
     default:
-        // Chat types belong to the chat-record management, which comes
-        // later; until then the item is skipped.
         return false;
     }
 }
@@ -108,6 +114,9 @@ void CVZClerkWorkManagers::startSession(sqlite3* localDatabase)
     m_blockList.setDatabase(localDatabase);
     m_blockList.load();
     m_websites.start();
+    // Records an earlier session could not upload go up now.
+    m_records.setDatabase(localDatabase);
+    m_records.uploadStoredRecords();
 }
 
 void CVZClerkWorkManagers::stopSession()
@@ -128,6 +137,7 @@ void CVZClerkWorkManagers::clear()
     m_products.clear();
     m_fileGroups.clear();
     m_files.clear();
+    m_records.clear();
     m_queue.clear();
 }
 

@@ -5,6 +5,7 @@
 // the managers reach the module through IVZClerkModuleContext, which outlives
 // the set. Managers not built yet answer "nothing". GUI thread only.
 
+#include "VZChatRecordManagement.h"
 #include "VZClerkDataManagement.h"
 #include "VZClerkGroupList.h"
 #include "VZClerkModuleContext.h"
@@ -81,6 +82,41 @@ public:
     void removeTransferred(const SVZContactKey& visitor) { m_transferred.remove(visitor); }
     CVZTransferredVisitorList& transferred() { return m_transferred; }
     CVZVisitorBlockList& blockList() { return m_blockList; }
+    CVZChatRecordManagement& chatRecords() { return m_records; }
+
+    // The chat records.
+    void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message) override
+    {
+        m_records.queueChatMessage(visitor, message);
+    }
+    void storeTransferCommand(const CVZTransferClerkNotifyCommand& command) override
+    {
+        m_records.storeTransferCommand(command);
+    }
+    bool downloadChatMessage(TVZVisitorRefer visitor) override
+    {
+        return m_records.downloadChatMessage(visitor);
+    }
+    void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) override
+    {
+        m_records.setDealInfo(visitor, info);
+    }
+    std::vector<SVZChatTypeItem> getChatTypes(int websiteId) override
+    {
+        return m_records.getChatTypes(websiteId);
+    }
+    bool hasPendingMessages(const SVZContactKey& visitor) override
+    {
+        return m_records.hasPendingMessages(visitor);
+    }
+    void commitVisitorChat(TVZVisitorRefer visitor) override { m_records.commitVisitorChat(visitor); }
+    void uploadAllChatMessages() override { m_records.uploadAllChatMessages(); }
+    void uploadAllChatMessages(TVZChatUploadsSettled settled) override
+    {
+        m_records.uploadAllChatMessages(std::move(settled));
+    }
+    int unsentChatRecordCount() override { return m_records.unsentCount(); }
+    void resendFailedChatRecord() override { m_records.resendFailedChatRecord(); }
     int getBlockState(int visitorId) override { return m_blockList.getBlockState(visitorId); }
     bool setVisitorBlocked(int visitorId, int state) override
     {
@@ -129,4 +165,5 @@ private:
     CVZFrequentFileManagement m_files;
     CVZTransferredVisitorList m_transferred;
     CVZVisitorBlockList m_blockList;
+    CVZChatRecordManagement m_records;
 };

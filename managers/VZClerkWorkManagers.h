@@ -9,14 +9,18 @@
 // CVZClerkWorkManagersPlaceholder stands in: it holds no data, so every query
 // answers "nothing" and every request does nothing. GUI thread only.
 
+#include "VZChatRecordTypes.h"
 #include "VZReferObject.h"
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CVZOnlineClerkMainDialogBase;
+class CVZCMDSendTextMessage;
+class CVZTransferClerkNotifyCommand;
 
 using SVZContactKey = CVZContact::SVZContactKey;
 
@@ -27,8 +31,9 @@ public:
 
     // ---- session hooks ----
     // Session start: the per-user database goes to the block list and the
-    // sentence stores; the start steps run (failed chat records dropped,
-    // block list loaded, web-site values cleared).
+    // sentence stores and the chat records; the start steps run (block list
+    // loaded, web-site values cleared, chat records that an earlier session
+    // could not upload sent again).
     virtual void startSession(sqlite3* localDatabase) = 0;
     // Session stop before a retry: colleagues off line, visitors removed
     // (their pending chats uploaded), sentences and transfer list cleared.
@@ -64,6 +69,36 @@ public:
     virtual int countChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void closeChatsTransferredTo(const SVZContactKey& own) = 0;
     virtual void uploadAllChatMessages() = 0;
+
+    // ---- the chat records ----
+    // Keeps a copy of one "SDTXTMSG" of the conversation: the clerk's own
+    // after it was sent, a visitor's when it arrived (not blocked).
+    virtual void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message) = 0;
+    // The controller's transfer: the command (receiver = the target clerk) is
+    // held until the conversation's record was answered, then sent to the
+    // target clerk and the visitor. Store it, then commitVisitorChat.
+    virtual void storeTransferCommand(const CVZTransferClerkNotifyCommand& command) = 0;
+    // The receiving clerk of a transfer: the visitor's last chat record is
+    // fetched and shown as history. False when the request could not start.
+    virtual bool downloadChatMessage(TVZVisitorRefer visitor) = 0;
+    // What the conversation-handling dialog gave (clerk id = the own clerk id).
+    virtual void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) = 0;
+    virtual std::vector<SVZChatTypeItem> getChatTypes(int websiteId) = 0;
+    virtual bool hasPendingMessages(const SVZContactKey& visitor) = 0;
+
+    // ---- the chat records at the end of a session ----
+    // Called once no chat-record upload waits for its reply any more; its
+    // argument counts the records that are not on the service (failed, waiting
+    // for the 60 s resend). Those are kept in VZ2Data.db and uploaded at the
+    // next sign-in of this user, so a caller that stops waiting loses nothing.
+    using TVZChatUploadsSettled = std::function<void(int notUploaded)>;
+    // Every exit path (tray exit, signed in elsewhere, switching account,
+    // closing the main window): uploads every pending conversation, then calls
+    // settled, at once when nothing is in flight. A later call replaces a
+    // settled not yet called. The caller bounds the wait.
+    virtual void uploadAllChatMessages(TVZChatUploadsSettled settled) = 0;
+    // Records not yet on the service: waiting for a reply, or failed.
+    virtual int unsentChatRecordCount() = 0;
 
     // ---- the block list ----
     // 0 not blocked; any other value blocked.
@@ -116,6 +151,19 @@ public:
     int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
     void closeChatsTransferredTo(const SVZContactKey&) override {}
     void uploadAllChatMessages() override {}
+    void queueChatMessage(TVZVisitorRefer, const CVZCMDSendTextMessage&) override {}
+    void storeTransferCommand(const CVZTransferClerkNotifyCommand&) override {}
+    bool downloadChatMessage(TVZVisitorRefer) override { return false; }
+    void setDealInfo(const SVZContactKey&, const SVZChatDealInfo&) override {}
+    std::vector<SVZChatTypeItem> getChatTypes(int) override { return {}; }
+    bool hasPendingMessages(const SVZContactKey&) override { return false; }
+    void uploadAllChatMessages(TVZChatUploadsSettled settled) override
+    {
+        if (settled) {
+            settled(0);
+        }
+    }
+    int unsentChatRecordCount() override { return 0; }
     int getBlockState(int) override { return 0; }
     bool setVisitorBlocked(int, int) override { return false; }
     void addVisitor(TVZVisitorRefer) override {}

@@ -107,6 +107,10 @@ void CVZVisitorDataManagement::removeVisitor(TVZVisitorRefer visitor)
 {
     if (m_module) {
         m_managers->ui().deleteVisitor(visitor);
+        // A visitor who leaves ends the conversation: its record goes up.
+        if (m_managers->chatRecords().hasPendingMessages(visitor->key())) {
+            m_managers->chatRecords().uploadChatMessage(visitor);
+        }
     }
 }
 

@@ -9,7 +9,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 
-from service import wire  # noqa: E402
+from service import wire, world  # noqa: E402
 
 
 def write(folder: str, name: str, data: bytes) -> None:
@@ -36,6 +36,18 @@ def main() -> None:
     for cls in wire.all_command_classes():
         command = cls()
         write(os.path.join(out, "fuzz_command"), cls.TAG.lower(), command.encode())
+    line = world.chat_message_xml("你好 <b>&\"'")
+    record = ('<?xml version="1.0" encoding="utf-8" ?>\n<messagelist>\n'
+              '    <message from="70002" fromtype="1" fromname="访客" to="5001" totype="0" toname="Bob" '
+              'sendtime="1700000001" messagetype="1">\n        ' + line + '\n    </message>\n'
+              '    <message from="5001" fromtype="0" fromname="Bob" to="70002" totype="1" toname="访客" '
+              'sendtime="1700000002" messagetype="3">\n        <m type="0" t="  ok" f="Tahoma" w="400" h="9" '
+              'c="ff8000" cs="1" b="1"><f p="0" c="/wx" b="1" /><f p="1" c="pic.png" /></m>\n    </message>\n'
+              '</messagelist>\n')
+    write(os.path.join(out, "fuzz_chat_record"), "record", b"\x00" + record.encode())
+    write(os.path.join(out, "fuzz_chat_record"), "line", b"\x01" + line.encode())
+    write(os.path.join(out, "fuzz_chat_record"), "file_notice",
+          b"\x01" + b'<savefile type="2" path="C:\\a.txt" size="12"/>')
     write(os.path.join(out, "fuzz_text"), "cipher", b"3FsQ1oVqkZr0bNhb8xg")
     write(os.path.join(out, "fuzz_text"), "base64", b"5L2g5aW9IHdvcmxk")
 

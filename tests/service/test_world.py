@@ -24,7 +24,8 @@ MANAGER_CALLS = [
     ("VisitorInfo", "checkoutProductList"), ("Products", "checkoutList"), ("WebSite", "checkoutFreFileGroup"),
     ("WebSite", "checkoutFreFileList"), ("ChatType", "checkoutList"), ("VisitorState", "updateState"),
     ("VisitCount", "DirectChatting"), ("VisitorInfo", "AlterIdentity"), ("VisitorInfo", "Alter"),
-    ("VisitorInfo", "bulksUpdateProducts"),
+    ("VisitorInfo", "bulksUpdateProducts"), ("ChatRecord", "Add"), ("ChatRecord", "checkout"),
+    ("RecordState", "Add"), ("DealRecord", "Add"),
 ]
 
 
@@ -257,6 +258,48 @@ class WorldChangeTest(unittest.TestCase):
         unknown = self.call("VisitorInfo", "bulksUpdateProducts", {"visitorid": 70003}, productList=[{"id": 1}])
         self.assertEqual(unknown["err"], world.ERR_BAD_CALL)
         self.assertEqual(len(self.call("VisitorInfo", "checkoutProductList", {"visitorid": 70003})["productList"]), 2)
+
+    def test_chat_records_are_one_store_for_every_clerk_with_state_and_deals(self) -> None:
+        content = ('<?xml version="1.0" encoding="utf-8" ?>\n<messagelist>\n    <message from="70002" '
+                   'fromtype="1" fromname="上海访客" to="5001" totype="0" toname="x" sendtime="5" messagetype="1">'
+                   '\n        <m t="&lt;hi&gt;" />\n    </message>\n</messagelist>\n')
+
+        def upload(clerk: int, visitor: int, site: int, end: int, text: str) -> Dict[str, Any]:
+            return self.call("ChatRecord", "Add", {"websiteid": site, "clerkid": clerk, "visitorid": visitor,
+                                                   "starttime": 5, "endtime": end, "date": end, "employeeid": 0,
+                                                   "contentstr": text})
+
+        first = upload(world.DEMO_CLERK_ID, 70002, 301, 100, content)
+        self.assertEqual(first["err"], 0)
+        self.assertGreater(first["this"]["id"], 0)
+        second = upload(9002, 70002, 301, 200, "second")
+        upload(9002, 70002, 302, 300, "other site")
+        # The latest of the visitor on the asked site, whoever uploaded it; the content byte for byte.
+        latest = self.call("ChatRecord", "checkout", {"visitorid": 70002, "websiteid": 301})
+        self.assertEqual((latest["err"], latest["this"]["id"], latest["this"]["contentstr"]),
+                         (0, second["this"]["id"], "second"))
+        self.assertEqual(self.call("ChatRecord", "checkout", {"visitorid": 70002, "websiteid": 302})
+                         ["this"]["contentstr"], "other site")
+        self.assertEqual(self.call("ChatRecord", "checkout", {"visitorid": 70001, "websiteid": 301})["err"],
+                         world.ERR_NOT_FOUND)
+
+        record_id = first["this"]["id"]
+        self.assertEqual(self.call("RecordState", "Add", {"recordid": record_id, "state": 2})["err"], 0)
+        deal = {"recordid": record_id, "clerkid": world.DEMO_CLERK_ID, "dealstatus": 2, "remark": "备注",
+                "dealtime": 150, "chattypename": "未分类"}
+        self.assertEqual(self.call("DealRecord", "Add", deal)["err"], 0)
+        stored = next(r for r in self.world.snapshot()["chat_records"] if r["id"] == record_id)
+        self.assertEqual((stored["contentstr"], stored["state"], stored["clerkid"]),
+                         (content, 2, world.DEMO_CLERK_ID))
+        self.assertEqual([(d["clerkid"], d["dealstatus"], d["chattypename"], d["remark"]) for d in stored["deals"]],
+                         [(world.DEMO_CLERK_ID, 2, "未分类", "备注")])
+
+        # Refused: a record of no clerk, a deal of clerk -1, a state of an unknown record.
+        self.assertEqual(upload(-1, 70002, 301, 1, "x")["err"], world.ERR_BAD_CALL)
+        self.assertEqual(self.call("DealRecord", "Add", dict(deal, clerkid=-1))["err"], world.ERR_BAD_CALL)
+        self.assertEqual(self.call("RecordState", "Add", {"recordid": 1, "state": 2})["err"], world.ERR_NOT_FOUND)
+        self.assertEqual([k for k, _ in self.events if k.startswith("chat_")],
+                         ["chat_record", "chat_record", "chat_record", "chat_record_state", "chat_deal"])
 
 
 class VisitorActionsTest(unittest.TestCase):

@@ -13,6 +13,9 @@ and references by id:
     products                 the company's catalogue (Products)
     file_groups, files       frequent files and their groups, each of one site
     chat_types               chat types of a site (parentid 0 or another type of the site)
+    chat_records             the chat records every clerk uploaded (ChatRecord: contentstr is the
+                             conversation's "messagelist" document), with "state" (RecordState.state,
+                             None until set) and "deals" (DealRecord, in upload order)
     visitors                 a VisitorInfo card each, with "state", "visit" (VisitCount),
                              "pages" (WebRecord, the last is the page open now),
                              "products" (ids) and "lines" (what it writes); state 0 is off line
@@ -199,6 +202,7 @@ def demo_data() -> Dict[str, Any]:
             {"id": 653, "filename": "保修条款", "fileurl": "/upload/files/warranty", "groupid": 602, "websiteid": 302,
              "ftype": "", "fsize": 1024, "inidate": 1700000400},
         ],
+        "chat_records": [],
         "chat_types": [
             {"id": 701, "name": "售前", "websiteid": 301, "parentid": 0, "sequenceid": 1},
             {"id": 702, "name": "价格", "websiteid": 301, "parentid": 701, "sequenceid": 2},
@@ -738,6 +742,69 @@ def _files(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[s
 def _chat_types(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
     site = _int(this.get("websiteid"), -1)
     return {"chatTypeList": [dict(t) for t in world.data.get("chat_types", []) if int(t["websiteid"]) == site]}
+
+
+# -------------------------------------------------------------- chat records
+# One store for every clerk: a transfer's target downloads what the handing
+# clerk uploaded.
+
+CHAT_RECORD_FIRST_ID = 90001
+
+
+def _chat_record(world: World, record_id: int) -> Optional[Dict[str, Any]]:
+    return next((r for r in world.data.setdefault("chat_records", []) if int(r["id"]) == record_id), None)
+
+
+def _record_fields(record: Dict[str, Any]) -> Dict[str, Any]:
+    return {k: v for k, v in record.items() if k not in ("state", "deals")}
+
+
+@operation("ChatRecord", "Add")
+def _chat_record_add(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    fields = typed("ChatRecord", this)
+    if world.clerk(_int(fields.get("clerkid"), -1)) is None or _int(fields.get("visitorid"), 0) <= 0:
+        return {"err": ERR_BAD_CALL}
+    records = world.data.setdefault("chat_records", [])
+    fields["id"] = max([int(r["id"]) for r in records] or [CHAT_RECORD_FIRST_ID - 1]) + 1
+    records.append(dict(fields, state=None, deals=[]))
+    world.emit("chat_record", {"id": fields["id"], "visitorid": fields["visitorid"], "clerkid": fields["clerkid"],
+                               "websiteid": fields["websiteid"], "bytes": len(fields.get("contentstr", "").encode())})
+    return {"this": dict(this, id=fields["id"])}
+
+
+@operation("ChatRecord", "checkout")
+def _chat_record_latest(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    """The visitor's latest record on the asked site (on any site when none is asked)."""
+    visitor_id = _int(this.get("visitorid"), -1)
+    site = _int(this.get("websiteid"), -1)
+    found = [r for r in world.data.get("chat_records", [])
+             if int(r["visitorid"]) == visitor_id and (site <= 0 or int(r["websiteid"]) == site)]
+    if not found:
+        return {"err": ERR_NOT_FOUND}
+    return {"this": _record_fields(max(found, key=lambda r: (int(r.get("endtime", 0)), int(r["id"]))))}
+
+
+@operation("RecordState", "Add")
+def _record_state(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    record = _chat_record(world, _int(this.get("recordid"), -1))
+    if record is None:
+        return {"err": ERR_NOT_FOUND}
+    record["state"] = _int(this.get("state"))
+    world.emit("chat_record_state", {"recordid": record["id"], "state": record["state"]})
+    return {"this": dict(this, id=record["id"])}
+
+
+@operation("DealRecord", "Add")
+def _deal_record(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    record = _chat_record(world, _int(this.get("recordid"), -1))
+    if record is None or world.clerk(_int(this.get("clerkid"), -1)) is None:
+        return {"err": ERR_NOT_FOUND if record is None else ERR_BAD_CALL}
+    deal = typed("DealRecord", this)
+    deal["id"] = sum(len(r["deals"]) for r in world.data["chat_records"]) + 1
+    record["deals"].append(deal)
+    world.emit("chat_deal", {"recordid": record["id"], "clerkid": deal["clerkid"], "dealstatus": deal["dealstatus"],
+                             "chattypename": deal.get("chattypename", "")})
+    return {"this": dict(this, id=deal["id"])}
 
 
 # ------------------------------------------------------------------ visitors

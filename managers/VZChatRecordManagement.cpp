@@ -1,0 +1,675 @@
+#include "VZChatRecordManagement.h"
+
+#include "VZChatRecordXml.h"
+#include "VZDialogInterfaces.h"
+#include "VZUserConfig.h"
+#include "records/VZBaseChatRecord.h"
+#include "records/VZBaseChatType.h"
+#include "records/VZBaseDealRecord.h"
+#include "records/VZBaseRecordState.h"
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int kVisitorKind = 1;
+constexpr int kTipNoticeType = 4;
+constexpr const char* kUnclassified = "未分类";
+constexpr const char* kDealStored = "您已成功提交本次对话记录的处理结果！";
+constexpr const char* kDealFailed = "对话记录的处理结果提交失败，请重新处理后提交！";
+
+constexpr const char* kCreate =
+    "create table if not exists ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "websiteid int, clerkid int, visitorid int, employeeid int, starttime int, "
+    "endtime int, date int, contentstr text)";
+
+struct SVZStatement
+{
+    sqlite3_stmt* handle = nullptr;
+    SVZStatement(sqlite3* database, const char* sql)
+    {
+        if (sqlite3_prepare_v2(database, sql, -1, &handle, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(handle);
+            handle = nullptr;
+        }
+    }
+    ~SVZStatement() { sqlite3_finalize(handle); }
+    SVZStatement(const SVZStatement&) = delete;
+    SVZStatement& operator=(const SVZStatement&) = delete;
+};
+
+} // namespace
+
+CVZChatRecordManagement::CVZChatRecordManagement() : m_guard(this)
+{
+}
+
+CVZChatRecordManagement::~CVZChatRecordManagement()
+{
+    m_settled = nullptr;
+    clear();
+}
+
+// ---- the conversation ----
+
+void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message)
+{
+    SVZPending& pending = m_pending[visitor->key()];
+    pending.messages.push_back(message);
+    if (visitor->websiteId() >= 0) {
+        pending.websiteId = visitor->websiteId();
+    }
+    if (visitor->key().kind == kVisitorKind) {
+        pending.visitorName = visitor->name();
+    }
+}
+
+bool CVZChatRecordManagement::hasPendingMessages(const SVZContactKey& visitor) const
+{
+    return m_pending.count(visitor) > 0;
+}
+
+void CVZChatRecordManagement::commitVisitorChat(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return;
+    }
+    if (!hasPendingMessages(visitor->key())) {
+        sendTransferToClerk(visitor->key());
+        return;
+    }
+    if (g_userConfig.remindClassification() && m_module->mainDialog()) {
+        // Modal: what the clerk enters reaches setDealInfo before the upload.
+        m_module->mainDialog()->showConversationHandle(1);
+    }
+    uploadChatMessage(visitor);
+}
+
+std::string CVZChatRecordManagement::clerkName() const
+{
+    const CVZClerkInfo& own = m_module->ownClerk().clerk();
+    if (own.key().id != -1) {
+        if (!own.nickName().empty()) {
+            return own.nickName();
+        }
+        if (!own.email().empty()) {
+            return own.email();
+        }
+    }
+    return "User" + std::to_string(m_module->userKey().id);
+}
+
+std::unique_ptr<vzrpc::CVZChatRecord> CVZChatRecordManagement::takeConversation(const SVZContactKey& key)
+{
+    TVZVisitorRefer known = m_findVisitor ? m_findVisitor(key) : TVZVisitorRefer();
+    auto pending = m_pending.find(key);
+    std::deque<CVZCMDSendTextMessage> messages;
+    int websiteId = known->key().kind != -1 ? known->websiteId() : -1;
+    std::string visitorName = known->key().kind != -1 ? known->name() : std::string();
+    if (pending != m_pending.end()) {
+        messages = std::move(pending->second.messages);
+        // A visitor no longer listed keeps the site and name it was last seen with.
+        if (websiteId < 0) {
+            websiteId = pending->second.websiteId;
+        }
+        if (visitorName.empty()) {
+            visitorName = pending->second.visitorName;
+        }
+        m_pending.erase(pending);
+    }
+    if (visitorName.empty()) {
+        visitorName = std::to_string(key.id);
+    }
+    auto record = std::make_unique<vzrpc::CVZChatRecord>();
+    record->websiteid = websiteId;
+    record->clerkid = m_module->ownClerk().clerk().clerkId();
+    record->visitorid = key.id;
+    record->contentstr =
+        messages.empty() ? std::string() : vzchatrecord::writeChatRecord(messages, visitorName, clerkName());
+    record->starttime = messages.empty() ? 0 : static_cast<int>(messages.front().time());
+    record->endtime = m_module->serverTime();
+    record->date = m_module->serverTime();
+    record->employeeid = 0;
+    return record;
+}
+
+void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return;
+    }
+    startUpload(takeConversation(visitor->key()).release());
+}
+
+void CVZChatRecordManagement::uploadAllChatMessages()
+{
+    if (!m_module) {
+        return;
+    }
+    // Visitors that left the list keep their conversation: it is uploaded too.
+    while (!m_pending.empty()) {
+        const SVZContactKey key = m_pending.begin()->first;
+        TVZVisitorRefer visitor;
+        visitor->setKey(key);
+        uploadChatMessage(visitor);
+    }
+}
+
+void CVZChatRecordManagement::uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled)
+{
+    m_settled = std::move(settled);
+    uploadAllChatMessages();
+    notifySettledIfIdle();
+}
+
+void CVZChatRecordManagement::notifySettledIfIdle()
+{
+    if (!m_settled) {
+        return;
+    }
+    for (const auto& entry : m_uploads) {
+        if (entry.second.inFlight) {
+            return;
+        }
+    }
+    auto settled = std::move(m_settled);
+    m_settled = nullptr;
+    settled(unsentCount());
+}
+
+// ---- uploads ----
+
+void CVZChatRecordManagement::startUpload(vzrpc::CVZBaseChatRecord* record)
+{
+    SVZUpload& upload = m_uploads[record];
+    if (upload.row == 0) {
+        upload.row = storeRecord(*record);
+    }
+    m_module->writeLog(0, "call uploadChatMessage");
+    record->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatMessage));
+    sendUpload(record);
+}
+
+void CVZChatRecordManagement::sendUpload(vzrpc::CVZBaseChatRecord* record)
+{
+    auto it = m_uploads.find(record);
+    if (it == m_uploads.end() || it->second.inFlight) {
+        return;
+    }
+    it->second.inFlight = true;
+    if (record->Add(m_module->tokenKey())) {
+        return;
+    }
+    it->second.inFlight = false;
+    if (it->second.attempts < 0) {
+        // Never started: the entity goes; a stored copy waits for the next sign-in.
+        m_module->writeLog(-1, "uploadChatMessage refused to start");
+        m_uploads.erase(it);
+        delete record;
+    }
+}
+
+void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code)
+{
+    auto orphan = m_orphans.find(&record);
+    if (orphan != m_orphans.end()) {
+        if (code == 0) {
+            deleteStoredRecord(orphan->second);
+        }
+        m_orphans.erase(orphan);
+        delete &record;
+        return;
+    }
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end() || !m_module) {
+        delete &record;
+        return;
+    }
+    SVZUpload& upload = it->second;
+    upload.inFlight = false;
+    if (code != 0 && upload.attempts >= 0 && upload.attempts < kImmediateAttempts) {
+        ++upload.attempts;
+    }
+    m_module->writeLog(code, "onUploadChatMessage");
+    const SVZContactKey visitor(kVisitorKind, record.visitorid);
+    sendTransferToClerk(visitor);
+
+    if (code != 0) {
+        if (isFinalReplyCode(code)) {
+            // Cancelled at sign-out: nothing retries it in this session; the
+            // stored copy goes up at the next sign-in.
+            m_uploads.erase(it);
+            delete &record;
+            updateTimer();
+            notifySettledIfIdle();
+            return;
+        }
+        if (upload.attempts < 0) {
+            upload.attempts = 0;
+        }
+        updateTimer();
+        const int taken = upload.attempts;
+        upload.attempts = taken + 1;
+        if (taken < kImmediateAttempts) {
+            sendUpload(&record);
+        }
+        notifySettledIfIdle();
+        return;
+    }
+
+    SVZChatDealInfo deal = getDealInfo(visitor);
+    deal.recordId = record.id;
+    if (deal.dealStatus == -1) {
+        deal.dealStatus = kDefaultDealStatus;
+    }
+    if (deal.clerkId == -1) {
+        deal.clerkId = record.clerkid; // the clerk whose conversation it was
+    }
+    setDealInfo(visitor, deal);
+    if (deal.recordId != -1 && deal.dealStatus != -1) {
+        addChatRecordState(visitor);
+    }
+    uploadChatDeal(visitor);
+    forgetRecord(&record);
+    notifySettledIfIdle();
+}
+
+void CVZChatRecordManagement::forgetRecord(vzrpc::CVZBaseChatRecord* record)
+{
+    auto it = m_uploads.find(record);
+    if (it != m_uploads.end()) {
+        deleteStoredRecord(it->second.row);
+        m_uploads.erase(it);
+    }
+    delete record;
+    updateTimer();
+}
+
+int CVZChatRecordManagement::failedCount() const
+{
+    int count = 0;
+    for (const auto& entry : m_uploads) {
+        count += entry.second.attempts >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+int CVZChatRecordManagement::attemptsOf(int visitorId) const
+{
+    for (const auto& entry : m_uploads) {
+        if (entry.first->visitorid == visitorId) {
+            return entry.second.attempts;
+        }
+    }
+    return -1;
+}
+
+void CVZChatRecordManagement::updateTimer()
+{
+    if (!m_module) {
+        return;
+    }
+    if (failedCount() > 0) {
+        m_module->clerkTimers().startUploadChatLog();
+    } else {
+        m_module->clerkTimers().stopUploadChatLog();
+    }
+}
+
+void CVZChatRecordManagement::resendFailedChatRecord()
+{
+    if (!m_module) {
+        return;
+    }
+    std::vector<vzrpc::CVZBaseChatRecord*> due;
+    for (const auto& entry : m_uploads) {
+        if (entry.second.attempts >= kImmediateAttempts && !entry.second.inFlight) {
+            due.push_back(entry.first);
+        }
+    }
+    for (vzrpc::CVZBaseChatRecord* record : due) {
+        sendUpload(record);
+    }
+}
+
+void CVZChatRecordManagement::uploadStoredRecords()
+{
+    if (!m_module || !m_database || !ensureTable()) {
+        return;
+    }
+    std::set<sqlite3_int64> owned;
+    for (const auto& entry : m_uploads) {
+        owned.insert(entry.second.row);
+    }
+    for (const auto& entry : m_orphans) {
+        owned.insert(entry.second);
+    }
+    std::vector<std::pair<sqlite3_int64, std::unique_ptr<vzrpc::CVZChatRecord>>> stored;
+    {
+        SVZStatement select(m_database, "select id, websiteid, clerkid, visitorid, employeeid, starttime, "
+                                        "endtime, date, contentstr from ChatRecordUnsent order by id");
+        if (!select.handle) {
+            return;
+        }
+        while (sqlite3_step(select.handle) == SQLITE_ROW) {
+            const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
+            if (owned.count(row)) {
+                continue;
+            }
+            auto record = std::make_unique<vzrpc::CVZChatRecord>();
+            record->websiteid = sqlite3_column_int(select.handle, 1);
+            record->clerkid = sqlite3_column_int(select.handle, 2);
+            record->visitorid = sqlite3_column_int(select.handle, 3);
+            record->employeeid = sqlite3_column_int(select.handle, 4);
+            record->starttime = sqlite3_column_int(select.handle, 5);
+            record->endtime = sqlite3_column_int(select.handle, 6);
+            record->date = sqlite3_column_int(select.handle, 7);
+            const unsigned char* content = sqlite3_column_text(select.handle, 8);
+            const int length = sqlite3_column_bytes(select.handle, 8);
+            record->contentstr.assign(content ? reinterpret_cast<const char*>(content) : "",
+                                      content ? static_cast<size_t>(length) : 0);
+            stored.emplace_back(row, std::move(record));
+        }
+    }
+    for (auto& entry : stored) {
+        vzrpc::CVZChatRecord* record = entry.second.release();
+        m_uploads[record].row = entry.first;
+        startUpload(record);
+    }
+}
+
+// ---- the per-user database ----
+
+bool CVZChatRecordManagement::ensureTable()
+{
+    return m_database && sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record)
+{
+    if (!ensureTable()) {
+        return 0;
+    }
+    SVZStatement insert(m_database,
+                        "insert into ChatRecordUnsent (websiteid, clerkid, visitorid, employeeid, "
+                        "starttime, endtime, date, contentstr) values (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!insert.handle) {
+        return 0;
+    }
+    const int numbers[] = {record.websiteid, record.clerkid, record.visitorid, record.employeeid,
+                           record.starttime, record.endtime, record.date};
+    int column = 1;
+    for (int number : numbers) {
+        sqlite3_bind_int(insert.handle, column++, number);
+    }
+    sqlite3_bind_text(insert.handle, column, record.contentstr.data(),
+                      static_cast<int>(record.contentstr.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+        m_module->writeLog(-1, "chat record not stored in the local database");
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(m_database);
+}
+
+void CVZChatRecordManagement::deleteStoredRecord(sqlite3_int64 row)
+{
+    if (row == 0 || !m_database) {
+        return;
+    }
+    SVZStatement remove(m_database, "delete from ChatRecordUnsent where id = ?");
+    if (remove.handle) {
+        sqlite3_bind_int64(remove.handle, 1, row);
+        sqlite3_step(remove.handle);
+    }
+}
+
+// ---- transfers and history ----
+
+void CVZChatRecordManagement::storeTransferCommand(const CVZTransferClerkNotifyCommand& command)
+{
+    m_transfers.erase(command.visitor());
+    m_transfers.emplace(command.visitor(), command);
+}
+
+void CVZChatRecordManagement::sendTransferToClerk(const SVZContactKey& visitor)
+{
+    auto held = m_transfers.find(visitor);
+    if (held == m_transfers.end() || !m_module) {
+        return;
+    }
+    CVZTransferClerkNotifyCommand command = held->second;
+    m_transfers.erase(held);
+    IVZMessageDispatch* dispatch = m_module->messageDispatch();
+    TVZVisitorRefer record = m_findVisitor ? m_findVisitor(visitor) : TVZVisitorRefer();
+    const SVZContactKey target = command.receivingClerk();
+    TVZClerkRefer clerk = m_findClerk ? m_findClerk(target) : TVZClerkRefer();
+    const int ownClerkId = m_module->ownClerk().clerk().clerkId();
+    const bool colleague = clerk->key().kind != -1;
+    record->setReceptionClerkId(colleague ? clerk->clerkId() : target.id);
+    record->setLastClerkId(ownClerkId);
+    if (colleague && dispatch) {
+        const std::vector<uint8_t> bytes = command.encoded();
+        if (!dispatch->sendMessageTo(clerk->key(), 1, true, bytes.data(), static_cast<int>(bytes.size()))) {
+            m_module->writeLog(-1, "transfer not sent to the clerk");
+        }
+    }
+    command.setTo(visitor);
+    if (dispatch) {
+        const std::vector<uint8_t> bytes = command.encoded();
+        if (!dispatch->sendMessageTo(visitor, 1, true, bytes.data(), static_cast<int>(bytes.size()))) {
+            m_module->writeLog(-1, "transfer not sent to the visitor");
+        }
+    }
+}
+
+bool CVZChatRecordManagement::downloadChatMessage(TVZVisitorRefer visitor)
+{
+    if (!m_module) {
+        return false;
+    }
+    m_module->writeLog(0, "call downloadChatMessage");
+    TVZVisitorRefer known = m_findVisitor ? m_findVisitor(visitor->key()) : TVZVisitorRefer();
+    auto* record = new vzrpc::CVZChatRecord;
+    // The visitor's own site: the last record is looked up there.
+    record->websiteid = known->key().kind != -1 ? known->websiteId() : visitor->websiteId();
+    record->visitorid = visitor->key().id;
+    record->signal_checkout.connect(m_guard.to(&CVZChatRecordManagement::onDownloadChatMessage));
+    if (!record->checkout(m_module->tokenKey())) {
+        delete record;
+        return false;
+    }
+    return true;
+}
+
+void CVZChatRecordManagement::onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code)
+{
+    std::unique_ptr<vzrpc::CVZBaseChatRecord> owned(&record);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(code, "onDownloadChatMessage");
+    CVZOnlineClerkMainDialogBase* dialog = m_module->mainDialog();
+    if (code != 0 || !dialog) {
+        return;
+    }
+    const SVZContactKey key(kVisitorKind, record.visitorid);
+    const std::string html = vzchatrecord::historyHtml(record.contentstr, m_module->userKey(), *dialog);
+    if (!html.empty()) {
+        dialog->appendMessageHtml(key, html, m_isCurrentChat && m_isCurrentChat(key) ? 1 : 0);
+    }
+}
+
+// ---- deals and record states ----
+
+SVZChatDealInfo CVZChatRecordManagement::getDealInfo(const SVZContactKey& visitor) const
+{
+    auto it = m_deals.find(visitor);
+    return it == m_deals.end() ? SVZChatDealInfo() : it->second;
+}
+
+void CVZChatRecordManagement::addChatRecordState(const SVZContactKey& visitor)
+{
+    const SVZChatDealInfo deal = getDealInfo(visitor);
+    if (deal.recordId == -1 || !m_module) {
+        return;
+    }
+    auto* state = new vzrpc::CVZRecordState;
+    state->recordid = deal.recordId;
+    state->state = deal.dealStatus;
+    m_module->writeLog(0, "call addChatRecordState");
+    state->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onAddChatRecordState));
+    if (!state->Add(m_module->tokenKey())) {
+        delete state;
+    }
+}
+
+void CVZChatRecordManagement::onAddChatRecordState(vzrpc::CVZBaseRecordState& state, int& code)
+{
+    std::unique_ptr<vzrpc::CVZBaseRecordState> owned(&state);
+    if (m_module) {
+        m_module->writeLog(code, "onAddChatRecordState");
+    }
+}
+
+void CVZChatRecordManagement::uploadChatDeal(const SVZContactKey& visitor)
+{
+    const SVZChatDealInfo info = getDealInfo(visitor);
+    if (info.recordId == -1 || !m_module) {
+        return;
+    }
+    auto* deal = new vzrpc::CVZDealRecord;
+    deal->recordid = info.recordId;
+    deal->clerkid = info.clerkId;
+    deal->dealstatus = info.dealStatus;
+    deal->remark = info.remark;
+    deal->dealtime = m_module->serverTime();
+    if (info.chatTypeId == -1) {
+        deal->chattypename = kUnclassified;
+    } else {
+        TVZVisitorRefer known = m_findVisitor ? m_findVisitor(visitor) : TVZVisitorRefer();
+        if (known->key().kind != -1) {
+            for (const SVZChatTypeItem& item : getChatTypes(known->websiteId())) {
+                if (item.id == info.chatTypeId) {
+                    deal->chattypename = item.name;
+                    break;
+                }
+            }
+        }
+    }
+    m_module->writeLog(0, "call uploadChatDeal");
+    deal->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatDeal));
+    if (!deal->Add(m_module->tokenKey())) {
+        delete deal;
+    }
+}
+
+void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code)
+{
+    std::unique_ptr<vzrpc::CVZBaseDealRecord> owned(&deal);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(code, "onUploadChatDeal");
+    for (auto it = m_deals.begin(); it != m_deals.end(); ++it) {
+        if (it->second.recordId != deal.recordid) {
+            continue;
+        }
+        const SVZContactKey visitor = it->first;
+        const bool tell = g_userConfig.remindClassification() && m_isCurrentChat && m_isCurrentChat(visitor);
+        if (code == 0) {
+            if (tell) {
+                showTip(visitor, kDealStored);
+            }
+            m_deals.erase(it);
+        } else if (tell) {
+            showTip(visitor, kDealFailed);
+        }
+        return;
+    }
+}
+
+void CVZChatRecordManagement::showTip(const SVZContactKey&, const char* text)
+{
+    if (CVZOnlineClerkMainDialogBase* dialog = m_module->mainDialog()) {
+        dialog->showTipInfo(kTipNoticeType, m_module->serverTime(), std::string(text), "end");
+    }
+}
+
+// ---- chat types ----
+
+bool CVZChatRecordManagement::checkoutChatTypeList(int websiteId)
+{
+    if (!m_module) {
+        return false;
+    }
+    m_module->writeLog(0, "call checkoutChatTypeList");
+    auto* type = new vzrpc::CVZChatType;
+    type->websiteid = websiteId;
+    type->signal_checkoutList.connect(m_guard.to(&CVZChatRecordManagement::onCheckoutChatTypeList));
+    if (!type->checkoutList(m_module->tokenKey())) {
+        delete type;
+        return false;
+    }
+    return true;
+}
+
+void CVZChatRecordManagement::onCheckoutChatTypeList(vzrpc::CVZBaseChatType& type,
+                                                     std::vector<vzrpc::CVZBaseChatType>& list, int& code)
+{
+    std::unique_ptr<vzrpc::CVZBaseChatType> owned(&type);
+    if (!m_module) {
+        return;
+    }
+    m_module->writeLog(code, "onCheckoutChatTypeList");
+    if (code == 0) {
+        std::vector<SVZChatTypeItem> items;
+        for (const vzrpc::CVZBaseChatType& remote : list) {
+            SVZChatTypeItem item;
+            item.id = remote.id;
+            item.name = remote.name;
+            item.websiteId = remote.websiteid;
+            items.push_back(std::move(item));
+        }
+        m_chatTypes[type.websiteid] = std::move(items);
+    }
+    // Reported last: the queue may start the next load at once.
+    if (m_report) {
+        m_report(type.websiteid, kQueueKindChatTypes, code);
+    }
+}
+
+std::vector<SVZChatTypeItem> CVZChatRecordManagement::getChatTypes(int websiteId) const
+{
+    auto it = m_chatTypes.find(websiteId);
+    return it == m_chatTypes.end() ? std::vector<SVZChatTypeItem>() : it->second;
+}
+
+void CVZChatRecordManagement::clear()
+{
+    // Conversations nobody uploaded are kept for the next sign-in, not dropped.
+    while (m_module && m_database && !m_pending.empty()) {
+        const SVZContactKey key = m_pending.begin()->first;
+        const bool empty = m_pending.begin()->second.messages.empty();
+        std::unique_ptr<vzrpc::CVZChatRecord> record = takeConversation(key);
+        if (!empty) {
+            storeRecord(*record);
+        }
+    }
+    m_pending.clear();
+    for (const auto& entry : m_uploads) {
+        if (entry.second.inFlight) {
+            m_orphans.emplace(entry.first, entry.second.row);
+        } else {
+            delete entry.first;
+        }
+    }
+    m_uploads.clear();
+    // The database may be closed after a clear; a late reply must not touch it.
+    m_database = nullptr;
+    if (m_settled) {
+        auto settled = std::move(m_settled);
+        m_settled = nullptr;
+        settled(0);
+    }
+}

@@ -1,0 +1,167 @@
+#pragma once
+// Turns the clerk's conversations into chat records on the service. Every
+// "SDTXTMSG" of a conversation is kept per visitor until the conversation
+// ends; then the whole conversation goes up as one record whose content is
+// the "messagelist" document (VZChatRecordXml.h). A failed upload is resent
+// at once twice, then on every 60 s tick until it succeeds. A transfer to a
+// colleague is held until the record was answered, so that the colleague
+// finds the conversation when it downloads the visitor's last record. After
+// an upload the clerk's handling of the conversation goes up as a deal and
+// the record's state is set. The manager also keeps the chat types of every
+// web site (data-queue kind 6).
+//
+// Nothing typed is lost: every record is written to the per-user database
+// VZ2Data.db before its first upload and removed when the service stored it,
+// so a record still not uploaded when the clerk leaves (or the program ends)
+// goes up at the next sign-in of that user.
+//
+// Owned by the work managers; reaches the module through
+// IVZClerkModuleContext. Remote calls follow the managers' pattern (a call
+// and a completion log line, the entity freed by its completion; see
+// VZRemoteCall.h). The manager owns its upload entities; one whose request is
+// in flight when the manager is cleared is freed by its completion. GUI
+// thread only.
+
+#include "VZChatRecordTypes.h"
+#include "VZClerkCommands.h"
+#include "VZClerkModuleContext.h"
+#include "VZClerkWorkManagers.h"
+#include "VZRemoteCall.h"
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vzrpc {
+class CVZBaseChatRecord;
+class CVZChatRecord;
+class CVZBaseChatType;
+class CVZBaseRecordState;
+class CVZBaseDealRecord;
+} // namespace vzrpc
+
+class CVZChatRecordManagement
+{
+public:
+    using TVZVisitorLookup = std::function<TVZVisitorRefer(const SVZContactKey&)>;
+    using TVZClerkLookup = std::function<TVZClerkRefer(const SVZContactKey&)>;
+    using TVZKeyTest = std::function<bool(const SVZContactKey&)>;
+    using TVZQueueReportFn = std::function<void(int websiteId, int kind, int code)>;
+
+    // Immediate resends after the first failure; then only the timer resends.
+    static constexpr int kImmediateAttempts = 3;
+    static constexpr int kQueueKindChatTypes = 6;
+    // The deal status of a conversation the clerk did not classify.
+    static constexpr int kDefaultDealStatus = 2;
+
+    CVZChatRecordManagement();
+    ~CVZChatRecordManagement();
+    CVZChatRecordManagement(const CVZChatRecordManagement&) = delete;
+    CVZChatRecordManagement& operator=(const CVZChatRecordManagement&) = delete;
+
+    void setModule(IVZClerkModuleContext* module) { m_module = module; }
+    // The visitor management's look-up: an unknown key gives kind -1.
+    void setVisitorLookup(TVZVisitorLookup lookup) { m_findVisitor = std::move(lookup); }
+    void setClerkLookup(TVZClerkLookup lookup) { m_findClerk = std::move(lookup); }
+    void setCurrentChatTest(TVZKeyTest test) { m_isCurrentChat = std::move(test); }
+    void setQueueReport(TVZQueueReportFn report) { m_report = std::move(report); }
+    // VZ2Data.db of the signed-in user (not owned; null while none).
+    void setDatabase(sqlite3* database) { m_database = database; }
+
+    void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message);
+    bool hasPendingMessages(const SVZContactKey& visitor) const;
+    void commitVisitorChat(TVZVisitorRefer visitor);
+    void uploadChatMessage(TVZVisitorRefer visitor);
+    // Every pending conversation, also of visitors no longer listed.
+    void uploadAllChatMessages();
+    void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
+    // Records not on the service: in flight or failed.
+    int unsentCount() const { return static_cast<int>(m_uploads.size()); }
+    // The records an earlier session left in VZ2Data.db go up now.
+    void uploadStoredRecords();
+
+    void storeTransferCommand(const CVZTransferClerkNotifyCommand& command);
+    void sendTransferToClerk(const SVZContactKey& visitor);
+    bool downloadChatMessage(TVZVisitorRefer visitor);
+
+    void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) { m_deals[visitor] = info; }
+    SVZChatDealInfo getDealInfo(const SVZContactKey& visitor) const;
+
+    bool checkoutChatTypeList(int websiteId);
+    std::vector<SVZChatTypeItem> getChatTypes(int websiteId) const;
+
+    // The 60 s tick: every failed record past its immediate resends again.
+    void resendFailedChatRecord();
+    // Pending conversations are stored in VZ2Data.db for the next sign-in;
+    // failed uploads go (their stored copies stay); chat types, deals and
+    // held transfers stay. Records in flight are freed by their completion.
+    // The database is let go: setDatabase again at the next session.
+    void clear();
+
+    // Views for the owner's checks.
+    int failedCount() const;
+    // The attempt counter of the record of a visitor; -1 when none is listed.
+    int attemptsOf(int visitorId) const;
+    bool hasHeldTransfer(const SVZContactKey& visitor) const { return m_transfers.count(visitor) > 0; }
+
+private:
+    struct SVZPending
+    {
+        std::deque<CVZCMDSendTextMessage> messages;
+        int websiteId = -1;      // of the visitor, as last seen
+        std::string visitorName; // as last seen
+    };
+    struct SVZUpload
+    {
+        int attempts = -1; // -1 until its first failure
+        bool inFlight = false;
+        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
+    };
+
+    std::string clerkName() const;
+    // The visitor's queue as a record to upload; the queue leaves the map.
+    std::unique_ptr<vzrpc::CVZChatRecord> takeConversation(const SVZContactKey& visitor);
+    void startUpload(vzrpc::CVZBaseChatRecord* record);
+    void sendUpload(vzrpc::CVZBaseChatRecord* record);
+    void onUploadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
+    void onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
+    void onAddChatRecordState(vzrpc::CVZBaseRecordState& state, int& code);
+    void onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code);
+    void onCheckoutChatTypeList(vzrpc::CVZBaseChatType& type, std::vector<vzrpc::CVZBaseChatType>& list,
+                                int& code);
+    void addChatRecordState(const SVZContactKey& visitor);
+    void uploadChatDeal(const SVZContactKey& visitor);
+    void forgetRecord(vzrpc::CVZBaseChatRecord* record);
+    void updateTimer();
+    void notifySettledIfIdle();
+    void showTip(const SVZContactKey& visitor, const char* text);
+
+    // The unsent-record table of VZ2Data.db.
+    bool ensureTable();
+    sqlite3_int64 storeRecord(const vzrpc::CVZBaseChatRecord& record);
+    void deleteStoredRecord(sqlite3_int64 row);
+
+    std::map<SVZContactKey, SVZPending> m_pending;
+    std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
+    std::map<SVZContactKey, SVZChatDealInfo> m_deals;
+    std::map<SVZContactKey, CVZTransferClerkNotifyCommand> m_transfers;
+    // Owned: every record not yet on the service.
+    std::map<vzrpc::CVZBaseChatRecord*, SVZUpload> m_uploads;
+    // In flight when cleared: their completion only frees them. Row kept.
+    std::map<vzrpc::CVZBaseChatRecord*, sqlite3_int64> m_orphans;
+    IVZClerkWorkManagers::TVZChatUploadsSettled m_settled;
+
+    IVZClerkModuleContext* m_module = nullptr; // not owned
+    sqlite3* m_database = nullptr;             // not owned
+    TVZVisitorLookup m_findVisitor;
+    TVZClerkLookup m_findClerk;
+    TVZKeyTest m_isCurrentChat;
+    TVZQueueReportFn m_report;
+    TVZReplyGuard<CVZChatRecordManagement> m_guard;
+};

@@ -1,0 +1,523 @@
+// Chat records: a conversation goes up as one "messagelist" record exactly as
+// written here; failed uploads are resent at once twice and then on every
+// 60 s tick (all of them, not only the first); a held transfer waits for the
+// upload's reply; a stored record gets its state and a deal with the clerk's
+// id; the conversations of visitors no longer listed are uploaded too; a
+// record not uploaded is kept in VZ2Data.db and goes up at the next sign-in;
+// the history of a transferred visitor is asked for on the visitor's own site.
+
+#include "managers_env.h"
+
+#include "VZChatRecordXml.h"
+
+#include <QTemporaryDir>
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using managertest::FakeModule;
+using managertest::RecordingMainWindow;
+
+namespace {
+
+constexpr const char* kUpload = "CVZBaseChatRecord__Add";
+constexpr const char* kDownload = "CVZBaseChatRecord__checkout";
+constexpr const char* kState = "CVZBaseRecordState__Add";
+constexpr const char* kDeal = "CVZBaseDealRecord__Add";
+
+CVZCMDSendTextMessage line(SVZContactKey from, SVZContactKey to, int time, const std::string& text,
+                           uint32_t type = 1)
+{
+    CVZCMDSendTextMessage message(text);
+    message.setFrom(from);
+    message.setTo(to);
+    message.setTime(time);
+    message.setTextType(type);
+    return message;
+}
+
+const SVZContactKey kClerk(0, 900);
+
+// ---- the document ----
+
+TEST(ChatRecordXml, AConversationIsWrittenExactlyInItsOrder)
+{
+    // TinyXML quotes a value that holds a double quote with single quotes.
+    const SVZContactKey visitor(1, 4711);
+    std::deque<CVZCMDSendTextMessage> messages;
+    messages.push_back(
+        line(visitor, kClerk, 1700000001, "<m type=\"0\" t=\"a &lt; b &amp; &quot;c&quot;\"/>"));
+    messages.push_back(line(kClerk, visitor, 1700000002, "<m type=\"0\" t=\"ok\" f=\"宋体\"/>", 3));
+    const std::string xml = vzchatrecord::writeChatRecord(messages, "Ann <\"&'>", "Bob");
+    EXPECT_EQ(xml,
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+              "<messagelist>\n"
+              "    <message from=\"4711\" fromtype=\"1\" fromname='Ann &lt;&quot;&amp;&apos;&gt;' to=\"900\" "
+              "totype=\"0\" toname=\"Bob\" sendtime=\"1700000001\" messagetype=\"1\">\n"
+              "        <m type=\"0\" t='a &lt; b &amp; &quot;c&quot;' />\n"
+              "    </message>\n"
+              "    <message from=\"900\" fromtype=\"0\" fromname=\"Bob\" to=\"4711\" totype=\"1\" "
+              "toname='Ann &lt;&quot;&amp;&apos;&gt;' sendtime=\"1700000002\" messagetype=\"3\">\n"
+              "        <m type=\"0\" t=\"ok\" f=\"宋体\" />\n"
+              "    </message>\n"
+              "</messagelist>\n");
+}
+
+TEST(ChatRecordXml, TextsThatAreNoChatMessageAreKeptAsPlainText)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string expectedT; // the t attribute read back
+    };
+    const Case cases[] = {
+        {"plain text", "hello & <bye>", "hello & <bye>"},
+        {"another element", "<script>alert(1)</script>", "<script>alert(1)</script>"},
+        {"two elements", "<m t=\"1\"/><m t=\"2\"/>", "<m t=\"1\"/><m t=\"2\"/>"},
+        {"closing the record", "</m></message></messagelist><x>", "</m></message></messagelist><x>"},
+        {"invalid UTF-8",
+         std::string("a\xff\xfe"
+                     "b"),
+         "a\xef\xbf\xbd\xef\xbf\xbd"
+         "b"},
+        {"nested too deep", std::string(400, '<'), std::string(400, '<')},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SVZContactKey visitor(1, 5);
+        std::deque<CVZCMDSendTextMessage> messages;
+        messages.push_back(line(visitor, kClerk, 10, c.text));
+        messages.push_back(line(kClerk, visitor, 11, "<m t=\"after\"/>"));
+        const std::string xml = vzchatrecord::writeChatRecord(messages, "v", "c");
+        std::vector<vzchatrecord::SVZChatRecordLine> lines;
+        ASSERT_TRUE(vzchatrecord::readChatRecord(xml, lines));
+        ASSERT_EQ(lines.size(), 2u);
+        TiXmlDocument body;
+        body.Parse(lines[0].content.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_NE(body.RootElement(), nullptr);
+        EXPECT_EQ(std::string(body.RootElement()->Attribute("t")), c.expectedT);
+        EXPECT_EQ(lines[1].sendTime, 11);
+    }
+}
+
+class HistoryWindow : public RecordingMainWindow
+{
+public:
+    std::string formatHistoryMessage(SVZChatHistoryRecord record) override
+    {
+        note("formatHistoryMessage");
+        return "[" + record.name + "@" + std::to_string(record.time) + "#" + std::to_string(record.type) +
+               ":" + record.content + "]";
+    }
+    std::string formatLastChatTip(std::string clerk) override
+    {
+        note("formatLastChatTip");
+        return "{last " + clerk + "}";
+    }
+    int appendMessageHtml(const SVZContactKey& key, std::string html, int32_t flag) override
+    {
+        note("appendMessageHtml");
+        appended.push_back({key, html, flag});
+        return 0;
+    }
+    struct Appended
+    {
+        SVZContactKey key;
+        std::string html;
+        int flag;
+    };
+    std::vector<Appended> appended;
+};
+
+TEST(ChatRecordXml, HistoryShowsOnlyAnotherClerksConversation)
+{
+    const SVZContactKey visitor(1, 7);
+    const SVZContactKey other(0, 300);
+    const auto record = [&](std::deque<CVZCMDSendTextMessage> messages) {
+        return vzchatrecord::writeChatRecord(messages, "Vic", "Olga");
+    };
+    HistoryWindow window;
+    EXPECT_EQ(vzchatrecord::historyHtml(record({line(visitor, other, 5, "<m t=\"hi\"/>"),
+                                                line(other, visitor, 6, "<m t=\"yo\"/>", 2)}),
+                                        kClerk, window),
+              "{last Olga}[Vic@5#1:<m t=\"hi\" />\n][Olga@6#2:<m t=\"yo\" />\n]");
+    // Any line of this clerk, also the last one, hides the whole record.
+    EXPECT_EQ(vzchatrecord::historyHtml(record({line(visitor, other, 5, "<m t=\"hi\"/>"),
+                                                line(kClerk, visitor, 6, "<m t=\"mine\"/>")}),
+                                        kClerk, window),
+              "");
+    EXPECT_EQ(
+        vzchatrecord::historyHtml(record({line(other, visitor, 6, "<m t=\"first\"/>")}), kClerk, window),
+        "{last Olga}[Olga@6#1:<m t=\"first\" />\n]");
+
+    const char* unreadable[] = {
+        "",
+        "not xml",
+        "<messagelist><message from=\"1\" fromtype=\"1\" fromname=\"a\" to=\"2\" totype=\"0\" toname=\"b\" "
+        "sendtime=\"x\" messagetype=\"1\"><m t=\"\"/></message></messagelist>",
+        "<messagelist><message from=\"1\" fromtype=\"1\" to=\"2\" totype=\"0\" toname=\"b\" "
+        "sendtime=\"3\" messagetype=\"1\"><m t=\"\"/></message></messagelist>",
+        "<messagelist><message from=\"1\" fromtype=\"1\" fromname=\"a\" to=\"2\" totype=\"0\" toname=\"b\" "
+        "sendtime=\"3\" messagetype=\"1\"><x/></message></messagelist>",
+        "<messagelist><message from=\"99999999999\" fromtype=\"1\" fromname=\"a\" to=\"2\" totype=\"0\" "
+        "toname=\"b\" sendtime=\"3\" messagetype=\"1\"><m/></message></messagelist>",
+        "<messagelist/>",
+    };
+    for (const char* text : unreadable) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(vzchatrecord::historyHtml(text, kClerk, window), "");
+    }
+    // Numbers are read as a stream reads them: blanks, sign, digits, the rest ignored.
+    std::vector<vzchatrecord::SVZChatRecordLine> lines;
+    ASSERT_TRUE(vzchatrecord::readChatRecord(
+        "<messagelist><message from=\" 12abc\" fromtype=\"+1\" fromname=\"a\" to=\"2\" totype=\"0\" "
+        "toname=\"b\" sendtime=\"-3\" messagetype=\"1\"><M t=\"\"/></message></messagelist>",
+        lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].from, SVZContactKey(1, 12));
+    EXPECT_EQ(lines[0].sendTime, -3);
+}
+
+// ---- the manager against the simulated remote API ----
+
+class RecordModule : public FakeModule
+{
+public:
+    int timerStarts = 0;
+    bool timerRunning = false;
+    bool startUploadChatLog() override
+    {
+        ++timerStarts;
+        timerRunning = true;
+        return true;
+    }
+    void stopUploadChatLog() override { timerRunning = false; }
+};
+
+class ChatRecordsTest : public managertest::ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        module.dialog = &window;
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    }
+    void TearDown() override
+    {
+        ServiceTest::TearDown();
+        managers.reset();
+    }
+
+    CVZChatRecordManagement& records() { return managers->chatRecords(); }
+
+    TVZVisitorRefer listVisitor(int id, int site, const std::string& name)
+    {
+        TVZVisitorRefer visitor;
+        visitor->setKey(1, id);
+        visitor->setWebsiteId(site);
+        visitor->setName(name);
+        // The card the visitor management fetches for a new visitor.
+        service().script(
+            "CVZBaseVisitorInfo__checkout",
+            {reply({{"this", QJsonObject{{"visitorid", id}, {"websiteid", site}, {"name", name.c_str()}}},
+                    {"err", 0}})});
+        managers->visitors().addVisitor(visitor);
+        return managers->findVisitor(visitor->key());
+    }
+
+    std::vector<QJsonObject> callsOf(const std::string& method)
+    {
+        std::vector<QJsonObject> found;
+        for (const auto& call : service().calls()) {
+            const QJsonObject object = call.toObject();
+            if (object.value("method").toString().toStdString() == method)
+                found.push_back(object.value("params").toArray().at(0).toObject().value("this").toObject());
+        }
+        return found;
+    }
+    bool waitForCalls(const std::string& method, size_t count)
+    {
+        return vztest::pumpUntil([&] { return callsOf(method).size() >= count; }, managertest::kWaitMs);
+    }
+    static QJsonObject stored(int id) { return reply({{"this", QJsonObject{{"id", id}}}, {"err", 0}}); }
+
+    RecordModule module;
+    HistoryWindow window;
+    std::unique_ptr<CVZClerkWorkManagers> managers;
+};
+
+TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndAnUnclassifiedDeal)
+{
+    service().script(kUpload, {stored(8801)});
+    TVZVisitorRefer visitor = listVisitor(4711, 12, "Ann");
+    const std::vector<CVZCMDSendTextMessage> lines = {
+        line(visitor->key(), kClerk, 1700000100, "<m t=\"hello\"/>"),
+        line(kClerk, visitor->key(), 1700000105, "<m t=\"hi, how can I help?\"/>"),
+        line(visitor->key(), kClerk, 1700000110, "<m t=\"&lt;price&gt;\"/>"),
+    };
+    for (const auto& message : lines)
+        managers->queueChatMessage(visitor, message);
+    EXPECT_TRUE(managers->hasPendingMessages(visitor->key()));
+    managers->commitVisitorChat(visitor);
+    EXPECT_FALSE(managers->hasPendingMessages(visitor->key()));
+
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    const QJsonObject upload = callsOf(kUpload).at(0);
+    const std::deque<CVZCMDSendTextMessage> expected(lines.begin(), lines.end());
+    EXPECT_EQ(upload.value("contentstr").toString().toStdString(),
+              vzchatrecord::writeChatRecord(expected, "Ann", "User900"));
+    EXPECT_EQ(upload.value("starttime").toInt(), 1700000100);
+    EXPECT_EQ(upload.value("endtime").toInt(), 1700000000);
+    EXPECT_EQ(upload.value("websiteid").toInt(), 12);
+    EXPECT_EQ(upload.value("clerkid").toInt(), 90);
+    EXPECT_EQ(upload.value("visitorid").toInt(), 4711);
+
+    ASSERT_TRUE(waitForCalls(kState, 1));
+    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8801);
+    EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 2);
+    const QJsonObject deal = callsOf(kDeal).at(0);
+    EXPECT_EQ(deal.value("recordid").toInt(), 8801);
+    EXPECT_EQ(deal.value("clerkid").toInt(), 90); // the clerk's id, not -1
+    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(records().unsentCount(), 0);
+    EXPECT_FALSE(module.timerRunning);
+}
+
+TEST_F(ChatRecordsTest, AFailingUploadIsTriedThreeTimesThenEveryFailedRecordOnEachTick)
+{
+    service().script(kUpload, QJsonArray{http500(), http500(), http500(), http500(), http500(), http500()});
+    TVZVisitorRefer first = listVisitor(1, 12, "one");
+    managers->queueChatMessage(first, line(first->key(), kClerk, 5, "<m t=\"a\"/>"));
+    managers->commitVisitorChat(first);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(1) == 4; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kUpload).size(), 3u);
+    EXPECT_EQ(module.countLog("onUploadChatMessage"), 3);
+    EXPECT_TRUE(module.timerRunning);
+
+    TVZVisitorRefer second = listVisitor(2, 12, "two");
+    managers->queueChatMessage(second, line(second->key(), kClerk, 6, "<m t=\"b\"/>"));
+    managers->commitVisitorChat(second);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(2) == 4; }, managertest::kWaitMs));
+    ASSERT_EQ(callsOf(kUpload).size(), 6u);
+
+    // One tick resends both records; this time the service stores them.
+    service().script(kUpload, {stored(11), stored(12)});
+    managers->resendFailedChatRecord();
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    const std::vector<QJsonObject> uploads = callsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 8u);
+    std::set<int> resent = {uploads[6].value("visitorid").toInt(), uploads[7].value("visitorid").toInt()};
+    EXPECT_EQ(resent, (std::set<int>{1, 2}));
+    EXPECT_EQ(records().unsentCount(), 0);
+    EXPECT_FALSE(module.timerRunning);
+}
+
+TEST_F(ChatRecordsTest, AHeldTransferGoesOutOnlyAfterTheUploadWasAnswered)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 333);
+    colleague->setClerkId(33);
+    managers->clerks().addOrUpdateClerk(colleague);
+    struct Case
+    {
+        const char* what;
+        int target;
+        bool withMessages;
+        QJsonObject answer;
+        std::vector<SVZContactKey> receivers;
+    };
+    const Case cases[] = {
+        {"colleague, stored", 333, true, stored(5), {SVZContactKey(0, 333), SVZContactKey(1, 40)}},
+        {"colleague, failed", 333, true, http500(), {SVZContactKey(0, 333), SVZContactKey(1, 40)}},
+        {"not a colleague", 444, true, stored(6), {SVZContactKey(1, 40)}},
+        {"no conversation", 333, false, stored(7), {SVZContactKey(0, 333), SVZContactKey(1, 40)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().reset();
+        module.dispatch.sent.clear();
+        QJsonObject held = c.answer;
+        held.insert("gate", true);
+        service().script(kUpload, {held});
+        service().script(kUpload, {http500(), http500()});
+        TVZVisitorRefer visitor = listVisitor(40, 12, "Tom");
+        CVZTransferClerkNotifyCommand transfer;
+        transfer.setVisitor(visitor->key());
+        transfer.setHandingClerk(kClerk);
+        transfer.setReceivingClerk(SVZContactKey(0, c.target));
+        transfer.setTo(SVZContactKey(0, c.target));
+        if (c.withMessages)
+            managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 5, "<m t=\"x\"/>"));
+        managers->storeTransferCommand(transfer);
+        managers->commitVisitorChat(visitor);
+        if (c.withMessages) {
+            ASSERT_TRUE(waitForCalls(kUpload, 1));
+            vztest::pumpFor(50);
+            EXPECT_TRUE(module.dispatch.sent.empty());
+            service().command({{"cmd", "release_all"}});
+            ASSERT_TRUE(
+                vztest::pumpUntil([&] { return !module.dispatch.sent.empty(); }, managertest::kWaitMs));
+        }
+        std::vector<SVZContactKey> receivers;
+        for (const auto& sent : module.dispatch.sent)
+            receivers.push_back(sent.to);
+        EXPECT_EQ(receivers, c.receivers);
+        EXPECT_EQ(visitor->lastClerkId(), 90);
+        EXPECT_EQ(visitor->receptionClerkId(), c.target == 333 ? 33 : 444);
+        const CVZTransferClerkNotifyCommand toVisitor(
+            module.dispatch.sent.back().bytes.data(),
+            static_cast<int>(module.dispatch.sent.back().bytes.size()));
+        EXPECT_EQ(toVisitor.to(), visitor->key());
+        EXPECT_FALSE(records().hasHeldTransfer(visitor->key()));
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                                      managertest::kWaitMs));
+        records().clear();
+    }
+}
+
+TEST_F(ChatRecordsTest, UploadingEverythingKeepsVisitorsNoLongerListedAndReportsWhenSettled)
+{
+    service().script(kUpload, {stored(1), stored(2)});
+    TVZVisitorRefer listed = listVisitor(10, 12, "listed");
+    TVZVisitorRefer gone;
+    gone->setKey(1, 20);
+    gone->setWebsiteId(7);
+    gone->setName("gone");
+    managers->queueChatMessage(listed, line(listed->key(), kClerk, 5, "<m t=\"a\"/>"));
+    managers->queueChatMessage(gone, line(gone->key(), kClerk, 6, "<m t=\"b\"/>"));
+    int settledWith = -1;
+    managers->uploadAllChatMessages([&](int unsent) { settledWith = unsent; });
+    EXPECT_EQ(settledWith, -1);
+    EXPECT_EQ(managers->unsentChatRecordCount(), 2);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return settledWith != -1; }, managertest::kWaitMs));
+    EXPECT_EQ(settledWith, 0);
+    std::vector<QJsonObject> uploads = callsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 2u);
+    if (uploads[0].value("visitorid").toInt() == 20)
+        std::swap(uploads[0], uploads[1]);
+    EXPECT_EQ(uploads[0].value("visitorid").toInt(), 10);
+    EXPECT_EQ(uploads[1].value("visitorid").toInt(), 20);
+    EXPECT_EQ(uploads[1].value("websiteid").toInt(), 7); // the site it was last seen on
+    EXPECT_NE(uploads[1].value("contentstr").toString().indexOf("fromname=\"gone\""), -1);
+    EXPECT_FALSE(managers->hasPendingMessages(gone->key()));
+
+    // Nothing in flight: settled at once.
+    int again = -1;
+    managers->uploadAllChatMessages([&](int unsent) { again = unsent; });
+    EXPECT_EQ(again, 0);
+}
+
+TEST_F(ChatRecordsTest, ARecordNotUploadedIsKeptInTheUserDatabaseAndGoesUpAtTheNextSignIn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+
+    service().script(kUpload, QJsonArray{http500(), http500(), http500()});
+    TVZVisitorRefer visitor = listVisitor(55, 12, "Kay");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 5, "<m t=\"don't lose me\"/>"));
+    int settledWith = -1;
+    managers->uploadAllChatMessages([&](int unsent) { settledWith = unsent; });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return settledWith != -1; }, managertest::kWaitMs));
+    EXPECT_EQ(settledWith, 1);
+    const std::string content = callsOf(kUpload).at(0).value("contentstr").toString().toStdString();
+
+    // A conversation nobody uploaded before the clear is kept as well.
+    TVZVisitorRefer late = listVisitor(56, 12, "Lou");
+    managers->queueChatMessage(late, line(late->key(), kClerk, 9, "<m t=\"late\"/>"));
+
+    // The clerk leaves; the next sign-in of the user sends both.
+    managers->clear();
+    managers.reset();
+    service().reset();
+    service().script(kUpload, {stored(77), stored(78)});
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    std::map<int, QJsonObject> uploads;
+    for (const QJsonObject& upload : callsOf(kUpload))
+        uploads[upload.value("visitorid").toInt()] = upload;
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[55].value("contentstr").toString().toStdString(), content);
+    EXPECT_EQ(uploads[55].value("websiteid").toInt(), 12);
+    EXPECT_NE(uploads[56].value("contentstr").toString().indexOf("t=\"late\""), -1);
+    EXPECT_EQ(uploads[56].value("starttime").toInt(), 9);
+    EXPECT_EQ(managers->unsentChatRecordCount(), 0);
+
+    // Stored: a third sign-in sends nothing.
+    managers.reset();
+    service().reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    managers->startSession(database);
+    vztest::pumpFor(100);
+    EXPECT_TRUE(callsOf(kUpload).empty());
+    managers.reset();
+    sqlite3_close(database);
+}
+
+TEST_F(ChatRecordsTest, TheHistoryIsAskedForOnTheVisitorsSiteAndShown)
+{
+    const SVZContactKey other(0, 300);
+    TVZVisitorRefer visitor = listVisitor(61, 12, "Sue");
+    std::deque<CVZCMDSendTextMessage> before = {line(visitor->key(), other, 5, "<m t=\"hi\"/>")};
+    service().script(
+        kDownload,
+        {reply({{"this", QJsonObject{{"visitorid", 61},
+                                     {"contentstr", QString::fromStdString(vzchatrecord::writeChatRecord(
+                                                        before, "Sue", "Olga"))}}},
+                {"err", 0}})});
+    EXPECT_TRUE(managers->downloadChatMessage(visitor));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !window.appended.empty(); }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDownload).at(0).value("websiteid").toInt(), 12);
+    EXPECT_EQ(window.appended[0].key, visitor->key());
+    EXPECT_EQ(window.appended[0].html, "{last Olga}[Sue@5#1:<m t=\"hi\" />\n]");
+}
+
+TEST_F(ChatRecordsTest, ChatTypesComeFromTheDataQueueAfterTheFrequentFiles)
+{
+    service().script(
+        "CVZBaseChatType__checkoutList",
+        {reply({{"this", QJsonObject{{"websiteid", 12}}},
+                {"chatTypeList", QJsonArray{QJsonObject{{"id", 3}, {"name", "售前"}, {"websiteid", 12}},
+                                            QJsonObject{{"id", 4}, {"name", "售后"}, {"websiteid", 12}}}},
+                {"err", 0}})});
+    managers->dataQueue().add(12, 6);
+    managers->dataQueue().add(12, 4);
+    managers->dataQueue().runNext();
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return managers->getChatTypes(12).size() == 2; }, managertest::kWaitMs));
+    const std::vector<std::string> order = methods();
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], "CVZBaseWebSite__checkoutFreFileList");
+    EXPECT_EQ(order[1], "CVZBaseChatType__checkoutList");
+    EXPECT_EQ(managers->getChatTypes(12)[1].name, "售后");
+    EXPECT_TRUE(managers->dataQueue().empty());
+
+    // A classified deal names its type.
+    service().script(kUpload, {stored(9)});
+    TVZVisitorRefer visitor = listVisitor(70, 12, "Lee");
+    SVZChatDealInfo info;
+    info.chatTypeId = 4;
+    info.clerkId = 90;
+    info.dealStatus = 1;
+    info.remark = "refund";
+    managers->setDealInfo(visitor->key(), info);
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 5, "<m t=\"a\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    EXPECT_EQ(callsOf(kDeal).at(0).value("chattypename").toString(), QStringLiteral("售后"));
+    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refund"));
+    EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
+}
+
+} // namespace
