@@ -7,7 +7,8 @@
 //   packages   packages the message servers received from the client
 //   wall       ms from the program's start until the service saw no call in
 //              flight and no new call or package for kQuietMs (that quiet
-//              time is not counted)
+//              time is not counted) and the client's GUI thread answers
+//              again with nothing new following
 //   rss        peak RSS of the client (VmHWM) once loaded
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
@@ -107,7 +108,9 @@ public:
 
     // Waits until nothing is in flight and neither count moved for kQuietMs;
     // the time of the last change.
-    Clock::time_point waitQuiet(int timeoutMs = 600000)
+    // The client's GUI thread answers the ping only once it is free again, so
+    // a quiet service behind a busy client does not count as loaded.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
     {
         const Clock::time_point start = Clock::now();
         int lastCalls = -1;
@@ -123,7 +126,11 @@ public:
                 lastPackages = p;
                 changed = now;
             } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
-                return changed;
+                client.ask("ping");
+                if (calls() == lastCalls && packages() == lastPackages && inFlight() == 0)
+                    return changed;
+                changed = Clock::now();
+                continue;
             }
             if (now - start > std::chrono::milliseconds(timeoutMs))
                 return changed;
@@ -167,7 +174,7 @@ Figures measure(const Size& size)
         out.error = client.error();
         return out;
     }
-    const Clock::time_point loaded = run.waitQuiet();
+    const Clock::time_point loaded = run.waitQuiet(client);
     out.wallMs = std::chrono::duration<double, std::milli>(loaded - start).count();
     double cpu = 0;
     if (!readWatch(client.ask("watch"), out.stallMs, cpu)) {
@@ -185,7 +192,7 @@ Figures measure(const Size& size)
     readWatch(client.ask("watch"), ignored, before);
     const int callsBefore = out.requests;
     client.ask("refresh");
-    run.waitQuiet();
+    run.waitQuiet(client);
     double after = 0;
     readWatch(client.ask("watch"), out.refreshStallMs, after);
     out.refreshCpuMs = after - before;

@@ -18,12 +18,19 @@ namespace {
 const char* const kQueuedMethods[] = {
     "CVZBaseWebSite__getInviteWdCfg",      "CVZBaseWebSite__checkoutClerkGroupList",
     "CVZBaseWebSite__checkOnlientVisitor", "CVZBaseWebSite__checkoutFreFileGroup",
-    "CVZBaseWebSite__checkoutFreFileList",
+    "CVZBaseWebSite__checkoutFreFileList", "CVZBaseChatType__checkoutList",
 };
 
 QString shortName(const QString& method)
 {
     return method.section("__", 1);
+}
+
+// The web site a queued load asks about: the id of the web-site record, or
+// the web site of a chat-type record.
+int siteOf(const QString& method, const QJsonObject& self)
+{
+    return self.value(method.startsWith("CVZBaseChatType") ? "websiteid" : "id").toInt();
 }
 
 bool isQueued(const QString& method)
@@ -66,7 +73,7 @@ protected:
             const QString method = e.value("method").toString();
             if (queuedOnly && !isQueued(method))
                 continue;
-            const int id = e.value("params").toObject().value("this").toObject().value("id").toInt();
+            const int id = siteOf(method, e.value("params").toObject().value("this").toObject());
             out << (isQueued(method) ? QString("%1 %2").arg(shortName(method)).arg(id) : shortName(method));
         }
         return out;
@@ -81,12 +88,8 @@ protected:
                         [&](const QJsonObject& e) {
                             return e.value("service").toString() == "remote_api" &&
                                    e.value("method").toString() == method &&
-                                   e.value("params")
-                                           .toObject()
-                                           .value("this")
-                                           .toObject()
-                                           .value("id")
-                                           .toInt() == id;
+                                   siteOf(method, e.value("params").toObject().value("this").toObject()) ==
+                                       id;
                         },
                         since, 60000, [&]() { client.ask(between); })
                     .isEmpty();
@@ -158,9 +161,12 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
         ASSERT_EQ(held.value("held").toArray().size(), 1)
             << "load " << n << " after " << order.join(", ").toStdString();
         const int call = held.value("held").toArray().at(0).toInt();
+        const QString method = held.value("methods").toArray().at(0).toString();
         order << QString("%1 %2")
-                     .arg(shortName(held.value("methods").toArray().at(0).toString()))
-                     .arg(held.value("ids").toArray().at(0).toInt());
+                     .arg(shortName(method))
+                     .arg(siteOf(method,
+                                 QJsonObject{{"id", held.value("ids").toArray().at(0)},
+                                             {"websiteid", held.value("websiteids").toArray().at(0)}}));
         // While it is held, the client's other loads wait.
         settle(client);
         held = remoteApi(QJsonObject{{"cmd", "held"}, {"count", 2}, {"timeout", 0.2}});
@@ -175,11 +181,10 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
         "checkOnlientVisitor 3",    "checkOnlientVisitor 7",    "checkOnlientVisitor 12",
         "checkoutFreFileGroup 3",   "checkoutFreFileGroup 7",   "checkoutFreFileGroup 12",
         "checkoutFreFileList 3",    "checkoutFreFileList 7",    "checkoutFreFileList 12",
+        "checkoutList 3",           "checkoutList 7",           "checkoutList 12",
     };
     EXPECT_EQ(order, expected);
     EXPECT_EQ(calls(0, true), expected) << "each load once";
-    // TODO(coordinator): with the chat-record manager merged, "ChatType checkoutList" 3, 7, 12 follow the
-    // files.
 
     // Wait until the last visitor's details are in, then read the window.
     ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"上海访客\", site=12, state=2"))

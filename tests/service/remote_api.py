@@ -242,7 +242,8 @@ def handle_command(server: RemoteApiServer, command: Dict[str, Any]) -> Dict[str
         with state._lock:
             ids = [_this_of(state.calls[i]["params"]).get("id") for i in held]
             methods = [state.calls[i]["method"] for i in held]
-        return {"held": held, "ids": ids, "methods": methods}
+            websiteids = [_this_of(state.calls[i]["params"]).get("websiteid") for i in held]
+        return {"held": held, "ids": ids, "methods": methods, "websiteids": websiteids}
     if cmd == "release":
         return {"ok": state.release(int(command["call"]))}
     if cmd == "release_all":
