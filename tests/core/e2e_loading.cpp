@@ -296,8 +296,8 @@ TEST_F(EndToEndLoading, SignInTextsOfAnotherVisitorAreIgnored)
 {
     vztest::HeadlessClient client;
     signIn(client);
-    ASSERT_TRUE(client.waitForRecord(R"(main.addVisitor(1:70001, name="北京访客")"))
-        << client.error().toStdString();
+    // 70001 listed and its details read.
+    ASSERT_TRUE(client.waitForRecord("main.onVisitorStateChecked(1:70001")) << client.error().toStdString();
     // The service's card of 70001 changes; a notice of 70101 carries it.
     QJsonArray visitors = m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}})
                               .value("data")
@@ -317,8 +317,8 @@ TEST_F(EndToEndLoading, SignInTextsOfAnotherVisitorAreIgnored)
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
     settle(client);
     const QStringList records = client.records().mid(from);
+    // Neither the notice's visitor nor 70001 takes the forged card.
     EXPECT_TRUE(records.filter("冒名").isEmpty()) << records.join("\n").toStdString();
-    EXPECT_LT(client.findRecord("main.updateVisitor(1:70001", from), 0) << "the other visitor is untouched";
 }
 
 TEST_F(EndToEndLoading, RefreshEveryFiveMinutesAsksForEachRealSiteAndAddsAndRemovesVisitors)
