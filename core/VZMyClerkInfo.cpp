@@ -273,8 +273,10 @@ void CVZMyClerkInfo::sendStatusNotify(const SVZContactKey& contact, int state)
     command.setState(static_cast<uint32_t>(value));
     command.setContact(self);
     const std::vector<uint8_t> bytes = command.encoded();
-    m_module->messageDispatch()->sendMessageTo(contact, 1, false, bytes.data(),
-                                               static_cast<int>(bytes.size()));
+    if (!m_module->messageDispatch()->sendMessageTo(contact, 1, false, bytes.data(),
+                                                    static_cast<int>(bytes.size()))) {
+        log(-1, "state notice not sent: not signed in");
+    }
 }
 
 void CVZMyClerkInfo::addChatVisitor(const SVZContactKey& visitor)

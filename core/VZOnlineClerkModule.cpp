@@ -472,7 +472,9 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
     command.setTo(visitor->key());
     command.setTime(serverTime());
     const std::vector<uint8_t> bytes = command.encoded();
-    m_dispatch.sendMessageTo(visitor->key(), 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    if (!m_dispatch.sendMessageTo(visitor->key(), 1, false, bytes.data(), static_cast<int>(bytes.size()))) {
+        writeLog(-1, "dialogue end not sent to the visitor: not signed in");
+    }
     m_managers->commitVisitorChat(visitor);
     m_managers->changeVisitorState(visitor->key(), 1);
     if (m_managers->isCurrentChat(visitor->key()) && m_mainDialog) {

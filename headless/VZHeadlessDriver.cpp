@@ -8,7 +8,9 @@
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
 #include "VZMessageWindow.h"
+#include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
+#include "VZOnlineClerkModule.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -16,8 +18,10 @@
 #include <QUrl>
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -101,7 +105,14 @@ void CVZHeadlessDriver::onNewConnection()
     }
 }
 
-void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step)
+void CVZHeadlessDriver::onWatchTick()
+{
+    const std::int64_t gap = m_lastTick.nsecsElapsed();
+    m_lastTick.restart();
+    m_longestStallNs = std::max(m_longestStallNs, gap);
+}
+
+void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs)
 {
     if (step <= 0)
         step = 100;
@@ -110,6 +121,11 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step)
         m_clock->advance(now);
         ms -= now;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (pauseMs > 0) {
+            // Real time for the peers' answers (the pulse's reply) to arrive.
+            ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
 }
 
@@ -138,10 +154,34 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out.insert(out.end(), lines.begin(), lines.end());
         return out;
     }
+    if (command == "watch") {
+        if (w.size() > 1 && w[1] == "start") {
+            m_watch.setTimerType(Qt::PreciseTimer);
+            m_watch.setInterval(1);
+            if (!m_watch.isActive()) {
+                connect(&m_watch, &QTimer::timeout, this, &CVZHeadlessDriver::onWatchTick,
+                        Qt::UniqueConnection);
+                m_watch.start();
+            }
+            m_longestStallNs = 0;
+            m_lastTick.restart();
+            return {"ok"};
+        }
+        timespec cpu{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const double cpuMs = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+        // The tick interval itself is no stall.
+        const double stallMs = std::max(0.0, static_cast<double>(m_longestStallNs) / 1e6 - 1.0);
+        std::ostringstream out;
+        out.setf(std::ios::fixed);
+        out.precision(2);
+        out << "ok stall=" << stallMs << " cpu=" << cpuMs;
+        return {out.str()};
+    }
     if (command == "advance") {
         if (m_clock == nullptr)
             return {"error the clock is real"};
-        advance(number(w, 1, 0), number(w, 2, 100));
+        advance(number(w, 1, 0), number(w, 2, 100), number(w, 3, 0));
         return {"ok"};
     }
 
@@ -225,6 +265,15 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         if (command == "visitor-chat")
             return answer(visitorBox->clickChat());
         return answer(visitorBox->clickClose());
+    }
+    if (command == "refresh") {
+        client->clerkModule().myClerkInfo().checkoutClerkInfo(1);
+        return {"ok"};
+    }
+    if (command == "block") {
+        if (w.size() < 2)
+            return {"error block <visitor id> [state]"};
+        return answer(client->setVisitorBlocked(number(w, 1, 0), number(w, 2, 1)));
     }
     if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
         command == "direct" || command == "transfer" || command == "picture")

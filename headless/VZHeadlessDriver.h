@@ -10,8 +10,15 @@
 //   show-main | close-main | minimize-main
 //   remind-open | remind-ignore | visitor-invite | visitor-chat | visitor-close
 //   settings-ok | settings-cancel
-//   advance <ms> [step ms]     (virtual clock only: time moves in steps,
-//                               with the events processed between them)
+//   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
+//   refresh                    (the five-minute visitor-list refresh, now)
+//   watch start | watch        (event-loop watchdog for benchmarks: "watch"
+//                               answers "ok stall=<longest ms the GUI thread
+//                               did not return to its loop since the start>
+//                               cpu=<GUI thread's CPU ms since the process began>")
+//   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
+//                               steps, with the events processed between them
+//                               and, with a pause, that much real time too)
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
@@ -21,8 +28,10 @@
 //
 // GUI thread only.
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -56,10 +65,15 @@ private slots:
 private:
     std::vector<std::string> chatCommand(const std::vector<std::string>& words,
                                          class CVZHeadlessMainWindow* main);
-    void advance(std::int64_t ms, std::int64_t step);
+    void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
+    void onWatchTick();
 
     QLocalServer m_server;
     vzplat::ManualTimerClock* m_clock;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    // The watchdog: a 1 ms timer; a late tick is time the loop was busy.
+    QTimer m_watch;
+    QElapsedTimer m_lastTick;
+    std::int64_t m_longestStallNs = 0;
 };

@@ -44,6 +44,24 @@ std::string tipTexts(va_list args)
     return out;
 }
 
+// The fields a clerk sees of a visitor in the list, after its key.
+std::string visitorFields(const TVZVisitorRefer& visitor)
+{
+    return describeKey(visitor->key()) + ", name=" + quoted(visitor->name()) +
+           ", site=" + std::to_string(visitor->websiteId()) + ", state=" + std::to_string(visitor->state()) +
+           ", identity=" + std::to_string(visitor->identity()) +
+           ", mini=" + std::to_string(visitor->checkedFlag()) +
+           ", chat=" + std::to_string(visitor->chatMark()) + ", member=" + quoted(visitor->memberName()) +
+           ", tel=" + quoted(visitor->telephone());
+}
+
+// A colleague as the list shows it: key, name, state and group.
+std::string clerkFields(const TVZClerkRefer& clerk)
+{
+    return describeKey(clerk->key()) + ", name=" + quoted(clerk->nickName()) +
+           ", status=" + std::to_string(clerk->status()) + ", group=" + std::to_string(clerk->groupId());
+}
+
 } // namespace
 
 CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
@@ -184,7 +202,7 @@ int CVZHeadlessMainWindow::clearWebsiteFilter()
 
 int CVZHeadlessMainWindow::addVisitor(TVZVisitorRefer visitor)
 {
-    record("addVisitor", describeKey(visitor->key()));
+    record("addVisitor", visitorFields(visitor));
     return 0;
 }
 
@@ -196,7 +214,7 @@ int CVZHeadlessMainWindow::deleteVisitor(TVZVisitorRefer visitor)
 
 int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
 {
-    record("updateVisitor", describeKey(visitor->key()));
+    record("updateVisitor", visitorFields(visitor));
     return 0;
 }
 
@@ -215,7 +233,8 @@ int CVZHeadlessMainWindow::reservedVisitorValue(TVZVisitorRefer visitor, int32_t
 
 int CVZHeadlessMainWindow::addClerkGroup(TVZClerkGroupRefer group)
 {
-    record("addClerkGroup", "group:" + std::to_string(group->id()));
+    record("addClerkGroup", "group:" + std::to_string(group->id()) + ", name=" + quoted(group->name()) +
+                                ", site=" + std::to_string(group->websiteId()));
     return 0;
 }
 
@@ -233,7 +252,7 @@ int CVZHeadlessMainWindow::updateClerkGroup(TVZClerkGroupRefer group)
 
 int CVZHeadlessMainWindow::addClerk(TVZClerkRefer clerk)
 {
-    record("addClerk", describeKey(clerk->key()));
+    record("addClerk", clerkFields(clerk));
     return 0;
 }
 
@@ -245,19 +264,19 @@ int CVZHeadlessMainWindow::deleteClerk(TVZClerkRefer clerk)
 
 int CVZHeadlessMainWindow::updateClerk(TVZClerkRefer clerk)
 {
-    record("updateClerk", describeKey(clerk->key()));
+    record("updateClerk", clerkFields(clerk));
     return 0;
 }
 
 int CVZHeadlessMainWindow::updateClerkStatus(TVZClerkRefer clerk, int32_t previousStatus)
 {
-    record("updateClerkStatus", describeKey(clerk->key()) + ", " + std::to_string(previousStatus));
+    record("updateClerkStatus", clerkFields(clerk) + ", previous=" + std::to_string(previousStatus));
     return 0;
 }
 
 int CVZHeadlessMainWindow::addWebsite(TVZWebsiteRefer website)
 {
-    record("addWebsite", "site:" + std::to_string(website->id()));
+    record("addWebsite", "site:" + std::to_string(website->id()) + ", name=" + quoted(website->name()));
     return 0;
 }
 

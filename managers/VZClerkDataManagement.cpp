@@ -295,8 +295,11 @@ void CVZClerkDataManagement::notifyVisitorChanged(const SVZContactKey& visitor)
         command.setState(static_cast<uint32_t>(m_module->ownClerk().currentState()));
         command.setContact(visitor);
         const std::vector<uint8_t> bytes = command.encoded();
-        m_module->messageDispatch()->sendMessageTo(entry.first, 1, false, bytes.data(),
-                                                   static_cast<int>(bytes.size()));
+        if (!m_module->messageDispatch()->sendMessageTo(entry.first, 1, false, bytes.data(),
+                                                        static_cast<int>(bytes.size()))) {
+            m_module->writeLog(-1, "visitor change not told to colleagues: not signed in");
+            return;
+        }
     }
 }
 

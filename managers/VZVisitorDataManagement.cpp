@@ -379,7 +379,9 @@ void CVZVisitorDataManagement::inviteVisitor(const SVZContactKey& key)
         command.setTo(key);
         command.setTime(m_module->serverTime());
         const std::vector<uint8_t> bytes = command.encoded();
-        dispatch->sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+        if (!dispatch->sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()))) {
+            m_module->writeLog(-1, "invitation not sent: not signed in");
+        }
     }
     if (!m_managers->chatting().isTalking(key)) {
         m_managers->chatting().addTalkingVisitor(key, 0);

@@ -298,8 +298,10 @@ std::string CVZMessageDispatchClient::decipherText(const CVZPackParam& body, int
 bool CVZMessageDispatchClient::sendMessage(const VZContactKey&, const VZContactKey& receiver, int,
                                            bool resend, int, const uint8_t* bytes, int length)
 {
+    // Signed out nothing goes: the caller hears of it instead of losing the
+    // command silently.
     if (m_session == 0) {
-        return true;
+        return false;
     }
     const int64_t messageId = messageIdOf(nextSerial(), static_cast<int32_t>(nowSeconds()));
     const std::string body = cipherText(bytes, length);

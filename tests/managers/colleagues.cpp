@@ -3,6 +3,7 @@
 // cancellation and clearing while a read is in flight, and the "CLESTATU"
 // broadcast.
 
+#include "VZHttpRequestAsync.h"
 #include "managers_env.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,25 @@ TEST_F(Colleagues, StateReadsRetryThreeTimesAtMost)
     managers->clerks().checkoutClerkState(SVZContactKey(0, 4));
     EXPECT_EQ(module.logTexts(), std::vector<std::string>{"call checkoutClerkState"})
         << "unknown: only the line";
+}
+
+TEST_F(Colleagues, RetryThatCannotStartEndsTheReadOnceAndListsItNowhere)
+{
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    service().script("CVZBaseClerkState__checkout", {http500()});
+    // The first read reaches the service; no retry gets a worker: each one
+    // ends inside its own start.
+    int starts = 0;
+    CVZHttpRequestAsync::setThreadStartHook([&starts] { return ++starts == 1; });
+    managers->clerks().checkoutClerkState(ann);
+    const bool ended = waitForLog(module, "oncheckoutClerkState", 4);
+    CVZHttpRequestAsync::setThreadStartHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(stateCalls(), 1);
+    EXPECT_EQ(module.countLog("oncheckoutClerkState"), 4) << "the first try and three retries, each once";
+    EXPECT_EQ(managers->clerks().pendingStateReads(), 0u);
+    EXPECT_EQ(vzrpc::g_webSiteClerkModule.pendingCount(), 0u);
 }
 
 TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetried)

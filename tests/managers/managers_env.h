@@ -65,8 +65,11 @@ public:
     void fireIntResult(int, int) override {}
     void firePulse(int, int) override {}
     void fireOfflineMessages(const std::vector<CVZMessageInfo>&) override {}
+    bool signedIn = true; // false: every send fails, as the session does when signed out
     bool sendMessageTo(const VZContactKey& receiver, int, bool, const uint8_t* bytes, int length) override
     {
+        if (!signedIn)
+            return false;
         sent.push_back({receiver, std::vector<uint8_t>(bytes, bytes + length)});
         return true;
     }

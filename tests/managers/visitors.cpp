@@ -174,6 +174,15 @@ TEST_F(Visitors, InvitationSetsStateOnceAndSendsTheCommandEveryTime)
     EXPECT_TRUE(managers->chatting().isCurrentChat(SVZContactKey(1, 101)));
 }
 
+TEST_F(Visitors, InvitationThatCannotBeSentIsLoggedNotLostSilently)
+{
+    place({{101, 1, 0}});
+    module.dispatch.signedIn = false;
+    managers->visitors().inviteVisitor(SVZContactKey(1, 101));
+    EXPECT_TRUE(module.dispatch.sent.empty());
+    EXPECT_EQ(module.countLog("invitation not sent: not signed in"), 1);
+}
+
 TEST_F(Visitors, StateChangesRetryThreeTimesAtMostAndTellColleagues)
 {
     place(101, 1, 0);

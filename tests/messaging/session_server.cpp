@@ -183,10 +183,10 @@ TEST_F(SessionServer, MessagesToAVisitorAreEncipheredUnderTheOwnIdAndReported)
     EXPECT_FALSE(items[3].toObject().value("v").toBool()); // no receipt asked for
 }
 
-TEST_F(SessionServer, WithoutSessionSendMessageSendsNothingAndStillSucceeds)
+TEST_F(SessionServer, WithoutSessionSendMessageSendsNothingAndReportsFailure)
 {
     auto a = clerk(22);
-    EXPECT_TRUE(a->say(kVisitor, "lost"));
+    EXPECT_FALSE(a->say(kVisitor, "lost"));
     pumpFor(30);
     EXPECT_EQ(server->received(3).size(), 0);
     EXPECT_EQ(a->session.pendingCount(), 0u);

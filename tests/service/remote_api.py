@@ -21,7 +21,7 @@ answering each with one JSON line:
     {"cmd": "script", "method": "CVZBaseWebSite__checkout" or "*", "actions": [...]}
     {"cmd": "calls"}                 every call so far (body in base64)
     {"cmd": "held", "count": n, "timeout": s}   waits until n calls are held;
-                                     answers their indices and the ids of their "this"
+                                     answers their indices, methods and the ids of their "this"
     {"cmd": "release", "call": i}    answers held call i
     {"cmd": "stats"}                 calls, in flight now, most in flight at once
     {"cmd": "reset"}
@@ -241,7 +241,9 @@ def handle_command(server: RemoteApiServer, command: Dict[str, Any]) -> Dict[str
         held = state.held(int(command.get("count", 1)), float(command.get("timeout", 5)))
         with state._lock:
             ids = [_this_of(state.calls[i]["params"]).get("id") for i in held]
-        return {"held": held, "ids": ids}
+            methods = [state.calls[i]["method"] for i in held]
+            websiteids = [_this_of(state.calls[i]["params"]).get("websiteid") for i in held]
+        return {"held": held, "ids": ids, "methods": methods, "websiteids": websiteids}
     if cmd == "release":
         return {"ok": state.release(int(command["call"]))}
     if cmd == "release_all":

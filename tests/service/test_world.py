@@ -330,6 +330,13 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual(call("WebRecord", "checkout", {"visitorid": 70101, "id": fields["sign_in_value"]})["this"],
                          read["web_record"])
 
+    def test_a_forged_sign_in_carries_another_visitors_texts_under_its_own_id(self) -> None:
+        ((tag, fields),) = self.actions.step({"visitor": 70101, "do": "arrive", "texts_of": 70001})
+        self.assertEqual((tag, fields["visitor_id"]), ("CLESIGN", 70101))
+        for name in ("visitor_info", "visitor_state", "web_record", "visit_count"):
+            (value,), _ = xmlrpc.client.loads("<params><param>" + fields[name] + "</param></params>")
+            self.assertEqual(value["visitorid"], 70001, name)
+
     def test_chat_lines_are_chat_message_xml_and_start_a_conversation(self) -> None:
         import xml.etree.ElementTree as ET
         texts = []

@@ -1005,13 +1005,14 @@ class VisitorActions:
         self.world = w
         self.said: Dict[int, int] = {}
 
-    def sign_in_fields(self, visitor_id: int) -> Dict[str, Any]:
-        """The "CLESIGN" of a visitor: its four records as XML-RPC value texts, built from the world."""
+    def sign_in_fields(self, visitor_id: int, texts_of: Optional[int] = None) -> Dict[str, Any]:
+        """The "CLESIGN" of a visitor: its four records as XML-RPC value texts, built from the world.
+        With `texts_of` the texts are those of that other visitor (a forged notice)."""
         from .sign_in_samples import value_text
         with self.world.lock:
-            visitor = self.world.visitor(visitor_id)
+            visitor = self.world.visitor(visitor_id if texts_of is None else texts_of)
             if visitor is None:
-                raise ScriptError(f"no visitor {visitor_id} in the world")
+                raise ScriptError(f"no visitor {visitor_id if texts_of is None else texts_of} in the world")
             record = self.world.web_record(visitor) or {}
             return {
                 "visitor_id": visitor_id, "referrer": str(visitor["visit"].get("referece", "")),
@@ -1069,7 +1070,8 @@ class VisitorActions:
         if step.get("silent"):
             return []  # the world changes, the clerk hears of it only by asking
         if action in ("arrive", "browse"):
-            return [("CLESIGN", self.sign_in_fields(visitor_id))]
+            texts_of = step.get("texts_of")
+            return [("CLESIGN", self.sign_in_fields(visitor_id, None if texts_of is None else _int(texts_of)))]
         if action == "chat":
             return [("SDTXTMSG", {"text": chat_message_xml(text, emotions=[str(e) for e in step.get("emotions", [])])})]
         return [("SESSCLOS", {"visitor_id": visitor_id})]

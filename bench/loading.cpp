@@ -1,0 +1,246 @@
+// Sign-in to fully loaded, against the local simulated service, for
+// companies of S web sites, C colleagues and V online visitors
+// (tests/service/launch.py --scale S,C,V), and one five-minute visitor-list
+// refresh afterwards. For each size:
+//
+//   requests   remote-API calls the client made (the service's count)
+//   packages   packages the message servers received from the client
+//   wall       ms from the program's start until the service saw no call in
+//              flight and no new call or package for kQuietMs (that quiet
+//              time is not counted) and the client's GUI thread answers
+//              again with nothing new following
+//   rss        peak RSS of the client (VmHWM) once loaded
+//   stall      the longest time the GUI thread did not return to its event
+//              loop (the driver's 1 ms watchdog, "watch"), during the load
+//   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
+//              service is quiet again, its longest stall, and its requests
+//
+// The client runs with the headless windows on the virtual clock (the
+// refresh is triggered directly, so no pulse can lapse while time races).
+// The baseline beside each line is the smallest size measured in the same
+// run (S=1, C=10, V=100).
+//
+// Usage: bench_loading [--quick]   (--quick: only S=10, C=200, V=5000)
+
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kQuietMs = 500;
+
+struct Size
+{
+    int sites;
+    int colleagues;
+    int visitors;
+};
+
+struct Figures
+{
+    bool ok = false;
+    QString error;
+    int requests = 0;
+    int packages = 0;
+    double wallMs = 0;
+    long rssKb = 0;
+    double stallMs = 0;
+    double refreshCpuMs = 0;
+    double refreshStallMs = 0;
+    int refreshRequests = 0;
+};
+
+long peakRssKb(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// "ok stall=1.23 cpu=4.56" -> the two numbers.
+bool readWatch(const QString& answer, double& stall, double& cpu)
+{
+    const QStringList words = answer.split(' ');
+    if (words.size() < 3 || words[0] != "ok")
+        return false;
+    stall = words[1].section('=', 1).toDouble();
+    cpu = words[2].section('=', 1).toDouble();
+    return true;
+}
+
+class Run
+{
+public:
+    explicit Run(vztest::SimulatedService& service) : m_service(service) {}
+
+    int calls() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("calls").toInt(); }
+    int inFlight() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("in_flight").toInt(); }
+
+    // Packages the three message servers received so far.
+    int packages()
+    {
+        const QJsonObject answer = m_service.call(QJsonObject{
+            {"cmd", "message_server"}, {"command", QJsonObject{{"cmd", "received"}, {"since", 1 << 30}}}});
+        int total = 0;
+        for (const QJsonValue& v : answer.value("answers").toArray()) {
+            const QJsonObject a = v.toObject();
+            total += a.value("next").toInt(a.value("answer").toObject().value("next").toInt());
+        }
+        return total;
+    }
+
+    // Waits until nothing is in flight and neither count moved for kQuietMs;
+    // the time of the last change.
+    // The client's GUI thread answers the ping only once it is free again, so
+    // a quiet service behind a busy client does not count as loaded.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
+    {
+        const Clock::time_point start = Clock::now();
+        int lastCalls = -1;
+        int lastPackages = -1;
+        Clock::time_point changed = Clock::now();
+        for (;;) {
+            const int c = calls();
+            const int p = packages();
+            const int f = inFlight();
+            const Clock::time_point now = Clock::now();
+            if (c != lastCalls || p != lastPackages || f != 0) {
+                lastCalls = c;
+                lastPackages = p;
+                changed = now;
+            } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
+                client.ask("ping");
+                if (calls() == lastCalls && packages() == lastPackages && inFlight() == 0)
+                    return changed;
+                changed = Clock::now();
+                continue;
+            }
+            if (now - start > std::chrono::milliseconds(timeoutMs))
+                return changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    QJsonObject remoteApi(const QJsonObject& command)
+    {
+        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})
+            .value("answer")
+            .toObject();
+    }
+
+    vztest::SimulatedService& m_service;
+};
+
+Figures measure(const Size& size)
+{
+    Figures out;
+    vztest::SimulatedService service;
+    vztest::SimulatedService::Options options;
+    options.scale = QString("%1,%2,%3").arg(size.sites).arg(size.colleagues).arg(size.visitors);
+    if (!service.start(options)) {
+        out.error = service.error();
+        return out;
+    }
+    Run run(service);
+    const QJsonObject account = service.account();
+    vztest::HeadlessClient client;
+    const Clock::time_point start = Clock::now();
+    if (!client.start(service.clientEnvironment("a"),
+                      {account.value("name").toString(), account.value("password").toString()})) {
+        out.error = client.error();
+        return out;
+    }
+    client.ask("watch start");
+    // The login window's auto-login waits 1500 ms of the virtual clock.
+    if (!client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) {
+        out.error = client.error();
+        return out;
+    }
+    const Clock::time_point loaded = run.waitQuiet(client);
+    out.wallMs = std::chrono::duration<double, std::milli>(loaded - start).count();
+    double cpu = 0;
+    if (!readWatch(client.ask("watch"), out.stallMs, cpu)) {
+        out.error = "no watchdog answer";
+        return out;
+    }
+    out.requests = run.calls();
+    out.packages = run.packages();
+    out.rssKb = peakRssKb(client.pid());
+
+    // One refresh, alone.
+    client.ask("watch start");
+    double before = 0;
+    double ignored = 0;
+    readWatch(client.ask("watch"), ignored, before);
+    const int callsBefore = out.requests;
+    client.ask("refresh");
+    run.waitQuiet(client);
+    double after = 0;
+    readWatch(client.ask("watch"), out.refreshStallMs, after);
+    out.refreshCpuMs = after - before;
+    out.refreshRequests = run.calls() - callsBefore;
+    client.ask("exit yes");
+    client.waitForExit();
+    out.ok = true;
+    return out;
+}
+
+void print(const Size& size, const Figures& f, const Figures* baseline)
+{
+    if (!f.ok) {
+        std::printf("S=%-3d C=%-4d V=%-5d failed: %s\n", size.sites, size.colleagues, size.visitors,
+                    f.error.toStdString().c_str());
+        return;
+    }
+    std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %7.1f ms"
+                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d",
+                size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
+                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests);
+    if (baseline != nullptr && baseline->ok)
+        std::printf("  (baseline wall %.0f ms, stall %.1f ms)", baseline->wallMs, baseline->stallMs);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::vector<Size> sizes;
+    if (quick) {
+        sizes = {{1, 10, 100}, {10, 200, 5000}};
+    } else {
+        for (int s : {1, 10, 50})
+            for (int c : {10, 200})
+                for (int v : {100, 1000, 5000})
+                    sizes.push_back({s, c, v});
+    }
+    Figures baseline;
+    for (const Size& size : sizes) {
+        const Figures f = measure(size);
+        if (size.sites == 1 && size.colleagues == 10 && size.visitors == 100)
+            baseline = f;
+        print(size, f, &baseline);
+    }
+    return 0;
+}
