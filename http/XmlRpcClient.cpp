@@ -1,5 +1,6 @@
 #include "XmlRpcClient.h"
 
+#include "XmlRpcScan.h"
 #include "XmlRpcUtil.h"
 
 #include <cstdint>
@@ -101,25 +102,28 @@ bool XmlRpcClient::generateRequest(const char* methodName, const XmlRpcValue& pa
     }
     std::string body;
     reserveBody(body, length);
-    body += REQUEST_BEGIN;
-    body += name;
-    body += REQUEST_END_METHODNAME;
-    if (params.valid()) {
-        body += PARAMS_TAG;
-        if (params.getType() == XmlRpcValue::TypeArray) {
-            for (int i = 0; i < params.size(); ++i) {
-                body += PARAM_TAG;
-                params[i].appendXml(body);
-                body += PARAM_ETAG;
+    {
+        XmlRpcWriter out(body, length);
+        out.put(REQUEST_BEGIN, sizeof REQUEST_BEGIN - 1);
+        out.put(name, std::strlen(name));
+        out.put(REQUEST_END_METHODNAME, sizeof REQUEST_END_METHODNAME - 1);
+        if (params.valid()) {
+            out.put(PARAMS_TAG, sizeof PARAMS_TAG - 1);
+            if (params.getType() == XmlRpcValue::TypeArray) {
+                for (int i = 0; i < params.size(); ++i) {
+                    out.put(PARAM_TAG, sizeof PARAM_TAG - 1);
+                    params[i].writeXml(out);
+                    out.put(PARAM_ETAG, sizeof PARAM_ETAG - 1);
+                }
+            } else {
+                out.put(PARAM_TAG, sizeof PARAM_TAG - 1);
+                params.writeXml(out);
+                out.put(PARAM_ETAG, sizeof PARAM_ETAG - 1);
             }
-        } else {
-            body += PARAM_TAG;
-            params.appendXml(body);
-            body += PARAM_ETAG;
+            out.put(PARAMS_ETAG, sizeof PARAMS_ETAG - 1);
         }
-        body += PARAMS_ETAG;
+        out.put(REQUEST_END, sizeof REQUEST_END - 1);
     }
-    body += REQUEST_END;
 
     std::string header = generateHeader(body);
     XmlRpcUtil::log(4, "XmlRpcClient::generateRequest: header is %d bytes, content-length is %d.",
