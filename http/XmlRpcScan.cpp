@@ -53,6 +53,28 @@ void appendReference(std::string& out, int number)
     }
 }
 
+// The entity written for c, one of the bytes needsEscape marks.
+const char* entityOf(unsigned char c, size_t& length)
+{
+    switch (c) {
+    case '<':
+        length = 4;
+        return "&lt;";
+    case '>':
+        length = 4;
+        return "&gt;";
+    case '&':
+        length = 5;
+        return "&amp;";
+    case '\'':
+        length = 6;
+        return "&apos;";
+    default:
+        length = 6;
+        return "&quot;";
+    }
+}
+
 bool follows(const char* data, size_t at, size_t length, const char* word, size_t wordLength)
 {
     return length - at >= wordLength && std::memcmp(data + at, word, wordLength) == 0;
@@ -80,23 +102,9 @@ void appendEncoded(std::string& out, const char* data, size_t length)
             continue;
         out.append(data + run, i - run);
         run = i + 1;
-        switch (c) {
-        case '<':
-            out.append("&lt;", 4);
-            break;
-        case '>':
-            out.append("&gt;", 4);
-            break;
-        case '&':
-            out.append("&amp;", 5);
-            break;
-        case '\'':
-            out.append("&apos;", 6);
-            break;
-        default:
-            out.append("&quot;", 6);
-            break;
-        }
+        size_t entityLength = 0;
+        const char* entity = entityOf(c, entityLength);
+        out.append(entity, entityLength);
     }
     out.append(data + run, length - run);
 }
@@ -185,4 +193,21 @@ size_t parseLong(const char* data, size_t from, size_t length, int& value)
 }
 
 } // namespace scan
+
+void XmlRpcWriter::putEncoded(const char* data, size_t length)
+{
+    size_t run = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (!scan::needsEscape(c))
+            continue;
+        put(data + run, i - run);
+        run = i + 1;
+        size_t entityLength = 0;
+        const char* entity = scan::entityOf(c, entityLength);
+        put(entity, entityLength);
+    }
+    put(data + run, length - run);
+}
+
 } // namespace XmlRpc

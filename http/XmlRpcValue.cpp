@@ -700,7 +700,6 @@ bool XmlRpcValue::hasMember(const std::string& name) const
 std::string XmlRpcValue::toXml() const
 {
     std::string out;
-    out.reserve(xmlLength());
     appendXml(out);
     return out;
 }
@@ -752,57 +751,72 @@ size_t XmlRpcValue::xmlLength() const
 
 void XmlRpcValue::appendXml(std::string& out) const
 {
+    XmlRpcWriter writer(out, xmlLength());
+    writeXml(writer);
+}
+
+void XmlRpcValue::writeXml(XmlRpcWriter& out) const
+{
     switch (m_type) {
     case TypeInvalid:
         return;
     case TypeBoolean:
-        out.append(m_value.asBool ? "<value><boolean>1</boolean></value>"
-                                  : "<value><boolean>0</boolean></value>");
+        if (m_value.asBool)
+            out.put("<value><boolean>1</boolean></value>");
+        else
+            out.put("<value><boolean>0</boolean></value>");
         return;
     case TypeInt: {
         char digits[16];
         const auto result = std::to_chars(digits, digits + sizeof digits, m_value.asInt);
-        out.append("<value><i4>");
-        out.append(digits, result.ptr);
-        out.append("</i4></value>");
+        out.put("<value><i4>");
+        out.put(digits, static_cast<size_t>(result.ptr - digits));
+        out.put("</i4></value>");
         return;
     }
-    case TypeDouble:
-        out.append("<value><double>");
-        out.append(doubleText(m_value.asDouble));
-        out.append("</double></value>");
+    case TypeDouble: {
+        const std::string text = doubleText(m_value.asDouble);
+        out.put("<value><double>");
+        out.put(text.data(), text.size());
+        out.put("</double></value>");
         return;
+    }
     case TypeString:
-        out.append(kValueTag);
-        scan::appendEncoded(out, m_value.asString->data(), m_value.asString->size());
-        out.append(kValueEndTag);
+        out.put(kValueTag);
+        out.putEncoded(m_value.asString->data(), m_value.asString->size());
+        out.put(kValueEndTag);
         return;
-    case TypeDateTime:
-        out.append("<value><dateTime.iso8601>");
-        out.append(timeText(*m_value.asTime));
-        out.append("</dateTime.iso8601></value>");
+    case TypeDateTime: {
+        const std::string text = timeText(*m_value.asTime);
+        out.put("<value><dateTime.iso8601>");
+        out.put(text.data(), text.size());
+        out.put("</dateTime.iso8601></value>");
         return;
-    case TypeBase64:
-        out.append("<value><base64>");
-        appendBase64(out, *m_value.asBinary);
-        out.append("</base64></value>");
+    }
+    case TypeBase64: {
+        std::string text;
+        appendBase64(text, *m_value.asBinary);
+        out.put("<value><base64>");
+        out.put(text.data(), text.size());
+        out.put("</base64></value>");
         return;
+    }
     case TypeArray:
-        out.append("<value><array><data>");
+        out.put("<value><array><data>");
         for (const XmlRpcValue& item : *m_value.asArray)
-            item.appendXml(out);
-        out.append("</data></array></value>");
+            item.writeXml(out);
+        out.put("</data></array></value>");
         return;
     case TypeStruct:
-        out.append("<value><struct>");
+        out.put("<value><struct>");
         for (const auto& member : *m_value.asStruct) {
-            out.append("<member><name>");
-            scan::appendEncoded(out, member.first.data(), member.first.size());
-            out.append("</name>");
-            member.second.appendXml(out);
-            out.append("</member>");
+            out.put("<member><name>");
+            out.putEncoded(member.first.data(), member.first.size());
+            out.put("</name>");
+            member.second.writeXml(out);
+            out.put("</member>");
         }
-        out.append("</struct></value>");
+        out.put("</struct></value>");
         return;
     }
 }

@@ -18,6 +18,8 @@
 
 namespace XmlRpc {
 
+class XmlRpcWriter;
+
 class XmlRpcValue
 {
 public:
@@ -121,6 +123,8 @@ public:
     std::string toXml() const;
     // Appends the text form to out; toXml without the intermediate copies.
     void appendXml(std::string& out) const;
+    // The text form through a writer the caller has sized with xmlLength().
+    void writeXml(XmlRpcWriter& out) const;
     // The number of bytes appendXml appends, so that a caller can size its
     // buffer once.
     size_t xmlLength() const;

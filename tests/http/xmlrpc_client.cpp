@@ -120,6 +120,36 @@ TEST(XmlRpcRequest, ParamsShapesAndDefaultHeader)
                                       std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+TEST(XmlRpcRequest, LargeCallsAreTheSameTextAndLeaveOtherMemoryAlone)
+{
+    // Calls from about a megabyte up have their pages made huge, which also
+    // rewrites the page tables of memory around the body: what lives there
+    // must read the same afterwards. Sizes span the thresholds and several
+    // 2 MiB blocks.
+    const std::string record(1000, 'r');
+    const std::string escaped = "<&>'\"";
+    for (size_t records : {900, 1020, 1100, 2100, 4300}) {
+        SCOPED_TRACE(records);
+        std::vector<std::string> before(64, std::string(200, 'b'));
+        XmlRpcValue list;
+        for (size_t i = 0; i < records; ++i)
+            list[static_cast<int>(i)] = (i % 97 == 0 ? escaped : std::string()) + record;
+        std::vector<std::string> after(64, std::string(200, 'a'));
+        CBodyOnlyClient client;
+        client.generateRequest("m", list);
+        std::string expected =
+            "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>m</methodName>\r\n<params>";
+        for (size_t i = 0; i < records; ++i)
+            expected += "<param>" + list[static_cast<int>(i)].toXml() + "</param>";
+        expected += "</params></methodCall>\r\n";
+        EXPECT_EQ(client.getRequest(), expected);
+        for (const std::string& text : before)
+            ASSERT_EQ(text, std::string(200, 'b'));
+        for (const std::string& text : after)
+            ASSERT_EQ(text, std::string(200, 'a'));
+    }
+}
+
 TEST(XmlRpcResponse, ReplyTable)
 {
     struct Case

@@ -1,6 +1,7 @@
 // Text form written by the XML-RPC value type, and the value type's own rules
 // (typed access, arrays, structs, copies).
 #include "XmlRpc.h"
+#include "XmlRpcScan.h"
 #include "xmlrpc_test_util.h"
 
 #include <QTemporaryDir>
@@ -219,6 +220,26 @@ TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
     client.generateRequest("m", top);
     // One allocation, sized within the few bytes of the fixed tags' NULs.
     EXPECT_LE(client.getRequest().capacity() - client.getRequest().size(), 16u);
+}
+
+TEST(XmlRpcEncode, WriterGrowsWhenItsRoomWasSizedShort)
+{
+    // The room comes from xmlLength(); were that ever short, the text must
+    // still come out whole, never be written past the string's end.
+    const std::string raw = "a<b & 'c' \"d\">";
+    for (size_t room : {0, 1, 7, 40, 1000}) {
+        std::string out = "head";
+        {
+            XmlRpc::XmlRpcWriter writer(out, room);
+            writer.put("<value>");
+            writer.putEncoded(raw.data(), raw.size());
+            writer.put(std::string(300, 'x').c_str(), 300);
+            writer.put("</value>");
+        }
+        EXPECT_EQ(out, "head<value>a&lt;b &amp; &apos;c&apos; &quot;d&quot;&gt;" + std::string(300, 'x') +
+                           "</value>")
+            << room;
+    }
 }
 
 TEST(XmlRpcEncode, DoublesUseAPointWhateverTheLocale)
