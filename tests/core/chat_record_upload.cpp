@@ -21,21 +21,12 @@ namespace {
 constexpr int kUploadWaitMs = 20000;
 constexpr const char* kUpload = "CVZBaseChatRecord__Add";
 
-class ChatRecordUpload : public vztest::SharedServerTest<vztest::RpcService>
+class ChatRecordUpload : public vztest::RpcServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(s_server, nullptr);
-        s_server->reset();
-        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
-    }
     void TearDown() override
     {
-        s_server->command({{"cmd", "release_all"}});
-        EXPECT_TRUE(
-            vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kUploadWaitMs));
-        vztest::pumpFor(20);
+        RpcServiceTest::TearDown();
         module.reset();
     }
 
@@ -53,7 +44,8 @@ protected:
     // Waits until no request is in flight, so that every reply was handled.
     bool settle()
     {
-        return vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kUploadWaitMs);
+        return vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                                 kUploadWaitMs);
     }
     void converse(int visitorId)
     {

@@ -220,25 +220,9 @@ public:
 
 // A suite against the simulated remote API; every test starts with a fresh
 // service script and ends with no request in flight.
-class ServiceTest : public vztest::SharedServerTest<vztest::RpcService>
+class ServiceTest : public vztest::RpcServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(s_server, nullptr);
-        s_server->reset();
-        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
-    }
-    void TearDown() override
-    {
-        s_server->command({{"cmd", "release_all"}});
-        EXPECT_TRUE(
-            vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, kWaitMs));
-        vztest::pumpFor(20); // completions posted by the last transfers
-    }
-
-    vztest::RpcService& service() { return *s_server; }
-
     // The remote methods called so far, in order.
     std::vector<std::string> methods()
     {

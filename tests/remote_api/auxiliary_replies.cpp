@@ -30,20 +30,9 @@ namespace {
 
 const char* const kAuxToken = "tok";
 
-class AuxiliaryReplies : public vztest::SharedServerTest<vztest::RpcService>
+class AuxiliaryReplies : public vztest::RpcServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(s_server, nullptr);
-        s_server->reset();
-        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
-    }
-    void TearDown() override
-    {
-        s_server->command({{"cmd", "release_all"}});
-        EXPECT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 60000));
-    }
     void script(const char* method, const QJsonObject& value)
     {
         s_server->script(method, {QJsonObject{{"kind", "reply"}, {"value", value}}});

@@ -49,21 +49,8 @@ namespace {
 
 const char* const kGroupToken = "tok";
 
-class GroupOps : public vztest::SharedServerTest<vztest::RpcService>
+class GroupOps : public vztest::RpcServiceTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(s_server, nullptr);
-        s_server->reset();
-        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 10000));
-    }
-
-    vztest::RpcService& service() { return *s_server; }
 };
 
 QJsonObject groupReply(const QJsonObject& value)

@@ -47,23 +47,8 @@ using vzrpc::CVZBaseWebSite;
 
 namespace {
 
-class RemoteOps : public vztest::SharedServerTest<vztest::RpcService>
+class RemoteOps : public vztest::RpcServiceTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(s_server, nullptr);
-        s_server->reset();
-        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
-    }
-    void TearDown() override
-    {
-        // Nothing may be left for the next test (or for the leak check).
-        s_server->command({{"cmd", "release_all"}});
-        EXPECT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 10000));
-    }
-
-    vztest::RpcService& service() { return *s_server; }
 };
 
 QJsonObject action(const char* kind, QJsonObject more = {})

@@ -5,6 +5,7 @@
 
 #include "common/VZWebSiteClerkModule.h"
 #include "vztest_json_service.h"
+#include "vztest_pump.h"
 #include "vztest_shared_server.h"
 
 #include <QByteArray>
@@ -55,6 +56,28 @@ public:
         return all.last().toObject().value("params").toArray().at(0).toObject();
     }
     void reset() { command({{"cmd", "reset"}}); }
+};
+
+// A suite against the simulated remote API: every test starts with a fresh
+// script and ends with nothing in flight (held calls are released first).
+class RpcServiceTest : public SharedServerTest<RpcService>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(s_server, nullptr);
+        s_server->reset();
+        vzrpc::setServerUrl(s_server->baseUrl() + "vzwebsiteclerkserver");
+    }
+    void TearDown() override
+    {
+        // Nothing may be left for the next test (or for the leak check).
+        s_server->command({{"cmd", "release_all"}});
+        EXPECT_TRUE(pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, 60000));
+        pumpFor(20); // completions posted by the last transfers
+    }
+
+    RpcService& service() { return *s_server; }
 };
 
 // Top-level member names of a call's parameter struct, in body order.
