@@ -177,6 +177,12 @@ public:
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor);
     // The pages the visitor visited (the clerk module's); -1 unknown visitor.
     int visitorRecords(const SVZContactKey& visitor, std::vector<SVZVisitorPageRecord>& out);
+    // The frequent files and file groups kept for a web site (copies).
+    std::map<int, TVZFrequentFileRefer> frequentFiles(int websiteId);
+    std::map<int, TVZFrequentFileGroupRefer> frequentFileGroups(int websiteId);
+    // The conversation-handling dialog's verdict on a visitor's conversation:
+    // it goes up with the chat record, handled by this clerk; 0.
+    int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int dealStatus, std::string remark);
     // The block list: 0 not blocked. setVisitorBlocked gives 1 when the list
     // could not store the change, else 0.
     int isVisitorBlocked(int visitorId);

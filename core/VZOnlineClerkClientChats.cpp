@@ -129,6 +129,28 @@ int CVZOnlineClerkClient::transferVisitor(const SVZContactKey& toClerk, const SV
     return 0;
 }
 
+std::map<int, TVZFrequentFileRefer> CVZOnlineClerkClient::frequentFiles(int websiteId)
+{
+    return m_clerkModule->workManagers().frequentFilesOf(websiteId);
+}
+
+std::map<int, TVZFrequentFileGroupRefer> CVZOnlineClerkClient::frequentFileGroups(int websiteId)
+{
+    return m_clerkModule->workManagers().frequentFileGroupsOf(websiteId);
+}
+
+int CVZOnlineClerkClient::saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int dealStatus,
+                                       std::string remark)
+{
+    SVZChatDealInfo deal;
+    deal.chatTypeId = chatTypeId;
+    deal.dealStatus = dealStatus;
+    deal.remark = std::move(remark);
+    deal.clerkId = m_clerkModule->myClerkInfo().clerk().clerkId();
+    m_clerkModule->workManagers().setDealInfo(visitor, deal);
+    return 0;
+}
+
 int CVZOnlineClerkClient::sendFileNotice(const SVZContactKey& to, TVZFrequentFileRefer file)
 {
     if (to.kind == -1 || to.id == -1)

@@ -267,14 +267,15 @@ int CVZOnlineClerkMainDialogHandler::setClerkState(int state)
     return m_client != nullptr ? m_client->setClerkState(state) : -1;
 }
 
-std::map<int, TVZFrequentFileRefer> CVZOnlineClerkMainDialogHandler::frequentFiles(int)
+std::map<int, TVZFrequentFileRefer> CVZOnlineClerkMainDialogHandler::frequentFiles(int websiteId)
 {
-    return {};
+    return m_client != nullptr ? m_client->frequentFiles(websiteId) : std::map<int, TVZFrequentFileRefer>();
 }
 
-std::map<int, TVZFrequentFileGroupRefer> CVZOnlineClerkMainDialogHandler::frequentFileGroups(int)
+std::map<int, TVZFrequentFileGroupRefer> CVZOnlineClerkMainDialogHandler::frequentFileGroups(int websiteId)
 {
-    return {};
+    return m_client != nullptr ? m_client->frequentFileGroups(websiteId)
+                               : std::map<int, TVZFrequentFileGroupRefer>();
 }
 
 std::list<TVZFrequentSentenceGroupRefer> CVZOnlineClerkMainDialogHandler::frequentSentencesById(int id)

@@ -79,6 +79,14 @@ public:
     CVZVisitorDataManagement& visitors() { return m_visitors; }
     CVZFrequentFileGroupManagement& frequentFileGroups() { return m_fileGroups; }
     CVZFrequentFileManagement& frequentFiles() { return m_files; }
+    std::map<int, TVZFrequentFileRefer> frequentFilesOf(int websiteId) override
+    {
+        return m_files.copyToModel(websiteId);
+    }
+    std::map<int, TVZFrequentFileGroupRefer> frequentFileGroupsOf(int websiteId) override
+    {
+        return m_fileGroups.copyToModel(websiteId);
+    }
     CVZFrequentSentenceManagement& frequentSentences() { return m_sentences; }
     CVZFrequentSentenceManagement* sentenceManagement() override { return &m_sentences; }
     // The online visitors of a site.

@@ -142,6 +142,11 @@ public:
     virtual CVZProductDataManagement* productManagement() { return nullptr; }
     virtual CVZClerkDataManagement* clerkManagement() { return nullptr; }
     virtual CVZTransferredVisitorList* transferredVisitors() { return nullptr; }
+
+    // ---- what the frequent-file panel reads ----
+    // Copies of the frequent files and file groups kept for a web site.
+    virtual std::map<int, TVZFrequentFileRefer> frequentFilesOf(int) { return {}; }
+    virtual std::map<int, TVZFrequentFileGroupRefer> frequentFileGroupsOf(int) { return {}; }
 };
 
 class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers

@@ -282,3 +282,16 @@ TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameF
 }
 
 } // namespace
+
+TEST_F(ConversationOperations, TheDealOfAConversationIsKeptForItsRecordAsHandledByThisClerk)
+{
+    const SVZContactKey key(1, 70101);
+    EXPECT_EQ(client->saveChatDeal(key, 12, 3, "回访"), 0);
+    const SVZChatDealInfo deal = managers->chatRecords().getDealInfo(key);
+    EXPECT_EQ(deal.chatTypeId, 12);
+    EXPECT_EQ(deal.dealStatus, 3);
+    EXPECT_EQ(deal.remark, "回访");
+    EXPECT_EQ(deal.clerkId, module->myClerkInfo().clerk().clerkId());
+    EXPECT_TRUE(client->frequentFiles(301).empty()) << "nothing loaded for the site";
+    EXPECT_TRUE(handler()->frequentFileGroups(301).empty());
+}
