@@ -338,8 +338,6 @@ class Handler(BaseHTTPRequestHandler):
                 return
             elif action == "upload_due":
                 state.sentences.set_upload_due(int(query.get("user", 0)), query.get("due", "1") == "1")
-            elif action == "log":
-                body = json.dumps(state.log).encode()
             elif action in ("log", "wechat_posts"):
                 body = json.dumps(state.log if action == "log" else state.wechat_posts).encode()
                 self.reply(200, body, "application/json")
