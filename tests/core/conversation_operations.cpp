@@ -294,8 +294,7 @@ TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameF
     offer->setFileName("../../etc/evil.txt");
     offer->setFileUrl("file:///etc/passwd");
     EXPECT_EQ(client->acceptFile(SVZContactKey(1, 990), offer, target + "picked.txt"), 0);
-    for (int i = 0; i < 200 && window->tips.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !window->tips.empty(); }));
     ASSERT_EQ(window->tips.size(), 1u);
     EXPECT_EQ(window->tips[0],
               std::string("2 ") + CVZOnlineClerkMainDialogHandler::kFileReceiveFailed + "(5)。");
