@@ -345,7 +345,7 @@ int CVZOnlineClerkMainDialogHandler::sendFile(const TVZContactRefer& visitor, st
     auto* request = new CVZClerkUploadFileRequest; // deletes itself after its report
     request->setTransferId(sender->id());
     request->setUserCentreClient(&userCentre);
-    request->setFileHandler(this);
+    request->setFileHandler(this); // held as a reference: the upload may outlive the window
     request->setUrl(m_client->getUserCenterUrl());
     request->setContact(visitor.get());
     if (!request->buildForm(m_client->getTokenKey(), m_client->getRequestKey(), path, bytes.data(),

@@ -3,7 +3,9 @@
 // controller or the clerk module, and does a few jobs itself: it sends the
 // clerk's chat lines, refuses an invitation to a visitor already in a
 // conversation, uploads a file the clerk sends and loads a visitor's card.
-// As the clerk's file handler it reports uploads and downloads in the chat.
+// As the clerk's file handler it reports uploads and downloads in the chat;
+// transfers still running when it goes away (with its window) end without
+// reporting, since they hold it only through a CVZClerkFileHandlerRef.
 //
 // An operation answers -1 while the controller or module it needs is not
 // set. Owned by the main window's dialog; the controller and the clerk

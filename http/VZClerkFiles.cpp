@@ -93,9 +93,8 @@ void CVZClerkUploadFileRequest::onDataReceived(int)
 
 void CVZClerkUploadFileRequest::report(int code, const std::string& address)
 {
-    if (m_fileHandler)
-        m_fileHandler->onSendResult(code, m_fileName, address, m_hasContact ? &m_contact : nullptr,
-                                    m_transferId);
+    if (IVZClerkFileHandler* handler = m_fileHandler.get())
+        handler->onSendResult(code, m_fileName, address, m_hasContact ? &m_contact : nullptr, m_transferId);
     delete this;
 }
 

@@ -29,13 +29,14 @@ public:
     void setProgressRecord(const CVZContact* record);
     void setContact(const CVZContact::SVZContactKey& key) { m_contact = key; }
     const CVZContact::SVZContactKey& contact() const { return m_contact; }
-    void setFileHandler(IVZClerkFileHandler* handler) { m_fileHandler = handler; }
-    IVZClerkFileHandler* fileHandler() const { return m_fileHandler; }
+    // Kept as a reference: a handler gone before the start leaves none.
+    void setFileHandler(CVZClerkFileHandlerRef handler) { m_fileHandler = std::move(handler); }
+    IVZClerkFileHandler* fileHandler() const { return m_fileHandler.get(); }
 
     // Starts the download into path (UTF-8). The last component of the path is
     // reduced to a bare name, and an existing file is never replaced: the
     // first free "name (n).ext" in the same folder is taken (path() tells
-    // which). False, with nothing started, without a file handler or when no
+    // which). False, with nothing started, without a living file handler or when no
     // file can be created there. Only http and https addresses are fetched;
     // anything else ends as result 5.
     bool start(const std::string& path) override;
@@ -48,7 +49,7 @@ private:
     std::string m_fileName;
     CVZContact m_progressRecord;
     CVZContact::SVZContactKey m_contact;
-    IVZClerkFileHandler* m_fileHandler = nullptr; // not owned
+    CVZClerkFileHandlerRef m_fileHandler;
 };
 
 // Multipart upload of a clerk's file to the user centre.
@@ -60,7 +61,8 @@ public:
     // The party the file goes to; a copy is kept for the report.
     void setContact(const CVZContact* contact);
     void setTransferId(int32_t id) { m_transferId = id; }
-    void setFileHandler(IVZClerkFileHandler* handler) { m_fileHandler = handler; }
+    // Reports go to the handler only while it lives.
+    void setFileHandler(CVZClerkFileHandlerRef handler) { m_fileHandler = std::move(handler); }
 
     // The post: myaction "postimg" enciphered with the request key, key (the
     // token), mcfgid, uip "0.0.0.0", an empty sign and the file part
@@ -81,5 +83,5 @@ private:
     CVZContact m_contact;
     bool m_hasContact = false;
     int32_t m_transferId = 0;
-    IVZClerkFileHandler* m_fileHandler = nullptr; // not owned
+    CVZClerkFileHandlerRef m_fileHandler;
 };

@@ -139,10 +139,11 @@ CVZContact CVZClerkDownloadFileRequest::contactFromId() const
 
 void CVZClerkDownloadFileRequest::onTransferProgress(int received, int total)
 {
-    if (!m_handler)
+    IVZClerkFileHandler* handler = m_handler.get();
+    if (!handler)
         return;
     CVZContact contact = contactFromId();
-    m_handler->onReceiveProgress(m_transferId, received, total, &contact);
+    handler->onReceiveProgress(m_transferId, received, total, &contact);
 }
 
 void CVZClerkDownloadFileRequest::onFileWritten(int)
@@ -154,13 +155,13 @@ void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
     // A reply without a body (a redirect, 204 ...) writes nothing and would
     // otherwise end as success with an empty file.
     const bool failed = code != 0 || response.statusCode() != 200;
-    if (m_handler) {
+    if (IVZClerkFileHandler* handler = m_handler.get()) {
         if (failed) {
-            m_handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, m_noteText, std::string(), &m_visitor,
-                                       m_transferId);
+            handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, m_noteText, std::string(), &m_visitor,
+                                     m_transferId);
         } else {
             CVZContact contact = contactFromId();
-            m_handler->onReceiveResult(VZSERVICE_OK, m_noteText, m_noteText, &contact, m_transferId);
+            handler->onReceiveResult(VZSERVICE_OK, m_noteText, m_noteText, &contact, m_transferId);
         }
     }
     delete this;

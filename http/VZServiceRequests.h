@@ -128,7 +128,8 @@ public:
     // before the download ends). Null keeps an empty contact.
     void setProgressData(const CVZContact* visitor);
     void setTransferId(int id) { m_transferId = id; }
-    void setHandler(IVZClerkFileHandler* handler) { m_handler = handler; }
+    // Reports go to the handler only while it lives; the file is written anyway.
+    void setHandler(CVZClerkFileHandlerRef handler) { m_handler = std::move(handler); }
     void setContactId(int kind, int id) { m_contactKey = CVZContact::SVZContactKey(kind, id); }
     void setContactId(const CVZContact::SVZContactKey& key) { m_contactKey = key; }
 
@@ -144,7 +145,7 @@ private:
     CVZContact m_visitor;
     int m_transferId = 0;
     CVZContact::SVZContactKey m_contactKey;
-    IVZClerkFileHandler* m_handler = nullptr;
+    CVZClerkFileHandlerRef m_handler;
 };
 
 class CVZInitativeConfigRequest : public CVZHttpAPIRequest

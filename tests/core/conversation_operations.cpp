@@ -3,11 +3,13 @@
 // notices. No service: what goes to the message server is dropped by a
 // session that never signed in, and remote calls fail at once.
 #include "VZClerkWorkManagerSet.h"
+#include "VZHttpRequestAsync.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZOnlineClerkModule.h"
 
 #include "../managers/recording_main_dialog.h"
+#include "vztest_pump.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,13 +18,34 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 namespace {
 
 constexpr int kStateTalking = 2;
+
+// A loopback port on which nothing listens: a transfer to it fails, but only
+// once the event loop runs.
+int portNobodyListensOn()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
 
 // Keeps the texts of tips and notices.
 class TipWindow : public NameRecordingMainDialog
@@ -271,14 +294,43 @@ TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameF
     offer->setFileName("../../etc/evil.txt");
     offer->setFileUrl("file:///etc/passwd");
     EXPECT_EQ(client->acceptFile(SVZContactKey(1, 990), offer, target + "picked.txt"), 0);
-    for (int i = 0; i < 200 && window->tips.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !window->tips.empty(); }));
     ASSERT_EQ(window->tips.size(), 1u);
     EXPECT_EQ(window->tips[0],
               std::string("2 ") + CVZOnlineClerkMainDialogHandler::kFileReceiveFailed + "(5)。");
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty())
         << "nothing written for a refused address";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(target + "../../etc/evil.txt")));
+}
+
+TEST_F(ConversationOperations, TransfersStillRunningWhenTheMainWindowClosesEndWithoutIt)
+{
+    // The window's handler goes with the window; an upload and a download it
+    // started end afterwards and must not report to it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string target = folder.path().toStdString() + "/";
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(portNobodyListensOn()) + "/";
+    const std::string path = target + "offer.pdf";
+    std::ofstream(path, std::ios::binary) << "%PDF offer";
+    client->userCenter().client().setServerUrl(nowhere + "api/api.action.php");
+
+    TVZContactRefer contact(*visitor(995, kStateTalking));
+    ASSERT_EQ(handler()->sendFile(contact, path), 0);
+    TVZFrequentFileRefer offer;
+    offer->setFileName("price.txt");
+    offer->setFileUrl(nowhere + "files/price.txt");
+    ASSERT_EQ(client->acceptFile(SVZContactKey(1, 995), offer, target + "price.txt"), 0);
+    EXPECT_EQ(client->userCenter().client().pendingCount(), 1u);
+
+    managers->setMainDialog(nullptr);
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(client->mainDialog(), nullptr);
+    ASSERT_TRUE(vztest::pumpUntil([] {
+        return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0;
+    }));
+    EXPECT_EQ(client->userCenter().client().pendingCount(), 0u);
 }
 
 } // namespace

@@ -211,6 +211,34 @@ TEST_F(ClerkDownload, RefusingAfterStartLeavesTheDownloadRunning)
     EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
 }
 
+TEST_F(ClerkDownload, ADownloadOutlivesItsHandlerAndStillWritesTheFile)
+{
+    // The main window (and its handler) closes after the first progress report
+    // and before the end: the file still arrives, and nothing reports to the
+    // freed handler, neither the progress still due nor the result.
+    s_server->control("file?name=slow.bin&size=50000&pause=20");
+    auto handler = std::make_unique<FileEvents>();
+    auto receiver = offer("slow.bin", s_server->url("/files/slow.bin"));
+    receiver->setFileHandler(handler.get());
+    ASSERT_TRUE(receiver->start(folder() + "slow.bin"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return handler->progressCalls > 0; }));
+    ASSERT_TRUE(handler->received.empty()) << "the file is sent slowly: still on its way";
+    handler.reset();
+    EXPECT_EQ(receiver->fileHandler(), nullptr);
+    ASSERT_TRUE(waitForPool());
+    EXPECT_EQ(readFile(folder() + "slow.bin").size(), 50000u);
+    EXPECT_TRUE(events.received.empty());
+
+    // An offer accepted only after its window went starts nothing.
+    auto late = offer("hello.txt", s_server->url("/files/hello.txt"));
+    {
+        FileEvents gone;
+        late->setFileHandler(&gone);
+    }
+    EXPECT_FALSE(late->start(folder() + "hello.txt"));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"slow.bin"});
+}
+
 TEST(ClerkFreeFile, Names)
 {
     QTemporaryDir dir;
@@ -336,6 +364,28 @@ TEST_F(ClerkUpload, EveryFailureHasItsCodeAndNoAddress)
     upload("http://127.0.0.1:" + std::to_string(unusedPort()) + "/api/api.action.php");
     ASSERT_EQ(events.sent.size(), 1u);
     EXPECT_EQ(events.sent[0].code, 5);
+}
+
+TEST_F(ClerkUpload, AnUploadAnsweredAfterItsHandlerWentReportsToNobody)
+{
+    // The reply comes after the handler is gone; another handler's upload,
+    // answered in the same run, still gets its report.
+    const QJsonObject answer{{"kind", "xml"}, {"xml", "<data><postimg filepath=\"/a\"/></data>"}};
+    s_server->script("postimg", QJsonArray{answer, answer});
+    auto handler = std::make_unique<FileEvents>();
+    auto* request = new CVZClerkUploadFileRequest;
+    request->setTransferId(56);
+    request->setUserCentreClient(&client);
+    request->setFileHandler(handler.get());
+    request->setUrl(client.getUrl());
+    request->setContact(&visitor);
+    ASSERT_TRUE(request->buildForm(client.tokenKey(), userCentreTextKey(), "a.pdf", "x", 1, 1));
+    ASSERT_TRUE(client.submitRequest(request));
+    handler.reset();
+    upload();
+    ASSERT_EQ(events.sent.size(), 1u);
+    EXPECT_EQ(events.sent[0].transferId, 55);
+    EXPECT_EQ(client.pendingCount(), 0u);
 }
 
 TEST_F(ClerkUpload, CancelledRequestsEndSilently)
