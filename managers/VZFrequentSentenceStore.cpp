@@ -56,6 +56,28 @@ int runBound(sqlite3* database, const char* sql, std::initializer_list<SVZValue>
     return result;
 }
 
+// Reads every row `sql` selects: `column` sees each column of a row by name,
+// `rowDone` follows the row's last column. SQLITE_DONE when all were read.
+int readRows(sqlite3* database, const char* sql,
+             const std::function<void(sqlite3_stmt*, const std::string&, int)>& column,
+             const std::function<void()>& rowDone)
+{
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result != SQLITE_ROW) {
+            break;
+        }
+        for (int index = 0; index < sqlite3_column_count(statement); ++index) {
+            column(statement, sqlite3_column_name(statement, index), index);
+        }
+        rowDone();
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
 std::string errorText(sqlite3* database)
 {
     const char* message = sqlite3_errmsg(database);
@@ -149,29 +171,23 @@ bool CVZFrequentSentenceStore::prepareTables()
 
 void CVZFrequentSentenceStore::readGroups()
 {
-    sqlite3_stmt* statement = nullptr;
-    int result =
-        sqlite3_prepare_v2(m_database, "select * from FrequentSentenceCategory", -1, &statement, nullptr);
-    while (result == SQLITE_OK || result == SQLITE_ROW) {
-        result = sqlite3_step(statement);
-        if (result != SQLITE_ROW) {
-            break;
-        }
-        CVZFrequentSentenceGroup group;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            const std::string name = sqlite3_column_name(statement, column);
+    CVZFrequentSentenceGroup group;
+    const int result = readRows(
+        m_database, "select * from FrequentSentenceCategory",
+        [&group](sqlite3_stmt* statement, const std::string& name, int column) {
             if (name == "id") {
                 group.setId(sqlite3_column_int(statement, column));
             } else if (name == "name") {
                 group.setName(columnText(statement, column));
             }
-        }
-        m_groups[group.id()] = TVZFrequentSentenceGroupRefer(group);
-    }
+        },
+        [this, &group] {
+            m_groups[group.id()] = TVZFrequentSentenceGroupRefer(group);
+            group = CVZFrequentSentenceGroup();
+        });
     if (result != SQLITE_DONE) {
         log("check FrequentSentenceCategory table false! Error Msg:" + errorText(m_database), result);
     }
-    sqlite3_finalize(statement);
 }
 
 void CVZFrequentSentenceStore::readPhrases()
@@ -186,18 +202,15 @@ void CVZFrequentSentenceStore::readPhrases()
         }
         return;
     }
-    sqlite3_stmt* statement = nullptr;
-    int result =
-        sqlite3_prepare_v2(m_database, "select * from FrequentSentenceRecord", -1, &statement, nullptr);
-    while (result == SQLITE_OK || result == SQLITE_ROW) {
-        result = sqlite3_step(statement);
-        if (result != SQLITE_ROW) {
-            break;
-        }
+    const auto fresh = [] {
         CVZFrequentSentence phrase;
         phrase.setPersonal(1);
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            const std::string name = sqlite3_column_name(statement, column);
+        return phrase;
+    };
+    CVZFrequentSentence phrase = fresh();
+    const int result = readRows(
+        m_database, "select * from FrequentSentenceRecord",
+        [&phrase](sqlite3_stmt* statement, const std::string& name, int column) {
             if (name == "id") {
                 phrase.setId(sqlite3_column_int(statement, column));
             } else if (name == "category") {
@@ -208,13 +221,14 @@ void CVZFrequentSentenceStore::readPhrases()
             } else if (name == "title") {
                 phrase.setTitle(columnText(statement, column));
             }
-        }
-        m_phrases[phrase.groupId()].push_back(TVZFrequentSentenceRefer(phrase));
-    }
+        },
+        [this, &phrase, &fresh] {
+            m_phrases[phrase.groupId()].push_back(TVZFrequentSentenceRefer(phrase));
+            phrase = fresh();
+        });
     if (result != SQLITE_DONE) {
         log("check FrequentSentenceRecord table false! Error Msg:" + errorText(m_database), result);
     }
-    sqlite3_finalize(statement);
 }
 
 bool CVZFrequentSentenceStore::load()
