@@ -8,12 +8,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -138,6 +141,31 @@ protected:
     }
 
     QString drive(const QString& line) { return m_client.ask(line); }
+
+    // Waits until the client's log holds `count` lines with `text` (the log
+    // is flushed line by line).
+    bool waitForLogLines(const QString& text, int count)
+    {
+        const QString home = m_service.clientEnvironment("a").value("HOME");
+        QElapsedTimer timer;
+        timer.start();
+        int seen = 0;
+        while (timer.elapsed() < 60000) {
+            seen = 0;
+            QDirIterator it(home, {"ZJClerkLog.log"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile log(it.next());
+                if (log.open(QIODevice::ReadOnly))
+                    seen += QString::fromUtf8(log.readAll()).count(text);
+            }
+            if (seen >= count)
+                return true;
+            m_client.ask("ping");
+            QThread::msleep(20);
+        }
+        ADD_FAILURE() << "the log has " << seen << " lines with " << text.toStdString() << ", not " << count;
+        return false;
+    }
     std::string records() { return m_client.records().join("\n").toStdString(); }
 
     vztest::SimulatedService m_service;
@@ -456,6 +484,42 @@ TEST_F(EndToEndConversation, SignedInElsewhereWithThreeConversationsUploadsThree
         EXPECT_LT(uploads.last().toObject().value("seq").toInt(),
                   logouts.at(0).toObject().value("seq").toInt());
     }
+}
+
+// The service answers the chat record's upload with HTTP 500: the record goes
+// up once and twice more at once, then waits for the module's 60 s timer,
+// whose tick sends it again; stored then, its state follows and the timer
+// stops.
+TEST_F(EndToEndConversation, UploadAnsweredWithHttp500IsResentTwiceAtOnceThenOnTheMinuteTick)
+{
+    const QString add = "CVZBaseChatRecord__Add";
+    const QJsonObject http500{{"kind", "status"}, {"status", 500}};
+    ASSERT_TRUE(m_service.ok({{"cmd", "remote_api"},
+                              {"command", QJsonObject{{"cmd", "script"},
+                                                      {"method", add},
+                                                      {"actions", QJsonArray{http500, http500, http500}}}}}))
+        << m_service.error().toStdString();
+    arrive(kVisitor);
+    say(kVisitor, "你好");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+
+    const int mark = m_service.mark();
+    EXPECT_EQ(drive("chat-end " + kV), "ok 0");
+    ASSERT_TRUE(waitForCalls(add, 3, mark)) << m_service.error().toStdString();
+    // The client's log says when the third failure was handled: from then on
+    // only the timer sends the record.
+    ASSERT_TRUE(waitForLogLines("onUploadChatMessage", 3));
+
+    ASSERT_EQ(drive("advance 59000 1000"), "ok");
+    EXPECT_EQ(calls(add, mark).size(), 3) << "resent before the minute";
+    ASSERT_EQ(drive("advance 1000 1000"), "ok");
+    ASSERT_TRUE(waitForCalls(add, 4, mark)) << m_service.error().toStdString();
+    EXPECT_EQ(calls(add, mark).at(3).toObject().value("answered_by").toString(), "world");
+    ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
+    ASSERT_TRUE(waitForLogLines("onUploadChatMessage", 4));
+
+    ASSERT_EQ(drive("advance 120000 1000"), "ok"); // stored: the timer stopped
+    EXPECT_EQ(calls(add, mark).size(), 4);
 }
 
 } // namespace

@@ -108,14 +108,38 @@ protected:
     vztest::HeadlessClient m_client;
 };
 
-// Off until a race is found: on a loaded machine (ctest -j3) the line now and
-// then goes as "SDTXTMSG" over the message server although the visitor came
-// on line with the WeChat card (ischat 6) in the sign-in visitor list; alone
-// it passes every time. Run it with --gtest_also_run_disabled_tests.
-TEST_F(EndToEndWechatPicture, DISABLED_WechatVisitorsReplyGoesAsTheSignedPostOnly)
+// The visitor's line raises its class (AlterIdentity), the service tells the
+// clerks and the client reads the card again. The reply goes only after that
+// read was applied, so the channel the client holds is the one the service
+// keeps after the class change, not the one of the sign-in list.
+TEST_F(EndToEndWechatPicture, WechatVisitorsReplyGoesAsTheSignedPostOnly)
 {
     setChannel(6);
     signInAndMeetTheVisitor(false);
+    const int visitorId = kPictureVisitor;
+    const auto callFor = [visitorId](const QString& method) {
+        return [method, visitorId](const QJsonObject& e) {
+            return e.value("service") == "remote_api" && e.value("kind") == "call" &&
+                   e.value("method") == method &&
+                   e.value("params").toObject().value("this").toObject().value("visitorid").toInt() ==
+                       visitorId;
+        };
+    };
+    const QJsonObject stored = m_service.waitFor(
+        QJsonObject{{"service", "remote_api"}, {"kind", "visitor_card"}, {"visitorid", kPictureVisitor}});
+    ASSERT_FALSE(stored.isEmpty()) << m_service.error().toStdString();
+    const QJsonObject reread =
+        m_service.waitFor(callFor("CVZBaseVisitorInfo__checkout"), stored.value("seq").toInt());
+    ASSERT_FALSE(reread.isEmpty()) << m_service.error().toStdString();
+    // The card's reply asks for the visit count next: once that call is
+    // made, the card has been applied.
+    ASSERT_FALSE(
+        m_service.waitFor(callFor("CVZBaseVisitCount__checkout"), reread.value("seq").toInt()).isEmpty())
+        << m_service.error().toStdString();
+    const QStringList shown =
+        m_client.records().filter("main.updateVisitor(1:" + QString::number(kPictureVisitor) + ",");
+    const QString held = shown.value(shown.size() - 1);
+    EXPECT_TRUE(held.contains(", chat=2,")) << "the card read again lost the channel: " << held.toStdString();
     const int mark = m_service.mark();
     const QString line = QStringLiteral("<m t=\"0\" f=\"宋体\">您好 a+b & 100%</m>");
     EXPECT_EQ(m_client.ask("chat-send " + QString::number(kPictureVisitor) + " " + encoded(line)), "ok 0");
@@ -134,7 +158,8 @@ TEST_F(EndToEndWechatPicture, DISABLED_WechatVisitorsReplyGoesAsTheSignedPostOnl
     m_client.ask("advance 1 1");
     for (const QJsonValue& v : m_service.events(mark, "message_server", "message")) {
         const QJsonObject e = v.toObject();
-        EXPECT_FALSE(e.value("to") == QJsonArray({1, kPictureVisitor}) && e.value("tag").toString() == "SDTXTMSG")
+        EXPECT_FALSE(e.value("to") == QJsonArray({1, kPictureVisitor}) &&
+                     e.value("tag").toString() == "SDTXTMSG")
             << "the line also went as a command";
     }
 }

@@ -242,14 +242,19 @@ class WorldChangeTest(unittest.TestCase):
         self.assertEqual(gone["err"], world.ERR_NOT_FOUND)
 
     def test_card_identity_and_products_are_stored(self) -> None:
-        card = {"visitorid": 70003, "websiteid": 302, "name": "新名字", "telephonenumber": "020-1",
-                "mobilephone": "139", "faxnumber": "", "qq": "1", "msn": "", "email": "x@y.z", "address": "广州",
-                "company": "某公司", "remarks": "老客户"}
+        # The client sends the whole card; the members it does not set travel
+        # at their defaults and must not overwrite what the service knows.
+        blank = {name: 0 if kind == "int" else "" for name, kind in world.schema()["VisitorInfo"]["members"].items()}
+        self.world.visitor(70003).update(membername="gz_member", ischat=6)
+        card = dict(blank, visitorid=70003, websiteid=302, name="新名字", telephonenumber="020-1",
+                    mobilephone="139", faxnumber="", qq="1", msn="", email="x@y.z", address="广州",
+                    company="某公司", remarks="老客户")
         self.assertEqual(self.call("VisitorInfo", "Alter", card)["err"], 0)
         self.assertEqual(self.call("VisitorInfo", "AlterIdentity",
-                                   {"visitorid": 70003, "websiteid": 302, "identity": 3})["err"], 0)
+                                   dict(blank, visitorid=70003, websiteid=302, identity=3))["err"], 0)
         read = self.call("VisitorInfo", "checkout", {"visitorid": 70003})["this"]
         self.assertEqual((read["name"], read["remarks"], read["identity"]), ("新名字", "老客户", 3))
+        self.assertEqual((read["membername"], read["ischat"], read["qq"]), ("gz_member", 6, "1"))
         stored = self.call("VisitorInfo", "bulksUpdateProducts", {"visitorid": 70003},
                            productList=[{"id": 803}, {"id": 801}])
         self.assertEqual(stored["err"], 0)

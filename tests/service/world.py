@@ -838,16 +838,36 @@ def _visitor_card(world: World, this: Dict[str, Any], params: Dict[str, Any]) ->
     return {"this": dict(visitor)} if visitor else {"err": ERR_NOT_FOUND}
 
 
-@operation("VisitorInfo", "Alter", "AlterIdentity")
-def _visitor_card_alter(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+# What each card operation stores. The client sends the whole card with the
+# members it does not set at their defaults (an empty name, channel mark 0):
+# storing those would wipe the card, and the next read would hand the client
+# a visitor without name or channel.
+CARD_FIELDS = {
+    "Alter": ("name", "telephonenumber", "mobilephone", "faxnumber", "qq", "msn", "email", "address", "company",
+              "remarks"),
+    "AlterIdentity": ("identity",),
+}
+
+
+def _visitor_card_store(world: World, this: Dict[str, Any], fields: Tuple[str, ...]) -> Dict[str, Any]:
     visitor = _visitor_of(world, this)
     if visitor is None:
         return {"err": ERR_NOT_FOUND}
-    card = {k: v for k, v in typed("VisitorInfo", this).items() if k not in ("id", "visitorid", "type")}
+    card = {k: v for k, v in typed("VisitorInfo", this).items() if k in fields}
     visitor.update(card)
     visitor["updatetime"] = int(time.time())
     world.emit("visitor_card", {"visitorid": visitor["visitorid"], "fields": card})
     return {"this": dict(visitor)}
+
+
+@operation("VisitorInfo", "Alter")
+def _visitor_card_alter(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    return _visitor_card_store(world, this, CARD_FIELDS["Alter"])
+
+
+@operation("VisitorInfo", "AlterIdentity")
+def _visitor_identity_alter(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    return _visitor_card_store(world, this, CARD_FIELDS["AlterIdentity"])
 
 
 @operation("VisitorInfo", "checkoutProductList")
