@@ -20,7 +20,8 @@
 // leaks of our objects are direct and still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libQt5Gui.so\nleak:libQt5Core.so\nleak:libQt5XcbQpa.so\n";
+    return "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libQt5Gui.so\nleak:libQt5Core.so\nleak:libQt5XcbQpa."
+           "so\n";
 }
 
 std::map<std::string, VZScreenshotFactory>& screenshotRegistry()
