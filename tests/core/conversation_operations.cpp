@@ -9,6 +9,7 @@
 #include "VZOnlineClerkModule.h"
 
 #include "../managers/recording_main_dialog.h"
+#include "vztest_http_pool.h"
 #include "vztest_pump.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,8 @@ protected:
 
     void TearDown() override
     {
+        // The card and product requests of a test run on pool workers.
+        EXPECT_TRUE(vztest::httpPoolSettled());
         managers->setMainDialog(nullptr);
         delete window; // its handler goes with it and tells the controller
         client.reset();
@@ -327,9 +330,7 @@ TEST_F(ConversationOperations, TransfersStillRunningWhenTheMainWindowClosesEndWi
     delete window;
     window = nullptr;
     EXPECT_EQ(client->mainDialog(), nullptr);
-    ASSERT_TRUE(vztest::pumpUntil([] {
-        return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0;
-    }));
+    ASSERT_TRUE(vztest::httpPoolSettled());
     EXPECT_EQ(client->userCenter().client().pendingCount(), 0u);
 }
 

@@ -12,6 +12,7 @@
 
 #include "clerk_module_env.h"
 #include "vztest_child.h"
+#include "vztest_http_pool.h"
 #include "vztest_pump.h"
 
 #include <QJsonArray>
@@ -76,15 +77,7 @@ protected:
     }
 
     // Every transfer of the pool ended (the requests delete themselves then).
-    static bool settled()
-    {
-        return vztest::pumpUntil(
-            [] {
-                return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS &&
-                       CVZHttpRequestAsync::waitingCount() == 0;
-            },
-            60000);
-    }
+    static bool settled() { return vztest::httpPoolSettled(); }
 
     QJsonArray posts() const
     {
