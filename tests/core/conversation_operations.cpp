@@ -9,7 +9,7 @@
 #include "VZOnlineClerkModule.h"
 
 #include "../managers/recording_main_dialog.h"
-#include "vztest_http_pool.h"
+#include "vztest_http.h"
 #include "vztest_pump.h"
 
 #include <QCoreApplication>
@@ -32,21 +32,6 @@
 namespace {
 
 constexpr int kStateTalking = 2;
-
-// A loopback port on which nothing listens: a transfer to it fails, but only
-// once the event loop runs.
-int portNobodyListensOn()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Keeps the texts of tips and notices.
 class TipWindow : public NameRecordingMainDialog
@@ -313,7 +298,7 @@ TEST_F(ConversationOperations, TransfersStillRunningWhenTheMainWindowClosesEndWi
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string target = folder.path().toStdString() + "/";
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(portNobodyListensOn()) + "/";
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/";
     const std::string path = target + "offer.pdf";
     std::ofstream(path, std::ios::binary) << "%PDF offer";
     client->userCenter().client().setServerUrl(nowhere + "api/api.action.php");

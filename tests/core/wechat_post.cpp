@@ -12,7 +12,7 @@
 
 #include "clerk_module_env.h"
 #include "vztest_child.h"
-#include "vztest_http_pool.h"
+#include "vztest_http.h"
 #include "vztest_pump.h"
 
 #include <QJsonArray>

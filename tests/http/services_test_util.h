@@ -5,6 +5,7 @@
 #include "VZServiceRequests.h"
 #include "services_fake_dialog.h"
 #include "vztest_child.h"
+#include "vztest_http.h"
 #include "vztest_pump.h"
 #include "vztest_shared_server.h"
 
@@ -57,29 +58,12 @@ private:
     int m_port = 0;
 };
 
-// A port on which nothing listens (bound, never listening, then closed).
-inline int unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+using vztest::unusedPort;
 
 // Runs the event loop until every transfer of the pool has ended.
 inline bool waitForPool(int timeoutMs = 20000)
 {
-    return vztest::pumpUntil(
-        [] {
-            return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS &&
-                   CVZHttpRequestAsync::waitingCount() == 0;
-        },
-        timeoutMs);
+    return vztest::httpPoolSettled(timeoutMs);
 }
 
 struct MiniWinSettings : IVZWebsiteMiniWinSettings

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of tests that run HTTP transfers: waiting for the worker pool to
+// settle, and a loopback port on which nothing listens.
+
+#include "VZHttpRequestAsync.h"
+#include "vztest_pump.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vztest {
+
+// Every transfer of the pool has ended (the requests delete themselves then).
+// A test that started requests waits for this before it ends: a worker still
+// running while the process exits would report into statics being destroyed.
+inline bool httpPoolSettled(int timeoutMs = 60000)
+{
+    return pumpUntil(
+        [] {
+            return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS &&
+                   CVZHttpRequestAsync::waitingCount() == 0;
+        },
+        timeoutMs);
+}
+
+// A port on which nothing listens (bound, never listening, then closed): a
+// transfer to it fails, but only once the event loop runs.
+inline int unusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace vztest
