@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::deque<CVZCMDSendTextMessage> messages;
     for (const auto& line : lines) {
-        // A command carries its time unsigned: a negative one does not come back.
-        if (line.sendTime < 0)
+        // A command carries its time and text type unsigned: a negative one
+        // does not come back.
+        if (line.sendTime < 0 || line.messageType < 0)
             return 0;
         CVZCMDSendTextMessage message(line.content);
         message.setFrom(line.from);
