@@ -226,10 +226,18 @@ TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnlyAfterTheRecordWasAnsweredAnd
         << m_service.error().toStdString();
 
     const int transferMark = m_service.mark();
+    const int firstFrom = m_first.records().size();
     const int secondFrom = m_second.records().size();
     const QString reason = QStringLiteral("转售后");
     EXPECT_EQ(m_first.ask("transfer " + QString::number(kSecondUid) + " " + v + " " + percentEncoded(reason)),
               "ok 0");
+    // The first clerk is told at once whom the visitor went to.
+    EXPECT_GE(
+        findIn(m_first.records(), "main.showTipInfo(0, ",
+               {"您已经把访客@@转交给客服@@，不能再继续给该访客发送信息。", kTransferVisitorName, "华华"},
+               firstFrom),
+        0)
+        << m_first.records().mid(firstFrom).join("\n").toStdString();
     const QJsonObject held = remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}});
     ASSERT_EQ(held.value("held").toArray().size(), 1) << m_service.error().toStdString();
     ASSERT_EQ(held.value("methods").toArray().at(0).toString(), kRecordUpload);
