@@ -24,6 +24,10 @@ constexpr int kFirstUid = 5001;
 constexpr int kSecondUid = 5002;
 const QString kFirstNick = QStringLiteral("小演");
 
+const QString kTransferVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
+const QString kTransferClerkLine = QStringLiteral("有货，我请售后同事为您办理。");
+const QString kTransferReason = QStringLiteral("转售后");
+
 const QString kRecordUpload = QStringLiteral("CVZBaseChatRecord__Add");
 const QString kRecordDownload = QStringLiteral("CVZBaseChatRecord__checkout");
 
@@ -162,6 +166,117 @@ protected:
         return -1;
     }
 
+    // What the service saw of a transfer made while the chat record's answer
+    // was held.
+    struct SHeldTransfer
+    {
+        int transferMark = 0;    // the service's log before the transfer
+        int releaseMark = 0;     // and before the held answer was released
+        int secondFrom = 0;      // the colleague's records before the transfer
+        QJsonObject toColleague; // the transfer command the service passed on
+    };
+
+    // The visitor, on site 301 whose clerks both hear of it, writes to the
+    // first clerk, who answers and then hands it to the colleague while the
+    // service holds its answers to the conversation's chat record (one per
+    // upload, each held). Nothing of the transfer may leave the first clerk
+    // before the first answer is released; after it the command reaches the
+    // colleague.
+    void transferWhileTheRecordIsHeld(const QJsonArray& answers, SHeldTransfer& out)
+    {
+        const QString v = QString::number(kTransferVisitor);
+        const QJsonObject arrive{{"visitor", kTransferVisitor}, {"do", "arrive"}};
+        playVisitor({arrive}, kSecondUid);
+        ASSERT_TRUE(m_second.waitForRecord("main.addVisitor(1:" + v)) << m_second.error().toStdString();
+        playVisitor(
+            {arrive,
+             QJsonObject{{"visitor", kTransferVisitor}, {"do", "chat"}, {"text", kTransferVisitorLine}}},
+            kFirstUid);
+        ASSERT_TRUE(m_first.waitForRecord("main.addTalkingVisitor(1:" + v)) << m_first.error().toStdString();
+        EXPECT_EQ(m_first.ask("chat-send " + v + " " + percentEncoded(chatLine(kTransferClerkLine))), "ok 0");
+        ASSERT_FALSE(
+            m_service.waitFor([&](const QJsonObject&) { return inboxCount("SDTXTMSG") >= 1; }, 0, 60000)
+                .isEmpty())
+            << m_service.error().toStdString();
+
+        // Released by the test well within the gate's own time-out.
+        QJsonArray gated;
+        for (const QJsonValue& answer : answers) {
+            QJsonObject action = answer.toObject();
+            action.insert("gate", true);
+            action.insert("gate_timeout", 300);
+            gated.append(action);
+        }
+        ASSERT_TRUE(remoteApi({{"cmd", "script"}, {"method", kRecordUpload}, {"actions", gated}})
+                        .value("ok")
+                        .toBool())
+            << m_service.error().toStdString();
+
+        out.transferMark = m_service.mark();
+        const int firstFrom = m_first.records().size();
+        out.secondFrom = m_second.records().size();
+        EXPECT_EQ(m_first.ask("transfer " + QString::number(kSecondUid) + " " + v + " " +
+                              percentEncoded(kTransferReason)),
+                  "ok 0");
+        // The first clerk is told at once whom the visitor went to.
+        EXPECT_GE(
+            findIn(m_first.records(), "main.showTipInfo(0, ",
+                   {"您已经把访客@@转交给客服@@，不能再继续给该访客发送信息。", kTransferVisitorName, "华华"},
+                   firstFrom),
+            0)
+            << m_first.records().mid(firstFrom).join("\n").toStdString();
+        const QJsonObject held = remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}});
+        ASSERT_EQ(held.value("held").toArray().size(), 1) << m_service.error().toStdString();
+        ASSERT_EQ(held.value("methods").toArray().at(0).toString(), kRecordUpload);
+        const QJsonObject upload =
+            remoteCalls(kRecordUpload, out.transferMark).at(0).toObject().value("params").toObject();
+        const QString uploaded = upload.value("this").toObject().value("contentstr").toString();
+        EXPECT_TRUE(uploaded.contains(kTransferVisitorLine) && uploaded.contains(kTransferClerkLine))
+            << uploaded.toStdString();
+        EXPECT_EQ(upload.value("this").toObject().value("clerkid").toInt(), 9001);
+
+        // While the answer is held both clients carry on (each one's next
+        // pulse reaches the service), yet no transfer command left the first
+        // clerk: the colleague and the visitor have nothing, and the
+        // colleague asks for no history.
+        ASSERT_TRUE(pulseHeard(m_first, kFirstUid)) << m_service.error().toStdString();
+        ASSERT_TRUE(pulseHeard(m_second, kSecondUid)) << m_service.error().toStdString();
+        EXPECT_TRUE(transferCommands(out.transferMark).isEmpty());
+        EXPECT_EQ(inboxCount("TRANCLER"), 0);
+        EXPECT_TRUE(remoteCalls(kRecordDownload, out.transferMark).isEmpty());
+        const QStringList seen = m_second.records();
+        EXPECT_LT(findIn(seen, "main.addTalkingVisitor(1:" + v, {}, out.secondFrom), 0)
+            << secondRecords(out.secondFrom);
+        EXPECT_LT(findIn(seen, "main.showTipInfo", {"转交给您"}, out.secondFrom), 0)
+            << secondRecords(out.secondFrom);
+
+        out.releaseMark = m_service.mark();
+        ASSERT_TRUE(remoteApi({{"cmd", "release"}, {"call", held.value("held").toArray().at(0).toInt()}})
+                        .value("ok")
+                        .toBool());
+        out.toColleague = m_service.waitFor(
+            [&](const QJsonObject& e) {
+                return e.value("service").toString() == "message_server" &&
+                       e.value("kind").toString() == "message" && e.value("tag").toString() == "TRANCLER" &&
+                       e.value("to").toArray() == QJsonArray{0, kSecondUid};
+            },
+            out.transferMark, 60000);
+        ASSERT_FALSE(out.toColleague.isEmpty()) << m_service.error().toStdString();
+        EXPECT_EQ(out.toColleague.value("from").toArray(), (QJsonArray{0, kFirstUid}));
+        for (const QJsonValue& e : transferCommands(out.transferMark))
+            EXPECT_GE(e.toObject().value("seq").toInt(), out.releaseMark)
+                << "a transfer command before the release";
+        // The colleague is told who handed the visitor over and why.
+        ASSERT_TRUE(m_second.waitForRecord("main.showTipInfo", out.secondFrom))
+            << m_second.error().toStdString();
+        EXPECT_GE(findIn(m_second.records(), "main.showTipInfo",
+                         {"客服@@因@@事由已将该访客@@转交给您。", kFirstNick, kTransferReason,
+                          kTransferVisitorName},
+                         out.secondFrom),
+                  0)
+            << secondRecords(out.secondFrom);
+    }
+
     std::string secondRecords(int from = 0) { return m_second.records().mid(from).join("\n").toStdString(); }
 
     vztest::SimulatedService m_service;
@@ -169,7 +284,7 @@ protected:
     vztest::HeadlessClient m_second;
 };
 
-TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnlyAfterTheRecordWasAnsweredAndShowsThatConversation)
+TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnlyAfterTheRecordWasStoredAndShowsThatConversation)
 {
     const QString v = QString::number(kTransferVisitor);
     // An earlier conversation of the same visitor with another clerk: the
@@ -197,103 +312,26 @@ TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnlyAfterTheRecordWasAnsweredAnd
         {{"cmd", "world_set"}, {"path", QJsonArray{"chat_records"}}, {"value", QJsonArray{oldRecord}}}))
         << m_service.error().toStdString();
 
-    // The visitor arrives on site 301, whose clerks both hear of it, and
-    // writes to the first clerk, who answers.
-    const QJsonObject arrive{{"visitor", kTransferVisitor}, {"do", "arrive"}};
-    playVisitor({arrive}, kSecondUid);
-    ASSERT_TRUE(m_second.waitForRecord("main.addVisitor(1:" + v)) << m_second.error().toStdString();
-    const QString visitorLine = QStringLiteral("你好，请问智能手表有货吗？");
-    const QString clerkLine = QStringLiteral("有货，我请售后同事为您办理。");
-    playVisitor({arrive, QJsonObject{{"visitor", kTransferVisitor}, {"do", "chat"}, {"text", visitorLine}}},
-                kFirstUid);
-    ASSERT_TRUE(m_first.waitForRecord("main.addTalkingVisitor(1:" + v)) << m_first.error().toStdString();
-    EXPECT_EQ(m_first.ask("chat-send " + v + " " + percentEncoded(chatLine(clerkLine))), "ok 0");
-    ASSERT_FALSE(m_service.waitFor([&](const QJsonObject&) { return inboxCount("SDTXTMSG") >= 1; }, 0, 60000)
-                     .isEmpty())
-        << m_service.error().toStdString();
-
-    // The service holds its answer to the chat record until released (the
-    // world stores the record then); the test releases it well within the
-    // gate's own time-out.
-    ASSERT_TRUE(remoteApi({{"cmd", "script"},
-                           {"method", kRecordUpload},
-                           {"actions", QJsonArray{QJsonObject{{"kind", "world"},
-                                                              {"method", kRecordUpload},
-                                                              {"gate", true},
-                                                              {"gate_timeout", 300}}}}})
-                    .value("ok")
-                    .toBool())
-        << m_service.error().toStdString();
-
-    const int transferMark = m_service.mark();
-    const int firstFrom = m_first.records().size();
-    const int secondFrom = m_second.records().size();
-    const QString reason = QStringLiteral("转售后");
-    EXPECT_EQ(m_first.ask("transfer " + QString::number(kSecondUid) + " " + v + " " + percentEncoded(reason)),
-              "ok 0");
-    // The first clerk is told at once whom the visitor went to.
-    EXPECT_GE(
-        findIn(m_first.records(), "main.showTipInfo(0, ",
-               {"您已经把访客@@转交给客服@@，不能再继续给该访客发送信息。", kTransferVisitorName, "华华"},
-               firstFrom),
-        0)
-        << m_first.records().mid(firstFrom).join("\n").toStdString();
-    const QJsonObject held = remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}});
-    ASSERT_EQ(held.value("held").toArray().size(), 1) << m_service.error().toStdString();
-    ASSERT_EQ(held.value("methods").toArray().at(0).toString(), kRecordUpload);
-    const QJsonObject upload = remoteCalls(kRecordUpload, transferMark).at(0).toObject();
-    const QString uploaded =
-        upload.value("params").toObject().value("this").toObject().value("contentstr").toString();
-    EXPECT_TRUE(uploaded.contains(visitorLine) && uploaded.contains(clerkLine)) << uploaded.toStdString();
-    EXPECT_EQ(upload.value("params").toObject().value("this").toObject().value("clerkid").toInt(), 9001);
-
-    // While the answer is held both clients carry on (each one's next pulse
-    // reaches the service), yet no transfer command left the first clerk: the
-    // colleague and the visitor have nothing, and the colleague asks for no
-    // history.
-    ASSERT_TRUE(pulseHeard(m_first, kFirstUid)) << m_service.error().toStdString();
-    ASSERT_TRUE(pulseHeard(m_second, kSecondUid)) << m_service.error().toStdString();
-    EXPECT_TRUE(transferCommands(transferMark).isEmpty());
-    EXPECT_EQ(inboxCount("TRANCLER"), 0);
-    EXPECT_TRUE(remoteCalls(kRecordDownload, transferMark).isEmpty());
-    {
-        const QStringList seen = m_second.records();
-        EXPECT_LT(findIn(seen, "main.addTalkingVisitor(1:" + v, {}, secondFrom), 0)
-            << secondRecords(secondFrom);
-        EXPECT_LT(findIn(seen, "main.showTipInfo", {"转交给您"}, secondFrom), 0) << secondRecords(secondFrom);
-    }
-
-    const int releaseMark = m_service.mark();
-    ASSERT_TRUE(remoteApi({{"cmd", "release"}, {"call", held.value("held").toArray().at(0).toInt()}})
-                    .value("ok")
-                    .toBool());
-
-    // The record is stored, then the transfer goes to the colleague (and to
-    // the visitor), then the colleague downloads the record.
-    const QJsonObject toColleague = m_service.waitFor(
-        [&](const QJsonObject& e) {
-            return e.value("service").toString() == "message_server" &&
-                   e.value("kind").toString() == "message" && e.value("tag").toString() == "TRANCLER" &&
-                   e.value("to").toArray() == QJsonArray{0, kSecondUid};
-        },
-        transferMark, 60000);
-    ASSERT_FALSE(toColleague.isEmpty()) << m_service.error().toStdString();
-    EXPECT_EQ(toColleague.value("from").toArray(), (QJsonArray{0, kFirstUid}));
+    // The world's own answer, held: it stores the record when released.
+    SHeldTransfer transfer;
+    transferWhileTheRecordIsHeld(QJsonArray{QJsonObject{{"kind", "world"}, {"method", kRecordUpload}}},
+                                 transfer);
+    if (HasFatalFailure())
+        return;
     const QJsonObject stored = m_service.waitFor(
         QJsonObject{{"service", "remote_api"}, {"kind", "chat_record"}, {"visitorid", kTransferVisitor}},
-        transferMark);
+        transfer.transferMark);
     ASSERT_FALSE(stored.isEmpty()) << m_service.error().toStdString();
-    EXPECT_GE(stored.value("seq").toInt(), releaseMark);
-    EXPECT_LT(stored.value("seq").toInt(), toColleague.value("seq").toInt());
-    for (const QJsonValue& e : transferCommands(transferMark))
-        EXPECT_GE(e.toObject().value("seq").toInt(), releaseMark) << "a transfer command before the release";
+    EXPECT_GE(stored.value("seq").toInt(), transfer.releaseMark);
+    EXPECT_LT(stored.value("seq").toInt(), transfer.toColleague.value("seq").toInt());
 
-    ASSERT_TRUE(m_second.waitForRecord("main.appendMessageHtml(1:" + v, secondFrom))
+    // Then the colleague downloads the visitor's latest record, on its site.
+    ASSERT_TRUE(m_second.waitForRecord("main.appendMessageHtml(1:" + v, transfer.secondFrom))
         << m_second.error().toStdString();
-    const QJsonArray downloads = remoteCalls(kRecordDownload, transferMark);
+    const QJsonArray downloads = remoteCalls(kRecordDownload, transfer.transferMark);
     ASSERT_EQ(downloads.size(), 1);
     const QJsonObject asked = downloads.at(0).toObject();
-    EXPECT_GT(asked.value("seq").toInt(), toColleague.value("seq").toInt());
+    EXPECT_GT(asked.value("seq").toInt(), transfer.toColleague.value("seq").toInt());
     const QJsonObject askedFor = asked.value("params").toObject().value("this").toObject();
     EXPECT_EQ(askedFor.value("visitorid").toInt(), kTransferVisitor);
     EXPECT_EQ(askedFor.value("websiteid").toInt(), kTransferSite) << "the visitor's own web site";
@@ -304,27 +342,59 @@ TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnlyAfterTheRecordWasAnsweredAnd
         << "asked by the colleague";
     EXPECT_GE(inboxCount("TRANCLER"), 1) << "the visitor hears of the transfer too";
 
-    // The colleague is told who handed the visitor over and why, then sees
-    // the conversation: the last clerk's name, the visitor's line and the
-    // first clerk's answer, in that order, under the names the record gives.
+    // The colleague sees the conversation: the last clerk's name, the
+    // visitor's line and the first clerk's answer, in that order, under the
+    // names the record gives.
     const QStringList seen = m_second.records();
-    const std::string context = secondRecords(secondFrom);
-    EXPECT_GE(findIn(seen, "main.showTipInfo", {"客服@@因@@事由已将该访客@@转交给您。", kFirstNick, reason},
-                     secondFrom),
-              0)
-        << context;
-    const int tip = findIn(seen, "main.formatLastChatTip(\"" + kFirstNick + "\")", {}, secondFrom);
+    const std::string context = secondRecords(transfer.secondFrom);
+    const int tip = findIn(seen, "main.formatLastChatTip(\"" + kFirstNick + "\")", {}, transfer.secondFrom);
     ASSERT_GE(tip, 0) << context;
-    const int first =
-        findIn(seen, "main.formatHistoryMessage(name=\"" + kTransferVisitorName + "\"", {visitorLine}, tip);
+    const int first = findIn(seen, "main.formatHistoryMessage(name=\"" + kTransferVisitorName + "\"",
+                             {kTransferVisitorLine}, tip);
     ASSERT_GT(first, tip) << context;
     const int second =
-        findIn(seen, "main.formatHistoryMessage(name=\"" + kFirstNick + "\"", {clerkLine}, first);
+        findIn(seen, "main.formatHistoryMessage(name=\"" + kFirstNick + "\"", {kTransferClerkLine}, first);
     ASSERT_GT(second, first) << context;
     const int shown = findIn(seen, "main.appendMessageHtml(1:" + v, {}, second);
     ASSERT_GT(shown, second) << context;
-    EXPECT_TRUE(seen[shown].contains(visitorLine) && seen[shown].contains(clerkLine)) << context;
-    EXPECT_LT(findIn(seen, "main.formatHistoryMessage(", {oldLine}, secondFrom), 0) << "an older record";
+    EXPECT_TRUE(seen[shown].contains(kTransferVisitorLine) && seen[shown].contains(kTransferClerkLine))
+        << context;
+    EXPECT_LT(findIn(seen, "main.formatHistoryMessage(", {oldLine}, transfer.secondFrom), 0)
+        << "an older record";
+}
+
+// A failed upload does not keep the visitor from the colleague: the transfer
+// follows the failure's answer, while the record's second upload is still
+// unanswered.
+TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnTheAnswerOfAFailedUpload)
+{
+    SHeldTransfer transfer;
+    transferWhileTheRecordIsHeld(QJsonArray{QJsonObject{{"kind", "status"}, {"status", 500}},
+                                            QJsonObject{{"kind", "world"}, {"method", kRecordUpload}}},
+                                 transfer);
+    if (HasFatalFailure())
+        return;
+    const QJsonObject retry = remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}});
+    ASSERT_EQ(retry.value("held").toArray().size(), 1) << "the record goes up again";
+    EXPECT_EQ(retry.value("methods").toArray().at(0).toString(), kRecordUpload);
+    EXPECT_TRUE(m_service.events(transfer.transferMark, "remote_api", "chat_record").isEmpty());
+    EXPECT_GE(findIn(m_second.records(), "main.addTalkingVisitor(1:" + QString::number(kTransferVisitor), {},
+                     transfer.secondFrom),
+              0)
+        << secondRecords(transfer.secondFrom);
+
+    // Once answered, the record is stored after all.
+    ASSERT_TRUE(remoteApi({{"cmd", "release"}, {"call", retry.value("held").toArray().at(0).toInt()}})
+                    .value("ok")
+                    .toBool());
+    EXPECT_FALSE(m_service
+                     .waitFor(QJsonObject{{"service", "remote_api"},
+                                          {"kind", "chat_record"},
+                                          {"visitorid", kTransferVisitor},
+                                          {"clerkid", 9001}},
+                              transfer.transferMark)
+                     .isEmpty())
+        << m_service.error().toStdString();
 }
 
 } // namespace
