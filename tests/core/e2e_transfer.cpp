@@ -135,7 +135,8 @@ protected:
     }
 
     // Moves a client's clock past its next pulse and waits until the service
-    // heard it: everything the client sent before has arrived by then.
+    // heard it: the client's loop ran on, and its channel carried what it
+    // had queued before the pulse.
     bool pulseHeard(vztest::HeadlessClient& client, int uid)
     {
         const int mark = m_service.mark();
