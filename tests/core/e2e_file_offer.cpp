@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +142,23 @@ protected:
         return id.hasMatch() ? id.captured(1).toInt() : -1;
     }
 
+    // Waits until the message-server session is signed in (or not), letting
+    // the client's events run.
+    bool waitForSession(bool signedIn)
+    {
+        constexpr int kSessionSignedIn = 2;
+        QElapsedTimer timer;
+        timer.start();
+        while ((m_client.status("session") == kSessionSignedIn) != signedIn) {
+            if (timer.elapsed() > 60000) {
+                ADD_FAILURE() << "the session did not " << (signedIn ? "return" : "go down");
+                return false;
+            }
+            m_client.ask("advance 1 1");
+        }
+        return true;
+    }
+
     std::string records() { return m_client.records().join("\n").toStdString(); }
 
     vztest::SimulatedService m_service;
@@ -255,6 +273,48 @@ TEST_F(EndToEndFileOffer, FailedUploadIsToldInTheChatAndOffersNothing)
     const QJsonObject files = uploads();
     ASSERT_EQ(files.size(), 1) << "only the accepted upload is kept";
     EXPECT_EQ(offer.value("command").toObject().value("file_url").toString(), files.begin().key());
+}
+
+// The upload succeeds while the session with the message server is down: the
+// offer cannot reach the visitor, so the chat says so and the transfer ends
+// cancelled. Back on line, a file sent again is offered, and only that one.
+TEST_F(EndToEndFileOffer, FileUploadedWhileTheSessionIsDownIsNotShownAsSentNorOffered)
+{
+    const int since = m_service.mark();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6})) << m_service.error().toStdString();
+    m_client.ask("advance 15100 100");
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, since)
+            .isEmpty())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(waitForSession(false));
+
+    QByteArray bytes;
+    const QString path = writeFile("说明书.pdf", 20000, bytes);
+    const int from = m_client.records().size();
+    EXPECT_EQ(sendFile(path), "ok 0");
+    const int transfer = transferShown(from);
+    ASSERT_GE(transfer, 0) << records();
+    const QString id = QString::number(transfer);
+    ASSERT_TRUE(m_client.waitForRecord("main.setFileTransmitState(transfer:" + id + ", 7)", from))
+        << records();
+    EXPECT_GE(m_client.findRecord("main.showChatNotice(1, " + kOfferVisitorId +
+                                      ", 2, \"连接已断开，消息未发送，请稍后重发。\"",
+                                  from),
+              0)
+        << records();
+    EXPECT_EQ(m_client.findRecord("main.onFileTransmitFinished(transfer:" + id + " ", from), -1) << records();
+    EXPECT_EQ(uploads().size(), 1) << "the upload itself went through";
+
+    // The next sign-in comes 20 s later.
+    m_client.ask("advance 20500 100");
+    ASSERT_TRUE(waitForSession(true));
+    const QString again = writeFile("说明书 第二版.pdf", 20000, bytes);
+    EXPECT_EQ(sendFile(again), "ok 0");
+    const QJsonObject offer = waitForOffer();
+    ASSERT_FALSE(offer.isEmpty()) << m_service.error().toStdString() << "\n" << records();
+    EXPECT_EQ(offer.value("command").toObject().value("file_name").toString(), "说明书 第二版.pdf");
+    EXPECT_EQ(offers().size(), 1);
 }
 
 } // namespace
