@@ -317,7 +317,7 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         TVZContactRefer contact(*CVZOnlineClerkClient::instance()->findVisitor(visitor));
         // An open chat keeps its visitor's contact while the lists are
         // cleared (a lost session): so does the send.
-        if (contact->key().kind == -1)
+        if (contact->key().kind == -1 && visitor.id > 0)
             contact->setKey(visitor);
         return answer(handler->sendFile(contact, text(2)));
     }
