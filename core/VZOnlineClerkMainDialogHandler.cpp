@@ -400,10 +400,6 @@ void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPa
         window->onFileSendDone(transferId);
         return;
     }
-    if (window != nullptr) {
-        window->setFileTransmitState(transferWithId(transferId, kSenderDone), kSenderDone);
-        window->onFileTransmitFinished(transferWithId(transferId, kSenderDone), transferId);
-    }
     CVZClerkFileTransmitNotifyCommand notice;
     notice.setFrom(m_module->userInfo().key());
     notice.setTo(key);
@@ -412,7 +408,22 @@ void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPa
     // The visitor learns the file's name, never the clerk's folders.
     notice.setFileName(CVZFileTransmiter::bareFileName(localPath));
     const std::vector<uint8_t> bytes = notice.encoded();
-    m_module->dispatchClient().sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    // Uploaded is not sent: while the session is down the offer would be
+    // dropped without a word, so the chat must not show the file as sent.
+    const bool offered =
+        m_module->sessionState() == CVZOnlineClerkModule::kSignedIn &&
+        m_module->dispatchClient().sendMessageTo(key, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    if (window == nullptr)
+        return;
+    if (!offered) {
+        window->showChatNotice(key.kind, key.id, kNoticeFailure, kNotSentNotice, std::string());
+        window->onPictureUploaded(1, std::string(), localPath, TVZContactRefer(*visitor));
+        window->setFileTransmitState(transferWithId(transferId, kCancelled), kCancelled);
+        window->onFileSendDone(transferId);
+        return;
+    }
+    window->setFileTransmitState(transferWithId(transferId, kSenderDone), kSenderDone);
+    window->onFileTransmitFinished(transferWithId(transferId, kSenderDone), transferId);
 }
 
 void CVZOnlineClerkMainDialogHandler::onReceiveResult(int code, std::string localPath, std::string,

@@ -34,7 +34,7 @@ public:
     static const char* const kOpenFileFailed;    // a file to send cannot be read
     static const char* const kFileSendFailed;    // followed by "(code)。"
     static const char* const kFileReceiveFailed; // followed by "(code)。"
-    static const char* const kNotSentNotice;     // a line written while the session is down
+    static const char* const kNotSentNotice; // a line or file offer that could not go: the session is down
 
     CVZOnlineClerkMainDialogHandler() = default;
     // Tells the controller that its main window is gone.

@@ -47,9 +47,8 @@ std::string environment(const char* name)
 }
 
 // Requests sent on the way out (the user centre's logout) get the time to
-// reach the service; a worker still running at exit would post its completion
-// into the window registry while the program's static data is destroyed.
-void finishPendingRequests(int timeoutMs)
+// reach the service; false when some are still running after the bound.
+bool finishPendingRequests(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -58,6 +57,7 @@ void finishPendingRequests(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
+    return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0;
 }
 
 void wipe(std::string& text)
@@ -118,7 +118,14 @@ int main(int argc, char** argv)
         driver.reset();
         controller.reset();
         deleteClosedWindows();
-        finishPendingRequests(10000);
+        if (!finishPendingRequests(10000)) {
+            // A worker still running would post its completion into the
+            // window registry while static data is destroyed: leave without
+            // destroying it. Every log line is already written.
+            std::fprintf(stderr, "KWZKF: leaving with HTTP requests still running\n");
+            std::fflush(nullptr);
+            std::_Exit(result);
+        }
         clock.reset();
     }
     vzplat::WSACleanup();

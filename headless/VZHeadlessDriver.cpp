@@ -198,6 +198,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out += " lock=" + std::to_string(client->holdsLoginMutex() ? 1 : 0);
         out += " db=" + std::to_string(client->chatLogDatabase().isOpen() ? 1 : 0);
         out += " dbopen=" + std::to_string(client->userDatabaseResult());
+        out += " session=" + std::to_string(client->clerkModule().sessionState());
         return {out};
     }
 
@@ -313,7 +314,11 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         return answer(handler->uploadPicture(
             text(2), TVZContactRefer(*CVZOnlineClerkClient::instance()->findVisitor(visitor))));
     if (command == "file-send") {
-        const TVZContactRefer contact(*CVZOnlineClerkClient::instance()->findVisitor(visitor));
+        TVZContactRefer contact(*CVZOnlineClerkClient::instance()->findVisitor(visitor));
+        // An open chat keeps its visitor's contact while the lists are
+        // cleared (a lost session): so does the send.
+        if (contact->key().kind == -1 && visitor.id > 0)
+            contact->setKey(visitor);
         return answer(handler->sendFile(contact, text(2)));
     }
     if (command == "file-notice" || command == "file-accept") {

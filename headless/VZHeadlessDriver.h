@@ -4,7 +4,8 @@
 // socket file is user-only). One command per line, words percent-encoded;
 // every answer starts with "ok" or "error", "events" adds its lines:
 //
-//   ping | status | events <from>
+//   ping | status | events <from>   (status: "ok state=.. login=.. main=.. shown=.. tray=..
+//                               lock=.. db=.. dbopen=.. session=<the message-server session's state>")
 //   login <account> <password> [state] [remember 0/1] [auto 0/1] | cancel | close-login
 //   state <n> | exit [yes|no] | switch | settings | icon
 //   show-main | close-main | minimize-main
@@ -22,7 +23,8 @@
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
-//   picture <visitor> <path> | file-send <visitor> <path>
+//   picture <visitor> <path> | file-send <visitor> <path>   (file-send: to the visitor's
+//                               contact as the open chat holds it, also when no list has it)
 //   file-notice <visitor> <name> <url>
 //   file-accept <visitor> <transfer id> [path]   (an offer the window shows)
 //

@@ -110,19 +110,9 @@ class Canvas:
                     self.put(x + xx, y + yy, tuple(c))
 
     def png(self):
-        raw = bytearray()
-        for y in range(self.height):
-            raw.append(0)
-            for px in self.pixels[y * self.width:(y + 1) * self.width]:
-                raw.extend(px)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-                + chunk(b"IEND", b""))
+        return png_bytes(self.width, self.height,
+                         [b"".join(bytes(px) for px in self.pixels[y * self.width:(y + 1) * self.width])
+                          for y in range(self.height)])
 
     def save(self, path):
         with open(path, "wb") as f:
@@ -151,57 +141,95 @@ def stack(canvases):
     return out
 
 
+def png_bytes(width, height, rows):
+    """PNG of 8-bit RGBA rows (bytes of 4 * width each)."""
+    raw = b"".join(b"\x00" + row for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def gif_bytes(width, height, palette, frames, delays, transparent):
+    """Looping animated GIF: a global palette of 256 (r, g, b), frames as
+    lists of palette indices, delays in hundredths of a second."""
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, transparent, 0))
+    for colour in palette:
+        out += bytes(colour)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
+    for indices, delay in zip(frames, delays):
+        # Disposal "restore to background", so a transparent pixel never shows the last frame.
+        out += b"\x21\xf9\x04" + struct.pack("<BHB", (2 << 2) | 1, delay, transparent) + b"\x00"
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+        out += lzw(indices)
+    out += b"\x3b"
+    return bytes(out)
+
+
+def lzw(indices, min_size=8):
+    """GIF's variable-length LZW of palette indices, with its data blocks."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    bits = bytearray()
+    acc = nacc = 0
+
+    def emit(code, size):
+        nonlocal acc, nacc
+        acc |= code << nacc
+        nacc += size
+        while nacc >= 8:
+            bits.append(acc & 0xFF)
+            acc >>= 8
+            nacc -= 8
+
+    table = {}
+    size = min_size + 1
+    next_code = end + 1
+    emit(clear, size)
+    current = ()
+    for i in indices:
+        candidate = current + (i,)
+        if not current or candidate in table:
+            current = candidate
+            continue
+        emit(table[current] if len(current) > 1 else current[0], size)
+        if next_code < 4096:
+            table[candidate] = next_code
+            if next_code == (1 << size) and size < 12:
+                size += 1
+            next_code += 1
+        else:
+            emit(clear, size)
+            table = {}
+            size = min_size + 1
+            next_code = end + 1
+        current = (i,)
+    if current:
+        emit(table[current] if len(current) > 1 else current[0], size)
+    emit(end, size)
+    if nacc:
+        bits.append(acc & 0xFF)
+    blocks = bytearray([min_size])
+    for k in range(0, len(bits), 255):
+        part = bits[k:k + 255]
+        blocks.append(len(part))
+        blocks += part
+    blocks.append(0)
+    return bytes(blocks)
+
+
 def save_gif(path, frames, delay_cs=10):
     """Animated GIF of same-sized canvases; fully transparent pixels stay
     transparent, the rest is reduced to a 6x6x6 colour cube."""
-    width, height = frames[0].width, frames[0].height
-
     def index(px):
         if px[3] < 128:
             return 216
         return (px[0] * 6 // 256) * 36 + (px[1] * 6 // 256) * 6 + px[2] * 6 // 256
 
-    palette = bytearray()
-    for i in range(256):
-        if i < 216:
-            palette += bytes((i // 36 * 51, i // 6 % 6 * 51, i % 6 * 51))
-        else:
-            palette += b"\0\0\0"
-    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 216, 0) + palette)
-    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop forever
-    for frame in frames:
-        out += b"\x21\xf9\x04" + struct.pack("<BHBB", 0x09, delay_cs, 216, 0)
-        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
-        out += b"\x08" + _lzw([index(px) for px in frame.pixels])
-    out += b"\x3b"
+    palette = [(i // 36 * 51, i // 6 % 6 * 51, i % 6 * 51) if i < 216 else (0, 0, 0) for i in range(256)]
     with open(path, "wb") as f:
-        f.write(out)
-
-
-def _lzw(indices):
-    """LZW with 9-bit codes and a clear code before the table would grow, so
-    every code is a literal: larger than real LZW, trivially correct."""
-    clear, end = 256, 257
-    codes = []
-    for i, value in enumerate(indices):
-        if i % 250 == 0:
-            codes.append(clear)
-        codes.append(value)
-    codes.append(end)
-    bits = 0
-    nbits = 0
-    data = bytearray()
-    for code in codes:
-        bits |= code << nbits
-        nbits += 9
-        while nbits >= 8:
-            data.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-    if nbits:
-        data.append(bits & 0xFF)
-    blocks = bytearray()
-    for i in range(0, len(data), 255):
-        part = data[i:i + 255]
-        blocks += bytes((len(part),)) + part
-    return bytes(blocks) + b"\0"
+        f.write(gif_bytes(frames[0].width, frames[0].height, palette,
+                          [[index(px) for px in frame.pixels] for frame in frames], [delay_cs] * len(frames), 216))

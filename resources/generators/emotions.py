@@ -21,10 +21,11 @@ Python 3 standard library only.
 
 import math
 import os
-import struct
 import sys
-import zlib
 from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from artwork import gif_bytes, png_bytes  # noqa: E402
 
 SIZE = 24
 SS = 4  # samples per pixel in each direction
@@ -351,16 +352,6 @@ def render(layers):
     return out
 
 
-def png_bytes(pixels):
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 # GIF: one palette for every picture, a 6x7x6 colour cube (252 colours) plus
 # transparency. Partly covered edge pixels are blended onto white, the
 # background every picture of the set is shown on; pixels under half covered
@@ -395,69 +386,6 @@ def gif_indices(pixels):
     return out
 
 
-def lzw(indices, min_size=8):
-    clear, end = 1 << min_size, (1 << min_size) + 1
-    bits = bytearray()
-    acc = nacc = 0
-
-    def emit(code, size):
-        nonlocal acc, nacc
-        acc |= code << nacc
-        nacc += size
-        while nacc >= 8:
-            bits.append(acc & 0xFF)
-            acc >>= 8
-            nacc -= 8
-
-    table = {}
-    size = min_size + 1
-    next_code = end + 1
-    emit(clear, size)
-    current = ()
-    for i in indices:
-        candidate = current + (i,)
-        if not current or candidate in table:
-            current = candidate
-            continue
-        emit(table[current] if len(current) > 1 else current[0], size)
-        if next_code < 4096:
-            table[candidate] = next_code
-            if next_code == (1 << size) and size < 12:
-                size += 1
-            next_code += 1
-        else:
-            emit(clear, size)
-            table = {}
-            size = min_size + 1
-            next_code = end + 1
-        current = (i,)
-    if current:
-        emit(table[current] if len(current) > 1 else current[0], size)
-    emit(end, size)
-    if nacc:
-        bits.append(acc & 0xFF)
-    blocks = bytearray([min_size])
-    for k in range(0, len(bits), 255):
-        part = bits[k:k + 255]
-        blocks.append(len(part))
-        blocks += part
-    blocks.append(0)
-    return bytes(blocks)
-
-
-def gif_bytes(frames_, delays):
-    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", SIZE, SIZE, 0xF7, 0, 0))
-    for c in palette():
-        out += bytes(c)
-    out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
-    for pixels, delay in zip(frames_, delays):
-        out += b"\x21\xF9\x04" + struct.pack("<BHB", (2 << 2) | 1, delay, TRANSPARENT) + b"\x00"
-        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
-        out += lzw(gif_indices(pixels))
-    out += b"\x3B"
-    return bytes(out)
-
-
 def write_folder(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<data>"]
@@ -465,9 +393,9 @@ def write_folder(out_dir):
         symbol = "e%02d" % number
         rendered = [render(layers) for layers in layer_frames]
         with open(os.path.join(out_dir, symbol + ".gif"), "wb") as f:
-            f.write(gif_bytes(rendered, delays))
+            f.write(gif_bytes(SIZE, SIZE, palette(), [gif_indices(p) for p in rendered], delays, TRANSPARENT))
         with open(os.path.join(out_dir, symbol + ".png"), "wb") as f:
-            f.write(png_bytes(rendered[0]))
+            f.write(png_bytes(SIZE, SIZE, [bytes(c for p in row for c in p) for row in rendered[0]]))
         lines.append("  <item pic=%s fix=%s name=%s symbol=%s textsymbol=%s/>" % (
             quoteattr(symbol + ".gif"), quoteattr(symbol + ".png"), quoteattr(name), quoteattr(symbol),
             quoteattr("[" + name + "]")))

@@ -93,7 +93,7 @@ public:
     // The first answer line of a command.
     QString ask(const QString& line) { return command(line).value(0); }
 
-    // A field of "status" (state, login, main, shown, tray, lock, db, dbopen).
+    // A field of "status" (state, login, main, shown, tray, lock, db, dbopen, session).
     int status(const QString& field)
     {
         const QStringList words = ask("status").split(' ');

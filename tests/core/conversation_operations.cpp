@@ -60,10 +60,16 @@ public:
         return 0;
     }
     int isWindowShown() override { return 1; }
+    int setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state) override
+    {
+        transferStates.push_back(state);
+        return NameRecordingMainDialog::setFileTransmitState(std::move(transfer), state);
+    }
 
     std::vector<std::string> tips;
     std::vector<std::string> notices;
     std::vector<std::string> sentFiles;
+    std::vector<int> transferStates;
 };
 
 vzuibase::CVZDialogBase* makeTipWindow()
@@ -293,6 +299,22 @@ TEST_F(ConversationOperations, FileThatCannotBeOpenedIsNotSentAndSaysSo)
     EXPECT_EQ(handler()->sendFile(contact, "/nonexistent/offer.pdf"), 1);
     EXPECT_EQ(window->notices, std::vector<std::string>{std::string("980 2 ") +
                                                         CVZOnlineClerkMainDialogHandler::kOpenFileFailed});
+}
+
+// The upload went through but the session is down: the offer cannot reach
+// the visitor, so the chat must not show the file as sent.
+TEST_F(ConversationOperations, UploadedFileWhoseOfferCannotGoIsNotShownAsSent)
+{
+    ASSERT_NE(module->sessionState(), CVZOnlineClerkModule::kSignedIn);
+    CVZContact contact(*visitor(985, kStateTalking));
+    auto* files = dynamic_cast<IVZClerkFileHandler*>(window->handler());
+    ASSERT_NE(files, nullptr);
+    files->onSendResult(0, "/home/clerk/报价.pdf", "/upload/1/报价.pdf", &contact, 42);
+    EXPECT_EQ(window->notices, std::vector<std::string>{std::string("985 2 ") +
+                                                        CVZOnlineClerkMainDialogHandler::kNotSentNotice});
+    EXPECT_EQ(window->transferStates, std::vector<int>{7});
+    EXPECT_EQ(window->count("onFileTransmitFinished"), 0);
+    EXPECT_EQ(window->count("onPictureUploaded"), 1);
 }
 
 TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameFetchesNothing)

@@ -101,6 +101,28 @@ protected:
             .toArray();
     }
 
+    // What a visitor sent the clerk (decoded commands with their times), of one tag.
+    QJsonArray outbox(int visitor, const QString& tag)
+    {
+        const QJsonObject answer =
+            m_service.call({{"cmd", "message_server"},
+                            {"command", QJsonObject{{"cmd", "visitor_outbox"}, {"visitor", visitor}}},
+                            {"host", m_host}});
+        QJsonArray out;
+        for (const QJsonValue& v : answer.value("answers")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value("answer")
+                                       .toObject()
+                                       .value("outbox")
+                                       .toArray()) {
+            if (v.toObject().value("command").toObject().value("tag").toString() == tag)
+                out.append(v);
+        }
+        return out;
+    }
+
     // The first command with this tag in a visitor's inbox, waiting for it.
     QJsonObject waitForInbox(int visitor, const QString& tag, int skip = 0)
     {
@@ -413,27 +435,86 @@ TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeave
     }
 }
 
+// The record's content is compared with the document written out here by
+// hand, as TinyXML's printer lays it out: the declaration, four blanks per
+// level, each line re-printed from its own chat-message XML. An attribute
+// value holding a double quote is printed between single quotes.
 TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsState)
 {
+    ASSERT_EQ(m_uid, 5001) << "the demo account";
     arrive(kVisitor);
-    say(kVisitor, "你好");
+    say(kVisitor, "你好，运费 <10元> & \"包邮\"吗？");
     ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
-    EXPECT_EQ(drive("chat-send " + kV + " " + words("<msg><m t=\"您好\"/></msg>")), "ok 0");
+    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV)) << records();
+    // Written as the chat panel may write it; the record holds it as TinyXML prints it.
+    const QString reply =
+        "<m type=\"0\" t=\"包邮 &amp; 送货上门 &gt; 3天 'VIP'\" f=\"微软雅黑\" w=\"700\" h=\"12\" "
+        "c=\"ff0000\" cs=\"134\" b=\"1\"/>";
+    EXPECT_EQ(drive("chat-send " + kV + " " + words(reply)), "ok 0");
     ASSERT_FALSE(waitForInbox(kVisitor, "SDTXTMSG").isEmpty());
+    const int second = m_client.records().size();
+    visitors({QJsonObject{
+        {"visitor", kVisitor}, {"do", "chat"}, {"text", "好的"}, {"emotions", QJsonArray{"e01"}}}});
+    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV, second)) << records();
+    EXPECT_EQ(
+        drive("chat-send " + kV + " " +
+              words("<m type=\"0\" t=\"再见\" f=\"宋体\" w=\"400\" h=\"10\" c=\"000000\" cs=\"134\" />")),
+        "ok 0");
+    ASSERT_FALSE(waitForInbox(kVisitor, "SDTXTMSG", 1).isEmpty());
 
     const int mark = m_service.mark();
     EXPECT_EQ(drive("chat-end " + kV), "ok 0");
     ASSERT_FALSE(waitForInbox(kVisitor, "CLECLOSE").isEmpty()) << m_service.error().toStdString();
     ASSERT_TRUE(waitForCalls("CVZBaseChatRecord__Add", 1, mark)) << m_service.error().toStdString();
     const QJsonObject record = calls("CVZBaseChatRecord__Add", mark).at(0).toObject();
-    const QString content =
+
+    // Each line's time is the one its command carried.
+    const QJsonArray visitorLines = outbox(kVisitor, "SDTXTMSG");
+    ASSERT_EQ(visitorLines.size(), 2);
+    const auto timeOf = [](const QJsonValue& entry) {
+        return QString::number(entry.toObject().value("command").toObject().value("time").toInt());
+    };
+    const QString expected =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+            "<messagelist>\n"
+            "    <message from=\"70101\" fromtype=\"1\" fromname=\"成都访客\" to=\"5001\" totype=\"0\" "
+            "toname=\"小演\" sendtime=\"%1\" messagetype=\"1\">\n"
+            "        <m type=\"0\" t='你好，运费 &lt;10元&gt; &amp; &quot;包邮&quot;吗？' f=\"宋体\" "
+            "w=\"400\" "
+            "h=\"10\" c=\"000000\" cs=\"134\" />\n"
+            "    </message>\n"
+            "    <message from=\"5001\" fromtype=\"0\" fromname=\"小演\" to=\"70101\" totype=\"1\" "
+            "toname=\"成都访客\" sendtime=\"%2\" messagetype=\"1\">\n"
+            "        <m type=\"0\" t=\"包邮 &amp; 送货上门 &gt; 3天 &apos;VIP&apos;\" f=\"微软雅黑\" "
+            "w=\"700\" "
+            "h=\"12\" c=\"ff0000\" cs=\"134\" b=\"1\" />\n"
+            "    </message>\n"
+            "    <message from=\"70101\" fromtype=\"1\" fromname=\"成都访客\" to=\"5001\" totype=\"0\" "
+            "toname=\"小演\" sendtime=\"%3\" messagetype=\"1\">\n"
+            "        <m type=\"0\" t=\"好的 \" f=\"宋体\" w=\"400\" h=\"10\" c=\"000000\" cs=\"134\">\n"
+            "            <f p=\"2\" c=\"e01\" b=\"1\" />\n"
+            "        </m>\n"
+            "    </message>\n"
+            "    <message from=\"5001\" fromtype=\"0\" fromname=\"小演\" to=\"70101\" totype=\"1\" "
+            "toname=\"成都访客\" sendtime=\"%4\" messagetype=\"1\">\n"
+            "        <m type=\"0\" t=\"再见\" f=\"宋体\" w=\"400\" h=\"10\" c=\"000000\" cs=\"134\" />\n"
+            "    </message>\n"
+            "</messagelist>\n")
+            .arg(timeOf(visitorLines.at(0)), timeOf(waitForInbox(kVisitor, "SDTXTMSG")),
+                 timeOf(visitorLines.at(1)), timeOf(waitForInbox(kVisitor, "SDTXTMSG", 1)));
+    const QString sent =
         record.value("params").toObject().value("this").toObject().value("contentstr").toString();
-    // The whole conversation, both lines in their order, as one message list.
-    EXPECT_TRUE(content.contains("<messagelist")) << content.toStdString();
-    const int visitorLine = content.indexOf("你好");
-    const int clerkLine = content.indexOf("您好");
-    EXPECT_GE(visitorLine, 0) << content.toStdString();
-    EXPECT_GT(clerkLine, visitorLine) << content.toStdString();
+    EXPECT_EQ(sent.toStdString(), expected.toStdString());
+    // The store keeps it as it came.
+    const QJsonArray stored =
+        m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+            .value("data")
+            .toArray();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).toObject().value("contentstr").toString().toStdString(), expected.toStdString());
+    EXPECT_EQ(stored.at(0).toObject().value("visitorid").toInt(), kVisitor);
+
     // Then the record's state and the clerk's deal, after the record.
     ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
     ASSERT_TRUE(waitForCalls("CVZBaseDealRecord__Add", 1, mark)) << m_service.error().toStdString();

@@ -295,6 +295,30 @@ TEST_F(EndToEndLogin, ExitFromTheTraySignsOutEverywhereAndEndsWithCodeZero)
     EXPECT_TRUE(lockIsFree(m_uid));
 }
 
+// A logout the service never answers holds the exit only for its bound; the
+// program then leaves with the loop's result instead of tearing down what
+// the running request still uses.
+TEST_F(EndToEndLogin, ExitWaitsForAnUnansweredLogoutOnlyForItsBound)
+{
+    const QJsonObject silent{{"kind", "empty"}, {"delay", 50}};
+    ASSERT_TRUE(m_service.ok(
+        {{"cmd", "user_centre"},
+         {"command", QJsonObject{{"cmd", "script"}, {"action", "logout"}, {"actions", QJsonArray{silent}}}}}))
+        << m_service.error().toStdString();
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    const int since = m_service.mark();
+
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    ASSERT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains("leaving with HTTP requests still running"))
+        << client.output().toStdString();
+    EXPECT_TRUE(lockIsFree(m_uid));
+}
+
 TEST_F(EndToEndLogin, SwitchingTheAccountSignsOutAndSignsTheNextClerkInInTheSameProcess)
 {
     vztest::HeadlessClient client;

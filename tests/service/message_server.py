@@ -236,6 +236,8 @@ class Visitor:
 
     id: int
     inbox: List[Dict[str, Any]] = field(default_factory=list)
+    # What the visitor sent, in order: the commands as they left, with their times.
+    outbox: List[Dict[str, Any]] = field(default_factory=list)
     seen_ids: set = field(default_factory=set)
 
     @property
@@ -823,6 +825,7 @@ class MessageServer:
         command = build_command(tag, fields, visitor.key, to, self.next_counter())
         body = CIPHER.encipher(command.encode(), str(visitor_id)).encode("ascii")
         message_id = make_message_id(self.next_counter())
+        visitor.outbox.append({"to": key_json(to), "message_id": message_id, "command": command_json(command)})
         for _ in range(times):
             self.deliver(visitor.key, to, body, message_id)
         return message_id
@@ -873,7 +876,7 @@ class Control:
     store_offline {to, from, count?, tag?, fields?}, offline {to},
     visitor_send {visitor, to, tag, fields?, times?},
     visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor} (each entry: from, message_id, duplicate,
-    receipt, flag and the decoded command).
+    receipt, flag and the decoded command), visitor_outbox {visitor} (what the visitor sent: to, message_id, command).
     """
 
     def __init__(self, server: MessageServer):
@@ -1051,6 +1054,10 @@ class Control:
     def cmd_visitor_inbox(self, request):
         visitor = self.server.visitors.get(int(request["visitor"]))
         return {"inbox": visitor.inbox if visitor else []}
+
+    def cmd_visitor_outbox(self, request):
+        visitor = self.server.visitors.get(int(request["visitor"]))
+        return {"outbox": visitor.outbox if visitor else []}
 
 
 class ControlClient:

@@ -213,6 +213,22 @@ class ServerTests(unittest.TestCase):
         inbox = self.control.call("visitor_inbox", visitor=7001)["inbox"]
         self.assertEqual([(m["command"]["text"], m["duplicate"]) for m in inbox], [("welcome", False), ("welcome", True)])
 
+    def test_visitor_outbox_keeps_what_the_visitor_sent_with_its_time(self):
+        a = self.client(ContactKey.clerk(5))
+        a.sign_in()
+        before = int(time.time())
+        self.control.call("visitor_send", visitor=7002, to=[0, 5], tag="SDTXTMSG", fields={"text": "在吗"}, times=2)
+        self.control.call("visitor_send", visitor=7002, to=[0, 5], tag="INPUTCLE", fields={"text": "我"})
+        self.assertTrue(a.pump(lambda: sum(p.type == 3 for p in a.packages) >= 2))
+        outbox = self.control.call("visitor_outbox", visitor=7002)["outbox"]
+        # One entry per command, however often it was delivered.
+        self.assertEqual([(m["command"]["tag"], m["command"]["text"], m["to"]) for m in outbox],
+                         [("SDTXTMSG", "在吗", [0, 5]), ("INPUTCLE", "我", [0, 5])])
+        received = [decode_command(CIPHER.decipher(p.param(4).value, "7002")) for p in a.packages if p.type == 3]
+        self.assertEqual(outbox[0]["command"]["time"], received[0].time)
+        self.assertGreaterEqual(outbox[0]["command"]["time"], before)
+        self.assertEqual(self.control.call("visitor_outbox", visitor=7999)["outbox"], [])
+
     def test_answers_and_pushes_can_leave_from_the_second_port(self):
         second_port = self.control.call("ping")["second_port"]
         self.assertNotEqual(second_port, self.server.port)
