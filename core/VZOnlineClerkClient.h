@@ -230,7 +230,8 @@ public:
     // 0, or -1 when this clerk is not in conversation with the visitor.
     int transferVisitor(const SVZContactKey& toClerk, const SVZContactKey& visitor, std::string reason,
                         std::string clerkName);
-    // A frequent file offered to a visitor; 0, or -1 for an invalid key.
+    // A frequent file offered to a visitor; 0, -1 for an invalid key, 1 when
+    // the session is down (the chat says it did not go).
     int sendFileNotice(const SVZContactKey& to, TVZFrequentFileRefer file);
     // Downloads an offered file. The file lands in the received-files folder
     // (or the folder of localPath) under the offer's bare name, never over an

@@ -162,7 +162,14 @@ int CVZOnlineClerkClient::sendFileNotice(const SVZContactKey& to, TVZFrequentFil
     command.setFileUrl(file->fileUrl());
     command.setFileName(file->fileName());
     const std::vector<uint8_t> bytes = command.encoded();
-    m_clerkModule->dispatchClient().sendMessageTo(to, 1, false, bytes.data(), static_cast<int>(bytes.size()));
+    if (!m_clerkModule->dispatchClient().sendMessageTo(to, 1, false, bytes.data(),
+                                                       static_cast<int>(bytes.size()))) {
+        // Signed out the offer goes nowhere: the chat must not show it as sent.
+        if (m_mainDialog != nullptr)
+            m_mainDialog->showChatNotice(to.kind, to.id, vzclerk::kTipFailure,
+                                         CVZOnlineClerkMainDialogHandler::kNotSentNotice, std::string());
+        return 1;
+    }
     if (m_mainDialog != nullptr)
         m_mainDialog->onFileSent(file->fileName());
     return 0;

@@ -272,7 +272,7 @@ TEST_F(ConversationOperations, OpeningAChatMakesItCurrentOnlyWhenTheListTookIt)
     EXPECT_TRUE(managers->chatting().isCurrentChat(known->key())) << "the current chat stays";
 }
 
-TEST_F(ConversationOperations, FileNoticeNeedsAValidKeyAndNamesTheFileInTheChat)
+TEST_F(ConversationOperations, FileNoticeNeedsAValidKeyAndASession)
 {
     TVZFrequentFileRefer file;
     file->setFileName("价目表.pdf");
@@ -280,8 +280,12 @@ TEST_F(ConversationOperations, FileNoticeNeedsAValidKeyAndNamesTheFileInTheChat)
     for (const SVZContactKey& bad : {SVZContactKey(-1, 5), SVZContactKey(1, -1)})
         EXPECT_EQ(client->sendFileNotice(bad, file), -1);
     EXPECT_TRUE(window->sentFiles.empty());
-    EXPECT_EQ(handler()->sendFileNotice(SVZContactKey(1, 960), file), 0);
-    EXPECT_EQ(window->sentFiles, std::vector<std::string>{"价目表.pdf"});
+    // Signed out the offer cannot go: the chat says so instead of naming the file.
+    ASSERT_NE(module->sessionState(), CVZOnlineClerkModule::kSignedIn);
+    EXPECT_EQ(handler()->sendFileNotice(SVZContactKey(1, 960), file), 1);
+    EXPECT_TRUE(window->sentFiles.empty());
+    EXPECT_EQ(window->notices, std::vector<std::string>{std::string("960 2 ") +
+                                                        CVZOnlineClerkMainDialogHandler::kNotSentNotice});
 }
 
 TEST_F(ConversationOperations, InvitingAVisitorInConversationOnlyShowsTheNotice)

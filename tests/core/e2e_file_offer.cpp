@@ -206,6 +206,26 @@ TEST_F(EndToEndFileOffer, FileIsUploadedThenOfferedUnderTheAnsweredAddressAndIts
     EXPECT_LT(m_client.findRecord("main.showTipInfo(2, ", from), 0) << records();
 }
 
+// A frequent file is already on the service: its offer goes straight to the
+// visitor, and the chat names the file.
+TEST_F(EndToEndFileOffer, FrequentFileIsOfferedUnderItsOwnAddress)
+{
+    const QString url = "https://files.example.com/价目表.pdf";
+    const int from = m_client.records().size();
+    EXPECT_EQ(m_client.ask("file-notice " + kOfferVisitorId + " " +
+                           QString::fromLatin1(QUrl::toPercentEncoding("价目表.pdf")) + " " +
+                           QString::fromLatin1(QUrl::toPercentEncoding(url))),
+              "ok 0");
+    const QJsonObject offer = waitForOffer();
+    ASSERT_FALSE(offer.isEmpty()) << m_service.error().toStdString() << "\n" << records();
+    const QJsonObject command = offer.value("command").toObject();
+    EXPECT_EQ(command.value("file_url").toString(), url);
+    EXPECT_EQ(command.value("file_name").toString(), "价目表.pdf");
+    EXPECT_EQ(command.value("receiver").toArray(), (QJsonArray{1, kOfferVisitor}));
+    EXPECT_GE(m_client.findRecord("main.onFileSent(", from), 0) << records();
+    EXPECT_TRUE(uploads().isEmpty()) << "nothing is uploaded for a frequent file";
+}
+
 // Each way an upload can fail is told in the chat: the failure tip with the
 // user centre's code, the file reported without an address, the transfer
 // cancelled. Nothing is offered until a later file is uploaded.
