@@ -267,8 +267,9 @@ protected:
         for (const QJsonValue& e : transferCommands(out.transferMark))
             EXPECT_GE(e.toObject().value("seq").toInt(), out.releaseMark)
                 << "a transfer command before the release";
-        // The colleague is told who handed the visitor over and why.
-        ASSERT_TRUE(m_second.waitForRecord("main.showTipInfo", out.secondFrom))
+        // The colleague takes the visitor and, in the same turn, is told who
+        // handed it over and why.
+        ASSERT_TRUE(m_second.waitForRecord("main.addTalkingVisitor(1:" + v, out.secondFrom))
             << m_second.error().toStdString();
         EXPECT_GE(findIn(m_second.records(), "main.showTipInfo",
                          {"客服@@因@@事由已将该访客@@转交给您。", kFirstNick, kTransferReason,
