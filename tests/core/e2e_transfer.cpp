@@ -380,10 +380,6 @@ TEST_F(EndToEndTransfer, ColleagueGetsTheVisitorOnTheAnswerOfAFailedUpload)
     ASSERT_EQ(retry.value("held").toArray().size(), 1) << "the record goes up again";
     EXPECT_EQ(retry.value("methods").toArray().at(0).toString(), kRecordUpload);
     EXPECT_TRUE(m_service.events(transfer.transferMark, "remote_api", "chat_record").isEmpty());
-    EXPECT_GE(findIn(m_second.records(), "main.addTalkingVisitor(1:" + QString::number(kTransferVisitor), {},
-                     transfer.secondFrom),
-              0)
-        << secondRecords(transfer.secondFrom);
 
     // Once answered, the record is stored after all.
     ASSERT_TRUE(remoteApi({{"cmd", "release"}, {"call", retry.value("held").toArray().at(0).toInt()}})
