@@ -81,8 +81,8 @@ const char* const CVZMessageReceiveClient::kTransferTip = "客服@@将该访客@
 const char* const CVZMessageReceiveClient::kTransferBackTip = "员工@@已结束对话，并将该访客@@转回给您。";
 const char* const CVZMessageReceiveClient::kInviteLimitText = "手动邀请次数已满,不能继续邀请访客通话。";
 
-void CVZMessageReceiveClient::onMessage(const VZContactKey&, bool, int, bool flag, const uint8_t* bytes,
-                                        int length)
+void CVZMessageReceiveClient::onMessage(const VZContactKey& sender, bool, int, bool flag,
+                                        const uint8_t* bytes, int length)
 {
     if (!m_module || !bytes || length <= 0) {
         return;
@@ -94,6 +94,15 @@ void CVZMessageReceiveClient::onMessage(const VZContactKey&, bool, int, bool fla
     const SVZContactKey own = m_module->userKey();
     const SVZContactKey& receiver = command.to();
     if (!(receiver == own || receiver.id == -1 || receiver.kind == kBroadcastReceiverKind)) {
+        return;
+    }
+    // Only a clerk hands a visitor over. The service names the session that
+    // sent a message beside it (the body is enciphered under that id too): a
+    // transfer whose header claims someone else, or that a visitor sent, is
+    // forged and would take a colleague's visitor and its history.
+    if (std::strncmp(command.tag(), "TRANCLER", CVZUserCommand::kTagSize) == 0 &&
+        !(sender.kind == kClerkKind && sender == command.from())) {
+        m_module->writeLog(-1, "transfer not sent by the clerk it names dropped");
         return;
     }
     for (const SVZCommandRoute& route : kRoutes) {

@@ -628,16 +628,20 @@ int CVZHeadlessMainWindow::closeChat(const SVZContactKey& key)
     return 0;
 }
 
+// The history comes back as plain lines, so that what the core appends to a
+// chat is visible in the record of appendMessageHtml.
 std::string CVZHeadlessMainWindow::formatHistoryMessage(SVZChatHistoryRecord history)
 {
-    record("formatHistoryMessage", "type=" + std::to_string(history.type));
-    return std::string();
+    record("formatHistoryMessage", "name=" + quoted(history.name) + ", time=" + std::to_string(history.time) +
+                                       ", type=" + std::to_string(history.type) +
+                                       ", content=" + quoted(history.content));
+    return history.name + ": " + history.content + "\n";
 }
 
 std::string CVZHeadlessMainWindow::formatLastChatTip(std::string clerkName)
 {
     record("formatLastChatTip", quoted(clerkName));
-    return std::string();
+    return "[" + clerkName + "]\n";
 }
 
 int CVZHeadlessMainWindow::appendMessageHtml(const SVZContactKey& key, std::string html, int32_t flag)

@@ -470,6 +470,40 @@ TEST_F(CommandReception, TransferToAColleagueOnlyChangesTheClerkIdsAndOneToThisC
     EXPECT_EQ(window.keptTips.size(), 1u) << "the first transfer's tip waits for the chat";
 }
 
+TEST_F(CommandReception, TransferNotSentByTheClerkItNamesIsDropped)
+{
+    push(signInNotice(765, 12), SVZContactKey(1, 765));
+    ASSERT_TRUE(waitFor([&] { return known(765); }));
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 5002);
+    colleague->setClerkId(9002);
+    colleague->setNickName("小王");
+    managers->clerks().addOrUpdateClerk(colleague);
+
+    CVZTransferClerkNotifyCommand transfer;
+    transfer.setTo(kOwnKey);
+    transfer.setFrom(SVZContactKey(0, 5002));
+    transfer.setVisitor(SVZContactKey(1, 765));
+    transfer.setHandingClerk(SVZContactKey(0, 5002));
+    transfer.setReceivingClerk(kOwnKey);
+    transfer.setReason("伪造");
+    // The service names the session that sent each: a visitor, and another
+    // clerk than the one the header claims.
+    for (const SVZContactKey& sender : {SVZContactKey(1, 765), SVZContactKey(0, 5003)}) {
+        push(transfer, sender);
+    }
+    // The genuine one comes after them on the same session: once it is
+    // handled, the forged ones were handled (and dropped) before it.
+    transfer.setReason("下班");
+    push(transfer, SVZContactKey(0, 5002));
+    ASSERT_TRUE(waitFor([&] { return window.keptTips.size() + window.tips.size() > 0; }));
+    const std::vector<std::string> shown = window.tips.empty() ? window.keptTips : window.tips;
+    const std::string name = module.findVisitor(SVZContactKey(1, 765))->name();
+    EXPECT_EQ(shown, std::vector<std::string>{"客服@@因@@事由已将该访客@@转交给您。|小王|下班|" + name});
+    EXPECT_EQ(window.keptTips.size() + window.tips.size(), 1u);
+    EXPECT_EQ(window.count("addTalkingVisitor"), 1);
+}
+
 TEST_F(CommandReception, InvitationLimitIsShownOnlyInTheChatInFront)
 {
     for (int id : {770, 771}) {

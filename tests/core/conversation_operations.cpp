@@ -142,23 +142,46 @@ protected:
 
 TEST_F(ConversationOperations, TransferIsRefusedUnlessThisClerkServesTheVisitorInConversation)
 {
+    const std::string refused = std::string("2 ") + CVZOnlineClerkClient::kTransferRefusedTip;
     struct Case
     {
         const char* what;
         int state;
         int receptionClerkId;
+        bool listed;
     };
-    const Case cases[] = {{"browsing", 1, -1}, {"served by a colleague", kStateTalking, 9002}};
+    const Case cases[] = {{"browsing", 1, -1, true},
+                          {"served by a colleague", kStateTalking, 9002, true},
+                          {"not listed", kStateTalking, -1, false}};
     int id = 700;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window->tips.clear();
-        visitor(++id, c.state, c.receptionClerkId);
-        EXPECT_EQ(client->transferVisitor(SVZContactKey(0, 5002), SVZContactKey(1, id), "", "王五"), -1);
-        ASSERT_EQ(window->tips.size(), 1u);
-        EXPECT_EQ(window->tips[0], std::string("2 ") + CVZOnlineClerkClient::kTransferRefusedTip);
+        const SVZContactKey key(1, ++id);
+        if (c.listed) {
+            // A line of the conversation so far: a refusal must not end it.
+            CVZCMDSendTextMessage line("<m t=\"hi\"/>");
+            line.setFrom(key);
+            line.setTo(SVZContactKey(0, 5001));
+            managers->queueChatMessage(visitor(id, c.state, c.receptionClerkId), line);
+        }
+        EXPECT_EQ(client->transferVisitor(SVZContactKey(0, 5002), key, "", "王五"), -1);
+        EXPECT_EQ(window->tips, std::vector<std::string>{refused});
         EXPECT_EQ(managers->transferred().visitorsOf(SVZContactKey(0, 5002)).size(), 0u);
+        EXPECT_FALSE(managers->chatRecords().hasHeldTransfer(key)) << "nothing is to follow an upload";
+        EXPECT_EQ(managers->chatRecords().hasPendingMessages(key), c.listed) << "the conversation goes on";
     }
+
+    // Handed over once, the visitor is the colleague's: a second transfer,
+    // to anyone, is refused and leaves the first one's target.
+    TVZVisitorRefer served = visitor(++id, kStateTalking);
+    ASSERT_EQ(client->transferVisitor(SVZContactKey(0, 5002), served->key(), "", "王五"), 0);
+    window->tips.clear();
+    EXPECT_EQ(client->transferVisitor(SVZContactKey(0, 5003), served->key(), "", "赵六"), -1);
+    EXPECT_EQ(window->tips, std::vector<std::string>{refused});
+    EXPECT_TRUE(managers->transferred().visitorsOf(SVZContactKey(0, 5003)).empty());
+    EXPECT_EQ(managers->transferred().visitorsOf(SVZContactKey(0, 5002)),
+              std::vector<SVZContactKey>{served->key()});
 }
 
 TEST_F(ConversationOperations, TransferNamesAListedColleagueByNickAndAnUnlistedOneByTheGivenName)

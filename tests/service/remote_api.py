@@ -13,7 +13,9 @@ Actions (dicts, as they arrive over the control channel):
     {"kind": "empty"}                            status 200, no body
     {"kind": "raw", "body": "...", "status": 200} the body as given (malformed XML ...)
 Any action may add "delay" (seconds before answering) and "gate": true (held
-until released through the control channel).
+until released through the control channel, or by itself after "gate_timeout"
+seconds, 30 by default, so that a test that forgets to release still ends).
+{"kind": "world", "method": M, "gate": true} holds the world's own answer.
 
 Run as a program (python3 -m service.remote_api from tests/), it prints its
 port on the first stdout line and then takes one JSON command per stdin line,
@@ -97,11 +99,11 @@ class RemoteApiState:
                 print(f"remote API listener: {type(exc).__name__}: {exc}", file=sys.stderr)
         return index, action
 
-    def wait_gate(self, index: int) -> None:
+    def wait_gate(self, index: int, timeout: float = 30.0) -> None:
         with self._lock:
             event = self._held.get(index)
         if event is not None:
-            event.wait(30)  # a test that forgets to release still ends
+            event.wait(timeout)
             with self._lock:
                 self._held.pop(index, None)
                 self._lock.notify_all()
@@ -186,7 +188,7 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
             if action.get("delay"):
                 time.sleep(float(action["delay"]))
             if action.get("gate"):
-                state.wait_gate(index)
+                state.wait_gate(index, float(action.get("gate_timeout", 30)))
             status, payload = answer(action, params, state.world)
         finally:
             # Out of flight before the answer leaves: the client may start

@@ -95,6 +95,11 @@ class RemoteApiServerTest(unittest.TestCase):
         stats = self.command(cmd="stats")
         self.assertEqual((stats["in_flight"], stats["max_in_flight"]), (0, 3))
 
+    def test_a_gate_left_alone_opens_after_its_own_time_out(self):
+        self.command(cmd="script", method="*", actions=[{"kind": "echo", "gate": True, "gate_timeout": 0.2}])
+        self.assertEqual(self.proxy.m({"this": {"id": 5}}), {"this": {"id": 5}, "err": 0})
+        self.assertEqual(self.command(cmd="held", count=1, timeout=0)["held"], [])
+
 
 class ControlChannelTest(unittest.TestCase):
     def test_program_prints_its_port_and_answers_commands(self):
