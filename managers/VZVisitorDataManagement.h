@@ -74,6 +74,9 @@ public:
     void applySignInVisitorState(const std::string& text);
     void applySignInWebRecord(const std::string& text);
 
+    // The card fields a clerk can edit, from a visitor information record.
+    static void copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info);
+
     std::size_t pendingRequests() const
     {
         return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
@@ -106,7 +109,6 @@ private:
     void relistChecked(TVZVisitorRefer visitor);
     void endVisit(CVZVisitor& visitor) const;
     template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
-    static void copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
     // Starts a request; the entity deletes itself through its reply handler,
     // one whose request does not start is freed here.
