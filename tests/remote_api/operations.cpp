@@ -68,6 +68,12 @@ QJsonObject siteJson(int id, const QString& name)
             {"companyid", 0}, {"addtime", 0}, {"lantype", ""}};
 }
 
+QJsonObject companyJson(int id)
+{
+    return {{"id", id},      {"type", ""},    {"sysid", 0},    {"name", ""},        {"phone", ""},
+            {"address", ""}, {"compage", ""}, {"logourl", ""}, {"introduction", ""}};
+}
+
 bool onGuiThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -260,15 +266,7 @@ std::vector<WireCase> wireCases()
                                                              company.id = 6;
                                                              return company.checkAllService();
                                                          }),
-                     {{"this", QJsonObject{{"id", 6},
-                                           {"type", ""},
-                                           {"sysid", 0},
-                                           {"name", ""},
-                                           {"phone", ""},
-                                           {"address", ""},
-                                           {"compage", ""},
-                                           {"logourl", ""},
-                                           {"introduction", ""}}}},
+                     {{"this", companyJson(6)}},
                      {"this"}});
     cases.push_back({"service with times and a string",
                      "CVZBaseCompany__checkoutServiceInfo",
@@ -281,15 +279,7 @@ std::vector<WireCase> wireCases()
                                                              return company.checkoutServiceInfo(kToken, "S-1",
                                                                                                 service);
                                                          }),
-                     {{"this", QJsonObject{{"id", 0},
-                                           {"type", ""},
-                                           {"sysid", 0},
-                                           {"name", ""},
-                                           {"phone", ""},
-                                           {"address", ""},
-                                           {"compage", ""},
-                                           {"logourl", ""},
-                                           {"introduction", ""}}},
+                     {{"this", companyJson(0)},
                       {"tokenkey", kToken},
                       {"serial", "S-1"},
                       {"service1", QJsonObject{{"id", 0},
