@@ -64,13 +64,7 @@ public:
             ::close(m_control);
             m_control = -1;
         }
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
+        endAtEndOfInput(m_process);
     }
 
     // One control command; a failed command fails the test and returns {}.
