@@ -311,8 +311,7 @@ bool CVZVisitorDataManagement::retried(TVZPendingRequests<Entity>& pending, Enti
     if (pending.registerFailure(&entity, err) && (entity.*op)(m_module->tokenKey())) {
         return true;
     }
-    pending.remove(&entity);
-    delete &entity;
+    finish(pending, entity);
     return false;
 }
 
@@ -332,6 +331,20 @@ bool CVZVisitorDataManagement::replyAccepted(TVZPendingRequests<Entity>& pending
         return false;
     }
     return true;
+}
+
+template <class Entity>
+bool CVZVisitorDataManagement::detailAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
+                                              const char* what)
+{
+    return replyAccepted(pending, entity, err, detailSucceeded(err), what, &Entity::checkout);
+}
+
+template <class Entity>
+void CVZVisitorDataManagement::finish(TVZPendingRequests<Entity>& pending, Entity& entity)
+{
+    pending.remove(&entity);
+    delete &entity;
 }
 
 template <class Entity, class Handler>
@@ -356,8 +369,7 @@ void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& e
         return;
     }
     m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
-    m_pendingAlter.remove(&entity);
-    delete &entity;
+    finish(m_pendingAlter, entity);
 }
 
 bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
@@ -598,8 +610,7 @@ void CVZVisitorDataManagement::checkoutVisitorInfo(const SVZContactKey& key)
 
 void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
-    if (!replyAccepted(m_pendingInfo, entity, err, detailSucceeded(err), "onCheckoutVisitorInfo",
-                       &vzrpc::CVZBaseVisitorInfo::checkout)) {
+    if (!detailAccepted(m_pendingInfo, entity, err, "onCheckoutVisitorInfo")) {
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
@@ -608,8 +619,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& 
     show(visitor, entity.visitorid);
     checkoutVisitCount(key);
     m_managers->products().checkoutVisitorProduct(key);
-    m_pendingInfo.remove(&entity);
-    delete &entity;
+    finish(m_pendingInfo, entity);
 }
 
 void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
@@ -621,14 +631,12 @@ void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
 void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
                                                     std::vector<vzrpc::CVZBaseWebRecord>&)
 {
-    if (!replyAccepted(m_pendingCount, entity, err, detailSucceeded(err), "onCheckoutVisitCount",
-                       &vzrpc::CVZBaseVisitCount::checkout)) {
+    if (!detailAccepted(m_pendingCount, entity, err, "onCheckoutVisitCount")) {
         return;
     }
     applyVisitCount(entity, true);
     checkoutVisitorState(SVZContactKey(1, entity.visitorid));
-    m_pendingCount.remove(&entity);
-    delete &entity;
+    finish(m_pendingCount, entity);
 }
 
 void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
@@ -639,8 +647,7 @@ void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
 
 void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
 {
-    if (!replyAccepted(m_pendingState, entity, err, detailSucceeded(err), "onCheckoutVisitorState",
-                       &vzrpc::CVZBaseVisitorState::checkout)) {
+    if (!detailAccepted(m_pendingState, entity, err, "onCheckoutVisitorState")) {
         return;
     }
     std::unique_ptr<vzrpc::CVZBaseVisitorState> owned(&entity);

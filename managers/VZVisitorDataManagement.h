@@ -124,6 +124,11 @@ private:
     template <class Entity>
     bool replyAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err, bool succeeded,
                        const char* what, bool (Entity::*op)(std::string));
+    // A detail read's reply: code 2 reads like success, a failure is read again.
+    template <class Entity>
+    bool detailAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err, const char* what);
+    // A handled reply's entity leaves the retry list and is freed.
+    template <class Entity> static void finish(TVZPendingRequests<Entity>& pending, Entity& entity);
     template <class Entity, class Handler>
     void checkoutDetail(std::unique_ptr<Entity> entity, const char* what, Handler handler);
     template <class Entity, class Handler>
