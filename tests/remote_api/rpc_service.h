@@ -1,7 +1,9 @@
 #pragma once
 // The simulated remote API (tests/service/remote_api.py) as a child process:
 // started on a loopback port, driven by one JSON command per line on its
-// stdin, stopped at the end. Every wait has a time-out.
+// stdin, stopped at the end. Every wait has a time-out. Also the scaffolding
+// of the operation tests: calls on heap entities that their reply deletes,
+// and one runner for a table of wire cases.
 
 #include "common/VZWebSiteClerkModule.h"
 #include "vztest_json_service.h"
