@@ -3,6 +3,7 @@
 // lifetimes and the queue of the HTTP layer.
 
 #include "rpc_service.h"
+#include "vztest_http.h"
 #include "vztest_pump.h"
 
 #include "VZHttpRequestAsync.h"
@@ -80,23 +81,6 @@ bool onGuiThread()
 }
 
 const char* const kToken = "tok";
-
-// A loopback port that was free a moment ago and has no listener.
-int closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 } // namespace
 
@@ -627,7 +611,7 @@ TEST_F(RemoteOps, TransportFailuresReport5001)
     vzrpc::setServerUrl("");
     ASSERT_TRUE(site.checkout(kToken));
     // Nobody listening.
-    vzrpc::setServerUrl("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) +
+    vzrpc::setServerUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) +
                         "/cgi-bin/vzwebsiteclerkserver");
     ASSERT_TRUE(site.checkout(kToken));
     ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, 20000));
