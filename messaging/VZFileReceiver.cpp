@@ -447,15 +447,6 @@ void CVZFileReceiver::onLanComplete()
     onComplete();
 }
 
-void CVZFileReceiver::fail()
-{
-    if (isOver()) {
-        return;
-    }
-    cancel();
-    notifyCancelled();
-}
-
 void CVZFileReceiver::cancel()
 {
     setState(kEnded);

@@ -40,7 +40,7 @@ public:
     // existing file is never replaced: the first free "name (n).ext" beside
     // it is taken, and path() tells which. False when no file can be created.
     virtual bool start(const std::string& path);
-    virtual void cancel();
+    void cancel() override;
     virtual void refuse();
     virtual void reserved() {}
 
@@ -112,7 +112,6 @@ private:
     void reportProgress();
     void askForRelay();
     void closeRelay();
-    void fail();
     void discardFile();
 
     std::unique_ptr<CVZFileLanReceiver> m_lanListener;

@@ -184,7 +184,7 @@ void CVZFileSender::startRelay()
     const int size = kRelaySendBuffer;
     if (m_relayHost.empty() || m_relayPort == 0 ||
         !m_relayClient->create(0, SOCK_STREAM, CVZBaseTcpClientSocket::kAllEvents)) {
-        giveUp();
+        fail();
         return;
     }
     m_relayClient->setSockOpt(SO_SNDBUF, &size, sizeof size);
@@ -262,17 +262,8 @@ void CVZFileSender::onBlockFailed(const CVZPackage& package)
 {
     CVZFileSendPeer::onBlockFailed(package);
     if (consecutiveFailures() >= kMaxBlockFailures) {
-        giveUp();
+        fail();
     }
-}
-
-void CVZFileSender::giveUp()
-{
-    if (isOver()) {
-        return;
-    }
-    cancel();
-    notifyCancelled();
 }
 
 void CVZFileSender::sendMatchPeerRequest()
@@ -353,7 +344,7 @@ void CVZFileSender::onRelayLost()
         stopRelay();
         return;
     }
-    giveUp();
+    fail();
 }
 
 void CVZFileSender::sendProxyChunk()
@@ -389,7 +380,7 @@ void CVZFileSender::onProxyStall()
         return;
     }
     if (++m_proxyStalls > kMaxProxyStalls) {
-        giveUp();
+        fail();
         return;
     }
     for (const auto& chunk : m_proxyInFlight) {
@@ -425,7 +416,7 @@ void CVZFileSender::handleMessageResult(int code, const VZContactKey& receiver, 
     } else if (code == 3 || code == 7) {
         retryProxyChunk(bytes, length);
     } else {
-        giveUp();
+        fail();
     }
 }
 
@@ -447,7 +438,7 @@ void CVZFileSender::retryProxyChunk(const uint8_t* bytes, int length)
 {
     ++m_proxyRetries;
     if (m_proxyRetries > kMaxProxyRetries) {
-        giveUp();
+        fail();
         return;
     }
     if (m_session) {
@@ -503,7 +494,7 @@ void CVZFileSender::onLanClosed()
         closeLan();
         return;
     }
-    giveUp();
+    fail();
 }
 
 void CVZFileSender::closeLan()

@@ -43,7 +43,7 @@ public:
 
     uint64_t totalSize() const override { return getTotalSize(); }
     uint64_t doneSize() const override { return getDone(); }
-    virtual void cancel();
+    void cancel() override;
     virtual void onChunkSent(uint64_t count);
 
     void onConnected() override;
@@ -108,7 +108,6 @@ public:
 private:
     void startRelay();
     void reportProgress();
-    void giveUp();
     void onProxyStall();
 
     std::string m_tunnelPeerHost;

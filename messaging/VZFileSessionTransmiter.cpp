@@ -85,6 +85,15 @@ void CVZFileSessionTransmiter::notifyFinished()
     }
 }
 
+void CVZFileSessionTransmiter::fail()
+{
+    if (isOver()) {
+        return;
+    }
+    cancel();
+    notifyCancelled();
+}
+
 void CVZFileSessionTransmiter::closeFile()
 {
     if (m_file) {

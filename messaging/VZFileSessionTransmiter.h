@@ -35,6 +35,8 @@ public:
     int32_t wireTransferId() const { return m_wireTransferId; }
     const VZContactKey& peer() const { return m_peerKey; }
     const VZContactKey& self() const { return m_ownKey; }
+    // Ends the transfer; the peer is told.
+    virtual void cancel() = 0;
 
     // Message handler entry points.
     virtual void handleMessage(const VZContactKey& source, const uint8_t* bytes, int length) = 0;
@@ -61,6 +63,9 @@ protected:
     bool isOver() const { return state() == kSent || state() == kReceived || state() == kEnded; }
     void notifyCancelled();
     void notifyFinished();
+    // Ends a transfer still under way as failed: the peer is told, the owner
+    // hears that it was cancelled.
+    void fail();
     void closeFile();
 
     FILE* m_file = nullptr;
