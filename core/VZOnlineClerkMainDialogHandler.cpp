@@ -205,30 +205,28 @@ int CVZOnlineClerkMainDialogHandler::refreshProducts(const SVZContactKey& visito
     return 0;
 }
 
+CVZOnlineClerkMainDialogBase* CVZOnlineClerkMainDialogHandler::cardWindow(int err) const
+{
+    CVZOnlineClerkMainDialogBase* window = mainDialog();
+    if (m_module == nullptr || window == nullptr)
+        return nullptr;
+    if (err != 0 && err != 2) {
+        window->setVisitorCard(err, TVZVisitorRefer());
+        return nullptr;
+    }
+    return window;
+}
+
 void CVZOnlineClerkMainDialogHandler::onVisitorCard(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
-    CVZOnlineClerkMainDialogBase* window = mainDialog();
-    if (m_module == nullptr || window == nullptr)
+    if (cardWindow(err) == nullptr)
         return;
-    if (err != 0 && err != 2) {
-        window->setVisitorCard(err, TVZVisitorRefer());
-        return;
-    }
     TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
     visitor->setWebsiteId(record->websiteid);
-    visitor->setName(record->name);
     visitor->setMemberName(record->membername);
-    visitor->setTelephone(record->telephonenumber);
     visitor->setIdentity(record->identity);
-    visitor->setMobilePhone(record->mobilephone);
-    visitor->setFaxNumber(record->faxnumber);
-    visitor->setQq(record->qq);
-    visitor->setMsn(record->msn);
-    visitor->setEmail(record->email);
-    visitor->setAddress(record->address);
-    visitor->setCompany(record->company);
-    visitor->setRemarks(record->remarks);
+    CVZVisitorDataManagement::copyCard(*visitor, *record);
     record.reset();
 
     auto* products = new vzrpc::CVZBaseVisitorInfo; // the reply slot deletes it
@@ -243,13 +241,9 @@ void CVZOnlineClerkMainDialogHandler::onVisitorProducts(vzrpc::CVZBaseVisitorInf
                                                         std::vector<vzrpc::CVZBaseProducts>& list)
 {
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
-    CVZOnlineClerkMainDialogBase* window = mainDialog();
-    if (m_module == nullptr || window == nullptr)
+    CVZOnlineClerkMainDialogBase* window = cardWindow(err);
+    if (window == nullptr)
         return;
-    if (err != 0 && err != 2) {
-        window->setVisitorCard(err, TVZVisitorRefer());
-        return;
-    }
     TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
     if (visitor->key().id <= 0) {
         window->setVisitorCard(kCardVisitorGone, visitor);

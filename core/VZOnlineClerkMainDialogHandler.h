@@ -91,6 +91,9 @@ public:
 
 private:
     CVZOnlineClerkMainDialogBase* mainDialog() const;
+    // The window a card or product reply goes to; a failure code reaches it
+    // here and gives nullptr, as does a module or window that is gone.
+    CVZOnlineClerkMainDialogBase* cardWindow(int err) const;
 
     CVZOnlineClerkClient* m_client = nullptr;
     CVZOnlineClerkModule* m_module = nullptr;

@@ -31,6 +31,36 @@ template <class F> void forEachPhrase(const TiXmlElement& group, F&& visit)
     }
 }
 
+// The groups under `listName` with their sentences; a web site's groups and
+// sentences also name their web site, and its groups their count.
+SVZSentenceList readList(const TiXmlElement& data, const char* listName, bool personal)
+{
+    SVZSentenceList list;
+    forEachChild(data.FirstChildElement(listName), [&](const TiXmlElement& g) {
+        CVZFrequentSentenceGroup group;
+        group.setId(childNumber(g, "id"));
+        group.setName(childText(g, "name"));
+        if (!personal) {
+            group.setCount(childNumber(g, "count"));
+            group.setWebsiteId(childNumber(g, "websiteid"));
+        }
+        list.groups.push_back(group);
+        forEachPhrase(g, [&](const TiXmlElement& item) {
+            CVZFrequentSentence phrase;
+            phrase.setId(childNumber(item, "id"));
+            if (!personal) {
+                phrase.setWebsiteId(childNumber(item, "websiteid"));
+            }
+            phrase.setGroupId(childNumber(item, "groupid"));
+            phrase.setContent(childText(item, "content"));
+            phrase.setTitle(childText(item, "title"));
+            phrase.setPersonal(personal ? 1 : 0);
+            list.phrases.push_back(phrase);
+        });
+    });
+    return list;
+}
+
 } // namespace
 
 SVZApiReply readApiReply(int transferCode, int httpStatus, const std::string& body, TiXmlDocument& document)
@@ -72,47 +102,12 @@ int childNumber(const TiXmlElement& parent, const char* name)
 
 SVZSentenceList readPersonalList(const TiXmlElement& data)
 {
-    SVZSentenceList list;
-    forEachChild(data.FirstChildElement("UserFrequentPhraseGroup"), [&](const TiXmlElement& g) {
-        CVZFrequentSentenceGroup group;
-        group.setId(childNumber(g, "id"));
-        group.setName(childText(g, "name"));
-        list.groups.push_back(group);
-        forEachPhrase(g, [&](const TiXmlElement& item) {
-            CVZFrequentSentence phrase;
-            phrase.setId(childNumber(item, "id"));
-            phrase.setGroupId(childNumber(item, "groupid"));
-            phrase.setContent(childText(item, "content"));
-            phrase.setTitle(childText(item, "title"));
-            phrase.setPersonal(1);
-            list.phrases.push_back(phrase);
-        });
-    });
-    return list;
+    return readList(data, "UserFrequentPhraseGroup", true);
 }
 
 SVZSentenceList readWebsiteList(const TiXmlElement& data)
 {
-    SVZSentenceList list;
-    forEachChild(data.FirstChildElement("frequentPhraseGroup"), [&](const TiXmlElement& g) {
-        CVZFrequentSentenceGroup group;
-        group.setName(childText(g, "name"));
-        group.setCount(childNumber(g, "count"));
-        group.setId(childNumber(g, "id"));
-        group.setWebsiteId(childNumber(g, "websiteid"));
-        list.groups.push_back(group);
-        forEachPhrase(g, [&](const TiXmlElement& item) {
-            CVZFrequentSentence phrase;
-            phrase.setId(childNumber(item, "id"));
-            phrase.setWebsiteId(childNumber(item, "websiteid"));
-            phrase.setGroupId(childNumber(item, "groupid"));
-            phrase.setContent(childText(item, "content"));
-            phrase.setTitle(childText(item, "title"));
-            phrase.setPersonal(0);
-            list.phrases.push_back(phrase);
-        });
-    });
-    return list;
+    return readList(data, "frequentPhraseGroup", false);
 }
 
 bool readChangedId(const TiXmlElement& data, const char* parent, const char* child, int& id)

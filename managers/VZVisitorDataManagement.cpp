@@ -122,7 +122,7 @@ void CVZVisitorDataManagement::removeAllVisitors()
     const std::map<SVZContactKey, TVZVisitorRefer> visitors = m_visitors;
     for (const auto& entry : visitors) {
         const TVZVisitorRefer& visitor = entry.second;
-        const bool mine = visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId();
+        const bool mine = talkingWithMe(*visitor);
         visitor->setState(kStateOffline);
         if (mine) {
             m_module->ownClerk().removeChatVisitor(entry.first);
@@ -141,36 +141,49 @@ void CVZVisitorDataManagement::clear()
     m_pendingCount.forgetAll();
 }
 
-bool CVZVisitorDataManagement::checkoutVisitorList(int websiteId)
+template <class Entity, class Base, class Signal, class Handler, class... Args>
+bool CVZVisitorDataManagement::request(const char* what, std::unique_ptr<Entity> entity, Signal Base::*signal,
+                                       Handler handler, bool (Base::*op)(std::string, Args...), Args... args)
 {
     if (!m_module) {
         return false;
     }
-    m_module->writeLog(0, "call checkoutVisitorList");
-    auto* site = new vzrpc::CVZWebSite;
-    site->id = websiteId;
-    site->signal_checkOnlientVisitor.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitorList));
-    if (!site->checkOnlientVisitor(m_module->tokenKey(), 0)) {
-        delete site;
+    m_module->writeLog(0, what);
+    ((*entity).*signal).connect(m_guard.to(handler));
+    if (!((*entity).*op)(m_module->tokenKey(), args...)) {
         return false;
     }
+    entity.release(); // deletes itself through its reply handler
     return true;
 }
 
-void CVZVisitorDataManagement::fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info,
-                                            bool withChatMark) const
+bool CVZVisitorDataManagement::replyLogged(int err, const char* what) const
 {
-    visitor.setWebsiteId(info.websiteid);
-    visitor.setName(info.name);
-    visitor.setMemberName(info.membername);
-    visitor.setTelephone(info.telephonenumber);
-    visitor.setIdentity(info.identity);
-    if (withChatMark) {
-        visitor.setChatMark(chatMarkOf(info.ischat));
+    if (!m_module) {
+        return false;
     }
-    TVZWebsiteRefer site = m_managers->websites().findWebsite(info.websiteid);
-    visitor.setSiteInviteEnabled(site->inviteEnabled());
-    visitor.setSiteAutoInviteEnabled(site->autoInviteEnabled());
+    m_module->writeLog(err, what);
+    return true;
+}
+
+bool CVZVisitorDataManagement::talkingWithMe(const CVZVisitor& visitor) const
+{
+    return visitor.state() == kStateTalking && visitor.receptionClerkId() == ownClerkId();
+}
+
+bool CVZVisitorDataManagement::checkoutVisitorList(int websiteId)
+{
+    auto site = std::make_unique<vzrpc::CVZWebSite>();
+    site->id = websiteId;
+    return request(
+        "call checkoutVisitorList", std::move(site), &vzrpc::CVZBaseWebSite::signal_checkOnlientVisitor,
+        &CVZVisitorDataManagement::onCheckoutVisitorList, &vzrpc::CVZBaseWebSite::checkOnlientVisitor, 0);
+}
+
+void CVZVisitorDataManagement::copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info)
+{
+    visitor.setName(info.name);
+    visitor.setTelephone(info.telephonenumber);
     visitor.setMobilePhone(info.mobilephone);
     visitor.setFaxNumber(info.faxnumber);
     visitor.setQq(info.qq);
@@ -179,6 +192,21 @@ void CVZVisitorDataManagement::fillFromInfo(CVZVisitor& visitor, const vzrpc::CV
     visitor.setAddress(info.address);
     visitor.setCompany(info.company);
     visitor.setRemarks(info.remarks);
+}
+
+void CVZVisitorDataManagement::fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info,
+                                            bool withChatMark) const
+{
+    visitor.setWebsiteId(info.websiteid);
+    visitor.setMemberName(info.membername);
+    visitor.setIdentity(info.identity);
+    if (withChatMark) {
+        visitor.setChatMark(chatMarkOf(info.ischat));
+    }
+    TVZWebsiteRefer site = m_managers->websites().findWebsite(info.websiteid);
+    visitor.setSiteInviteEnabled(site->inviteEnabled());
+    visitor.setSiteAutoInviteEnabled(site->autoInviteEnabled());
+    copyCard(visitor, info);
     if (!m_managers->websites().isMiniWindowEnabled(info.websiteid)) {
         visitor.setCheckedFlag(0);
     }
@@ -188,10 +216,9 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
                                                      std::vector<vzrpc::CVZBaseVisitorInfo>& list)
 {
     std::unique_ptr<vzrpc::CVZBaseWebSite> owned(&site);
-    if (!m_module) {
+    if (!replyLogged(err, "onCheckoutVisitorList")) {
         return;
     }
-    m_module->writeLog(err, "onCheckoutVisitorList");
     m_managers->dataQueue().onResult(site.id, kQueueKindVisitors, err);
     if (err != 0) {
         return;
@@ -269,19 +296,12 @@ bool CVZVisitorDataManagement::changeVisitorState(const SVZContactKey& key, int 
 
 bool CVZVisitorDataManagement::alterVisitorState(const SVZContactKey& key, int state)
 {
-    if (!m_module) {
-        return false;
-    }
-    m_module->writeLog(0, "call alterVisitorState");
-    auto* entity = new vzrpc::CVZBaseVisitorState;
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitorState>();
     entity->state = state;
     entity->visitorid = key.id;
-    entity->signal_updateState.connect(m_guard.to(&CVZVisitorDataManagement::onAlterVisitorState));
-    if (!entity->updateState(m_module->tokenKey())) {
-        delete entity;
-        return false;
-    }
-    return true;
+    return request("call alterVisitorState", std::move(entity),
+                   &vzrpc::CVZBaseVisitorState::signal_updateState,
+                   &CVZVisitorDataManagement::onAlterVisitorState, &vzrpc::CVZBaseVisitorState::updateState);
 }
 
 template <class Entity>
@@ -291,8 +311,7 @@ bool CVZVisitorDataManagement::retried(TVZPendingRequests<Entity>& pending, Enti
     if (pending.registerFailure(&entity, err) && (entity.*op)(m_module->tokenKey())) {
         return true;
     }
-    pending.remove(&entity);
-    delete &entity;
+    finish(pending, entity);
     return false;
 }
 
@@ -314,19 +333,33 @@ bool CVZVisitorDataManagement::replyAccepted(TVZPendingRequests<Entity>& pending
     return true;
 }
 
+template <class Entity>
+bool CVZVisitorDataManagement::detailAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
+                                              const char* what)
+{
+    return replyAccepted(pending, entity, err, detailSucceeded(err), what, &Entity::checkout);
+}
+
+template <class Entity>
+void CVZVisitorDataManagement::finish(TVZPendingRequests<Entity>& pending, Entity& entity)
+{
+    pending.remove(&entity);
+    delete &entity;
+}
+
+template <class Entity, class Handler>
+void CVZVisitorDataManagement::checkoutDetail(std::unique_ptr<Entity> entity, const char* what,
+                                              Handler handler)
+{
+    request(what, std::move(entity), &Entity::signal_checkout, handler, &Entity::checkout);
+}
+
 template <class Entity, class Handler>
 void CVZVisitorDataManagement::checkoutDetail(int visitorId, const char* what, Handler handler)
 {
-    if (!m_module) {
-        return;
-    }
-    m_module->writeLog(0, what);
-    auto* entity = new Entity; // deletes itself through its reply handler
+    auto entity = std::make_unique<Entity>();
     entity->visitorid = visitorId;
-    entity->signal_checkout.connect(m_guard.to(handler));
-    if (!entity->checkout(m_module->tokenKey())) {
-        delete entity;
-    }
+    checkoutDetail(std::move(entity), what, handler);
 }
 
 void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
@@ -336,8 +369,7 @@ void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& e
         return;
     }
     m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
-    m_pendingAlter.remove(&entity);
-    delete &entity;
+    finish(m_pendingAlter, entity);
 }
 
 bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
@@ -350,7 +382,7 @@ bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
         return false;
     }
     TVZVisitorRefer visitor = it->second;
-    if (visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId()) {
+    if (talkingWithMe(*visitor)) {
         return false;
     }
     m_module->ownClerk().addChatVisitor(key);
@@ -383,6 +415,11 @@ void CVZVisitorDataManagement::inviteVisitor(const SVZContactKey& key)
             m_module->writeLog(-1, "invitation not sent: not signed in");
         }
     }
+    openChat(key);
+}
+
+void CVZVisitorDataManagement::openChat(const SVZContactKey& key)
+{
     if (!m_managers->chatting().isTalking(key)) {
         m_managers->chatting().addTalkingVisitor(key, 0);
     }
@@ -402,16 +439,13 @@ void CVZVisitorDataManagement::directChatVisitor(const SVZContactKey& key)
     if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
         return;
     }
-    if (visitor->state() == kStateTalking && visitor->receptionClerkId() == ownClerkId()) {
+    if (talkingWithMe(*visitor)) {
         return;
     }
     visitor->setDirectChatFlag(1);
     m_managers->ui().updateVisitor(visitor);
     checkoutDirectChatting(key);
-    if (!m_managers->chatting().isTalking(key)) {
-        m_managers->chatting().addTalkingVisitor(key, 0);
-    }
-    m_managers->chatting().setCurrentChat(key);
+    openChat(key);
 }
 
 void CVZVisitorDataManagement::checkoutDirectChatting(const SVZContactKey& key)
@@ -420,14 +454,12 @@ void CVZVisitorDataManagement::checkoutDirectChatting(const SVZContactKey& key)
         return;
     }
     m_module->clerkTimers().startDirectUpdate(key);
-    m_module->writeLog(0, "call checkoutDirectChatting");
-    auto* entity = new vzrpc::CVZBaseVisitCount;
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitCount>();
     entity->visitorid = key.id;
     entity->recepclerkid = ownClerkId();
-    entity->signal_DirectChatting.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutDirectChatting));
-    if (!entity->DirectChatting(m_module->tokenKey())) {
-        delete entity;
-    }
+    request("call checkoutDirectChatting", std::move(entity),
+            &vzrpc::CVZBaseVisitCount::signal_DirectChatting,
+            &CVZVisitorDataManagement::onCheckoutDirectChatting, &vzrpc::CVZBaseVisitCount::DirectChatting);
 }
 
 void CVZVisitorDataManagement::onCheckoutDirectChatting(vzrpc::CVZBaseVisitCount& entity, int& err,
@@ -491,24 +523,21 @@ void CVZVisitorDataManagement::alterVisitorPurposeIdentity(const SVZContactKey& 
     }
     visitor->setIdentity(kIdentityPurpose);
     m_managers->ui().updateVisitor(visitor);
-    m_module->writeLog(0, "call alterVisitorPurposeIdentity");
-    auto* entity = new vzrpc::CVZBaseVisitorInfo;
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitorInfo>();
     entity->visitorid = key.id;
     entity->websiteid = visitor->websiteId();
     entity->identity = kIdentityPurpose;
-    entity->signal_AlterIdentity.connect(m_guard.to(&CVZVisitorDataManagement::onAlterVisitorInfo));
-    if (!entity->AlterIdentity(m_module->tokenKey())) {
-        delete entity;
-    }
+    request("call alterVisitorPurposeIdentity", std::move(entity),
+            &vzrpc::CVZBaseVisitorInfo::signal_AlterIdentity, &CVZVisitorDataManagement::onAlterVisitorInfo,
+            &vzrpc::CVZBaseVisitorInfo::AlterIdentity);
 }
 
 void CVZVisitorDataManagement::onAlterVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> owned(&entity);
-    if (!m_module) {
+    if (!replyLogged(err, "onAlterVisitorInfo")) {
         return;
     }
-    m_module->writeLog(err, "onAlterVisitorInfo");
     if (err == 0) {
         m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
     }
@@ -525,44 +554,31 @@ void CVZVisitorDataManagement::modifyVisitorCard(const SVZContactKey& key, std::
         return;
     }
     TVZVisitorRefer visitor = it->second;
-    visitor->setName(name);
-    visitor->setTelephone(telephone);
-    visitor->setMobilePhone(mobilePhone);
-    visitor->setFaxNumber(fax);
-    visitor->setQq(qq);
-    visitor->setMsn(msn);
-    visitor->setEmail(email);
-    visitor->setAddress(address);
-    visitor->setCompany(company);
-    visitor->setRemarks(remarks);
-    m_managers->ui().updateVisitor(visitor);
-    m_module->writeLog(0, "call modifyVisitorCard");
-    auto* entity = new vzrpc::CVZBaseVisitorInfo;
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitorInfo>();
     entity->visitorid = key.id;
     entity->websiteid = visitor->websiteId();
-    entity->name = name;
-    entity->telephonenumber = telephone;
-    entity->mobilephone = mobilePhone;
-    entity->faxnumber = fax;
-    entity->qq = qq;
-    entity->msn = msn;
-    entity->email = email;
-    entity->address = address;
-    entity->company = company;
-    entity->remarks = remarks;
-    entity->signal_Alter.connect(m_guard.to(&CVZVisitorDataManagement::onModifyVisitorCardInfo));
-    if (!entity->Alter(m_module->tokenKey())) {
-        delete entity;
-    }
+    entity->name = std::move(name);
+    entity->telephonenumber = std::move(telephone);
+    entity->mobilephone = std::move(mobilePhone);
+    entity->faxnumber = std::move(fax);
+    entity->qq = std::move(qq);
+    entity->msn = std::move(msn);
+    entity->email = std::move(email);
+    entity->address = std::move(address);
+    entity->company = std::move(company);
+    entity->remarks = std::move(remarks);
+    copyCard(*visitor, *entity);
+    m_managers->ui().updateVisitor(visitor);
+    request("call modifyVisitorCard", std::move(entity), &vzrpc::CVZBaseVisitorInfo::signal_Alter,
+            &CVZVisitorDataManagement::onModifyVisitorCardInfo, &vzrpc::CVZBaseVisitorInfo::Alter);
 }
 
 void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> owned(&entity);
-    if (!m_module) {
+    if (!replyLogged(err, "onModifyVisitorCardInfo")) {
         return;
     }
-    m_module->writeLog(err, "onModifyVisitorCardInfo");
     const SVZContactKey key(1, entity.visitorid);
     if (err != 0) {
         if (m_module->mainDialog()) {
@@ -594,8 +610,7 @@ void CVZVisitorDataManagement::checkoutVisitorInfo(const SVZContactKey& key)
 
 void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
-    if (!replyAccepted(m_pendingInfo, entity, err, detailSucceeded(err), "onCheckoutVisitorInfo",
-                       &vzrpc::CVZBaseVisitorInfo::checkout)) {
+    if (!detailAccepted(m_pendingInfo, entity, err, "onCheckoutVisitorInfo")) {
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
@@ -604,8 +619,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& 
     show(visitor, entity.visitorid);
     checkoutVisitCount(key);
     m_managers->products().checkoutVisitorProduct(key);
-    m_pendingInfo.remove(&entity);
-    delete &entity;
+    finish(m_pendingInfo, entity);
 }
 
 void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
@@ -617,22 +631,12 @@ void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)
 void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
                                                     std::vector<vzrpc::CVZBaseWebRecord>&)
 {
-    if (!replyAccepted(m_pendingCount, entity, err, detailSucceeded(err), "onCheckoutVisitCount",
-                       &vzrpc::CVZBaseVisitCount::checkout)) {
+    if (!detailAccepted(m_pendingCount, entity, err, "onCheckoutVisitCount")) {
         return;
     }
-    const SVZContactKey key(1, entity.visitorid);
-    TVZVisitorRefer visitor = findVisitor(key);
-    applyVisitCount(*visitor, entity, true);
-    if (visitor->key().kind == -1) {
-        show(visitor, entity.visitorid);
-    } else {
-        takeReceptionClerk(visitor, entity.recepclerkid, true);
-    }
-    visitor->setReceptionClerkId(entity.recepclerkid);
-    checkoutVisitorState(key);
-    m_pendingCount.remove(&entity);
-    delete &entity;
+    applyVisitCount(entity, true);
+    checkoutVisitorState(SVZContactKey(1, entity.visitorid));
+    finish(m_pendingCount, entity);
 }
 
 void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
@@ -643,8 +647,7 @@ void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
 
 void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
 {
-    if (!replyAccepted(m_pendingState, entity, err, detailSucceeded(err), "onCheckoutVisitorState",
-                       &vzrpc::CVZBaseVisitorState::checkout)) {
+    if (!detailAccepted(m_pendingState, entity, err, "onCheckoutVisitorState")) {
         return;
     }
     std::unique_ptr<vzrpc::CVZBaseVisitorState> owned(&entity);
@@ -674,15 +677,9 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
         m_module->ownClerk().removeChatVisitor(key);
     }
     visitor->setState(state);
-    if (visitor->stateChecked() && state != kStateOffline) {
-        m_managers->ui().addVisitor(visitor);
-    }
-    visitor->setStateChecked(false);
+    relistChecked(visitor);
     if (state == kStateOffline) {
-        visitor->setPageTitle(std::string());
-        visitor->setOnlineTime(0);
-        visitor->setOutTime(m_module->serverTime());
-        visitor->setRefuseCount(0);
+        endVisit(*visitor);
         if (m_managers->chatting().isCurrentChat(key) && m_module->mainDialog()) {
             m_module->mainDialog()->onVisitorStateRefreshed(key);
         }
@@ -695,37 +692,38 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
     }
 }
 
+void CVZVisitorDataManagement::relistChecked(TVZVisitorRefer visitor)
+{
+    if (visitor->stateChecked() && visitor->state() != kStateOffline) {
+        m_managers->ui().addVisitor(visitor);
+    }
+    visitor->setStateChecked(false);
+}
+
+void CVZVisitorDataManagement::endVisit(CVZVisitor& visitor) const
+{
+    visitor.setPageTitle(std::string());
+    visitor.setOnlineTime(0);
+    visitor.setOutTime(m_module->serverTime());
+    visitor.setRefuseCount(0);
+}
+
 void CVZVisitorDataManagement::checkoutVisitRecord(int visitorId, int recordId)
 {
-    if (!m_module) {
-        return;
-    }
-    m_module->writeLog(0, "call checkoutVisitRecord");
-    auto* entity = new vzrpc::CVZBaseWebRecord;
+    auto entity = std::make_unique<vzrpc::CVZBaseWebRecord>();
     entity->visitorid = visitorId;
     entity->id = recordId;
-    entity->signal_checkout.connect(m_guard.to(&CVZVisitorDataManagement::onCheckoutVisitRecord));
-    if (!entity->checkout(m_module->tokenKey())) {
-        delete entity;
-    }
+    checkoutDetail(std::move(entity), "call checkoutVisitRecord",
+                   &CVZVisitorDataManagement::onCheckoutVisitRecord);
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err)
 {
     std::unique_ptr<vzrpc::CVZBaseWebRecord> owned(&entity);
-    if (!m_module) {
+    if (!replyLogged(err, "onCheckoutVisitRecord") || err != 0) {
         return;
     }
-    m_module->writeLog(err, "onCheckoutVisitRecord");
-    if (err != 0) {
-        return;
-    }
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, entity.visitorid));
-    visitor->setVisitRecordId(entity.keywordusercount);
-    visitor->setPageTitle(entity.webname.empty() ? entity.weburl : entity.webname);
-    visitor->setPageUrl(entity.weburl);
-    visitor->setOnlineTime(entity.inserttime);
-    show(visitor, entity.visitorid);
+    TVZVisitorRefer visitor = applyWebRecord(entity);
     if (visitor->hasVisitRecord()) {
         visitor->setHasVisitRecord(false);
         if (!visitor->visitRecordLoaded()) {
@@ -735,22 +733,39 @@ void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& en
     }
 }
 
-void CVZVisitorDataManagement::applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count,
-                                               bool withPageUrl) const
+TVZVisitorRefer CVZVisitorDataManagement::applyWebRecord(const vzrpc::CVZBaseWebRecord& record)
 {
-    visitor.setChatTimes(count.comtimes);
-    visitor.setVisitTimes(count.vistimes);
-    visitor.setInTime(count.intime);
-    visitor.setOnlineTime(count.intime);
-    visitor.setVisitorIp(count.visitorip);
-    visitor.setArea(count.area1);
-    visitor.setReferrer(count.referece);
-    visitor.setKeyword(count.keyword);
-    visitor.setPageTitle(count.pagename.empty() ? count.visitpage : count.pagename);
-    if (withPageUrl) {
-        visitor.setPageUrl(count.visitpage);
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
+    visitor->setVisitRecordId(record.keywordusercount);
+    visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
+    visitor->setPageUrl(record.weburl);
+    visitor->setOnlineTime(record.inserttime);
+    show(visitor, record.visitorid);
+    return visitor;
+}
+
+void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& count, bool fromReply)
+{
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
+    visitor->setChatTimes(count.comtimes);
+    visitor->setVisitTimes(count.vistimes);
+    visitor->setInTime(count.intime);
+    visitor->setOnlineTime(count.intime);
+    visitor->setVisitorIp(count.visitorip);
+    visitor->setArea(count.area1);
+    visitor->setReferrer(count.referece);
+    visitor->setKeyword(count.keyword);
+    visitor->setPageTitle(count.pagename.empty() ? count.visitpage : count.pagename);
+    if (fromReply) {
+        visitor->setPageUrl(count.visitpage);
     }
-    visitor.setLastClerkId(count.recepclerkid);
+    visitor->setLastClerkId(count.recepclerkid);
+    if (visitor->key().kind == -1) {
+        show(visitor, count.visitorid);
+    } else {
+        takeReceptionClerk(visitor, count.recepclerkid, fromReply);
+    }
+    visitor->setReceptionClerkId(count.recepclerkid);
 }
 
 // A known visitor's serving clerk from its visit count: the colleague's name,
@@ -822,14 +837,7 @@ void CVZVisitorDataManagement::applySignInVisitCount(const std::string& text)
     if (!m_module || !decode(text, count, "visit count")) {
         return;
     }
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
-    applyVisitCount(*visitor, count, false);
-    if (visitor->key().kind == -1) {
-        show(visitor, count.visitorid);
-    } else {
-        takeReceptionClerk(visitor, count.recepclerkid, false);
-    }
-    visitor->setReceptionClerkId(count.recepclerkid);
+    applyVisitCount(count, false);
 }
 
 void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
@@ -853,18 +861,12 @@ void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
         show(visitor, entity.visitorid);
         return;
     }
-    if (visitor->stateChecked() && state != kStateOffline) {
-        m_managers->ui().addVisitor(visitor);
-    }
-    visitor->setStateChecked(false);
+    relistChecked(visitor);
     if (state != kStateOffline) {
         m_managers->ui().updateVisitor(visitor);
         return;
     }
-    visitor->setPageTitle(std::string());
-    visitor->setOnlineTime(0);
-    visitor->setOutTime(m_module->serverTime());
-    visitor->setRefuseCount(0);
+    endVisit(*visitor);
     removeVisitor(visitor);
 }
 
@@ -874,11 +876,5 @@ void CVZVisitorDataManagement::applySignInWebRecord(const std::string& text)
     if (!m_module || !decode(text, record, "visited page")) {
         return;
     }
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
-    visitor->setVisitRecordId(record.keywordusercount);
-    visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
-    visitor->setOnlineTime(record.inserttime);
-    visitor->setPageUrl(record.weburl);
-    show(visitor, record.visitorid);
-    visitor->setHasVisitRecord(false);
+    applyWebRecord(record)->setHasVisitRecord(false);
 }

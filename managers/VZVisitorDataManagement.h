@@ -14,6 +14,7 @@
 #include "VZRemoteCall.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vzrpc {
@@ -73,6 +74,9 @@ public:
     void applySignInVisitorState(const std::string& text);
     void applySignInWebRecord(const std::string& text);
 
+    // The card fields a clerk can edit, from a visitor information record.
+    static void copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info);
+
     std::size_t pendingRequests() const
     {
         return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
@@ -95,10 +99,24 @@ private:
     void storeNew(TVZVisitorRefer visitor);
     void show(TVZVisitorRefer visitor, int visitorId);
     int ownClerkId() const;
-    void applyVisitCount(CVZVisitor& visitor, const vzrpc::CVZBaseVisitCount& count, bool withPageUrl) const;
+    bool talkingWithMe(const CVZVisitor& visitor) const;
+    void openChat(const SVZContactKey& key);
+    // A visit count from a reply (with the page's address) or from a sign-in.
+    void applyVisitCount(const vzrpc::CVZBaseVisitCount& count, bool fromReply);
+    TVZVisitorRefer applyWebRecord(const vzrpc::CVZBaseWebRecord& record);
     void takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId, bool fromReply);
+    // After a state read: a visitor whose conversation ended is listed again.
+    void relistChecked(TVZVisitorRefer visitor);
+    void endVisit(CVZVisitor& visitor) const;
     template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
+    // Starts a request; the entity deletes itself through its reply handler,
+    // one whose request does not start is freed here.
+    template <class Entity, class Base, class Signal, class Handler, class... Args>
+    bool request(const char* what, std::unique_ptr<Entity> entity, Signal Base::*signal, Handler handler,
+                 bool (Base::*op)(std::string, Args...), Args... args);
+    // The log line of a reply that nothing retries; false once the module is gone.
+    bool replyLogged(int err, const char* what) const;
     template <class Entity>
     bool retried(TVZPendingRequests<Entity>& pending, Entity& entity, int err,
                  bool (Entity::*op)(std::string));
@@ -106,6 +124,13 @@ private:
     template <class Entity>
     bool replyAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err, bool succeeded,
                        const char* what, bool (Entity::*op)(std::string));
+    // A detail read's reply: code 2 reads like success, a failure is read again.
+    template <class Entity>
+    bool detailAccepted(TVZPendingRequests<Entity>& pending, Entity& entity, int err, const char* what);
+    // A handled reply's entity leaves the retry list and is freed.
+    template <class Entity> static void finish(TVZPendingRequests<Entity>& pending, Entity& entity);
+    template <class Entity, class Handler>
+    void checkoutDetail(std::unique_ptr<Entity> entity, const char* what, Handler handler);
     template <class Entity, class Handler>
     void checkoutDetail(int visitorId, const char* what, Handler handler);
 

@@ -13,16 +13,7 @@ namespace {
 int32_t g_receiverId = -1;
 uint16_t g_nextLanPort = 9009;
 
-constexpr long kAllEvents = vzplat::FD_READ | vzplat::FD_WRITE | vzplat::FD_OOB | vzplat::FD_ACCEPT |
-                            vzplat::FD_CONNECT | vzplat::FD_CLOSE;
-
 } // namespace
-
-void CVZFileReceiverMessageDispatchClientHandler::onMessage(const VZContactKey& sender, bool, int, bool,
-                                                            const uint8_t* bytes, int length)
-{
-    m_owner->handleMessage(sender, bytes, length);
-}
 
 uint16_t CVZFileReceiver::nextLanPort()
 {
@@ -49,16 +40,9 @@ CVZFileReceiver::CVZFileReceiver()
 
 CVZFileReceiver::~CVZFileReceiver()
 {
-    if (m_registry && m_handlerRegistered) {
-        m_registry->removeHandler(&m_handler);
-    }
     m_relayClient.reset();
     m_lanConnection.reset();
     m_lanListener.reset();
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
 }
 
 void CVZFileReceiver::initFromSendFile(const CVZCMDSendFile& command)
@@ -75,29 +59,8 @@ void CVZFileReceiver::initFromSendFile(const CVZCMDSendFile& command)
 
 void CVZFileReceiver::setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry)
 {
-    if (m_registry && m_handlerRegistered) {
-        m_registry->removeHandler(&m_handler);
-        m_handlerRegistered = false;
-    }
-    m_session = session;
-    m_registry = registry;
+    CVZFileSessionTransmiter::setSession(session, registry);
     registerHandler();
-}
-
-void CVZFileReceiver::registerHandler()
-{
-    if (m_registry && !m_handlerRegistered) {
-        m_registry->addHandler(&m_handler);
-        m_handlerRegistered = true;
-    }
-}
-
-bool CVZFileReceiver::sendCommand(const std::vector<uint8_t>& bytes)
-{
-    if (!m_session || bytes.empty()) {
-        return false;
-    }
-    return m_session->sendMessageTo(m_peerKey, 1, false, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 std::string CVZFileReceiver::localAddress()
@@ -128,10 +91,7 @@ bool CVZFileReceiver::start(const std::string& path)
     if (path.empty()) {
         return false;
     }
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    closeFile();
     // Created new, never replacing a file: the first free "name (n).ext".
     SVZFreeFile target = createFreeFileAt(path);
     if (!target.file) {
@@ -148,7 +108,7 @@ bool CVZFileReceiver::start(const std::string& path)
     uint16_t port = g_nextLanPort;
     bool created = false;
     for (int attempt = 0; attempt < kLanPortAttempts; ++attempt) {
-        if (m_lanListener->create(port, SOCK_STREAM, kAllEvents)) {
+        if (m_lanListener->create(port, SOCK_STREAM, CVZBaseTcpClientSocket::kAllEvents)) {
             created = true;
             break;
         }
@@ -161,9 +121,7 @@ bool CVZFileReceiver::start(const std::string& path)
 
     registerHandler();
     CVZCMDLanTransfer lan;
-    lan.setFrom(m_ownKey);
-    lan.setTo(m_peerKey);
-    lan.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    address(lan);
     lan.setLanAvailable(listening);
     lan.setHost(localAddress());
     lan.setPort(m_lanPort);
@@ -196,9 +154,7 @@ void CVZFileReceiver::onLanWait()
 void CVZFileReceiver::sendAnswer(bool accepted, const std::string& host, uint16_t port)
 {
     CVZCMDReceiveFile answer;
-    answer.setFrom(m_ownKey);
-    answer.setTo(m_peerKey);
-    answer.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    address(answer);
     answer.setAccepted(accepted);
     answer.setHost(host);
     answer.setPort(port);
@@ -222,7 +178,7 @@ void CVZFileReceiver::onRegistered()
 void CVZFileReceiver::onError()
 {
     std::printf("CVZFileReceiver::onError: \nLast Error: %d\n\n", getError());
-    if (getError() == 0 || previousState() != kRegistering || state() == kEnded || state() == kReceived) {
+    if (getError() == 0 || previousState() != kRegistering || isOver()) {
         return;
     }
     m_dataStarted = true;
@@ -263,13 +219,10 @@ void CVZFileReceiver::dataStarted()
 
 void CVZFileReceiver::handleMessage(const VZContactKey& source, const uint8_t* bytes, int length)
 {
-    if (source != m_peerKey || !bytes || length <= 0) {
+    if (!isPeerFrame(source, bytes, length)) {
         return;
     }
     const CVZUserCommand frame(bytes, length);
-    if (!frame.isParsed() || frame.to() != m_ownKey || frame.from() != m_peerKey) {
-        return;
-    }
     const uint32_t transferId = static_cast<uint32_t>(m_wireTransferId);
     if (frame.hasTag(CVZCMDFileProxy::kTag)) {
         const CVZCMDFileProxy chunk(bytes, length);
@@ -297,7 +250,7 @@ void CVZFileReceiver::handleMessage(const VZContactKey& source, const uint8_t* b
 
 void CVZFileReceiver::onProxyChunk(uint64_t offset, const uint8_t* bytes, uint32_t length)
 {
-    if (state() == kEnded || state() == kReceived || !m_file) {
+    if (isOver() || !m_file) {
         return;
     }
     dataStarted();
@@ -307,7 +260,7 @@ void CVZFileReceiver::onProxyChunk(uint64_t offset, const uint8_t* bytes, uint32
 bool CVZFileReceiver::onBlock(const std::string& host, uint16_t port, const CVZPackage& request,
                               CVZPackage& reply)
 {
-    if (state() == kEnded || state() == kReceived || !m_file) {
+    if (isOver() || !m_file) {
         return false;
     }
     return CVZFileReceivePeer::onBlock(host, port, request, reply);
@@ -315,7 +268,7 @@ bool CVZFileReceiver::onBlock(const std::string& host, uint16_t port, const CVZP
 
 void CVZFileReceiver::connectRelay(int32_t senderRelayId)
 {
-    if (m_relayClient || state() == kEnded || state() == kReceived) {
+    if (m_relayClient || isOver()) {
         return;
     }
     m_senderRelayId = senderRelayId;
@@ -324,7 +277,7 @@ void CVZFileReceiver::connectRelay(int32_t senderRelayId)
     m_relayClient->setExpectedPeer(senderRelayId);
     const int size = kRelayReceiveBuffer;
     if (m_relayHost.empty() || m_relayPort <= 0 || m_relayPort > 65535 ||
-        !m_relayClient->create(0, SOCK_STREAM, kAllEvents)) {
+        !m_relayClient->create(0, SOCK_STREAM, CVZBaseTcpClientSocket::kAllEvents)) {
         fail();
         return;
     }
@@ -338,10 +291,8 @@ void CVZFileReceiver::sendMatchPeerResponse()
         return;
     }
     CVZCMDMatchPeerResponse response;
-    response.setFrom(m_ownKey);
-    response.setTo(m_peerKey);
+    address(response);
     response.setConnectionId(static_cast<uint32_t>(m_relayClient->getConnectionId()));
-    response.setTransferId(static_cast<uint32_t>(m_wireTransferId));
     sendCommand(response.encoded());
     if (getTotalSize() == 0) {
         // The relay delivers no empty frame: an empty file is complete once paired.
@@ -353,7 +304,7 @@ void CVZFileReceiver::sendMatchPeerResponse()
 
 void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
 {
-    if (state() == kEnded || state() == kReceived || !m_file || length < 0) {
+    if (isOver() || !m_file || length < 0) {
         return;
     }
     dataStarted();
@@ -375,7 +326,7 @@ void CVZFileReceiver::onRelayData(const uint8_t* bytes, int length)
 
 void CVZFileReceiver::onRelayLost()
 {
-    if (state() == kReceived || state() == kEnded) {
+    if (isOver()) {
         closeRelay();
         return;
     }
@@ -408,7 +359,7 @@ int CVZFileReceiver::writeBlock(uint64_t offset, int length, const uint8_t* data
 
 void CVZFileReceiver::onWriteFailed()
 {
-    if (state() == kReceived || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     discardFile();
@@ -420,8 +371,7 @@ void CVZFileReceiver::discardFile()
     m_lanConnection->setFile(nullptr);
     if (m_file) {
         removeCreatedFile(m_file, m_filePath);
-        std::fclose(m_file);
-        m_file = nullptr;
+        closeFile();
     }
 }
 
@@ -433,7 +383,7 @@ void CVZFileReceiver::onProgress(uint64_t)
 
 void CVZFileReceiver::onComplete()
 {
-    if (state() == kReceived || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     if (m_file) {
@@ -442,16 +392,13 @@ void CVZFileReceiver::onComplete()
             onWriteFailed();
             return;
         }
-        std::fclose(m_file);
-        m_file = nullptr;
+        closeFile();
     }
     setState(kReceived);
     m_idleTimer.stop();
     m_lanWaitTimer.stop();
     m_lanListener->close();
-    if (m_events) {
-        m_events->onTransmitFinished(&m_peerKey, id());
-    }
+    notifyFinished();
 }
 
 void CVZFileReceiver::onLanAccepted()
@@ -484,7 +431,7 @@ void CVZFileReceiver::onLanClosed()
 {
     if (m_lanDone) {
         onLanComplete();
-    } else if (state() != kReceived && state() != kEnded) {
+    } else if (!isOver()) {
         // The sender went away before the whole file was through.
         fail();
     }
@@ -493,22 +440,11 @@ void CVZFileReceiver::onLanClosed()
 void CVZFileReceiver::onLanComplete()
 {
     m_lanCloseTimer.stop();
-    if (state() == kReceived || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     m_lanConnection->close();
     onComplete();
-}
-
-void CVZFileReceiver::fail()
-{
-    if (state() == kReceived || state() == kEnded) {
-        return;
-    }
-    cancel();
-    if (m_events) {
-        m_events->onTransmitCancelled(&m_peerKey, id());
-    }
 }
 
 void CVZFileReceiver::cancel()
@@ -518,11 +454,7 @@ void CVZFileReceiver::cancel()
     if (!m_session) {
         return;
     }
-    CVZCMDFileCancel command;
-    command.setFrom(m_ownKey);
-    command.setTo(m_peerKey);
-    command.setTransferId(static_cast<uint32_t>(m_wireTransferId));
-    sendCommand(command.encoded());
+    sendCancel();
     // The sockets and the file close a moment later, without holding up the thread.
     m_closeTimer.start(kCancelCloseMs);
 }
@@ -539,13 +471,11 @@ void CVZFileReceiver::refuse()
 
 void CVZFileReceiver::onCancelledByPeer()
 {
-    if (state() == kEnded || state() == kReceived) {
+    if (isOver()) {
         return;
     }
     setState(kEnded);
-    if (m_events) {
-        m_events->onTransmitCancelled(&m_peerKey, id());
-    }
+    notifyCancelled();
     closeRelay();
     closeAll();
 }
@@ -558,8 +488,5 @@ void CVZFileReceiver::closeAll()
     m_lanCloseTimer.stop();
     m_lanListener->close();
     m_lanConnection->close();
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    closeFile();
 }

@@ -8,9 +8,7 @@
 
 #include "VZFileLan.h"
 #include "VZFilePeer.h"
-#include "VZFileSender.h"
-#include "VZFileTransmiter.h"
-#include "VZMessageDispatch.h"
+#include "VZFileSessionTransmiter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,21 +16,9 @@
 #include <string>
 
 class CVZCMDSendFile;
-class CVZFileReceiver;
 class CVZFileReceiverTcpClient;
 
-class CVZFileReceiverMessageDispatchClientHandler : public CVZMessageDispatchClientDefaultHandler
-{
-public:
-    explicit CVZFileReceiverMessageDispatchClientHandler(CVZFileReceiver* owner) : m_owner(owner) {}
-    void onMessage(const VZContactKey& sender, bool receiptWanted, int value, bool flag, const uint8_t* bytes,
-                   int length) override;
-
-private:
-    CVZFileReceiver* m_owner; // not owned: the receiver owns this handler
-};
-
-class CVZFileReceiver : public CVZFileTransmiter, public CVZFileReceivePeer
+class CVZFileReceiver : public CVZFileSessionTransmiter, public CVZFileReceivePeer
 {
 public:
     static constexpr unsigned kLanWaitMs = 1000;
@@ -54,7 +40,7 @@ public:
     // existing file is never replaced: the first free "name (n).ext" beside
     // it is taken, and path() tells which. False when no file can be created.
     virtual bool start(const std::string& path);
-    virtual void cancel();
+    void cancel() override;
     virtual void refuse();
     virtual void reserved() {}
 
@@ -73,18 +59,11 @@ public:
     // The offered name becomes the path reduced to a bare file name (empty
     // when the name is not usable); the caller picks the folder.
     void initFromSendFile(const CVZCMDSendFile& command);
-    void setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry);
-    template <class S> void setSession(S* session) { setSession(session, session); }
-    IVZMessageDispatch* session() const { return m_session; }
-    void setEvents(IVZFileTransmitEvents* events) { m_events = events; }
-    IVZFileTransmitEvents* events() const { return m_events; }
-    void setRelayHost(const std::string& host) { m_relayHost = host; }
-    const std::string& relayHost() const { return m_relayHost; }
+    using CVZFileSessionTransmiter::setSession;
+    // The receiver listens at once: chunks and a cancel may come before it starts.
+    void setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry) override;
     void setRelayPort(int32_t port) { m_relayPort = port; }
     int32_t relayPort() const { return m_relayPort; }
-    int32_t wireTransferId() const { return m_wireTransferId; }
-    const VZContactKey& peer() const { return m_peerKey; }
-    const VZContactKey& self() const { return m_ownKey; }
     uint16_t lanPort() const { return m_lanPort; }
     bool isLanConnected() const { return m_lanConnected; }
     uint64_t lanSize() const { return m_lanSize; }
@@ -117,8 +96,7 @@ public:
     void sendMatchPeerResponse();
     void onRelayLost();
 
-    // Message handler entry point.
-    void handleMessage(const VZContactKey& source, const uint8_t* bytes, int length);
+    void handleMessage(const VZContactKey& source, const uint8_t* bytes, int length) override;
     void onProxyChunk(uint64_t offset, const uint8_t* bytes, uint32_t length);
     void connectRelay(int32_t senderRelayId);
     void onCancelledByPeer();
@@ -128,38 +106,25 @@ public:
     void onLanWait();
 
 private:
-    bool sendCommand(const std::vector<uint8_t>& bytes);
     // The "RECVFILE" answer; an empty host and port 0 name no tunnel address.
     void sendAnswer(bool accepted, const std::string& host = std::string(), uint16_t port = 0);
-    void registerHandler();
     void dataStarted();
     void reportProgress();
     void askForRelay();
     void closeRelay();
-    void fail();
     void discardFile();
 
     std::unique_ptr<CVZFileLanReceiver> m_lanListener;
     std::unique_ptr<CVZFileLanReceiver> m_lanConnection;
-    FILE* m_file = nullptr;
     std::string m_filePath; // where m_file was created
     uint64_t m_lanSize = 0;
     bool m_lanConnected = false;
-    IVZFileTransmitEvents* m_events = nullptr;        // not owned
-    IVZMessageDispatch* m_session = nullptr;          // not owned
-    IVZMessageDispatchRegistry* m_registry = nullptr; // not owned
     std::unique_ptr<CVZFileReceiverTcpClient> m_relayClient;
-    CVZFileReceiverMessageDispatchClientHandler m_handler{this};
     int32_t m_senderRelayId = 0;
-    int32_t m_wireTransferId = 0;
     uint16_t m_lanPort = 0;
     bool m_dataStarted = false;
     int32_t m_relayPort = 0;
-    std::string m_relayHost;
     std::string m_localAddress;
-    VZContactKey m_peerKey;
-    VZContactKey m_ownKey;
-    bool m_handlerRegistered = false;
     bool m_lanDone = false;
     // The LAN wait, the delayed close after cancel, the wait for the LAN
     // sender to close, and the deletion of objects closed from their own

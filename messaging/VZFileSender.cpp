@@ -12,27 +12,12 @@ namespace {
 
 int32_t g_senderId = 1;
 
-constexpr long kAllEvents = vzplat::FD_READ | vzplat::FD_WRITE | vzplat::FD_OOB | vzplat::FD_ACCEPT |
-                            vzplat::FD_CONNECT | vzplat::FD_CLOSE;
-
 bool isServerEdition100()
 {
     return CVZGlobalConfig::serverEdition() == 100;
 }
 
 } // namespace
-
-void CVZFileSenderMessageDispatchHandler::onMessage(const VZContactKey& sender, bool, int, bool,
-                                                    const uint8_t* bytes, int length)
-{
-    m_owner->handleMessage(sender, bytes, length);
-}
-
-void CVZFileSenderMessageDispatchHandler::onMessageResult(int code, const VZContactKey& receiver, bool, bool,
-                                                          const uint8_t* bytes, int length)
-{
-    m_owner->handleMessageResult(code, receiver, bytes, length);
-}
 
 CVZFileSender::CVZFileSender() : m_proxyStallTimer([this] { onProxyStall(); }, false)
 {
@@ -42,34 +27,14 @@ CVZFileSender::CVZFileSender() : m_proxyStallTimer([this] { onProxyStall(); }, f
 
 CVZFileSender::~CVZFileSender()
 {
-    if (m_registry && m_handlerRegistered) {
-        m_registry->removeHandler(&m_handler);
-    }
     m_relayTimer.stop();
     m_relayClient.reset();
     m_lanSender.reset();
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-}
-
-void CVZFileSender::setSession(IVZMessageDispatch* session, IVZMessageDispatchRegistry* registry)
-{
-    if (m_registry && m_handlerRegistered) {
-        m_registry->removeHandler(&m_handler);
-        m_handlerRegistered = false;
-    }
-    m_session = session;
-    m_registry = registry;
 }
 
 bool CVZFileSender::open(const std::string& path)
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    closeFile();
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) {
         return false;
@@ -88,10 +53,7 @@ bool CVZFileSender::open(const std::string& path)
 bool CVZFileSender::openWide(const std::wstring& path)
 {
     m_widePath = path;
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    closeFile();
     const std::string narrow = QString::fromStdWString(path).toStdString();
     m_file = std::fopen(narrow.c_str(), "rb");
     if (!m_file) {
@@ -106,14 +68,6 @@ bool CVZFileSender::openWide(const std::wstring& path)
     return true;
 }
 
-bool CVZFileSender::sendCommand(const std::vector<uint8_t>& bytes)
-{
-    if (!m_session || bytes.empty()) {
-        return false;
-    }
-    return m_session->sendMessageTo(m_peerKey, 1, false, bytes.data(), static_cast<int>(bytes.size()));
-}
-
 bool CVZFileSender::offer()
 {
     setState(kOffered);
@@ -125,10 +79,7 @@ bool CVZFileSender::offer()
     command.setTo(m_peerKey);
     command.setFileName(fileName());
     command.setFileSize(getTotalSize());
-    if (m_registry && !m_handlerRegistered) {
-        m_registry->addHandler(&m_handler);
-        m_handlerRegistered = true;
-    }
+    registerHandler();
     const std::vector<uint8_t> bytes = command.encoded();
     if (bytes.empty()) {
         return false;
@@ -140,13 +91,10 @@ bool CVZFileSender::offer()
 
 void CVZFileSender::handleMessage(const VZContactKey& source, const uint8_t* bytes, int length)
 {
-    if (source != m_peerKey || !bytes || length <= 0) {
+    if (!isPeerFrame(source, bytes, length)) {
         return;
     }
     const CVZUserCommand frame(bytes, length);
-    if (!frame.isParsed() || frame.to() != m_ownKey || frame.from() != m_peerKey) {
-        return;
-    }
     const uint32_t transferId = static_cast<uint32_t>(m_wireTransferId);
     if (frame.hasTag(CVZCMDReceiveFile::kTag)) {
         const CVZCMDReceiveFile answer(bytes, length);
@@ -155,15 +103,12 @@ void CVZFileSender::handleMessage(const VZContactKey& source, const uint8_t* byt
         }
         if (answer.isAccepted()) {
             onReceiveFile(answer.host(), answer.port());
-        } else if (state() != kSent && state() != kEnded) {
+        } else if (!isOver()) {
             pause();
             setState(kEnded);
             stopRelay();
             closeLan();
-            if (m_file) {
-                std::fclose(m_file);
-                m_file = nullptr;
-            }
+            closeFile();
             if (m_events) {
                 m_events->onTransmitRefused(&m_peerKey, id());
             }
@@ -228,7 +173,7 @@ void CVZFileSender::onReceiveFile(const std::string& host, uint16_t port)
 
 void CVZFileSender::startRelay()
 {
-    if (m_relayClient || state() == kSent || state() == kEnded) {
+    if (m_relayClient || isOver()) {
         return;
     }
     setPaused(false);
@@ -237,8 +182,9 @@ void CVZFileSender::startRelay()
     reportProgress();
     m_relayClient = std::make_unique<CVZFileSenderTcpClient>(this);
     const int size = kRelaySendBuffer;
-    if (m_relayHost.empty() || m_relayPort == 0 || !m_relayClient->create(0, SOCK_STREAM, kAllEvents)) {
-        giveUp();
+    if (m_relayHost.empty() || m_relayPort == 0 ||
+        !m_relayClient->create(0, SOCK_STREAM, CVZBaseTcpClientSocket::kAllEvents)) {
+        fail();
         return;
     }
     m_relayClient->setSockOpt(SO_SNDBUF, &size, sizeof size);
@@ -254,7 +200,7 @@ void CVZFileSender::onRegistered()
 
 void CVZFileSender::onConnected()
 {
-    if (state() == kSent || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     start();
@@ -267,7 +213,7 @@ void CVZFileSender::onError()
 {
     // Any failure before the peer was reached leaves the relay as the way on;
     // failures of a connected tunnel are counted per block instead.
-    if (previousState() == kConnected || state() == kSent || state() == kEnded) {
+    if (previousState() == kConnected || isOver()) {
         return;
     }
     if (m_events) {
@@ -301,38 +247,22 @@ void CVZFileSender::onChunkSent(uint64_t count)
 
 void CVZFileSender::onComplete()
 {
-    if (state() == kSent || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     pause();
     setState(kSent);
     m_proxyInFlight.clear();
     m_proxyStallTimer.stop();
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (m_events) {
-        m_events->onTransmitFinished(&m_peerKey, id());
-    }
+    closeFile();
+    notifyFinished();
 }
 
 void CVZFileSender::onBlockFailed(const CVZPackage& package)
 {
     CVZFileSendPeer::onBlockFailed(package);
     if (consecutiveFailures() >= kMaxBlockFailures) {
-        giveUp();
-    }
-}
-
-void CVZFileSender::giveUp()
-{
-    if (state() == kSent || state() == kEnded) {
-        return;
-    }
-    cancel();
-    if (m_events) {
-        m_events->onTransmitCancelled(&m_peerKey, id());
+        fail();
     }
 }
 
@@ -342,10 +272,8 @@ void CVZFileSender::sendMatchPeerRequest()
         return;
     }
     CVZCMDMatchPeerRequest request;
-    request.setFrom(m_ownKey);
-    request.setTo(m_peerKey);
+    address(request);
     request.setConnectionId(static_cast<uint32_t>(m_relayClient->getConnectionId()));
-    request.setTransferId(static_cast<uint32_t>(m_wireTransferId));
     sendCommand(request.encoded());
 }
 
@@ -416,7 +344,7 @@ void CVZFileSender::onRelayLost()
         stopRelay();
         return;
     }
-    giveUp();
+    fail();
 }
 
 void CVZFileSender::sendProxyChunk()
@@ -433,9 +361,7 @@ void CVZFileSender::sendProxyChunk()
         return;
     }
     CVZCMDFileProxy command;
-    command.setFrom(m_ownKey);
-    command.setTo(m_peerKey);
-    command.setTransferId(static_cast<uint32_t>(m_wireTransferId));
+    address(command);
     command.setOffset(static_cast<int64_t>(getNextOffset()));
     command.setData(chunk.data(), count);
     std::vector<uint8_t> bytes = command.encoded();
@@ -449,12 +375,12 @@ void CVZFileSender::sendProxyChunk()
 
 void CVZFileSender::onProxyStall()
 {
-    if (m_proxyInFlight.empty() || state() == kSent || state() == kEnded) {
+    if (m_proxyInFlight.empty() || isOver()) {
         m_proxyStallTimer.stop();
         return;
     }
     if (++m_proxyStalls > kMaxProxyStalls) {
-        giveUp();
+        fail();
         return;
     }
     for (const auto& chunk : m_proxyInFlight) {
@@ -469,8 +395,7 @@ void CVZFileSender::handleMessageResult(int code, const VZContactKey& receiver, 
         return;
     }
     const CVZCMDFileProxy chunk(bytes, length);
-    if (!chunk.isParsed() || chunk.transferId() != static_cast<uint32_t>(m_wireTransferId) ||
-        state() == kEnded || state() == kSent) {
+    if (!chunk.isParsed() || chunk.transferId() != static_cast<uint32_t>(m_wireTransferId) || isOver()) {
         return;
     }
     const auto inFlight = m_proxyInFlight.find(static_cast<uint64_t>(chunk.offset()));
@@ -491,7 +416,7 @@ void CVZFileSender::handleMessageResult(int code, const VZContactKey& receiver, 
     } else if (code == 3 || code == 7) {
         retryProxyChunk(bytes, length);
     } else {
-        giveUp();
+        fail();
     }
 }
 
@@ -513,7 +438,7 @@ void CVZFileSender::retryProxyChunk(const uint8_t* bytes, int length)
 {
     ++m_proxyRetries;
     if (m_proxyRetries > kMaxProxyRetries) {
-        giveUp();
+        fail();
         return;
     }
     if (m_session) {
@@ -523,7 +448,7 @@ void CVZFileSender::retryProxyChunk(const uint8_t* bytes, int length)
 
 void CVZFileSender::startLan(const std::string& host, uint16_t port)
 {
-    if (m_lanSender || state() == kSent || state() == kEnded) {
+    if (m_lanSender || isOver()) {
         return;
     }
     m_lanSender = std::make_unique<CVZFileLanSender>();
@@ -536,7 +461,7 @@ void CVZFileSender::startLan(const std::string& host, uint16_t port)
 
 void CVZFileSender::onLanConnected()
 {
-    if (state() == kSent || state() == kEnded) {
+    if (isOver()) {
         return;
     }
     setStartTime(nowSeconds());
@@ -565,11 +490,11 @@ void CVZFileSender::onLanFailed()
 
 void CVZFileSender::onLanClosed()
 {
-    if (state() == kSent || state() == kEnded) {
+    if (isOver()) {
         closeLan();
         return;
     }
-    giveUp();
+    fail();
 }
 
 void CVZFileSender::closeLan()
@@ -592,11 +517,7 @@ void CVZFileSender::cancel()
     stopRelay();
     closeLan();
     if (m_session) {
-        CVZCMDFileCancel command;
-        command.setFrom(m_ownKey);
-        command.setTo(m_peerKey);
-        command.setTransferId(static_cast<uint32_t>(m_wireTransferId));
-        sendCommand(command.encoded());
+        sendCancel();
     }
 }
 
@@ -609,9 +530,7 @@ void CVZFileSender::onCancelledByPeer()
     m_proxyInFlight.clear();
     m_proxyStallTimer.stop();
     setState(kEnded);
-    if (m_events) {
-        m_events->onTransmitCancelled(&m_peerKey, id());
-    }
+    notifyCancelled();
     stopRelay();
     closeLan();
 }

@@ -532,18 +532,11 @@ def gen_all_operations_test(entities: List[Entity]) -> str:
         for op in e.operations:
             keys = (["tokenkey"] if op.token else []) + [p.key for p in op.params]
             key_list = ", ".join(f'"{k}"' for k in keys)
-            slot_args = [f"vzrpc::{e.base}&"]
-            for v in op.reply:
-                t = v.cpp_type()
-                if v.kind in ("object", "list"):
-                    t = t.replace(class_name(v.entity), "vzrpc::" + class_name(v.entity))
-                slot_args.append(f"{t}& err" if v.key == "err" else f"{t}&")
+            err_at = [v.key for v in op.reply].index("err")
             args = (['"tok"'] if op.token else []) + [sample_argument(p) for p in op.params]
-            out.append(f'    cases.push_back({{"{e.base}__{op.name}", {{{key_list}}}, [](std::function<void(int)> done) {{\n')
-            out.append(f"        auto* entity = new vzrpc::{e.derived};\n")
-            out.append(f"        entity->signal_{op.name}.connect([entity, done]({', '.join(slot_args)}) {{\n")
-            out.append("            delete entity;\n            done(err);\n        });\n")
-            out.append(f"        return entity->{op.name}({', '.join(args)});\n    }}}});\n")
+            out.append(f'    cases.push_back({{"{e.base}__{op.name}", {{{key_list}}},\n')
+            out.append(f"        vztest::heapCallWithErr<vzrpc::{e.derived}, {err_at}>(&vzrpc::{e.base}::signal_{op.name},\n")
+            out.append(f"            [](vzrpc::{e.derived}& entity) {{ return entity.{op.name}({', '.join(args)}); }})}});\n")
     out.append("    return cases;\n}\n\n} // namespace\n\n")
     total = sum(len(e.operations) for e in entities)
     out.append("TEST(RemoteApiOperations, EveryOperationReachesTheServerAndReportsOnce)\n{\n")

@@ -25,19 +25,24 @@ inline bool httpPoolSettled(int timeoutMs = 60000)
         timeoutMs);
 }
 
-// A port on which nothing listens (bound, never listening, then closed): a
-// transfer to it fails, but only once the event loop runs.
+// A loopback port on which nothing listens (bound, never listening, then
+// closed): a transfer to it fails, but only once the event loop runs. 0 when
+// no port could be had.
 inline int unusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
     ::close(fd);
-    return ntohs(addr.sin_port);
+    return port;
 }
 
 } // namespace vztest

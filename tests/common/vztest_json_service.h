@@ -51,11 +51,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.write("{\"cmd\": \"quit\"}\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
+        endAtEndOfInput(m_process);
     }
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 // Starting a helper QProcess that prints one line when it is ready: the wait
 // is generous (a loaded machine may take many seconds to start Python) and a
-// child that never gets there fails the test with what it printed.
+// child that never gets there fails the test with what it printed. Ending
+// such a child when it stops at the end of its input.
 
 #include "vztest_child.h"
 
@@ -53,6 +54,19 @@ inline QByteArray startLine(QProcess& process, const std::string& what)
     ADD_FAILURE() << what << " did not start within " << kStartTimeoutMs / 1000
                   << " s: " << describe(process);
     return QByteArray();
+}
+
+// Ends a child that stops at the end of its input: closes that, waits, and
+// kills it when it does not end within waitMs.
+inline void endAtEndOfInput(QProcess& process, int waitMs = 3000)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished(waitMs);
+    }
 }
 
 } // namespace vztest

@@ -15,13 +15,13 @@
 #include "VZSocketApi.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "vztest_message_server.h"
 #include "vztest_pump.h"
 
 #include <arpa/inet.h>
@@ -39,8 +39,7 @@
 
 namespace moduletest {
 
-// Generous: the Python children start on a loaded machine.
-constexpr int kStartMs = 60000;
+// How long a step may take.
 constexpr int kWaitMs = 20000;
 
 // The demo clerk's user id in the simulated service.
@@ -120,69 +119,14 @@ private:
 
 // `python3 -m service.message_server` on one loopback host, with its JSON
 // control socket.
-class MessageServer
+class MessageServer : public vztest::MessageServerProcess
 {
 public:
     bool start(const std::string& host, uint16_t udpPort)
     {
-        m_process.setWorkingDirectory(QStringLiteral(KWZKF_SOURCE_DIR "/tests"));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        m_process.setProcessEnvironment(env);
-        const QString python = QFileInfo("/usr/bin/python3").isExecutable() ? "/usr/bin/python3" : "python3";
-        m_process.start(python, {"-m", "service.message_server", "--host", QString::fromStdString(host),
-                                 "--port", QString::number(udpPort), "--exit-on-eof"});
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        QList<QByteArray> lines;
-        while (lines.size() < 2) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(kStartMs))
-                return false;
-            while (m_process.canReadLine())
-                lines.push_back(m_process.readLine().trimmed());
-        }
-        port = static_cast<uint16_t>(lines[0].toUInt());
-        controlPort = static_cast<uint16_t>(lines[1].split(' ').value(1).toUInt());
         this->host = host;
-        return port != 0 && controlPort != 0 && connectControl();
-    }
-
-    ~MessageServer()
-    {
-        if (m_control >= 0)
-            ::close(m_control);
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
-    }
-
-    QJsonObject call(const QString& command, QJsonObject args = {})
-    {
-        args.insert("cmd", command);
-        const QByteArray line = QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n";
-        if (!vzplat::sendAllRaw(m_control, line.constData(), static_cast<size_t>(line.size()))) {
-            ADD_FAILURE() << "control socket write failed";
-            return {};
-        }
-        QByteArray answer;
-        while (!answer.endsWith('\n')) {
-            char buffer[65536];
-            const ssize_t n = ::recv(m_control, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                ADD_FAILURE() << "control socket closed during " << command.toStdString();
-                return {};
-            }
-            answer.append(buffer, static_cast<int>(n));
-        }
-        const QJsonObject reply = QJsonDocument::fromJson(answer).object();
-        if (!reply.value("ok").toBool())
-            ADD_FAILURE() << command.toStdString() << ": " << reply.value("error").toString().toStdString();
-        return reply;
+        return MessageServerProcess::start(
+            {"--host", QString::fromStdString(host), "--port", QString::number(udpPort)}, host);
     }
 
     // How the server answers sign-ins and pulses from now on.
@@ -214,24 +158,6 @@ public:
     QJsonArray received(int type) { return call("received", {{"type", type}}).value("items").toArray(); }
 
     std::string host;
-    uint16_t port = 0;
-    uint16_t controlPort = 0;
-
-private:
-    bool connectControl()
-    {
-        m_control = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(controlPort);
-        ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-        timeval timeout{20, 0};
-        ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        return ::connect(m_control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-
-    QProcess m_process;
-    int m_control = -1;
 };
 
 // The controller as the module sees it; records every call.

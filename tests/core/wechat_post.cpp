@@ -11,9 +11,9 @@
 #include "VZOnlineClerkModule.h"
 
 #include "clerk_module_env.h"
-#include "vztest_child.h"
 #include "vztest_http.h"
 #include "vztest_pump.h"
+#include "vztest_web_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,12 +23,6 @@
 #include <cstdarg>
 
 namespace {
-
-class ControlRequest : public CVZHttpRequest
-{
-public:
-    void onComplete(int, CVZHttpResponse) override {}
-};
 
 // A main window that keeps the tip lines.
 class TipWindow : public moduletest::RecordingMainDialog
@@ -47,9 +41,7 @@ class WechatPost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_web.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/web_services.py"}));
-        m_port = std::atoi(m_web.startLine("the web services").c_str());
-        ASSERT_GT(m_port, 0);
+        ASSERT_TRUE(m_web.start());
         ASSERT_TRUE(home.loadServerXml({{"KefuModuleURL", base() + "/index.php"}}));
         CVZUserInfo user;
         user.setKey(0, 5001);
@@ -65,7 +57,7 @@ protected:
         vzcore::setApiSigningKey(std::string());
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base() const { return m_web.url(""); }
 
     static TVZVisitorRefer wechatVisitor(int id)
     {
@@ -81,14 +73,13 @@ protected:
 
     QJsonArray posts() const
     {
-        ControlRequest request;
+        vztest::ControlRequest request;
         request.setUrl(base() + "/control/wechat_posts");
         EXPECT_EQ(request.perform(), 0);
         return QJsonDocument::fromJson(QByteArray::fromStdString(request.body())).array();
     }
 
-    vztest::ChildProcess m_web;
-    int m_port = 0;
+    vztest::WebServices m_web;
     moduletest::ConfigHome home;
     TipWindow window;
     std::unique_ptr<CVZOnlineClerkModule> module;

@@ -8,6 +8,7 @@
 #include "vztest_http.h"
 #include "vztest_pump.h"
 #include "vztest_shared_server.h"
+#include "vztest_web_services.h"
 
 #include <gtest/gtest.h>
 
@@ -23,42 +24,8 @@
 
 namespace servicetest {
 
-// A synchronous GET for the control endpoints, on the calling thread.
-class ControlRequest : public CVZHttpRequest
-{
-public:
-    void onComplete(int, CVZHttpResponse) override {}
-};
-
-class WebServices
-{
-public:
-    bool start()
-    {
-        if (!m_child.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/web_services.py"}))
-            return false;
-        m_port = std::atoi(m_child.startLine("the web services").c_str());
-        return m_port > 0;
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    std::string api(const std::string& action) const { return url("/index.php?c=ApiClient&a=" + action); }
-    // Body of a control call ("fault?mode=500" ...).
-    std::string control(const std::string& what) const
-    {
-        ControlRequest request;
-        request.setUrl(url("/control/" + what));
-        return request.perform() == 0 ? request.body() : std::string();
-    }
-
-private:
-    vztest::ChildProcess m_child;
-    int m_port = 0;
-};
-
 using vztest::unusedPort;
+using vztest::WebServices;
 
 // Runs the event loop until every transfer of the pool has ended.
 inline bool waitForPool(int timeoutMs = 20000)

@@ -176,7 +176,7 @@ TEST_F(UserCentreClient, LoginRepliesThatSucceedAnyway)
 
 TEST_F(UserCentreClient, UnreachableServiceIsATransferFailure)
 {
-    client->setServerUrl("http://127.0.0.1:" + std::to_string(uctest::closedPort()) + "/api/api.action.php");
+    client->setServerUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/api/api.action.php");
     uctest::UserEvent e = runOne([&] { client->login("clerk1", "secret", 1); });
     EXPECT_EQ(e.code, VZUC_TRANSFER_FAILED);
     EXPECT_EQ(e.message, kUnknownError);

@@ -268,7 +268,7 @@ TEST_F(UserCentreModules, OpenModuleReadsThePlainReply)
     }
 
     e = runOne(
-        [&] { client.openModule("http://127.0.0.1:" + std::to_string(uctest::closedPort()) + "/kf"); });
+        [&] { client.openModule("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/kf"); });
     EXPECT_EQ(e.code, VZUC_TRANSFER_FAILED);
 }
 

@@ -5,6 +5,7 @@
 
 #include "VZModuleManagementClient.h"
 #include "VZUserManagementClient.h"
+#include "vztest_http.h"
 #include "vztest_json_service.h"
 #include "vztest_pump.h"
 #include "vztest_shared_server.h"
@@ -77,22 +78,6 @@ inline std::string paramValue(const QJsonObject& request, const std::string& nam
 inline std::string paramRaw(const QJsonObject& request, const std::string& name)
 {
     return param(request, name).value("raw").toString().toStdString();
-}
-
-// A loopback port with nobody listening.
-inline int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
 }
 
 struct UserEvent

@@ -144,7 +144,7 @@ TEST_F(UserCentreUpload, ReplyCodesForBothEvents)
 
 TEST_F(UserCentreUpload, UnreachableServiceAndCancel)
 {
-    client.setServerUrl("http://127.0.0.1:" + std::to_string(uctest::closedPort()) + "/api/api.action.php");
+    client.setServerUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/api/api.action.php");
     EXPECT_EQ(upload(File, "f.txt", "text", nullptr).code, VZUC_TRANSFER_FAILED);
 
     client.setServerUrl(s_server->apiUrl());

@@ -10,7 +10,7 @@
 #include "VZFrequentSentenceManagement.h"
 #include "VZHttpRequest.h"
 #include "VZMD5.h"
-#include "vztest_child.h"
+#include "vztest_web_services.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,37 +28,7 @@ constexpr int kWaitMs = 60000;
 constexpr int kUserId = 900; // FakeModule's user
 constexpr const char* kKey = "5e0a1c7b93d4";
 
-class ControlRequest : public CVZHttpRequest
-{
-public:
-    void onComplete(int, CVZHttpResponse) override {}
-};
-
-class WebServices
-{
-public:
-    bool start()
-    {
-        if (!m_child.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/web_services.py"}))
-            return false;
-        m_port = std::atoi(m_child.startLine("the web services").c_str());
-        return m_port > 0;
-    }
-    std::string api(const std::string& query) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/index.php?c=ApiClient&" + query;
-    }
-    std::string control(const std::string& what) const
-    {
-        ControlRequest request;
-        request.setUrl("http://127.0.0.1:" + std::to_string(m_port) + "/control/" + what);
-        return request.perform() == 0 ? request.body() : std::string();
-    }
-
-private:
-    vztest::ChildProcess m_child;
-    int m_port = 0;
-};
+using vztest::WebServices;
 
 // The module's addresses as the clerk module signs them, with a key the test
 // may change.
@@ -72,13 +42,13 @@ public:
         const int now = int(std::time(nullptr));
         const std::string signature = CVZMD5::hex(std::to_string(userKey().id) + std::to_string(companyId()) +
                                                   key + std::to_string(now));
-        return service->api("a=userFrequentPhrase&userid=" + std::to_string(userKey().id) +
+        return service->api("userFrequentPhrase&userid=" + std::to_string(userKey().id) +
                             "&companyid=" + std::to_string(companyId()) + "&time=" + std::to_string(now) +
                             "&signature=" + signature + "&act=" + act);
     }
     std::string websitePhraseUrl(int websiteId) const override
     {
-        return service->api("a=getFrequentPhrase&cfgid=1&companyid=77&webid=" + std::to_string(websiteId));
+        return service->api("getFrequentPhrase&cfgid=1&companyid=77&webid=" + std::to_string(websiteId));
     }
 };
 

@@ -9,13 +9,13 @@
 #include "VZSocketApi.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "vztest_message_server.h"
 #include "vztest_process.h"
 #include "vztest_pump.h"
 
@@ -41,74 +41,11 @@ inline uint16_t localPort(CVZMessageDispatchClient& session)
     return session.getSockName(&address, &length) ? ntohs(address.sin_port) : 0;
 }
 
-// The server: `python3 -m service.message_server` run from tests/, stopped
-// with the test binary (it also ends when its standard input closes).
-class ServerProcess
+// The server on a free loopback port.
+class ServerProcess : public vztest::MessageServerProcess
 {
 public:
-    bool start()
-    {
-        m_process.setWorkingDirectory(QStringLiteral(KWZKF_SOURCE_DIR "/tests"));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        m_process.setProcessEnvironment(env);
-        const QString python = QFileInfo("/usr/bin/python3").isExecutable() ? "/usr/bin/python3" : "python3";
-        m_process.start(python, {"-m", "service.message_server", "--port", "0", "--exit-on-eof"});
-        const QByteArray first = vztest::startLine(m_process, "the message server");
-        const QByteArray second =
-            first.isEmpty() ? QByteArray() : vztest::startLine(m_process, "its control port");
-        if (second.isEmpty()) {
-            return false;
-        }
-        const QList<QByteArray> lines{first, second};
-        port = static_cast<uint16_t>(lines[0].toUInt());
-        controlPort = static_cast<uint16_t>(lines[1].split(' ').value(1).toUInt());
-        return port != 0 && controlPort != 0 && connectControl();
-    }
-
-    void stop()
-    {
-        if (m_control >= 0) {
-            ::close(m_control);
-            m_control = -1;
-        }
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
-    }
-
-    ~ServerProcess() { stop(); }
-
-    // One control command; a failed command fails the test and returns {}.
-    QJsonObject call(const QString& command, QJsonObject args = {})
-    {
-        args.insert("cmd", command);
-        const QByteArray line = QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n";
-        if (!vzplat::sendAllRaw(m_control, line.constData(), static_cast<size_t>(line.size()))) {
-            ADD_FAILURE() << "control socket write failed";
-            return {};
-        }
-        QByteArray answer;
-        while (!answer.endsWith('\n')) {
-            char buffer[65536];
-            const ssize_t n = ::recv(m_control, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                ADD_FAILURE() << "control socket closed or timed out during " << command.toStdString();
-                return {};
-            }
-            answer.append(buffer, static_cast<int>(n));
-        }
-        const QJsonObject reply = QJsonDocument::fromJson(answer).object();
-        if (!reply.value("ok").toBool()) {
-            ADD_FAILURE() << command.toStdString() << ": " << reply.value("error").toString().toStdString();
-        }
-        return reply;
-    }
+    bool start() { return MessageServerProcess::start({"--port", "0"}); }
 
     // Requests the server received, optionally of one type.
     QJsonArray received(int type = -1)
@@ -126,29 +63,7 @@ public:
     }
 
     // Waits for nothing: asleep, with no datagram waiting on its UDP port.
-    bool idle() const
-    {
-        return vztest::asleep(static_cast<pid_t>(m_process.processId())) && vztest::udpQueueEmpty(port);
-    }
-
-    uint16_t port = 0;
-    uint16_t controlPort = 0;
-
-private:
-    bool connectControl()
-    {
-        m_control = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(controlPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{vztest::kStartTimeoutMs / 1000, 0}; // a loaded machine may answer late
-        ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        return ::connect(m_control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-
-    QProcess m_process;
-    int m_control = -1;
+    bool idle() const { return vztest::asleep(pid()) && vztest::udpQueueEmpty(port); }
 };
 
 inline QJsonArray key(int kind, int id)

@@ -69,2816 +69,1616 @@ struct OperationCase
 std::vector<OperationCase> operationCases()
 {
     std::vector<OperationCase> cases;
-    cases.push_back({"CVZBaseWebSite__reName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_reName.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->reName("tok");
-                     }});
-    cases.push_back({"CVZBaseWebSite__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseWebSite__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseWebSite__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseWebSite__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseWebSite__checkwithouttokenkey", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkwithouttokenkey.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkwithouttokenkey();
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__bulksAddClerk", {"tokenkey", "ClerkList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_bulksAddClerk.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulksAddClerk("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-         }});
-    cases.push_back({"CVZBaseWebSite__clearWebSiteClerk", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_clearWebSiteClerk.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->clearWebSiteClerk("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__bulksDeleteClerk", {"tokenkey", "ClerkList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_bulksDeleteClerk.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulksDeleteClerk("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-         }});
+    cases.push_back({"CVZBaseWebSite__reName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_reName,
+                         [](vzrpc::CVZWebSite& entity) { return entity.reName("tok"); })});
+    cases.push_back({"CVZBaseWebSite__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_Add,
+                         [](vzrpc::CVZWebSite& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseWebSite__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_Delete,
+                         [](vzrpc::CVZWebSite& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseWebSite__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_Alter,
+                         [](vzrpc::CVZWebSite& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkout,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkwithouttokenkey",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkwithouttokenkey,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkwithouttokenkey(); })});
+    cases.push_back({"CVZBaseWebSite__bulksAddClerk",
+                     {"tokenkey", "ClerkList"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_bulksAddClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.bulksAddClerk("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                         })});
+    cases.push_back({"CVZBaseWebSite__clearWebSiteClerk",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_clearWebSiteClerk,
+                         [](vzrpc::CVZWebSite& entity) { return entity.clearWebSiteClerk("tok"); })});
+    cases.push_back({"CVZBaseWebSite__bulksDeleteClerk",
+                     {"tokenkey", "ClerkList"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_bulksDeleteClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.bulksDeleteClerk("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                         })});
     cases.push_back({"CVZBaseWebSite__LinkFrequentPhrase",
                      {"tokenkey", "FrequentPhrase"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkFrequentPhrase.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkFrequentPhrase("tok", vzrpc::CVZBaseFrequentPhrase());
-                     }});
-    cases.push_back({"CVZBaseWebSite__checkpageFrePhraseList",
-                     {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageFrePhraseList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseFrequentPhrase>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageFrePhraseList("tok", 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkFrequentPhrase, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkFrequentPhrase("tok", vzrpc::CVZBaseFrequentPhrase());
+                         })});
     cases.push_back(
-        {"CVZBaseWebSite__checkoutFrePhraseList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutFrePhraseList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                std::vector<vzrpc::CVZBaseFrequentPhrase>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutFrePhraseList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkFreFileGroup", {"tokenkey", "FreFileGroup"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkFreFileGroup.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseFreFileGroup&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkFreFileGroup("tok", vzrpc::CVZBaseFreFileGroup());
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutFreFileGroup", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutFreFileGroup.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseFreFileGroup>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutFreFileGroup("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkFrequentFile", {"tokenkey", "FrequentFile"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkFrequentFile.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseFreFileInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkFrequentFile("tok", vzrpc::CVZBaseFreFileInfo());
-         }});
+        {"CVZBaseWebSite__checkpageFrePhraseList",
+         {"tokenkey", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+             &vzrpc::CVZBaseWebSite::signal_checkpageFrePhraseList,
+             [](vzrpc::CVZWebSite& entity) { return entity.checkpageFrePhraseList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseWebSite__checkoutFrePhraseList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutFrePhraseList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutFrePhraseList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkFreFileGroup",
+                     {"tokenkey", "FreFileGroup"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkFreFileGroup, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkFreFileGroup("tok", vzrpc::CVZBaseFreFileGroup());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutFreFileGroup",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutFreFileGroup,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutFreFileGroup("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkFrequentFile",
+                     {"tokenkey", "FrequentFile"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkFrequentFile, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkFrequentFile("tok", vzrpc::CVZBaseFreFileInfo());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkpageFreFileList",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageFreFileList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseFreFileInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageFreFileList("tok", 7, 7);
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutFreFileList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutFreFileList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseFreFileInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutFreFileList("tok");
-         }});
-    cases.push_back({"CVZBaseWebSite__LinkClerk", {"tokenkey", "Clerk"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkClerk.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseClerkInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkClerk("tok", vzrpc::CVZBaseClerkInfo());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkpageFreFileList, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkpageFreFileList("tok", 7, 7);
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutFreFileList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutFreFileList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutFreFileList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkClerk",
+                     {"tokenkey", "Clerk"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkClerk("tok", vzrpc::CVZBaseClerkInfo());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkpageClerkList",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageClerkList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageClerkList("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseWebSite__checkoutClerkList", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutClerkList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&,
-                                            std::vector<vzrpc::CVZBaseClerkState>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutClerkList("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkClerkGroup", {"tokenkey", "ClerkGroup"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkClerkGroup.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutClerkGroupList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutClerkGroupList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                std::vector<vzrpc::CVZBaseClerkGroupInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutClerkGroupList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkClerkGroupInfoList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkClerkGroupInfoList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseClerkGroupInfo>&,
-                                std::vector<vzrpc::CVZBaseClerkGroupMemBerInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkClerkGroupInfoList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkGroupShowMemNumList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkGroupShowMemNumList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseClerkGroupInfo>&,
-                                std::vector<vzrpc::CVZBaseGroupShowMemInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkGroupShowMemNumList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkQuestionNumList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkQuestionNumList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseQuestionNum>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkQuestionNumList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkVisitor", {"tokenkey", "Visitor"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkVisitor.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitorInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkVisitor("tok", vzrpc::CVZBaseVisitorInfo());
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkpageClerkList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkpageClerkList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseWebSite__checkoutClerkList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutClerkList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutClerkList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkClerkGroup",
+                     {"tokenkey", "ClerkGroup"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkClerkGroup, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutClerkGroupList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutClerkGroupList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutClerkGroupList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkClerkGroupInfoList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkClerkGroupInfoList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkClerkGroupInfoList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkGroupShowMemNumList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkGroupShowMemNumList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkGroupShowMemNumList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkQuestionNumList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkQuestionNumList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkQuestionNumList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkVisitor",
+                     {"tokenkey", "Visitor"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkVisitor, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkVisitor("tok", vzrpc::CVZBaseVisitorInfo());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkpageVisitorList",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageVisitorList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseVisitorInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageVisitorList("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseWebSite__checkpageVisitorInfoCountList",
-                     {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageVisitorInfoCountList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseVisitorInfoCount>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageVisitorInfoCountList("tok", 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkpageVisitorList, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkpageVisitorList("tok", 7, 7);
+                         })});
     cases.push_back(
-        {"CVZBaseWebSite__checkoutVisitorList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutVisitorList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseVisitorInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutVisitorList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkOnlientVisitor", {"tokenkey", "err"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkOnlientVisitor.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseVisitorInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkOnlientVisitor("tok", 7);
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkChatRecord", {"tokenkey", "ChatRecord"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkChatRecord.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseChatRecord&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkChatRecord("tok", vzrpc::CVZBaseChatRecord());
-         }});
+        {"CVZBaseWebSite__checkpageVisitorInfoCountList",
+         {"tokenkey", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+             &vzrpc::CVZBaseWebSite::signal_checkpageVisitorInfoCountList,
+             [](vzrpc::CVZWebSite& entity) { return entity.checkpageVisitorInfoCountList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseWebSite__checkoutVisitorList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutVisitorList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutVisitorList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__checkOnlientVisitor",
+                     {"tokenkey", "err"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkOnlientVisitor,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkOnlientVisitor("tok", 7); })});
+    cases.push_back({"CVZBaseWebSite__LinkChatRecord",
+                     {"tokenkey", "ChatRecord"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkChatRecord, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkChatRecord("tok", vzrpc::CVZBaseChatRecord());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkChatRecordList",
                      {"tokenkey", "chatrecord"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkChatRecordList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseChatRecord&, int& err,
-                                            std::vector<vzrpc::CVZBaseChatRecord>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkChatRecordList("tok", vzrpc::CVZBaseChatRecord());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkChatRecordList, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkChatRecordList("tok", vzrpc::CVZBaseChatRecord());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkpageChatRecord",
                      {"tokenkey", "chatrecord", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkpageChatRecord.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseChatRecord&, int& err,
-                                            std::vector<vzrpc::CVZBaseChatRecord>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageChatRecord("tok", vzrpc::CVZBaseChatRecord(), 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkpageChatRecord, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkpageChatRecord("tok", vzrpc::CVZBaseChatRecord(), 7, 7);
+                         })});
     cases.push_back({"CVZBaseWebSite__LinkVisitorWdCfg",
                      {"tokenkey", "VisitorWdCfgInfo"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkVisitorWdCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkVisitorWdCfg("tok", vzrpc::CVZBaseVisitorWdCfg());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkVisitorWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkVisitorWdCfg("tok", vzrpc::CVZBaseVisitorWdCfg());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkoutVisitorWdCfg",
                      {"tokenkey", "VisitorWd"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutVisitorWdCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutVisitorWdCfg("tok", vzrpc::CVZBaseVisitorWdCfg());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutVisitorWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutVisitorWdCfg("tok", vzrpc::CVZBaseVisitorWdCfg());
+                         })});
     cases.push_back({"CVZBaseWebSite__LinkInviteWdCfg",
                      {"tokenkey", "InviteWdCfgInfo"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkInviteWdCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkInviteWdCfg("tok", vzrpc::CVZBaseInviteWdCfg());
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutInviteWdCfg", {"tokenkey", "InviteWd"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutInviteWdCfg.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutInviteWdCfg("tok", vzrpc::CVZBaseInviteWdCfg());
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkInviteWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkInviteWdCfg("tok", vzrpc::CVZBaseInviteWdCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutInviteWdCfg",
+                     {"tokenkey", "InviteWd"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutInviteWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutInviteWdCfg("tok", vzrpc::CVZBaseInviteWdCfg());
+                         })});
     cases.push_back({"CVZBaseWebSite__LinkConsultIcon",
                      {"tokenkey", "ConsultIconCfg"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkConsultIcon.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseConsultIcon&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkConsultIcon("tok", vzrpc::CVZBaseConsultIcon());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkConsultIcon, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkConsultIcon("tok", vzrpc::CVZBaseConsultIcon());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkoutConsultIcon",
                      {"tokenkey", "ConsultIconCfg"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutConsultIcon.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseConsultIcon&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutConsultIcon("tok", vzrpc::CVZBaseConsultIcon());
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkMiniWinCfg", {"tokenkey", "MiniWinCfgs"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkMiniWinCfg.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkMiniWinCfg("tok", vzrpc::CVZBaseMiniWinCfg());
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutConsultIcon, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutConsultIcon("tok", vzrpc::CVZBaseConsultIcon());
+                         })});
+    cases.push_back({"CVZBaseWebSite__LinkMiniWinCfg",
+                     {"tokenkey", "MiniWinCfgs"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkMiniWinCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkMiniWinCfg("tok", vzrpc::CVZBaseMiniWinCfg());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkoutMiniWinCfg",
                      {"tokenkey", "MiniWinCfgs"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutMiniWinCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutMiniWinCfg("tok", vzrpc::CVZBaseMiniWinCfg());
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutRobotCfg", {"tokenkey", "Robots"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutRobotCfg.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseRobotCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutRobotCfg("tok", vzrpc::CVZBaseRobotCfg());
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkRobotCfg", {"tokenkey", "Robots"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkRobotCfg.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseRobotCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkRobotCfg("tok", vzrpc::CVZBaseRobotCfg());
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutMiniWinCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutMiniWinCfg("tok", vzrpc::CVZBaseMiniWinCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutRobotCfg",
+                     {"tokenkey", "Robots"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutRobotCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutRobotCfg("tok", vzrpc::CVZBaseRobotCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__LinkRobotCfg",
+                     {"tokenkey", "Robots"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkRobotCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkRobotCfg("tok", vzrpc::CVZBaseRobotCfg());
+                         })});
     cases.push_back({"CVZBaseWebSite__LinkCustomInvite",
                      {"tokenkey", "CustomInvites"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkCustomInvite.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseCustomInvite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkCustomInvite("tok", vzrpc::CVZBaseCustomInvite());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkCustomInvite, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkCustomInvite("tok", vzrpc::CVZBaseCustomInvite());
+                         })});
     cases.push_back({"CVZBaseWebSite__checkoutCustomInvite",
                      {"tokenkey", "CustomInvites"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutCustomInvite.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseCustomInvite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutCustomInvite("tok", vzrpc::CVZBaseCustomInvite());
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkLeaveMsgWdCfg", {"tokenkey", "LeaveMsgWd"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkLeaveMsgWdCfg.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkLeaveMsgWdCfg("tok", vzrpc::CVZBaseLeaveMsgWdCfg());
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutLeaveMsgWd", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutLeaveMsgWd.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseLeaveMsgWdCfg>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutLeaveMsgWd("tok");
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutCustomInvite, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutCustomInvite("tok", vzrpc::CVZBaseCustomInvite());
+                         })});
+    cases.push_back({"CVZBaseWebSite__LinkLeaveMsgWdCfg",
+                     {"tokenkey", "LeaveMsgWd"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkLeaveMsgWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkLeaveMsgWdCfg("tok", vzrpc::CVZBaseLeaveMsgWdCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutLeaveMsgWd",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutLeaveMsgWd,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutLeaveMsgWd("tok"); })});
     cases.push_back({"CVZBaseWebSite__LinkVisitorState",
                      {"tokenkey", "VisitorStateInfo"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_LinkVisitorState.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitorState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->LinkVisitorState("tok", vzrpc::CVZBaseVisitorState());
-                     }});
-    cases.push_back({"CVZBaseWebSite__allocateClerk", {"Clerk"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_allocateClerk.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseClerkInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->allocateClerk(vzrpc::CVZBaseClerkInfo());
-                     }});
-    cases.push_back({"CVZBaseWebSite__allocate", {"area", "Clerk"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_allocate.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseClerkInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->allocate(std::string("s"), vzrpc::CVZBaseClerkInfo());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkVisitorState, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkVisitorState("tok", vzrpc::CVZBaseVisitorState());
+                         })});
+    cases.push_back({"CVZBaseWebSite__allocateClerk",
+                     {"Clerk"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_allocateClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.allocateClerk(vzrpc::CVZBaseClerkInfo());
+                         })});
+    cases.push_back({"CVZBaseWebSite__allocate",
+                     {"area", "Clerk"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_allocate, [](vzrpc::CVZWebSite& entity) {
+                             return entity.allocate(std::string("s"), vzrpc::CVZBaseClerkInfo());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutClerkGroupMemInfo",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutClerkGroupMemInfo,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutClerkGroupMemInfo("tok"); })});
+    cases.push_back({"CVZBaseWebSite__LinkVisitCount",
+                     {"tokenkey", "visitCount"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_LinkVisitCount, [](vzrpc::CVZWebSite& entity) {
+                             return entity.LinkVisitCount("tok", vzrpc::CVZBaseVisitCount());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkoutVisitCount",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutVisitCount,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkoutVisitCount("tok"); })});
     cases.push_back(
-        {"CVZBaseWebSite__checkoutClerkGroupMemInfo", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutClerkGroupMemInfo.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                std::vector<vzrpc::CVZBaseClerkGroupMemBerInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutClerkGroupMemInfo("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__LinkVisitCount", {"tokenkey", "visitCount"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_LinkVisitCount.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitCount&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkVisitCount("tok", vzrpc::CVZBaseVisitCount());
-         }});
-    cases.push_back({"CVZBaseWebSite__checkoutVisitCount", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutVisitCount.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseVisitCount>&,
-                                            std::vector<vzrpc::CVZBaseWebRecord>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutVisitCount("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkoutFreFileGroupInfoList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkoutFreFileGroupInfoList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                std::vector<vzrpc::CVZBaseFreFileGroupMemInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutFreFileGroupInfoList("tok");
-         }});
-    cases.push_back({"CVZBaseWebSite__getConsultIcon", {"ConsultIconCfg"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getConsultIcon.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseConsultIcon&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getConsultIcon(vzrpc::CVZBaseConsultIcon());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getInviteWdCfg", {"InviteWd"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getInviteWdCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getInviteWdCfg(vzrpc::CVZBaseInviteWdCfg());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getVisitorWdCfg", {"VisitorWd"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getVisitorWdCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getVisitorWdCfg(vzrpc::CVZBaseVisitorWdCfg());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getCustomInvite", {"CustomInvites"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getCustomInvite.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseCustomInvite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getCustomInvite(vzrpc::CVZBaseCustomInvite());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getMiniWinCfg", {"MiniWinCfgs"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getMiniWinCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getMiniWinCfg(vzrpc::CVZBaseMiniWinCfg());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getRobotCfg", {"Robots"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getRobotCfg.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseRobotCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getRobotCfg(vzrpc::CVZBaseRobotCfg());
-                     }});
-    cases.push_back({"CVZBaseWebSite__getWebHost", {"WebHosts"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getWebHost.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseWebHost&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getWebHost(vzrpc::CVZBaseWebHost());
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__getNoGroupClerk", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_getNoGroupClerk.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseClerkInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->getNoGroupClerk("tok");
-         }});
-    cases.push_back({"CVZBaseWebSite__getGroupInfoList", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_getGroupInfoList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkGroupInfo>&,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getGroupInfoList();
-                     }});
+        {"CVZBaseWebSite__checkoutFreFileGroupInfoList",
+         {"tokenkey"},
+         vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+             &vzrpc::CVZBaseWebSite::signal_checkoutFreFileGroupInfoList,
+             [](vzrpc::CVZWebSite& entity) { return entity.checkoutFreFileGroupInfoList("tok"); })});
+    cases.push_back({"CVZBaseWebSite__getConsultIcon",
+                     {"ConsultIconCfg"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getConsultIcon, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getConsultIcon(vzrpc::CVZBaseConsultIcon());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getInviteWdCfg",
+                     {"InviteWd"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getInviteWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getInviteWdCfg(vzrpc::CVZBaseInviteWdCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getVisitorWdCfg",
+                     {"VisitorWd"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getVisitorWdCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getVisitorWdCfg(vzrpc::CVZBaseVisitorWdCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getCustomInvite",
+                     {"CustomInvites"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getCustomInvite, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getCustomInvite(vzrpc::CVZBaseCustomInvite());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getMiniWinCfg",
+                     {"MiniWinCfgs"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getMiniWinCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getMiniWinCfg(vzrpc::CVZBaseMiniWinCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getRobotCfg",
+                     {"Robots"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getRobotCfg, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getRobotCfg(vzrpc::CVZBaseRobotCfg());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getWebHost",
+                     {"WebHosts"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_getWebHost, [](vzrpc::CVZWebSite& entity) {
+                             return entity.getWebHost(vzrpc::CVZBaseWebHost());
+                         })});
+    cases.push_back({"CVZBaseWebSite__getNoGroupClerk",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_getNoGroupClerk,
+                         [](vzrpc::CVZWebSite& entity) { return entity.getNoGroupClerk("tok"); })});
+    cases.push_back({"CVZBaseWebSite__getGroupInfoList",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_getGroupInfoList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.getGroupInfoList(); })});
     cases.push_back({"CVZBaseWebSite__checkPageNoGroupClerk",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkPageNoGroupClerk.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkPageNoGroupClerk("tok", 7, 7);
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__checkClerkInfo", {"clerkid", "clerkInfo"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_checkClerkInfo.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, vzrpc::CVZBaseClerkInfo&, int& err, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkClerkInfo(7, vzrpc::CVZBaseClerkInfo());
-         }});
-    cases.push_back({"CVZBaseWebSite__checkClerkNum", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkClerkNum.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err, int&, int&, int&, int&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkClerkNum("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkPageNoGroupClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkPageNoGroupClerk("tok", 7, 7);
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkClerkInfo",
+                     {"clerkid", "clerkInfo"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 1>(
+                         &vzrpc::CVZBaseWebSite::signal_checkClerkInfo, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkClerkInfo(7, vzrpc::CVZBaseClerkInfo());
+                         })});
+    cases.push_back({"CVZBaseWebSite__checkClerkNum",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkClerkNum,
+                         [](vzrpc::CVZWebSite& entity) { return entity.checkClerkNum("tok"); })});
     cases.push_back({"CVZBaseWebSite__checkoutMessageList",
                      {"tokenkey", "status", "searchstarttime", "searchendtime", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_checkoutMessageList.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err,
-                                            std::vector<vzrpc::CVZBaseMessages>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutMessageList("tok", 7, 7, 7, 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_checkoutMessageList, [](vzrpc::CVZWebSite& entity) {
+                             return entity.checkoutMessageList("tok", 7, 7, 7, 7, 7);
+                         })});
     cases.push_back({"CVZBaseWebSite__bulksAddNoticeClerk",
                      {"tokenkey", "NoticeClerkList"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebSite;
-                         entity->signal_bulksAddNoticeClerk.connect(
-                             [entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->bulksAddNoticeClerk("tok", std::vector<vzrpc::CVZBaseNoticeClerk>(1));
-                     }});
-    cases.push_back(
-        {"CVZBaseWebSite__bulksAlterNoticeClerk",
-         {"tokenkey", "NoticeClerkList", "sendtype"},
-         [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_bulksAlterNoticeClerk.connect([entity, done](vzrpc::CVZBaseWebSite&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulksAlterNoticeClerk("tok", std::vector<vzrpc::CVZBaseNoticeClerk>(1), 7);
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__getNoticeClerkList", {"tokenkey", "sendtype"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_getNoticeClerkList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseNoticeClerk>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->getNoticeClerkList("tok", 7);
-         }});
-    cases.push_back(
-        {"CVZBaseWebSite__getContactItemList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebSite;
-             entity->signal_getContactItemList.connect(
-                 [entity, done](vzrpc::CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseContactItem>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->getContactItemList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseCompany__checkoutWebSite",
-         {"tokenkey", "Page", "DataNum"},
-         [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_checkoutWebSite.connect(
-                 [entity, done](vzrpc::CVZBaseCompany&, int& err, std::vector<vzrpc::CVZBaseWebSite>&, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutWebSite("tok", 7, 7);
-         }});
-    cases.push_back(
-        {"CVZBaseCompany__checkAllWebSite", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_checkAllWebSite.connect(
-                 [entity, done](vzrpc::CVZBaseCompany&, int& err, std::vector<vzrpc::CVZBaseWebSite>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkAllWebSite("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseCompany__LinkWebSite", {"tokenkey", "website"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_LinkWebSite.connect(
-                 [entity, done](vzrpc::CVZBaseCompany&, vzrpc::CVZBaseWebSite&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkWebSite("tok", vzrpc::CVZBaseWebSite());
-         }});
-    cases.push_back({"CVZBaseCompany__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCompany;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseCompany&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseCompany__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCompany;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseCompany&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_bulksAddNoticeClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.bulksAddNoticeClerk("tok",
+                                                               std::vector<vzrpc::CVZBaseNoticeClerk>(1));
+                         })});
+    cases.push_back({"CVZBaseWebSite__bulksAlterNoticeClerk",
+                     {"tokenkey", "NoticeClerkList", "sendtype"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_bulksAlterNoticeClerk, [](vzrpc::CVZWebSite& entity) {
+                             return entity.bulksAlterNoticeClerk(
+                                 "tok", std::vector<vzrpc::CVZBaseNoticeClerk>(1), 7);
+                         })});
+    cases.push_back({"CVZBaseWebSite__getNoticeClerkList",
+                     {"tokenkey", "sendtype"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_getNoticeClerkList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.getNoticeClerkList("tok", 7); })});
+    cases.push_back({"CVZBaseWebSite__getContactItemList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebSite, 0>(
+                         &vzrpc::CVZBaseWebSite::signal_getContactItemList,
+                         [](vzrpc::CVZWebSite& entity) { return entity.getContactItemList("tok"); })});
+    cases.push_back({"CVZBaseCompany__checkoutWebSite",
+                     {"tokenkey", "Page", "DataNum"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_checkoutWebSite,
+                         [](vzrpc::CVZCompany& entity) { return entity.checkoutWebSite("tok", 7, 7); })});
+    cases.push_back({"CVZBaseCompany__checkAllWebSite",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_checkAllWebSite,
+                         [](vzrpc::CVZCompany& entity) { return entity.checkAllWebSite("tok"); })});
+    cases.push_back({"CVZBaseCompany__LinkWebSite",
+                     {"tokenkey", "website"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 1>(
+                         &vzrpc::CVZBaseCompany::signal_LinkWebSite, [](vzrpc::CVZCompany& entity) {
+                             return entity.LinkWebSite("tok", vzrpc::CVZBaseWebSite());
+                         })});
+    cases.push_back({"CVZBaseCompany__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_checkout,
+                         [](vzrpc::CVZCompany& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseCompany__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_Delete,
+                         [](vzrpc::CVZCompany& entity) { return entity.Delete("tok"); })});
     cases.push_back({"CVZBaseCompany__checkoutService",
                      {"tokenkey", "serial", "service1"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCompany;
-                         entity->signal_checkoutService.connect(
-                             [entity, done](vzrpc::CVZBaseCompany&, vzrpc::CVZBaseService&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutService("tok", std::string("s"), vzrpc::CVZBaseService());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 1>(
+                         &vzrpc::CVZBaseCompany::signal_checkoutService, [](vzrpc::CVZCompany& entity) {
+                             return entity.checkoutService("tok", std::string("s"), vzrpc::CVZBaseService());
+                         })});
     cases.push_back({"CVZBaseCompany__checkoutServiceInfo",
                      {"tokenkey", "serial", "service1"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCompany;
-                         entity->signal_checkoutServiceInfo.connect(
-                             [entity, done](vzrpc::CVZBaseCompany&, vzrpc::CVZBaseServiceTemp&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutServiceInfo("tok", std::string("s"),
-                                                            vzrpc::CVZBaseServiceTemp());
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 1>(
+                         &vzrpc::CVZBaseCompany::signal_checkoutServiceInfo, [](vzrpc::CVZCompany& entity) {
+                             return entity.checkoutServiceInfo("tok", std::string("s"),
+                                                               vzrpc::CVZBaseServiceTemp());
+                         })});
+    cases.push_back({"CVZBaseCompany__checkAllService",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_checkAllService,
+                         [](vzrpc::CVZCompany& entity) { return entity.checkAllService(); })});
+    cases.push_back({"CVZBaseCompany__linkService",
+                     {"tokenkey", "service2"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 1>(
+                         &vzrpc::CVZBaseCompany::signal_linkService, [](vzrpc::CVZCompany& entity) {
+                             return entity.linkService("tok", vzrpc::CVZBaseService());
+                         })});
+    cases.push_back({"CVZBaseCompany__deleteClerks",
+                     {"tokenkey", "clerkList"},
+                     vztest::heapCallWithErr<vzrpc::CVZCompany, 0>(
+                         &vzrpc::CVZBaseCompany::signal_deleteClerks, [](vzrpc::CVZCompany& entity) {
+                             return entity.deleteClerks("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+                         })});
+    cases.push_back({"CVZBaseProducts__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProducts, 0>(
+                         &vzrpc::CVZBaseProducts::signal_Add,
+                         [](vzrpc::CVZProducts& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseProducts__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProducts, 0>(
+                         &vzrpc::CVZBaseProducts::signal_Delete,
+                         [](vzrpc::CVZProducts& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseProducts__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProducts, 0>(
+                         &vzrpc::CVZBaseProducts::signal_Alter,
+                         [](vzrpc::CVZProducts& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseProducts__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProducts, 0>(
+                         &vzrpc::CVZBaseProducts::signal_checkout,
+                         [](vzrpc::CVZProducts& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseProducts__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProducts, 0>(
+                         &vzrpc::CVZBaseProducts::signal_checkoutList,
+                         [](vzrpc::CVZProducts& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_Add,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_Delete,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_Alter,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_checkout,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_checkoutList,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__checkoutListByTime",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_checkoutListByTime,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.checkoutListByTime("tok"); })});
+    cases.push_back({"CVZBaseProductsFocus__checkFocusNumber",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZProductsFocus, 0>(
+                         &vzrpc::CVZBaseProductsFocus::signal_checkFocusNumber,
+                         [](vzrpc::CVZProductsFocus& entity) { return entity.checkFocusNumber("tok"); })});
+    cases.push_back({"CVZBaseFreFileInfo__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileInfo, 0>(
+                         &vzrpc::CVZBaseFreFileInfo::signal_Add,
+                         [](vzrpc::CVZFreFileInfo& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseFreFileInfo__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileInfo, 0>(
+                         &vzrpc::CVZBaseFreFileInfo::signal_Delete,
+                         [](vzrpc::CVZFreFileInfo& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseFreFileInfo__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileInfo, 0>(
+                         &vzrpc::CVZBaseFreFileInfo::signal_Alter,
+                         [](vzrpc::CVZFreFileInfo& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseFreFileInfo__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileInfo, 0>(
+                         &vzrpc::CVZBaseFreFileInfo::signal_checkout,
+                         [](vzrpc::CVZFreFileInfo& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseFreFileGroup__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_Add,
+                         [](vzrpc::CVZFreFileGroup& entity) { return entity.Add("tok"); })});
     cases.push_back(
-        {"CVZBaseCompany__checkAllService", {}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_checkAllService.connect(
-                 [entity, done](vzrpc::CVZBaseCompany&, int& err, std::vector<vzrpc::CVZBaseServiceTemp>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkAllService();
-         }});
-    cases.push_back(
-        {"CVZBaseCompany__linkService", {"tokenkey", "service2"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_linkService.connect(
-                 [entity, done](vzrpc::CVZBaseCompany&, vzrpc::CVZBaseService&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->linkService("tok", vzrpc::CVZBaseService());
-         }});
-    cases.push_back(
-        {"CVZBaseCompany__deleteClerks", {"tokenkey", "clerkList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZCompany;
-             entity->signal_deleteClerks.connect([entity, done](vzrpc::CVZBaseCompany&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->deleteClerks("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-         }});
-    cases.push_back({"CVZBaseProducts__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProducts;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseProducts&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseProducts__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProducts;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseProducts&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseProducts__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProducts;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseProducts&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseProducts__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProducts;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseProducts&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseProducts__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZProducts;
-             entity->signal_checkoutList.connect(
-                 [entity, done](vzrpc::CVZBaseProducts&, int& err, std::vector<vzrpc::CVZBaseProducts>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutList("tok");
-         }});
-    cases.push_back({"CVZBaseProductsFocus__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProductsFocus;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseProductsFocus&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseProductsFocus__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProductsFocus;
-                         entity->signal_Delete.connect(
-                             [entity, done](vzrpc::CVZBaseProductsFocus&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseProductsFocus__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProductsFocus;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseProductsFocus&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseProductsFocus__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProductsFocus;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseProductsFocus&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseProductsFocus__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZProductsFocus;
-                         entity->signal_checkoutList.connect(
-                             [entity, done](vzrpc::CVZBaseProductsFocus&, int& err,
-                                            std::vector<vzrpc::CVZBaseProductsFocus>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutList("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseProductsFocus__checkoutListByTime", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZProductsFocus;
-             entity->signal_checkoutListByTime.connect(
-                 [entity, done](vzrpc::CVZBaseProductsFocus&, int& err,
-                                std::vector<vzrpc::CVZBaseProductsFocus>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutListByTime("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseProductsFocus__checkFocusNumber", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZProductsFocus;
-             entity->signal_checkFocusNumber.connect([entity, done](vzrpc::CVZBaseProductsFocus&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->checkFocusNumber("tok");
-         }});
-    cases.push_back({"CVZBaseFreFileInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileInfo;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseFreFileInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileInfo;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseFreFileInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileInfo;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseFreFileInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileInfo;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseFreFileInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileGroup__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileGroup;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseFreFileGroup&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileGroup__bulkAddFreFile",
-                     {"tokenkey", "FreFileList"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileGroup;
-                         entity->signal_bulkAddFreFile.connect(
-                             [entity, done](vzrpc::CVZBaseFreFileGroup&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->bulkAddFreFile("tok", std::vector<vzrpc::CVZBaseFreFileInfo>(1));
-                     }});
-    cases.push_back({"CVZBaseFreFileGroup__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileGroup;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseFreFileGroup&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileGroup__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileGroup;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseFreFileGroup&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseFreFileGroup__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFreFileGroup;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseFreFileGroup&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseFreFileGroup__LinkFreFile", {"tokenkey", "FrequentFile"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZFreFileGroup;
-             entity->signal_LinkFreFile.connect(
-                 [entity, done](vzrpc::CVZBaseFreFileGroup&, vzrpc::CVZBaseFreFileInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkFreFile("tok", vzrpc::CVZBaseFreFileInfo());
-         }});
-    cases.push_back(
-        {"CVZBaseFreFileGroup__checkoutFreFileList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZFreFileGroup;
-             entity->signal_checkoutFreFileList.connect(
-                 [entity, done](vzrpc::CVZBaseFreFileGroup&, int& err,
-                                std::vector<vzrpc::CVZBaseFreFileInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutFreFileList("tok");
-         }});
-    cases.push_back({"CVZBaseFrequentPhrase__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFrequentPhrase;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseFrequentPhrase__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFrequentPhrase;
-                         entity->signal_Delete.connect(
-                             [entity, done](vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseFrequentPhrase__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFrequentPhrase;
-                         entity->signal_Alter.connect(
-                             [entity, done](vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseFrequentPhrase__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFrequentPhrase;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
+        {"CVZBaseFreFileGroup__bulkAddFreFile",
+         {"tokenkey", "FreFileList"},
+         vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+             &vzrpc::CVZBaseFreFileGroup::signal_bulkAddFreFile, [](vzrpc::CVZFreFileGroup& entity) {
+                 return entity.bulkAddFreFile("tok", std::vector<vzrpc::CVZBaseFreFileInfo>(1));
+             })});
+    cases.push_back({"CVZBaseFreFileGroup__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_Alter,
+                         [](vzrpc::CVZFreFileGroup& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseFreFileGroup__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_Delete,
+                         [](vzrpc::CVZFreFileGroup& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseFreFileGroup__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_checkout,
+                         [](vzrpc::CVZFreFileGroup& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseFreFileGroup__LinkFreFile",
+                     {"tokenkey", "FrequentFile"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 1>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_LinkFreFile, [](vzrpc::CVZFreFileGroup& entity) {
+                             return entity.LinkFreFile("tok", vzrpc::CVZBaseFreFileInfo());
+                         })});
+    cases.push_back({"CVZBaseFreFileGroup__checkoutFreFileList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFreFileGroup, 0>(
+                         &vzrpc::CVZBaseFreFileGroup::signal_checkoutFreFileList,
+                         [](vzrpc::CVZFreFileGroup& entity) { return entity.checkoutFreFileList("tok"); })});
+    cases.push_back({"CVZBaseFrequentPhrase__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFrequentPhrase, 0>(
+                         &vzrpc::CVZBaseFrequentPhrase::signal_Add,
+                         [](vzrpc::CVZFrequentPhrase& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseFrequentPhrase__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFrequentPhrase, 0>(
+                         &vzrpc::CVZBaseFrequentPhrase::signal_Delete,
+                         [](vzrpc::CVZFrequentPhrase& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseFrequentPhrase__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFrequentPhrase, 0>(
+                         &vzrpc::CVZBaseFrequentPhrase::signal_Alter,
+                         [](vzrpc::CVZFrequentPhrase& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseFrequentPhrase__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZFrequentPhrase, 0>(
+                         &vzrpc::CVZBaseFrequentPhrase::signal_checkout,
+                         [](vzrpc::CVZFrequentPhrase& entity) { return entity.checkout("tok"); })});
     cases.push_back({"CVZBaseFrequentPhrase__swapPosition",
                      {"tokenkey", "friFrePhraseid", "secFrePhraseid"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZFrequentPhrase;
-                         entity->signal_swapPosition.connect(
-                             [entity, done](vzrpc::CVZBaseFrequentPhrase&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->swapPosition("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__UpdataParts", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_UpdataParts.connect(
-                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->UpdataParts("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__Disable", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_Disable.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Disable("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__updatePhoneNumber", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_updatePhoneNumber.connect(
-                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updatePhoneNumber("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseClerkInfo__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_checkoutList.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, std::vector<vzrpc::CVZBaseClerkInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutList("tok");
-         }});
+                     vztest::heapCallWithErr<vzrpc::CVZFrequentPhrase, 0>(
+                         &vzrpc::CVZBaseFrequentPhrase::signal_swapPosition,
+                         [](vzrpc::CVZFrequentPhrase& entity) { return entity.swapPosition("tok", 7, 7); })});
+    cases.push_back({"CVZBaseClerkInfo__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_Add,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_Delete,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_Alter,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__UpdataParts",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_UpdataParts,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.UpdataParts("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__Disable",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_Disable,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.Disable("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__updatePhoneNumber",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_updatePhoneNumber,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.updatePhoneNumber("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkout,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkoutList,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkoutList("tok"); })});
     cases.push_back({"CVZBaseClerkInfo__checkPageList",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkInfo;
-                         entity->signal_checkPageList.connect(
-                             [entity, done](vzrpc::CVZBaseClerkInfo&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkPageList("tok", 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkPageList,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkPageList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseClerkInfo__checkoutInfoByUserId",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkoutInfoByUserId,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkoutInfoByUserId("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkInfo__checkoutInfoByUserId", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_checkoutInfoByUserId.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutInfoByUserId("tok");
-         }});
+        {"CVZBaseClerkInfo__checkoutInfoByUserIdAtClient",
+         {"tokenkey"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+             &vzrpc::CVZBaseClerkInfo::signal_checkoutInfoByUserIdAtClient,
+             [](vzrpc::CVZClerkInfo& entity) { return entity.checkoutInfoByUserIdAtClient("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__LinkClerkGroup",
+                     {"tokenkey", "ClerkGroup"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 1>(
+                         &vzrpc::CVZBaseClerkInfo::signal_LinkClerkGroup, [](vzrpc::CVZClerkInfo& entity) {
+                             return entity.LinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
+                         })});
+    cases.push_back({"CVZBaseClerkInfo__unLinkClerkGroup",
+                     {"tokenkey", "ClerkGroup"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 1>(
+                         &vzrpc::CVZBaseClerkInfo::signal_unLinkClerkGroup, [](vzrpc::CVZClerkInfo& entity) {
+                             return entity.unLinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
+                         })});
+    cases.push_back({"CVZBaseClerkInfo__checkoutClerkGroupList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkoutClerkGroupList,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkoutClerkGroupList("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__checkoutWebSiteList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_checkoutWebSiteList,
+                         [](vzrpc::CVZClerkInfo& entity) { return entity.checkoutWebSiteList("tok"); })});
+    cases.push_back({"CVZBaseClerkInfo__UpdateArea",
+                     {"tokenkey", "visitorareas"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkInfo, 0>(
+                         &vzrpc::CVZBaseClerkInfo::signal_UpdateArea, [](vzrpc::CVZClerkInfo& entity) {
+                             return entity.UpdateArea("tok", std::string("s"));
+                         })});
+    cases.push_back({"CVZBaseClerkGroupInfo__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_Alter,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.Alter("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkInfo__checkoutInfoByUserIdAtClient", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_checkoutInfoByUserIdAtClient.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutInfoByUserIdAtClient("tok");
-         }});
+        {"CVZBaseClerkGroupInfo__AlterOpenMemberType",
+         {"tokenkey"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_AlterOpenMemberType,
+             [](vzrpc::CVZClerkGroupInfo& entity) { return entity.AlterOpenMemberType("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__AlterShowNameType",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_AlterShowNameType,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.AlterShowNameType("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkInfo__LinkClerkGroup", {"tokenkey", "ClerkGroup"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_LinkClerkGroup.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
-         }});
+        {"CVZBaseClerkGroupInfo__AlterMemberShowType",
+         {"tokenkey", "members"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_AlterMemberShowType, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.AlterMemberShowType("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+             })});
     cases.push_back(
-        {"CVZBaseClerkInfo__unLinkClerkGroup", {"tokenkey", "ClerkGroup"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_unLinkClerkGroup.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->unLinkClerkGroup("tok", vzrpc::CVZBaseClerkGroupInfo());
-         }});
+        {"CVZBaseClerkGroupInfo__AlterMemberHide",
+         {"tokenkey", "members"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_AlterMemberHide, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.AlterMemberHide("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+             })});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkoutShowMember",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_checkoutShowMember,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkoutShowMember("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkInfo__checkoutClerkGroupList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_checkoutClerkGroupList.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err,
-                                std::vector<vzrpc::CVZBaseClerkGroupInfo>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutClerkGroupList("tok");
-         }});
+        {"CVZBaseClerkGroupInfo__checkpageClerkList",
+         {"tokenkey", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_checkpageClerkList,
+             [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkpageClerkList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__getShowMem",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_getShowMem,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.getShowMem("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__UpdateName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_UpdateName,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.UpdateName("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_Add,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.Add("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkInfo__checkoutWebSiteList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_checkoutWebSiteList.connect(
-                 [entity, done](vzrpc::CVZBaseClerkInfo&, int& err, std::vector<vzrpc::CVZBaseWebSite>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutWebSiteList("tok");
-         }});
+        {"CVZBaseClerkGroupInfo__bulksAddMem",
+         {"tokenkey", "ClerkList"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_bulksAddMem, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.bulksAddMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+             })});
     cases.push_back(
-        {"CVZBaseClerkInfo__UpdateArea", {"tokenkey", "visitorareas"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkInfo;
-             entity->signal_UpdateArea.connect([entity, done](vzrpc::CVZBaseClerkInfo&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->UpdateArea("tok", std::string("s"));
-         }});
-    cases.push_back({"CVZBaseClerkGroupInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_Alter.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Alter("tok");
-                     }});
+        {"CVZBaseClerkGroupInfo__bulksMoveMem",
+         {"tokenkey", "ClerkList", "oldGroupId"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_bulksMoveMem, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.bulksMoveMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1), 7);
+             })});
     cases.push_back(
-        {"CVZBaseClerkGroupInfo__AlterOpenMemberType", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_AlterOpenMemberType.connect(
-                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->AlterOpenMemberType("tok");
-         }});
+        {"CVZBaseClerkGroupInfo__bulksDeleteMem",
+         {"tokenkey", "ClerkList"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_bulksDeleteMem, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.bulksDeleteMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
+             })});
+    cases.push_back({"CVZBaseClerkGroupInfo__clearGroupMem",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_clearGroupMem,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.clearGroupMem("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_Delete,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_checkout,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkout("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkGroupInfo__AlterShowNameType", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_AlterShowNameType.connect(
-                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->AlterShowNameType("tok");
-         }});
-    cases.push_back({"CVZBaseClerkGroupInfo__AlterMemberShowType",
-                     {"tokenkey", "members"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_AlterMemberShowType.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterMemberShowType("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__AlterMemberHide",
-                     {"tokenkey", "members"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_AlterMemberHide.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterMemberHide("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-                     }});
+        {"CVZBaseClerkGroupInfo__LinkClerk",
+         {"tokenkey", "ClerkMember"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 1>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_LinkClerk, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.LinkClerk("tok", vzrpc::CVZBaseClerkInfo());
+             })});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkoutClerkList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_checkoutClerkList,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkoutClerkList("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkGroupInfo__checkoutShowMember", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_checkoutShowMember.connect(
-                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                std::vector<vzrpc::SVZClerkGroupInfoClerkInfoLink>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutShowMember("tok");
-         }});
-    cases.push_back({"CVZBaseClerkGroupInfo__checkpageClerkList",
-                     {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_checkpageClerkList.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageClerkList("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__getShowMem", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_getShowMem.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkInfo>&,
-                                            std::vector<vzrpc::CVZBaseClerkState>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->getShowMem("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__UpdateName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_UpdateName.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->UpdateName("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
+        {"CVZBaseClerkGroupInfo__checkoutClerkListAtClient",
+         {"tokenkey"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_checkoutClerkListAtClient,
+             [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkoutClerkListAtClient("tok"); })});
+    cases.push_back({"CVZBaseClerkGroupInfo__checkoutWebSite",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_checkoutWebSite,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.checkoutWebSite("tok"); })});
     cases.push_back(
-        {"CVZBaseClerkGroupInfo__bulksAddMem", {"tokenkey", "ClerkList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_bulksAddMem.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulksAddMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-         }});
-    cases.push_back({"CVZBaseClerkGroupInfo__bulksMoveMem",
-                     {"tokenkey", "ClerkList", "oldGroupId"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_bulksMoveMem.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->bulksMoveMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1), 7);
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__bulksDeleteMem",
-                     {"tokenkey", "ClerkList"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_bulksDeleteMem.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->bulksDeleteMem("tok", std::vector<vzrpc::CVZBaseClerkInfo>(1));
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__clearGroupMem", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_clearGroupMem.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->clearGroupMem("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_Delete.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
+        {"CVZBaseClerkGroupInfo__allocateClerk",
+         {"Clerk"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 1>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_allocateClerk, [](vzrpc::CVZClerkGroupInfo& entity) {
+                 return entity.allocateClerk(vzrpc::CVZBaseClerkInfo());
+             })});
     cases.push_back(
-        {"CVZBaseClerkGroupInfo__LinkClerk", {"tokenkey", "ClerkMember"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_LinkClerk.connect(
-                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, vzrpc::CVZBaseClerkInfo&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->LinkClerk("tok", vzrpc::CVZBaseClerkInfo());
-         }});
-    cases.push_back(
-        {"CVZBaseClerkGroupInfo__checkoutClerkList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_checkoutClerkList.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                                                     std::vector<vzrpc::CVZBaseClerkInfo>&,
-                                                                     std::vector<vzrpc::CVZBaseClerkState>&) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->checkoutClerkList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseClerkGroupInfo__checkoutClerkListAtClient", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_checkoutClerkListAtClient.connect(
-                 [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                std::vector<vzrpc::CVZBaseClerkInfo>&,
-                                std::vector<vzrpc::CVZBaseClerkState>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutClerkListAtClient("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseClerkGroupInfo__checkoutWebSite", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkGroupInfo;
-             entity->signal_checkoutWebSite.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err,
-                                                                   std::vector<vzrpc::CVZBaseWebSite>&) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->checkoutWebSite("tok");
-         }});
-    cases.push_back({"CVZBaseClerkGroupInfo__allocateClerk", {"Clerk"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_allocateClerk.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&,
-                                                                             vzrpc::CVZBaseClerkInfo&,
-                                                                             int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->allocateClerk(vzrpc::CVZBaseClerkInfo());
-                     }});
-    cases.push_back({"CVZBaseClerkGroupInfo__allocate", {"Clerk"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_allocate.connect([entity, done](vzrpc::CVZBaseClerkGroupInfo&,
-                                                                        vzrpc::CVZBaseClerkInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->allocate(vzrpc::CVZBaseClerkInfo());
-                     }});
+        {"CVZBaseClerkGroupInfo__allocate",
+         {"Clerk"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 1>(
+             &vzrpc::CVZBaseClerkGroupInfo::signal_allocate,
+             [](vzrpc::CVZClerkGroupInfo& entity) { return entity.allocate(vzrpc::CVZBaseClerkInfo()); })});
     cases.push_back({"CVZBaseClerkGroupInfo__swapPosition",
                      {"tokenkey", "friGroupid", "secGroupid"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_swapPosition.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->swapPosition("tok", 7, 7);
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_swapPosition,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.swapPosition("tok", 7, 7); })});
     cases.push_back({"CVZBaseClerkGroupInfo__swapClerk",
                      {"tokenkey", "clerkid", "directions"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkGroupInfo;
-                         entity->signal_swapClerk.connect(
-                             [entity, done](vzrpc::CVZBaseClerkGroupInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->swapClerk("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__Register", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_Register.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Register("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZClerkGroupInfo, 0>(
+                         &vzrpc::CVZBaseClerkGroupInfo::signal_swapClerk,
+                         [](vzrpc::CVZClerkGroupInfo& entity) { return entity.swapClerk("tok", 7, 7); })});
+    cases.push_back({"CVZBaseVisitorInfo__Register",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_Register,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.Register("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_Alter,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterVisitorContact",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterVisitorContact,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterVisitorContact("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterVisitorInfor",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterVisitorInfor,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterVisitorInfor("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__updateData",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_updateData,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.updateData("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterName,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterName("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterTelephone",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterTelephone,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterTelephone("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterMemberName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterMemberName,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterMemberName("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__AlterIdentity",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_AlterIdentity,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.AlterIdentity("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_Delete,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseVisitorInfo__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_checkout,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.checkout("tok"); })});
     cases.push_back(
-        {"CVZBaseVisitorInfo__AlterVisitorContact", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitorInfo;
-             entity->signal_AlterVisitorContact.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->AlterVisitorContact("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseVisitorInfo__AlterVisitorInfor", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitorInfo;
-             entity->signal_AlterVisitorInfor.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->AlterVisitorInfor("tok");
-         }});
-    cases.push_back({"CVZBaseVisitorInfo__updateData", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_updateData.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updateData("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__AlterName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_AlterName.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterName("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__AlterTelephone", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_AlterTelephone.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterTelephone("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__AlterMemberName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_AlterMemberName.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterMemberName("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__AlterIdentity", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_AlterIdentity.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterIdentity("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorInfo__bulksUpdateProducts",
-                     {"tokenkey", "productList"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorInfo;
-                         entity->signal_bulksUpdateProducts.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->bulksUpdateProducts("tok", std::vector<vzrpc::CVZBaseProducts>(1));
-                     }});
-    cases.push_back(
-        {"CVZBaseVisitorInfo__checkoutProductList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitorInfo;
-             entity->signal_checkoutProductList.connect(
-                 [entity, done](vzrpc::CVZBaseVisitorInfo&, int& err, std::vector<vzrpc::CVZBaseProducts>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutProductList("tok");
-         }});
-    cases.push_back({"CVZBaseVisitorWdCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorWdCfg;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorWdCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorWdCfg;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorWdCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorWdCfg;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorWdCfg;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteWdCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteWdCfg;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteWdCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteWdCfg;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteWdCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteWdCfg;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteWdCfg;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseInviteWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestionType__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestionType;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestionType__alterName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestionType;
-                         entity->signal_alterName.connect(
-                             [entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->alterName("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestionType__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestionType;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestionType__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestionType;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseQuestionType&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestion__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestion;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestion__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestion;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestion__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestion;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseQuestion__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestion;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseQuestion__bulkDelete", {"tokenkey", "QuestionList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZQuestion;
-             entity->signal_bulkDelete.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulkDelete("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
-         }});
-    cases.push_back(
-        {"CVZBaseQuestion__bulkMove", {"tokenkey", "QuestionList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZQuestion;
-             entity->signal_bulkMove.connect([entity, done](vzrpc::CVZBaseQuestion&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulkMove("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
-         }});
+        {"CVZBaseVisitorInfo__bulksUpdateProducts",
+         {"tokenkey", "productList"},
+         vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+             &vzrpc::CVZBaseVisitorInfo::signal_bulksUpdateProducts, [](vzrpc::CVZVisitorInfo& entity) {
+                 return entity.bulksUpdateProducts("tok", std::vector<vzrpc::CVZBaseProducts>(1));
+             })});
+    cases.push_back({"CVZBaseVisitorInfo__checkoutProductList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorInfo, 0>(
+                         &vzrpc::CVZBaseVisitorInfo::signal_checkoutProductList,
+                         [](vzrpc::CVZVisitorInfo& entity) { return entity.checkoutProductList("tok"); })});
+    cases.push_back({"CVZBaseVisitorWdCfg__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorWdCfg, 0>(
+                         &vzrpc::CVZBaseVisitorWdCfg::signal_Add,
+                         [](vzrpc::CVZVisitorWdCfg& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseVisitorWdCfg__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorWdCfg, 0>(
+                         &vzrpc::CVZBaseVisitorWdCfg::signal_Alter,
+                         [](vzrpc::CVZVisitorWdCfg& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseVisitorWdCfg__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorWdCfg, 0>(
+                         &vzrpc::CVZBaseVisitorWdCfg::signal_Delete,
+                         [](vzrpc::CVZVisitorWdCfg& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseVisitorWdCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorWdCfg, 0>(
+                         &vzrpc::CVZBaseVisitorWdCfg::signal_checkout,
+                         [](vzrpc::CVZVisitorWdCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseInviteWdCfg__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteWdCfg, 0>(
+                         &vzrpc::CVZBaseInviteWdCfg::signal_Add,
+                         [](vzrpc::CVZInviteWdCfg& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseInviteWdCfg__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteWdCfg, 0>(
+                         &vzrpc::CVZBaseInviteWdCfg::signal_Alter,
+                         [](vzrpc::CVZInviteWdCfg& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseInviteWdCfg__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteWdCfg, 0>(
+                         &vzrpc::CVZBaseInviteWdCfg::signal_Delete,
+                         [](vzrpc::CVZInviteWdCfg& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseInviteWdCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteWdCfg, 0>(
+                         &vzrpc::CVZBaseInviteWdCfg::signal_checkout,
+                         [](vzrpc::CVZInviteWdCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseQuestionType__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestionType, 0>(
+                         &vzrpc::CVZBaseQuestionType::signal_Add,
+                         [](vzrpc::CVZQuestionType& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseQuestionType__alterName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestionType, 0>(
+                         &vzrpc::CVZBaseQuestionType::signal_alterName,
+                         [](vzrpc::CVZQuestionType& entity) { return entity.alterName("tok"); })});
+    cases.push_back({"CVZBaseQuestionType__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestionType, 0>(
+                         &vzrpc::CVZBaseQuestionType::signal_Delete,
+                         [](vzrpc::CVZQuestionType& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseQuestionType__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestionType, 0>(
+                         &vzrpc::CVZBaseQuestionType::signal_checkout,
+                         [](vzrpc::CVZQuestionType& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseQuestion__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_Add,
+                         [](vzrpc::CVZQuestion& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseQuestion__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_Alter,
+                         [](vzrpc::CVZQuestion& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseQuestion__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_Delete,
+                         [](vzrpc::CVZQuestion& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseQuestion__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_checkout,
+                         [](vzrpc::CVZQuestion& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseQuestion__bulkDelete",
+                     {"tokenkey", "QuestionList"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_bulkDelete, [](vzrpc::CVZQuestion& entity) {
+                             return entity.bulkDelete("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
+                         })});
+    cases.push_back({"CVZBaseQuestion__bulkMove",
+                     {"tokenkey", "QuestionList"},
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_bulkMove, [](vzrpc::CVZQuestion& entity) {
+                             return entity.bulkMove("tok", std::vector<vzrpc::CVZBaseQuestion>(1));
+                         })});
     cases.push_back({"CVZBaseQuestion__checkQuestionList",
                      {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZQuestion;
-                         entity->signal_checkQuestionList.connect(
-                             [entity, done](vzrpc::CVZBaseQuestion&, int& err,
-                                            std::vector<vzrpc::CVZBaseQuestion>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkQuestionList("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseCommentCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCommentCfg;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCommentCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseCommentCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCommentCfg;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseCommentCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseComment__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZComment;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseComment&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseComment__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZComment;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseComment&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZQuestion, 0>(
+                         &vzrpc::CVZBaseQuestion::signal_checkQuestionList,
+                         [](vzrpc::CVZQuestion& entity) { return entity.checkQuestionList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseCommentCfg__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCommentCfg, 0>(
+                         &vzrpc::CVZBaseCommentCfg::signal_Alter,
+                         [](vzrpc::CVZCommentCfg& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseCommentCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCommentCfg, 0>(
+                         &vzrpc::CVZBaseCommentCfg::signal_checkout,
+                         [](vzrpc::CVZCommentCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseComment__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZComment, 0>(
+                         &vzrpc::CVZBaseComment::signal_Add,
+                         [](vzrpc::CVZComment& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseComment__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZComment, 0>(
+                         &vzrpc::CVZBaseComment::signal_Alter,
+                         [](vzrpc::CVZComment& entity) { return entity.Alter("tok"); })});
     cases.push_back(
         {"CVZBaseComment__checkCommentList",
          {"tokenkey", "searchStartTime", "searchEndTime", "Page", "DataNum", "hasRemark", "orderby"},
-         [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZComment;
-             entity->signal_checkCommentList.connect(
-                 [entity, done](vzrpc::CVZBaseComment&, int& err, std::vector<vzrpc::CVZBaseComment>&, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkCommentList("tok", 7, 7, 7, 7, 7, 7);
-         }});
-    cases.push_back({"CVZBaseChatRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseChatRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseChatRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
+         vztest::heapCallWithErr<vzrpc::CVZComment, 0>(
+             &vzrpc::CVZBaseComment::signal_checkCommentList,
+             [](vzrpc::CVZComment& entity) { return entity.checkCommentList("tok", 7, 7, 7, 7, 7, 7); })});
+    cases.push_back({"CVZBaseChatRecord__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_Add,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseChatRecord__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_Delete,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseChatRecord__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_checkout,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseChatRecord__checkoutRecordList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_checkoutRecordList,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.checkoutRecordList("tok"); })});
     cases.push_back(
-        {"CVZBaseChatRecord__checkoutRecordList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatRecord;
-             entity->signal_checkoutRecordList.connect(
-                 [entity, done](vzrpc::CVZBaseChatRecord&, int& err, std::vector<vzrpc::CVZBaseChatRecord>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutRecordList("tok");
-         }});
-    cases.push_back({"CVZBaseChatRecord__checkpageChatRecord",
-                     {"tokenkey", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkpageChatRecord.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err,
-                                            std::vector<vzrpc::CVZBaseChatRecord>&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkpageChatRecord("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseChatRecord__checkRecordByClerks",
-                     {"tokenkey", "Clerks", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkRecordByClerks.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&,
-                                            std::vector<vzrpc::CVZBaseChatRecord>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkRecordByClerks("tok", std::string("s"), 7, 7);
-                     }});
-    cases.push_back({"CVZBaseChatRecord__checkRecordByTime",
-                     {"tokenkey", "Clerks", "Page", "DataNum"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkRecordByTime.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&,
-                                            std::vector<vzrpc::CVZBaseChatRecord>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkRecordByTime("tok", std::string("s"), 7, 7);
-                     }});
-    cases.push_back({"CVZBaseChatRecord__checkRecordById", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkRecordById.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkRecordById("tok");
-                     }});
-    cases.push_back({"CVZBaseChatRecord__checkType", {"tokenkey", "type"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkType.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, vzrpc::CVZBaseChatType&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkType("tok", vzrpc::CVZBaseChatType());
-                     }});
+        {"CVZBaseChatRecord__checkpageChatRecord",
+         {"tokenkey", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+             &vzrpc::CVZBaseChatRecord::signal_checkpageChatRecord,
+             [](vzrpc::CVZChatRecord& entity) { return entity.checkpageChatRecord("tok", 7, 7); })});
     cases.push_back(
-        {"CVZBaseChatRecord__changeType", {"tokenkey", "addtypeid"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatRecord;
-             entity->signal_changeType.connect([entity, done](vzrpc::CVZBaseChatRecord&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->changeType("tok", 7);
-         }});
-    cases.push_back({"CVZBaseChatRecord__checkRecordNum", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatRecord;
-                         entity->signal_checkRecordNum.connect(
-                             [entity, done](vzrpc::CVZBaseChatRecord&, int& err, int&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkRecordNum("tok");
-                     }});
-    cases.push_back({"CVZBaseChatType__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseChatType__alterName", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_alterName.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->alterName("tok");
-                     }});
-    cases.push_back({"CVZBaseChatType__alterParent", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_alterParent.connect(
-                             [entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->alterParent("tok");
-                     }});
-    cases.push_back({"CVZBaseChatType__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
+        {"CVZBaseChatRecord__checkRecordByClerks",
+         {"tokenkey", "Clerks", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+             &vzrpc::CVZBaseChatRecord::signal_checkRecordByClerks, [](vzrpc::CVZChatRecord& entity) {
+                 return entity.checkRecordByClerks("tok", std::string("s"), 7, 7);
+             })});
+    cases.push_back(
+        {"CVZBaseChatRecord__checkRecordByTime",
+         {"tokenkey", "Clerks", "Page", "DataNum"},
+         vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+             &vzrpc::CVZBaseChatRecord::signal_checkRecordByTime, [](vzrpc::CVZChatRecord& entity) {
+                 return entity.checkRecordByTime("tok", std::string("s"), 7, 7);
+             })});
+    cases.push_back({"CVZBaseChatRecord__checkRecordById",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_checkRecordById,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.checkRecordById("tok"); })});
+    cases.push_back({"CVZBaseChatRecord__checkType",
+                     {"tokenkey", "type"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 1>(
+                         &vzrpc::CVZBaseChatRecord::signal_checkType, [](vzrpc::CVZChatRecord& entity) {
+                             return entity.checkType("tok", vzrpc::CVZBaseChatType());
+                         })});
+    cases.push_back({"CVZBaseChatRecord__changeType",
+                     {"tokenkey", "addtypeid"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_changeType,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.changeType("tok", 7); })});
+    cases.push_back({"CVZBaseChatRecord__checkRecordNum",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatRecord, 0>(
+                         &vzrpc::CVZBaseChatRecord::signal_checkRecordNum,
+                         [](vzrpc::CVZChatRecord& entity) { return entity.checkRecordNum("tok"); })});
+    cases.push_back({"CVZBaseChatType__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_Add,
+                         [](vzrpc::CVZChatType& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseChatType__alterName",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_alterName,
+                         [](vzrpc::CVZChatType& entity) { return entity.alterName("tok"); })});
+    cases.push_back({"CVZBaseChatType__alterParent",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_alterParent,
+                         [](vzrpc::CVZChatType& entity) { return entity.alterParent("tok"); })});
+    cases.push_back({"CVZBaseChatType__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_Delete,
+                         [](vzrpc::CVZChatType& entity) { return entity.Delete("tok"); })});
     cases.push_back({"CVZBaseChatType__swapPosition",
                      {"tokenkey", "firType", "secType"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_swapPosition.connect(
-                             [entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->swapPosition("tok", 7, 7);
-                     }});
-    cases.push_back({"CVZBaseChatType__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZChatType;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_swapPosition,
+                         [](vzrpc::CVZChatType& entity) { return entity.swapPosition("tok", 7, 7); })});
+    cases.push_back({"CVZBaseChatType__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_checkout,
+                         [](vzrpc::CVZChatType& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseChatType__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 1>(
+                         &vzrpc::CVZBaseChatType::signal_checkoutList,
+                         [](vzrpc::CVZChatType& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseChatType__addRecord",
+                     {"tokenkey", "chatRecordList"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_addRecord, [](vzrpc::CVZChatType& entity) {
+                             return entity.addRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
+                         })});
+    cases.push_back({"CVZBaseChatType__removeRecord",
+                     {"tokenkey", "chatRecordList"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_removeRecord, [](vzrpc::CVZChatType& entity) {
+                             return entity.removeRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
+                         })});
+    cases.push_back({"CVZBaseChatType__checkRecord",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 1>(
+                         &vzrpc::CVZBaseChatType::signal_checkRecord,
+                         [](vzrpc::CVZChatType& entity) { return entity.checkRecord("tok"); })});
+    cases.push_back({"CVZBaseChatType__checkChilds",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 1>(
+                         &vzrpc::CVZBaseChatType::signal_checkChilds,
+                         [](vzrpc::CVZChatType& entity) { return entity.checkChilds("tok"); })});
+    cases.push_back({"CVZBaseChatType__checkAllParents",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZChatType, 0>(
+                         &vzrpc::CVZBaseChatType::signal_checkAllParents,
+                         [](vzrpc::CVZChatType& entity) { return entity.checkAllParents("tok"); })});
+    cases.push_back({"CVZBaseRecordState__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRecordState, 0>(
+                         &vzrpc::CVZBaseRecordState::signal_Add,
+                         [](vzrpc::CVZRecordState& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseRecordState__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRecordState, 0>(
+                         &vzrpc::CVZBaseRecordState::signal_Alter,
+                         [](vzrpc::CVZRecordState& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseRecordState__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRecordState, 0>(
+                         &vzrpc::CVZBaseRecordState::signal_Delete,
+                         [](vzrpc::CVZRecordState& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseRecordState__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRecordState, 0>(
+                         &vzrpc::CVZBaseRecordState::signal_checkout,
+                         [](vzrpc::CVZRecordState& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 0>(
+                         &vzrpc::CVZBaseDealRecord::signal_Alter,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 0>(
+                         &vzrpc::CVZBaseDealRecord::signal_Add,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 0>(
+                         &vzrpc::CVZBaseDealRecord::signal_Delete,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 0>(
+                         &vzrpc::CVZBaseDealRecord::signal_checkout,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__checkLastRecord",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 0>(
+                         &vzrpc::CVZBaseDealRecord::signal_checkLastRecord,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.checkLastRecord("tok"); })});
+    cases.push_back({"CVZBaseDealRecord__checkList",
+                     {"tokenkey", "Page", "DataNum"},
+                     vztest::heapCallWithErr<vzrpc::CVZDealRecord, 1>(
+                         &vzrpc::CVZBaseDealRecord::signal_checkList,
+                         [](vzrpc::CVZDealRecord& entity) { return entity.checkList("tok", 7, 7); })});
+    cases.push_back({"CVZBaseAdvertState__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZAdvertState, 0>(
+                         &vzrpc::CVZBaseAdvertState::signal_Add,
+                         [](vzrpc::CVZAdvertState& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseAdvertState__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZAdvertState, 0>(
+                         &vzrpc::CVZBaseAdvertState::signal_Alter,
+                         [](vzrpc::CVZAdvertState& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseAdvertState__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZAdvertState, 0>(
+                         &vzrpc::CVZBaseAdvertState::signal_Delete,
+                         [](vzrpc::CVZAdvertState& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseAdvertState__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZAdvertState, 0>(
+                         &vzrpc::CVZBaseAdvertState::signal_checkout,
+                         [](vzrpc::CVZAdvertState& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseAdvertState__checkList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZAdvertState, 0>(
+                         &vzrpc::CVZBaseAdvertState::signal_checkList,
+                         [](vzrpc::CVZAdvertState& entity) { return entity.checkList("tok"); })});
+    cases.push_back({"CVZBaseVisitorState__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+                         &vzrpc::CVZBaseVisitorState::signal_Add,
+                         [](vzrpc::CVZVisitorState& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseVisitorState__Alter",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+                         &vzrpc::CVZBaseVisitorState::signal_Alter,
+                         [](vzrpc::CVZVisitorState& entity) { return entity.Alter(); })});
+    cases.push_back({"CVZBaseVisitorState__updateState",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+                         &vzrpc::CVZBaseVisitorState::signal_updateState,
+                         [](vzrpc::CVZVisitorState& entity) { return entity.updateState("tok"); })});
+    cases.push_back({"CVZBaseVisitorState__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+                         &vzrpc::CVZBaseVisitorState::signal_Delete,
+                         [](vzrpc::CVZVisitorState& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseVisitorState__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+                         &vzrpc::CVZBaseVisitorState::signal_checkout,
+                         [](vzrpc::CVZVisitorState& entity) { return entity.checkout("tok"); })});
     cases.push_back(
-        {"CVZBaseChatType__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_checkoutList.connect(
-                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatType>&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutList("tok");
-         }});
+        {"CVZBaseVisitorState__checkOnlineVisitorNum",
+         {"tokenkey"},
+         vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+             &vzrpc::CVZBaseVisitorState::signal_checkOnlineVisitorNum,
+             [](vzrpc::CVZVisitorState& entity) { return entity.checkOnlineVisitorNum("tok"); })});
     cases.push_back(
-        {"CVZBaseChatType__addRecord", {"tokenkey", "chatRecordList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_addRecord.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->addRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
-         }});
+        {"CVZBaseVisitorState__updateVisitorState",
+         {"visitors"},
+         vztest::heapCallWithErr<vzrpc::CVZVisitorState, 0>(
+             &vzrpc::CVZBaseVisitorState::signal_updateVisitorState,
+             [](vzrpc::CVZVisitorState& entity) { return entity.updateVisitorState(std::string("s")); })});
+    cases.push_back({"CVZBaseVisitorSession__Add",
+                     {"id", "sessionParam"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorSession, 1>(
+                         &vzrpc::CVZBaseVisitorSession::signal_Add, [](vzrpc::CVZVisitorSession& entity) {
+                             return entity.Add(7, vzrpc::CVZBaseSessionParam());
+                         })});
+    cases.push_back({"CVZBaseVisitorSession__checkout",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorSession, 0>(
+                         &vzrpc::CVZBaseVisitorSession::signal_checkout,
+                         [](vzrpc::CVZVisitorSession& entity) { return entity.checkout(); })});
+    cases.push_back({"CVZBaseVisitorSession__checkSession",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitorSession, 0>(
+                         &vzrpc::CVZBaseVisitorSession::signal_checkSession,
+                         [](vzrpc::CVZVisitorSession& entity) { return entity.checkSession("tok"); })});
+    cases.push_back({"CVZBaseClerkState__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_Add,
+                         [](vzrpc::CVZClerkState& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseClerkState__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_Alter,
+                         [](vzrpc::CVZClerkState& entity) { return entity.Alter("tok"); })});
     cases.push_back(
-        {"CVZBaseChatType__removeRecord", {"tokenkey", "chatRecordList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_removeRecord.connect([entity, done](vzrpc::CVZBaseChatType&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->removeRecord("tok", std::vector<vzrpc::CVZBaseChatRecord>(1));
-         }});
-    cases.push_back(
-        {"CVZBaseChatType__checkRecord", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_checkRecord.connect(
-                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatRecord>&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkRecord("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseChatType__checkChilds", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_checkChilds.connect(
-                 [entity, done](vzrpc::CVZBaseChatType&, std::vector<vzrpc::CVZBaseChatType>&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkChilds("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseChatType__checkAllParents", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZChatType;
-             entity->signal_checkAllParents.connect(
-                 [entity, done](vzrpc::CVZBaseChatType&, int& err, std::vector<vzrpc::CVZBaseChatType>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkAllParents("tok");
-         }});
-    cases.push_back({"CVZBaseRecordState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRecordState;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseRecordState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRecordState;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseRecordState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRecordState;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseRecordState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseRecordState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRecordState;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseRecordState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseDealRecord__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZDealRecord;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseDealRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZDealRecord;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseDealRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZDealRecord;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseDealRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZDealRecord;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseDealRecord__checkLastRecord", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZDealRecord;
-                         entity->signal_checkLastRecord.connect(
-                             [entity, done](vzrpc::CVZBaseDealRecord&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkLastRecord("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseDealRecord__checkList", {"tokenkey", "Page", "DataNum"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZDealRecord;
-             entity->signal_checkList.connect([entity, done](vzrpc::CVZBaseDealRecord&,
-                                                             std::vector<vzrpc::CVZBaseDealRecord>&, int& err,
-                                                             int&) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->checkList("tok", 7, 7);
-         }});
-    cases.push_back({"CVZBaseAdvertState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZAdvertState;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseAdvertState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZAdvertState;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseAdvertState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZAdvertState;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseAdvertState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZAdvertState;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseAdvertState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseAdvertState__checkList", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZAdvertState;
-                         entity->signal_checkList.connect(
-                             [entity, done](vzrpc::CVZBaseAdvertState&, int& err,
-                                            std::vector<vzrpc::CVZBaseAdvertState>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkList("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorState;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorState__Alter", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorState;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter();
-                     }});
-    cases.push_back({"CVZBaseVisitorState__updateState", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorState;
-                         entity->signal_updateState.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updateState("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorState;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitorState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorState;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseVisitorState__checkOnlineVisitorNum", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitorState;
-             entity->signal_checkOnlineVisitorNum.connect(
-                 [entity, done](vzrpc::CVZBaseVisitorState&, int& err, int&, int&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkOnlineVisitorNum("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseVisitorState__updateVisitorState", {"visitors"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitorState;
-             entity->signal_updateVisitorState.connect([entity, done](vzrpc::CVZBaseVisitorState&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->updateVisitorState(std::string("s"));
-         }});
-    cases.push_back({"CVZBaseVisitorSession__Add", {"id", "sessionParam"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorSession;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitorSession&,
-                                                                   vzrpc::CVZBaseSessionParam&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add(7, vzrpc::CVZBaseSessionParam());
-                     }});
-    cases.push_back({"CVZBaseVisitorSession__checkout", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorSession;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorSession&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout();
-                     }});
-    cases.push_back({"CVZBaseVisitorSession__checkSession", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitorSession;
-                         entity->signal_checkSession.connect(
-                             [entity, done](vzrpc::CVZBaseVisitorSession&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkSession("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkState__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkState__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkState__AlterClerkStates", {"users"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_AlterClerkStates.connect(
-                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterClerkStates(std::string("s"));
-                     }});
-    cases.push_back({"CVZBaseClerkState__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkState__AlterState", {"userid"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_AlterState.connect(
-                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AlterState(7);
-                     }});
-    cases.push_back({"CVZBaseClerkState__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseClerkState__updateVisitorNumber", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkState;
-             entity->signal_updateVisitorNumber.connect([entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->updateVisitorNumber("tok");
-         }});
-    cases.push_back({"CVZBaseClerkState__checkwithouttokenkey", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkState;
-                         entity->signal_checkwithouttokenkey.connect(
-                             [entity, done](vzrpc::CVZBaseClerkState&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkwithouttokenkey();
-                     }});
-    cases.push_back({"CVZBaseMessages__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMessages;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMessages&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseMessages__checkoutResponseList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZMessages;
-             entity->signal_checkoutResponseList.connect(
-                 [entity, done](vzrpc::CVZBaseMessages&, int& err,
-                                std::vector<vzrpc::CVZBaseMessageResponse>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutResponseList("tok");
-         }});
-    cases.push_back({"CVZBaseMessageResponse__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMessageResponse;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMessageResponse&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseLeaveMsgWdCfg__Add", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
-             entity->signal_Add.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->Add("tok", std::string("s"));
-         }});
-    cases.push_back(
-        {"CVZBaseLeaveMsgWdCfg__Alter", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
-             entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->Alter("tok", std::string("s"));
-         }});
-    cases.push_back(
-        {"CVZBaseLeaveMsgWdCfg__Delete", {"tokenkey", "clerkids"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
-             entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->Delete("tok", std::string("s"));
-         }});
-    cases.push_back({"CVZBaseLeaveMsgWdCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseLeaveMsgWdCfg__checkoutByWebSiteid", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZLeaveMsgWdCfg;
-             entity->signal_checkoutByWebSiteid.connect(
-                 [entity, done](vzrpc::CVZBaseLeaveMsgWdCfg&, int& err) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutByWebSiteid("tok");
-         }});
-    cases.push_back({"CVZBaseConsultIcon__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZConsultIcon;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseConsultIcon__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZConsultIcon;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseConsultIcon__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZConsultIcon;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseConsultIcon__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZConsultIcon;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseConsultIcon&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseMiniWinCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMiniWinCfg;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseMiniWinCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMiniWinCfg;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseMiniWinCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMiniWinCfg;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseMiniWinCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZMiniWinCfg;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseMiniWinCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseRobotCfg__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRobotCfg;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseRobotCfg__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRobotCfg;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseRobotCfg__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRobotCfg;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseRobotCfg__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZRobotCfg;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseRobotCfg&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseCustomInvite__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCustomInvite;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseCustomInvite__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCustomInvite;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseCustomInvite__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCustomInvite;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseCustomInvite__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCustomInvite;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseCustomInvite&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitCount__Add", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitCount;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add();
-                     }});
-    cases.push_back({"CVZBaseVisitCount__AddComTimes", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitCount;
-                         entity->signal_AddComTimes.connect(
-                             [entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->AddComTimes("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitCount__DirectChatting", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitCount;
-                         entity->signal_DirectChatting.connect(
-                             [entity, done](vzrpc::CVZBaseVisitCount&, int& err, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->DirectChatting("tok");
-                     }});
-    cases.push_back({"CVZBaseVisitCount__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZVisitCount;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseVisitCount&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseVisitCount__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZVisitCount;
-             entity->signal_checkout.connect(
-                 [entity, done](vzrpc::CVZBaseVisitCount&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkout("tok");
-         }});
-    cases.push_back({"CVZBaseWebRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebRecord;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseWebRecord__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebRecord;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseWebRecord__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebRecord;
-                         entity->signal_checkout.connect([entity, done](vzrpc::CVZBaseWebRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseWebRecord__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebRecord;
-             entity->signal_checkoutList.connect(
-                 [entity, done](vzrpc::CVZBaseWebRecord&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutList("tok");
-         }});
-    cases.push_back(
-        {"CVZBaseWebRecord__checkoutByDate", {"tokenkey", "date"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZWebRecord;
-             entity->signal_checkoutByDate.connect(
-                 [entity, done](vzrpc::CVZBaseWebRecord&, int& err, std::vector<vzrpc::CVZBaseWebRecord>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutByDate("tok", 7);
-         }});
-    cases.push_back({"CVZBasekeywordCount__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZkeywordCount;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBasekeywordCount&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBasekeywordCount__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZkeywordCount;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBasekeywordCount&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkUploadInfo__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkUploadInfo;
-                         entity->signal_Alter.connect(
-                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkUploadInfo__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkUploadInfo;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkUploadInfo__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkUploadInfo;
-                         entity->signal_Delete.connect(
-                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkUploadInfo__checkout", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkUploadInfo;
-                         entity->signal_checkout.connect(
-                             [entity, done](vzrpc::CVZBaseClerkUploadInfo&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkout("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteRecord__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteRecord;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteRecord__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteRecord;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteRecord__updateRecepNum", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteRecord;
-                         entity->signal_updateRecepNum.connect(
-                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updateRecepNum("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteRecord__updateInviteNum", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteRecord;
-                         entity->signal_updateInviteNum.connect(
-                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updateInviteNum("tok");
-                     }});
-    cases.push_back({"CVZBaseInviteRecord__updateAcceptNum", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZInviteRecord;
-                         entity->signal_updateAcceptNum.connect(
-                             [entity, done](vzrpc::CVZBaseInviteRecord&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->updateAcceptNum("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkService__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkService;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseClerkService__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkService;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
+        {"CVZBaseClerkState__AlterClerkStates",
+         {"users"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+             &vzrpc::CVZBaseClerkState::signal_AlterClerkStates,
+             [](vzrpc::CVZClerkState& entity) { return entity.AlterClerkStates(std::string("s")); })});
+    cases.push_back({"CVZBaseClerkState__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_Delete,
+                         [](vzrpc::CVZClerkState& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseClerkState__AlterState",
+                     {"userid"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_AlterState,
+                         [](vzrpc::CVZClerkState& entity) { return entity.AlterState(7); })});
+    cases.push_back({"CVZBaseClerkState__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_checkout,
+                         [](vzrpc::CVZClerkState& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseClerkState__updateVisitorNumber",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_updateVisitorNumber,
+                         [](vzrpc::CVZClerkState& entity) { return entity.updateVisitorNumber("tok"); })});
+    cases.push_back({"CVZBaseClerkState__checkwithouttokenkey",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkState, 0>(
+                         &vzrpc::CVZBaseClerkState::signal_checkwithouttokenkey,
+                         [](vzrpc::CVZClerkState& entity) { return entity.checkwithouttokenkey(); })});
+    cases.push_back({"CVZBaseMessages__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMessages, 0>(
+                         &vzrpc::CVZBaseMessages::signal_Add,
+                         [](vzrpc::CVZMessages& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseMessages__checkoutResponseList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMessages, 0>(
+                         &vzrpc::CVZBaseMessages::signal_checkoutResponseList,
+                         [](vzrpc::CVZMessages& entity) { return entity.checkoutResponseList("tok"); })});
+    cases.push_back({"CVZBaseMessageResponse__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMessageResponse, 0>(
+                         &vzrpc::CVZBaseMessageResponse::signal_Add,
+                         [](vzrpc::CVZMessageResponse& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__Add",
+                     {"tokenkey", "clerkids"},
+                     vztest::heapCallWithErr<vzrpc::CVZLeaveMsgWdCfg, 0>(
+                         &vzrpc::CVZBaseLeaveMsgWdCfg::signal_Add, [](vzrpc::CVZLeaveMsgWdCfg& entity) {
+                             return entity.Add("tok", std::string("s"));
+                         })});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__Alter",
+                     {"tokenkey", "clerkids"},
+                     vztest::heapCallWithErr<vzrpc::CVZLeaveMsgWdCfg, 0>(
+                         &vzrpc::CVZBaseLeaveMsgWdCfg::signal_Alter, [](vzrpc::CVZLeaveMsgWdCfg& entity) {
+                             return entity.Alter("tok", std::string("s"));
+                         })});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__Delete",
+                     {"tokenkey", "clerkids"},
+                     vztest::heapCallWithErr<vzrpc::CVZLeaveMsgWdCfg, 0>(
+                         &vzrpc::CVZBaseLeaveMsgWdCfg::signal_Delete, [](vzrpc::CVZLeaveMsgWdCfg& entity) {
+                             return entity.Delete("tok", std::string("s"));
+                         })});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZLeaveMsgWdCfg, 0>(
+                         &vzrpc::CVZBaseLeaveMsgWdCfg::signal_checkout,
+                         [](vzrpc::CVZLeaveMsgWdCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseLeaveMsgWdCfg__checkoutByWebSiteid",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZLeaveMsgWdCfg, 0>(
+                         &vzrpc::CVZBaseLeaveMsgWdCfg::signal_checkoutByWebSiteid,
+                         [](vzrpc::CVZLeaveMsgWdCfg& entity) { return entity.checkoutByWebSiteid("tok"); })});
+    cases.push_back({"CVZBaseConsultIcon__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZConsultIcon, 0>(
+                         &vzrpc::CVZBaseConsultIcon::signal_Add,
+                         [](vzrpc::CVZConsultIcon& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseConsultIcon__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZConsultIcon, 0>(
+                         &vzrpc::CVZBaseConsultIcon::signal_Alter,
+                         [](vzrpc::CVZConsultIcon& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseConsultIcon__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZConsultIcon, 0>(
+                         &vzrpc::CVZBaseConsultIcon::signal_Delete,
+                         [](vzrpc::CVZConsultIcon& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseConsultIcon__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZConsultIcon, 0>(
+                         &vzrpc::CVZBaseConsultIcon::signal_checkout,
+                         [](vzrpc::CVZConsultIcon& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseMiniWinCfg__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMiniWinCfg, 0>(
+                         &vzrpc::CVZBaseMiniWinCfg::signal_Add,
+                         [](vzrpc::CVZMiniWinCfg& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseMiniWinCfg__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMiniWinCfg, 0>(
+                         &vzrpc::CVZBaseMiniWinCfg::signal_Alter,
+                         [](vzrpc::CVZMiniWinCfg& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseMiniWinCfg__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMiniWinCfg, 0>(
+                         &vzrpc::CVZBaseMiniWinCfg::signal_Delete,
+                         [](vzrpc::CVZMiniWinCfg& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseMiniWinCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZMiniWinCfg, 0>(
+                         &vzrpc::CVZBaseMiniWinCfg::signal_checkout,
+                         [](vzrpc::CVZMiniWinCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseRobotCfg__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRobotCfg, 0>(
+                         &vzrpc::CVZBaseRobotCfg::signal_Add,
+                         [](vzrpc::CVZRobotCfg& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseRobotCfg__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRobotCfg, 0>(
+                         &vzrpc::CVZBaseRobotCfg::signal_Alter,
+                         [](vzrpc::CVZRobotCfg& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseRobotCfg__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRobotCfg, 0>(
+                         &vzrpc::CVZBaseRobotCfg::signal_Delete,
+                         [](vzrpc::CVZRobotCfg& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseRobotCfg__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZRobotCfg, 0>(
+                         &vzrpc::CVZBaseRobotCfg::signal_checkout,
+                         [](vzrpc::CVZRobotCfg& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseCustomInvite__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCustomInvite, 0>(
+                         &vzrpc::CVZBaseCustomInvite::signal_Add,
+                         [](vzrpc::CVZCustomInvite& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseCustomInvite__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCustomInvite, 0>(
+                         &vzrpc::CVZBaseCustomInvite::signal_Alter,
+                         [](vzrpc::CVZCustomInvite& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseCustomInvite__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCustomInvite, 0>(
+                         &vzrpc::CVZBaseCustomInvite::signal_Delete,
+                         [](vzrpc::CVZCustomInvite& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseCustomInvite__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCustomInvite, 0>(
+                         &vzrpc::CVZBaseCustomInvite::signal_checkout,
+                         [](vzrpc::CVZCustomInvite& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseVisitCount__Add",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitCount, 0>(
+                         &vzrpc::CVZBaseVisitCount::signal_Add,
+                         [](vzrpc::CVZVisitCount& entity) { return entity.Add(); })});
+    cases.push_back({"CVZBaseVisitCount__AddComTimes",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitCount, 0>(
+                         &vzrpc::CVZBaseVisitCount::signal_AddComTimes,
+                         [](vzrpc::CVZVisitCount& entity) { return entity.AddComTimes("tok"); })});
+    cases.push_back({"CVZBaseVisitCount__DirectChatting",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitCount, 0>(
+                         &vzrpc::CVZBaseVisitCount::signal_DirectChatting,
+                         [](vzrpc::CVZVisitCount& entity) { return entity.DirectChatting("tok"); })});
+    cases.push_back({"CVZBaseVisitCount__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitCount, 0>(
+                         &vzrpc::CVZBaseVisitCount::signal_Delete,
+                         [](vzrpc::CVZVisitCount& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseVisitCount__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZVisitCount, 0>(
+                         &vzrpc::CVZBaseVisitCount::signal_checkout,
+                         [](vzrpc::CVZVisitCount& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseWebRecord__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebRecord, 0>(
+                         &vzrpc::CVZBaseWebRecord::signal_Add,
+                         [](vzrpc::CVZWebRecord& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseWebRecord__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebRecord, 0>(
+                         &vzrpc::CVZBaseWebRecord::signal_Delete,
+                         [](vzrpc::CVZWebRecord& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseWebRecord__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebRecord, 0>(
+                         &vzrpc::CVZBaseWebRecord::signal_checkout,
+                         [](vzrpc::CVZWebRecord& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseWebRecord__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebRecord, 0>(
+                         &vzrpc::CVZBaseWebRecord::signal_checkoutList,
+                         [](vzrpc::CVZWebRecord& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseWebRecord__checkoutByDate",
+                     {"tokenkey", "date"},
+                     vztest::heapCallWithErr<vzrpc::CVZWebRecord, 0>(
+                         &vzrpc::CVZBaseWebRecord::signal_checkoutByDate,
+                         [](vzrpc::CVZWebRecord& entity) { return entity.checkoutByDate("tok", 7); })});
+    cases.push_back({"CVZBasekeywordCount__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZkeywordCount, 0>(
+                         &vzrpc::CVZBasekeywordCount::signal_Delete,
+                         [](vzrpc::CVZkeywordCount& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBasekeywordCount__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZkeywordCount, 0>(
+                         &vzrpc::CVZBasekeywordCount::signal_checkout,
+                         [](vzrpc::CVZkeywordCount& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseClerkUploadInfo__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkUploadInfo, 0>(
+                         &vzrpc::CVZBaseClerkUploadInfo::signal_Alter,
+                         [](vzrpc::CVZClerkUploadInfo& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseClerkUploadInfo__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkUploadInfo, 0>(
+                         &vzrpc::CVZBaseClerkUploadInfo::signal_Add,
+                         [](vzrpc::CVZClerkUploadInfo& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseClerkUploadInfo__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkUploadInfo, 0>(
+                         &vzrpc::CVZBaseClerkUploadInfo::signal_Delete,
+                         [](vzrpc::CVZClerkUploadInfo& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseClerkUploadInfo__checkout",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkUploadInfo, 0>(
+                         &vzrpc::CVZBaseClerkUploadInfo::signal_checkout,
+                         [](vzrpc::CVZClerkUploadInfo& entity) { return entity.checkout("tok"); })});
+    cases.push_back({"CVZBaseInviteRecord__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteRecord, 0>(
+                         &vzrpc::CVZBaseInviteRecord::signal_Add,
+                         [](vzrpc::CVZInviteRecord& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseInviteRecord__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteRecord, 0>(
+                         &vzrpc::CVZBaseInviteRecord::signal_Alter,
+                         [](vzrpc::CVZInviteRecord& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseInviteRecord__updateRecepNum",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteRecord, 0>(
+                         &vzrpc::CVZBaseInviteRecord::signal_updateRecepNum,
+                         [](vzrpc::CVZInviteRecord& entity) { return entity.updateRecepNum("tok"); })});
+    cases.push_back({"CVZBaseInviteRecord__updateInviteNum",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteRecord, 0>(
+                         &vzrpc::CVZBaseInviteRecord::signal_updateInviteNum,
+                         [](vzrpc::CVZInviteRecord& entity) { return entity.updateInviteNum("tok"); })});
+    cases.push_back({"CVZBaseInviteRecord__updateAcceptNum",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZInviteRecord, 0>(
+                         &vzrpc::CVZBaseInviteRecord::signal_updateAcceptNum,
+                         [](vzrpc::CVZInviteRecord& entity) { return entity.updateAcceptNum("tok"); })});
+    cases.push_back({"CVZBaseClerkService__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+                         &vzrpc::CVZBaseClerkService::signal_Alter,
+                         [](vzrpc::CVZClerkService& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseClerkService__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+                         &vzrpc::CVZBaseClerkService::signal_Add,
+                         [](vzrpc::CVZClerkService& entity) { return entity.Add("tok"); })});
     cases.push_back({"CVZBaseClerkService__DeleteByModuleid",
                      {"tokenkey", "moduleid"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkService;
-                         entity->signal_DeleteByModuleid.connect(
-                             [entity, done](vzrpc::CVZBaseClerkService&, int& err) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->DeleteByModuleid("tok", 7);
-                     }});
-    cases.push_back({"CVZBaseClerkService__checkoutWithoutTokenky",
-                     {"userid", "visitorid", "moduleid"},
-                     [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkService;
-                         entity->signal_checkoutWithoutTokenky.connect(
-                             [entity, done](vzrpc::CVZBaseClerkService&, int& err, int&, int&, int&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutWithoutTokenky(7, 7, 7);
-                     }});
-    cases.push_back({"CVZBaseClerkService__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZClerkService;
-                         entity->signal_checkoutList.connect(
-                             [entity, done](vzrpc::CVZBaseClerkService&, int& err,
-                                            std::vector<vzrpc::CVZBaseClerkService>&) {
-                                 delete entity;
-                                 done(err);
-                             });
-                         return entity->checkoutList("tok");
-                     }});
+                     vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+                         &vzrpc::CVZBaseClerkService::signal_DeleteByModuleid,
+                         [](vzrpc::CVZClerkService& entity) { return entity.DeleteByModuleid("tok", 7); })});
     cases.push_back(
-        {"CVZBaseClerkService__bulksAlter", {"tokenkey", "inList"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZClerkService;
-             entity->signal_bulksAlter.connect([entity, done](vzrpc::CVZBaseClerkService&, int& err) {
-                 delete entity;
-                 done(err);
-             });
-             return entity->bulksAlter("tok", std::vector<vzrpc::CVZBaseClerkService>(1));
-         }});
-    cases.push_back({"CVZBaseSMSService__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZSMSService;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseSMSService__Add", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZSMSService;
-                         entity->signal_Add.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Add("tok");
-                     }});
-    cases.push_back({"CVZBaseSMSService__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZSMSService;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseSMSService&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back(
-        {"CVZBaseSMSService__checkoutList", {"tokenkey"}, [](std::function<void(int)> done) {
-             auto* entity = new vzrpc::CVZSMSService;
-             entity->signal_checkoutList.connect(
-                 [entity, done](vzrpc::CVZBaseSMSService&, int& err, std::vector<vzrpc::CVZBaseSMSService>&) {
-                     delete entity;
-                     done(err);
-                 });
-             return entity->checkoutList("tok");
-         }});
-    cases.push_back({"CVZBaseWebHost__Alter", {}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZWebHost;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseWebHost&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter();
-                     }});
-    cases.push_back({"CVZBaseCallBackCount__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZCallBackCount;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseCallBackCount&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseNoticeClerk__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZNoticeClerk;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseNoticeClerk&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
-    cases.push_back({"CVZBaseContactItem__Alter", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZContactItem;
-                         entity->signal_Alter.connect([entity, done](vzrpc::CVZBaseContactItem&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Alter("tok");
-                     }});
-    cases.push_back({"CVZBaseContactItem__Delete", {"tokenkey"}, [](std::function<void(int)> done) {
-                         auto* entity = new vzrpc::CVZContactItem;
-                         entity->signal_Delete.connect([entity, done](vzrpc::CVZBaseContactItem&, int& err) {
-                             delete entity;
-                             done(err);
-                         });
-                         return entity->Delete("tok");
-                     }});
+        {"CVZBaseClerkService__checkoutWithoutTokenky",
+         {"userid", "visitorid", "moduleid"},
+         vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+             &vzrpc::CVZBaseClerkService::signal_checkoutWithoutTokenky,
+             [](vzrpc::CVZClerkService& entity) { return entity.checkoutWithoutTokenky(7, 7, 7); })});
+    cases.push_back({"CVZBaseClerkService__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+                         &vzrpc::CVZBaseClerkService::signal_checkoutList,
+                         [](vzrpc::CVZClerkService& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseClerkService__bulksAlter",
+                     {"tokenkey", "inList"},
+                     vztest::heapCallWithErr<vzrpc::CVZClerkService, 0>(
+                         &vzrpc::CVZBaseClerkService::signal_bulksAlter, [](vzrpc::CVZClerkService& entity) {
+                             return entity.bulksAlter("tok", std::vector<vzrpc::CVZBaseClerkService>(1));
+                         })});
+    cases.push_back({"CVZBaseSMSService__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZSMSService, 0>(
+                         &vzrpc::CVZBaseSMSService::signal_Alter,
+                         [](vzrpc::CVZSMSService& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseSMSService__Add",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZSMSService, 0>(
+                         &vzrpc::CVZBaseSMSService::signal_Add,
+                         [](vzrpc::CVZSMSService& entity) { return entity.Add("tok"); })});
+    cases.push_back({"CVZBaseSMSService__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZSMSService, 0>(
+                         &vzrpc::CVZBaseSMSService::signal_Delete,
+                         [](vzrpc::CVZSMSService& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseSMSService__checkoutList",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZSMSService, 0>(
+                         &vzrpc::CVZBaseSMSService::signal_checkoutList,
+                         [](vzrpc::CVZSMSService& entity) { return entity.checkoutList("tok"); })});
+    cases.push_back({"CVZBaseWebHost__Alter",
+                     {},
+                     vztest::heapCallWithErr<vzrpc::CVZWebHost, 0>(
+                         &vzrpc::CVZBaseWebHost::signal_Alter,
+                         [](vzrpc::CVZWebHost& entity) { return entity.Alter(); })});
+    cases.push_back({"CVZBaseCallBackCount__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZCallBackCount, 0>(
+                         &vzrpc::CVZBaseCallBackCount::signal_Alter,
+                         [](vzrpc::CVZCallBackCount& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseNoticeClerk__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZNoticeClerk, 0>(
+                         &vzrpc::CVZBaseNoticeClerk::signal_Delete,
+                         [](vzrpc::CVZNoticeClerk& entity) { return entity.Delete("tok"); })});
+    cases.push_back({"CVZBaseContactItem__Alter",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZContactItem, 0>(
+                         &vzrpc::CVZBaseContactItem::signal_Alter,
+                         [](vzrpc::CVZContactItem& entity) { return entity.Alter("tok"); })});
+    cases.push_back({"CVZBaseContactItem__Delete",
+                     {"tokenkey"},
+                     vztest::heapCallWithErr<vzrpc::CVZContactItem, 0>(
+                         &vzrpc::CVZBaseContactItem::signal_Delete,
+                         [](vzrpc::CVZContactItem& entity) { return entity.Delete("tok"); })});
     return cases;
 }
 

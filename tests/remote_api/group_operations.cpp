@@ -87,39 +87,27 @@ QJsonValue toJson(const XmlRpcValue& value)
     }
 }
 
-struct GroupWireCase
-{
-    const char* method;
-    std::function<bool(std::function<void()> done)> call;
-    QJsonObject params; // as xmlrpc.client reads them
-    std::vector<const char*> wireKeys;
-};
-
 // One call on a heap entity whose slot deletes it, as the client's callers
 // do; `params` gets the entity's "this" before the call.
 template <class D, class B, class Signal, class Call>
-GroupWireCase wireCase(const char* method, D* entity, Signal B::*signal, Call call, QJsonObject params,
-                       std::vector<const char*> wireKeys)
+vztest::WireCase wireCase(const char* method, D* entity, Signal B::*signal, Call call, QJsonObject params,
+                          std::vector<const char*> wireKeys)
 {
     params.insert("this", toJson(entity->toXml()));
     auto invoke = [entity, signal, call](std::function<void()> done) {
-        B& base = *entity;
-        (base.*signal).connect([entity, done](auto&...) {
-            delete entity;
-            done();
-        });
-        const bool made = call(base);
+        vztest::deleteOnReply(entity, signal, [done](auto&...) { done(); });
+        const bool made = call(static_cast<B&>(*entity));
         if (!made)
             delete entity;
         return made;
     };
-    return {method, invoke, params, std::move(wireKeys)};
+    return {method, method, invoke, params, std::move(wireKeys)};
 }
 
-std::vector<GroupWireCase> groupWireCases()
+std::vector<vztest::WireCase> groupWireCases()
 {
     using namespace vzrpc;
-    std::vector<GroupWireCase> cases;
+    std::vector<vztest::WireCase> cases;
 
     auto* site = new CVZWebSite;
     site->id = 12;
@@ -291,21 +279,7 @@ std::vector<GroupWireCase> groupWireCases()
 
 TEST_F(GroupOps, BodiesOfEveryGroupReadByPythonCarryTheirArguments)
 {
-    for (const GroupWireCase& c : groupWireCases()) {
-        SCOPED_TRACE(c.method);
-        service().reset();
-        int fired = 0;
-        ASSERT_TRUE(c.call([&fired] { ++fired; }));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
-        const QJsonArray calls = service().calls();
-        ASSERT_EQ(calls.size(), 1);
-        const QJsonObject call = calls[0].toObject();
-        EXPECT_EQ(call.value("method").toString(), c.method);
-        const QJsonObject params = call.value("params").toArray().at(0).toObject();
-        EXPECT_EQ(params, c.params) << QJsonDocument(params).toJson().toStdString();
-        EXPECT_EQ(vztest::topLevelKeys(service().body(0)),
-                  std::vector<std::string>(c.wireKeys.begin(), c.wireKeys.end()));
-    }
+    vztest::expectWireCases(service(), groupWireCases());
 }
 
 // --------------------------------------------------------------- replies

@@ -3,6 +3,7 @@
 // lifetimes and the queue of the HTTP layer.
 
 #include "rpc_service.h"
+#include "vztest_http.h"
 #include "vztest_pump.h"
 
 #include "VZHttpRequestAsync.h"
@@ -68,29 +69,18 @@ QJsonObject siteJson(int id, const QString& name)
             {"companyid", 0}, {"addtime", 0}, {"lantype", ""}};
 }
 
+QJsonObject companyJson(int id)
+{
+    return {{"id", id},      {"type", ""},    {"sysid", 0},    {"name", ""},        {"phone", ""},
+            {"address", ""}, {"compage", ""}, {"logourl", ""}, {"introduction", ""}};
+}
+
 bool onGuiThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 const char* const kToken = "tok";
-
-// A loopback port that was free a moment ago and has no listener.
-int closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 } // namespace
 
@@ -128,15 +118,7 @@ TEST_F(RemoteOps, ExampleBodyByteForByte)
 
 namespace {
 
-struct WireCase
-{
-    const char* name;
-    const char* method;
-    // Calls the operation and connects `done` to its signal; returns its result.
-    std::function<bool(std::function<void()> done)> call;
-    QJsonObject params;                // as xmlrpc.client reads them
-    std::vector<const char*> wireKeys; // top-level members as they stand in the body
-};
+using vztest::WireCase;
 
 QJsonObject clerkJson(int id)
 {
@@ -165,35 +147,25 @@ std::vector<WireCase> wireCases()
     std::vector<WireCase> cases;
     cases.push_back({"product list by company",
                      "CVZBaseProducts__checkoutList",
-                     [](std::function<void()> done) {
-                         auto* p = new vzrpc::CVZBaseProducts;
-                         p->companyid = 5;
-                         p->signal_checkoutList.connect(
-                             [p, done](vzrpc::CVZBaseProducts&, int&, std::vector<vzrpc::CVZBaseProducts>&) {
-                                 delete p;
-                                 done();
-                             });
-                         return p->checkoutList(kToken);
-                     },
+                     vztest::heapCall<vzrpc::CVZBaseProducts>(&vzrpc::CVZBaseProducts::signal_checkoutList,
+                                                              [](vzrpc::CVZBaseProducts& p) {
+                                                                  p.companyid = 5;
+                                                                  return p.checkoutList(kToken);
+                                                              }),
                      {{"this", QJsonObject{{"companyid", 5}, {"id", 0}, {"name", ""}, {"type", ""}}},
                       {"tokenkey", kToken}},
                      {"this", "tokenkey"}});
     cases.push_back({"paged chat records",
                      "CVZBaseWebSite__checkpageChatRecord",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         site->id = 12;
-                         vzrpc::CVZBaseChatRecord record;
-                         record.visitorid = 77;
-                         record.contentstr = "<messagelist/>";
-                         site->signal_checkpageChatRecord.connect(
-                             [site, done](CVZBaseWebSite&, vzrpc::CVZBaseChatRecord&, int&,
-                                          std::vector<vzrpc::CVZBaseChatRecord>&, int&) {
-                                 delete site;
-                                 done();
-                             });
-                         return site->checkpageChatRecord(kToken, record, 2, 20);
-                     },
+                     vztest::heapCall<vzrpc::CVZWebSite>(&CVZBaseWebSite::signal_checkpageChatRecord,
+                                                         [](vzrpc::CVZWebSite& site) {
+                                                             site.id = 12;
+                                                             vzrpc::CVZBaseChatRecord record;
+                                                             record.visitorid = 77;
+                                                             record.contentstr = "<messagelist/>";
+                                                             return site.checkpageChatRecord(kToken, record,
+                                                                                             2, 20);
+                                                         }),
                      {{"this", siteJson(12, "")},
                       {"tokenkey", kToken},
                       {"chatrecord", QJsonObject{{"id", 0},
@@ -211,137 +183,87 @@ std::vector<WireCase> wireCases()
                      {"DataNum", "Page", "chatrecord", "this", "tokenkey"}});
     cases.push_back({"allocation without token",
                      "CVZBaseWebSite__allocate",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         vzrpc::CVZBaseClerkInfo clerk;
-                         clerk.id = 8;
-                         site->signal_allocate.connect(
-                             [site, done](CVZBaseWebSite&, vzrpc::CVZBaseClerkInfo&, int&) {
-                                 delete site;
-                                 done();
-                             });
-                         return site->allocate("north", clerk);
-                     },
+                     vztest::heapCall<vzrpc::CVZWebSite>(&CVZBaseWebSite::signal_allocate,
+                                                         [](vzrpc::CVZWebSite& site) {
+                                                             vzrpc::CVZBaseClerkInfo clerk;
+                                                             clerk.id = 8;
+                                                             return site.allocate("north", clerk);
+                                                         }),
                      {{"this", siteJson(0, "")}, {"area", "north"}, {"Clerk", clerkJson(8)}},
                      {"Clerk", "area", "this"}});
     cases.push_back({"online visitors send err",
                      "CVZBaseWebSite__checkOnlientVisitor",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         site->id = 4;
-                         site->signal_checkOnlientVisitor.connect(
-                             [site, done](CVZBaseWebSite&, int&, std::vector<vzrpc::CVZBaseVisitorInfo>&) {
-                                 delete site;
-                                 done();
-                             });
-                         return site->checkOnlientVisitor(kToken, 0);
-                     },
+                     vztest::heapCall<vzrpc::CVZWebSite>(&CVZBaseWebSite::signal_checkOnlientVisitor,
+                                                         [](vzrpc::CVZWebSite& site) {
+                                                             site.id = 4;
+                                                             return site.checkOnlientVisitor(kToken, 0);
+                                                         }),
                      {{"this", siteJson(4, "")}, {"tokenkey", kToken}, {"err", 0}},
                      {"err", "this", "tokenkey"}});
     cases.push_back({"empty list is an empty array",
                      "CVZBaseWebSite__bulksAlterNoticeClerk",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         site->signal_bulksAlterNoticeClerk.connect([site, done](CVZBaseWebSite&, int&) {
-                             delete site;
-                             done();
-                         });
-                         return site->bulksAlterNoticeClerk(kToken, {}, 3);
-                     },
+                     vztest::heapCall<vzrpc::CVZWebSite>(
+                         &CVZBaseWebSite::signal_bulksAlterNoticeClerk,
+                         [](vzrpc::CVZWebSite& site) { return site.bulksAlterNoticeClerk(kToken, {}, 3); }),
                      {{"this", siteJson(0, "")},
                       {"tokenkey", kToken},
                       {"NoticeClerkList", QJsonArray()},
                       {"sendtype", 3}},
                      {"NoticeClerkList", "sendtype", "this", "tokenkey"}});
-    cases.push_back({"list of files",
-                     "CVZBaseFreFileGroup__bulkAddFreFile",
-                     [](std::function<void()> done) {
-                         auto* group = new vzrpc::CVZFreFileGroup;
-                         group->id = 2;
-                         std::vector<vzrpc::CVZBaseFreFileInfo> files(2);
-                         for (int i = 0; i < 2; ++i) {
-                             files[i].id = i + 1;
-                             files[i].filename = i ? "b" : "a";
-                             files[i].fileurl = "/f/" + files[i].filename;
-                             files[i].groupid = 2;
-                             files[i].websiteid = 12;
-                             files[i].ftype = "txt";
-                             files[i].fsize = 10;
-                         }
-                         group->signal_bulkAddFreFile.connect(
-                             [group, done](vzrpc::CVZBaseFreFileGroup&, int&) {
-                                 delete group;
-                                 done();
-                             });
-                         return group->bulkAddFreFile(kToken, files);
-                     },
-                     {{"this", QJsonObject{{"id", 2}, {"type", ""}, {"name", ""}, {"websiteid", 0}}},
-                      {"tokenkey", kToken},
-                      {"FreFileList", QJsonArray{fileJson(1, "a"), fileJson(2, "b")}}},
-                     {"FreFileList", "this", "tokenkey"}});
+    cases.push_back(
+        {"list of files",
+         "CVZBaseFreFileGroup__bulkAddFreFile",
+         vztest::heapCall<vzrpc::CVZFreFileGroup>(&vzrpc::CVZBaseFreFileGroup::signal_bulkAddFreFile,
+                                                  [](vzrpc::CVZFreFileGroup& group) {
+                                                      group.id = 2;
+                                                      std::vector<vzrpc::CVZBaseFreFileInfo> files(2);
+                                                      for (int i = 0; i < 2; ++i) {
+                                                          files[i].id = i + 1;
+                                                          files[i].filename = i ? "b" : "a";
+                                                          files[i].fileurl = "/f/" + files[i].filename;
+                                                          files[i].groupid = 2;
+                                                          files[i].websiteid = 12;
+                                                          files[i].ftype = "txt";
+                                                          files[i].fsize = 10;
+                                                      }
+                                                      return group.bulkAddFreFile(kToken, files);
+                                                  }),
+         {{"this", QJsonObject{{"id", 2}, {"type", ""}, {"name", ""}, {"websiteid", 0}}},
+          {"tokenkey", kToken},
+          {"FreFileList", QJsonArray{fileJson(1, "a"), fileJson(2, "b")}}},
+         {"FreFileList", "this", "tokenkey"}});
     cases.push_back(
         {"two ints",
          "CVZBaseFrequentPhrase__swapPosition",
-         [](std::function<void()> done) {
-             auto* phrase = new vzrpc::CVZFrequentPhrase;
-             phrase->signal_swapPosition.connect([phrase, done](vzrpc::CVZBaseFrequentPhrase&, int&) {
-                 delete phrase;
-                 done();
-             });
-             return phrase->swapPosition(kToken, 3, 9);
-         },
+         vztest::heapCall<vzrpc::CVZFrequentPhrase>(
+             &vzrpc::CVZBaseFrequentPhrase::signal_swapPosition,
+             [](vzrpc::CVZFrequentPhrase& phrase) { return phrase.swapPosition(kToken, 3, 9); }),
          {{"this", QJsonObject{{"id", 0}, {"type", ""}, {"content", ""}, {"websiteid", 0}, {"position", 0}}},
           {"tokenkey", kToken},
           {"friFrePhraseid", 3},
           {"secFrePhraseid", 9}},
          {"friFrePhraseid", "secFrePhraseid", "this", "tokenkey"}});
-    cases.push_back(
-        {"this alone",
-         "CVZBaseCompany__checkAllService",
-         [](std::function<void()> done) {
-             auto* company = new vzrpc::CVZCompany;
-             company->id = 6;
-             company->signal_checkAllService.connect(
-                 [company, done](vzrpc::CVZBaseCompany&, int&, std::vector<vzrpc::CVZBaseServiceTemp>&) {
-                     delete company;
-                     done();
-                 });
-             return company->checkAllService();
-         },
-         {{"this", QJsonObject{{"id", 6},
-                               {"type", ""},
-                               {"sysid", 0},
-                               {"name", ""},
-                               {"phone", ""},
-                               {"address", ""},
-                               {"compage", ""},
-                               {"logourl", ""},
-                               {"introduction", ""}}}},
-         {"this"}});
+    cases.push_back({"this alone",
+                     "CVZBaseCompany__checkAllService",
+                     vztest::heapCall<vzrpc::CVZCompany>(&vzrpc::CVZBaseCompany::signal_checkAllService,
+                                                         [](vzrpc::CVZCompany& company) {
+                                                             company.id = 6;
+                                                             return company.checkAllService();
+                                                         }),
+                     {{"this", companyJson(6)}},
+                     {"this"}});
     cases.push_back({"service with times and a string",
                      "CVZBaseCompany__checkoutServiceInfo",
-                     [](std::function<void()> done) {
-                         auto* company = new vzrpc::CVZCompany;
-                         vzrpc::CVZBaseServiceTemp service;
-                         service.serialid = 1;
-                         service.starttime = 100;
-                         service.endtime = 200;
-                         company->signal_checkoutServiceInfo.connect(
-                             [company, done](vzrpc::CVZBaseCompany&, vzrpc::CVZBaseServiceTemp&, int&) {
-                                 delete company;
-                                 done();
-                             });
-                         return company->checkoutServiceInfo(kToken, "S-1", service);
-                     },
-                     {{"this", QJsonObject{{"id", 0},
-                                           {"type", ""},
-                                           {"sysid", 0},
-                                           {"name", ""},
-                                           {"phone", ""},
-                                           {"address", ""},
-                                           {"compage", ""},
-                                           {"logourl", ""},
-                                           {"introduction", ""}}},
+                     vztest::heapCall<vzrpc::CVZCompany>(&vzrpc::CVZBaseCompany::signal_checkoutServiceInfo,
+                                                         [](vzrpc::CVZCompany& company) {
+                                                             vzrpc::CVZBaseServiceTemp service;
+                                                             service.serialid = 1;
+                                                             service.starttime = 100;
+                                                             service.endtime = 200;
+                                                             return company.checkoutServiceInfo(kToken, "S-1",
+                                                                                                service);
+                                                         }),
+                     {{"this", companyJson(0)},
                       {"tokenkey", kToken},
                       {"serial", "S-1"},
                       {"service1", QJsonObject{{"id", 0},
@@ -362,18 +284,13 @@ std::vector<WireCase> wireCases()
                      {"serial", "service1", "this", "tokenkey"}});
     cases.push_back({"invitation configuration without token",
                      "CVZBaseWebSite__getInviteWdCfg",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         site->id = 12;
-                         vzrpc::CVZBaseInviteWdCfg cfg;
-                         cfg.websiteid = 12;
-                         site->signal_getInviteWdCfg.connect(
-                             [site, done](CVZBaseWebSite&, vzrpc::CVZBaseInviteWdCfg&, int&) {
-                                 delete site;
-                                 done();
-                             });
-                         return site->getInviteWdCfg(cfg);
-                     },
+                     vztest::heapCall<vzrpc::CVZWebSite>(&CVZBaseWebSite::signal_getInviteWdCfg,
+                                                         [](vzrpc::CVZWebSite& site) {
+                                                             site.id = 12;
+                                                             vzrpc::CVZBaseInviteWdCfg cfg;
+                                                             cfg.websiteid = 12;
+                                                             return site.getInviteWdCfg(cfg);
+                                                         }),
                      {{"this", siteJson(12, "")},
                       {"InviteWd", QJsonObject{{"id", 0},
                                                {"type", ""},
@@ -396,27 +313,25 @@ std::vector<WireCase> wireCases()
                                                {"offsety", 0},
                                                {"isfloat", 0}}}},
                      {"InviteWd", "this"}});
-    cases.push_back({"escapes and UTF-8 text",
-                     "CVZBaseWebSite__reName",
-                     [](std::function<void()> done) {
-                         auto* site = new vzrpc::CVZWebSite;
-                         site->name = "a<b&c'd\"e>f";
-                         site->address = "\xe5\x95\x86\xe5\xba\x97"; // two CJK characters
-                         site->signal_reName.connect([site, done](CVZBaseWebSite&, int&) {
-                             delete site;
-                             done();
-                         });
-                         return site->reName("");
-                     },
-                     {{"this", QJsonObject{{"id", 0},
-                                           {"type", ""},
-                                           {"address", QString::fromUtf8("商店")},
-                                           {"name", "a<b&c'd\"e>f"},
-                                           {"companyid", 0},
-                                           {"addtime", 0},
-                                           {"lantype", ""}}},
-                      {"tokenkey", ""}},
-                     {"this", "tokenkey"}});
+    cases.push_back(
+        {"escapes and UTF-8 text",
+         "CVZBaseWebSite__reName",
+         vztest::heapCall<vzrpc::CVZWebSite>(&CVZBaseWebSite::signal_reName,
+                                             [](vzrpc::CVZWebSite& site) {
+                                                 site.name = "a<b&c'd\"e>f";
+                                                 site.address =
+                                                     "\xe5\x95\x86\xe5\xba\x97"; // two CJK characters
+                                                 return site.reName("");
+                                             }),
+         {{"this", QJsonObject{{"id", 0},
+                               {"type", ""},
+                               {"address", QString::fromUtf8("商店")},
+                               {"name", "a<b&c'd\"e>f"},
+                               {"companyid", 0},
+                               {"addtime", 0},
+                               {"lantype", ""}}},
+          {"tokenkey", ""}},
+         {"this", "tokenkey"}});
     return cases;
 }
 
@@ -424,21 +339,7 @@ std::vector<WireCase> wireCases()
 
 TEST_F(RemoteOps, BodiesReadByPythonCarryEveryArgument)
 {
-    for (const WireCase& c : wireCases()) {
-        SCOPED_TRACE(c.name);
-        service().reset();
-        int fired = 0;
-        ASSERT_TRUE(c.call([&fired] { ++fired; }));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
-        const QJsonArray calls = service().calls();
-        ASSERT_EQ(calls.size(), 1);
-        const QJsonObject call = calls[0].toObject();
-        EXPECT_EQ(call.value("method").toString(), c.method);
-        const QJsonObject params = call.value("params").toArray().at(0).toObject();
-        EXPECT_EQ(params, c.params) << QJsonDocument(params).toJson().toStdString();
-        EXPECT_EQ(vztest::topLevelKeys(service().body(0)),
-                  std::vector<std::string>(c.wireKeys.begin(), c.wireKeys.end()));
-    }
+    ASSERT_NO_FATAL_FAILURE(vztest::expectWireCases(service(), wireCases()));
     // The five characters of markup go as entities.
     service().reset();
     int fired = 0;
@@ -710,7 +611,7 @@ TEST_F(RemoteOps, TransportFailuresReport5001)
     vzrpc::setServerUrl("");
     ASSERT_TRUE(site.checkout(kToken));
     // Nobody listening.
-    vzrpc::setServerUrl("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) +
+    vzrpc::setServerUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) +
                         "/cgi-bin/vzwebsiteclerkserver");
     ASSERT_TRUE(site.checkout(kToken));
     ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, 20000));

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated remote API (tests/service/remote_api.py) as a child process:
 // started on a loopback port, driven by one JSON command per line on its
-// stdin, stopped at the end. Every wait has a time-out.
+// stdin, stopped at the end. Every wait has a time-out. Also the scaffolding
+// of the operation tests: calls on heap entities that their reply deletes,
+// and one runner for a table of wire cases.
 
 #include "common/VZWebSiteClerkModule.h"
 #include "vztest_json_service.h"
@@ -10,12 +12,16 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vztest {
@@ -102,6 +108,74 @@ inline std::vector<std::string> topLevelKeys(const QByteArray& body)
         }
     }
     return keys;
+}
+
+// Connects to a heap entity's reply signal a slot that deletes the entity,
+// as the client's callers do, and then passes the reply's outputs (those
+// after the entity) to `report`.
+template <class Entity, class Signal, class Base, class Report>
+void deleteOnReply(Entity* entity, Signal Base::*signal, Report report)
+{
+    (entity->*signal).connect([entity, report](auto&, auto&... outputs) {
+        delete entity;
+        report(outputs...);
+    });
+}
+
+// An operation called on a new heap entity that its reply deletes; `done`
+// runs once the reply came.
+template <class Entity, class Signal, class Base, class Call>
+std::function<bool(std::function<void()> done)> heapCall(Signal Base::*signal, Call call)
+{
+    return [signal, call](std::function<void()> done) {
+        auto* entity = new Entity;
+        deleteOnReply(entity, signal, [done](auto&...) { done(); });
+        return call(*entity);
+    };
+}
+
+// The same with the reply's err, the output at ErrAt, passed to `done`.
+template <class Entity, std::size_t ErrAt, class Signal, class Base, class Call>
+std::function<bool(std::function<void(int)> done)> heapCallWithErr(Signal Base::*signal, Call call)
+{
+    return [signal, call](std::function<void(int)> done) {
+        auto* entity = new Entity;
+        deleteOnReply(entity, signal,
+                      [done](auto&... outputs) { done(std::get<ErrAt>(std::tie(outputs...))); });
+        return call(*entity);
+    };
+}
+
+// One operation as it goes on the wire.
+struct WireCase
+{
+    std::string name;
+    const char* method;
+    // Calls the operation and connects `done` to its signal; returns its result.
+    std::function<bool(std::function<void()> done)> call;
+    QJsonObject params;                // as xmlrpc.client reads them
+    std::vector<const char*> wireKeys; // top-level members as they stand in the body
+};
+
+// Each case alone: the one call the service got names the method, and its
+// parameters and their order in the body are the expected ones.
+inline void expectWireCases(RpcService& service, const std::vector<WireCase>& cases)
+{
+    for (const WireCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.reset();
+        int fired = 0;
+        ASSERT_TRUE(c.call([&fired] { ++fired; }));
+        ASSERT_TRUE(pumpUntil([&] { return fired == 1; }, 10000));
+        const QJsonArray calls = service.calls();
+        ASSERT_EQ(calls.size(), 1);
+        const QJsonObject call = calls[0].toObject();
+        EXPECT_EQ(call.value("method").toString(), c.method);
+        const QJsonObject params = call.value("params").toArray().at(0).toObject();
+        EXPECT_EQ(params, c.params) << QJsonDocument(params).toJson().toStdString();
+        EXPECT_EQ(topLevelKeys(service.body(0)),
+                  std::vector<std::string>(c.wireKeys.begin(), c.wireKeys.end()));
+    }
 }
 
 } // namespace vztest
