@@ -89,16 +89,17 @@ XmlRpcClient::XmlRpcClient(const char* host, int port, const char* uri)
 
 bool XmlRpcClient::generateRequest(const char* methodName, const XmlRpcValue& params)
 {
-    // Sized once: a call with a thousand records is close to a megabyte, and
-    // growing it from empty copies it and maps fresh pages at every step.
+    // Sized once from an estimate: a call with a thousand records is a couple
+    // of megabytes, and growing it from empty copies it and maps fresh pages at
+    // every step. Measuring it exactly would walk all its values twice.
     const char* name = methodName ? methodName : "";
     size_t length = sizeof REQUEST_BEGIN + std::strlen(name) + sizeof REQUEST_END_METHODNAME +
                     sizeof PARAMS_TAG + sizeof PARAMS_ETAG + sizeof REQUEST_END;
     if (params.getType() == XmlRpcValue::TypeArray) {
         for (int i = 0; i < params.size(); ++i)
-            length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params[i].xmlLength();
+            length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params[i].xmlLengthEstimate();
     } else {
-        length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params.xmlLength();
+        length += sizeof PARAM_TAG + sizeof PARAM_ETAG + params.xmlLengthEstimate();
     }
     std::string body;
     reserveBody(body, length);

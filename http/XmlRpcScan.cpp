@@ -8,23 +8,35 @@ namespace scan {
 
 namespace {
 
+// The five bytes that are written as entities, each with its entity.
+struct SEntity
+{
+    const char* text;
+    size_t length;
+};
+const SEntity kEntities[] = {{"", 0}, {"&lt;", 4}, {"&gt;", 4}, {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
+
+// Per byte: its entry in kEntities (0 for a byte written as it is), and how
+// many bytes its entity adds.
 struct SEscapeTable
 {
-    bool needed[256] = {};
+    unsigned char entity[256] = {};
+    unsigned char extra[256] = {};
     constexpr SEscapeTable()
     {
-        needed[static_cast<unsigned char>('<')] = true;
-        needed[static_cast<unsigned char>('>')] = true;
-        needed[static_cast<unsigned char>('&')] = true;
-        needed[static_cast<unsigned char>('\'')] = true;
-        needed[static_cast<unsigned char>('"')] = true;
+        const char bytes[] = {'<', '>', '&', '\'', '"'};
+        for (unsigned char i = 0; i < 5; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            entity[c] = static_cast<unsigned char>(i + 1);
+            extra[c] = static_cast<unsigned char>(kEntities[i + 1].length - 1);
+        }
     }
 };
 constexpr SEscapeTable kEscape;
 
 bool needsEscape(unsigned char c)
 {
-    return kEscape.needed[c];
+    return kEscape.entity[c] != 0;
 }
 
 // What the numeric reference of `number` stands for: one byte up to 127,
@@ -54,25 +66,9 @@ void appendReference(std::string& out, int number)
 }
 
 // The entity written for c, one of the bytes needsEscape marks.
-const char* entityOf(unsigned char c, size_t& length)
+const SEntity& entityOf(unsigned char c)
 {
-    switch (c) {
-    case '<':
-        length = 4;
-        return "&lt;";
-    case '>':
-        length = 4;
-        return "&gt;";
-    case '&':
-        length = 5;
-        return "&amp;";
-    case '\'':
-        length = 6;
-        return "&apos;";
-    default:
-        length = 6;
-        return "&quot;";
-    }
+    return kEntities[kEscape.entity[c]];
 }
 
 bool follows(const char* data, size_t at, size_t length, const char* word, size_t wordLength)
@@ -85,28 +81,31 @@ bool follows(const char* data, size_t at, size_t length, const char* word, size_
 size_t encodedLength(const char* data, size_t length)
 {
     size_t total = length;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (needsEscape(c))
-            total += c == '<' || c == '>' ? 3 : c == '&' ? 4 : 5;
-    }
+    for (size_t i = 0; i < length; ++i)
+        total += kEscape.extra[static_cast<unsigned char>(data[i])];
     return total;
+}
+
+size_t plainPrefix(const char* data, size_t length)
+{
+    size_t i = 0;
+    while (i < length && !needsEscape(static_cast<unsigned char>(data[i])))
+        ++i;
+    return i;
 }
 
 void appendEncoded(std::string& out, const char* data, size_t length)
 {
-    size_t run = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (!needsEscape(c))
-            continue;
-        out.append(data + run, i - run);
-        run = i + 1;
-        size_t entityLength = 0;
-        const char* entity = entityOf(c, entityLength);
-        out.append(entity, entityLength);
+    for (;;) {
+        const size_t run = plainPrefix(data, length);
+        out.append(data, run);
+        if (run == length)
+            return;
+        const SEntity& entity = entityOf(static_cast<unsigned char>(data[run]));
+        out.append(entity.text, entity.length);
+        data += run + 1;
+        length -= run + 1;
     }
-    out.append(data + run, length - run);
 }
 
 void appendDecoded(std::string& out, const char* data, size_t length)
@@ -194,20 +193,53 @@ size_t parseLong(const char* data, size_t from, size_t length, int& value)
 
 } // namespace scan
 
+namespace {
+
+// Reserves room for size bytes in out, growing it geometrically past what it holds.
+void prepareRoom(std::string& out, size_t size)
+{
+    if (size <= out.capacity())
+        return;
+    out.reserve(std::max(size, out.capacity() + out.capacity() / 2));
+}
+
+} // namespace
+
+XmlRpcWriter::XmlRpcWriter(std::string& out, size_t expected) : m_out(out)
+{
+    prepareRoom(out, out.size() + expected);
+    m_begin = &out[0];
+    m_cursor = m_begin + out.size();
+    m_end = m_cursor;
+}
+
+void XmlRpcWriter::grow(size_t length)
+{
+    // The string's size follows the cursor in steps, so that room reserved but
+    // never written is never touched either (resizing fills what it adds).
+    constexpr size_t kStep = size_t(64) << 10;
+    const size_t at = static_cast<size_t>(m_cursor - m_begin);
+    const size_t needed = at + length;
+    if (needed > m_out.capacity())
+        prepareRoom(m_out, needed);
+    m_out.resize(std::min(m_out.capacity(), std::max(needed, m_out.size() + kStep)));
+    m_begin = &m_out[0];
+    m_cursor = m_begin + at;
+    m_end = m_begin + m_out.size();
+}
+
 void XmlRpcWriter::putEncoded(const char* data, size_t length)
 {
-    size_t run = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (!scan::needsEscape(c))
-            continue;
-        put(data + run, i - run);
-        run = i + 1;
-        size_t entityLength = 0;
-        const char* entity = scan::entityOf(c, entityLength);
-        put(entity, entityLength);
+    for (;;) {
+        const size_t run = scan::plainPrefix(data, length);
+        put(data, run);
+        if (run == length)
+            return;
+        const scan::SEntity& entity = scan::entityOf(static_cast<unsigned char>(data[run]));
+        put(entity.text, entity.length);
+        data += run + 1;
+        length -= run + 1;
     }
-    put(data + run, length - run);
 }
 
 } // namespace XmlRpc

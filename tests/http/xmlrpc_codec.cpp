@@ -206,8 +206,11 @@ TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
     XmlRpc::XmlRpcValue top;
     top["list"] = list;
     top["record"] = record;
-    for (const XmlRpc::XmlRpcValue* v : {&record, &list, &top})
+    for (const XmlRpc::XmlRpcValue* v : {&record, &list, &top}) {
         EXPECT_EQ(v->xmlLength(), v->toXml().size());
+        // No list or text here is long enough to be estimated.
+        EXPECT_EQ(v->xmlLengthEstimate(), v->xmlLength());
+    }
     for (size_t n : {0, 1, 2, 3, 53, 54, 55, 107, 108, 109, 200}) {
         const XmlRpc::XmlRpcValue bytes = bytesValue(std::string(n, 'x'));
         EXPECT_EQ(bytes.xmlLength(), bytes.toXml().size()) << n;
@@ -220,6 +223,23 @@ TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
     client.generateRequest("m", top);
     // One allocation, sized within the few bytes of the fixed tags' NULs.
     EXPECT_LE(client.getRequest().capacity() - client.getRequest().size(), 16u);
+}
+
+TEST(XmlRpcEncode, EstimateOfALongListOfAlikeRecordsCoversItWithoutWaste)
+{
+    // A call is sized once by the estimate: below the text it costs a copy of
+    // what was written, far above it memory.
+    XmlRpc::XmlRpcValue list;
+    for (int i = 0; i < 1000; ++i) {
+        XmlRpc::XmlRpcValue& record = list[i];
+        record["id"] = 100000 + i * 37;
+        record["name"] = "visitor " + std::to_string(i);
+        record["address"] = std::string(20 + i % 13, 'a') + (i % 5 == 0 ? "<&>" : "");
+        record["ischat"] = i % 2 == 0;
+    }
+    const size_t exact = list.xmlLength();
+    EXPECT_GE(list.xmlLengthEstimate(), exact);
+    EXPECT_LE(list.xmlLengthEstimate(), exact + exact / 4);
 }
 
 TEST(XmlRpcEncode, WriterGrowsWhenItsRoomWasSizedShort)
