@@ -3,6 +3,17 @@
 #include <climits>
 #include <cstdint>
 
+#ifdef __linux__
+#include <sys/mman.h>
+// Linux 6.1 and 5.14; older kernels refuse them and nothing changes.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#endif
+
 namespace XmlRpc {
 namespace scan {
 
@@ -195,12 +206,85 @@ size_t parseLong(const char* data, size_t from, size_t length, int& value)
 
 namespace {
 
-// Reserves room for size bytes in out, growing it geometrically past what it holds.
+// A call of a thousand records is about 2 MiB. In a process that has not yet
+// held a buffer that large the allocator maps fresh memory for it, and the
+// first write to each 4 KiB page of it costs more than writing the page: a
+// fault, and on virtual machines that shadow the page tables an exit to the
+// host as well. Some 500 of them, more than the encoding itself. Backed by
+// 2 MiB pages the same room costs one or two.
+constexpr size_t kHugePage = size_t(2) << 20;
+// Room from half a huge page up gets them; below that small pages waste less.
+constexpr size_t kHugeRoomFrom = kHugePage / 2;
+// The allocator's header and rounding of a block mapped on its own fit in a page.
+constexpr size_t kSmallPage = 4096;
+
+#ifdef __linux__
+// Maps the small pages of [from, to) at once, where there are enough of them
+// to be worth the call; none of their bytes changes.
+void populate(uintptr_t from, uintptr_t to)
+{
+    constexpr uintptr_t kWorthFrom = uintptr_t(64) << 10;
+    // Whole pages only: the ones at either end may hold other data.
+    const uintptr_t first = (from + kSmallPage - 1) & ~uintptr_t(kSmallPage - 1);
+    const uintptr_t last = to & ~uintptr_t(kSmallPage - 1);
+    if (first < last && last - first >= kWorthFrom)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+#endif
+
+// Reserves room for size bytes in out, growing it geometrically past what it
+// holds. Large room is backed by huge pages where the system gives them, and
+// otherwise has its small pages mapped in one call rather than one fault each.
+// These are hints: wherever the allocator or the kernel does otherwise, the
+// text is written all the same.
 void prepareRoom(std::string& out, size_t size)
 {
     if (size <= out.capacity())
         return;
-    out.reserve(std::max(size, out.capacity() + out.capacity() / 2));
+    size = std::max(size, out.capacity() + out.capacity() / 2);
+    const size_t held = out.size();
+    if (size - held < kHugeRoomFrom) {
+        out.reserve(size);
+#ifdef __linux__
+        populate(reinterpret_cast<uintptr_t>(out.data() + held),
+                 reinterpret_cast<uintptr_t>(out.data() + size));
+#endif
+        return;
+    }
+    // Half a huge page past the room, rounded so that an allocator that maps a
+    // large block on its own maps whole huge pages, which the kernel places on
+    // a 2 MiB boundary: a block the room half fills then lies inside it.
+    out.reserve((size + kHugePage / 2 + kSmallPage + kHugePage - 1) / kHugePage * kHugePage - kSmallPage);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(out.data());
+    const uintptr_t written = begin + held;
+    const uintptr_t end = begin + size;
+    const uintptr_t hugeMask = kHugePage - 1;
+    // Blocks that already hold bytes (the allocator's header before the room,
+    // what out held) have small pages: collapsing one into a huge page keeps
+    // every byte in it as it is, but costs more, so only a block the room
+    // fills at least half is collapsed.
+    uintptr_t block = begin & ~hugeMask;
+    for (; block < end && (block < begin + kSmallPage || block < written); block += kHugePage) {
+        const uintptr_t from = std::max(block, written);
+        const uintptr_t to = std::min(block + kHugePage, end);
+        if (from >= to)
+            continue; // holds only what out held: already mapped
+        void* const start = reinterpret_cast<void*>(block);
+        if (to - from < kHugePage / 2 || madvise(start, kHugePage, MADV_HUGEPAGE) != 0 ||
+            madvise(start, kHugePage, MADV_COLLAPSE) != 0)
+            populate(from, to);
+    }
+    // The blocks after them hold nothing yet, and get their huge pages when
+    // first written, for little more than a small page costs. A last block
+    // the room barely enters stays small.
+    uintptr_t last = end & ~hugeMask;
+    if (end - last >= kHugePage / 16)
+        last += kHugePage;
+    if (block < last && madvise(reinterpret_cast<void*>(block), last - block, MADV_HUGEPAGE) != 0)
+        last = block;
+    populate(std::max(block, last), end);
+#endif
 }
 
 } // namespace

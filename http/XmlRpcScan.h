@@ -55,8 +55,9 @@ size_t parseLong(const char* data, size_t from, size_t length, int& value);
 // Appends text to a string through a cursor into room reserved beforehand, so
 // that each piece costs a bounds check and a copy rather than a string append.
 // The room is a guess the caller makes; room that turns out short grows
-// geometrically. The string holds what was written once the writer goes. Not
-// for sharing between threads.
+// geometrically. Large room is backed by huge pages where the system allows
+// (see prepareRoom in the .cpp). The string holds what was written once the
+// writer goes. Not for sharing between threads.
 class XmlRpcWriter
 {
 public:

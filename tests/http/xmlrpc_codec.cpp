@@ -260,6 +260,26 @@ TEST(XmlRpcEncode, WriterGrowsWhenItsRoomWasSizedShort)
                            "</value>")
             << room;
     }
+    // Past the size from which the room is backed by huge pages, growing from
+    // room in small pages and from room in huge pages that already holds text:
+    // what was written before a growth survives it.
+    std::string piece;
+    for (int i = 0; i < 4096; ++i)
+        piece.push_back(static_cast<char>('a' + i % 26));
+    for (size_t room : {0, 100000, 1500000}) {
+        std::string out = "head";
+        std::string expected = out;
+        {
+            XmlRpc::XmlRpcWriter writer(out, room);
+            for (int i = 0; i < 1500; ++i) {
+                const std::string numbered = std::to_string(i) + piece;
+                writer.put(numbered.data(), numbered.size());
+                writer.putEncoded(raw.data(), raw.size());
+                expected += numbered + "a&lt;b &amp; &apos;c&apos; &quot;d&quot;&gt;";
+            }
+        }
+        EXPECT_TRUE(out == expected) << room << ": " << out.size() << " bytes, expected " << expected.size();
+    }
 }
 
 TEST(XmlRpcEncode, DoublesUseAPointWhateverTheLocale)
