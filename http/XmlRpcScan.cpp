@@ -299,9 +299,10 @@ XmlRpcWriter::XmlRpcWriter(std::string& out, size_t expected) : m_out(out)
 
 void XmlRpcWriter::grow(size_t length)
 {
-    // The string's size follows the cursor in steps, so that room reserved but
-    // never written is never touched either (resizing fills what it adds).
-    constexpr size_t kStep = size_t(64) << 10;
+    // The string's size follows the cursor a page at a time, so that room
+    // reserved but never written is never touched either (resizing fills what
+    // it adds): a call that ends just short of a huge page does not fault one in.
+    constexpr size_t kStep = 4096;
     const size_t at = static_cast<size_t>(m_cursor - m_begin);
     const size_t needed = at + length;
     if (needed > m_out.capacity())
