@@ -88,7 +88,9 @@ void BM_ReplyToVisitorEntities(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyToVisitorEntities)->Unit(benchmark::kMillisecond);
 
-// "this", the token and the list as an operation method builds them, then the body.
+// "this", the token and the list as an operation method builds them, then the
+// body. CPython's dumps is handed its dicts ready-made, so only the body is set
+// beside it; the building of the values is reported apart (build_ms).
 void BM_CallFromVisitorEntities(benchmark::State& state)
 {
     if (!fixture.ready) {
@@ -99,21 +101,24 @@ void BM_CallFromVisitorEntities(benchmark::State& state)
     site.id = 12;
     site.name = "Shop";
     std::size_t bytes = 0;
-    vzbench::CBestLap lap;
+    vzbench::CBestLap build, encode;
     for (auto _ : state) {
-        lap.start();
-        { // what the iteration makes is freed inside the lap, as on CPython's side
-            XmlRpc::XmlRpcValue params;
-            site.toXml(params["this"]);
-            vzrpc::putParams(params, "tokenkey", std::string(32, 'a'), "VisitorList", fixture.visitors);
+        build.start();
+        XmlRpc::XmlRpcValue params;
+        site.toXml(params["this"]);
+        vzrpc::putParams(params, "tokenkey", std::string(32, 'a'), "VisitorList", fixture.visitors);
+        build.stop();
+        encode.start();
+        { // the body is freed inside the lap, as on CPython's side
             CBodyOnlyClient client;
             client.generateRequest("CVZBaseWebSite__bulksAddVisitor", params);
             bytes = client.getRequest().size();
             benchmark::DoNotOptimize(client.getRequest().data());
         }
-        lap.stop();
+        encode.stop();
     }
-    report(state, lap.best(), "dumps_call", bytes);
+    state.counters["build_ms"] = std::chrono::duration<double, std::milli>(build.best()).count();
+    report(state, encode.best(), "dumps_call", bytes);
 }
 BENCHMARK(BM_CallFromVisitorEntities)->Unit(benchmark::kMillisecond);
 
