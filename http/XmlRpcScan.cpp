@@ -25,7 +25,7 @@ struct SEntity
     const char* text;
     size_t length;
 };
-const SEntity kEntities[] = {{"", 0}, {"&lt;", 4}, {"&gt;", 4}, {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
+constexpr SEntity kEntities[] = {{"", 0}, {"&lt;", 4}, {"&gt;", 4}, {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
 
 // Per byte: its entry in kEntities (0 for a byte written as it is), and how
 // many bytes its entity adds.
