@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -25,7 +27,8 @@ struct SEntity
     const char* text;
     size_t length;
 };
-constexpr SEntity kEntities[] = {{"", 0}, {"&lt;", 4}, {"&gt;", 4}, {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
+constexpr SEntity kEntities[] = {{"", 0},      {"&lt;", 4},   {"&gt;", 4},
+                                 {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
 
 // Per byte: its entry in kEntities (0 for a byte written as it is), and how
 // many bytes its entity adds.
@@ -232,6 +235,24 @@ void populate(uintptr_t from, uintptr_t to)
 }
 #endif
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Whether the kernel gives huge pages to memory that asks for them. Where it
+// does not, asking still succeeds, and the room's pages would fault one by one.
+bool hugePagesOffered()
+{
+    static const bool offered = [] {
+        char mode[128] = {};
+        if (std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+            const size_t length = std::fread(mode, 1, sizeof mode - 1, file);
+            std::fclose(file);
+            mode[length] = '\0';
+        }
+        return std::strstr(mode, "[always]") || std::strstr(mode, "[madvise]");
+    }();
+    return offered;
+}
+#endif
+
 // Reserves room for size bytes in out, growing it geometrically past what it
 // holds. Large room is backed by huge pages where the system gives them, and
 // otherwise has its small pages mapped in one call rather than one fault each.
@@ -243,7 +264,13 @@ void prepareRoom(std::string& out, size_t size)
         return;
     size = std::max(size, out.capacity() + out.capacity() / 2);
     const size_t held = out.size();
-    if (size - held < kHugeRoomFrom) {
+    bool huge = size - held >= kHugeRoomFrom;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    huge = huge && hugePagesOffered();
+#else
+    huge = false;
+#endif
+    if (!huge) {
         out.reserve(size);
 #ifdef __linux__
         populate(reinterpret_cast<uintptr_t>(out.data() + held),
