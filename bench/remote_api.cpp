@@ -4,7 +4,8 @@
 // CPython's xmlrpc.client on the same reply (bench/xmlrpc_python.py, run as a
 // child process of this run).
 //
-// Each benchmark reports python_ms (CPython's best run) and speedup.
+// Each benchmark reports best_ms (our best iteration), python_ms (CPython's
+// best run) and speedup.
 #include "clerks/VZBaseVisitorInfo.h"
 #include "common/VZRpcRequest.h"
 #include "sites/VZBaseWebSite.h"
@@ -51,10 +52,10 @@ bool prepare()
     return fixture.ready;
 }
 
-void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
+void report(benchmark::State& state, std::chrono::steady_clock::duration best, const char* pythonName,
             std::size_t bytes)
 {
-    fixture.python.report(state, elapsed, pythonName, bytes);
+    fixture.python.report(state, best, pythonName, bytes);
 }
 
 // Status, parse, "this" into the owner, then the list into entities.
@@ -66,24 +67,30 @@ void BM_ReplyToVisitorEntities(benchmark::State& state)
     }
     const CVZHttpResponse response("HTTP/1.1 200 OK\r\n", fixture.reply);
     vzrpc::CVZBaseWebSite owner;
-    const auto start = std::chrono::steady_clock::now();
+    vzbench::CBestLap lap;
     for (auto _ : state) {
-        CBodyOnlyClient client;
-        XmlRpc::XmlRpcValue result;
-        if (vzrpc::parseReply(client, response, result) != 0)
-            state.SkipWithError("reply not read");
-        owner.fromXml(result["this"]);
-        std::vector<vzrpc::CVZBaseVisitorInfo> visitors =
-            vzrpc::CVZBaseVisitorInfo::listFromXml(result["VisitorList"]);
-        if (visitors.size() != 1000)
-            state.SkipWithError("list not read");
-        benchmark::DoNotOptimize(visitors.data());
+        lap.start();
+        { // what the iteration makes is freed inside the lap, as on CPython's side
+            CBodyOnlyClient client;
+            XmlRpc::XmlRpcValue result;
+            if (vzrpc::parseReply(client, response, result) != 0)
+                state.SkipWithError("reply not read");
+            owner.fromXml(result["this"]);
+            std::vector<vzrpc::CVZBaseVisitorInfo> visitors =
+                vzrpc::CVZBaseVisitorInfo::listFromXml(result["VisitorList"]);
+            if (visitors.size() != 1000)
+                state.SkipWithError("list not read");
+            benchmark::DoNotOptimize(visitors.data());
+        }
+        lap.stop();
     }
-    report(state, std::chrono::steady_clock::now() - start, "loads_reply", fixture.reply.size());
+    report(state, lap.best(), "loads_reply", fixture.reply.size());
 }
 BENCHMARK(BM_ReplyToVisitorEntities)->Unit(benchmark::kMillisecond);
 
-// "this", the token and the list as an operation method builds them, then the body.
+// "this", the token and the list as an operation method builds them, then the
+// body. CPython's dumps is handed its dicts ready-made, so only the body is set
+// beside it; the building of the values is reported apart (build_ms).
 void BM_CallFromVisitorEntities(benchmark::State& state)
 {
     if (!fixture.ready) {
@@ -94,17 +101,24 @@ void BM_CallFromVisitorEntities(benchmark::State& state)
     site.id = 12;
     site.name = "Shop";
     std::size_t bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
+    vzbench::CBestLap build, encode;
     for (auto _ : state) {
+        build.start();
         XmlRpc::XmlRpcValue params;
         site.toXml(params["this"]);
         vzrpc::putParams(params, "tokenkey", std::string(32, 'a'), "VisitorList", fixture.visitors);
-        CBodyOnlyClient client;
-        client.generateRequest("CVZBaseWebSite__bulksAddVisitor", params);
-        bytes = client.getRequest().size();
-        benchmark::DoNotOptimize(client.getRequest().data());
+        build.stop();
+        encode.start();
+        { // the body is freed inside the lap, as on CPython's side
+            CBodyOnlyClient client;
+            client.generateRequest("CVZBaseWebSite__bulksAddVisitor", params);
+            bytes = client.getRequest().size();
+            benchmark::DoNotOptimize(client.getRequest().data());
+        }
+        encode.stop();
     }
-    report(state, std::chrono::steady_clock::now() - start, "dumps_call", bytes);
+    state.counters["build_ms"] = std::chrono::duration<double, std::milli>(build.best()).count();
+    report(state, encode.best(), "dumps_call", bytes);
 }
 BENCHMARK(BM_CallFromVisitorEntities)->Unit(benchmark::kMillisecond);
 

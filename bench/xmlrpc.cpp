@@ -2,15 +2,15 @@
 // on a call carrying them, beside CPython's xmlrpc.client on the same texts
 // (timed by bench/xmlrpc_python.py in a child process of this run).
 //
-// Each benchmark reports python_ms (CPython's best run) and speedup (CPython's
-// time over ours).
+// Each benchmark reports best_ms (our best iteration), python_ms (CPython's
+// best run) and speedup (the one over the other).
 //
 // A warm loop hides what a real call pays: the client encodes one call in a
 // process whose allocator has not yet mapped a buffer of that size. So the
 // encode is also timed once per fresh process (this program run again with
 // --encode-once, and CPython's dumps-once), each side in the same way: the
 // records are read from the fixture first, then one encode is timed, with the
-// minor page faults it took.
+// minor page faults it took. --fresh-runs=N sets the number of such runs.
 #include "XmlRpc.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,10 +67,10 @@ bool prepare()
     return true;
 }
 
-void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
+void report(benchmark::State& state, std::chrono::steady_clock::duration best, const char* pythonName,
             size_t bytes)
 {
-    fixture.python.report(state, elapsed, pythonName, bytes);
+    fixture.python.report(state, best, pythonName, bytes);
 }
 
 void decode(benchmark::State& state, const std::string& text, const char* pythonName)
@@ -78,16 +79,20 @@ void decode(benchmark::State& state, const std::string& text, const char* python
         state.SkipWithError("fixture not built (python3 missing?)");
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
+    vzbench::CBestLap lap;
     for (auto _ : state) {
-        CBodyOnlyClient client;
-        client.setResponse(text);
-        XmlRpc::XmlRpcValue result;
-        if (!client.parseResponse(result) || result["VisitorList"].size() != 1000)
-            state.SkipWithError("reply not read");
-        benchmark::DoNotOptimize(result);
+        lap.start();
+        { // what the iteration makes is freed inside the lap, as on CPython's side
+            CBodyOnlyClient client;
+            client.setResponse(text);
+            XmlRpc::XmlRpcValue result;
+            if (!client.parseResponse(result) || result["VisitorList"].size() != 1000)
+                state.SkipWithError("reply not read");
+            benchmark::DoNotOptimize(result);
+        }
+        lap.stop();
     }
-    report(state, std::chrono::steady_clock::now() - start, pythonName, text.size());
+    report(state, lap.best(), pythonName, text.size());
 }
 
 void BM_DecodePythonReply(benchmark::State& state)
@@ -109,14 +114,18 @@ void BM_EncodeCall(benchmark::State& state)
         return;
     }
     size_t bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
+    vzbench::CBestLap lap;
     for (auto _ : state) {
-        CBodyOnlyClient client;
-        client.generateRequest("CVZBaseWebSite__bulksAddVisitor", fixture.callParams);
-        bytes = client.getRequest().size();
-        benchmark::DoNotOptimize(client.getRequest().data());
+        lap.start();
+        { // what the iteration makes is freed inside the lap, as on CPython's side
+            CBodyOnlyClient client;
+            client.generateRequest("CVZBaseWebSite__bulksAddVisitor", fixture.callParams);
+            bytes = client.getRequest().size();
+            benchmark::DoNotOptimize(client.getRequest().data());
+        }
+        lap.stop();
     }
-    report(state, std::chrono::steady_clock::now() - start, "dumps_call", bytes);
+    report(state, lap.best(), "dumps_call", bytes);
 }
 BENCHMARK(BM_EncodeCall)->Unit(benchmark::kMillisecond);
 
@@ -170,57 +179,78 @@ int encodeOnce(const char* folder)
 
 struct SOnce
 {
-    double seconds;
-    double cpu;
-    long faults;
+    double seconds = 0;
+    double cpu = 0;
+    long faults = 0;
 };
 
-// Runs command `runs` times, each a fresh process printing
-// "<name> seconds cpu-seconds faults bytes"; sorted by wall time.
-std::vector<SOnce> runFresh(const std::string& command, int runs)
+// Runs command once as a fresh process that prints
+// "<name> seconds cpu-seconds faults bytes"; false if it printed nothing usable.
+bool runOnce(const std::string& command, SOnce& once)
 {
-    std::vector<SOnce> out;
-    for (int i = 0; i < runs; ++i) {
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            SOnce once{};
-            size_t bytes = 0;
-            if (std::fscanf(pipe, "%63s %lf %lf %ld %zu", name, &once.seconds, &once.cpu, &once.faults,
-                            &bytes) == 5)
-                out.push_back(once);
-            pclose(pipe);
-        }
-    }
-    std::sort(out.begin(), out.end(), [](const SOnce& a, const SOnce& b) { return a.seconds < b.seconds; });
-    return out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char name[64];
+    size_t bytes = 0;
+    const bool ok =
+        std::fscanf(pipe, "%63s %lf %lf %ld %zu", name, &once.seconds, &once.cpu, &once.faults, &bytes) == 5;
+    return pclose(pipe) == 0 && ok;
 }
 
-void reportFresh(const char* self)
+double median(std::vector<double> values)
 {
-    constexpr int kRuns = 15;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double worst(const std::vector<double>& values, bool highest)
+{
+    return highest ? *std::max_element(values.begin(), values.end())
+                   : *std::min_element(values.begin(), values.end());
+}
+
+// Our encode and CPython's dumps, each once per fresh process, in pairs run
+// back to back: a machine whose load changes during the run then weighs on
+// both sides alike, and each pair gives a speedup of its own. Medians and
+// worst cases, of the times and of the pairs' speedups.
+void reportFresh(const char* self, int runs)
+{
     const std::string folder = fixture.python.path("");
-    const std::vector<SOnce> ours =
-        runFresh(std::string("'") + self + "' --encode-once '" + folder + "'", kRuns);
-    const std::vector<SOnce> python = runFresh("python3 '" + std::string(KWZKF_SOURCE_DIR) +
-                                                   "/bench/xmlrpc_python.py' dumps-once '" + folder + "'",
-                                               kRuns);
-    if (ours.empty() || python.empty()) {
+    const std::string oursCommand = std::string("'") + self + "' --encode-once '" + folder + "'";
+    const std::string pythonCommand =
+        "python3 '" + std::string(KWZKF_SOURCE_DIR) + "/bench/xmlrpc_python.py' dumps-once '" + folder + "'";
+    std::vector<double> oursWall, oursCpu, pythonWall, pythonCpu, wallSpeedup, cpuSpeedup;
+    long oursFaults = 0, pythonFaults = 0;
+    for (int i = 0; i < runs; ++i) {
+        SOnce ours, python;
+        if (!runOnce(oursCommand, ours) || !runOnce(pythonCommand, python))
+            continue;
+        oursWall.push_back(ours.seconds * 1000);
+        oursCpu.push_back(ours.cpu * 1000);
+        pythonWall.push_back(python.seconds * 1000);
+        pythonCpu.push_back(python.cpu * 1000);
+        wallSpeedup.push_back(python.seconds / ours.seconds);
+        cpuSpeedup.push_back(python.cpu / ours.cpu);
+        oursFaults = std::max(oursFaults, ours.faults);
+        pythonFaults = std::max(pythonFaults, python.faults);
+    }
+    if (oursWall.empty()) {
         std::printf("encode in a fresh process: not measured\n");
         return;
     }
-    auto medianCpu = [](std::vector<SOnce> runs) {
-        std::sort(runs.begin(), runs.end(), [](const SOnce& a, const SOnce& b) { return a.cpu < b.cpu; });
-        return runs[runs.size() / 2].cpu;
-    };
-    const SOnce& a = ours[ours.size() / 2];
-    const SOnce& b = python[python.size() / 2];
-    std::printf("encode of the call, once in each of %d fresh processes (medians):\n"
-                "  ours   %8.3f ms wall %8.3f ms cpu %6ld page faults\n"
-                "  CPython%8.3f ms wall %8.3f ms cpu %6ld page faults (xmlrpc.client.dumps)\n"
-                "  speedup %.1f wall, %.1f cpu\n",
-                kRuns, a.seconds * 1000, medianCpu(ours) * 1000, a.faults, b.seconds * 1000,
-                medianCpu(python) * 1000, b.faults, b.seconds / a.seconds,
-                medianCpu(python) / medianCpu(ours));
+    std::printf("encode of the call, once in each of %zu fresh processes per side (median / worst):\n"
+                "  ours    wall %7.3f / %7.3f ms  cpu %7.3f / %7.3f ms  page faults <= %ld\n"
+                "  CPython wall %7.3f / %7.3f ms  cpu %7.3f / %7.3f ms  page faults <= %ld"
+                " (xmlrpc.client.dumps)\n"
+                "  speedup of medians: wall %.1f, cpu %.1f\n"
+                "  speedup per pair (median / worst): wall %.1f / %.1f, cpu %.1f / %.1f\n",
+                oursWall.size(), median(oursWall), worst(oursWall, true), median(oursCpu),
+                worst(oursCpu, true), oursFaults, median(pythonWall), worst(pythonWall, true),
+                median(pythonCpu), worst(pythonCpu, true), pythonFaults,
+                median(pythonWall) / median(oursWall), median(pythonCpu) / median(oursCpu),
+                median(wallSpeedup), worst(wallSpeedup, false), median(cpuSpeedup), worst(cpuSpeedup, false));
 }
 
 } // namespace
@@ -229,6 +259,17 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--encode-once") == 0)
         return encodeOnce(argv[2]);
+    // --fresh-runs=N: how many fresh processes per side (20 by default).
+    int freshRuns = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--fresh-runs=", 13) == 0) {
+            freshRuns = std::max(1, std::atoi(argv[i] + 13));
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
     if (!prepare())
         std::fprintf(stderr, "bench_xmlrpc: could not build the fixture with python3\n");
     else
@@ -238,6 +279,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (fixture.ready)
-        reportFresh(argv[0]);
+        reportFresh(argv[0], freshRuns);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,14 +78,17 @@ public:
     }
 
     // Bytes per second, and python_ms / speedup where CPython ran pythonName.
-    void report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, const char* pythonName,
-                std::size_t bytes) const
+    // CPython's figure is its best run, so ours is our best iteration too
+    // (not the mean, which carries every pause of a loaded machine).
+    void report(benchmark::State& state, std::chrono::steady_clock::duration bestIteration,
+                const char* pythonName, std::size_t bytes) const
     {
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
         const auto it = m_seconds.find(pythonName);
         if (it == m_seconds.end() || state.iterations() == 0)
             return;
-        const double ours = std::chrono::duration<double>(elapsed).count() / double(state.iterations());
+        const double ours = std::chrono::duration<double>(bestIteration).count();
+        state.counters["best_ms"] = ours * 1000.0;
         state.counters["python_ms"] = it->second * 1000.0;
         state.counters["speedup"] = it->second / ours;
     }
@@ -94,6 +98,19 @@ private:
 
     std::string m_folder;
     std::map<std::string, double> m_seconds;
+};
+
+// The shortest of the laps between start() and stop().
+class CBestLap
+{
+public:
+    void start() { m_start = std::chrono::steady_clock::now(); }
+    void stop() { m_best = std::min(m_best, std::chrono::steady_clock::now() - m_start); }
+    std::chrono::steady_clock::duration best() const { return m_best; }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::duration m_best = std::chrono::steady_clock::duration::max();
 };
 
 } // namespace vzbench

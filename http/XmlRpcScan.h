@@ -40,6 +40,8 @@ inline std::string endTagOf(const char* tag)
 void appendEncoded(std::string& out, const char* data, size_t length);
 // The number of bytes appendEncoded appends for data[0, length).
 size_t encodedLength(const char* data, size_t length);
+// The length of the longest prefix of data[0, length) that needs no escape.
+size_t plainPrefix(const char* data, size_t length);
 // Decodes data[0, length) onto out (named entities and decimal references).
 void appendDecoded(std::string& out, const char* data, size_t length);
 
@@ -50,39 +52,49 @@ size_t parseLong(const char* data, size_t from, size_t length, int& value);
 
 } // namespace scan
 
-// Appends text to a string through a cursor into room sized beforehand, so
+// Appends text to a string through a cursor into room reserved beforehand, so
 // that each piece costs a bounds check and a copy rather than a string append.
-// Room that turns out short grows by doubling; what is left over is cut off
-// when the writer goes. Not for sharing between threads.
+// The room is a guess the caller makes; room that turns out short grows
+// geometrically. Large room is backed by huge pages where the system allows
+// (see prepareRoom in the .cpp). The string holds what was written once the
+// writer goes. Not for sharing between threads.
 class XmlRpcWriter
 {
 public:
-    // Makes room for `expected` more bytes at the end of out.
-    XmlRpcWriter(std::string& out, size_t expected) : m_out(out), m_at(out.size())
-    {
-        m_out.resize(m_at + expected);
-    }
-    ~XmlRpcWriter() { m_out.resize(m_at); }
+    // Reserves room for `expected` more bytes at the end of out.
+    XmlRpcWriter(std::string& out, size_t expected);
+    ~XmlRpcWriter() { m_out.resize(static_cast<size_t>(m_cursor - m_begin)); }
     XmlRpcWriter(const XmlRpcWriter&) = delete;
     XmlRpcWriter& operator=(const XmlRpcWriter&) = delete;
 
     void put(const char* text, size_t length)
     {
-        if (m_out.size() - m_at < length)
-            grow(length);
-        std::memcpy(&m_out[m_at], text, length);
-        m_at += length;
+        std::memcpy(room(length), text, length);
+        m_cursor += length;
     }
     // A literal, its length known at compile time.
     template <size_t N> void put(const char (&text)[N]) { put(text, N - 1); }
     // With the five XML escapes.
     void putEncoded(const char* data, size_t length);
 
+    // At least length bytes to write at the cursor; advance() then moves the
+    // cursor past what was written there.
+    char* room(size_t length)
+    {
+        if (static_cast<size_t>(m_end - m_cursor) < length)
+            grow(length);
+        return m_cursor;
+    }
+    void advance(size_t length) { m_cursor += length; }
+
 private:
-    void grow(size_t length) { m_out.resize(m_at + std::max(length, m_out.size())); }
+    void grow(size_t length);
 
     std::string& m_out;
-    size_t m_at;
+    // Into m_out's characters; renewed whenever m_out is resized.
+    char* m_begin;
+    char* m_cursor;
+    char* m_end;
 };
 
 } // namespace XmlRpc

@@ -3,6 +3,7 @@
 #include "VZTextUtil.h"
 #include "XmlRpcScan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <clocale>
@@ -93,23 +94,38 @@ bool sameTime(const struct tm& a, const struct tm& b)
            a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
+// The dateTime text into buffer (at most 96 bytes with its NUL); its length.
+size_t writeTime(const struct tm& t, char* buffer)
+{
+    const int length = std::snprintf(buffer, 96, "%4d%02d%02dT%02d:%02d:%02d", t.tm_year, t.tm_mon, t.tm_mday,
+                                     t.tm_hour, t.tm_min, t.tm_sec);
+    return length < 0 ? 0 : std::min(static_cast<size_t>(length), size_t(95));
+}
+
 std::string timeText(const struct tm& t)
 {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%4d%02d%02dT%02d:%02d:%02d", t.tm_year, t.tm_mon, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return buffer;
+    return std::string(buffer, writeTime(t, buffer));
+}
+
+// The number in the double format into buffer (kDoubleRoom bytes with its
+// NUL); its full length, which may exceed what the buffer took.
+constexpr size_t kDoubleRoom = 64;
+int writeDouble(double value, char* buffer)
+{
+    CNumericLocale numeric;
+    return std::snprintf(buffer, kDoubleRoom, doubleFormat().c_str(), value);
 }
 
 std::string doubleText(double value)
 {
-    CNumericLocale numeric;
-    char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, doubleFormat().c_str(), value);
+    char buffer[kDoubleRoom];
+    const int length = writeDouble(value, buffer);
     if (length < 0)
         return std::string();
-    if (static_cast<size_t>(length) < sizeof buffer)
+    if (static_cast<size_t>(length) < kDoubleRoom)
         return std::string(buffer, static_cast<size_t>(length));
+    CNumericLocale numeric;
     std::string big(static_cast<size_t>(length) + 1, '\0');
     std::snprintf(&big[0], big.size(), doubleFormat().c_str(), value);
     big.resize(static_cast<size_t>(length));
@@ -751,8 +767,57 @@ size_t XmlRpcValue::xmlLength() const
 
 void XmlRpcValue::appendXml(std::string& out) const
 {
-    XmlRpcWriter writer(out, xmlLength());
+    XmlRpcWriter writer(out, xmlLengthEstimate());
     writeXml(writer);
+}
+
+size_t XmlRpcValue::xmlLengthEstimate() const
+{
+    // A list of records is what makes a call large, and its records are alike.
+    constexpr size_t kMeasureAllUpTo = 16;
+    constexpr size_t kSamples = 8;
+    // Texts from this length up are taken as they are, plus an eighth for
+    // escapes, rather than read through.
+    constexpr size_t kLongText = 1024;
+    switch (m_type) {
+    case TypeString: {
+        const std::string& text = *m_value.asString;
+        if (text.size() < kLongText)
+            return xmlLength();
+        return std::strlen("<value></value>") + text.size() + text.size() / 8;
+    }
+    case TypeArray: {
+        const ValueArray& items = *m_value.asArray;
+        size_t total = std::strlen("<value><array><data></data></array></value>");
+        if (items.size() <= kMeasureAllUpTo) {
+            for (const XmlRpcValue& item : items)
+                total += item.xmlLengthEstimate();
+            return total;
+        }
+        // Samples spread over the list; the middle half of them stands for
+        // all, so that an odd record or two sampled does not multiply.
+        size_t samples[kSamples];
+        for (size_t i = 0; i < kSamples; ++i)
+            samples[i] = items[i * (items.size() - 1) / (kSamples - 1)].xmlLengthEstimate();
+        std::sort(samples, samples + kSamples);
+        size_t middle = 0;
+        for (size_t i = kSamples / 4; i < kSamples - kSamples / 4; ++i)
+            middle += samples[i];
+        const size_t scaled = middle * items.size() / (kSamples / 2);
+        // An eighth more for records longer than the ones measured.
+        return total + scaled + scaled / 8;
+    }
+    case TypeStruct: {
+        size_t total = std::strlen("<value><struct></struct></value>");
+        for (const auto& member : *m_value.asStruct)
+            total += std::strlen("<member><name></name></member>") +
+                     scan::encodedLength(member.first.data(), member.first.size()) +
+                     member.second.xmlLengthEstimate();
+        return total;
+    }
+    default:
+        return xmlLength();
+    }
 }
 
 void XmlRpcValue::writeXml(XmlRpcWriter& out) const
@@ -767,17 +832,28 @@ void XmlRpcValue::writeXml(XmlRpcWriter& out) const
             out.put("<value><boolean>0</boolean></value>");
         return;
     case TypeInt: {
+        // One room for the tags and digits, asked for exactly: more could grow
+        // room that the rest of the text fits in.
         char digits[16];
-        const auto result = std::to_chars(digits, digits + sizeof digits, m_value.asInt);
-        out.put("<value><i4>");
-        out.put(digits, static_cast<size_t>(result.ptr - digits));
-        out.put("</i4></value>");
+        const size_t length =
+            static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, m_value.asInt).ptr - digits);
+        char* const at = out.room(24 + length);
+        std::memcpy(at, "<value><i4>", 11);
+        std::memcpy(at + 11, digits, length);
+        std::memcpy(at + 11 + length, "</i4></value>", 13);
+        out.advance(24 + length);
         return;
     }
     case TypeDouble: {
-        const std::string text = doubleText(m_value.asDouble);
+        char text[kDoubleRoom];
+        const int length = writeDouble(m_value.asDouble, text);
         out.put("<value><double>");
-        out.put(text.data(), text.size());
+        if (length > 0 && static_cast<size_t>(length) < kDoubleRoom) {
+            out.put(text, static_cast<size_t>(length));
+        } else {
+            const std::string big = doubleText(m_value.asDouble);
+            out.put(big.data(), big.size());
+        }
         out.put("</double></value>");
         return;
     }
@@ -787,9 +863,10 @@ void XmlRpcValue::writeXml(XmlRpcWriter& out) const
         out.put(kValueEndTag);
         return;
     case TypeDateTime: {
-        const std::string text = timeText(*m_value.asTime);
+        char text[96];
+        const size_t length = writeTime(*m_value.asTime, text);
         out.put("<value><dateTime.iso8601>");
-        out.put(text.data(), text.size());
+        out.put(text, length);
         out.put("</dateTime.iso8601></value>");
         return;
     }

@@ -123,11 +123,15 @@ public:
     std::string toXml() const;
     // Appends the text form to out; toXml without the intermediate copies.
     void appendXml(std::string& out) const;
-    // The text form through a writer the caller has sized with xmlLength().
+    // The text form through a writer, sized by the caller with xmlLength() or
+    // xmlLengthEstimate().
     void writeXml(XmlRpcWriter& out) const;
-    // The number of bytes appendXml appends, so that a caller can size its
-    // buffer once.
+    // The number of bytes appendXml appends.
     size_t xmlLength() const;
+    // Close to xmlLength() (rarely below it) at a small part of its cost: a
+    // long array is measured by a few of its elements, a long text by its
+    // length. For sizing a buffer that may still grow.
+    size_t xmlLengthEstimate() const;
     // Reads one value starting at *offset; on success *offset moves past the
     // value's end tag, on failure it is left where it was and false returned.
     bool fromXml(const std::string& text, int* offset);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,49 @@ TEST(XmlRpcRequest, LargeCallsAreTheSameTextAndLeaveOtherMemoryAlone)
             expected += "<param>" + list[static_cast<int>(i)].toXml() + "</param>";
         expected += "</params></methodCall>\r\n";
         EXPECT_EQ(client.getRequest(), expected);
+        for (const std::string& text : before)
+            ASSERT_EQ(text, std::string(200, 'b'));
+        for (const std::string& text : after)
+            ASSERT_EQ(text, std::string(200, 'a'));
+    }
+}
+
+TEST(XmlRpcRequest, LargeCallsOfUnlikeRecordsAreWrittenWhole)
+{
+    // A call is sized from a few records of each long list; lists whose
+    // records differ widely make the room short, and it grows as it is
+    // written. Each record's text is checked on its own.
+    struct Case
+    {
+        const char* what;
+        std::function<size_t(int)> length; // of record i's text, of 1000
+    };
+    const std::vector<Case> cases = {
+        {"growing with the index", [](int i) { return size_t(i) * 5; }},
+        {"every other one long", [](int i) { return i % 2 ? size_t(4000) : size_t(3); }},
+        {"one of 4 MiB amid short ones", [](int i) { return i == 500 ? size_t(4) << 20 : size_t(10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> before(64, std::string(200, 'b'));
+        XmlRpcValue params;
+        params["token"] = std::string(32, 'a');
+        XmlRpcValue& list = params["list"];
+        for (int i = 0; i < 1000; ++i) {
+            list[i]["id"] = i;
+            list[i]["text"] = std::string(c.length(i), static_cast<char>('a' + i % 26)) + "<&>";
+        }
+        std::vector<std::string> after(64, std::string(200, 'a'));
+        CBodyOnlyClient client;
+        client.generateRequest("m", params);
+        std::string expected = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>m</methodName>\r\n<params>"
+                               "<param><value><struct><member><name>list</name><value><array><data>";
+        for (int i = 0; i < 1000; ++i)
+            expected += list[i].toXml();
+        expected += "</data></array></value></member><member><name>token</name>" + params["token"].toXml() +
+                    "</member></struct></value></param></params></methodCall>\r\n";
+        EXPECT_TRUE(client.getRequest() == expected)
+            << client.getRequest().size() << " bytes, expected " << expected.size();
         for (const std::string& text : before)
             ASSERT_EQ(text, std::string(200, 'b'));
         for (const std::string& text : after)

@@ -206,8 +206,11 @@ TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
     XmlRpc::XmlRpcValue top;
     top["list"] = list;
     top["record"] = record;
-    for (const XmlRpc::XmlRpcValue* v : {&record, &list, &top})
+    for (const XmlRpc::XmlRpcValue* v : {&record, &list, &top}) {
         EXPECT_EQ(v->xmlLength(), v->toXml().size());
+        // No list or text here is long enough to be estimated.
+        EXPECT_EQ(v->xmlLengthEstimate(), v->xmlLength());
+    }
     for (size_t n : {0, 1, 2, 3, 53, 54, 55, 107, 108, 109, 200}) {
         const XmlRpc::XmlRpcValue bytes = bytesValue(std::string(n, 'x'));
         EXPECT_EQ(bytes.xmlLength(), bytes.toXml().size()) << n;
@@ -220,6 +223,23 @@ TEST(XmlRpcEncode, TheSizeComputedBeforehandIsTheSizeWritten)
     client.generateRequest("m", top);
     // One allocation, sized within the few bytes of the fixed tags' NULs.
     EXPECT_LE(client.getRequest().capacity() - client.getRequest().size(), 16u);
+}
+
+TEST(XmlRpcEncode, EstimateOfALongListOfAlikeRecordsCoversItWithoutWaste)
+{
+    // A call is sized once by the estimate: below the text it costs a copy of
+    // what was written, far above it memory.
+    XmlRpc::XmlRpcValue list;
+    for (int i = 0; i < 1000; ++i) {
+        XmlRpc::XmlRpcValue& record = list[i];
+        record["id"] = 100000 + i * 37;
+        record["name"] = "visitor " + std::to_string(i);
+        record["address"] = std::string(20 + i % 13, 'a') + (i % 5 == 0 ? "<&>" : "");
+        record["ischat"] = i % 2 == 0;
+    }
+    const size_t exact = list.xmlLength();
+    EXPECT_GE(list.xmlLengthEstimate(), exact);
+    EXPECT_LE(list.xmlLengthEstimate(), exact + exact / 4);
 }
 
 TEST(XmlRpcEncode, WriterGrowsWhenItsRoomWasSizedShort)
@@ -239,6 +259,26 @@ TEST(XmlRpcEncode, WriterGrowsWhenItsRoomWasSizedShort)
         EXPECT_EQ(out, "head<value>a&lt;b &amp; &apos;c&apos; &quot;d&quot;&gt;" + std::string(300, 'x') +
                            "</value>")
             << room;
+    }
+    // Past the size from which the room is backed by huge pages, growing from
+    // room in small pages and from room in huge pages that already holds text:
+    // what was written before a growth survives it.
+    std::string piece;
+    for (int i = 0; i < 4096; ++i)
+        piece.push_back(static_cast<char>('a' + i % 26));
+    for (size_t room : {0, 100000, 1500000}) {
+        std::string out = "head";
+        std::string expected = out;
+        {
+            XmlRpc::XmlRpcWriter writer(out, room);
+            for (int i = 0; i < 1500; ++i) {
+                const std::string numbered = std::to_string(i) + piece;
+                writer.put(numbered.data(), numbered.size());
+                writer.putEncoded(raw.data(), raw.size());
+                expected += numbered + "a&lt;b &amp; &apos;c&apos; &quot;d&quot;&gt;";
+            }
+        }
+        EXPECT_TRUE(out == expected) << room << ": " << out.size() << " bytes, expected " << expected.size();
     }
 }
 
