@@ -171,6 +171,23 @@ public:
         return env;
     }
 
+    // What a scripted visitor holds: box "inbox" (the commands clerks sent
+    // it) or "outbox" (what it sent, with the times), from every message
+    // server or from the one at `host`.
+    QJsonArray visitorMail(const QString& box, int visitor, const QString& host = QString())
+    {
+        QJsonObject command{{"cmd", "message_server"},
+                            {"command", QJsonObject{{"cmd", "visitor_" + box}, {"visitor", visitor}}}};
+        if (!host.isEmpty())
+            command.insert("host", host);
+        QJsonArray all;
+        for (const QJsonValue& server : call(command).value("answers").toArray()) {
+            for (const QJsonValue& entry : server.toObject().value("answer").toObject().value(box).toArray())
+                all.append(entry);
+        }
+        return all;
+    }
+
     // One control command; the answer object ({"ok": false, "error": ...} on
     // failure, also kept in error()).
     QJsonObject call(const QJsonObject& command, int timeoutMs = 90000)

@@ -85,38 +85,13 @@ protected:
     }
 
     // What the clerk sent a visitor so far (decoded commands).
-    QJsonArray inbox(int visitor)
-    {
-        const QJsonObject answer =
-            m_service.call({{"cmd", "message_server"},
-                            {"command", QJsonObject{{"cmd", "visitor_inbox"}, {"visitor", visitor}}},
-                            {"host", m_host}});
-        return answer.value("answers")
-            .toArray()
-            .at(0)
-            .toObject()
-            .value("answer")
-            .toObject()
-            .value("inbox")
-            .toArray();
-    }
+    QJsonArray inbox(int visitor) { return m_service.visitorMail("inbox", visitor, m_host); }
 
     // What a visitor sent the clerk (decoded commands with their times), of one tag.
     QJsonArray outbox(int visitor, const QString& tag)
     {
-        const QJsonObject answer =
-            m_service.call({{"cmd", "message_server"},
-                            {"command", QJsonObject{{"cmd", "visitor_outbox"}, {"visitor", visitor}}},
-                            {"host", m_host}});
         QJsonArray out;
-        for (const QJsonValue& v : answer.value("answers")
-                                       .toArray()
-                                       .at(0)
-                                       .toObject()
-                                       .value("answer")
-                                       .toObject()
-                                       .value("outbox")
-                                       .toArray()) {
+        for (const QJsonValue& v : m_service.visitorMail("outbox", visitor, m_host)) {
             if (v.toObject().value("command").toObject().value("tag").toString() == tag)
                 out.append(v);
         }

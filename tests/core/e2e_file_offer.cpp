@@ -79,21 +79,7 @@ protected:
     }
 
     // What the clerk sent the visitor so far (decoded commands).
-    QJsonArray inbox()
-    {
-        const QJsonObject answer =
-            m_service.call({{"cmd", "message_server"},
-                            {"command", QJsonObject{{"cmd", "visitor_inbox"}, {"visitor", kOfferVisitor}}},
-                            {"host", m_host}});
-        return answer.value("answers")
-            .toArray()
-            .at(0)
-            .toObject()
-            .value("answer")
-            .toObject()
-            .value("inbox")
-            .toArray();
-    }
+    QJsonArray inbox() { return m_service.visitorMail("inbox", kOfferVisitor, m_host); }
 
     QJsonArray offers()
     {

@@ -92,19 +92,7 @@ protected:
     }
 
     // The commands the clients sent the visitor so far.
-    QJsonArray visitorInbox()
-    {
-        QJsonArray all;
-        const QJsonObject answer = m_service.call(
-            {{"cmd", "message_server"},
-             {"command", QJsonObject{{"cmd", "visitor_inbox"}, {"visitor", kTransferVisitor}}}});
-        for (const QJsonValue& server : answer.value("answers").toArray()) {
-            for (const QJsonValue& entry :
-                 server.toObject().value("answer").toObject().value("inbox").toArray())
-                all.append(entry);
-        }
-        return all;
-    }
+    QJsonArray visitorInbox() { return m_service.visitorMail("inbox", kTransferVisitor); }
     int inboxCount(const QString& tag)
     {
         int n = 0;
