@@ -196,6 +196,29 @@ protected:
 
     bool known(int visitorId) { return module.findVisitor(SVZContactKey(1, visitorId))->key().isValid(); }
 
+    // The colleague 5002 (clerk 9002, "小王") in the clerk list.
+    void addColleague()
+    {
+        TVZClerkRefer colleague;
+        colleague->setKey(0, 5002);
+        colleague->setClerkId(9002);
+        colleague->setNickName("小王");
+        managers->clerks().addOrUpdateClerk(colleague);
+    }
+
+    // A transfer of the visitor by `handing` to `receiving`, sent by `handing`.
+    static CVZTransferClerkNotifyCommand transferCommand(int visitorId, const SVZContactKey& handing,
+                                                         const SVZContactKey& receiving)
+    {
+        CVZTransferClerkNotifyCommand command;
+        command.setTo(kOwnKey);
+        command.setFrom(handing);
+        command.setVisitor(SVZContactKey(1, visitorId));
+        command.setHandingClerk(handing);
+        command.setReceivingClerk(receiving);
+        return command;
+    }
+
     // A dialogue request that reaches the clerk; waits until it was taken.
     void reopen(int visitorId, const SVZContactKey& receiver = kOwnKey)
     {
@@ -421,19 +444,11 @@ TEST_F(CommandReception, TransferToAColleagueOnlyChangesTheClerkIdsAndOneToThisC
 {
     push(signInNotice(760, 12), SVZContactKey(1, 760));
     ASSERT_TRUE(waitFor([&] { return known(760); }));
-    TVZClerkRefer colleague;
-    colleague->setKey(0, 5002);
-    colleague->setClerkId(9002);
-    colleague->setNickName("小王");
-    managers->clerks().addOrUpdateClerk(colleague);
+    addColleague();
 
     // To the colleague: no conversation, no tip.
-    CVZTransferClerkNotifyCommand away;
-    away.setTo(kOwnKey);
-    away.setFrom(SVZContactKey(0, 5003));
-    away.setVisitor(SVZContactKey(1, 760));
-    away.setHandingClerk(SVZContactKey(0, 5003));
-    away.setReceivingClerk(SVZContactKey(0, 5002));
+    const CVZTransferClerkNotifyCommand away =
+        transferCommand(760, SVZContactKey(0, 5003), SVZContactKey(0, 5002));
     const int updates = window.count("updateVisitor");
     push(away, SVZContactKey(0, 5003));
     ASSERT_TRUE(waitFor([&] { return window.count("updateVisitor") > updates; }));
@@ -456,10 +471,7 @@ TEST_F(CommandReception, TransferToAColleagueOnlyChangesTheClerkIdsAndOneToThisC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         const size_t before = window.keptTips.size() + window.tips.size();
-        CVZTransferClerkNotifyCommand here = away;
-        here.setFrom(SVZContactKey(0, 5002));
-        here.setHandingClerk(SVZContactKey(0, 5002));
-        here.setReceivingClerk(kOwnKey);
+        CVZTransferClerkNotifyCommand here = transferCommand(760, SVZContactKey(0, 5002), kOwnKey);
         here.setReason(c.reason);
         push(here, SVZContactKey(0, 5002));
         ASSERT_TRUE(waitFor([&] { return window.keptTips.size() + window.tips.size() > before; }));
@@ -474,18 +486,9 @@ TEST_F(CommandReception, TransferNotSentByTheClerkItNamesIsDropped)
 {
     push(signInNotice(765, 12), SVZContactKey(1, 765));
     ASSERT_TRUE(waitFor([&] { return known(765); }));
-    TVZClerkRefer colleague;
-    colleague->setKey(0, 5002);
-    colleague->setClerkId(9002);
-    colleague->setNickName("小王");
-    managers->clerks().addOrUpdateClerk(colleague);
+    addColleague();
 
-    CVZTransferClerkNotifyCommand transfer;
-    transfer.setTo(kOwnKey);
-    transfer.setFrom(SVZContactKey(0, 5002));
-    transfer.setVisitor(SVZContactKey(1, 765));
-    transfer.setHandingClerk(SVZContactKey(0, 5002));
-    transfer.setReceivingClerk(kOwnKey);
+    CVZTransferClerkNotifyCommand transfer = transferCommand(765, SVZContactKey(0, 5002), kOwnKey);
     transfer.setReason("伪造");
     // The service names the session that sent each: a visitor, and another
     // clerk than the one the header claims.

@@ -78,6 +78,16 @@ protected:
                             QString::fromLatin1(QUrl::toPercentEncoding(path)));
     }
 
+    // Sends the file from the chat and returns the transfer id its progress
+    // line shows ("" when none came); `from` is the first record after.
+    QString sendFileShown(const QString& path, int& from)
+    {
+        from = m_client.records().size();
+        EXPECT_EQ(sendFile(path), "ok 0");
+        const int transfer = transferShown(from);
+        return transfer >= 0 ? QString::number(transfer) : QString();
+    }
+
     // What the clerk sent the visitor so far (decoded commands).
     QJsonArray inbox() { return m_service.visitorMail("inbox", kOfferVisitor, m_host); }
 
@@ -158,11 +168,9 @@ TEST_F(EndToEndFileOffer, FileIsUploadedThenOfferedUnderTheAnsweredAddressAndIts
 {
     QByteArray bytes;
     const QString path = writeFile("报价单 2024 (最终).xlsx", 300 * 1024 + 7, bytes);
-    const int from = m_client.records().size();
-    EXPECT_EQ(sendFile(path), "ok 0");
-    const int transfer = transferShown(from);
-    ASSERT_GE(transfer, 0) << "no progress line\n" << records();
-    const QString id = QString::number(transfer);
+    int from = 0;
+    const QString id = sendFileShown(path, from);
+    ASSERT_FALSE(id.isEmpty()) << "no progress line\n" << records();
 
     const QJsonObject offer = waitForOffer();
     ASSERT_FALSE(offer.isEmpty()) << m_service.error().toStdString() << "\n" << records();
@@ -238,11 +246,9 @@ TEST_F(EndToEndFileOffer, FailedUploadIsToldInTheChatAndOffersNothing)
             << m_service.error().toStdString();
         QByteArray bytes;
         const QString path = writeFile(QString("失败 %1.txt").arg(c.code), 1000, bytes);
-        const int from = m_client.records().size();
-        EXPECT_EQ(sendFile(path), "ok 0");
-        const int transfer = transferShown(from);
-        ASSERT_GE(transfer, 0) << records();
-        const QString id = QString::number(transfer);
+        int from = 0;
+        const QString id = sendFileShown(path, from);
+        ASSERT_FALSE(id.isEmpty()) << records();
 
         ASSERT_TRUE(m_client.waitForRecord("main.setFileTransmitState(transfer:" + id + ", 7)", from))
             << records();
@@ -297,11 +303,9 @@ TEST_F(EndToEndFileOffer, FileUploadedWhileTheSessionIsDownIsNotShownAsSentNorOf
 
     QByteArray bytes;
     const QString path = writeFile("说明书.pdf", 20000, bytes);
-    const int from = m_client.records().size();
-    EXPECT_EQ(sendFile(path), "ok 0");
-    const int transfer = transferShown(from);
-    ASSERT_GE(transfer, 0) << records();
-    const QString id = QString::number(transfer);
+    int from = 0;
+    const QString id = sendFileShown(path, from);
+    ASSERT_FALSE(id.isEmpty()) << records();
     ASSERT_TRUE(m_client.waitForRecord("main.setFileTransmitState(transfer:" + id + ", 7)", from))
         << records();
     EXPECT_GE(m_client.findRecord("main.showChatNotice(1, " + kOfferVisitorId +
