@@ -20,7 +20,8 @@
 // The baseline beside each line is the smallest size measured in the same
 // run (S=1, C=10, V=100).
 //
-// Usage: bench_loading [--quick]   (--quick: only S=10, C=200, V=5000)
+// Usage: bench_loading [--quick | S,C,V ...]
+//   --quick: only S=10, C=200, V=5000; S,C,V: the sizes named
 
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -230,6 +231,13 @@ int main(int argc, char** argv)
     if (quick) {
         sizes = {{1, 10, 100}, {10, 200, 5000}};
     } else {
+        for (int i = 1; i < argc; ++i) {
+            Size size{};
+            if (std::sscanf(argv[i], "%d,%d,%d", &size.sites, &size.colleagues, &size.visitors) == 3)
+                sizes.push_back(size);
+        }
+    }
+    if (sizes.empty()) {
         for (int s : {1, 10, 50})
             for (int c : {10, 200})
                 for (int v : {100, 1000, 5000})
