@@ -460,6 +460,41 @@ TEST_F(Sentences, AFailedAttemptLeavesNoMarkerAndTheNextOneUploadsWithoutDuplica
     EXPECT_EQ(markerRows(), 1);
 }
 
+TEST_F(Sentences, AConsentedUploadThatFailedIsOfferedAgainInTheNextRunAndThenGoesUpOnce)
+{
+    seedLocal({"默认分组"}, 3);
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(2) && idle());
+    ASSERT_EQ(window.lines, (std::vector<std::string>{"reload", "ask"}));
+
+    // The clerk consents, and the service fails the groups.
+    ASSERT_EQ(service().control("fault?count=1&mode=500"), "ok");
+    ASSERT_EQ(manager->synchronizeSentences(), 0);
+    ASSERT_TRUE(waitForUploadEnd());
+    EXPECT_EQ(markerRows(), 0) << "nothing was accepted";
+    EXPECT_TRUE(book().value("groups").toArray().isEmpty());
+
+    // Asked once per run: this run does not ask again.
+    window.lines.clear();
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(1) && idle());
+    EXPECT_EQ(window.lines, std::vector<std::string>{"reload"});
+
+    // The next run asks again, and the upload goes through once.
+    CVZFrequentSentenceManagement::forgetQuestionAsked();
+    window.lines.clear();
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(2) && idle());
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"reload", "ask"}));
+    ASSERT_EQ(manager->synchronizeSentences(), 0);
+    ASSERT_TRUE(waitForUploadEnd());
+    EXPECT_EQ(markerRows(), 1);
+    EXPECT_EQ(book().value("groups").toArray().size(), 1);
+    EXPECT_EQ(book().value("phrases").toArray().size(), 3);
+    EXPECT_EQ(syncs("sync_group"), 1) << "the failed attempt never reached the book";
+    EXPECT_EQ(manager->synchronizeSentences(), -1) << "done";
+}
+
 TEST_F(Sentences, ANewUserGetsBothTablesAndTheDefaultGroupAndAnOldSentenceTableJoinsIt)
 {
     CVZFrequentSentenceStore store;
