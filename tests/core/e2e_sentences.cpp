@@ -182,6 +182,10 @@ TEST_F(EndToEndSentences, TheClerksConsentUploadsOnceAndThePanelsChangesReachThe
         EXPECT_EQ(moved.value("sentences").toArray()[0].toObject().value("personal").toInt(), 1);
 
         // A web site's sentences, read at sign-in, under that site only.
+        ASSERT_TRUE(client.waitForRecord("main.onFrequentSentencesLoaded(301)"))
+            << client.error().toStdString();
+        ASSERT_TRUE(client.waitForRecord("main.onFrequentSentencesLoaded(302)"))
+            << client.error().toStdString();
         const QJsonArray site = listed(client, "301");
         ASSERT_EQ(site.size(), 2) << QJsonDocument(site).toJson().toStdString();
         EXPECT_EQ(site[0].toObject().value("name").toString(), "问候语");
