@@ -1,6 +1,7 @@
 #include "VZHeadlessDriver.h"
 
 #include "VZClerkFiles.h"
+#include "VZFrequentSentence.h"
 
 #include "VZHeadlessLoginWindow.h"
 #include "VZHeadlessMainWindow.h"
@@ -14,6 +15,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QUrl>
 
@@ -279,6 +283,58 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
         command == "direct" || command == "transfer" || command == "picture")
         return chatCommand(w, main);
+    if (command.rfind("sentence-", 0) == 0)
+        return sentenceCommand(w);
+    return {"error unknown command " + command};
+}
+
+std::vector<std::string> CVZHeadlessDriver::sentenceCommand(const std::vector<std::string>& w)
+{
+    CVZOnlineClerkClient& client = *CVZOnlineClerkClient::instance();
+    const std::string& command = w[0];
+    const auto text = [&w](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    if (command == "sentence-group-add")
+        return answer(client.addFrequentSentenceGroup(text(1)));
+    if (command == "sentence-group-rename")
+        return answer(client.updateFrequentSentenceGroup(number(w, 1, -1), text(2)) ? 1 : 0);
+    if (command == "sentence-group-delete")
+        return answer(client.deleteFrequentSentenceGroup(number(w, 1, -1)) ? 1 : 0);
+    if (command == "sentence-add")
+        return answer(client.addFrequentSentence(number(w, 1, -1), text(2), text(3)));
+    if (command == "sentence-change")
+        return answer(client.updateFrequentSentence(number(w, 1, -1), number(w, 2, -1), number(w, 3, -1),
+                                                    text(4), text(5))
+                          ? 1
+                          : 0);
+    if (command == "sentence-delete")
+        return answer(client.deleteFrequentSentence(number(w, 1, -1), number(w, 2, -1)) ? 1 : 0);
+    if (command == "sentence-sync")
+        return answer(client.synchronizeSentences());
+    if (command == "sentence-refresh")
+        return answer(w.size() > 1 ? client.checkoutWebsiteSentences(number(w, 1, -1))
+                                   : client.checkoutPersonalSentences());
+    if (command == "sentence-list") {
+        const bool site = w.size() > 1;
+        QJsonArray groups;
+        const auto list =
+            site ? client.websiteSentenceGroups(number(w, 1, -1)) : client.personalSentenceGroups();
+        for (const TVZFrequentSentenceGroupRefer& group : list) {
+            QJsonArray sentences;
+            for (const TVZFrequentSentenceRefer& sentence :
+                 site ? client.websiteSentences(group->id()) : client.personalSentences(group->id())) {
+                sentences.append(QJsonObject{{"id", sentence->id()},
+                                             {"group", sentence->groupId()},
+                                             {"title", QString::fromStdString(sentence->title())},
+                                             {"content", QString::fromStdString(sentence->content())},
+                                             {"personal", sentence->personal()}});
+            }
+            groups.append(QJsonObject{{"id", group->id()},
+                                      {"name", QString::fromStdString(group->name())},
+                                      {"site", group->websiteId()},
+                                      {"sentences", sentences}});
+        }
+        return {"ok " + QJsonDocument(groups).toJson(QJsonDocument::Compact).toStdString()};
+    }
     return {"error unknown command " + command};
 }
 

@@ -27,6 +27,16 @@
 //                               contact as the open chat holds it, also when no list has it)
 //   file-notice <visitor> <name> <url>
 //   file-accept <visitor> <transfer id> [path]   (an offer the window shows)
+//   sentence-group-add <name> | sentence-group-rename <group> <name> | sentence-group-delete <group>
+//   sentence-add <group> <title> <content> | sentence-delete <group> <sentence>
+//   sentence-change <old group> <new group> <sentence> <title> <content>
+//   sentence-sync              (the clerk pressed 同步 in the question box)
+//   sentence-refresh [site]    (the panel's refresh: the personal list, or a site's)
+//   sentence-list [site]       ("ok " + one line of JSON: the personal groups, or
+//                               the site's, each with its sentences, as the panel
+//                               reads them through the controller)
+//   The sentence commands act as the frequent-sentence panel does: through the
+//   controller's services, the results arriving as the main window's records.
 //
 // GUI thread only.
 
@@ -67,6 +77,7 @@ private slots:
 private:
     std::vector<std::string> chatCommand(const std::vector<std::string>& words,
                                          class CVZHeadlessMainWindow* main);
+    std::vector<std::string> sentenceCommand(const std::vector<std::string>& words);
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
     void onWatchTick();
 

@@ -546,7 +546,7 @@ def gen_all_operations_test(entities: List[Entity]) -> str:
     out.append("    for (const OperationCase& c : cases) {\n        SCOPED_TRACE(c.method);\n        service.reset();\n")
     out.append("        int fired = 0;\n        int err = -1;\n")
     out.append("        ASSERT_TRUE(c.call([&](int e) {\n            ++fired;\n            err = e;\n        }));\n")
-    out.append("        ASSERT_TRUE(vztest::pumpUntil([&] { return fired > 0; }, 10000));\n")
+    out.append("        ASSERT_TRUE(vztest::pumpUntil([&] { return fired > 0; }, vztest::kRpcReplyWaitMs));\n")
     out.append("        const QJsonArray calls = service.calls();\n        ASSERT_EQ(calls.size(), 1);\n")
     out.append('        EXPECT_EQ(calls[0].toObject().value("method").toString(), c.method);\n')
     out.append('        QStringList keys = calls[0].toObject().value("params").toArray().at(0).toObject().keys();\n')

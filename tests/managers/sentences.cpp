@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,82 @@ TEST_F(Sentences, AFailedAttemptLeavesNoMarkerAndTheNextOneUploadsWithoutDuplica
     ASSERT_TRUE(idle());
     EXPECT_FALSE(manager->uploadRunning());
     EXPECT_EQ(markerRows(), 1);
+}
+
+TEST_F(Sentences, ResultsOtherThanOneAddNothingAndKeepTheirSentencesBack)
+{
+    // Groups 1 ("默认分组": sentences 1 and 3) and 2 ("售后": 2 and 4).
+    seedLocal({"默认分组", "售后"}, 4);
+    ASSERT_EQ(service().control("upload_due?user=900&due=1"), "ok");
+    // The list answers 1502; the groups' reply accepts group 1 only, under an
+    // id the service's book does not hold, so that its sentences come back
+    // with result 0.
+    ASSERT_EQ(service().control("fault?count=1&skip=1&mode=raw&body=" +
+                                QUrl::toPercentEncoding("<data><phraseGroup>"
+                                                        "<item><localGid>1</localGid><serverGroupId>901"
+                                                        "</serverGroupId><result>1</result></item>"
+                                                        "<item><localGid>2</localGid><serverGroupId>902"
+                                                        "</serverGroupId><result>0</result></item>"
+                                                        "</phraseGroup></data>")
+                                    .toStdString()),
+              "ok");
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return manager->uploadRunning(); }, kWaitMs));
+    ASSERT_TRUE(waitForUploadEnd());
+
+    EXPECT_EQ(window.lines, std::vector<std::string>{"groupAdded 901 默认分组"});
+    EXPECT_EQ(manager->personalGroups().size(), 1u);
+    EXPECT_TRUE(manager->personalPhrases(901).empty()) << "their results were 0";
+    EXPECT_EQ(syncs("sync_phrase"), 1);
+    // The one batch held group 1's sentences only, under the id it was given.
+    std::string batch;
+    for (const QJsonValue& request :
+         QJsonDocument::fromJson(QByteArray::fromStdString(service().control("log"))).array()) {
+        if (request.toObject().value("query").toObject().value("act").toString() == "sync_phrase")
+            batch = request.toObject().value("form").toObject().value("phrase_data").toString().toStdString();
+    }
+    EXPECT_NE(batch.find("<localPid>1</localPid>"), std::string::npos) << batch;
+    EXPECT_NE(batch.find("<localPid>3</localPid>"), std::string::npos) << batch;
+    EXPECT_EQ(batch.find("<localPid>2</localPid>"), std::string::npos) << "group 2's are kept back";
+    EXPECT_EQ(batch.find("<localPid>4</localPid>"), std::string::npos);
+    EXPECT_EQ(batch.find("<serverGroupId>902</serverGroupId>"), std::string::npos);
+    EXPECT_TRUE(book().value("phrases").toArray().isEmpty());
+    EXPECT_EQ(markerRows(), 1) << "the service answered both";
+}
+
+TEST_F(Sentences, AConsentedUploadThatFailedIsOfferedAgainInTheNextRunAndThenGoesUpOnce)
+{
+    seedLocal({"默认分组"}, 3);
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(2) && idle());
+    ASSERT_EQ(window.lines, (std::vector<std::string>{"reload", "ask"}));
+
+    // The clerk consents, and the service fails the groups.
+    ASSERT_EQ(service().control("fault?count=1&mode=500"), "ok");
+    ASSERT_EQ(manager->synchronizeSentences(), 0);
+    ASSERT_TRUE(waitForUploadEnd());
+    EXPECT_EQ(markerRows(), 0) << "nothing was accepted";
+    EXPECT_TRUE(book().value("groups").toArray().isEmpty());
+
+    // Asked once per run: this run does not ask again.
+    window.lines.clear();
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(1) && idle());
+    EXPECT_EQ(window.lines, std::vector<std::string>{"reload"});
+
+    // The next run asks again, and the upload goes through once.
+    CVZFrequentSentenceManagement::forgetQuestionAsked();
+    window.lines.clear();
+    manager->checkoutMyPhraseList();
+    ASSERT_TRUE(waitForLines(2) && idle());
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"reload", "ask"}));
+    ASSERT_EQ(manager->synchronizeSentences(), 0);
+    ASSERT_TRUE(waitForUploadEnd());
+    EXPECT_EQ(markerRows(), 1);
+    EXPECT_EQ(book().value("groups").toArray().size(), 1);
+    EXPECT_EQ(book().value("phrases").toArray().size(), 3);
+    EXPECT_EQ(syncs("sync_group"), 1) << "the failed attempt never reached the book";
+    EXPECT_EQ(manager->synchronizeSentences(), -1) << "done";
 }
 
 TEST_F(Sentences, ANewUserGetsBothTablesAndTheDefaultGroupAndAnOldSentenceTableJoinsIt)

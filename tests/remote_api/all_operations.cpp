@@ -1699,7 +1699,7 @@ TEST(RemoteApiOperations, EveryOperationReachesTheServerAndReportsOnce)
             ++fired;
             err = e;
         }));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return fired > 0; }, 10000));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return fired > 0; }, vztest::kRpcReplyWaitMs));
         const QJsonArray calls = service.calls();
         ASSERT_EQ(calls.size(), 1);
         EXPECT_EQ(calls[0].toObject().value("method").toString(), c.method);

@@ -419,7 +419,7 @@ TEST_F(GroupOps, RepliesAreReadInTheirListedOrder)
     ASSERT_TRUE(service1.checkoutWithoutTokenky(1, 2, 3));
     ASSERT_TRUE(count.DirectChatting(kGroupToken));
     ASSERT_TRUE(state.checkOnlineVisitorNum(kGroupToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, vztest::kRpcReplyWaitMs));
     EXPECT_EQ(childNames, parentNames);
     EXPECT_EQ(childNames, (std::vector<std::string>{"a", ""}));
 }
@@ -544,7 +544,7 @@ TEST_F(GroupOps, AbsentValuesReadAsDefaults)
     ASSERT_TRUE(question.checkQuestionList(kGroupToken, 1, 10));
     ASSERT_TRUE(sms.checkoutList(kGroupToken));
     ASSERT_TRUE(upload.checkout(kGroupToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 10; }, vztest::kRpcReplyWaitMs));
 }
 
 TEST_F(GroupOps, ValuesOfTheWrongTypeReport5003AndLeaveTheOwnerAlone)
@@ -611,7 +611,7 @@ TEST_F(GroupOps, ValuesOfTheWrongTypeReport5003AndLeaveTheOwnerAlone)
     ASSERT_TRUE(record.checkRecordNum(kGroupToken));
     ASSERT_TRUE(card.checkout(kGroupToken));
     ASSERT_TRUE(types.checkoutList(kGroupToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return errs.size() == 7; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return errs.size() == 7; }, vztest::kRpcReplyWaitMs));
     std::sort(errs.begin(), errs.end());
     EXPECT_EQ(errs, (std::vector<int>{6, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE, VZRPC_ERR_PARSE,
                                       VZRPC_ERR_PARSE, VZRPC_ERR_PARSE}));

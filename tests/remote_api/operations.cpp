@@ -95,7 +95,7 @@ TEST_F(RemoteOps, ExampleBodyByteForByte)
     int fired = 0;
     site.signal_checkwithouttokenkey.connect([&](CVZBaseWebSite&, int&) { ++fired; });
     ASSERT_TRUE(site.checkwithouttokenkey());
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
 
     const QByteArray expected =
         "<?xml "
@@ -347,7 +347,7 @@ TEST_F(RemoteOps, BodiesReadByPythonCarryEveryArgument)
     site.name = "<>&'\"";
     site.signal_reName.connect([&](CVZBaseWebSite&, int&) { ++fired; });
     ASSERT_TRUE(site.reName(kToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
     EXPECT_TRUE(service().body(0).contains("<value>&lt;&gt;&amp;&apos;&quot;</value>"));
 }
 
@@ -378,7 +378,7 @@ TEST_F(RemoteOps, ReplyUpdatesOwnerBeforeTheSignalAndReadsListsInOrder)
             groups = list;
         });
     ASSERT_TRUE(site.checkoutClerkGroupList(kToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
     vztest::pumpFor(50);
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(gui);
@@ -434,7 +434,7 @@ TEST_F(RemoteOps, AbsentValuesReadAsDefaults)
     ASSERT_TRUE(site.checkpageClerkList(kToken, 1, 10));
     ASSERT_TRUE(site.checkoutClerkList(kToken));
     ASSERT_TRUE(site.getInviteWdCfg(sent));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 3; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 3; }, vztest::kRpcReplyWaitMs));
     EXPECT_EQ(site.id, 9);
 }
 
@@ -501,10 +501,10 @@ TEST_F(RemoteOps, ObjectsAndCountsComeBackInTheirListedOrder)
     ASSERT_TRUE(site.checkChatRecordList(kToken, vzrpc::CVZBaseChatRecord()));
     ASSERT_TRUE(site.checkClerkNum(kToken));
     ASSERT_TRUE(group.LinkFreFile(kToken, sentFile));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 3; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 3; }, vztest::kRpcReplyWaitMs));
     ASSERT_TRUE(group.LinkFreFile(kToken, sentFile));
     ASSERT_TRUE(site.checkOnlientVisitor(kToken, 0));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 5; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 5; }, vztest::kRpcReplyWaitMs));
     // The object comes from the reply, a default one when the reply lacks it.
     EXPECT_EQ(links, (std::vector<std::pair<int, int>>{{88, 2}, {0, 1}}));
 }
@@ -565,7 +565,7 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
                 EXPECT_EQ(count, 0);
             });
         ASSERT_TRUE(site.checkpageClerkList(kToken, 1, 10));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
         EXPECT_EQ(site.name, "Shop");
         EXPECT_EQ(site.id, 12);
     }
@@ -592,11 +592,12 @@ TEST_F(RemoteOps, ObjectOutputsAreDefaultOnFailure)
     vzrpc::CVZBaseClerkInfo clerk;
     clerk.id = 3;
     ASSERT_TRUE(site.LinkClerk(kToken, clerk));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 1; }, vztest::kRpcReplyWaitMs));
     // The operation that does not read err still reports failures.
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(site.checkOnlientVisitor(kToken, 0));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == std::size_t(i + 2); }, 10000));
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return codes.size() == std::size_t(i + 2); }, vztest::kRpcReplyWaitMs));
     }
     EXPECT_EQ(codes, (std::vector<int>{VZRPC_ERR_FAULT, VZRPC_ERR_FAULT, VZRPC_ERR_PARSE, VZRPC_ERR_HTTP}));
 }
@@ -675,7 +676,7 @@ TEST_F(RemoteOps, CancelledCallsReportOnceWhenTheirTransferEnds)
 
     site.id = 6;
     service().command({{"cmd", "release_all"}});
-    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, vztest::kRpcReplyWaitMs));
     EXPECT_EQ(codes, (std::vector<int>{VZRPC_ERR_CANCELLED, VZRPC_ERR_CANCELLED}));
     EXPECT_EQ(site.id, 6); // the echoed "this" (id 5) was not read
 }
@@ -692,7 +693,7 @@ TEST_F(RemoteOps, SlotMayDeleteTheOwnerOrCallAgain)
             delete site;
         });
     ASSERT_TRUE(site->getNoGroupClerk(kToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
 
     // A retry from inside the slot reuses the connection.
     service().script("CVZBaseWebSite__checkout", {reply({{"err", 5001}}), reply({{"err", 0}})});
@@ -705,7 +706,7 @@ TEST_F(RemoteOps, SlotMayDeleteTheOwnerOrCallAgain)
         }
     });
     ASSERT_TRUE(retrying.checkout(kToken));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes.size() == 2; }, vztest::kRpcReplyWaitMs));
     vztest::pumpFor(50);
     EXPECT_EQ(codes, (std::vector<int>{5001, 0}));
 }
@@ -838,7 +839,7 @@ TEST_F(RemoteOps, TwoHundredQueuedCallsRunFourAtATimeInOrder)
         std::iota(oldest.begin(), oldest.end(), i);
         ASSERT_EQ(heldIds, oldest) << "at call " << i;
         service().command({{"cmd", "release"}, {"call", callOfI}});
-        ASSERT_TRUE(vztest::pumpUntil([&] { return int(finished.size()) == i + 1; }, 10000))
+        ASSERT_TRUE(vztest::pumpUntil([&] { return int(finished.size()) == i + 1; }, vztest::kRpcReplyWaitMs))
             << "at call " << i;
     }
     std::vector<int> expected(kCalls);

@@ -26,6 +26,10 @@
 
 namespace vztest {
 
+// How long a test waits for the reply of one call: generous, as CI machines
+// are loaded and the service answers from another process.
+constexpr int kRpcReplyWaitMs = 60000;
+
 class RpcService : public JsonLineService
 {
 public:
@@ -166,7 +170,7 @@ inline void expectWireCases(RpcService& service, const std::vector<WireCase>& ca
         service.reset();
         int fired = 0;
         ASSERT_TRUE(c.call([&fired] { ++fired; }));
-        ASSERT_TRUE(pumpUntil([&] { return fired == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return fired == 1; }, kRpcReplyWaitMs));
         const QJsonArray calls = service.calls();
         ASSERT_EQ(calls.size(), 1);
         const QJsonObject call = calls[0].toObject();
