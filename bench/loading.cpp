@@ -7,8 +7,8 @@
 //   packages   packages the message servers received from the client
 //   wall       ms from the program's start until the service saw no call in
 //              flight and no new call or package for kQuietMs (that quiet
-//              time is not counted) and the client's GUI thread answers
-//              again with nothing new following
+//              time is not counted), and the client, once its GUI thread
+//              answers again, has no HTTP transfer running or waiting
 //   rss        peak RSS of the client (VmHWM) once loaded
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
@@ -127,8 +127,10 @@ public:
                 lastPackages = p;
                 changed = now;
             } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
-                client.ask("ping");
-                if (calls() == lastCalls && packages() == lastPackages && inFlight() == 0)
+                // Requests the service has not accepted yet count as well: a
+                // busy service leaves them in its listen queue, unseen.
+                if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&
+                    packages() == lastPackages && inFlight() == 0)
                     return changed;
                 changed = Clock::now();
                 continue;

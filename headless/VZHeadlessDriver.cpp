@@ -8,6 +8,7 @@
 #include "VZHeadlessPopups.h"
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
+#include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
@@ -151,6 +152,9 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     CVZHeadlessRecorder& recorder = CVZHeadlessRecorder::instance();
     if (command == "ping")
         return {"ok"};
+    if (command == "http")
+        return {"ok running=" + std::to_string(HTTPREQ_SLOTS - CVZHttpRequestAsync::freeSlots()) +
+                " waiting=" + std::to_string(CVZHttpRequestAsync::waitingCount())};
     if (command == "events") {
         const std::vector<std::string> lines = recorder.lines(static_cast<size_t>(number(w, 1, 0)));
         std::vector<std::string> out{"ok " + std::to_string(lines.size()) + " " +

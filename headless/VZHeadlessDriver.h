@@ -13,6 +13,7 @@
 //   settings-ok | settings-cancel
 //   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
 //   refresh                    (the five-minute visitor-list refresh, now)
+//   http                       ("ok running=N waiting=M": HTTP transfers of the process)
 //   watch start | watch        (event-loop watchdog for benchmarks: "watch"
 //                               answers "ok stall=<longest ms the GUI thread
 //                               did not return to its loop since the start>

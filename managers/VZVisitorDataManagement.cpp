@@ -9,6 +9,8 @@
 #include "records/VZBaseVisitorState.h"
 #include "sites/VZBaseWebSite.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kQueueKindVisitors = 2;
@@ -20,6 +22,9 @@ constexpr int kStateInvited = 4;
 constexpr int kTakenByOtherClerk = 20;
 constexpr int kIdentityPurpose = 3;
 constexpr int kIdentityMember = 4;
+// Listed visitors whose notice and reads go out in one turn of the event loop.
+constexpr std::size_t kListFollowUpSlice = 100;
+constexpr vzplat::UINT kRunListFollowUps = vzplat::WM_USER + 1;
 
 int chatMarkOf(int ischat)
 {
@@ -33,6 +38,13 @@ bool detailSucceeded(int err)
 }
 
 } // namespace
+
+CVZVisitorDataManagement::~CVZVisitorDataManagement()
+{
+    if (m_followUpWindow) {
+        vzplat::destroyWindow(m_followUpWindow); // drops a slice still posted
+    }
+}
 
 int CVZVisitorDataManagement::ownClerkId() const
 {
@@ -130,11 +142,13 @@ void CVZVisitorDataManagement::removeAllVisitors()
         removeVisitor(visitor);
     }
     m_visitors.clear();
+    m_listFollowUps.clear();
 }
 
 void CVZVisitorDataManagement::clear()
 {
     m_visitors.clear();
+    m_listFollowUps.clear();
     m_pendingAlter.forgetAll();
     m_pendingState.forgetAll();
     m_pendingInfo.forgetAll();
@@ -253,10 +267,55 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
             m_managers->ui().addVisitor(visitor);
         }
     }
-    for (const SVZContactKey& key : order) {
-        m_module->ownClerk().sendStatusNotifyToClerk(key);
-        checkoutVisitCount(key);
-        m_managers->products().checkoutVisitorProduct(key);
+    queueListFollowUps(site.id, order);
+}
+
+void CVZVisitorDataManagement::queueListFollowUps(int websiteId, const std::vector<SVZContactKey>& keys)
+{
+    m_listFollowUps.erase(
+        std::remove_if(m_listFollowUps.begin(), m_listFollowUps.end(),
+                       [websiteId](const SListFollowUp& f) { return f.websiteId == websiteId; }),
+        m_listFollowUps.end());
+    for (const SVZContactKey& key : keys) {
+        m_listFollowUps.push_back({websiteId, key});
+    }
+    runListFollowUps();
+}
+
+void CVZVisitorDataManagement::runListFollowUps()
+{
+    for (;;) {
+        for (std::size_t done = 0; done < kListFollowUpSlice && !m_listFollowUps.empty() && m_module;
+             ++done) {
+            const SListFollowUp next = m_listFollowUps.front();
+            m_listFollowUps.pop_front();
+            auto it = m_visitors.find(next.key);
+            if (it == m_visitors.end() || it->second->websiteId() != next.websiteId) {
+                continue;
+            }
+            m_module->ownClerk().sendStatusNotifyToClerk(next.key);
+            checkoutVisitCount(next.key);
+            m_managers->products().checkoutVisitorProduct(next.key);
+        }
+        if (m_listFollowUps.empty() || !m_module || m_followUpPosted) {
+            return;
+        }
+        if (!m_followUpWindow) {
+            m_followUpWindow = vzplat::createWindow([this](vzplat::HWND window, vzplat::UINT message,
+                                                           vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+                if (message != kRunListFollowUps) {
+                    return vzplat::defWindowProc(window, message, wParam, lParam);
+                }
+                m_followUpPosted = false;
+                runListFollowUps();
+                return vzplat::LRESULT(0);
+            });
+        }
+        m_followUpPosted = m_followUpWindow && vzplat::postMessage(m_followUpWindow, kRunListFollowUps, 0, 0);
+        if (m_followUpPosted) {
+            return;
+        }
+        // Nothing can come back later: the rest goes now rather than never.
     }
 }
 

@@ -11,8 +11,10 @@
 // reaches the main window through the UI bridge. GUI thread only.
 
 #include "VZClerkModuleContext.h"
+#include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ class CVZVisitorDataManagement
 {
 public:
     CVZVisitorDataManagement() : m_guard(this) {}
+    ~CVZVisitorDataManagement();
 
     void setModule(IVZClerkModuleContext* module) { m_module = module; }
     void setManagers(CVZClerkWorkManagers* managers) { m_managers = managers; }
@@ -110,6 +113,13 @@ private:
     void endVisit(CVZVisitor& visitor) const;
     template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
+    // The status notice, visit count and products that every listed visitor
+    // gets go out a slice at a time, the rest on later turns of the event
+    // loop, so that a list of thousands never holds the GUI thread for long.
+    // A new list of the site replaces what its last list left queued; a
+    // visitor no longer listed under the site when its turn comes is skipped.
+    void queueListFollowUps(int websiteId, const std::vector<SVZContactKey>& keys);
+    void runListFollowUps();
     // Starts a request; the entity deletes itself through its reply handler,
     // one whose request does not start is freed here.
     template <class Entity, class Base, class Signal, class Handler, class... Args>
@@ -135,6 +145,14 @@ private:
     void checkoutDetail(int visitorId, const char* what, Handler handler);
 
     std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
+    struct SListFollowUp
+    {
+        int websiteId;
+        SVZContactKey key;
+    };
+    std::deque<SListFollowUp> m_listFollowUps;
+    vzplat::HWND m_followUpWindow = 0; // the next slice is posted to it
+    bool m_followUpPosted = false;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;

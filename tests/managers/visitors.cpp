@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "VZMessageWindow.h"
+
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 using managertest::FakeModule;
 using managertest::RecordingMainWindow;
@@ -18,6 +22,36 @@ QJsonObject listed(int id, const char* name, int ischat = 0)
 {
     return {{"visitorid", id}, {"websiteid", 3}, {"name", name}, {"identity", 1}, {"ischat", ischat}};
 }
+
+// Runs functions on later turns of the event loop, each after whatever was
+// posted before it.
+class LaterTurns
+{
+public:
+    LaterTurns()
+    {
+        m_window = vzplat::createWindow(
+            [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+                if (message != kRun || m_pending.empty())
+                    return vzplat::defWindowProc(window, message, wParam, lParam);
+                std::function<void()> next = std::move(m_pending.front());
+                m_pending.pop_front();
+                next();
+                return vzplat::LRESULT(0);
+            });
+    }
+    ~LaterTurns() { vzplat::destroyWindow(m_window); }
+    void post(std::function<void()> run)
+    {
+        m_pending.push_back(std::move(run));
+        vzplat::postMessage(m_window, kRun, 0, 0);
+    }
+
+private:
+    static constexpr vzplat::UINT kRun = vzplat::WM_USER + 7;
+    vzplat::HWND m_window = 0;
+    std::deque<std::function<void()>> m_pending;
+};
 
 class VisitorWindow : public RecordingMainWindow
 {
@@ -152,6 +186,56 @@ TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
     EXPECT_TRUE(managers->visitorKeys().empty());
     EXPECT_EQ(callsOf("CVZBaseVisitCount__checkout"), 4);
     EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkoutProductList"), 4);
+}
+
+// A list of thousands must not hold the GUI thread: the notices and reads of
+// the listed visitors go out over several turns, each visitor's once, and a
+// manager cleared meanwhile sends nothing more.
+TEST_F(Visitors, ALongListIsServedOverSeveralTurnsAndAClearStopsWhatIsLeft)
+{
+    constexpr int kListed = 250;
+    LaterTurns later;
+    std::size_t inFirstTurn = 0;
+    module.onStatusNotice = [&] {
+        if (module.statusNotices.size() == 1)
+            later.post([&] { inFirstTurn = module.statusNotices.size(); });
+    };
+    QJsonArray list;
+    for (int i = 0; i < kListed; ++i)
+        list.append(listed(1000 + i, "v"));
+    loadList(list, 1);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return callsOf("CVZBaseVisitorInfo__checkoutProductList") >= kListed; }));
+    EXPECT_GT(inFirstTurn, 0u);
+    EXPECT_LT(inFirstTurn, std::size_t(kListed)) << "the whole list was served in the turn of its reply";
+    std::set<SVZContactKey> noticed(module.statusNotices.begin(), module.statusNotices.end());
+    EXPECT_EQ(module.statusNotices.size(), std::size_t(kListed));
+    EXPECT_EQ(noticed.size(), std::size_t(kListed));
+    EXPECT_EQ(callsOf("CVZBaseVisitCount__checkout"), kListed);
+    EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkoutProductList"), kListed);
+
+    // Logged out while the second list is being served: no read is started
+    // after the clear (replies to the reads started before it may still come).
+    module.statusNotices.clear();
+    int readsAtClear = -1;
+    int readsAfter = -1;
+    module.onStatusNotice = [&] {
+        if (module.statusNotices.size() == 1) {
+            later.post([&] {
+                managers->visitors().clear();
+                readsAtClear = module.countLog("call checkoutVisitCount");
+                // Runs after any slice posted before the clear.
+                later.post([&] { readsAfter = module.countLog("call checkoutVisitCount"); });
+            });
+        }
+    };
+    QJsonArray second;
+    for (int i = 0; i < kListed; ++i)
+        second.append(listed(2000 + i, "w"));
+    loadListOnly(second, 2);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return readsAfter >= 0; }));
+    EXPECT_EQ(readsAfter, readsAtClear);
+    EXPECT_LT(readsAtClear, 2 * kListed);
 }
 
 TEST_F(Visitors, InvitationSetsStateOnceAndSendsTheCommandEveryTime)
