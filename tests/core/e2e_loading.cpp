@@ -234,6 +234,15 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
     EXPECT_GE(client.findRecord(R"(main.updateVisitor(1:70004, name="深圳访客", site=7, state=4)"), 0);
 }
 
+// How often the visitor sign-in sound was played from the record `from` on.
+int signInSounds(vztest::HeadlessClient& client, int from)
+{
+    int count = 0;
+    for (const QString& line : client.records().mid(from))
+        count += line.startsWith("sound.play(") && line.contains("online.wav") ? 1 : 0;
+    return count;
+}
+
 // Runs visitor steps at once and waits until the service sent them all.
 ::testing::AssertionResult runVisitors(vztest::SimulatedService& service, const QJsonArray& steps)
 {
@@ -262,6 +271,7 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
     EXPECT_GE(client.findRecord(R"(main.addVisitor(1:70101, name="成都访客", site=12, state=1)", from), 0);
     ASSERT_TRUE(client.waitForRecord("sound.play(", from)) << client.error().toStdString();
+    EXPECT_EQ(signInSounds(client, from), 1) << client.records().mid(from).join("\n").toStdString();
 
     // Blocked (the chat window's action), its next sign-in opens nothing.
     ASSERT_EQ(client.ask("block 70102"), "ok 0");
@@ -273,6 +283,8 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
     EXPECT_GE(client.findRecord("main.addVisitor(1:70102", from), 0) << "listed all the same";
     EXPECT_LT(client.findRecord("visitorBox.setVisitor(1:70102)", from), 0);
+    settle(client);
+    EXPECT_EQ(signInSounds(client, from), 1) << "the blocked visitor's arrival plays nothing";
 
     // The block is kept in VZ2Data.db: after a restart still nothing opens.
     ASSERT_EQ(client.ask("exit yes"), "ok 0");
@@ -289,6 +301,8 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
                                        QJsonObject{{"visitor", 70101}, {"do", "browse"}, {"page", "首页"}}}));
     ASSERT_TRUE(again.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << again.error().toStdString();
     EXPECT_LT(again.findRecord("visitorBox.setVisitor(1:70102)", from), 0) << "blocked since the last run";
+    settle(again);
+    EXPECT_EQ(signInSounds(again, from), 1) << "only the other visitor's arrival sounds";
     EXPECT_EQ(again.ask("block 70102 0"), "ok 0");
 }
 
