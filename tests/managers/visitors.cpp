@@ -388,6 +388,40 @@ TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
     EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->key(), SVZContactKey(1, 101));
 }
 
+// The state read records who serves a visitor in conversation, and hands a
+// visitor whose conversation ended to the window's add operation once more.
+TEST_F(Visitors, StateReadRecordsTheServingClerkAndRelistsAVisitorWhoseConversationEnded)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 1501);
+    colleague->setClerkId(55);
+    managers->clerks().addOrUpdateClerk(colleague);
+    place({{101, 2, 55}, {102, 2, module.own.clerkId()}});
+    module.chatVisitors = {SVZContactKey(1, 101), SVZContactKey(1, 102)};
+    managers->setTransferTarget(SVZContactKey(1, 102), module.userKey());
+    service().script("CVZBaseVisitorState__checkout",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 2}}}, {"err", 0}}),
+                      reply({{"this", QJsonObject{{"visitorid", 102}, {"state", 1}}}, {"err", 0}})});
+    window.calls.clear();
+    window.added.clear();
+    managers->visitors().checkoutVisitorState(SVZContactKey(1, 101));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains + 1));
+    EXPECT_EQ(managers->transferred().countForClerk(colleague->key()), 1) << "served by the colleague";
+    EXPECT_EQ(module.chatVisitors.count(SVZContactKey(1, 101)), 0u) << "not this clerk's conversation";
+    EXPECT_TRUE(window.added.empty());
+
+    window.calls.clear();
+    managers->visitors().checkoutVisitorState(SVZContactKey(1, 102));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains + 2));
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 102))->state(), 1);
+    EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 102)});
+    const auto add = std::find(window.calls.begin(), window.calls.end(), "addVisitor");
+    EXPECT_NE(std::find(add, window.calls.end(), "updateVisitor"), window.calls.end())
+        << "added, then updated";
+    EXPECT_EQ(managers->transferred().countForClerk(module.userKey()), 0) << "no longer in conversation";
+    EXPECT_FALSE(managers->findVisitor(SVZContactKey(1, 102))->stateChecked()) << "re-added once only";
+}
+
 TEST_F(Visitors, SessionStopEndsEveryConversationWithThisClerk)
 {
     place({{101, 2, module.own.clerkId()}, {102, 2, 55}});
