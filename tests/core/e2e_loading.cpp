@@ -4,6 +4,8 @@
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -105,6 +107,19 @@ protected:
                 out << line.mid(5);
         }
         return out;
+    }
+
+    // The lines of the client's clerk log that hold `text` (written line by line).
+    int clerkLogLines(const QString& text)
+    {
+        int seen = 0;
+        QDirIterator it(m_env.value("HOME"), {"ZJClerkLog.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile log(it.next());
+            if (log.open(QIODevice::ReadOnly))
+                seen += QString::fromUtf8(log.readAll()).count(text);
+        }
+        return seen;
     }
 
     QJsonObject remoteApi(const QJsonObject& command)
@@ -381,6 +396,9 @@ TEST_F(EndToEndLoading, HttpFailureOfAQueuedLoadIsRetriedWithBackOffWhileTheOthe
     settle(client);
     settle(client);
     EXPECT_EQ(calls(0, true), QStringList{"getInviteWdCfg 3"});
+    // The clerk log is written as each request starts, so it tells at once.
+    client.ask("advance 440 40");
+    EXPECT_EQ(clerkLogLines("call checkoutInviteWdCfg"), 1) << "no retry before its 500 ms";
     client.ask("advance 500 50");
     ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, 0, client, "advance 200 100"))
         << m_service.error().toStdString() << "\n"
