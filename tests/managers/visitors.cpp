@@ -388,6 +388,31 @@ TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
     EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->key(), SVZContactKey(1, 101));
 }
 
+TEST_F(Visitors, VisitCountReplyNamesThePageByItsTitleOrElseItsAddress)
+{
+    TVZVisitorRefer visitor = place(101, 1, 0);
+    struct Case
+    {
+        const char* pagename;
+        const char* title;
+    };
+    int round = m_chains;
+    for (const Case& c : {Case{"", "http://p/2"}, Case{"Prices", "Prices"}}) {
+        SCOPED_TRACE(c.pagename);
+        service().script(
+            "CVZBaseVisitCount__checkout",
+            {reply({{"this",
+                     QJsonObject{{"visitorid", 101}, {"pagename", c.pagename}, {"visitpage", "http://p/2"}}},
+                    {"err", 0}})});
+        service().script("CVZBaseVisitorState__checkout",
+                         {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 1}}}, {"err", 0}})});
+        managers->visitors().checkoutVisitCount(SVZContactKey(1, 101));
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", ++round));
+        EXPECT_EQ(visitor->pageTitle(), c.title);
+        EXPECT_EQ(visitor->pageUrl(), "http://p/2");
+    }
+}
+
 // The state read records who serves a visitor in conversation, and hands a
 // visitor whose conversation ended to the window's add operation once more.
 TEST_F(Visitors, StateReadRecordsTheServingClerkAndRelistsAVisitorWhoseConversationEnded)
