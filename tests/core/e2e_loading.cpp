@@ -396,9 +396,11 @@ TEST_F(EndToEndLoading, HttpFailureOfAQueuedLoadIsRetriedWithBackOffWhileTheOthe
     settle(client);
     settle(client);
     EXPECT_EQ(calls(0, true), QStringList{"getInviteWdCfg 3"});
-    // The clerk log is written as each request starts, so it tells at once.
+    // The clerk log is written as each request starts, so it tells at once
+    // (it may hold earlier runs of the same home folder).
+    const int started = clerkLogLines("call checkoutInviteWdCfg");
     client.ask("advance 440 40");
-    EXPECT_EQ(clerkLogLines("call checkoutInviteWdCfg"), 1) << "no retry before its 500 ms";
+    EXPECT_EQ(clerkLogLines("call checkoutInviteWdCfg"), started) << "no retry before its 500 ms";
     client.ask("advance 500 50");
     ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, 0, client, "advance 200 100"))
         << m_service.error().toStdString() << "\n"
