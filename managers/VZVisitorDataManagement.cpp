@@ -20,6 +20,7 @@ constexpr int kStateInvited = 4;
 constexpr int kTakenByOtherClerk = 20;
 constexpr int kIdentityPurpose = 3;
 constexpr int kIdentityMember = 4;
+constexpr vzplat::UINT kMsgFollowUps = vzplat::WM_USER + 1;
 
 int chatMarkOf(int ischat)
 {
@@ -33,6 +34,13 @@ bool detailSucceeded(int err)
 }
 
 } // namespace
+
+CVZVisitorDataManagement::~CVZVisitorDataManagement()
+{
+    if (m_followUpWindow) {
+        vzplat::destroyWindow(m_followUpWindow);
+    }
+}
 
 int CVZVisitorDataManagement::ownClerkId() const
 {
@@ -130,11 +138,13 @@ void CVZVisitorDataManagement::removeAllVisitors()
         removeVisitor(visitor);
     }
     m_visitors.clear();
+    m_followUps.clear();
 }
 
 void CVZVisitorDataManagement::clear()
 {
     m_visitors.clear();
+    m_followUps.clear();
     m_pendingAlter.forgetAll();
     m_pendingState.forgetAll();
     m_pendingInfo.forgetAll();
@@ -253,10 +263,47 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
             m_managers->ui().addVisitor(visitor);
         }
     }
-    for (const SVZContactKey& key : order) {
+    queueFollowUps(order);
+}
+
+void CVZVisitorDataManagement::queueFollowUps(const std::vector<SVZContactKey>& keys)
+{
+    m_followUps.insert(m_followUps.end(), keys.begin(), keys.end());
+    if (!m_followUpPosted) {
+        runFollowUps();
+    }
+}
+
+void CVZVisitorDataManagement::runFollowUps()
+{
+    for (std::size_t served = 0; served < kFollowUpBatch && !m_followUps.empty(); ++served) {
+        const SVZContactKey key = m_followUps.front();
+        m_followUps.pop_front();
+        // A visitor that a later list or the end of the session took away is left out.
+        if (!m_module || !m_visitors.count(key)) {
+            continue;
+        }
         m_module->ownClerk().sendStatusNotifyToClerk(key);
         checkoutVisitCount(key);
         m_managers->products().checkoutVisitorProduct(key);
+    }
+    if (m_followUps.empty() || m_followUpPosted) {
+        return;
+    }
+    if (!m_followUpWindow) {
+        m_followUpWindow = vzplat::createWindow(
+            [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+                if (message != kMsgFollowUps) {
+                    return vzplat::defWindowProc(window, message, wParam, lParam);
+                }
+                m_followUpPosted = false;
+                runFollowUps();
+                return vzplat::LRESULT(0);
+            });
+    }
+    m_followUpPosted = vzplat::postMessage(m_followUpWindow, kMsgFollowUps, 0, 0);
+    if (!m_followUpPosted) {
+        runFollowUps(); // no event loop to come back through: the rest at once
     }
 }
 

@@ -9,10 +9,17 @@
 // The information, visit-count, state and state-change requests are retried
 // at most three times at once; a cancelled one is never retried. Every change
 // reaches the main window through the UI bridge. GUI thread only.
+//
+// A site's list is answered, for every listed visitor, by a state notice and
+// the visit-count and product reads. A long list is served a batch per turn of
+// the event loop (the first batch at once), so that thousands of visitors do
+// not hold the GUI thread in one go; a clear drops what is left.
 
 #include "VZClerkModuleContext.h"
+#include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,7 +37,13 @@ class CVZClerkWorkManagers;
 class CVZVisitorDataManagement
 {
 public:
+    // Visitors of a list served in one turn of the event loop.
+    static constexpr std::size_t kFollowUpBatch = 100;
+
     CVZVisitorDataManagement() : m_guard(this) {}
+    ~CVZVisitorDataManagement();
+    CVZVisitorDataManagement(const CVZVisitorDataManagement&) = delete;
+    CVZVisitorDataManagement& operator=(const CVZVisitorDataManagement&) = delete;
 
     void setModule(IVZClerkModuleContext* module) { m_module = module; }
     void setManagers(CVZClerkWorkManagers* managers) { m_managers = managers; }
@@ -81,6 +94,8 @@ public:
     {
         return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
     }
+    // Listed visitors whose notice and reads are still to be sent.
+    std::size_t pendingFollowUps() const { return m_followUps.size(); }
 
 private:
     void onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site, int& err,
@@ -96,6 +111,9 @@ private:
     void onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err);
 
     bool setStateLocally(const SVZContactKey& key, int state);
+    // The notice and reads of listed visitors: a batch now, the rest later.
+    void queueFollowUps(const std::vector<SVZContactKey>& keys);
+    void runFollowUps();
     void storeNew(TVZVisitorRefer visitor);
     void show(TVZVisitorRefer visitor, int visitorId);
     int ownClerkId() const;
@@ -135,6 +153,9 @@ private:
     void checkoutDetail(int visitorId, const char* what, Handler handler);
 
     std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
+    std::deque<SVZContactKey> m_followUps;
+    vzplat::HWND m_followUpWindow = 0; // created on first need; its queue dies with it
+    bool m_followUpPosted = false;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <functional>
 
 using managertest::FakeModule;
 using managertest::RecordingMainWindow;
@@ -24,10 +27,13 @@ class VisitorWindow : public RecordingMainWindow
 {
 public:
     std::vector<SVZContactKey> added, deleted, updated;
+    std::function<void()> onAdd;
     int addVisitor(TVZVisitorRefer visitor) override
     {
         note("addVisitor");
         added.push_back(visitor->key());
+        if (onAdd)
+            onAdd();
         return 0;
     }
     int deleteVisitor(TVZVisitorRefer visitor) override
@@ -161,6 +167,62 @@ TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
     EXPECT_EQ(params(indexOf("CVZBaseChatRecord__Add")).value("this").toObject().value("visitorid").toInt(),
               103);
     EXPECT_FALSE(managers->chatRecords().hasPendingMessages(SVZContactKey(1, 103)));
+}
+
+// A long list is followed up a batch per turn of the event loop: the
+// completion itself serves the first batch, the rest follow in list order;
+// visitors a clear took away before their turn get nothing.
+TEST_F(Visitors, LongListIsFollowedUpABatchPerTurnInListOrder)
+{
+    const std::size_t batch = CVZVisitorDataManagement::kFollowUpBatch;
+    const int count = static_cast<int>(batch) + 50;
+    for (bool clearBetween : {false, true}) {
+        SCOPED_TRACE(clearBetween ? "cleared after the first batch" : "served whole");
+        service().reset();
+        module.statusNotices.clear();
+        QJsonArray list;
+        std::vector<SVZContactKey> keys;
+        const int first = clearBetween ? 2000 : 1000; // visitors new to the manager
+        for (int i = 0; i < count; ++i) {
+            list.append(listed(first + i, "v"));
+            keys.emplace_back(1, first + i);
+        }
+        // Posted from inside the completion, before its next batch is: it
+        // runs when the completion has returned.
+        std::size_t servedInCompletion = 0;
+        bool marked = false;
+        window.onAdd = [&] {
+            if (marked)
+                return;
+            marked = true;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    servedInCompletion = module.statusNotices.size();
+                    if (clearBetween)
+                        managers->clear();
+                },
+                Qt::QueuedConnection);
+        };
+        loadListOnly(list, clearBetween ? 2 : 1);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return servedInCompletion > 0; }, managertest::kWaitMs));
+        EXPECT_EQ(servedInCompletion, batch);
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] {
+                return managers->visitors().pendingFollowUps() == 0 &&
+                       vzrpc::g_webSiteClerkModule.pendingCount() == 0;
+            },
+            managertest::kWaitMs));
+        window.onAdd = nullptr;
+        if (!clearBetween) {
+            EXPECT_EQ(module.statusNotices, keys) << "every visitor once, in list order";
+            continue;
+        }
+        for (std::size_t i = batch; i < keys.size(); ++i) {
+            EXPECT_EQ(std::count(module.statusNotices.begin(), module.statusNotices.end(), keys[i]), 0)
+                << "visitor " << keys[i].id << " was cleared before its turn";
+        }
+    }
 }
 
 TEST_F(Visitors, InvitationSetsStateOnceAndSendsTheCommandEveryTime)
