@@ -9,6 +9,10 @@
 #include "records/VZBaseVisitorState.h"
 #include "sites/VZBaseWebSite.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
 namespace {
 
 constexpr int kQueueKindVisitors = 2;
@@ -20,7 +24,9 @@ constexpr int kStateInvited = 4;
 constexpr int kTakenByOtherClerk = 20;
 constexpr int kIdentityPurpose = 3;
 constexpr int kIdentityMember = 4;
-constexpr vzplat::UINT kMsgFollowUps = vzplat::WM_USER + 1;
+// A short timer between batches, not a posted event: the batches then wait
+// for what is already queued (replies, input, timers) instead of going first.
+constexpr int kFollowUpPauseMs = 1;
 
 int chatMarkOf(int ischat)
 {
@@ -35,12 +41,11 @@ bool detailSucceeded(int err)
 
 } // namespace
 
-CVZVisitorDataManagement::~CVZVisitorDataManagement()
+CVZVisitorDataManagement::CVZVisitorDataManagement() : m_guard(this)
 {
-    if (m_followUpWindow) {
-        vzplat::destroyWindow(m_followUpWindow);
-    }
 }
+
+CVZVisitorDataManagement::~CVZVisitorDataManagement() = default;
 
 int CVZVisitorDataManagement::ownClerkId() const
 {
@@ -269,7 +274,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
 void CVZVisitorDataManagement::queueFollowUps(const std::vector<SVZContactKey>& keys)
 {
     m_followUps.insert(m_followUps.end(), keys.begin(), keys.end());
-    if (!m_followUpPosted) {
+    if (!m_followUpScheduled) {
         runFollowUps();
     }
 }
@@ -287,24 +292,21 @@ void CVZVisitorDataManagement::runFollowUps()
         checkoutVisitCount(key);
         m_managers->products().checkoutVisitorProduct(key);
     }
-    if (m_followUps.empty() || m_followUpPosted) {
+    if (m_followUps.empty() || m_followUpScheduled) {
         return;
     }
-    if (!m_followUpWindow) {
-        m_followUpWindow = vzplat::createWindow(
-            [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
-                if (message != kMsgFollowUps) {
-                    return vzplat::defWindowProc(window, message, wParam, lParam);
-                }
-                m_followUpPosted = false;
-                runFollowUps();
-                return vzplat::LRESULT(0);
-            });
-    }
-    m_followUpPosted = vzplat::postMessage(m_followUpWindow, kMsgFollowUps, 0, 0);
-    if (!m_followUpPosted) {
+    if (!QCoreApplication::instance()) {
         runFollowUps(); // no event loop to come back through: the rest at once
+        return;
     }
+    if (!m_followUpTimers) {
+        m_followUpTimers = std::make_unique<QObject>();
+    }
+    m_followUpScheduled = true;
+    QTimer::singleShot(kFollowUpPauseMs, m_followUpTimers.get(), [this] {
+        m_followUpScheduled = false;
+        runFollowUps();
+    });
 }
 
 bool CVZVisitorDataManagement::setStateLocally(const SVZContactKey& key, int state)

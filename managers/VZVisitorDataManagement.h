@@ -11,18 +11,20 @@
 // reaches the main window through the UI bridge. GUI thread only.
 //
 // A site's list is answered, for every listed visitor, by a state notice and
-// the visit-count and product reads. A long list is served a batch per turn of
-// the event loop (the first batch at once), so that thousands of visitors do
+// the visit-count and product reads. A long list is served a batch at a time
+// (the first batch at once, each further one from a short timer, so that
+// timers and input are served in between), so that thousands of visitors do
 // not hold the GUI thread in one go; a clear drops what is left.
 
 #include "VZClerkModuleContext.h"
-#include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
+
+class QObject;
 
 namespace vzrpc {
 class CVZBaseWebSite;
@@ -37,10 +39,10 @@ class CVZClerkWorkManagers;
 class CVZVisitorDataManagement
 {
 public:
-    // Visitors of a list served in one turn of the event loop.
+    // Visitors of a list served in one go.
     static constexpr std::size_t kFollowUpBatch = 100;
 
-    CVZVisitorDataManagement() : m_guard(this) {}
+    CVZVisitorDataManagement();
     ~CVZVisitorDataManagement();
     CVZVisitorDataManagement(const CVZVisitorDataManagement&) = delete;
     CVZVisitorDataManagement& operator=(const CVZVisitorDataManagement&) = delete;
@@ -154,8 +156,8 @@ private:
 
     std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
     std::deque<SVZContactKey> m_followUps;
-    vzplat::HWND m_followUpWindow = 0; // created on first need; its queue dies with it
-    bool m_followUpPosted = false;
+    std::unique_ptr<QObject> m_followUpTimers; // its pending timer dies with it
+    bool m_followUpScheduled = false;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;

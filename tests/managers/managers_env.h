@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -131,7 +132,13 @@ public:
     std::vector<SVZContactKey> directUpdates;
     void addChatVisitor(const SVZContactKey& visitor) override { chatVisitors.insert(visitor); }
     void removeChatVisitor(const SVZContactKey& visitor) override { chatVisitors.erase(visitor); }
-    void sendStatusNotifyToClerk(SVZContactKey contact) override { statusNotices.push_back(contact); }
+    std::function<void()> onStatusNotice; // called after each notice is recorded
+    void sendStatusNotifyToClerk(SVZContactKey contact) override
+    {
+        statusNotices.push_back(contact);
+        if (onStatusNotice)
+            onStatusNotice();
+    }
     void addInviteRecord() override { ++inviteRecords; }
 
     // IVZClerkTimers

@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 using managertest::FakeModule;
 using managertest::RecordingMainWindow;
@@ -27,13 +27,10 @@ class VisitorWindow : public RecordingMainWindow
 {
 public:
     std::vector<SVZContactKey> added, deleted, updated;
-    std::function<void()> onAdd;
     int addVisitor(TVZVisitorRefer visitor) override
     {
         note("addVisitor");
         added.push_back(visitor->key());
-        if (onAdd)
-            onAdd();
         return 0;
     }
     int deleteVisitor(TVZVisitorRefer visitor) override
@@ -169,10 +166,25 @@ TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
     EXPECT_FALSE(managers->chatRecords().hasPendingMessages(SVZContactKey(1, 103)));
 }
 
-// A long list is followed up a batch per turn of the event loop: the
-// completion itself serves the first batch, the rest follow in list order;
+// Counts every event the application delivers: calls made with no event in
+// between ran in one go.
+class EventCounter : public QObject
+{
+public:
+    EventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++delivered;
+        return false;
+    }
+    std::uint64_t delivered = 0;
+};
+
+// A long list is followed up a batch at a time, with the event loop served in
+// between: the first batch from the completion itself, the rest in list order;
 // visitors a clear took away before their turn get nothing.
-TEST_F(Visitors, LongListIsFollowedUpABatchPerTurnInListOrder)
+TEST_F(Visitors, LongListIsFollowedUpABatchAtATimeInListOrder)
 {
     const std::size_t batch = CVZVisitorDataManagement::kFollowUpBatch;
     const int count = static_cast<int>(batch) + 50;
@@ -187,34 +199,29 @@ TEST_F(Visitors, LongListIsFollowedUpABatchPerTurnInListOrder)
             list.append(listed(first + i, "v"));
             keys.emplace_back(1, first + i);
         }
-        // Posted from inside the completion, before its next batch is: it
-        // runs when the completion has returned.
-        std::size_t servedInCompletion = 0;
-        bool marked = false;
-        window.onAdd = [&] {
-            if (marked)
-                return;
-            marked = true;
-            QMetaObject::invokeMethod(
-                qApp,
-                [&] {
-                    servedInCompletion = module.statusNotices.size();
-                    if (clearBetween)
-                        managers->clear();
-                },
-                Qt::QueuedConnection);
+        EventCounter events;
+        std::vector<std::size_t> runs; // notices sent in one go, in order
+        std::uint64_t lastSeen = ~std::uint64_t(0);
+        module.onStatusNotice = [&] {
+            if (runs.empty() || events.delivered != lastSeen)
+                runs.push_back(0);
+            ++runs.back();
+            lastSeen = events.delivered;
+            if (clearBetween && module.statusNotices.size() == batch)
+                managers->clear(); // from the end of the first batch on
         };
         loadListOnly(list, clearBetween ? 2 : 1);
-        ASSERT_TRUE(vztest::pumpUntil([&] { return servedInCompletion > 0; }, managertest::kWaitMs));
-        EXPECT_EQ(servedInCompletion, batch);
         ASSERT_TRUE(vztest::pumpUntil(
             [&] {
                 return managers->visitors().pendingFollowUps() == 0 &&
                        vzrpc::g_webSiteClerkModule.pendingCount() == 0;
             },
             managertest::kWaitMs));
-        window.onAdd = nullptr;
+        module.onStatusNotice = nullptr;
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front(), batch) << "the completion serves one batch";
         if (!clearBetween) {
+            EXPECT_EQ(runs.size(), 2u);
             EXPECT_EQ(module.statusNotices, keys) << "every visitor once, in list order";
             continue;
         }
