@@ -4,6 +4,8 @@
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -105,6 +107,19 @@ protected:
                 out << line.mid(5);
         }
         return out;
+    }
+
+    // The lines of the client's clerk log that hold `text` (written line by line).
+    int clerkLogLines(const QString& text)
+    {
+        int seen = 0;
+        QDirIterator it(m_env.value("HOME"), {"ZJClerkLog.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile log(it.next());
+            if (log.open(QIODevice::ReadOnly))
+                seen += QString::fromUtf8(log.readAll()).count(text);
+        }
+        return seen;
     }
 
     QJsonObject remoteApi(const QJsonObject& command)
@@ -234,6 +249,15 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
     EXPECT_GE(client.findRecord(R"(main.updateVisitor(1:70004, name="深圳访客", site=7, state=4)"), 0);
 }
 
+// How often the visitor sign-in sound was played from the record `from` on.
+int signInSounds(vztest::HeadlessClient& client, int from)
+{
+    int count = 0;
+    for (const QString& line : client.records().mid(from))
+        count += line.startsWith("sound.play(") && line.contains("online.wav") ? 1 : 0;
+    return count;
+}
+
 // Runs visitor steps at once and waits until the service sent them all.
 ::testing::AssertionResult runVisitors(vztest::SimulatedService& service, const QJsonArray& steps)
 {
@@ -262,6 +286,7 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
     EXPECT_GE(client.findRecord(R"(main.addVisitor(1:70101, name="成都访客", site=12, state=1)", from), 0);
     ASSERT_TRUE(client.waitForRecord("sound.play(", from)) << client.error().toStdString();
+    EXPECT_EQ(signInSounds(client, from), 1) << client.records().mid(from).join("\n").toStdString();
 
     // Blocked (the chat window's action), its next sign-in opens nothing.
     ASSERT_EQ(client.ask("block 70102"), "ok 0");
@@ -273,6 +298,8 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
     EXPECT_GE(client.findRecord("main.addVisitor(1:70102", from), 0) << "listed all the same";
     EXPECT_LT(client.findRecord("visitorBox.setVisitor(1:70102)", from), 0);
+    settle(client);
+    EXPECT_EQ(signInSounds(client, from), 1) << "the blocked visitor's arrival plays nothing";
 
     // The block is kept in VZ2Data.db: after a restart still nothing opens.
     ASSERT_EQ(client.ask("exit yes"), "ok 0");
@@ -289,6 +316,8 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
                                        QJsonObject{{"visitor", 70101}, {"do", "browse"}, {"page", "首页"}}}));
     ASSERT_TRUE(again.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << again.error().toStdString();
     EXPECT_LT(again.findRecord("visitorBox.setVisitor(1:70102)", from), 0) << "blocked since the last run";
+    settle(again);
+    EXPECT_EQ(signInSounds(again, from), 1) << "only the other visitor's arrival sounds";
     EXPECT_EQ(again.ask("block 70102 0"), "ok 0");
 }
 
@@ -367,6 +396,11 @@ TEST_F(EndToEndLoading, HttpFailureOfAQueuedLoadIsRetriedWithBackOffWhileTheOthe
     settle(client);
     settle(client);
     EXPECT_EQ(calls(0, true), QStringList{"getInviteWdCfg 3"});
+    // The clerk log is written as each request starts, so it tells at once
+    // (it may hold earlier runs of the same home folder).
+    const int started = clerkLogLines("call checkoutInviteWdCfg");
+    client.ask("advance 440 40");
+    EXPECT_EQ(clerkLogLines("call checkoutInviteWdCfg"), started) << "no retry before its 500 ms";
     client.ask("advance 500 50");
     ASSERT_TRUE(waitForCall("CVZBaseWebSite__checkoutFreFileList", 12, 0, client, "advance 200 100"))
         << m_service.error().toStdString() << "\n"

@@ -230,6 +230,13 @@ TEST_F(Colleagues, VisitorChangeIsToldToEveryColleague)
         EXPECT_EQ(command.state(), 2u);
         EXPECT_EQ(command.contact(), SVZContactKey(1, 44));
     }
+
+    // Signed out nothing can go: the clerk log says so instead of nothing.
+    module.dispatch.sent.clear();
+    module.dispatch.signedIn = false;
+    managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));
+    EXPECT_TRUE(module.dispatch.sent.empty());
+    EXPECT_EQ(module.countLog("visitor change not told to colleagues: not signed in"), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // retries, invitations, direct chats, the detail reads of a new visitor and
 // the end of a session.
 
+#include "VZHttpRequestAsync.h"
 #include "managers_env.h"
 
 #include <gtest/gtest.h>
@@ -181,11 +182,19 @@ TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
     EXPECT_EQ(managers->visitorKeys().size(), 2u);
     EXPECT_EQ(module.statusNotices.size(), 4u) << "every visitor of the site again";
 
+    // A visitor who leaves with lines not yet uploaded takes them along.
+    managers->chatRecords().queueChatMessage(managers->findVisitor(SVZContactKey(1, 103)),
+                                             CVZCMDSendTextMessage("<m t=\"bye\"/>"));
     loadList({}, 3);
     EXPECT_EQ(window.deleted.size(), 3u);
     EXPECT_TRUE(managers->visitorKeys().empty());
     EXPECT_EQ(callsOf("CVZBaseVisitCount__checkout"), 4);
     EXPECT_EQ(callsOf("CVZBaseVisitorInfo__checkoutProductList"), 4);
+    ASSERT_TRUE(waitForLog(module, "onUploadChatMessage"));
+    EXPECT_EQ(callsOf("CVZBaseChatRecord__Add"), 1);
+    EXPECT_EQ(params(indexOf("CVZBaseChatRecord__Add")).value("this").toObject().value("visitorid").toInt(),
+              103);
+    EXPECT_FALSE(managers->chatRecords().hasPendingMessages(SVZContactKey(1, 103)));
 }
 
 // A list of thousands must not hold the GUI thread: the notices and reads of
@@ -354,6 +363,7 @@ TEST_F(Visitors, VisitorAddedByKeyIsFilledByTheDetailChain)
                      {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 1}}}, {"err", 0}})});
     TVZVisitorRefer visitor = managers->visitors().addVisitorByKey(SVZContactKey(1, 101));
     EXPECT_EQ(visitor->name(), "101");
+    EXPECT_EQ(visitor->checkedFlag(), 1) << "no site known yet: the flag waits for the card";
     EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 101)});
     ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState"));
     EXPECT_EQ(module.countLog("onCheckoutVisitorInfo"), 2) << "one failure, then code 2 read as success";
@@ -365,6 +375,82 @@ TEST_F(Visitors, VisitorAddedByKeyIsFilledByTheDetailChain)
     EXPECT_EQ(visitor->receptionClerkId(), 90);
     EXPECT_EQ(visitor->state(), 1);
     EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+}
+
+TEST_F(Visitors, VisitorAddedByKeyOnASiteWithTheMiniWindowOnKeepsItOn)
+{
+    managers->websites().setMiniWindowFlag(3, 1);
+    service().script("CVZBaseVisitorInfo__checkout", {reply({{"this", listed(101, "Ann")}, {"err", 0}})});
+    service().script("CVZBaseVisitorState__checkout",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 1}}}, {"err", 0}})});
+    TVZVisitorRefer visitor = managers->visitors().addVisitorByKey(SVZContactKey(1, 101));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState"));
+    EXPECT_EQ(visitor->websiteId(), 3);
+    EXPECT_EQ(visitor->checkedFlag(), 1);
+}
+
+// The retried detail reads: a retry that cannot start ends the read at once,
+// a cancelled one is final, a cleared one is freed by its own completion; in
+// each case nothing stays listed and no read runs twice at a time.
+TEST_F(Visitors, DetailReadThatCannotBeRetriedOrIsCancelledOrClearedEndsOnce)
+{
+    place(101, 1, 0);
+    const SVZContactKey key(1, 101);
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    auto stateReads = [this] { return callsOf("CVZBaseVisitorState__checkout"); };
+
+    {
+        SCOPED_TRACE("retry without a worker");
+        service().reset();
+        module.log.clear();
+        service().script("CVZBaseVisitorState__checkout", {http500()});
+        int starts = 0;
+        CVZHttpRequestAsync::setThreadStartHook([&starts] { return ++starts == 1; });
+        managers->visitors().checkoutVisitorState(key);
+        const bool ended = waitForLog(module, "onCheckoutVisitorState", 4);
+        CVZHttpRequestAsync::setThreadStartHook({});
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(stateReads(), 1);
+        EXPECT_EQ(module.countLog("onCheckoutVisitorState"), 4)
+            << "the first try and three retries, each once";
+        EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+        EXPECT_EQ(vzrpc::g_webSiteClerkModule.pendingCount(), 0u);
+    }
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "cleared");
+        service().reset();
+        module.log.clear();
+        QJsonObject held = http500();
+        held["gate"] = true;
+        service().script("CVZBaseVisitorState__checkout", {http500(), held});
+        managers->visitors().checkoutVisitorState(key);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return stateReads() >= 2; }, managertest::kWaitMs));
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        EXPECT_EQ(managers->visitors().pendingRequests(), 1u) << "listed after its first failure";
+        if (cancel) {
+            vzrpc::g_webSiteClerkModule.cancelAllRequests();
+        } else {
+            managers->clear();
+            EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+        }
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                                      managertest::kWaitMs));
+        if (cancel) {
+            ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", 2));
+            EXPECT_EQ(module.codeOf("onCheckoutVisitorState"), VZRPC_ERR_CANCELLED);
+        } else {
+            vztest::pumpFor(50);
+            EXPECT_EQ(module.countLog("onCheckoutVisitorState"), 1) << "the cleared read is only freed";
+        }
+        EXPECT_EQ(stateReads(), 2) << "never retried";
+        EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+    }
 }
 
 TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
@@ -384,6 +470,65 @@ TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
     EXPECT_EQ(module.chatVisitors.count(SVZContactKey(1, 101)), 0u);
     EXPECT_EQ(window.deleted, std::vector<SVZContactKey>{SVZContactKey(1, 101)});
     EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 101))->key(), SVZContactKey(1, 101));
+}
+
+TEST_F(Visitors, VisitCountReplyNamesThePageByItsTitleOrElseItsAddress)
+{
+    TVZVisitorRefer visitor = place(101, 1, 0);
+    struct Case
+    {
+        const char* pagename;
+        const char* title;
+    };
+    int round = m_chains;
+    for (const Case& c : {Case{"", "http://p/2"}, Case{"Prices", "Prices"}}) {
+        SCOPED_TRACE(c.pagename);
+        service().script(
+            "CVZBaseVisitCount__checkout",
+            {reply({{"this",
+                     QJsonObject{{"visitorid", 101}, {"pagename", c.pagename}, {"visitpage", "http://p/2"}}},
+                    {"err", 0}})});
+        service().script("CVZBaseVisitorState__checkout",
+                         {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 1}}}, {"err", 0}})});
+        managers->visitors().checkoutVisitCount(SVZContactKey(1, 101));
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", ++round));
+        EXPECT_EQ(visitor->pageTitle(), c.title);
+        EXPECT_EQ(visitor->pageUrl(), "http://p/2");
+    }
+}
+
+// The state read records who serves a visitor in conversation, and hands a
+// visitor whose conversation ended to the window's add operation once more.
+TEST_F(Visitors, StateReadRecordsTheServingClerkAndRelistsAVisitorWhoseConversationEnded)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(0, 1501);
+    colleague->setClerkId(55);
+    managers->clerks().addOrUpdateClerk(colleague);
+    place({{101, 2, 55}, {102, 2, module.own.clerkId()}});
+    module.chatVisitors = {SVZContactKey(1, 101), SVZContactKey(1, 102)};
+    managers->setTransferTarget(SVZContactKey(1, 102), module.userKey());
+    service().script("CVZBaseVisitorState__checkout",
+                     {reply({{"this", QJsonObject{{"visitorid", 101}, {"state", 2}}}, {"err", 0}}),
+                      reply({{"this", QJsonObject{{"visitorid", 102}, {"state", 1}}}, {"err", 0}})});
+    window.calls.clear();
+    window.added.clear();
+    managers->visitors().checkoutVisitorState(SVZContactKey(1, 101));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains + 1));
+    EXPECT_EQ(managers->transferred().countForClerk(colleague->key()), 1) << "served by the colleague";
+    EXPECT_EQ(module.chatVisitors.count(SVZContactKey(1, 101)), 0u) << "not this clerk's conversation";
+    EXPECT_TRUE(window.added.empty());
+
+    window.calls.clear();
+    managers->visitors().checkoutVisitorState(SVZContactKey(1, 102));
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains + 2));
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 102))->state(), 1);
+    EXPECT_EQ(window.added, std::vector<SVZContactKey>{SVZContactKey(1, 102)});
+    const auto add = std::find(window.calls.begin(), window.calls.end(), "addVisitor");
+    EXPECT_NE(std::find(add, window.calls.end(), "updateVisitor"), window.calls.end())
+        << "added, then updated";
+    EXPECT_EQ(managers->transferred().countForClerk(module.userKey()), 0) << "no longer in conversation";
+    EXPECT_FALSE(managers->findVisitor(SVZContactKey(1, 102))->stateChecked()) << "re-added once only";
 }
 
 TEST_F(Visitors, SessionStopEndsEveryConversationWithThisClerk)
