@@ -237,15 +237,17 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
     if (err != 0) {
         return;
     }
-    std::map<SVZContactKey, CVZVisitor> listed;
+    // Each record is built once, in the handle that will be stored.
+    std::map<SVZContactKey, TVZVisitorRefer> listed;
     std::vector<SVZContactKey> order;
+    order.reserve(list.size());
     for (const vzrpc::CVZBaseVisitorInfo& info : list) {
-        CVZVisitor record;
-        record.setKey(1, info.visitorid);
-        fillFromInfo(record, info, true);
-        record.setState(kStateBrowsing);
-        if (listed.emplace(record.key(), record).second) {
-            order.push_back(record.key());
+        TVZVisitorRefer record;
+        record->setKey(1, info.visitorid);
+        fillFromInfo(*record, info, true);
+        record->setState(kStateBrowsing);
+        if (listed.emplace(record->key(), record).second) {
+            order.push_back(record->key());
         }
     }
     const std::map<SVZContactKey, TVZVisitorRefer> online = visitorsOfWebsite(site.id);
@@ -259,10 +261,10 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
         auto it = m_visitors.find(key);
         if (it != m_visitors.end() && !online.count(key)) {
             // Listed under another site before: it takes this site's record.
-            *it->second = listed[key];
+            *it->second = *listed[key];
             m_managers->ui().addVisitor(it->second);
         } else if (it == m_visitors.end()) {
-            TVZVisitorRefer visitor(listed[key]);
+            const TVZVisitorRefer& visitor = listed[key];
             m_visitors.emplace(key, visitor);
             m_managers->ui().addVisitor(visitor);
         }
@@ -279,43 +281,45 @@ void CVZVisitorDataManagement::queueListFollowUps(int websiteId, const std::vect
     for (const SVZContactKey& key : keys) {
         m_listFollowUps.push_back({websiteId, key});
     }
-    runListFollowUps();
+    // Not in the turn of the reply, which has just merged the whole list.
+    postListFollowUps();
 }
 
-void CVZVisitorDataManagement::runListFollowUps()
+void CVZVisitorDataManagement::runListFollowUps(std::size_t limit)
 {
-    for (;;) {
-        for (std::size_t done = 0; done < kListFollowUpSlice && !m_listFollowUps.empty() && m_module;
-             ++done) {
-            const SListFollowUp next = m_listFollowUps.front();
-            m_listFollowUps.pop_front();
-            auto it = m_visitors.find(next.key);
-            if (it == m_visitors.end() || it->second->websiteId() != next.websiteId) {
-                continue;
-            }
-            m_module->ownClerk().sendStatusNotifyToClerk(next.key);
-            checkoutVisitCount(next.key);
-            m_managers->products().checkoutVisitorProduct(next.key);
+    for (std::size_t done = 0; done < limit && !m_listFollowUps.empty() && m_module; ++done) {
+        const SListFollowUp next = m_listFollowUps.front();
+        m_listFollowUps.pop_front();
+        auto it = m_visitors.find(next.key);
+        if (it == m_visitors.end() || it->second->websiteId() != next.websiteId) {
+            continue;
         }
-        if (m_listFollowUps.empty() || !m_module || m_followUpPosted) {
-            return;
-        }
-        if (!m_followUpWindow) {
-            m_followUpWindow = vzplat::createWindow([this](vzplat::HWND window, vzplat::UINT message,
-                                                           vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+        m_module->ownClerk().sendStatusNotifyToClerk(next.key);
+        checkoutVisitCount(next.key);
+        m_managers->products().checkoutVisitorProduct(next.key);
+    }
+}
+
+void CVZVisitorDataManagement::postListFollowUps()
+{
+    if (m_listFollowUps.empty() || !m_module || m_followUpPosted) {
+        return;
+    }
+    if (!m_followUpWindow) {
+        m_followUpWindow = vzplat::createWindow(
+            [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
                 if (message != kRunListFollowUps) {
                     return vzplat::defWindowProc(window, message, wParam, lParam);
                 }
                 m_followUpPosted = false;
-                runListFollowUps();
+                runListFollowUps(kListFollowUpSlice);
+                postListFollowUps();
                 return vzplat::LRESULT(0);
             });
-        }
-        m_followUpPosted = m_followUpWindow && vzplat::postMessage(m_followUpWindow, kRunListFollowUps, 0, 0);
-        if (m_followUpPosted) {
-            return;
-        }
-        // Nothing can come back later: the rest goes now rather than never.
+    }
+    m_followUpPosted = m_followUpWindow && vzplat::postMessage(m_followUpWindow, kRunListFollowUps, 0, 0);
+    if (!m_followUpPosted) {
+        runListFollowUps(m_listFollowUps.size()); // nothing can come back later: now rather than never
     }
 }
 

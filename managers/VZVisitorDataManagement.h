@@ -114,12 +114,13 @@ private:
     template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
     // The status notice, visit count and products that every listed visitor
-    // gets go out a slice at a time, the rest on later turns of the event
-    // loop, so that a list of thousands never holds the GUI thread for long.
+    // gets go out a slice per later turn of the event loop, so that a list of
+    // thousands never holds the GUI thread for long.
     // A new list of the site replaces what its last list left queued; a
     // visitor no longer listed under the site when its turn comes is skipped.
     void queueListFollowUps(int websiteId, const std::vector<SVZContactKey>& keys);
-    void runListFollowUps();
+    void runListFollowUps(std::size_t limit);
+    void postListFollowUps();
     // Starts a request; the entity deletes itself through its reply handler,
     // one whose request does not start is freed here.
     template <class Entity, class Base, class Signal, class Handler, class... Args>
