@@ -68,6 +68,7 @@ private:
 
     vzplat::HWND m_window = 0;
     std::thread m_worker;
+    int m_waiting = 0; // times it is in the queue (GUI thread)
     std::atomic<bool> m_progressPosted{false};
 };
 
