@@ -107,6 +107,10 @@ void CVZHttpRequestAsync::onFinished()
 {
 }
 
+void CVZHttpRequestAsync::onTransferEnded(int)
+{
+}
+
 void CVZHttpRequestAsync::start()
 {
     CVZHttpRequestQueue::enqueue(this);
@@ -138,6 +142,7 @@ bool CVZHttpRequestAsync::startThread()
     try {
         m_worker = std::thread([this] {
             const int code = perform();
+            onTransferEnded(code);
             vzplat::postMessage(m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
                                 reinterpret_cast<vzplat::LPARAM>(this));
         });

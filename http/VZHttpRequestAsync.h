@@ -5,7 +5,8 @@
 // one first-in, first-out queue. Each request owns a hidden message window; its
 // worker posts WM_HTTPREQ_DONE there when the transfer has ended, and the GUI
 // thread then reaps the worker, calls onFinished, gives the slot back (waiting
-// requests start), and calls onComplete.
+// requests start), and calls onComplete. Between the transfer and the post,
+// the worker runs onTransferEnded, where a subclass may prepare its result.
 //
 // Requests are created, started and completed on the GUI thread. A started
 // request must live until its onComplete runs; it may delete itself there.
@@ -58,6 +59,11 @@ public:
 
 protected:
     void progressAvailable() override;
+    // On the worker, after the transfer and before its completion is posted:
+    // work on the result that need not hold up the GUI thread. Touches only
+    // the request's own fields (never an owner or a GUI object). Not called
+    // when no worker could be started.
+    virtual void onTransferEnded(int code);
 
 private:
     friend class CVZHttpRequestQueue;
