@@ -248,6 +248,81 @@ TEST_F(HttpPool, WaitingRequestThatCannotStartDoesNotBlockTheQueue)
     EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, HTTPREQ_ERR_THREAD, 0, 0, 0}));
 }
 
+TEST_F(HttpPool, DestroyedWaitingRequestsLeaveTheQueueAndTheRestKeepTheirOrder)
+{
+    // Four running, five waiting; two waiting ones are destroyed (the first and
+    // one in the middle). The others still start in their order, and no slot
+    // or queue entry is lost.
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<int> completionOrder;
+    for (int i = 0; i < 9; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        requests[i]->setUrl(url("/text?delay=" + std::to_string(i < HTTPREQ_SLOTS ? 100 : 5)));
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            EXPECT_EQ(code, 0);
+            completionOrder.push_back(i);
+        };
+        requests[i]->start();
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 5u);
+    requests[4].reset();
+    requests[6].reset();
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 3u);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completionOrder.size() == 7u; }, 20000));
+    const std::vector<int> waitedOnes(completionOrder.begin() + HTTPREQ_SLOTS, completionOrder.end());
+    EXPECT_EQ(waitedOnes, (std::vector<int>{5, 7, 8}));
+}
+
+// Records what the worker-side step saw, and where it ran.
+class WorkerStepRequest : public HookedRequest
+{
+public:
+    int endedCode = -1;
+    int endedCalls = 0;
+    bool endedOnGui = true;
+    std::string bodyAtEnd;
+
+protected:
+    void onTransferEnded(int code) override
+    {
+        ++endedCalls;
+        endedCode = code;
+        endedOnGui = httptest::onGuiThread();
+        bodyAtEnd = body();
+    }
+};
+
+TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletion)
+{
+    WorkerStepRequest request;
+    request.setUrl(url("/text"));
+    bool done = false;
+    int endedCallsAtCompletion = -1;
+    std::string completedBody;
+    request.completed = [&](HookedRequest& self, int, const CVZHttpResponse& response) {
+        self.setUrl(url("/text")); // harmless once the handle is gone
+        endedCallsAtCompletion = request.endedCalls;
+        completedBody = response.body();
+        done = true;
+    };
+    request.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return done; }, 20000));
+    EXPECT_EQ(endedCallsAtCompletion, 1);
+    EXPECT_EQ(request.endedCode, 0);
+    EXPECT_FALSE(request.endedOnGui);
+    EXPECT_FALSE(request.bodyAtEnd.empty());
+    EXPECT_EQ(request.bodyAtEnd, completedBody);
+
+    // A request whose worker never starts has no worker step.
+    CVZHttpRequestAsync::setThreadStartHook([] { return false; });
+    WorkerStepRequest failed;
+    int code = -1;
+    failed.completed = [&](HookedRequest&, int c, const CVZHttpResponse&) { code = c; };
+    failed.start();
+    EXPECT_EQ(code, HTTPREQ_ERR_THREAD);
+    EXPECT_EQ(failed.endedCalls, 0);
+}
+
 TEST_F(HttpPool, DoneMessageForAnotherRequestIsIgnored)
 {
     Outcome outcome;
