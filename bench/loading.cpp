@@ -7,8 +7,9 @@
 //   packages   packages the message servers received from the client
 //   wall       ms from the program's start until the service saw no call in
 //              flight and no new call or package for kQuietMs (that quiet
-//              time is not counted) and the client's GUI thread answers
-//              again with nothing new following
+//              time is not counted), the client's GUI thread answers again
+//              with nothing new following, and no transfer of the client runs
+//              or waits (replies are read on the transfers' workers)
 //   rss        peak RSS of the client (VmHWM) once loaded
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
@@ -128,7 +129,7 @@ public:
                 changed = now;
             } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
                 client.ask("ping");
-                if (calls() == lastCalls && packages() == lastPackages && inFlight() == 0)
+                if (calls() == lastCalls && packages() == lastPackages && inFlight() == 0 && httpIdle(client))
                     return changed;
                 changed = Clock::now();
                 continue;
@@ -140,6 +141,13 @@ public:
     }
 
 private:
+    // No transfer of the client running or waiting: a large reply is read on
+    // its worker after the service has answered.
+    static bool httpIdle(vztest::HeadlessClient& client)
+    {
+        return client.ask("http") == "ok running=0 waiting=0";
+    }
+
     QJsonObject remoteApi(const QJsonObject& command)
     {
         return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})

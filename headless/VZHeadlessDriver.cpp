@@ -7,6 +7,7 @@
 #include "VZHeadlessPopups.h"
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
+#include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
@@ -177,6 +178,10 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out.precision(2);
         out << "ok stall=" << stallMs << " cpu=" << cpuMs;
         return {out.str()};
+    }
+    if (command == "http") {
+        return {"ok running=" + std::to_string(HTTPREQ_SLOTS - CVZHttpRequestAsync::freeSlots()) +
+                " waiting=" + std::to_string(CVZHttpRequestAsync::waitingCount())};
     }
     if (command == "advance") {
         if (m_clock == nullptr)

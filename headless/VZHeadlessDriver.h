@@ -17,6 +17,9 @@
 //                               answers "ok stall=<longest ms the GUI thread
 //                               did not return to its loop since the start>
 //                               cpu=<GUI thread's CPU ms since the process began>")
+//   http                       ("ok running=<transfers on workers> waiting=<queued>";
+//                               replies are read on the workers, so a quiet
+//                               service and GUI thread do not mean loaded)
 //   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
 //                               steps, with the events processed between them
 //                               and, with a pause, that much real time too)
