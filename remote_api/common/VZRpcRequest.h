@@ -157,6 +157,9 @@ protected:
     // On the worker: parsing the reply and building its values is the bulk of
     // a call's cost, and needs nothing but the request's own texts.
     void onTransferEnded(int) override { readReply(headerText(), body()); }
+    // Nobody follows the progress of a remote call: no message per body piece.
+    // The final counts still reach onDataReceived when the transfer ends.
+    void progressAvailable() override {}
 
 private:
     using Outputs = std::tuple<typename Values::value_type...>;
