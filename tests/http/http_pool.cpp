@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -253,14 +254,26 @@ TEST_F(HttpPool, DestroyedWaitingRequestsLeaveTheQueueAndTheRestKeepTheirOrder)
     // Four running, five waiting; two waiting ones are destroyed (the first and
     // one in the middle). The others still start in their order, and no slot
     // or queue entry is lost.
+    constexpr int count = 9;
     std::vector<std::unique_ptr<HookedRequest>> requests;
-    std::vector<int> completionOrder;
-    for (int i = 0; i < 9; ++i) {
+    std::vector<bool> done(count, false);
+    std::vector<int> startOrder;
+    // Each completion starts exactly one waiting request before its handler
+    // runs, so looking in every handler sees the starts in their order.
+    auto noteStarts = [&] {
+        for (int j = HTTPREQ_SLOTS; j < count; ++j) {
+            const bool started = requests[j] && (requests[j]->isRunning() || done[j]);
+            if (started && std::find(startOrder.begin(), startOrder.end(), j) == startOrder.end())
+                startOrder.push_back(j);
+        }
+    };
+    for (int i = 0; i < count; ++i) {
         requests.push_back(std::make_unique<HookedRequest>());
         requests[i]->setUrl(url("/text?delay=" + std::to_string(i < HTTPREQ_SLOTS ? 100 : 5)));
         requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
             EXPECT_EQ(code, 0);
-            completionOrder.push_back(i);
+            noteStarts();
+            done[i] = true;
         };
         requests[i]->start();
     }
@@ -268,9 +281,8 @@ TEST_F(HttpPool, DestroyedWaitingRequestsLeaveTheQueueAndTheRestKeepTheirOrder)
     requests[4].reset();
     requests[6].reset();
     EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 3u);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return completionOrder.size() == 7u; }, 20000));
-    const std::vector<int> waitedOnes(completionOrder.begin() + HTTPREQ_SLOTS, completionOrder.end());
-    EXPECT_EQ(waitedOnes, (std::vector<int>{5, 7, 8}));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return std::count(done.begin(), done.end(), true) == 7; }, 20000));
+    EXPECT_EQ(startOrder, (std::vector<int>{5, 7, 8}));
 }
 
 // Records what the worker-side step saw, and where it ran.
