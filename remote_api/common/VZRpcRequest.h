@@ -7,6 +7,11 @@
 // codes, the cancel path, one emission of the signal on the GUI thread and the
 // request's own deletion.
 //
+// Threads: the reply is parsed and its values built on the transfer's worker
+// (onTransferEnded), which touches nothing but the request's own members; the
+// owner is updated from "this" and the signal fired on the GUI thread. When no
+// worker ran, the reply is read on the GUI thread instead.
+//
 // A request deletes itself once it has completed or been cancelled (the HTTP
 // layer's rule for self-owned requests). It is listed in its owner's
 // callsInFlight meanwhile: an owner destroyed first detaches it, and its
