@@ -197,7 +197,8 @@ void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
     deliverProgress();
     onFinished();
     CVZHttpRequestQueue::runPending();
-    CVZHttpResponse response(headerText(), body());
+    CVZHttpResponse response =
+        m_replyTextsConsumed ? CVZHttpResponse() : CVZHttpResponse(headerText(), body());
     onComplete(int(wParam), std::move(response)); // may delete this
 }
 

@@ -64,6 +64,10 @@ protected:
     // the request's own fields (never an owner or a GUI object). Not called
     // when no worker could be started.
     virtual void onTransferEnded(int code);
+    // From onTransferEnded: the request has read its reply texts itself, so
+    // onComplete gets an empty response instead of copies of them (a large
+    // reply is then not copied on the GUI thread). The texts stay as they are.
+    void setReplyTextsConsumed() { m_replyTextsConsumed = true; }
 
 private:
     friend class CVZHttpRequestQueue;
@@ -74,7 +78,8 @@ private:
 
     vzplat::HWND m_window = 0;
     std::thread m_worker;
-    int m_waiting = 0; // times it is in the queue (GUI thread)
+    int m_waiting = 0;                 // times it is in the queue (GUI thread)
+    bool m_replyTextsConsumed = false; // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};
 };
 

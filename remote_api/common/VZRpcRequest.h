@@ -161,7 +161,11 @@ public:
 protected:
     // On the worker: parsing the reply and building its values is the bulk of
     // a call's cost, and needs nothing but the request's own texts.
-    void onTransferEnded(int) override { readReply(headerText(), body()); }
+    void onTransferEnded(int) override
+    {
+        readReply(headerText(), body());
+        setReplyTextsConsumed();
+    }
     // Nobody follows the progress of a remote call: no message per body piece.
     // The final counts still reach onDataReceived when the transfer ends.
     void progressAvailable() override {}

@@ -293,6 +293,7 @@ public:
     int endedCalls = 0;
     bool endedOnGui = true;
     std::string bodyAtEnd;
+    bool consume = false; // the step reads the texts itself
 
 protected:
     void onTransferEnded(int code) override
@@ -301,10 +302,12 @@ protected:
         endedCode = code;
         endedOnGui = httptest::onGuiThread();
         bodyAtEnd = body();
+        if (consume)
+            setReplyTextsConsumed();
     }
 };
 
-TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletion)
+TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletionAndMayTakeItsTexts)
 {
     WorkerStepRequest request;
     request.setUrl(url("/text"));
@@ -324,6 +327,24 @@ TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletion)
     EXPECT_FALSE(request.endedOnGui);
     EXPECT_FALSE(request.bodyAtEnd.empty());
     EXPECT_EQ(request.bodyAtEnd, completedBody);
+
+    // A step that read the texts itself gets an empty response; the request
+    // keeps its texts.
+    WorkerStepRequest consuming;
+    consuming.consume = true;
+    consuming.setUrl(url("/text"));
+    done = false;
+    CVZHttpResponse consumedResponse("x", "y");
+    consuming.completed = [&](HookedRequest&, int, const CVZHttpResponse& response) {
+        consumedResponse = response;
+        done = true;
+    };
+    consuming.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return done; }, 20000));
+    EXPECT_EQ(consumedResponse.bodyLength(), 0);
+    EXPECT_EQ(consumedResponse.headerLength(), 0);
+    EXPECT_EQ(consuming.body(), completedBody);
+    EXPECT_EQ(httpStatusCode(consuming.headerText()), 200);
 
     // A request whose worker never starts has no worker step.
     CVZHttpRequestAsync::setThreadStartHook([] { return false; });
