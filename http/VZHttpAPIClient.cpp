@@ -45,9 +45,9 @@ void CVZHttpAPIClient::removeRequest(CVZHttpAPIRequest* request)
 
 void CVZHttpAPIClient::cancelAllRequests()
 {
-    while (!m_pending.empty()) {
-        CVZHttpAPIRequest* request = *m_pending.begin();
-        m_pending.erase(m_pending.begin());
+    std::unordered_set<CVZHttpAPIRequest*> cancelled;
+    cancelled.swap(m_pending);
+    for (CVZHttpAPIRequest* request : cancelled) {
         request->setClient(nullptr);
         request->markCancelled();
     }

@@ -15,8 +15,8 @@
 #include "VZHttpRequestAsync.h"
 
 #include <cstddef>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 class CVZHttpAPIClient;
 
@@ -72,6 +72,7 @@ public:
     bool isPending(CVZHttpAPIRequest* request) const { return m_pending.count(request) != 0; }
 
 private:
-    std::set<CVZHttpAPIRequest*> m_pending;
+    // Thousands may be pending at once; nothing depends on their order.
+    std::unordered_set<CVZHttpAPIRequest*> m_pending;
     std::string m_serverUrl;
 };

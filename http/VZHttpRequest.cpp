@@ -140,13 +140,25 @@ CVZHttpRequest::~CVZHttpRequest()
 {
     if (m_downloadFile)
         std::fclose(m_downloadFile);
-    if (m_easy)
+    releaseTransfer(); // a request that never ran still holds its handle
+}
+
+void CVZHttpRequest::releaseTransfer()
+{
+    if (m_easy) {
         curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+    }
     // The form and header list may be freed only after the handle is done with them.
-    if (m_form)
+    if (m_form) {
         curl_mime_free(m_form);
-    if (m_headerList)
+        m_form = nullptr;
+    }
+    if (m_headerList) {
         curl_slist_free_all(m_headerList);
+        m_headerList = nullptr;
+    }
+    m_postBuffer.reset();
 }
 
 void CVZHttpRequest::onDataReceived(int)
@@ -293,6 +305,10 @@ int CVZHttpRequest::perform()
             code = CURLE_WRITE_ERROR;
         m_downloadFile = nullptr;
     }
+    // Released here, on the thread of the transfer: closing the connection
+    // and freeing the handle must not cost the GUI thread anything. A request
+    // carries one transfer; a second perform finds no handle.
+    releaseTransfer();
     return code;
 }
 

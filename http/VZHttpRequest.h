@@ -81,7 +81,8 @@ public:
 
     // Runs the transfer on the calling thread (the worker's body). Applies the
     // time limit, callbacks and the empty "Expect:" header, then closes the
-    // download file. Returns libcurl's result code.
+    // download file and releases the easy handle, form, header list and POST
+    // body. Returns libcurl's result code; CURLE_FAILED_INIT when called again.
     int perform();
 
     const std::string& headerText() const { return m_headerText; }
@@ -97,6 +98,8 @@ protected:
 private:
     friend struct CVZHttpRequestCallbacks; // libcurl's callbacks, on the worker
     void setBodyCallbacks();
+    // Frees the easy handle and what it used (form, header list, POST body).
+    void releaseTransfer();
 
     FILE* m_downloadFile = nullptr;
     std::string m_caFile;          // the extra CA file when the request was made

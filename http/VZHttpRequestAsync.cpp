@@ -16,6 +16,7 @@ public:
     static void enqueue(CVZHttpRequestAsync* request)
     {
         queue().push_back(request);
+        ++request->m_waiting;
         startWaiting();
     }
 
@@ -26,10 +27,15 @@ public:
         startWaiting();
     }
 
+    // Only a request that still waits is looked for: every finished request
+    // comes here from its destructor, while thousands may be waiting.
     static void remove(CVZHttpRequestAsync* request)
     {
+        if (request->m_waiting == 0)
+            return;
         auto& q = queue();
         q.erase(std::remove(q.begin(), q.end(), request), q.end());
+        request->m_waiting = 0;
     }
 
     static int& freeSlotCount()
@@ -60,6 +66,7 @@ private:
         while (freeSlotCount() > 0 && !queue().empty()) {
             CVZHttpRequestAsync* request = queue().front();
             queue().pop_front();
+            --request->m_waiting;
             --freeSlotCount();
             if (!request->startThread()) {
                 ++freeSlotCount();
@@ -100,6 +107,10 @@ void CVZHttpRequestAsync::onFinished()
 {
 }
 
+void CVZHttpRequestAsync::onTransferEnded(int)
+{
+}
+
 void CVZHttpRequestAsync::start()
 {
     CVZHttpRequestQueue::enqueue(this);
@@ -131,6 +142,7 @@ bool CVZHttpRequestAsync::startThread()
     try {
         m_worker = std::thread([this] {
             const int code = perform();
+            onTransferEnded(code);
             vzplat::postMessage(m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
                                 reinterpret_cast<vzplat::LPARAM>(this));
         });
@@ -185,7 +197,8 @@ void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
     deliverProgress();
     onFinished();
     CVZHttpRequestQueue::runPending();
-    CVZHttpResponse response(headerText(), body());
+    CVZHttpResponse response =
+        m_replyTextsConsumed ? CVZHttpResponse() : CVZHttpResponse(headerText(), body());
     onComplete(int(wParam), std::move(response)); // may delete this
 }
 

@@ -5,7 +5,8 @@
 // one first-in, first-out queue. Each request owns a hidden message window; its
 // worker posts WM_HTTPREQ_DONE there when the transfer has ended, and the GUI
 // thread then reaps the worker, calls onFinished, gives the slot back (waiting
-// requests start), and calls onComplete.
+// requests start), and calls onComplete. Between the transfer and the post,
+// the worker runs onTransferEnded, where a subclass may prepare its result.
 //
 // Requests are created, started and completed on the GUI thread. A started
 // request must live until its onComplete runs; it may delete itself there.
@@ -58,6 +59,15 @@ public:
 
 protected:
     void progressAvailable() override;
+    // On the worker, after the transfer and before its completion is posted:
+    // work on the result that need not hold up the GUI thread. Touches only
+    // the request's own fields (never an owner or a GUI object). Not called
+    // when no worker could be started.
+    virtual void onTransferEnded(int code);
+    // From onTransferEnded: the request has read its reply texts itself, so
+    // onComplete gets an empty response instead of copies of them (a large
+    // reply is then not copied on the GUI thread). The texts stay as they are.
+    void setReplyTextsConsumed() { m_replyTextsConsumed = true; }
 
 private:
     friend class CVZHttpRequestQueue;
@@ -68,6 +78,8 @@ private:
 
     vzplat::HWND m_window = 0;
     std::thread m_worker;
+    int m_waiting = 0;                 // times it is in the queue (GUI thread)
+    bool m_replyTextsConsumed = false; // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};
 };
 

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <unordered_map>
 
 namespace vzplat {
 namespace {
@@ -80,9 +80,9 @@ std::uint64_t g_timerOrder = 0;
 
 // Never destroyed: windows and timers of static objects go away during exit,
 // in an order no translation unit controls.
-std::map<HWND, Window>& windows() // GUI thread only
+std::unordered_map<HWND, Window>& windows() // GUI thread only
 {
-    static auto* instance = new std::map<HWND, Window>;
+    static auto* instance = new std::unordered_map<HWND, Window>;
     return *instance;
 }
 
@@ -181,7 +181,7 @@ HWND createWindow(WindowProc proc, const std::string& title)
         return 0;
     }
     HWND handle = g_nextWindow.fetch_add(1);
-    windows()[handle] = Window{std::make_shared<WindowProc>(std::move(proc)), title};
+    windows().emplace(handle, Window{std::make_shared<WindowProc>(std::move(proc)), title});
     return handle;
 }
 

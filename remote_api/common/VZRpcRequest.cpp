@@ -6,11 +6,16 @@ namespace vzrpc {
 
 int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, XmlRpc::XmlRpcValue& result)
 {
-    if (response.statusCode() != 200 || response.bodyLength() <= 0)
+    return parseReply(client, response.headers(), response.body(), result);
+}
+
+int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, const std::string& body,
+               XmlRpc::XmlRpcValue& result)
+{
+    if (httpStatusCode(headerText) != 200 || body.empty())
         return VZRPC_ERR_HTTP;
     try {
         // The text ends at the first NUL, as a C string would.
-        const std::string& body = response.body();
         client.setResponse(std::string(body.data(), ::strnlen(body.data(), body.size())));
     } catch (const std::bad_alloc&) {
         return VZRPC_ERR_NOMEM;

@@ -7,6 +7,11 @@
 // codes, the cancel path, one emission of the signal on the GUI thread and the
 // request's own deletion.
 //
+// Threads: the reply is parsed and its values built on the transfer's worker
+// (onTransferEnded), which touches nothing but the request's own members; the
+// owner is updated from "this" and the signal fired on the GUI thread. When no
+// worker ran, the reply is read on the GUI thread instead.
+//
 // A request deletes itself once it has completed or been cancelled (the HTTP
 // layer's rule for self-owned requests). It is listed in its owner's
 // callsInFlight meanwhile: an owner destroyed first detaches it, and its
@@ -79,6 +84,8 @@ template <class E> struct RList
 // Checks status, body, parse and fault of a reply and leaves the reply struct
 // in result. Returns 0, or the local code of the failure.
 int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, XmlRpc::XmlRpcValue& result);
+int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, const std::string& body,
+               XmlRpc::XmlRpcValue& result);
 
 template <class Owner, class... Values>
 class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient, private IVZRpcCall
@@ -118,17 +125,15 @@ public:
     void onResponse(int, CVZHttpResponse response) override
     {
         std::unique_ptr<TVZRpcRequest> self(this);
-        Outputs values{};
-        XmlRpc::XmlRpcValue result;
-        int failure = parseReply(*this, response, result);
-        if (!failure && m_owner) {
+        if (!m_replyRead) // no worker ran: read the reply here
+            readReply(response.headers(), response.body());
+        int failure = m_failure;
+        if (!failure && m_owner && m_hasThis) {
             try {
                 // Read into a copy first, so that a reply with a value of the
                 // wrong type leaves the owner as it was.
                 Owner updated(*m_owner);
-                if (const XmlRpc::XmlRpcValue* thisMember = findMember(result, "this"))
-                    updated.fromXml(*thisMember);
-                readValues(result, values, std::index_sequence_for<Values...>());
+                updated.fromXml(m_thisValue);
                 m_owner->copyFields(updated);
             } catch (const XmlRpc::XmlRpcException&) {
                 failure = VZRPC_ERR_PARSE;
@@ -141,7 +146,7 @@ public:
             setErrors(blank, failure, std::index_sequence_for<Values...>());
             fire(blank);
         } else {
-            fire(values);
+            fire(m_values);
         }
     }
 
@@ -153,8 +158,45 @@ public:
         fire(blank);
     }
 
+protected:
+    // On the worker: parsing the reply and building its values is the bulk of
+    // a call's cost, and needs nothing but the request's own texts.
+    void onTransferEnded(int) override
+    {
+        readReply(headerText(), body());
+        setReplyTextsConsumed();
+    }
+    // Nobody follows the progress of a remote call: no message per body piece.
+    // The final counts still reach onDataReceived when the transfer ends.
+    void progressAvailable() override {}
+
 private:
     using Outputs = std::tuple<typename Values::value_type...>;
+
+    // Parses the reply and reads its values into m_values, and its "this"
+    // member into m_thisValue for the owner (GUI thread only). On any failure
+    // the values stay blank and m_failure holds the local code.
+    void readReply(const std::string& headerText, const std::string& body)
+    {
+        m_replyRead = true;
+        XmlRpc::XmlRpcValue result;
+        m_failure = parseReply(*this, headerText, body, result);
+        if (m_failure)
+            return;
+        try {
+            if (const XmlRpc::XmlRpcValue* thisMember = findMember(result, "this")) {
+                m_thisValue = *thisMember;
+                m_hasThis = true;
+            }
+            readValues(result, m_values, std::index_sequence_for<Values...>());
+        } catch (const XmlRpc::XmlRpcException&) {
+            m_failure = VZRPC_ERR_PARSE;
+        } catch (const std::bad_alloc&) {
+            m_failure = VZRPC_ERR_NOMEM;
+        }
+        if (m_failure)
+            m_values = Outputs{};
+    }
 
     template <std::size_t... I>
     void readValues(const XmlRpc::XmlRpcValue& result, Outputs& values, std::index_sequence<I...>)
@@ -198,6 +240,13 @@ private:
     Signal Owner::*m_signal;
     Keys m_keys;
     Owner* m_owner = nullptr;
+    // The reply as readReply left it: written on the worker before the
+    // completion is posted, read on the GUI thread after it arrived.
+    bool m_replyRead = false;
+    int m_failure = 0;
+    bool m_hasThis = false;
+    XmlRpc::XmlRpcValue m_thisValue;
+    Outputs m_values{};
 };
 
 // The factory of every operation: a new request aimed at the global client's

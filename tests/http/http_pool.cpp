@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,6 +247,113 @@ TEST_F(HttpPool, WaitingRequestThatCannotStartDoesNotBlockTheQueue)
     EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 3u);
     ASSERT_TRUE(vztest::pumpUntil([&] { return std::count(codes.begin(), codes.end(), -1) == 0; }, 20000));
     EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, HTTPREQ_ERR_THREAD, 0, 0, 0}));
+}
+
+TEST_F(HttpPool, DestroyedWaitingRequestsLeaveTheQueueAndTheRestKeepTheirOrder)
+{
+    // Four running, five waiting; two waiting ones are destroyed (the first and
+    // one in the middle). The others still start in their order, and no slot
+    // or queue entry is lost.
+    constexpr int count = 9;
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<bool> done(count, false);
+    std::vector<int> startOrder;
+    // Each completion starts exactly one waiting request before its handler
+    // runs, so looking in every handler sees the starts in their order.
+    auto noteStarts = [&] {
+        for (int j = HTTPREQ_SLOTS; j < count; ++j) {
+            const bool started = requests[j] && (requests[j]->isRunning() || done[j]);
+            if (started && std::find(startOrder.begin(), startOrder.end(), j) == startOrder.end())
+                startOrder.push_back(j);
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        requests[i]->setUrl(url("/text?delay=" + std::to_string(i < HTTPREQ_SLOTS ? 100 : 5)));
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            EXPECT_EQ(code, 0);
+            noteStarts();
+            done[i] = true;
+        };
+        requests[i]->start();
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 5u);
+    requests[4].reset();
+    requests[6].reset();
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 3u);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return std::count(done.begin(), done.end(), true) == 7; }, 20000));
+    EXPECT_EQ(startOrder, (std::vector<int>{5, 7, 8}));
+}
+
+// Records what the worker-side step saw, and where it ran.
+class WorkerStepRequest : public HookedRequest
+{
+public:
+    int endedCode = -1;
+    int endedCalls = 0;
+    bool endedOnGui = true;
+    std::string bodyAtEnd;
+    bool consume = false; // the step reads the texts itself
+
+protected:
+    void onTransferEnded(int code) override
+    {
+        ++endedCalls;
+        endedCode = code;
+        endedOnGui = httptest::onGuiThread();
+        bodyAtEnd = body();
+        if (consume)
+            setReplyTextsConsumed();
+    }
+};
+
+TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletionAndMayTakeItsTexts)
+{
+    WorkerStepRequest request;
+    request.setUrl(url("/text"));
+    bool done = false;
+    int endedCallsAtCompletion = -1;
+    std::string completedBody;
+    request.completed = [&](HookedRequest& self, int, const CVZHttpResponse& response) {
+        self.setUrl(url("/text")); // harmless once the handle is gone
+        endedCallsAtCompletion = request.endedCalls;
+        completedBody = response.body();
+        done = true;
+    };
+    request.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return done; }, 20000));
+    EXPECT_EQ(endedCallsAtCompletion, 1);
+    EXPECT_EQ(request.endedCode, 0);
+    EXPECT_FALSE(request.endedOnGui);
+    EXPECT_FALSE(request.bodyAtEnd.empty());
+    EXPECT_EQ(request.bodyAtEnd, completedBody);
+
+    // A step that read the texts itself gets an empty response; the request
+    // keeps its texts.
+    WorkerStepRequest consuming;
+    consuming.consume = true;
+    consuming.setUrl(url("/text"));
+    done = false;
+    CVZHttpResponse consumedResponse("x", "y");
+    consuming.completed = [&](HookedRequest&, int, const CVZHttpResponse& response) {
+        consumedResponse = response;
+        done = true;
+    };
+    consuming.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return done; }, 20000));
+    EXPECT_EQ(consumedResponse.bodyLength(), 0);
+    EXPECT_EQ(consumedResponse.headerLength(), 0);
+    EXPECT_EQ(consuming.body(), completedBody);
+    EXPECT_EQ(httpStatusCode(consuming.headerText()), 200);
+
+    // A request whose worker never starts has no worker step.
+    CVZHttpRequestAsync::setThreadStartHook([] { return false; });
+    WorkerStepRequest failed;
+    int code = -1;
+    failed.completed = [&](HookedRequest&, int c, const CVZHttpResponse&) { code = c; };
+    failed.start();
+    EXPECT_EQ(code, HTTPREQ_ERR_THREAD);
+    EXPECT_EQ(failed.endedCalls, 0);
 }
 
 TEST_F(HttpPool, DoneMessageForAnotherRequestIsIgnored)

@@ -276,6 +276,26 @@ TEST_F(HttpTransfer, OnlyHttpAndHttpsAreFetched)
     }
 }
 
+TEST_F(HttpTransfer, ARequestCarriesExactlyOneTransfer)
+{
+    // The handle is released as soon as the transfer ends: a second perform
+    // sends nothing and keeps the first reply.
+    Outcome outcome;
+    RecordingRequest request(outcome);
+    request.setUrl(url("/text"));
+    request.setPostData("a=1");
+    ASSERT_EQ(request.perform(), CURLE_OK);
+    const std::string body = request.body();
+    const std::string headers = request.headerText();
+    ASSERT_FALSE(body.empty());
+    request.setUrl(url("/bytes?size=10"));
+    request.setPostData("b=2");
+    request.addHeader("X-Late: 1");
+    EXPECT_EQ(request.perform(), CURLE_FAILED_INIT);
+    EXPECT_EQ(request.body(), body);
+    EXPECT_EQ(request.headerText(), headers);
+}
+
 TEST_F(HttpTransfer, DestroyingARunningRequestWaitsAndFreesItsSlot)
 {
     Outcome outcome;
