@@ -71,6 +71,22 @@ protected:
                                         : QJsonArray();
     }
 
+    // A later run finds the upload's marker: it neither asks the clerk nor
+    // uploads again.
+    void expectNextRunUploadsNothing()
+    {
+        vztest::HeadlessClient again;
+        signIn(again);
+        ASSERT_TRUE(again.waitForRecord("main.reloadFrequentSentences(")) << again.error().toStdString();
+        ASSERT_TRUE(again.waitForRecord("main.onFrequentSentencesLoaded(302)"))
+            << again.error().toStdString();
+        EXPECT_LT(again.findRecord("main.askSynchronizeSentences"), 0);
+        EXPECT_LT(again.findRecord("main.onFrequentSentenceError"), 0);
+        EXPECT_EQ(book().value("syncs").toObject().value("sync_group").toInt(), 1);
+        EXPECT_EQ(again.ask("exit yes"), "ok 0");
+        EXPECT_EQ(again.waitForExit(), 0) << again.output().toStdString();
+    }
+
     vztest::SimulatedService m_service;
     QProcessEnvironment m_env;
     QString m_account;
@@ -102,16 +118,7 @@ TEST_F(EndToEndSentences, SignedRequestsAreAcceptedAndTheLocalSentencesGoUpOnce)
         EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
     }
 
-    // The next run reads the list, finds the marker, and neither asks nor sends.
-    vztest::HeadlessClient again;
-    signIn(again);
-    ASSERT_TRUE(again.waitForRecord("main.reloadFrequentSentences(")) << again.error().toStdString();
-    ASSERT_TRUE(again.waitForRecord("main.onFrequentSentencesLoaded(302)")) << again.error().toStdString();
-    EXPECT_LT(again.findRecord("main.askSynchronizeSentences"), 0);
-    EXPECT_LT(again.findRecord("main.onFrequentSentenceError"), 0);
-    EXPECT_EQ(book().value("syncs").toObject().value("sync_group").toInt(), 1);
-    EXPECT_EQ(again.ask("exit yes"), "ok 0");
-    EXPECT_EQ(again.waitForExit(), 0) << again.output().toStdString();
+    expectNextRunUploadsNothing();
 }
 
 TEST_F(EndToEndSentences, TheClerksConsentUploadsOnceAndThePanelsChangesReachTheServiceThroughTheController)
@@ -212,15 +219,7 @@ TEST_F(EndToEndSentences, TheClerksConsentUploadsOnceAndThePanelsChangesReachThe
         EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
     }
 
-    // The next run finds the marker: no question, nothing sent again.
-    vztest::HeadlessClient again;
-    signIn(again);
-    ASSERT_TRUE(again.waitForRecord("main.reloadFrequentSentences(")) << again.error().toStdString();
-    ASSERT_TRUE(again.waitForRecord("main.onFrequentSentencesLoaded(302)")) << again.error().toStdString();
-    EXPECT_LT(again.findRecord("main.askSynchronizeSentences"), 0);
-    EXPECT_EQ(book().value("syncs").toObject().value("sync_group").toInt(), 1);
-    EXPECT_EQ(again.ask("exit yes"), "ok 0");
-    EXPECT_EQ(again.waitForExit(), 0) << again.output().toStdString();
+    expectNextRunUploadsNothing();
 }
 
 } // namespace

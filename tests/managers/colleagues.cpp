@@ -163,21 +163,15 @@ TEST_F(Colleagues, CancelledOrClearedStateReadIsFreedByItsCompletionAndNotRetrie
         SCOPED_TRACE(cancel ? "cancelled" : "cleared");
         service().reset();
         module.log.clear();
-        QJsonObject held = http500();
-        held["gate"] = true;
-        service().script("CVZBaseClerkState__checkout", {http500(), held});
         if (!cancel) {
             // After the clear the colleague is gone; load it again for the next case.
             scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
         }
-        managers->clerks().checkoutClerkState(ann);
-        ASSERT_TRUE(vztest::pumpUntil([&] { return service().calls().size() >= 2; }, managertest::kWaitMs));
-        ASSERT_EQ(service()
-                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
-                      .value("held")
-                      .toArray()
-                      .size(),
-                  1);
+        ASSERT_TRUE(failThenHoldRetry("CVZBaseClerkState__checkout", [&] {
+            managers->clerks().checkoutClerkState(ann);
+            ASSERT_TRUE(
+                vztest::pumpUntil([&] { return service().calls().size() >= 2; }, managertest::kWaitMs));
+        }));
         EXPECT_EQ(managers->clerks().pendingStateReads(), 1u) << "listed after its first failure";
         if (cancel) {
             vzrpc::g_webSiteClerkModule.cancelAllRequests();

@@ -250,6 +250,20 @@ protected:
     static QJsonObject reply(const QJsonObject& value) { return {{"kind", "reply"}, {"value", value}}; }
     static QJsonObject echo(int err) { return {{"kind", "echo"}, {"err", err}}; }
     static QJsonObject http500() { return {{"kind", "status"}, {"status", 500}}; }
+    // The method's first call fails and its second waits at the service until
+    // "release_all"; true once the service holds that second call.
+    bool failThenHoldRetry(const char* method, const std::function<void()>& start)
+    {
+        QJsonObject held = http500();
+        held["gate"] = true;
+        service().script(method, {http500(), held});
+        start();
+        return service()
+                   .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                   .value("held")
+                   .toArray()
+                   .size() == 1;
+    }
     static QJsonObject fault() { return {{"kind", "fault"}, {"code", 4}, {"string", "broken"}}; }
 };
 

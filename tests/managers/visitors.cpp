@@ -420,17 +420,10 @@ TEST_F(Visitors, DetailReadThatCannotBeRetriedOrIsCancelledOrClearedEndsOnce)
         SCOPED_TRACE(cancel ? "cancelled" : "cleared");
         service().reset();
         module.log.clear();
-        QJsonObject held = http500();
-        held["gate"] = true;
-        service().script("CVZBaseVisitorState__checkout", {http500(), held});
-        managers->visitors().checkoutVisitorState(key);
-        ASSERT_TRUE(vztest::pumpUntil([&] { return stateReads() >= 2; }, managertest::kWaitMs));
-        ASSERT_EQ(service()
-                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
-                      .value("held")
-                      .toArray()
-                      .size(),
-                  1);
+        ASSERT_TRUE(failThenHoldRetry("CVZBaseVisitorState__checkout", [&] {
+            managers->visitors().checkoutVisitorState(key);
+            ASSERT_TRUE(vztest::pumpUntil([&] { return stateReads() >= 2; }, managertest::kWaitMs));
+        }));
         EXPECT_EQ(managers->visitors().pendingRequests(), 1u) << "listed after its first failure";
         if (cancel) {
             vzrpc::g_webSiteClerkModule.cancelAllRequests();
