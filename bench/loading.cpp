@@ -166,7 +166,11 @@ Figures measure(const Size& size)
     const QJsonObject account = service.account();
     vztest::HeadlessClient client;
     const Clock::time_point start = Clock::now();
-    if (!client.start(service.clientEnvironment("a"),
+    // The stand-in windows record every call; echoing each to a file as well
+    // would be a write per call that no real window makes.
+    QProcessEnvironment environment = service.clientEnvironment("a");
+    environment.insert("KWZKF_HEADLESS_QUIET", "1");
+    if (!client.start(environment,
                       {account.value("name").toString(), account.value("password").toString()})) {
         out.error = client.error();
         return out;
