@@ -68,6 +68,13 @@ public:
         return fail("no driver socket within the time-out:\n" + output());
     }
 
+    // Starts KWZKF with the account on its command line and lets the login
+    // window's auto-login run on the virtual clock; true once signed in.
+    bool startSignedIn(const QProcessEnvironment& env, const QString& account, const QString& password)
+    {
+        return start(env, {account, password}) && waitForRecord("tray.updateMenu(state=3", 0, 5000);
+    }
+
     // One command; the answer lines (empty when the client went away).
     QStringList command(const QString& line, int timeoutMs = 60000)
     {

@@ -43,9 +43,7 @@ protected:
         m_uid = m_service.account().value("uid").toInt();
         const QString account = m_service.account().value("name").toString();
         const QString password = m_service.account().value("password").toString();
-        ASSERT_TRUE(m_client.start(m_service.clientEnvironment("a"), {account, password}))
-            << m_client.error().toStdString();
-        ASSERT_TRUE(m_client.waitForRecord("tray.updateMenu(state=3", 0, 5000))
+        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account, password))
             << m_client.error().toStdString();
         const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();

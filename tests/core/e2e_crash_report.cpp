@@ -78,8 +78,7 @@ TEST(EndToEndCrashReport, ACrashOfTheSignedInClientLeavesTheReportAndTheDumpAndS
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(program).constData(), IN_MOVED_TO), 0);
 
     vztest::HeadlessClient client;
-    ASSERT_TRUE(client.start(env, {account, password})) << client.error().toStdString();
-    ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
+    ASSERT_TRUE(client.startSignedIn(env, account, password)) << client.error().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(client.pid()), SIGSEGV), 0);
     // By the signal, or by a sanitizer's handler, which takes it after the report.
     const int ended = client.waitForExit();

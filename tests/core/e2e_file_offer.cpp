@@ -34,10 +34,8 @@ protected:
         ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
         m_uid = m_service.account().value("uid").toInt();
         const QJsonObject account = m_service.account();
-        ASSERT_TRUE(m_client.start(m_service.clientEnvironment("a"),
-                                   {account.value("name").toString(), account.value("password").toString()}))
-            << m_client.error().toStdString();
-        ASSERT_TRUE(m_client.waitForRecord("tray.updateMenu(state=3", 0, 5000))
+        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account.value("name").toString(),
+                                           account.value("password").toString()))
             << m_client.error().toStdString();
         const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();

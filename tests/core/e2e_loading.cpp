@@ -59,10 +59,9 @@ protected:
     void signIn(vztest::HeadlessClient& client)
     {
         const QJsonObject account = m_service.account();
-        ASSERT_TRUE(
-            client.start(m_env, {account.value("name").toString(), account.value("password").toString()}))
+        ASSERT_TRUE(client.startSignedIn(m_env, account.value("name").toString(),
+                                         account.value("password").toString()))
             << client.error().toStdString();
-        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
     }
 
     // The remote calls from `since` on, each "method site" for the queued

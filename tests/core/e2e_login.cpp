@@ -49,8 +49,7 @@ protected:
     // login window's auto-login run; waits until the clerk is signed in.
     void signIn(vztest::HeadlessClient& client, const QProcessEnvironment& env)
     {
-        ASSERT_TRUE(client.start(env, {m_account, m_password})) << client.error().toStdString();
-        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
+        ASSERT_TRUE(client.startSignedIn(env, m_account, m_password)) << client.error().toStdString();
     }
 
     // Fields of the events from `since` on, each reduced to "service/kind".

@@ -32,8 +32,7 @@ protected:
 
     void signIn(vztest::HeadlessClient& client)
     {
-        ASSERT_TRUE(client.start(m_env, {m_account, m_password})) << client.error().toStdString();
-        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
+        ASSERT_TRUE(client.startSignedIn(m_env, m_account, m_password)) << client.error().toStdString();
     }
 
     // The body of a control request of the web endpoints.

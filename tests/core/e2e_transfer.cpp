@@ -66,9 +66,8 @@ protected:
                 const QString& password, int uid)
     {
         const int mark = m_service.mark();
-        ASSERT_TRUE(client.start(m_service.clientEnvironment(name), {account, password}))
+        ASSERT_TRUE(client.startSignedIn(m_service.clientEnvironment(name), account, password))
             << client.error().toStdString();
-        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) << client.error().toStdString();
         const QJsonObject signedIn = m_service.waitFor(
             QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}, {"key", QJsonArray{0, uid}}},
             mark);
