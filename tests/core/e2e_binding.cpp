@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,10 +108,24 @@ TEST_F(EndToEndBinding, ProcessOfAnotherUserIsRefused)
     const std::string socket = m_runtime + "/" + m_title + ".copydata";
     ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
 
+    // The other user may not be able to read the source tree (a checkout in a
+    // private folder): it runs a copy of the peer and its wire module from the
+    // opened runtime folder.
+    const std::filesystem::path peerCopy = std::filesystem::path(m_runtime) / "peer" / "service";
+    std::filesystem::create_directories(peerCopy);
+    const std::filesystem::path source = std::filesystem::path(kPeer).parent_path();
+    for (const std::filesystem::path& folder : {peerCopy.parent_path(), peerCopy})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+    for (const char* file : {"copydata_peer.py", "wire.py"}) {
+        std::filesystem::copy_file(source / file, peerCopy / file);
+        ASSERT_EQ(::chmod((peerCopy / file).c_str(), 0644), 0) << file;
+    }
+
     vztest::ChildProcess foreign;
     ASSERT_TRUE(foreign.start({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                               "/usr/bin/env", "PYTHONDONTWRITEBYTECODE=1", vztest::python3(), kPeer,
-                               m_runtime, m_title, "--bind", "foreign_ShareWnd"}));
+                               "/usr/bin/env", "PYTHONDONTWRITEBYTECODE=1", vztest::python3(),
+                               (peerCopy / "copydata_peer.py").string(), m_runtime, m_title, "--bind",
+                               "foreign_ShareWnd"}));
     EXPECT_EQ(foreign.startLine("the foreign peer"), "foreign_ShareWnd");
     EXPECT_EQ(foreign.readLine(), "sent 0") << "the client took a block from another user";
     // The same way open, a process of the user is taken: what refused the
