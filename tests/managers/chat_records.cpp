@@ -578,4 +578,48 @@ TEST_F(ChatRecordsTest, ChatTypesComeFromTheDataQueueAfterTheFrequentFiles)
     EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
 }
 
+// The data queue hears of a chat-type load before its list is applied, for
+// a success and for a failure alike.
+TEST_F(ChatRecordsTest, ChatTypesAreReportedToTheQueueBeforeTheListIsApplied)
+{
+    const auto types = [](std::initializer_list<const char*> names) {
+        QJsonArray list;
+        int id = 1;
+        for (const char* name : names)
+            list.append(QJsonObject{{"id", id++}, {"name", name}, {"websiteid", 12}});
+        return reply({{"this", QJsonObject{{"websiteid", 12}}}, {"chatTypeList", list}, {"err", 0}});
+    };
+    struct Report
+    {
+        int site;
+        int kind;
+        int code;
+        size_t typesAtReport;
+        bool logged;
+    };
+    std::vector<Report> reports;
+    records().setQueueReport([&](int site, int kind, int code) {
+        reports.push_back(
+            {site, kind, code, records().getChatTypes(12).size(),
+             module.countLog("onCheckoutChatTypeList") == static_cast<int>(reports.size()) + 1});
+    });
+    service().script("CVZBaseChatType__checkoutList",
+                     {types({"a", "b", "c"}), types({"d"}),
+                      reply({{"this", QJsonObject{{"websiteid", 12}}}, {"err", 7}})});
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = records().getChatTypes(12).size();
+        ASSERT_TRUE(records().checkoutChatTypeList(12));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return reports.size() == static_cast<size_t>(round); },
+                                      managertest::kWaitMs));
+        EXPECT_EQ(reports.back().site, 12);
+        EXPECT_EQ(reports.back().kind, 6);
+        EXPECT_EQ(reports.back().typesAtReport, before) << "applied before the queue heard of it";
+        EXPECT_TRUE(reports.back().logged) << "the completion's log line comes first";
+    }
+    EXPECT_EQ(reports[2].code, 7);
+    ASSERT_EQ(records().getChatTypes(12).size(), 1u) << "a failure keeps the previous list";
+    EXPECT_EQ(records().getChatTypes(12)[0].name, "d");
+}
+
 } // namespace
