@@ -59,8 +59,12 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string (*g_executablePathReader)() = nullptr;
+
 std::string executablePath()
 {
+    if (g_executablePathReader != nullptr)
+        return g_executablePathReader();
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0)
@@ -151,8 +155,10 @@ void applicationFolders()
     if (!f.program.empty()) {
         f.programEmotions = f.program + "Emotions/";
         f.skin = f.program + "Skin/";
-        f.sound = f.program + "Sound/";
     }
+    // Without a program folder the default sounds are looked for in the
+    // current directory's Sound/.
+    f.sound = f.program + "Sound/";
 }
 
 void userFolders(const std::string& account)
@@ -231,6 +237,11 @@ std::string moduleIconsFolder()
 void setProgramFolderOverride(const std::string& folder)
 {
     folders().programOverride = folder;
+}
+
+void setExecutablePathReader(std::string (*reader)())
+{
+    g_executablePathReader = reader;
 }
 
 void resetFolders()

@@ -622,6 +622,9 @@ void CVZChatRecordManagement::onCheckoutChatTypeList(vzrpc::CVZBaseChatType& typ
         return;
     }
     m_module->writeLog(code, "onCheckoutChatTypeList");
+    if (m_report) {
+        m_report(type.websiteid, kQueueKindChatTypes, code);
+    }
     if (code == 0) {
         std::vector<SVZChatTypeItem> items;
         for (const vzrpc::CVZBaseChatType& remote : list) {
@@ -632,10 +635,6 @@ void CVZChatRecordManagement::onCheckoutChatTypeList(vzrpc::CVZBaseChatType& typ
             items.push_back(std::move(item));
         }
         m_chatTypes[type.websiteid] = std::move(items);
-    }
-    // Reported last: the queue may start the next load at once.
-    if (m_report) {
-        m_report(type.websiteid, kQueueKindChatTypes, code);
     }
 }
 

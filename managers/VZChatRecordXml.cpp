@@ -24,15 +24,33 @@ bool isMessageElement(const TiXmlElement* element)
     return name.size() == 1 && std::tolower(static_cast<unsigned char>(name[0])) == 'm';
 }
 
-// The line's chat-message element, or a plain text message holding the text
-// when it is not one well-formed "m" element.
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The line's text when it is one well-formed element (a chat message, a file
+// notice, whatever its name), else a plain text message holding the text.
+// Anything beside the element but blanks (a declaration, a comment, text
+// after it) would be lost by inserting the element alone: such a text is
+// kept whole as plain text.
 std::unique_ptr<TiXmlNode> messageElement(const std::string& text)
 {
     TiXmlDocument parsed;
-    if (parseXmlText(parsed, text, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes)) {
-        const TiXmlElement* root = parsed.RootElement();
-        if (root && isMessageElement(root) && !root->NextSiblingElement()) {
-            return std::unique_ptr<TiXmlNode>(root->Clone());
+    const size_t first = text.find_first_not_of(" \t\n\r");
+    if (first != std::string::npos && text[first] == '<' &&
+        parseXmlText(parsed, text, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes) && parsed.RootElement() &&
+        parsed.FirstChild() == parsed.RootElement() && parsed.LastChild() == parsed.RootElement()) {
+        // The same parse once more, to learn where the element ends.
+        auto element = std::make_unique<TiXmlElement>("");
+        const char* begin = text.c_str() + first;
+        const char* end = element->Parse(begin, nullptr, TIXML_ENCODING_UTF8);
+        const char* const last = text.c_str() + text.size();
+        while (end && end < last && blank(*end)) {
+            ++end;
+        }
+        if (end == last) {
+            return element;
         }
     }
     auto plain = std::make_unique<TiXmlElement>(vzchatxml::kMessage);
@@ -122,9 +140,14 @@ bool readChatRecord(const std::string& text, std::vector<SVZChatRecordLine>& lin
         SVZChatRecordLine line;
         const char* fromName = element->Attribute("fromname");
         const char* toName = element->Attribute("toname");
+        // The chat message, else the one element a line may be instead (a
+        // file notice).
         const TiXmlElement* body = element->FirstChildElement();
         while (body && !isMessageElement(body)) {
             body = body->NextSiblingElement();
+        }
+        if (!body) {
+            body = element->FirstChildElement();
         }
         if (!leadingInt(element->Attribute("from"), line.from.id) ||
             !leadingInt(element->Attribute("fromtype"), line.from.kind) ||

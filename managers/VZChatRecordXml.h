@@ -2,7 +2,8 @@
 // The "messagelist" document: one conversation of a visitor with a clerk as
 // the content of a chat record on the service. Each "message" element carries
 // the sender and receiver (id, kind, name), the send time and the text type
-// as attributes, and the line's chat-message XML element as its one child.
+// as attributes, and the line's XML element (a chat message "m", a file
+// notice "savefile") as its one child, inserted as it is.
 // The writer is used by the uploads, the reader by the history of a
 // transferred visitor. Free functions, no state: any thread.
 
@@ -30,19 +31,21 @@ struct SVZChatRecordLine
     std::string toName;
     int sendTime = 0;
     int messageType = 0;
-    std::string content; // the printed chat-message element
+    std::string content; // the printed element of the line
 };
 
 // The document of the messages, in their order (declaration, root
 // "messagelist", TinyXML's default layout). The visitor's messages are named
-// visitorName, the clerk's clerkName. A text that is not one well-formed
-// chat-message element is kept as the text of a plain message, so that
+// visitorName, the clerk's clerkName. A text that is one well-formed element,
+// with nothing but blanks around it, is inserted as it is, whatever its name;
+// any other text is kept whole as the text of a plain message, so that
 // nothing a visitor typed is lost and the document stays well formed.
 std::string writeChatRecord(const std::deque<CVZCMDSendTextMessage>& messages, const std::string& visitorName,
                             const std::string& clerkName);
 
 // The lines of a record; false (and no lines) when it is not a messagelist
-// whose every message has its numbers, names and its "m" child.
+// whose every message has its numbers, names and a child element (its "m"
+// child, else its first one).
 bool readChatRecord(const std::string& text, std::vector<SVZChatRecordLine>& lines);
 
 // The history text of a transferred visitor's last record: the last-clerk

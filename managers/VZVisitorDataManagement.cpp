@@ -246,8 +246,12 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
         record->setKey(1, info.visitorid);
         fillFromInfo(*record, info, true);
         record->setState(kStateBrowsing);
-        if (listed.emplace(record->key(), record).second) {
+        // A key listed twice keeps its last record, at the place of its first.
+        auto placed = listed.emplace(record->key(), record);
+        if (placed.second) {
             order.push_back(record->key());
+        } else {
+            placed.first->second = record;
         }
     }
     const std::map<SVZContactKey, TVZVisitorRefer> online = visitorsOfWebsite(site.id);
@@ -257,13 +261,10 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
             m_visitors.erase(entry.first);
         }
     }
+    // A visitor known already (under this site or another one) keeps its
+    // record: its state and serving clerk are newer than the list's.
     for (const SVZContactKey& key : order) {
-        auto it = m_visitors.find(key);
-        if (it != m_visitors.end() && !online.count(key)) {
-            // Listed under another site before: it takes this site's record.
-            *it->second = *listed[key];
-            m_managers->ui().addVisitor(it->second);
-        } else if (it == m_visitors.end()) {
+        if (!m_visitors.count(key)) {
             const TVZVisitorRefer& visitor = listed[key];
             m_visitors.emplace(key, visitor);
             m_managers->ui().addVisitor(visitor);

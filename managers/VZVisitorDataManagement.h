@@ -6,6 +6,13 @@
 // of a visitor not yet listed, and from the detail reads that fill a new
 // record (card, then visit count, then state, then the visited page).
 //
+// A site's list adds the visitors not known yet and removes the site's
+// visitors it lacks. It changes no record of a visitor already known, not
+// even of one known under another site: what the session learnt since (a
+// conversation, its clerk) is newer than the list. A visitor listed twice in
+// one reply is added once, with its last record, the later entry of the
+// service's list.
+//
 // The information, visit-count, state and state-change requests are retried
 // at most three times at once; a cancelled one is never retried. Every change
 // reaches the main window through the UI bridge. GUI thread only.

@@ -515,6 +515,46 @@ TEST_F(EndToEndConversation, TrayExitWithFiveOpenConversationsLeavesFiveChatReco
     EXPECT_EQ(calls("CVZBaseChatRecord__Add", mark).size(), 5) << m_service.error().toStdString();
 }
 
+// Visitors the service reports in conversation with this clerk count as
+// transferred to the clerk: the tray's exit asks first, and declined it
+// changes nothing (no conversation ends, no record goes up, the clerk stays
+// signed in); consented, the conversation ends before the client quits.
+TEST_F(EndToEndConversation, TrayExitDeclinedWhileAChatIsTransferredToTheClerkLeavesEverythingRunning)
+{
+    arrive(kVisitor);
+    say(kVisitor, "在吗");
+    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kV)) << records();
+    ASSERT_TRUE(waitForLogLines("onCheckoutVisitorState", 1)); // the arrival's read
+    // The site's next list has the visitor's state read again: in conversation here.
+    const int mark = m_service.mark();
+    ASSERT_FALSE(
+        m_service
+            .waitFor(
+                [&](const QJsonObject&) { return calls("CVZBaseVisitorState__checkout", mark).size() >= 1; },
+                mark, 60000, [&]() { m_client.ask("advance 10000 1000"); })
+            .isEmpty())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(waitForLogLines("onCheckoutVisitorState", 2));
+
+    const int declined = m_service.mark();
+    const int before = m_client.records().size();
+    EXPECT_EQ(drive("exit no"), "ok 1");
+    EXPECT_GE(m_client.findRecord("tray.confirm(transferred=1, answer=no", before), 0) << records();
+    EXPECT_EQ(drive("status").section(' ', 0, 1), "ok state=3");
+    EXPECT_TRUE(drive("status").contains("tray=1"));
+    visitors({QJsonObject{{"visitor", kVisitor}, {"do", "chat"}, {"text", "还在吗"}}});
+    ASSERT_TRUE(m_client.waitForRecord("main.showChatRecord(1:" + kV, before)) << records();
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", declined).size(), 0);
+    for (const QJsonValue& v : inbox(kVisitor))
+        EXPECT_NE(v.toObject().value("command").toObject().value("tag").toString(), "CLECLOSE");
+    EXPECT_TRUE(m_service.events(declined, "user_centre", "logout").isEmpty());
+
+    EXPECT_EQ(drive("exit yes"), "ok 0");
+    EXPECT_EQ(m_client.waitForExit(), 0);
+    EXPECT_FALSE(waitForInbox(kVisitor, "CLECLOSE").isEmpty());
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", declined).size(), 1);
+}
+
 TEST_F(EndToEndConversation, SignedInElsewhereWithThreeConversationsUploadsThreeRecordsBeforeQuitting)
 {
     QJsonArray steps;

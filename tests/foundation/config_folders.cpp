@@ -49,6 +49,19 @@ TEST_F(Folders, ProgramFolderFromTheEnvironment)
     ::unsetenv("KWZKF_PROGRAM_DIR");
 }
 
+TEST_F(Folders, SoundFolderIsSetAlsoWhenTheProgramFolderCannotBeFound)
+{
+    setProgramFolderOverride(std::string());
+    setExecutablePathReader([] { return std::string(); });
+    resetFolders();
+    applicationFolders();
+    setExecutablePathReader(nullptr);
+    EXPECT_EQ(programFolder(), "");
+    EXPECT_EQ(programPath(), "");
+    EXPECT_EQ(soundFolder(), "Sound/") << "relative to the current directory";
+    EXPECT_EQ(publicFolder(), home + "Documents/ZJKF/公共/");
+}
+
 TEST_F(Folders, InstalledShareFolderHoldsTheFilesWhenTheExecutableFolderDoesNot)
 {
     setProgramFolderOverride(std::string());

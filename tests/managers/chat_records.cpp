@@ -66,6 +66,57 @@ TEST(ChatRecordXml, AConversationIsWrittenExactlyInItsOrder)
               "</messagelist>\n");
 }
 
+// The child each text becomes, byte for byte, as TinyXML prints it inside a
+// message element.
+TEST(ChatRecordXml, ATextThatIsOneElementIsInsertedAsItIsAndAnyOtherIsAPlainMessage)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string child;
+    };
+    const Case cases[] = {
+        {"a file notice", "<savefile type=\"1\" path=\"/tmp/报价 a&amp;b.pdf\" size=\"12\" />",
+         "        <savefile type=\"1\" path=\"/tmp/报价 a&amp;b.pdf\" size=\"12\" />\n"},
+        {"a chat message with a picture", "<m type=\"0\" t=\"a b\"><f p=\"1\" c=\"x.gif\"/></m>",
+         "        <m type=\"0\" t=\"a b\">\n"
+         "            <f p=\"1\" c=\"x.gif\" />\n"
+         "        </m>\n"},
+        {"an element of another name with text", "<b>hi &lt;you&gt;</b>", "        <b>hi &lt;you&gt;</b>\n"},
+        {"upper-case name", "<M T=\"x\"/>", "        <M T=\"x\" />\n"},
+        {"a double quote in a value", "<savefile path='a\"b' size=\"1\"/>",
+         "        <savefile path='a&quot;b' size=\"1\" />\n"},
+        {"blanks and line ends around it", "\r\n  <m t=\"x\"/>\n\t", "        <m t=\"x\" />\n"},
+        {"plain text", "hello & <bye>", "        <m type=\"0\" t=\"hello &amp; &lt;bye&gt;\" />\n"},
+        {"text after the element", "<b>hi</b> there",
+         "        <m type=\"0\" t=\"&lt;b&gt;hi&lt;/b&gt; there\" />\n"},
+        {"text before the element", "say <m t=\"x\"/>",
+         "        <m type=\"0\" t='say &lt;m t=&quot;x&quot;/&gt;' />\n"},
+        {"a declaration before it", "<?xml version=\"1.0\"?><m t=\"x\"/>",
+         "        <m type=\"0\" t='&lt;?xml version=&quot;1.0&quot;?&gt;&lt;m t=&quot;x&quot;/&gt;' />\n"},
+        {"a comment after it", "<m t=\"x\"/><!--c-->",
+         "        <m type=\"0\" t='&lt;m t=&quot;x&quot;/&gt;&lt;!--c--&gt;' />\n"},
+        {"two elements", "<a/><b/>", "        <m type=\"0\" t=\"&lt;a/&gt;&lt;b/&gt;\" />\n"},
+        {"an element not closed", "<m t=\"x\">", "        <m type=\"0\" t='&lt;m t=&quot;x&quot;&gt;' />\n"},
+        {"empty", "", "        <m type=\"0\" t=\"\" />\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<CVZCMDSendTextMessage> messages;
+        messages.push_back(line(SVZContactKey(1, 5), kClerk, 10, c.text, 2));
+        EXPECT_EQ(
+            vzchatrecord::writeChatRecord(messages, "v", "c"),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+            "<messagelist>\n"
+            "    <message from=\"5\" fromtype=\"1\" fromname=\"v\" to=\"900\" totype=\"0\" toname=\"c\" "
+            "sendtime=\"10\" messagetype=\"2\">\n" +
+                c.child +
+                "    </message>\n"
+                "</messagelist>\n");
+    }
+}
+
 TEST(ChatRecordXml, TextsThatAreNoChatMessageAreKeptAsPlainText)
 {
     struct Case
@@ -76,7 +127,7 @@ TEST(ChatRecordXml, TextsThatAreNoChatMessageAreKeptAsPlainText)
     };
     const Case cases[] = {
         {"plain text", "hello & <bye>", "hello & <bye>"},
-        {"another element", "<script>alert(1)</script>", "<script>alert(1)</script>"},
+        {"an element with text after it", "<b>hi</b> there", "<b>hi</b> there"},
         {"two elements", "<m t=\"1\"/><m t=\"2\"/>", "<m t=\"1\"/><m t=\"2\"/>"},
         {"closing the record", "</m></message></messagelist><x>", "</m></message></messagelist><x>"},
         {"invalid UTF-8",
@@ -154,6 +205,13 @@ TEST(ChatRecordXml, HistoryShowsOnlyAnotherClerksConversation)
     EXPECT_EQ(
         vzchatrecord::historyHtml(record({line(other, visitor, 6, "<m t=\"first\"/>")}), kClerk, window),
         "{last Olga}[Olga@6#1:<m t=\"first\" />\n]");
+    // A file notice is a line of the history like any other.
+    EXPECT_EQ(vzchatrecord::historyHtml(
+                  record({line(visitor, other, 5, "<savefile type=\"1\" path=\"/f.txt\" size=\"12\" />", 3),
+                          line(other, visitor, 6, "<m t=\"got it\"/>")}),
+                  kClerk, window),
+              "{last Olga}[Vic@5#3:<savefile type=\"1\" path=\"/f.txt\" size=\"12\" />\n]"
+              "[Olga@6#1:<m t=\"got it\" />\n]");
 
     const char* unreadable[] = {
         "",
@@ -163,7 +221,7 @@ TEST(ChatRecordXml, HistoryShowsOnlyAnotherClerksConversation)
         "<messagelist><message from=\"1\" fromtype=\"1\" to=\"2\" totype=\"0\" toname=\"b\" "
         "sendtime=\"3\" messagetype=\"1\"><m t=\"\"/></message></messagelist>",
         "<messagelist><message from=\"1\" fromtype=\"1\" fromname=\"a\" to=\"2\" totype=\"0\" toname=\"b\" "
-        "sendtime=\"3\" messagetype=\"1\"><x/></message></messagelist>",
+        "sendtime=\"3\" messagetype=\"1\">no element</message></messagelist>",
         "<messagelist><message from=\"99999999999\" fromtype=\"1\" fromname=\"a\" to=\"2\" totype=\"0\" "
         "toname=\"b\" sendtime=\"3\" messagetype=\"1\"><m/></message></messagelist>",
         "<messagelist/>",
@@ -518,6 +576,50 @@ TEST_F(ChatRecordsTest, ChatTypesComeFromTheDataQueueAfterTheFrequentFiles)
     EXPECT_EQ(callsOf(kDeal).at(0).value("chattypename").toString(), QStringLiteral("售后"));
     EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refund"));
     EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
+}
+
+// The data queue hears of a chat-type load before its list is applied, for
+// a success and for a failure alike.
+TEST_F(ChatRecordsTest, ChatTypesAreReportedToTheQueueBeforeTheListIsApplied)
+{
+    const auto types = [](std::initializer_list<const char*> names) {
+        QJsonArray list;
+        int id = 1;
+        for (const char* name : names)
+            list.append(QJsonObject{{"id", id++}, {"name", name}, {"websiteid", 12}});
+        return reply({{"this", QJsonObject{{"websiteid", 12}}}, {"chatTypeList", list}, {"err", 0}});
+    };
+    struct Report
+    {
+        int site;
+        int kind;
+        int code;
+        size_t typesAtReport;
+        bool logged;
+    };
+    std::vector<Report> reports;
+    records().setQueueReport([&](int site, int kind, int code) {
+        reports.push_back(
+            {site, kind, code, records().getChatTypes(12).size(),
+             module.countLog("onCheckoutChatTypeList") == static_cast<int>(reports.size()) + 1});
+    });
+    service().script("CVZBaseChatType__checkoutList",
+                     {types({"a", "b", "c"}), types({"d"}),
+                      reply({{"this", QJsonObject{{"websiteid", 12}}}, {"err", 7}})});
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = records().getChatTypes(12).size();
+        ASSERT_TRUE(records().checkoutChatTypeList(12));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return reports.size() == static_cast<size_t>(round); },
+                                      managertest::kWaitMs));
+        EXPECT_EQ(reports.back().site, 12);
+        EXPECT_EQ(reports.back().kind, 6);
+        EXPECT_EQ(reports.back().typesAtReport, before) << "applied before the queue heard of it";
+        EXPECT_TRUE(reports.back().logged) << "the completion's log line comes first";
+    }
+    EXPECT_EQ(reports[2].code, 7);
+    ASSERT_EQ(records().getChatTypes(12).size(), 1u) << "a failure keeps the previous list";
+    EXPECT_EQ(records().getChatTypes(12)[0].name, "d");
 }
 
 } // namespace

@@ -197,6 +197,46 @@ TEST_F(Visitors, SiteListIsMergedLeavingKnownVisitorsUntouched)
     EXPECT_FALSE(managers->chatRecords().hasPendingMessages(SVZContactKey(1, 103)));
 }
 
+// A site's list adds only visitors not known yet: one known under another
+// site keeps its record and its conversation, and is not shown twice; a key
+// listed twice in one reply is shown once with its last record.
+TEST_F(Visitors, AListChangesNoKnownVisitorAndKeepsTheLastEntryOfAKeyListedTwice)
+{
+    const auto onSite = [](int id, int site, const char* name) {
+        return QJsonObject{{"visitorid", id}, {"websiteid", site}, {"name", name}, {"identity", 1}};
+    };
+    const auto loadSite = [&](int site, const QJsonArray& visitors, const QJsonArray& followed, int round) {
+        scriptDetails(followed, 1, 0);
+        m_chains += followed.size();
+        service().script(
+            "CVZBaseWebSite__checkOnlientVisitor",
+            {reply({{"this", QJsonObject{{"id", site}}}, {"err", 0}, {"visitorList", visitors}})});
+        managers->visitors().checkoutVisitorList(site);
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorList", round));
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", m_chains));
+    };
+    loadSite(4, {onSite(201, 4, "Ann")}, {onSite(201, 4, "Ann")}, 1);
+    TVZVisitorRefer ann = managers->findVisitor(SVZContactKey(1, 201));
+    ann->setState(2);
+    ann->setReceptionClerkId(module.own.clerkId());
+
+    loadSite(
+        3,
+        {onSite(201, 3, "Ann on 3"), onSite(202, 3, "first"), onSite(203, 3, "Cid"), onSite(202, 3, "last")},
+        {onSite(202, 3, "last"), onSite(203, 3, "Cid")}, 2);
+    EXPECT_EQ(window.added, (std::vector<SVZContactKey>{{1, 201}, {1, 202}, {1, 203}}));
+    EXPECT_TRUE(window.deleted.empty());
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 201)).get(), ann.get());
+    EXPECT_EQ(ann->websiteId(), 4);
+    EXPECT_EQ(ann->name(), "Ann");
+    EXPECT_EQ(ann->state(), 2);
+    EXPECT_EQ(ann->receptionClerkId(), module.own.clerkId());
+    EXPECT_EQ(managers->findVisitor(SVZContactKey(1, 202))->name(), "last");
+    EXPECT_EQ(managers->visitorKeys().size(), 3u);
+    EXPECT_EQ(module.statusNotices, (std::vector<SVZContactKey>{{1, 201}, {1, 202}, {1, 203}}))
+        << "each visitor of the site once; the one of the other site is not its";
+}
+
 // A list of thousands must not hold the GUI thread: the notices and reads of
 // the listed visitors go out over several turns, each visitor's once, and a
 // manager cleared meanwhile sends nothing more.
