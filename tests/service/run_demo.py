@@ -58,7 +58,9 @@ FOLDER_MARK = ".kwzkf-demo-run"
 
 
 def default_folder() -> str:
-    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    cache = os.environ.get("XDG_CACHE_HOME", "")
+    if not os.path.isabs(cache):  # a relative one is to be ignored
+        cache = os.path.join(os.path.expanduser("~"), ".cache")
     return os.path.join(cache, "kwzkf", "demo-run")
 
 
@@ -208,6 +210,8 @@ class Story:
             if kind == "sign_in":
                 status = event.get("status")
                 if status == 0:
+                    if self.signed_in is None and event.get("key") == [0, self.account["uid"]]:
+                        self.signed_in = event
                     return f"Message server {host}: signed in as {name} (user {(event.get('key') or [0, 0])[1]})"
                 if status == 12:
                     return f"Message server {host}: asked the client to sign in again later"
@@ -452,7 +456,8 @@ class Demo:
             try:
                 self.serve(run, driver, account)
                 if driver.sock is None and client.poll() is None:
-                    driver.connect(30, lambda: False)  # stopped before the sign-in: its tray is there already
+                    # Stopped before the sign-in: its tray is there already.
+                    driver.connect(30, lambda: client.poll() is not None)
                 print("Exiting the client through its tray menu", flush=True)
                 answer = driver.command("exit yes") if driver.sock else "error no driver"
                 if not answer.startswith("ok"):
@@ -500,7 +505,7 @@ class Demo:
         run.until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
                   and e.get("state") != 0, 60)
         run.until(lambda e: e["kind"] == "offline", 60)
-        if run.stopped() or not driver.connect(60, run.stopped):
+        if run.stopped() or not driver.connect(60, lambda: run.stopped() or client.poll() is not None):
             return
         print("  The client says: " + status_words(driver.command("status")), flush=True)
         started = run.launcher.control('{"cmd": "visitors", "script": "demo"}')

@@ -36,6 +36,12 @@ def assert_in_order(test: unittest.TestCase, text: str, expected) -> None:
         position = found + len(line)
 
 
+def client_log(folder: str) -> str:
+    with contextlib.suppress(OSError), open(os.path.join(folder, "client.log"), errors="replace") as f:
+        return "\nclient.log:\n" + f.read()
+    return ""
+
+
 def process_gone(pid: int) -> bool:
     try:
         os.kill(pid, 0)
@@ -122,7 +128,7 @@ class RunDemoSignalTest(unittest.TestCase):
     """Ctrl-C in the terminal reaches the runner's whole process group; SIGTERM only the runner.
     Either ends the demo as a clerk would end the client."""
 
-    def run_until_stay_then(self, send) -> None:
+    def run_until_then(self, mark: str, send, expected) -> None:
         with tempfile.TemporaryDirectory(prefix="kwzkf-demo-") as tmp:
             client = write_fake_client(tmp)
             folder = os.path.join(tmp, "run")
@@ -135,37 +141,51 @@ class RunDemoSignalTest(unittest.TestCase):
             reader.start()
             seen = []
             try:
+                # Each step of the demo prints a line: 60 s without one is a stall.
                 deadline = time.monotonic() + 60
-                while not any("Ctrl-C ends the demo" in line for line in seen):
-                    self.assertLess(time.monotonic(), deadline, "the demo did not settle:\n" + "".join(seen))
+                while not any(mark in line for line in seen):
+                    self.assertLess(time.monotonic(), deadline,
+                                    "the demo stalled:\n" + "".join(seen) + client_log(folder))
                     with contextlib.suppress(queue.Empty):
                         seen.append(lines.get(timeout=1))
-                with open(os.path.join(folder, "clients", "a", "home", "fake_client.pid")) as f:
-                    client_pid = int(f.read())
+                        deadline = time.monotonic() + 60
+                pid_file = os.path.join(folder, "clients", "a", "home", "fake_client.pid")
+                while not os.path.exists(pid_file):  # the client is starting
+                    self.assertLess(time.monotonic(), deadline, "the client did not start")
+                    time.sleep(0.05)
                 send(runner)
+                with open(pid_file) as f:
+                    client_pid = int(f.read())
                 status = runner.wait(60)
             finally:
                 if runner.poll() is None:
                     os.killpg(runner.pid, signal.SIGKILL)
                     runner.wait(60)
             reader.join(60)
+            runner.stdout.close()
             while not lines.empty():
                 seen.append(lines.get())
             text = "".join(seen)
-            self.assertEqual(status, 0, text)
+            self.assertEqual(status, 0, text + client_log(folder))
             assert_in_order(self, text, ["ending the demo; the clerk signs out first",
-                                         "Exiting the client through its tray menu",
-                                         "Your state: on line -> off line", "signed out", "User centre: logged out",
-                                         "Signed out: yes", "The client ended normally (exit code 0)."])
+                                         "Exiting the client through its tray menu"] + expected +
+                            ["The client ended normally (exit code 0)."])
             self.assertNotIn("Traceback", text)
             self.assertTrue(process_gone(client_pid), f"the client {client_pid} outlived the runner")
 
+    SIGNED_OUT = ["Your state: on line -> off line", "signed out", "User centre: logged out", "Signed out: yes"]
+
     def test_ctrl_c_signs_the_clerk_out_and_prints_the_summary(self) -> None:
-        self.run_until_stay_then(lambda runner: os.killpg(runner.pid, signal.SIGINT))
+        self.run_until_then("Ctrl-C ends the demo", lambda runner: os.killpg(runner.pid, signal.SIGINT),
+                            self.SIGNED_OUT)
 
     def test_sigterm_to_the_runner_ends_the_client_with_it(self) -> None:
-        self.run_until_stay_then(lambda runner: runner.send_signal(signal.SIGTERM))
+        self.run_until_then("Ctrl-C ends the demo", lambda runner: runner.send_signal(signal.SIGTERM),
+                            self.SIGNED_OUT)
 
+    def test_ctrl_c_while_the_client_starts_ends_it_through_its_tray_as_well(self) -> None:
+        self.run_until_then("Starting the client", lambda runner: os.killpg(runner.pid, signal.SIGINT),
+                            ["User centre: logged out"])
 
 if __name__ == "__main__":
     unittest.main()
