@@ -5,9 +5,10 @@
 Reads the program folder ($KWZKF_PROGRAM_DIR) as the client does, logs in at
 the user centre with the password's MD5, reads the user record and the module
 list, signs in at the message server with the token, fetches its clerk record
-and sets its state, fetches offline messages, and then answers "status" and
-"exit yes" on the driver socket ($KWZKF_HEADLESS_CONTROL). On exit it sets the
-state off line, signs out and logs out, then ends with 0.
+and sets its state, fetches offline messages, and then answers "status",
+"chat-send VISITOR TEXT" (sent to the visitor) and "exit yes" on the driver
+socket ($KWZKF_HEADLESS_CONTROL). On exit it sets the state off line, signs out
+and logs out, then ends with 0. Its process id is in $HOME/fake_client.pid.
 """
 
 from __future__ import annotations
@@ -16,6 +17,7 @@ import hashlib
 import os
 import socket
 import sys
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 import xmlrpc.client
@@ -27,6 +29,8 @@ from .wire import ContactKey, Param
 
 def main(argv=None) -> int:
     account, password = (argv or sys.argv[1:])[:2]
+    with open(os.path.join(os.environ["HOME"], "fake_client.pid"), "w") as f:
+        f.write(str(os.getpid()))
     program = os.environ["KWZKF_PROGRAM_DIR"]
     server = ET.parse(os.path.join(program, "server.xml")).getroot()
     api = server.findtext("ApiURL")
@@ -64,7 +68,12 @@ def main(argv=None) -> int:
     for raw in conn.makefile("rb"):
         line = raw.decode().strip()
         if line == "status":
-            conn.sendall(b"ok state=3 login=0 main=1 shown=0 tray=1 lock=1\n")
+            conn.sendall(b"ok state=3 login=0 main=1 shown=0 tray=1 lock=1 db=1 dbopen=0 session=2\n")
+        elif line.startswith("chat-send "):
+            _, visitor, text = line.split(" ", 2)
+            sent = session.reply_to(session.send_text(ContactKey(1, int(visitor)), urllib.parse.unquote(text),
+                                                      62_000_000))
+            conn.sendall(f"ok {0 if sent.status == 0 else 1}\n".encode())
         elif line.startswith("exit"):
             conn.sendall(b"ok\n")
             break

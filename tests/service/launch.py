@@ -284,6 +284,7 @@ class Launcher:
         self.web.state.mini_flags = self.world.mini_window_flags
         self.web.state.site_phrases = self.world.website_phrase_groups
         self.web.state.sentences.key = KEYS["ApiSigningKey"]
+        self.visitor_actions.files_url = f"http://127.0.0.1:{self.web.port}/files/"
         threading.Thread(target=self.web.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
 
     def _start_message_servers(self) -> None:
@@ -677,8 +678,10 @@ class Launcher:
                 visitor_id = int(step["visitor"])
                 messages = self.visitor_actions.step(step, clerk_id)
                 server = self.server_of(uid)
+                said = {name: value for _, fields in messages for name, value in fields.items()
+                        if name in ("text", "file_name")}
                 self.events.add("visitors", step["do"], {"run": run, "visitor": visitor_id, "host": server.host,
-                                                        "tags": [tag for tag, _ in messages]})
+                                                        "tags": [tag for tag, _ in messages], **said})
                 for tag, fields in messages:
                     server.call_in_loop(lambda server=server, tag=tag, fields=fields: server.visitor_send(
                         visitor_id, ContactKey(0, uid), tag, fields))

@@ -1,100 +1,278 @@
 """The newcomer's run: the demo clerk signs in with the real client against the simulated service.
 
-    cd tests && python3 -m service.run_demo --client PATH/KWZKF [--folder DIR] [--stay]
+    cd tests && python3 -m service.run_demo --client PATH [--folder DIR] [--stay]
 
 Starts the whole simulated service (launch.py) with its program folder in DIR,
-copies the client there, starts it with the demo account on its command line (it logs in by
-itself), and prints, in order, what the service saw: the user-centre login with
-the password digest, the user record, the module list, the message-server
-sign-in with the login token, the remote-API calls, the clerk's state, pulses.
-Once the clerk is signed in it asks the client (over its headless driver
-socket) for its state, then exits it through the tray's exit, and prints the
-sign-out and the logout. With --stay the client keeps running until Ctrl-C,
-and the world's demo visitors arrive, browse, chat and leave meanwhile.
+copies the client there, starts it with the demo account on its command line (it
+logs in by itself) and tells, as it happens, what the service saw: the login,
+the sign-in, the loading, the clerk's state, the demo visitors (who arrive,
+browse, type, chat, offer a file and leave, on the world's "demo" script), the
+clerk's answer to the first of them (given over the headless client's driver
+socket), pulses, then the exit through the tray menu, the sign-out and the
+logout. With --stay the client keeps running after the visitors until Ctrl-C.
+Ctrl-C or SIGTERM at any point ends the demo the same way: the client exits
+through its tray menu (it is killed only if it does not end by itself), the
+summary prints, and the status is 0 when the clerk was signed in.
 
-The client's own output goes to DIR/client.log. Exit status 0 when the clerk
-signed in and the client ended with 0.
+DIR (default: one folder per user, $XDG_CACHE_HOME/kwzkf/demo-run) is reused:
+a run empties it first, and refuses a folder that holds anything but an earlier
+run. Nothing outside it is written. DIR/client.log gets what the stand-in
+windows were shown; the client's own log is ZJClerkLog.log under DIR/clients.
 """
 
 from __future__ import annotations
 
 import argparse
-import json
+import fcntl
+import glob
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
-from typing import Any, Dict, List, Optional
+import urllib.parse
+import xml.etree.ElementTree as ET
+from typing import Any, Callable, Dict, List, Optional
 
 from . import world
 from .launch import Launcher
 
 STATE_NAMES = {0: "off line", 1: "on line", 2: "busy", 3: "away", 6: "on the phone"}
 
+# What the clerk's commands on the message server are, in words.
+TAG_WORDS = {
+    "CLESTATU": "state notice", "SDTXTMSG": "chat line", "INPUTCLE": "typing preview",
+    "SESSCLOS": "end of conversation", "SESSOPEN": "conversation reopened", "CLECLOSE": "chat closed",
+    "CLEINVIT": "chat invitation", "CLEFILET": "file offer", "TRANCLER": "visitor transfer",
+    "INVIREPY": "invitation answer", "SENDFILE": "file send", "RECVFILE": "file receipt",
+    "FILECANC": "file cancel", "OFFLFILE": "offline file",
+}
 
-def short(value: Any, width: int = 12) -> str:
-    text = str(value)
-    return text if len(text) <= width else text[:width] + "…"
+# The first line of the answer, in the world's chat-message XML.
+ANSWER = "您好，我是演示客服，请问有什么可以帮您？"
+
+# Marks a folder as a run folder of this demo, so that a later run may empty it.
+FOLDER_MARK = ".kwzkf-demo-run"
 
 
-def describe(event: Dict[str, Any], account: Dict[str, Any]) -> Optional[str]:
-    """One readable line for an event; None for the ones not worth a line."""
-    service, kind = event["service"], event["kind"]
-    if service == "user_centre":
-        outcome = event.get("outcome")
-        result = "ok" if outcome == "ok" else f"{outcome} {event.get('message', '')}".strip()
-        if kind == "login":
-            digest = event.get("digest", "")
-            how = "the password's MD5" if digest.lower() == account["password_md5"] else "a wrong digest"
-            extra = f", uid {event.get('uid')}" if outcome == "ok" else ""
-            return f"user centre     login {event.get('account')} with {how} ({short(digest, 8)}) -> {result}{extra}"
-        if kind == "userids":
-            return f"user centre     user record of {event.get('getids')} -> {result}"
-        if kind == "getmodule":
-            return f"user centre     module list -> {result}"
-        return f"user centre     {kind} -> {result}"
-    if service == "message_server":
-        host = event.get("host")
-        if kind == "sign_in":
-            status = event.get("status")
-            verdict = {0: "accepted", 2: "refused", 12: "later (12)"}.get(status, f"status {status}")
-            token = "the login token" if event.get("token") else "no token"
-            return f"message server  {host} sign-in as {tuple(event.get('key') or ())} with {token} -> {verdict}"
-        if kind == "pulse":
-            return f"message server  {host} pulse -> {event.get('status')}"
-        if kind == "sign_out":
-            return f"message server  {host} sign-out"
-        if kind == "offline":
-            return f"message server  {host} offline messages fetched"
-        if kind == "message":
-            command = event.get("command") or {}
-            if event.get("tag") == "CLESTATU":
-                return (f"message server  {host} state notice to {tuple(event.get('to') or ())}: "
-                        f"{STATE_NAMES.get(command.get('state'), command.get('state'))}")
-            return f"message server  {host} message {event.get('tag')} to {tuple(event.get('to') or ())}"
-        return f"message server  {host} {kind} {event.get('type', '')}".rstrip()
-    if service == "remote_api":
-        if kind == "call":
-            return f"remote API      {event.get('method', '').replace('CVZBase', '')}"
-        if kind == "clerk_state":
-            return (f"remote API      clerk {event.get('clerkid')} state "
-                    f"{STATE_NAMES.get(event.get('before'))} -> {STATE_NAMES.get(event.get('state'))}")
-        if kind == "upload_setting":
-            return f"remote API      upload setting of clerk {event.get('clerkid')} stored"
-    if service == "visitors":
-        if kind == "done":
-            return f"visitors        script done after {event.get('steps')} steps {event.get('error', '')}".rstrip()
-        return f"visitors        {event.get('visitor')} {kind}: {', '.join(event.get('tags') or [])}"
-    if service == "web":
-        return f"web services    {kind}"
-    if service == "update":
-        return f"update site     {event.get('path')}"
-    if service == "updater":
-        return f"updater         (stand-in) started with {' '.join(event.get('argv') or [])}"
-    return None
+def default_folder() -> str:
+    cache = os.environ.get("XDG_CACHE_HOME", "")
+    if not os.path.isabs(cache):  # a relative one is to be ignored
+        cache = os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(cache, "kwzkf", "demo-run")
+
+
+def prepare_folder(folder: str) -> Any:
+    """Empties the run folder of an earlier run (or makes it) and locks it for this run.
+    Returns the open lock file, or a text saying why the folder cannot be used."""
+    folder = os.path.abspath(folder)
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    if os.path.islink(folder) or not os.path.isdir(folder):
+        return f"{folder} is no plain folder"
+    if os.stat(folder).st_uid != os.getuid():
+        return f"{folder} belongs to another user"
+    entries = os.listdir(folder)
+    if entries and FOLDER_MARK not in entries:
+        return f"{folder} holds files of something else; name an empty folder or one an earlier run used"
+    lock = open(os.path.join(folder, FOLDER_MARK), "a+")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        lock.close()
+        return f"another demo run uses {folder}"
+    for name in entries:
+        if name == FOLDER_MARK:
+            continue
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.unlink(path)
+    os.chmod(folder, 0o700)
+    return lock
+
+
+def line_text(text: Any) -> str:
+    """The words of a chat line (chat-message XML or plain text)."""
+    text = str(text or "")
+    try:
+        element = ET.fromstring(text.strip())
+    except ET.ParseError:
+        return text.strip()
+    for node in element.iter():
+        if node.get("t") is not None:
+            return node.get("t", "").strip()
+    return text.strip()
+
+
+def camel_words(name: str) -> str:
+    out = ""
+    for n, char in enumerate(name):
+        out += (" " if n and char.isupper() and not name[n - 1].isupper() else "") + char.lower()
+    return out
+
+
+class Story:
+    """Tells the service's events in words and keeps the figures of the summary."""
+
+    def __init__(self, account: Dict[str, Any]) -> None:
+        self.account = account
+        data = world.demo_data()
+        self.sites = {int(s["id"]): s["name"] for s in data["websites"]}
+        self.visitors = {int(v["visitorid"]): v for v in data["visitors"]}
+        self.clerk = next(c for c in data["clerks"] if c["id"] == account["clerk_id"])
+        self.signed_in: Optional[Dict[str, Any]] = None
+        self.seen_visitors: List[int] = []
+        self.visitor_lines = 0
+        self.clerk_lines = 0
+        self.pulses = 0
+        self.signed_out = self.logged_out = False
+        self.states: List[int] = []
+        self.api_calls: List[str] = []
+        self.loaded = False
+        self.notices: Dict[str, List[str]] = {}  # state notices not told yet: state -> receivers
+        self.notice_state = ""
+        self.notices_sent = 0
+        self.first_chat: Optional[int] = None
+
+    def visitor(self, visitor_id: Any) -> str:
+        record = self.visitors.get(int(visitor_id or 0))
+        return f"{record['name']} ({visitor_id})" if record else f"visitor {visitor_id}"
+
+    def contact(self, key: Any) -> str:
+        key = list(key or [])
+        if len(key) == 2 and key[0] == 1:
+            return "visitor " + self.visitor(key[1])
+        if len(key) == 2 and key[0] == 0:
+            return "you" if key[1] == self.account["uid"] else f"colleague {key[1]}"
+        return "everybody" if not key else str(key)
+
+    def loading_told(self) -> str:
+        """The calls of the loading, in one line."""
+        topics: List[str] = []
+        for method in self.api_calls:
+            entity = world.split_method(method)[0]
+            words = camel_words(entity) if entity else method
+            if words not in topics:
+                topics.append(words)
+        return (f"The client loaded the company's data with {len(self.api_calls)} remote-API calls "
+                f"({', '.join(topics)})")
+
+    def notices_told(self) -> Optional[str]:
+        """A line for state notices when the state they tell changed; the client repeats them often."""
+        pending, self.notices = self.notices, {}
+        for state, receivers in pending.items():
+            self.notices_sent += len(receivers)
+            if state != self.notice_state:
+                self.notice_state = state
+                return f"State notices '{state}' sent to your colleagues and visitors"
+        return None
+
+    def tell(self, event: Dict[str, Any]) -> Optional[str]:
+        service, kind = event["service"], event["kind"]
+        name = self.account["name"]
+        if service == "remote_api":
+            if kind == "call":
+                method = str(event.get("method", ""))
+                self.api_calls.append(method)
+                if self.loaded and world.split_method(method) == ("ChatRecord", "Add"):
+                    return "Remote API: a chat record was uploaded"
+                return None
+            if kind == "clerk_state" and event.get("clerkid") == self.account["clerk_id"]:
+                self.states.append(event.get("state"))
+                if event.get("before") == event.get("state"):
+                    return None  # told again with the number of visitors served
+                return (f"Your state: {STATE_NAMES.get(event.get('before'), event.get('before'))} -> "
+                        f"{STATE_NAMES.get(event.get('state'), event.get('state'))} (told the remote API)")
+            if kind == "upload_setting":
+                return "Remote API: your settings were stored"
+            return None
+        if service == "user_centre":
+            ok = event.get("outcome") == "ok"
+            why = "" if ok else f" ({event.get('outcome')}: {event.get('message', '')})"
+            if kind == "login":
+                digest = str(event.get("digest", ""))
+                how = "as its MD5 digest" if digest.lower() == self.account["password_md5"] else "wrongly digested"
+                verdict = "accepted" if ok else "refused" + why
+                return f"User centre: login of {event.get('account')} {verdict} (the password travelled {how})"
+            if kind == "userids":
+                return f"User centre: the user record was read{why}"
+            if kind == "getmodule":
+                return f"User centre: the list of modules was read{why}"
+            if kind == "logout":
+                self.logged_out = self.logged_out or ok
+                return f"User centre: logged out{why}"
+            return f"User centre: {kind}{why}"
+        if service == "message_server":
+            host = event.get("host")
+            if kind == "sign_in":
+                status = event.get("status")
+                if status == 0:
+                    if self.signed_in is None and event.get("key") == [0, self.account["uid"]]:
+                        self.signed_in = event
+                    return f"Message server {host}: signed in as {name} (user {(event.get('key') or [0, 0])[1]})"
+                if status == 12:
+                    return f"Message server {host}: asked the client to sign in again later"
+                return f"Message server {host}: refused the sign-in (status {status})"
+            if kind == "pulse":
+                self.pulses += 1
+                status = event.get("status")
+                alive = "the session is alive" if status == 0 else f"answer {status}: the session is lost"
+                return f"Message server {host}: pulse answered, {alive}"
+            if kind == "sign_out":
+                self.signed_out = True
+                return f"Message server {host}: signed out"
+            if kind == "offline":
+                loaded = "" if self.loaded else self.loading_told() + "\n  "
+                self.loaded = True
+                return f"{loaded}Message server {host}: asked for messages left while you were off line"
+            if kind == "message":
+                command = event.get("command") or {}
+                tag = event.get("tag")
+                to = self.contact(event.get("to"))
+                if tag == "CLESTATU":
+                    state = str(STATE_NAMES.get(command.get("state"), command.get("state")))
+                    receiver = to if to == "you" else to.split()[0]
+                    self.notices.setdefault(state, []).append(receiver)
+                    return None
+                if tag == "CLECLOSE":
+                    return f"You closed the chat with {to}"
+                if tag == "SDTXTMSG":
+                    self.clerk_lines += 1
+                    return f"You wrote to {to}: {line_text(command.get('text'))}"
+                return f"Message server {host}: {TAG_WORDS.get(tag, 'command ' + str(tag))} to {to}"
+            return None
+        if service == "visitors":
+            who = self.visitor(event.get("visitor"))
+            if kind == "done":
+                error = f", stopped by {event['error']}" if event.get("error") else ""
+                return f"The demo visitors' script is over ({event.get('steps')} steps{error})"
+            if kind == "arrive":
+                if event.get("visitor") not in self.seen_visitors:
+                    self.seen_visitors.append(event.get("visitor"))
+                record = self.visitors.get(int(event.get("visitor") or 0), {})
+                return f"Visitor {who} arrived at {self.sites.get(int(record.get('websiteid', 0)), 'a web site')}"
+            if kind == "browse":
+                return f"Visitor {who} opened another page"
+            if kind == "type":
+                return f"Visitor {who} is typing: {event.get('text', '')}"
+            if kind == "chat":
+                self.visitor_lines += 1
+                if self.first_chat is None:
+                    self.first_chat = int(event.get("visitor"))
+                return f"Visitor {who} wrote: {line_text(event.get('text'))}"
+            if kind == "offer":
+                return f"Visitor {who} offers you the file {event.get('file_name', '')}"
+            if kind == "leave":
+                return f"Visitor {who} left"
+            return f"Visitor {who}: {kind}"
+        if service == "update":
+            return f"Update site: the client looked for an update ({event.get('path')})"
+        if service == "updater":
+            return "The updater (a recording stand-in that downloads nothing) was started"
+        return None
 
 
 class Driver:
@@ -104,12 +282,12 @@ class Driver:
         self.path = path
         self.sock: Optional[socket.socket] = None
 
-    def connect(self, timeout: float) -> bool:
+    def connect(self, timeout: float, stopped: Callable[[], bool]) -> bool:
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and not stopped():
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             try:
-                sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                sock.settimeout(30)
+                sock.settimeout(60)
                 sock.connect(self.path)
                 self.sock = sock
                 self.file = sock.makefile("rb")
@@ -119,16 +297,14 @@ class Driver:
                 time.sleep(0.2)
         return False
 
-    def command(self, line: str) -> List[str]:
+    def command(self, line: str) -> str:
         if self.sock is None:
-            return ["error no driver"]
-        self.sock.sendall(line.encode() + b"\n")
-        first = self.file.readline().decode("utf-8", "replace").rstrip("\n")
-        lines = [first]
-        if line.startswith("events") and first.startswith("ok "):
-            for _ in range(int(first.split()[1])):
-                lines.append(self.file.readline().decode("utf-8", "replace").rstrip("\n"))
-        return lines
+            return "error no driver"
+        try:
+            self.sock.sendall(line.encode() + b"\n")
+            return self.file.readline().decode("utf-8", "replace").rstrip("\n") or "error no answer"
+        except OSError as exc:
+            return f"error {exc}"
 
     def close(self) -> None:
         if self.sock is not None:
@@ -137,134 +313,261 @@ class Driver:
             self.sock = None
 
 
+def status_words(answer: str) -> str:
+    """The driver's "status" answer in words."""
+    if not answer.startswith("ok "):
+        return f"no status ({answer})"
+    fields = dict(item.split("=", 1) for item in answer.split()[1:] if "=" in item)
+    parts = ["signed in" if fields.get("state") == "3" else f"login step {fields.get('state')}"]
+    parts.append("main window open" if fields.get("main") == "1" else "no main window")
+    if fields.get("tray") == "1":
+        parts.append("tray icon shown")
+    if "dbopen" in fields:
+        opened = fields["dbopen"] == "0"
+        parts.append("local database opened" if opened else f"local database failed ({fields['dbopen']})")
+    return ", ".join(parts)
+
+
 class Run:
-    def __init__(self, launcher: Launcher, client: subprocess.Popen, account: Dict[str, Any]) -> None:
+    def __init__(self, launcher: Launcher, client: subprocess.Popen, story: Story) -> None:
         self.launcher = launcher
         self.client = client
-        self.account = account
+        self.story = story
         self.next = 0
-        self.seen: List[Dict[str, Any]] = []
+        self.stop_signal: Optional[str] = None
+        self.told_stop = False
 
-    def show_new(self) -> None:
+    def stopped(self) -> bool:
+        if self.stop_signal and not self.told_stop:
+            self.told_stop = True
+            print(f"\n{self.stop_signal}: ending the demo; the clerk signs out first", flush=True)
+        return self.stop_signal is not None
+
+    def show_new(self, predicate: Callable[[Dict[str, Any]], bool] = lambda e: False) -> Optional[Dict[str, Any]]:
+        found = None
         for event in self.launcher.events.since(self.next):
             self.next = event["seq"] + 1
-            self.seen.append(event)
-            line = describe(event, self.account)
+            line = self.story.tell(event)
             if line:
+                notices = self.story.notices_told()
+                if notices:
+                    print("  " + notices, flush=True)
                 print("  " + line, flush=True)
+            if found is None and predicate(event):
+                found = event
+        notices = self.story.notices_told()
+        if notices:
+            print("  " + notices, flush=True)
+        return found
 
-    def until(self, predicate, timeout: float) -> Optional[Dict[str, Any]]:
-        """Prints events as they come until one satisfies predicate, the client ends, or timeout."""
+    def until(self, predicate: Callable[[Dict[str, Any]], bool], timeout: float,
+              each: Callable[[], None] = lambda: None, stoppable: bool = True) -> Optional[Dict[str, Any]]:
+        """Tells events as they come until one satisfies predicate, the client ends, a stop is asked
+        (when stoppable), or timeout."""
         deadline = time.monotonic() + timeout
         while True:
-            start = self.next
-            self.show_new()
-            for event in self.seen:
-                if event["seq"] >= start and predicate(event):
-                    return event
-            if self.client.poll() is not None or time.monotonic() > deadline:
+            found = self.show_new(predicate)
+            if found is not None:
+                return found
+            each()
+            if self.client.poll() is not None or time.monotonic() > deadline or (stoppable and self.stopped()):
                 return None
             self.launcher.events.wait({"seq": self.next}, self.next, 0.2)
 
 
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--client", required=True, help="the KWZKF program")
-    parser.add_argument("--folder", help="private run folder (default: a new one under /tmp)")
+    parser.add_argument("--client", required=True, help="the client program with the headless driver")
+    parser.add_argument("--folder", help=f"the run folder, reused (default {default_folder()})")
     parser.add_argument("--stay", action="store_true", help="keep the client running until Ctrl-C")
     args = parser.parse_args(argv)
 
-    folder = args.folder or tempfile.mkdtemp(prefix="kwzkf-run-")
-    # The client runs from a copy in the program folder, so that every folder
-    # it derives from its own path (the update work folder beside it) lies in
-    # the run folder too.
-    # The updater it starts is the recording stand-in: the run shows the command
-    # line and downloads nothing.
-    standin = os.path.join(os.path.dirname(os.path.abspath(__file__)), "updater_standin.py")
-    launcher = Launcher(folder, install=[f"KWZKF={os.path.abspath(args.client)}", f"KWZKFUpdater={standin}"])
-    try:
-        d = launcher.start()
-    except Exception as exc:
-        print(f"run: the simulated service did not start: {type(exc).__name__}: {exc}", file=sys.stderr)
-        launcher.stop()
+    folder = os.path.abspath(args.folder or default_folder())
+    lock = prepare_folder(folder)
+    if isinstance(lock, str):
+        print(f"run: {lock}", file=sys.stderr)
         return 1
-    account = d["account"]
-    print(f"Simulated service up; run folder {folder}")
-    print(f"  user centre {d['urls']['user_centre']}")
-    print(f"  message servers {', '.join(s['host'] for s in d['message_servers'])} port {d['message_port']}")
-    print(f"  remote API {d['urls']['remote_api']}")
-
-    env = dict(os.environ, **d["clients"]["a"])
-    driver_path = os.path.join(env["XDG_RUNTIME_DIR"], "kwzkf-driver")
-    env["KWZKF_HEADLESS_CONTROL"] = driver_path
-    env["KWZKF_HEADLESS_QUIET"] = "1"
-    if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
-        env["QT_QPA_PLATFORM"] = "offscreen"
-    log_path = os.path.join(folder, "client.log")
-    print(f"Starting the client as {account['name']} (its output: {log_path})", flush=True)
-    with open(log_path, "wb") as log:
-        client = subprocess.Popen([os.path.join(d["program_dir"], "KWZKF"), account["name"], account["password"]],
-                                  env=env, cwd=folder, stdout=log, stderr=subprocess.STDOUT)
-    run = Run(launcher, client, account)
-    driver = Driver(driver_path)
-    signed_in = exit_code = None
+    demo = Demo(args, folder)
+    previous = {s: signal.signal(s, demo.on_signal) for s in (signal.SIGINT, signal.SIGTERM)}
     try:
-        signed_in = run.until(lambda e: e["service"] == "message_server" and e["kind"] == "sign_in"
-                              and e.get("status") == 0 and e.get("key") == [0, account["uid"]], 90)
-        if signed_in is None:
-            print("run: the clerk did not sign in" + (f"; the client ended with {client.returncode}"
-                                                     if client.poll() is not None else " within 90 s"))
-            if client.poll() is None:
-                client.send_signal(signal.SIGTERM)
-        else:
-            # The state chosen at login, then the first offline-message fetch (5 s after sign-in).
-            run.until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
-                      and e.get("state") != 0, 30)
-            run.until(lambda e: e["kind"] == "offline", 20)
-            if driver.connect(10):
-                print("Client says: " + " ".join(driver.command("status")), flush=True)
-            if args.stay:
-                # The demo's visitors come by while the clerk works.
-                started = launcher.control(json.dumps({"cmd": "visitors", "script": "demo"}))
-                if not started.get("ok"):
-                    print(f"run: the demo visitors did not start: {started.get('error')}", flush=True)
-                print("The client keeps running; Ctrl-C ends it.", flush=True)
-                try:
-                    run.until(lambda e: False, 10 ** 9)
-                except KeyboardInterrupt:
-                    pass
-            print("Exiting the client through its tray menu", flush=True)
-            answer = driver.command("exit yes") if driver.sock else ["error no driver"]
-            if not answer[0].startswith("ok"):
-                print(f"run: the driver did not take the exit ({answer[0]}); ending the client", flush=True)
-                client.send_signal(signal.SIGTERM)
-            run.until(lambda e: e["service"] == "user_centre" and e["kind"] == "logout", 30)
-        try:
-            exit_code = client.wait(60)
-        except subprocess.TimeoutExpired:
-            client.kill()
-            exit_code = client.wait(30)
-        run.show_new()
+        return demo.run()
     finally:
-        driver.close()
-        if client.poll() is None:
-            client.kill()
-            client.wait(30)
-        launcher.stop()
+        for s, handler in previous.items():
+            signal.signal(s, handler)
+        lock.close()
 
-    states = [e for e in run.seen if e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]]
-    print()
-    if signed_in is not None:
-        clerk = next(c for c in world.demo_data()["clerks"] if c["id"] == account["clerk_id"])
-        state = STATE_NAMES.get(states[-1]["state"]) if states else "not reported"
-        print(f"Signed in: {clerk['name']} ({account['name']}, clerk {account['clerk_id']}) at message server "
-              f"{signed_in['host']}; last state {state}; client exit code {exit_code}")
-    else:
-        print(f"Not signed in; client exit code {exit_code}. The end of {log_path}:")
-        with open(log_path, encoding="utf-8", errors="replace") as log:
-            for line in log.read().splitlines()[-15:]:
-                print("  | " + line)
-    return 0 if signed_in is not None and exit_code == 0 else 1
+
+class Demo:
+    def __init__(self, args: argparse.Namespace, folder: str) -> None:
+        self.args = args
+        self.folder = folder
+        self.stop_signal: Optional[str] = None
+        self.run_: Optional[Run] = None
+
+    def on_signal(self, signum: int, _frame: Any) -> None:
+        if self.stop_signal is not None:
+            raise KeyboardInterrupt  # asked twice: no more waiting for the client
+        self.stop_signal = "Ctrl-C" if signum == signal.SIGINT else signal.Signals(signum).name
+        if self.run_ is not None:
+            self.run_.stop_signal = self.stop_signal
+
+    def run(self) -> int:
+        args, folder = self.args, self.folder
+        client_path = os.path.abspath(args.client)
+        program = os.path.basename(client_path)
+        # The client runs from a copy in the program folder, so that every folder
+        # it derives from its own path (the update work folder beside it) lies in
+        # the run folder too. The updater it starts is the recording stand-in.
+        standin = os.path.join(os.path.dirname(os.path.abspath(__file__)), "updater_standin.py")
+        launcher = Launcher(folder, install=[f"{program}={client_path}", f"KWZKFUpdater={standin}"])
+        try:
+            d = launcher.start()
+        except Exception as exc:
+            print(f"run: the simulated service did not start: {type(exc).__name__}: {exc}", file=sys.stderr)
+            launcher.stop()
+            return 1
+        account = d["account"]
+        story = Story(account)
+        print(f"Run folder: {folder} (the next run empties and reuses it)")
+        print("The simulated service is up on this machine: user centre, remote API with the demo company "
+              "(2 web sites, 5 colleagues in 2 groups), web services, 3 message servers, update site.")
+        env = dict(os.environ, **d["clients"]["a"])
+        driver_path = os.path.join(env["XDG_RUNTIME_DIR"], "kwzkf-driver")
+        env["KWZKF_HEADLESS_CONTROL"] = driver_path
+        env.pop("KWZKF_HEADLESS_QUIET", None)
+        env.pop("KWZKF_HEADLESS_CLOCK", None)
+        if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+            env["QT_QPA_PLATFORM"] = "offscreen"
+        windows_log = os.path.join(folder, "client.log")
+        print(f"Starting the client {program} as {story.clerk['name']} (account {account['name']}) with headless "
+              "stand-in windows (the real windows are not built yet); it logs in by itself.", flush=True)
+        with open(windows_log, "wb") as log:
+            # A session of its own: Ctrl-C in the terminal reaches the runner only,
+            # which then ends the client the way a clerk would.
+            client = subprocess.Popen([os.path.join(d["program_dir"], program), account["name"], account["password"]],
+                                      env=env, cwd=folder, stdout=log, stderr=subprocess.STDOUT,
+                                      start_new_session=True)
+        run = self.run_ = Run(launcher, client, story)
+        run.stop_signal = self.stop_signal
+        driver = Driver(driver_path)
+        exit_code: Optional[int] = None
+        forced = False
+        try:
+            try:
+                self.serve(run, driver, account)
+                if driver.sock is None and client.poll() is None:
+                    # Stopped before the sign-in: its tray is there already.
+                    driver.connect(30, lambda: client.poll() is not None)
+                print("Exiting the client through its tray menu", flush=True)
+                answer = driver.command("exit yes") if driver.sock else "error no driver"
+                if not answer.startswith("ok"):
+                    print(f"  the client did not take the exit ({answer}); ending it with SIGTERM", flush=True)
+                    client.send_signal(signal.SIGTERM)
+                if story.signed_in is not None:
+                    run.until(lambda e: e["service"] == "user_centre" and e["kind"] == "logout", 60,
+                              stoppable=False)
+                try:
+                    exit_code = client.wait(60)
+                except subprocess.TimeoutExpired:
+                    print("  the client did not end within 60 s; killed", flush=True)
+                    client.kill()
+                    exit_code = client.wait(60)
+                run.show_new()
+            except KeyboardInterrupt:
+                forced = True
+                print("\nAsked twice: the client is killed without signing out", flush=True)
+        finally:
+            driver.close()
+            if client.poll() is None:
+                client.kill()
+                client.wait(60)
+            launcher.stop()
+            if exit_code is None:
+                exit_code = client.returncode
+        self.summary(story, exit_code, windows_log)
+        if forced:
+            return 130
+        # Stopped before the sign-in is an end as asked, too.
+        return 0 if exit_code == 0 and (story.signed_in is not None or self.stop_signal) else 1
+
+    def serve(self, run: Run, driver: Driver, account: Dict[str, Any]) -> None:
+        """From the start to the moment the client should exit."""
+        story, client = run.story, run.client
+        story.signed_in = run.until(lambda e: e["service"] == "message_server" and e["kind"] == "sign_in"
+                                    and e.get("status") == 0 and e.get("key") == [0, account["uid"]], 90)
+        if story.signed_in is None:
+            if client.poll() is not None:
+                print(f"run: the clerk did not sign in; the client ended with {client.returncode}")
+            elif not run.stopped():
+                print("run: the clerk did not sign in within 90 s")
+            return
+        # The state chosen at login, then the first offline-message fetch (5 s after sign-in).
+        run.until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
+                  and e.get("state") != 0, 60)
+        run.until(lambda e: e["kind"] == "offline", 60)
+        if run.stopped() or not driver.connect(60, lambda: run.stopped() or client.poll() is not None):
+            return
+        print("  The client says: " + status_words(driver.command("status")), flush=True)
+        started = run.launcher.control('{"cmd": "visitors", "script": "demo"}')
+        if not started.get("ok"):
+            print(f"run: the demo visitors did not come: {started.get('error')}", flush=True)
+            return
+        print("The demo visitors come by; you answer the first one who writes.", flush=True)
+        answered = {"visitor": None, "since": 0.0}
+
+        def answer_first() -> None:
+            # The client lists the visitor a moment after its line; retried until it does.
+            visitor = story.first_chat
+            if visitor is None or answered["visitor"] is not None or time.monotonic() < answered["since"]:
+                return
+            text = urllib.parse.quote(world.chat_message_xml(ANSWER).strip(), safe="")
+            reply = driver.command(f"chat-send {visitor} {text}")
+            if reply == "ok 0":
+                answered["visitor"] = visitor
+            else:
+                answered["since"] = time.monotonic() + 0.5
+
+        run_id = started.get("run")
+        run.until(lambda e: e["service"] == "visitors" and e["kind"] == "done" and e.get("run") == run_id, 300,
+                  each=answer_first)
+        if story.first_chat is not None and answered["visitor"] is None and not run.stopped():
+            print("run: the client did not take the answer to the first visitor", flush=True)
+        if self.args.stay and not run.stopped():
+            print("The client keeps running (pulses every 30 s); Ctrl-C ends the demo.", flush=True)
+            run.until(lambda e: False, 10 ** 9)
+
+    def summary(self, story: Story, exit_code: Optional[int], windows_log: str) -> None:
+        print()
+        print("What happened:")
+        if story.signed_in is None:
+            print(f"  Not signed in{' (stopped before the sign-in)' if self.stop_signal else ''}.")
+        else:
+            print(f"  Signed in as {story.clerk['name']} (account {story.account['name']}, clerk "
+                  f"{story.account['clerk_id']}) at message server {story.signed_in['host']}.")
+            seen = ", ".join(story.visitor(v) for v in story.seen_visitors) or "none"
+            print(f"  Visitors seen: {len(story.seen_visitors)} ({seen}).")
+            print(f"  Lines exchanged: {story.visitor_lines} from visitors, {story.clerk_lines} from you.")
+            print(f"  Pulses answered: {story.pulses} (one every 30 s while signed in); remote-API calls: "
+                  f"{len(story.api_calls)}; state notices: {story.notices_sent}.")
+            if story.signed_out and story.logged_out:
+                print("  Signed out: yes (message server and user centre).")
+            else:
+                missing = [what for what, done in (("the message server's sign-out", story.signed_out),
+                                                   ("the user centre's logout", story.logged_out)) if not done]
+                print(f"  Signed out: no ({' and '.join(missing)} did not come).")
+        ended = "normally (exit code 0)" if exit_code == 0 else f"with exit code {exit_code}"
+        print(f"  The client ended {ended}.")
+        logs = sorted(glob.glob(os.path.join(self.folder, "clients", "*", "**", "ZJClerkLog.log"), recursive=True))
+        print(f"The client's own log: {logs[0] if logs else 'none written (it did not get to sign in)'}")
+        print(f"What its stand-in windows were shown: {windows_log}")
+        print(f"Run folder: {self.folder}")
+        if story.signed_in is None and not self.stop_signal and os.path.exists(windows_log):
+            with open(windows_log, encoding="utf-8", errors="replace") as log:
+                tail = log.read().splitlines()[-15:]
+            if tail:
+                print("The end of client.log:")
+                for line in tail:
+                    print("  | " + line)
 
 
 if __name__ == "__main__":

@@ -5,9 +5,14 @@ from __future__ import annotations
 import contextlib
 import io
 import os
+import queue
+import signal
 import stat
+import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 from . import run_demo
@@ -15,41 +20,172 @@ from . import run_demo
 TESTS_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-class RunDemoTest(unittest.TestCase):
-    def test_prints_the_sign_in_in_order_and_exits_the_client(self) -> None:
-        with tempfile.TemporaryDirectory(prefix="kwzkf-demo-") as tmp:
-            client = os.path.join(tmp, "KWZKF")
-            with open(client, "w") as f:
-                f.write(f'#!/bin/sh\ncd "{TESTS_DIR}" && exec "{sys.executable}" -m service.fake_client "$@"\n')
-            os.chmod(client, stat.S_IRWXU)
-            out = io.StringIO()
-            with contextlib.redirect_stdout(out):
-                status = run_demo.main(["--client", client, "--folder", os.path.join(tmp, "run")])
-            text = out.getvalue()
-            with open(os.path.join(tmp, "run", "client.log"), encoding="utf-8", errors="replace") as f:
-                log = f.read()
-        self.assertEqual(status, 0, text + log)
-        expected = [
-            "login demo with the password's MD5",
-            "user record of 5001 -> ok",
-            "module list -> ok",
-            "127.0.0.1 sign-in as (0, 5001) with the login token -> accepted",
-            "ClerkInfo__checkoutInfoByUserId",
-            "clerk 9001 state off line -> on line",
-            "offline messages fetched",
-            "Client says: ok state=3",
-            "Exiting the client",
-            "sign-out",
-            "logout -> ok",
-            "Signed in: 演示客服 (demo, clerk 9001) at message server 127.0.0.1; last state off line; "
-            "client exit code 0",
-        ]
-        position = 0
-        for line in expected:
-            found = text.find(line, position)
-            self.assertGreaterEqual(found, 0, f"{line!r} missing or out of order in:\n{text}")
-            position = found + len(line)
+def write_fake_client(folder: str) -> str:
+    client = os.path.join(folder, "kwzkf_headless")
+    with open(client, "w") as f:
+        f.write(f'#!/bin/sh\ncd "{TESTS_DIR}" && exec "{sys.executable}" -m service.fake_client "$@"\n')
+    os.chmod(client, stat.S_IRWXU)
+    return client
 
+
+def assert_in_order(test: unittest.TestCase, text: str, expected) -> None:
+    position = 0
+    for line in expected:
+        found = text.find(line, position)
+        test.assertGreaterEqual(found, 0, f"{line!r} missing or out of order in:\n{text}")
+        position = found + len(line)
+
+
+def client_log(folder: str) -> str:
+    with contextlib.suppress(OSError), open(os.path.join(folder, "client.log"), errors="replace") as f:
+        return "\nclient.log:\n" + f.read()
+    return ""
+
+
+def process_gone(pid: int) -> bool:
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    # A zombie that nobody reaped is gone as well.
+    with contextlib.suppress(OSError), open(f"/proc/{pid}/stat") as f:
+        return f.read().split(")")[-1].split()[0] == "Z"
+    return False
+
+
+class RunDemoTest(unittest.TestCase):
+    def setUp(self) -> None:
+        self.tmp = tempfile.TemporaryDirectory(prefix="kwzkf-demo-")
+        self.client = write_fake_client(self.tmp.name)
+        self.folder = os.path.join(self.tmp.name, "run")
+
+    def tearDown(self) -> None:
+        self.tmp.cleanup()
+
+    def test_signs_in_answers_the_first_visitor_and_signs_out_in_plain_words(self) -> None:
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = run_demo.main(["--client", self.client, "--folder", self.folder])
+        text = out.getvalue()
+        self.assertEqual(status, 0, text)
+        assert_in_order(self, text, [
+            f"Run folder: {self.folder}",
+            "headless stand-in windows",
+            "User centre: login of demo accepted (the password travelled as its MD5 digest)",
+            "User centre: the user record was read",
+            "User centre: the list of modules was read",
+            "Message server 127.0.0.1: signed in as demo (user 5001)",
+            "Your state: off line -> on line",
+            "The client loaded the company's data with 2 remote-API calls (clerk info, clerk state)",
+            "asked for messages left while you were off line",
+            "The client says: signed in, main window open, tray icon shown, local database opened",
+            "Visitor 成都访客 (70101) arrived at 示例商城",
+            "Visitor 成都访客 (70101) wrote: 你好，请问智能手表有货吗？",
+            "You wrote to visitor 成都访客 (70101): " + run_demo.ANSWER,
+            "Visitor 成都访客 (70101) is typing: 这款手表",
+            "Visitor 武汉访客 (70102) offers you the file hello.txt",
+            "Visitor 武汉访客 (70102) wrote: 明白了 <谢谢> & 再见",
+            "Visitor 成都访客 (70101) left",
+            "The demo visitors' script is over (12 steps)",
+            "Exiting the client through its tray menu",
+            "Your state: on line -> off line",
+            "Message server 127.0.0.1: signed out",
+            "User centre: logged out",
+            "What happened:",
+            "Signed in as 演示客服 (account demo, clerk 9001) at message server 127.0.0.1.",
+            "Visitors seen: 2 (成都访客 (70101), 武汉访客 (70102)).",
+            "Lines exchanged: 5 from visitors, 1 from you.",
+            "Signed out: yes (message server and user centre).",
+            "The client ended normally (exit code 0).",
+            f"What its stand-in windows were shown: {self.folder}/client.log",
+            f"Run folder: {self.folder}",
+        ])
+        for unclear in ("dbopen", "(0, 5001)", "CVZBase", "SDTXTMSG", "last state"):
+            self.assertNotIn(unclear, text)
+
+    def test_the_run_folder_is_emptied_and_reused_and_a_foreign_folder_is_refused(self) -> None:
+        os.makedirs(os.path.join(self.folder, "clients", "a"))
+        with open(os.path.join(self.folder, run_demo.FOLDER_MARK), "w"):
+            pass
+        with open(os.path.join(self.folder, "clients", "a", "old"), "w"):
+            pass
+        lock = run_demo.prepare_folder(self.folder)
+        self.assertNotIsInstance(lock, str)
+        self.assertEqual(os.listdir(self.folder), [run_demo.FOLDER_MARK])
+        self.assertEqual(stat.S_IMODE(os.stat(self.folder).st_mode), 0o700)
+        self.assertRegex(run_demo.prepare_folder(self.folder), "another demo run uses")
+        lock.close()
+
+        foreign = os.path.join(self.tmp.name, "mine")
+        os.makedirs(foreign)
+        with open(os.path.join(foreign, "notes.txt"), "w") as f:
+            f.write("keep me")
+        self.assertRegex(run_demo.prepare_folder(foreign), "holds files of something else")
+        self.assertEqual(os.listdir(foreign), ["notes.txt"])
+
+
+class RunDemoSignalTest(unittest.TestCase):
+    """Ctrl-C in the terminal reaches the runner's whole process group; SIGTERM only the runner.
+    Either ends the demo as a clerk would end the client."""
+
+    def run_until_then(self, mark: str, send, expected) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-demo-") as tmp:
+            client = write_fake_client(tmp)
+            folder = os.path.join(tmp, "run")
+            runner = subprocess.Popen(
+                [sys.executable, "-m", "service.run_demo", "--client", client, "--folder", folder, "--stay"],
+                cwd=TESTS_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                start_new_session=True)  # a group of its own, as a terminal's foreground job
+            lines: "queue.Queue[str]" = queue.Queue()
+            reader = threading.Thread(target=lambda: [lines.put(line) for line in runner.stdout], daemon=True)
+            reader.start()
+            seen = []
+            try:
+                # Each step of the demo prints a line: 60 s without one is a stall.
+                deadline = time.monotonic() + 60
+                while not any(mark in line for line in seen):
+                    self.assertLess(time.monotonic(), deadline,
+                                    "the demo stalled:\n" + "".join(seen) + client_log(folder))
+                    with contextlib.suppress(queue.Empty):
+                        seen.append(lines.get(timeout=1))
+                        deadline = time.monotonic() + 60
+                pid_file = os.path.join(folder, "clients", "a", "home", "fake_client.pid")
+                while not os.path.exists(pid_file):  # the client is starting
+                    self.assertLess(time.monotonic(), deadline, "the client did not start")
+                    time.sleep(0.05)
+                send(runner)
+                with open(pid_file) as f:
+                    client_pid = int(f.read())
+                status = runner.wait(60)
+            finally:
+                if runner.poll() is None:
+                    os.killpg(runner.pid, signal.SIGKILL)
+                    runner.wait(60)
+            reader.join(60)
+            runner.stdout.close()
+            while not lines.empty():
+                seen.append(lines.get())
+            text = "".join(seen)
+            self.assertEqual(status, 0, text + client_log(folder))
+            assert_in_order(self, text, ["ending the demo; the clerk signs out first",
+                                         "Exiting the client through its tray menu"] + expected +
+                            ["The client ended normally (exit code 0)."])
+            self.assertNotIn("Traceback", text)
+            self.assertTrue(process_gone(client_pid), f"the client {client_pid} outlived the runner")
+
+    SIGNED_OUT = ["Your state: on line -> off line", "signed out", "User centre: logged out", "Signed out: yes"]
+
+    def test_ctrl_c_signs_the_clerk_out_and_prints_the_summary(self) -> None:
+        self.run_until_then("Ctrl-C ends the demo", lambda runner: os.killpg(runner.pid, signal.SIGINT),
+                            self.SIGNED_OUT)
+
+    def test_sigterm_to_the_runner_ends_the_client_with_it(self) -> None:
+        self.run_until_then("Ctrl-C ends the demo", lambda runner: runner.send_signal(signal.SIGTERM),
+                            self.SIGNED_OUT)
+
+    def test_ctrl_c_while_the_client_starts_ends_it_through_its_tray_as_well(self) -> None:
+        self.run_until_then("Starting the client", lambda runner: os.killpg(runner.pid, signal.SIGINT),
+                            ["User centre: logged out"])
 
 if __name__ == "__main__":
     unittest.main()

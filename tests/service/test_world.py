@@ -8,6 +8,7 @@ remote API schema (member types) and against the rest of the world (ids that
 refer to each other).
 """
 
+import copy
 import unittest
 import xmlrpc.client
 from typing import Any, Dict, List
@@ -375,6 +376,17 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual(self.actions.step({"visitor": 70005, "do": "arrive", "silent": True}), [])
         listed = WorldClient(self, self.world)("WebSite", "checkOnlientVisitor", {"id": 301}, err=0)["visitorList"]
         self.assertEqual(sorted(v["visitorid"] for v in listed), [70002, 70005])
+
+    def test_typing_and_a_file_offer_reach_the_clerk_and_leave_the_visitor_as_it_was(self) -> None:
+        actions = world.VisitorActions(self.world, files_url="http://127.0.0.1:1/files/")
+        before = copy.deepcopy(self.world.visitor(70001))
+        self.assertEqual(actions.step({"visitor": 70001, "do": "type", "text": "我想"}),
+                         [("INPUTCLE", {"text": "我想"})])
+        self.assertEqual(actions.step({"visitor": 70001, "do": "offer"}),
+                         [("CLEFILET", {"file_url": "http://127.0.0.1:1/files/hello.txt", "file_name": "hello.txt"})])
+        self.assertEqual(actions.step({"visitor": 70001, "do": "offer", "file": "a.txt", "url": "http://x/a"}),
+                         [("CLEFILET", {"file_url": "http://x/a", "file_name": "a.txt"})])
+        self.assertEqual(self.world.visitor(70001), before)
 
     def test_scripts_are_checked_whole(self) -> None:
         data = world.demo_data()

@@ -27,9 +27,13 @@ def main() -> int:
         control = json.load(f)["control"]
     note = {"cmd": "note", "service": "updater", "kind": "started",
             "fields": {"argv": sys.argv[1:], "cwd": os.getcwd(), "program": os.path.abspath(sys.argv[0])}}
-    with socket.create_connection((control["host"], control["port"]), 30) as sock:
-        sock.sendall(json.dumps(note).encode("utf-8") + b"\n")
-        answer = sock.makefile("rb").readline()
+    try:
+        with socket.create_connection((control["host"], control["port"]), 30) as sock:
+            sock.sendall(json.dumps(note).encode("utf-8") + b"\n")
+            answer = sock.makefile("rb").readline()
+    except OSError as exc:  # the service ended first (a run stopped early)
+        print(f"KWZKFUpdater stand-in: the simulated service is gone ({exc.strerror})", file=sys.stderr)
+        return 1
     return 0 if json.loads(answer or b"{}").get("ok") else 1
 
 

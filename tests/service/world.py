@@ -35,7 +35,7 @@ at a time: add data to `demo_data` and a function here.
 Calls change the world where the real service would (a clerk or visitor state
 altered, a card or product list stored, an upload setting added) and each
 change is reported to `emit(kind, fields)`, the launcher's event log.
-`VisitorActions` plays a visitor (arrive, browse, chat, leave): it changes the
+`VisitorActions` plays a visitor (arrive, browse, type, chat, offer a file, leave): it changes the
 world and answers the commands the visitor sends. Everything runs under the
 world's lock; `snapshot` gives a JSON copy.
 """
@@ -242,10 +242,12 @@ def demo_data() -> Dict[str, Any]:
             {"visitor": 70101, "do": "browse", "page": "智能手表", "delay_ms": 1500},
             {"visitor": 70101, "do": "chat", "delay_ms": 1500},
             {"visitor": 70102, "do": "arrive", "page": "售后政策", "delay_ms": 1000},
-            {"visitor": 70101, "do": "chat", "delay_ms": 2500},
+            {"visitor": 70101, "do": "type", "text": "这款手表", "delay_ms": 1500},
+            {"visitor": 70101, "do": "chat", "delay_ms": 1000},
             {"visitor": 70102, "do": "chat", "delay_ms": 1500},
             {"visitor": 70101, "do": "chat", "delay_ms": 2500},
-            {"visitor": 70102, "do": "chat", "delay_ms": 2000},
+            {"visitor": 70102, "do": "offer", "file": "hello.txt", "delay_ms": 1500},
+            {"visitor": 70102, "do": "chat", "delay_ms": 1000},
             {"visitor": 70102, "do": "leave", "delay_ms": 2000},
             {"visitor": 70101, "do": "leave", "delay_ms": 3000},
         ]},
@@ -995,7 +997,7 @@ def chat_message_xml(text: str, face: str = "宋体", size: int = 10, colour: st
 
 _XML_ESCAPES = {"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;"}
 
-SCRIPT_STEPS = ("arrive", "browse", "chat", "leave")
+SCRIPT_STEPS = ("arrive", "browse", "type", "chat", "offer", "leave")
 
 
 class ScriptError(ValueError):
@@ -1021,9 +1023,11 @@ class VisitorActions:
     visitor sends the clerk ([(tag, fields)], fields as message_server's
     build_command takes them)."""
 
-    def __init__(self, w: World) -> None:
+    def __init__(self, w: World, files_url: str = "") -> None:
         self.world = w
         self.said: Dict[int, int] = {}
+        # Where an "offer" step's file lies unless the step names a "url" (the web services' /files/).
+        self.files_url = files_url
 
     def sign_in_fields(self, visitor_id: int, texts_of: Optional[int] = None) -> Dict[str, Any]:
         """The "CLESIGN" of a visitor: its four records as XML-RPC value texts, built from the world.
@@ -1071,6 +1075,8 @@ class VisitorActions:
                 self._open_page(visitor, str(step.get("page", "首页")))
             elif action == "browse":
                 self._open_page(visitor, str(step.get("page", "产品页")))
+            elif action in ("type", "offer"):
+                pass  # the clerk sees it; the visitor's records stay as they are
             elif action == "chat":
                 if "text" in step:
                     text = str(step["text"])
@@ -1092,6 +1098,11 @@ class VisitorActions:
         if action in ("arrive", "browse"):
             texts_of = step.get("texts_of")
             return [("CLESIGN", self.sign_in_fields(visitor_id, None if texts_of is None else _int(texts_of)))]
+        if action == "type":
+            return [("INPUTCLE", {"text": str(step.get("text", "……"))})]
+        if action == "offer":
+            name = str(step.get("file", "hello.txt"))
+            return [("CLEFILET", {"file_url": str(step.get("url", self.files_url + name)), "file_name": name})]
         if action == "chat":
             return [("SDTXTMSG", {"text": chat_message_xml(text, emotions=[str(e) for e in step.get("emotions", [])])})]
         return [("SESSCLOS", {"visitor_id": visitor_id})]
