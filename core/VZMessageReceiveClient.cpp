@@ -37,6 +37,33 @@ constexpr int kAlternateVisitorKind = 6;
 // The offer of a visitor's file: offer read.
 constexpr int kOfferRead = 3;
 
+bool isVisitorKind(int kind)
+{
+    return kind == kVisitorKind || kind == kAlternateVisitorKind;
+}
+
+// The visitor a command's body names, besides its header's sender; none when
+// the body names no visitor or does not parse (its handler drops it then).
+using TVZBodyVisitor = std::optional<SVZContactKey> (*)(const uint8_t*, int);
+
+template <class Command> std::optional<SVZContactKey> visitorIdOf(const uint8_t* bytes, int length)
+{
+    const Command command(bytes, length);
+    if (!command.isParsed()) {
+        return std::nullopt;
+    }
+    return SVZContactKey(kVisitorKind, command.visitorId());
+}
+
+std::optional<SVZContactKey> statusContactOf(const uint8_t* bytes, int length)
+{
+    const CVZStatusNotifyCommand command(bytes, length);
+    if (!command.isParsed() || !isVisitorKind(command.contact().kind)) {
+        return std::nullopt;
+    }
+    return command.contact();
+}
+
 // The tags handled here, in the order they are tried; the text message alone
 // also takes the second message flag.
 struct SVZCommandRoute
@@ -45,26 +72,50 @@ struct SVZCommandRoute
     const char* logText;
     void (CVZMessageReceiveClient::*handler)(const uint8_t*, int);
     void (CVZMessageReceiveClient::*flaggedHandler)(const uint8_t*, int, bool);
+    TVZBodyVisitor bodyVisitor;
 };
 
 const SVZCommandRoute kRoutes[] = {
-    {"SDTXTMSG", ">>RecvTextMessage", nullptr, &CVZMessageReceiveClient::RecvTextMessage},
+    {"SDTXTMSG", ">>RecvTextMessage", nullptr, &CVZMessageReceiveClient::RecvTextMessage, nullptr},
     {"INPUTCLE", ">>RecvInputContentNotifyCommand", &CVZMessageReceiveClient::RecvInputContentNotifyCommand,
-     nullptr},
+     nullptr, nullptr},
     {"CLESIGN", ">>RecvVisitorSignInNotifyCommand", &CVZMessageReceiveClient::RecvVisitorSignInNotifyCommand,
-     nullptr},
-    {"CLESTATU", ">>RecvStatusNotifyCommand", &CVZMessageReceiveClient::RecvStatusNotifyCommand, nullptr},
+     nullptr, &visitorIdOf<CVZVisitorSignInNotifyCommand>},
+    {"CLESTATU", ">>RecvStatusNotifyCommand", &CVZMessageReceiveClient::RecvStatusNotifyCommand, nullptr,
+     &statusContactOf},
     {"TRANCLER", ">>RecvTransferClerkNotifyCommand", &CVZMessageReceiveClient::RecvTransferClerkNotifyCommand,
-     nullptr},
+     nullptr, nullptr},
     {"INVIREPY", ">>RecvInviteReplyNotifyCommand", &CVZMessageReceiveClient::RecvInviteReplyNotifyCommand,
-     nullptr},
+     nullptr, nullptr},
     {"CLEFILET", ">>RecvFileTransmitNotifyCommand", &CVZMessageReceiveClient::RecvFileTransmitNotifyCommand,
-     nullptr},
+     nullptr, nullptr},
     {"SESSCLOS", ">>RecvVisitorSessionCloseNotifyCommand",
-     &CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand, nullptr},
+     &CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand, nullptr,
+     &visitorIdOf<CVZVisitorSessionCloseNotifyCommand>},
     {"SESSOPEN", ">>RecvVisitorSessionReOpenCommand",
-     &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand, nullptr},
+     &CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand, nullptr,
+     &visitorIdOf<CVZVisitorSessionReOpenNotifyCommand>},
 };
+
+// True when a visitor that the message server names as the sender speaks
+// for another visitor: in the header's sender or in the body. The service's
+// own notices come under other senders and are not judged here.
+bool speaksForAnotherVisitor(const SVZContactKey& sender, const CVZUserCommand& command,
+                             const SVZCommandRoute& route, const uint8_t* bytes, int length)
+{
+    if (!isVisitorKind(sender.kind)) {
+        return false;
+    }
+    const SVZContactKey& from = command.from();
+    if (isVisitorKind(from.kind) && from.id != sender.id) {
+        return true;
+    }
+    if (!route.bodyVisitor) {
+        return false;
+    }
+    const std::optional<SVZContactKey> named = route.bodyVisitor(bytes, length);
+    return named && named->id != sender.id;
+}
 
 // A sign-in text that reads as a struct of some other visitor than the
 // notice's: the sender may speak for its own visitor only.
@@ -107,6 +158,13 @@ void CVZMessageReceiveClient::onMessage(const VZContactKey& sender, bool, int, b
     }
     for (const SVZCommandRoute& route : kRoutes) {
         if (std::strncmp(command.tag(), route.tag, CVZUserCommand::kTagSize) == 0) {
+            // The body is enciphered under the sender's id, so the server's
+            // sender is the one a visitor cannot choose.
+            if (speaksForAnotherVisitor(sender, command, route, bytes, length)) {
+                m_module->writeLog(-1, std::string(route.tag) + " of visitor " + std::to_string(sender.id) +
+                                           " naming another visitor dropped");
+                return;
+            }
             m_module->writeLog(0, route.logText);
             if (route.flaggedHandler) {
                 (this->*route.flaggedHandler)(bytes, length, flag);

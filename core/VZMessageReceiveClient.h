@@ -4,7 +4,10 @@
 // addressed to the signed-in clerk (its own key, receiver id -1 or receiver
 // kind 5), recognises it by its tag and turns it into changes of the work
 // state through the clerk module and its work managers. It keeps no data of
-// its own; malformed, foreign and unknown commands are dropped silently.
+// its own; malformed, foreign and unknown commands are dropped silently. A
+// visitor that the message server names as the sender speaks only for itself:
+// a command naming another visitor (header or body) is dropped with a log
+// line, and only a clerk hands a visitor over.
 //
 // Owned by the clerk module (a plain, not owned back-pointer); registered with
 // the dispatch client while the session is connected. GUI thread only.

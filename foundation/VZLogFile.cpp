@@ -1,5 +1,7 @@
 #include "VZLogFile.h"
 
+#include "VZLogText.h"
+
 #include <cstdarg>
 #include <utility>
 #include <vector>
@@ -83,7 +85,8 @@ int CVZLogFile::write(int code, const std::string& text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file == nullptr)
         return -1;
-    const std::string line = formatLine("%s  %d %s", timeTextLocked().c_str(), code, text.c_str());
+    const std::string line =
+        formatLine("%s  %d %s", timeTextLocked().c_str(), code, escapedForLog(text).c_str());
     std::fprintf(m_file, "%s\n", line.c_str());
     std::fflush(m_file);
     return 0;
@@ -96,7 +99,7 @@ int CVZLogFile::writef(const char* format, ...)
         return -1;
     va_list args;
     va_start(args, format);
-    const std::string line = formatText(format, args);
+    const std::string line = escapedForLog(formatText(format, args));
     va_end(args);
     std::fprintf(m_file, "%s %s\n", timeTextLocked().c_str(), line.c_str());
     return 0;

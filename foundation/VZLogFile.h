@@ -1,6 +1,8 @@
 #pragma once
 // The clerk log: one text file, each line stamped with the local time and
-// written whole under one mutex.
+// written whole under one mutex. Lines carry visitor texts, host texts,
+// replies and file names: every text is written through escapedForLog, so
+// that none can start or forge a line.
 
 #include <cstdio>
 #include <ctime>

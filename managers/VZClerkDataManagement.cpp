@@ -149,26 +149,45 @@ void CVZClerkDataManagement::onCheckoutNoGroupClerkList(vzrpc::CVZBaseWebSite& s
 
 void CVZClerkDataManagement::checkoutClerkState(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
+    if (m_module) {
+        startStateRead(key, nullptr);
     }
+}
+
+bool CVZClerkDataManagement::startStateRead(const SVZContactKey& key, const SVZContactKey* refresh)
+{
     m_module->writeLog(0, "call checkoutClerkState");
     auto it = m_clerks.find(key);
     if (it == m_clerks.end()) {
-        return;
+        return false;
     }
     auto* state = new vzrpc::CVZBaseClerkState;
     state->clerkid = it->second->clerkId();
     state->signal_checkout.connect(m_guard.to(&CVZClerkDataManagement::oncheckoutClerkState));
-    if (!state->checkout(m_module->tokenKey())) {
-        delete state;
+    // Tagged first: the reply may run before the start returns.
+    if (refresh) {
+        m_refreshes.tag(state, *refresh);
     }
+    if (!state->checkout(m_module->tokenKey())) {
+        m_refreshes.untag(state);
+        delete state;
+        return false;
+    }
+    return true;
 }
 
 void CVZClerkDataManagement::oncheckoutClerkState(vzrpc::CVZBaseClerkState& entity, int& err)
 {
-    if (!m_module || m_pendingStates.takeOrphan(&entity)) {
+    // The entity's last completion: it is freed, and a refresh it carried ends.
+    auto last = [this, &entity] {
+        const std::optional<SVZContactKey> refresh = m_refreshes.untag(&entity);
         delete &entity;
+        if (refresh && m_module) {
+            refreshEnded(*refresh);
+        }
+    };
+    if (!m_module || m_pendingStates.takeOrphan(&entity)) {
+        last();
         return;
     }
     m_pendingStates.report(&entity, err == 0);
@@ -178,7 +197,7 @@ void CVZClerkDataManagement::oncheckoutClerkState(vzrpc::CVZBaseClerkState& enti
             return; // the same completion runs again
         }
         m_pendingStates.remove(&entity);
-        delete &entity;
+        last();
         return;
     }
     for (const TVZClerkRefer& shown : m_shown) {
@@ -197,7 +216,7 @@ void CVZClerkDataManagement::oncheckoutClerkState(vzrpc::CVZBaseClerkState& enti
         }
     }
     m_pendingStates.remove(&entity);
-    delete &entity;
+    last();
 }
 
 void CVZClerkDataManagement::setClerkState(const SVZContactKey& key, int state)
@@ -240,44 +259,69 @@ void CVZClerkDataManagement::addOrUpdateClerk(TVZClerkRefer clerk)
 
 void CVZClerkDataManagement::checkoutClerkInfo(const SVZContactKey& key)
 {
-    if (!m_module) {
-        return;
+    if (m_module && m_refreshes.begin(key)) {
+        startInfoRead(key);
     }
+}
+
+void CVZClerkDataManagement::startInfoRead(const SVZContactKey& key)
+{
     m_module->writeLog(0, "call checkoutClerkInfo");
     auto* info = new vzrpc::CVZClerkInfo;
     info->userid = key.id;
     info->signal_checkoutInfoByUserId.connect(m_guard.to(&CVZClerkDataManagement::onCheckoutClerkInfo));
+    // The reply names the entity by its base.
+    const vzrpc::CVZBaseClerkInfo* request = info;
+    m_refreshes.tag(request, key);
     if (!info->checkoutInfoByUserId(m_module->tokenKey())) {
+        m_refreshes.untag(request);
         delete info;
+        refreshEnded(key);
+    }
+}
+
+void CVZClerkDataManagement::refreshEnded(const SVZContactKey& key)
+{
+    if (m_refreshes.end(key)) {
+        startInfoRead(key);
     }
 }
 
 void CVZClerkDataManagement::onCheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& entity, int& err, int&)
 {
     std::unique_ptr<vzrpc::CVZBaseClerkInfo> owned(&entity);
+    // The refresh goes on with the state read of the colleague it was asked
+    // for, whatever colleague the reply names.
+    const std::optional<SVZContactKey> refresh = m_refreshes.untag(&entity);
     if (!m_module) {
         return;
     }
     m_module->writeLog(err, "onCheckoutClerkInfo");
-    if (err != 0) {
-        return;
-    }
-    for (const TVZClerkRefer& shown : m_shown) {
-        if (shown->key().id == entity.userid) {
-            shown->setNickName(entity.nickname);
-            shown->setJobNumber(entity.jobnumber);
-            shown->setEmail(entity.email);
+    bool stateRead = false;
+    if (err == 0) {
+        for (const TVZClerkRefer& shown : m_shown) {
+            if (shown->key().id == entity.userid) {
+                shown->setNickName(entity.nickname);
+                shown->setJobNumber(entity.jobnumber);
+                shown->setEmail(entity.email);
+            }
+        }
+        for (const SVZContactKey& key : clerkKeys()) {
+            auto it = m_clerks.find(key);
+            if (it == m_clerks.end() || key.id != entity.userid) {
+                continue;
+            }
+            it->second->setNickName(entity.nickname);
+            it->second->setJobNumber(entity.jobnumber);
+            it->second->setEmail(entity.email);
+            const bool carries = refresh && *refresh == key;
+            if (startStateRead(key, carries ? &*refresh : nullptr) && carries) {
+                stateRead = true;
+            }
         }
     }
-    for (const SVZContactKey& key : clerkKeys()) {
-        auto it = m_clerks.find(key);
-        if (it == m_clerks.end() || key.id != entity.userid) {
-            continue;
-        }
-        it->second->setNickName(entity.nickname);
-        it->second->setJobNumber(entity.jobnumber);
-        it->second->setEmail(entity.email);
-        checkoutClerkState(key);
+    if (refresh && !stateRead) {
+        refreshEnded(*refresh);
     }
 }
 
@@ -305,6 +349,7 @@ void CVZClerkDataManagement::notifyVisitorChanged(const SVZContactKey& visitor)
 
 void CVZClerkDataManagement::clear()
 {
+    m_refreshes.clear();
     m_clerks.clear();
     m_shown.clear();
     m_pendingStates.forgetAll();

@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "VZClerkModuleContext.h"
+#include "VZContactReads.h"
 #include "VZRemoteCall.h"
 
 #include <map>
@@ -34,6 +35,8 @@ public:
     void checkoutClerkList(int groupId, int websiteId);
     void checkoutNoGroupClerkList(int websiteId);
     void checkoutClerkState(const SVZContactKey& key);
+    // A colleague's record and then its state read again (a status notice):
+    // one such read per colleague at a time, see CVZContactReads.
     void checkoutClerkInfo(const SVZContactKey& key);
     void setClerkState(const SVZContactKey& key, int state);
     void setAllClerksOffline();
@@ -53,12 +56,18 @@ private:
                                     std::vector<vzrpc::CVZBaseClerkInfo>& clerks);
     void oncheckoutClerkState(vzrpc::CVZBaseClerkState& entity, int& err);
     void onCheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& entity, int& err, int& state);
+    void startInfoRead(const SVZContactKey& key);
+    // False when no request started; `refresh` is the colleague whose
+    // refresh the read carries, if any.
+    bool startStateRead(const SVZContactKey& key, const SVZContactKey* refresh);
+    void refreshEnded(const SVZContactKey& key);
     void copyIntoMap(const CVZClerk& record);
     void showInGroup(const CVZClerk& record, int groupId);
 
     std::map<SVZContactKey, TVZClerkRefer> m_clerks;
     std::vector<TVZClerkRefer> m_shown;
     TVZPendingRequests<vzrpc::CVZBaseClerkState> m_pendingStates;
+    CVZContactReads m_refreshes;
     IVZClerkModuleContext* m_module = nullptr;  // not owned
     CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us
     TVZReplyGuard<CVZClerkDataManagement> m_guard;

@@ -153,6 +153,7 @@ void CVZVisitorDataManagement::clear()
     m_pendingState.forgetAll();
     m_pendingInfo.forgetAll();
     m_pendingCount.forgetAll();
+    m_infoReads.clear();
 }
 
 template <class Entity, class Base, class Signal, class Handler, class... Args>
@@ -668,13 +669,42 @@ void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
 
 void CVZVisitorDataManagement::checkoutVisitorInfo(const SVZContactKey& key)
 {
-    checkoutDetail<vzrpc::CVZBaseVisitorInfo>(key.id, "call checkoutVisitorInfo",
-                                              &CVZVisitorDataManagement::onCheckoutVisitorInfo);
+    if (m_module && m_infoReads.begin(key)) {
+        startInfoRead(key);
+    }
+}
+
+void CVZVisitorDataManagement::startInfoRead(const SVZContactKey& key)
+{
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitorInfo>();
+    entity->visitorid = key.id;
+    // Tagged first: the reply may run before the start returns.
+    const void* tagged = entity.get();
+    m_infoReads.tag(tagged, key);
+    if (!request("call checkoutVisitorInfo", std::move(entity), &vzrpc::CVZBaseVisitorInfo::signal_checkout,
+                 &CVZVisitorDataManagement::onCheckoutVisitorInfo, &vzrpc::CVZBaseVisitorInfo::checkout)) {
+        m_infoReads.untag(tagged);
+        infoReadEnded(key);
+    }
+}
+
+void CVZVisitorDataManagement::infoReadEnded(const SVZContactKey& key)
+{
+    if (m_module && m_infoReads.end(key)) {
+        startInfoRead(key);
+    }
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& entity, int& err)
 {
+    const void* tagged = &entity;
     if (!detailAccepted(m_pendingInfo, entity, err, "onCheckoutVisitorInfo")) {
+        // Unless a retry carries on with it, the entity is gone and so is its read.
+        if (!m_pendingInfo.contains(&entity)) {
+            if (const std::optional<SVZContactKey> read = m_infoReads.untag(tagged)) {
+                infoReadEnded(*read);
+            }
+        }
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
@@ -684,6 +714,9 @@ void CVZVisitorDataManagement::onCheckoutVisitorInfo(vzrpc::CVZBaseVisitorInfo& 
     checkoutVisitCount(key);
     m_managers->products().checkoutVisitorProduct(key);
     finish(m_pendingInfo, entity);
+    if (const std::optional<SVZContactKey> read = m_infoReads.untag(tagged)) {
+        infoReadEnded(*read);
+    }
 }
 
 void CVZVisitorDataManagement::checkoutVisitCount(const SVZContactKey& key)

@@ -18,6 +18,7 @@
 // reaches the main window through the UI bridge. GUI thread only.
 
 #include "VZClerkModuleContext.h"
+#include "VZContactReads.h"
 #include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
@@ -70,7 +71,8 @@ public:
                            std::string email, std::string address, std::string company, std::string remarks);
     bool checkoutVisitorList(int websiteId);
 
-    // The detail reads.
+    // The detail reads. The card is read once per visitor at a time (status
+    // notices come in bursts), see CVZContactReads.
     void checkoutVisitorInfo(const SVZContactKey& key);
     void checkoutVisitCount(const SVZContactKey& key);
     void checkoutVisitorState(const SVZContactKey& key);
@@ -105,6 +107,8 @@ private:
     void onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err);
     void onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err);
 
+    void startInfoRead(const SVZContactKey& key);
+    void infoReadEnded(const SVZContactKey& key);
     bool setStateLocally(const SVZContactKey& key, int state);
     void storeNew(TVZVisitorRefer visitor);
     void show(TVZVisitorRefer visitor, int visitorId);
@@ -165,6 +169,7 @@ private:
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;
     TVZPendingRequests<vzrpc::CVZBaseVisitCount> m_pendingCount;
+    CVZContactReads m_infoReads;
     IVZClerkModuleContext* m_module = nullptr;  // not owned
     CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us
     TVZReplyGuard<CVZVisitorDataManagement> m_guard;

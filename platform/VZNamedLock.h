@@ -2,8 +2,10 @@
 // Stand-in for a named mutex that a process holds for its lifetime: an
 // exclusive flock on "<name>.lock" in the user's private runtime folder
 // ($XDG_RUNTIME_DIR when it is a private folder of ours, else /tmp/kwzkf-<uid>,
-// mode 0700). The lock goes with the process, however it ends, and is not
-// inherited by programs it starts.
+// mode 0700, when that is ours and private, else kwzkf-runtime in the user's
+// cache folder, else a fresh folder of the process). The process binding's
+// socket lives in the same folder. The lock goes with the process, however it
+// ends, and is not inherited by programs it starts.
 //
 //     vzplat::CVZNamedLock guard;
 //     if (guard.acquire("KWZKFUpdater.exe") == vzplat::CVZNamedLock::AlreadyExists)
@@ -37,8 +39,8 @@ public:
     bool isHeld() const { return m_fd >= 0; }
 
     // The private folder of the lock files, created when missing; "" when no
-    // private folder can be had (a fallback folder owned by someone else, or
-    // one that is not a real directory, is never used).
+    // private folder can be had. A folder owned by someone else, one that is
+    // not a real directory, or one others could write into is never used.
     static std::string lockFolder();
     // Full path of the lock file of that name, or "" (see acquire, lockFolder).
     static std::string lockPath(const std::string& name);

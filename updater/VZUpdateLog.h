@@ -2,21 +2,14 @@
 // The updater's log: one text file beside the program, each line stamped with
 // the local time, written whole under one lock and flushed at once.
 
+#include "VZLogText.h"
+
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-// Length of the control character (C0, DEL, or C1 in UTF-8) at text[at], 0
-// when there is none there.
-size_t controlCharacterLength(std::string_view text, size_t at);
-bool hasControlCharacter(std::string_view text);
-// Text from outside (names, URLs, paths, the command line) as it may appear in
-// a log line: every control character written as an escape ("\n", "\x1b",
-// "\u0085"), a backslash doubled, so that no text can start or forge a line.
-std::string escapedForLog(std::string_view text);
 
 class CVZUpdateLog
 {

@@ -380,6 +380,24 @@ TEST_F(ClerkSession, SignedInElsewhereStopsTheSessionAndTellsTheMainWindow)
     EXPECT_EQ(signInsAt(0), 1u);
 }
 
+TEST_F(ClerkSession, HostTextOfTheSignedInElsewhereNoticeCannotForgeALogLine)
+{
+    signIn();
+    const std::string host = "10.9.8.7\n2026-12-15 04:00:00  0 OnlineClerkModule logout!\x1b[2J";
+    server(0).call("resign", {{"to", QJsonArray{0, kUserId}}, {"host", QString::fromStdString(host)}});
+    ASSERT_TRUE(waitFor([&] { return !dialog.elsewhere.empty(); }));
+    EXPECT_EQ(dialog.elsewhere, std::vector<std::string>{host}) << "the window gets the text as it came";
+    module.logout(0); // its line flushes the log
+    std::ifstream in(userFolder() + "ZJClerkLog.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        log.find("onReSign HostAddr=10.9.8.7\\n2026-12-15 04:00:00  0 OnlineClerkModule logout!\\x1b[2J\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n2026-12-15 04:00:00"), std::string::npos) << "a forged line";
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "an escape sequence reached the log";
+}
+
 TEST_F(ClerkSession, StateChangesAreToldToVisitorsAndColleagues)
 {
     signIn();

@@ -13,6 +13,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 #include <cstdarg>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -524,4 +529,178 @@ TEST_F(CommandReception, InvitationLimitIsShownOnlyInTheChatInFront)
         ASSERT_TRUE(waitFor([&] { return module.findVisitor(SVZContactKey(1, id))->state() == 3; }));
     }
     EXPECT_EQ(window.inviteReplies, std::vector<std::string>{CVZMessageReceiveClient::kInviteLimitText});
+}
+
+namespace {
+
+// The clerk log written since `from` (a byte offset), line by line, without the time stamps.
+std::vector<std::string> clerkLogSince(std::size_t from)
+{
+    std::ifstream in(userFolder() + "ZJClerkLog.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    std::istringstream rest(from < log.size() ? log.substr(from) : std::string());
+    for (std::string line; std::getline(rest, line);)
+        lines.push_back(line.size() > 20 ? line.substr(20) : line);
+    return lines;
+}
+
+std::size_t clerkLogSize()
+{
+    std::ifstream in(userFolder() + "ZJClerkLog.log", std::ios::binary | std::ios::ate);
+    return in ? static_cast<std::size_t>(in.tellg()) : 0;
+}
+
+} // namespace
+
+TEST_F(CommandReception, VisitorTheServerNamesCannotSpeakForAnotherVisitor)
+{
+    const std::size_t start = clerkLogSize();
+    const SVZContactKey a(1, 801);
+    const SVZContactKey b(1, 802);
+    push(signInNotice(801, 12), a);
+    reopen(802); // b talks with this clerk: a close in its name would end it
+    ASSERT_TRUE(waitFor([&] { return known(801) && module.findVisitor(b)->state() == 2; }));
+    addColleague();
+    const std::string bName = module.findVisitor(b)->name();
+    const int bSite = module.findVisitor(b)->websiteId();
+
+    auto line = [](const SVZContactKey& from) {
+        auto command = std::make_shared<CVZCMDSendTextMessage>("<m t=\"我是B\"/>");
+        command->setFrom(from);
+        return command;
+    };
+    auto typing = [](const SVZContactKey& from) {
+        auto command = std::make_shared<CVZInputContentNotifyCommand>();
+        command->setFrom(from);
+        command->setContent("我是B");
+        return command;
+    };
+    auto signIn = [](const SVZContactKey& from, int visitorId) {
+        auto command = std::make_shared<CVZVisitorSignInNotifyCommand>(signInNotice(visitorId, 99));
+        command->setFrom(from);
+        return command;
+    };
+    auto status = [](const SVZContactKey& from, const SVZContactKey& contact) {
+        auto command = std::make_shared<CVZStatusNotifyCommand>();
+        command->setFrom(from);
+        command->setContact(contact);
+        return command;
+    };
+    auto invitation = [](const SVZContactKey& from) {
+        auto command = std::make_shared<CVZInviteReplyNotifyCommand>();
+        command->setFrom(from);
+        command->setReply(2);
+        return command;
+    };
+    auto file = [](const SVZContactKey& from) {
+        auto command = std::make_shared<CVZClerkFileTransmitNotifyCommand>();
+        command->setFrom(from);
+        command->setFileUrl("http://127.0.0.1:9/a.exe");
+        command->setFileName("a.exe");
+        return command;
+    };
+    auto close = [](const SVZContactKey& from, int visitorId) {
+        auto command = std::make_shared<CVZVisitorSessionCloseNotifyCommand>();
+        command->setFrom(from);
+        command->setVisitorId(visitorId);
+        return command;
+    };
+    auto reopenCommand = [](const SVZContactKey& from, int visitorId) {
+        auto command = std::make_shared<CVZVisitorSessionReOpenNotifyCommand>();
+        command->setFrom(from);
+        command->setVisitorId(visitorId);
+        return command;
+    };
+    auto transfer = [](const SVZContactKey& from) {
+        auto command = std::make_shared<CVZTransferClerkNotifyCommand>(
+            transferCommand(802, SVZContactKey(0, 5002), kOwnKey));
+        command->setFrom(from);
+        return command;
+    };
+
+    const char* const kLine = ">>RecvTextMessage";
+    const char* const kTyping = ">>RecvInputContentNotifyCommand";
+    const char* const kSignIn = ">>RecvVisitorSignInNotifyCommand";
+    const char* const kStatus = ">>RecvStatusNotifyCommand";
+    struct Case
+    {
+        const char* what;
+        SVZContactKey sender; // the one the message server names
+        std::shared_ptr<CVZUserCommand> command;
+        const char* handled; // the log line of its handler
+        bool taken;
+    };
+    const SVZContactKey a6(6, 801);
+    const SVZContactKey b6(6, 802);
+    const SVZContactKey colleague(0, 5002);
+    // The service's notice of b keeps b talking, so that a forged close shows.
+    const std::shared_ptr<CVZVisitorSignInNotifyCommand> serviceSignIn = signIn(SVZContactKey(2, 0), 802);
+    serviceSignIn->setVisitorStateText(structText({{"visitorid", 802}, {"state", 2}}));
+    const Case cases[] = {
+        {"a chat line as b", a, line(b), kLine, false},
+        {"a chat line as b, both of the other visitor kind", a6, line(b6), kLine, false},
+        {"a typing preview as b", a, typing(b), kTyping, false},
+        {"b's sign-in", a, signIn(a, 802), kSignIn, false},
+        {"b's sign-in under b's header", a, signIn(b, 802), kSignIn, false},
+        {"a status notice of b", a, status(a, b), kStatus, false},
+        {"an invitation reply as b", a, invitation(b), ">>RecvInviteReplyNotifyCommand", false},
+        {"a file offer as b", a, file(b), ">>RecvFileTransmitNotifyCommand", false},
+        {"b's session closed", a, close(a, 802), ">>RecvVisitorSessionCloseNotifyCommand", false},
+        {"b's dialogue request", a, reopenCommand(a, 802), ">>RecvVisitorSessionReOpenCommand", false},
+        {"a transfer of b", a, transfer(colleague), ">>RecvTransferClerkNotifyCommand", false},
+        // What a visitor says of itself, and what others say, is taken.
+        {"a's own line under the other visitor kind", a6, line(a), kLine, true},
+        {"a's own typing", a, typing(a6), kTyping, true},
+        {"a's own sign-in", a, signIn(a, 801), kSignIn, true},
+        {"a's own status", a, status(a, a), kStatus, true},
+        {"a status notice of a colleague", a, status(a, colleague), kStatus, true},
+        {"a colleague's notice of b", colleague, status(colleague, b), kStatus, true},
+        {"b's sign-in from the service", SVZContactKey(2, 0), serviceSignIn, kSignIn, true},
+    };
+    // A status notice of a contact of no known kind changes nothing; sent
+    // after each case on the same session, it tells when the case is done.
+    const std::shared_ptr<CVZUserCommand> marker = status(colleague, SVZContactKey(3, 1));
+    marker->setTo(kOwnKey);
+    auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::count(lines.begin(), lines.end(), text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t from = clerkLogSize();
+        c.command->setTo(kOwnKey);
+        push(*c.command, c.sender);
+        push(*marker, colleague);
+        const std::string handled = std::string(" 0 ") + c.handled;
+        const std::string done = std::string(" 0 ") + kStatus;
+        const long markers = 1 + (c.taken && handled == done ? 1 : 0);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(waitFor([&] {
+            lines = clerkLogSince(from);
+            return count(lines, done) == markers;
+        }));
+        const long drops = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind(" -1 ", 0) == 0 && l.find("naming another visitor dropped") != std::string::npos;
+        });
+        const long transferDrops = count(lines, " -1 transfer not sent by the clerk it names dropped");
+        if (c.taken) {
+            EXPECT_EQ(count(lines, handled), handled == done ? 2 : 1);
+            EXPECT_EQ(drops, 0);
+        } else {
+            EXPECT_EQ(count(lines, handled), handled == done ? 1 : 0) << "handled";
+            EXPECT_EQ(drops + transferDrops, 1) << "one log line";
+        }
+    }
+    EXPECT_EQ(count(clerkLogSince(start), " -1 SDTXTMSG of visitor 801 naming another visitor dropped"), 2);
+
+    const TVZVisitorRefer visitorB = module.findVisitor(b);
+    EXPECT_EQ(visitorB->state(), 2) << "b's session was closed";
+    EXPECT_EQ(visitorB->name(), bName);
+    EXPECT_EQ(visitorB->websiteId(), 99) << "the service's own sign-in notice of b was taken";
+    EXPECT_NE(bSite, 99);
+    EXPECT_EQ(window.count("onVisitorSessionClosed"), 0);
+    EXPECT_EQ(window.count("onFileSendStart"), 0);
+    EXPECT_TRUE(window.inviteReplies.empty());
+    EXPECT_TRUE(window.tips.empty() && window.keptTips.empty()) << "a transfer was taken";
+    EXPECT_EQ(managers->chatRecords().hasPendingMessages(b), false) << "a line was kept as b's";
 }

@@ -1,5 +1,5 @@
-// The clerk log writer: line formats, the size rule at open, closed-state
-// writes and whole lines under concurrency.
+// The clerk log writer: line formats, outside text escaped, the size rule at
+// open, closed-state writes and whole lines under concurrency.
 #include "VZLogFile.h"
 
 #include <QFileInfo>
@@ -76,6 +76,23 @@ TEST_F(LogFile, LineFormats)
               "2014-03-05 09:12:44  5 x\n",
               readAll(path()));
     EXPECT_EQ("2014-03-05 09:12:44", log.timeText());
+}
+
+TEST_F(LogFile, OutsideTextCannotForgeALineOrReachTheTerminal)
+{
+    // A host text of the signed-in-elsewhere notice, as a hostile service sends it.
+    const std::string host = "10.9.8.7\n2014-03-05 09:12:45  0 OnlineClerkModule logout!\x1b[2J";
+    ASSERT_TRUE(log.open(path()));
+    log.write(0, "onReSign HostAddr=" + host);
+    log.writef("onReSign HostAddr=%s", host.c_str());
+    log.write(0, std::string("file a\0b\r.txt", 13));
+    log.close();
+    EXPECT_EQ("2014-03-05 09:12:44  0 onReSign HostAddr=10.9.8.7\\n2014-03-05 09:12:45  0 OnlineClerkModule "
+              "logout!\\x1b[2J\n"
+              "2014-03-05 09:12:44 onReSign HostAddr=10.9.8.7\\n2014-03-05 09:12:45  0 OnlineClerkModule "
+              "logout!\\x1b[2J\n"
+              "2014-03-05 09:12:44  0 file a\\x00b\\r.txt\n",
+              readAll(path()));
 }
 
 TEST_F(LogFile, TimeTextOfTheRealClock)

@@ -208,6 +208,65 @@ TEST_F(Colleagues, InformationReplyRenamesAndRereadsState)
     EXPECT_EQ(managers->findClerk(ann)->jobNumber(), "J7");
 }
 
+// A colleague's status notices come in bursts: its record and state are read
+// once at a time, and whatever asked meanwhile, however much, reads them once
+// more, even when the reply names some other clerk.
+TEST_F(Colleagues, BurstOfRefreshesReadsAColleagueAtMostTwiceAndALaterAskReadsAgain)
+{
+    scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    service().reset();
+    module.log.clear();
+    QJsonObject heldInfo =
+        reply({{"this", QJsonObject{{"userid", 1777}, {"nickname", "Mallory"}}}, {"err", 0}});
+    heldInfo["gate"] = true;
+    QJsonObject heldState = echo(0);
+    heldState["gate"] = true;
+    service().script("CVZBaseClerkInfo__checkoutInfoByUserId", {heldInfo});
+    auto infoCalls = [this] {
+        int n = 0;
+        for (const std::string& method : methods())
+            n += method == "CVZBaseClerkInfo__checkoutInfoByUserId" ? 1 : 0;
+        return n;
+    };
+    auto held = [this] {
+        return service()
+            .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+            .value("held")
+            .toArray()
+            .size();
+    };
+
+    managers->clerks().checkoutClerkInfo(ann);
+    ASSERT_EQ(held(), 1);
+    for (int i = 0; i < 100; ++i)
+        managers->clerks().checkoutClerkInfo(ann);
+    // The reply names another clerk: the read of Ann ends all the same, and
+    // runs once more for what came meanwhile.
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitForLog(module, "oncheckoutClerkState", 1));
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    EXPECT_EQ(infoCalls(), 2);
+    EXPECT_EQ(stateCalls(), 1) << "only the second reply named Ann";
+
+    // Once that has ended, a notice reads again; while its state read runs,
+    // the read is still one in flight.
+    service().script("CVZBaseClerkState__checkout", {heldState});
+    managers->clerks().checkoutClerkInfo(ann);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return stateCalls() == 2; }, managertest::kWaitMs));
+    ASSERT_EQ(held(), 1);
+    for (int i = 0; i < 100; ++i)
+        managers->clerks().checkoutClerkInfo(ann);
+    EXPECT_EQ(infoCalls(), 3);
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitForLog(module, "oncheckoutClerkState", 3));
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    EXPECT_EQ(infoCalls(), 4);
+    EXPECT_EQ(stateCalls(), 3);
+    EXPECT_EQ(managers->clerks().pendingStateReads(), 0u);
+}
+
 TEST_F(Colleagues, VisitorChangeIsToldToEveryColleague)
 {
     managers->clerks().notifyVisitorChanged(SVZContactKey(1, 44));

@@ -486,6 +486,41 @@ TEST_F(Visitors, DetailReadThatCannotBeRetriedOrIsCancelledOrClearedEndsOnce)
     }
 }
 
+// Status notices come in bursts: a visitor's card is read once at a time, and
+// whatever asked meanwhile reads it once more; other visitors are not held up.
+TEST_F(Visitors, BurstOfCardReadsReadsEachVisitorAtMostTwiceAndALaterAskReadsAgain)
+{
+    place({{101, 1, 0}, {102, 1, 0}});
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    service().reset();
+    module.log.clear();
+    QJsonObject held = echo(0);
+    held["gate"] = true;
+    service().script("CVZBaseVisitorInfo__checkout", {held});
+    auto cardReads = [this] { return callsOf("CVZBaseVisitorInfo__checkout"); };
+
+    const SVZContactKey ann(1, 101);
+    managers->visitors().checkoutVisitorInfo(ann);
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
+        1);
+    for (int i = 0; i < 200; ++i)
+        managers->visitors().checkoutVisitorInfo(ann);
+    managers->visitors().checkoutVisitorInfo(SVZContactKey(1, 102));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return cardReads() == 2; }, managertest::kWaitMs))
+        << "the other visitor is read at once";
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorInfo", 3));
+    ASSERT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                                  managertest::kWaitMs));
+    EXPECT_EQ(cardReads(), 3) << "two for the burst, one for the other visitor";
+
+    managers->visitors().checkoutVisitorInfo(ann);
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorInfo", 4)) << "a read after the last one ended";
+    EXPECT_EQ(cardReads(), 4);
+    EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+}
+
 TEST_F(Visitors, OfflineStateTakesTheVisitorOffTheWindowButKeepsTheRecord)
 {
     TVZVisitorRefer visitor = place(101, 2, module.own.clerkId());

@@ -1,11 +1,15 @@
 // The named-lock stand-in: one holder at a time across objects and processes,
 // the private folder it lives in, and names that are refused.
+#include "VZCopyData.h"
 #include "VZNamedLock.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +18,7 @@
 
 extern char** environ;
 
+using vzplat::CVZCopyDataWindow;
 using vzplat::CVZNamedLock;
 
 namespace {
@@ -135,6 +140,116 @@ TEST_F(NamedLock, RuntimeFolderMustBePrivate)
     EXPECT_EQ(CVZNamedLock::lockFolder(), fallback);
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(CVZNamedLock::lockFolder(), fallback);
+}
+
+// What a process of another user (tests run as root) finds with no runtime
+// folder set: "folder|lock path|binding socket path|lock result", from a child
+// that takes that uid. The uid is one no other test uses, so that its
+// /tmp/kwzkf-<uid> can be made hostile without disturbing anyone.
+constexpr uid_t kLoneUid = 65533;
+constexpr uid_t kNobody = 65534;
+
+std::string folderSeenAs(uid_t uid, const std::string& cache)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "no fork";
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        CVZNamedLock lock;
+        const CVZNamedLock::Result result = lock.acquire("KWZKF");
+        const std::string line = CVZNamedLock::lockFolder() + "|" + CVZNamedLock::lockPath("KWZKF") + "|" +
+                                 CVZCopyDataWindow::socketPath("KWZKF_ShareWnd") + "|" +
+                                 std::to_string(static_cast<int>(result));
+        const bool written = ::write(out[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(out[1]);
+    std::string line;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? line : "child failed";
+}
+
+TEST(NamedLockFolder, SharedFolderThatIsNotPrivatelyOursGivesWayToTheUsersCache)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::filesystem::path shared = "/tmp/kwzkf-" + std::to_string(kLoneUid);
+    QTemporaryDir elsewhere;
+    const std::filesystem::path own = elsewhere.path().toStdString();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare; // of the shared folder
+    };
+    const Case cases[] = {
+        {"owned by another user", [&] { ASSERT_EQ(::chown(shared.c_str(), kNobody, kNobody), 0); }},
+        {"ours, but anyone may write into it",
+         [&] {
+             ASSERT_EQ(::chown(shared.c_str(), kLoneUid, kLoneUid), 0);
+             ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+         }},
+        {"a link to a folder of ours",
+         [&] {
+             std::filesystem::remove(shared);
+             std::filesystem::create_directory(own / "target");
+             ASSERT_EQ(::chown((own / "target").c_str(), kLoneUid, kLoneUid), 0);
+             ASSERT_EQ(::chmod((own / "target").c_str(), 0700), 0);
+             std::filesystem::create_directory_symlink(own / "target", shared);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared);
+        ASSERT_TRUE(std::filesystem::create_directory(shared));
+        ASSERT_EQ(::chmod(shared.c_str(), 0700), 0);
+        c.prepare();
+        QTemporaryDir cacheHome;
+        const std::string cache = cacheHome.path().toStdString();
+        ASSERT_EQ(::chown(cache.c_str(), kLoneUid, kLoneUid), 0);
+
+        const std::string folder = cache + "/kwzkf-runtime";
+        EXPECT_EQ(folderSeenAs(kLoneUid, cache),
+                  folder + "|" + folder + "/KWZKF.lock|" + folder + "/KWZKF_ShareWnd.copydata|" +
+                      std::to_string(static_cast<int>(CVZNamedLock::Acquired)));
+        struct stat st;
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, kLoneUid);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        std::filesystem::remove_all(own / "target");
+    }
+
+    // No cache to be had either: a fresh folder of the process, which its
+    // locks and its socket share.
+    std::filesystem::remove_all(shared);
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    ASSERT_EQ(::chown(shared.c_str(), kNobody, kNobody), 0);
+    const std::string line = folderSeenAs(kLoneUid, "/proc/kwzkf-no-cache");
+    std::filesystem::remove_all(shared);
+    const std::string prefix = shared.string() + "-";
+    ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+    const std::string folder = line.substr(0, line.find('|'));
+    EXPECT_EQ(line, folder + "|" + folder + "/KWZKF.lock|" + folder + "/KWZKF_ShareWnd.copydata|" +
+                        std::to_string(static_cast<int>(CVZNamedLock::Acquired)));
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kLoneUid);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
