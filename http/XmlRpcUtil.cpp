@@ -1,5 +1,6 @@
 #include "XmlRpcUtil.h"
 
+#include "VZLogText.h"
 #include "XmlRpcScan.h"
 
 #include <climits>
@@ -12,20 +13,22 @@ namespace XmlRpc {
 
 namespace {
 
+// Messages carry the service's replies: written escaped, they cannot forge a
+// line of the client's log or reach a terminal as an escape sequence.
 class DefaultLogHandler : public XmlRpcLogHandler
 {
 public:
     void log(int level, const char* message) override
     {
         if (level <= getVerbosity())
-            std::cout << message << std::endl;
+            std::cout << escapedForLog(message) << std::endl;
     }
 };
 
 class DefaultErrorHandler : public XmlRpcErrorHandler
 {
 public:
-    void error(const char* message) override { std::cerr << message << std::endl; }
+    void error(const char* message) override { std::cerr << escapedForLog(message) << std::endl; }
 };
 
 DefaultLogHandler defaultLogHandler;

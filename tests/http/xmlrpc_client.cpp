@@ -380,3 +380,19 @@ with open(os.path.join(d, 'reply'), 'w', encoding='utf-8') as f:
     ASSERT_TRUE(parseReply(readFile(path + "/reply"), back));
     EXPECT_TRUE(back == params) << back;
 }
+
+// The default handlers write to the client's own log (its standard streams):
+// a reply quoted in an error cannot forge a line there or reach a terminal.
+TEST(XmlRpcResponse, ReplyQuotedInTheDefaultErrorCannotForgeALogLine)
+{
+    XmlRpcValue result;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(parseReply("<methodResponse><params><param>\x1b[2J\nforged line</param></params>"
+                            "</methodResponse>",
+                            result));
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+    EXPECT_NE(written.find("\\x1b[2J\\nforged line"), std::string::npos) << written;
+}
