@@ -12,6 +12,7 @@ namespace {
 
 std::mutex g_caMutex;
 std::string g_caFile;
+std::function<void(const std::string&)>* g_logSink = nullptr;
 
 void globalInit()
 {
@@ -66,6 +67,27 @@ std::string httpCaFile()
 {
     std::lock_guard<std::mutex> lock(g_caMutex);
     return g_caFile;
+}
+
+void setHttpLogSink(std::function<void(const std::string& line)> sink)
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    // Never freed: lines may still come from requests finishing during exit.
+    if (!g_logSink)
+        g_logSink = new std::function<void(const std::string&)>;
+    *g_logSink = std::move(sink);
+}
+
+void writeHttpLog(const std::string& line)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(g_caMutex);
+        if (g_logSink)
+            sink = *g_logSink;
+    }
+    if (sink)
+        sink(line);
 }
 
 std::string maskUrlSecrets(const std::string& url)
@@ -265,6 +287,13 @@ bool CVZHttpRequest::addFormBuffer(const std::string& name, const std::string& f
     return true;
 }
 
+void CVZHttpRequest::stopAtBound()
+{
+    m_stopped = true;
+    std::string().swap(m_body);
+    m_decoder.reset();
+}
+
 void CVZHttpRequest::enableProgressReports()
 {
     if (!m_easy)
@@ -295,10 +324,21 @@ int CVZHttpRequest::perform()
     // An extra CA file adds to the system's CA directory, which stays in use.
     if (!m_caFile.empty())
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.c_str());
-    if (!m_downloadFile)
+    const bool toFile = m_downloadFile != nullptr;
+    if (!toFile) {
         setBodyCallbacks();
+        // A reply that announces a larger body fails before any of it arrives.
+        curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE,
+                         curl_off_t(std::min<std::uint64_t>(m_bodyBound.bytes, INT64_MAX)));
+    }
     addHeader("Expect:");
     int code = curl_easy_perform(m_easy);
+    if (!toFile && (m_stopped || code == CURLE_FILESIZE_EXCEEDED)) {
+        stopAtBound();
+        code = CURLE_FILESIZE_EXCEEDED;
+        m_boundStop = "HTTP transfer stopped: the " + std::string(m_bodyBound.name) + " bound of " +
+                      std::to_string(m_bodyBound.bytes) + " bytes was passed";
+    }
     if (m_downloadFile) {
         // Buffered bytes that cannot be flushed make the download a failure.
         if (std::fclose(m_downloadFile) != 0 && code == CURLE_OK)
@@ -332,6 +372,12 @@ std::size_t CVZHttpRequestCallbacks::body(char* data, std::size_t size, std::siz
     if (!request)
         return 0;
     const std::size_t length = size * count;
+    // Raw bytes count: the chunk framing passes through the decoder too.
+    if (length > request->m_bodyBound.bytes - request->m_rawBodyBytes) {
+        request->stopAtBound();
+        return 0; // libcurl ends the transfer
+    }
+    request->m_rawBodyBytes += length;
     if (request->m_chunked)
         request->m_decoder.feed(data, length, request->m_body);
     else

@@ -10,13 +10,21 @@
 // Every transfer verifies TLS (peer and host name) against the system's CAs and
 // the CA file of setHttpCaFile, may use only http and https, and is limited to
 // HTTPREQ_TIME_LIMIT seconds whatever setTimeout asked for.
+//
+// A body kept in memory is bounded by the bound of its request's kind
+// (VZHttpBodyBounds.h). A transfer stopped at its bound ends with
+// CURLE_FILESIZE_EXCEEDED, the kept bytes are freed, and the HTTP log sink is
+// told which bound it was.
 
 #include "VZChunkDecoder.h"
+#include "VZHttpBodyBounds.h"
 #include "VZHttpResponse.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +38,11 @@ constexpr int HTTPREQ_TIME_LIMIT = 120; // seconds
 // system's CAs; "" for none. Any thread.
 void setHttpCaFile(const std::string& path);
 std::string httpCaFile();
+
+// Where the HTTP layer's log lines go (a transfer stopped at a bound); none by
+// default. Called on the GUI thread. An empty function removes the sink.
+void setHttpLogSink(std::function<void(const std::string& line)> sink);
+void writeHttpLog(const std::string& line);
 
 // The URL with the values of secret query parameters (tokenkey, token, key,
 // password, pwd, sign ...) replaced by "***": the only form of a URL to log.
@@ -76,6 +89,13 @@ public:
     bool addFormBuffer(const std::string& name, const std::string& fileName, const char* data,
                        std::size_t length, const std::string& contentType);
 
+    // The most body bytes kept in memory (chunk framing counted); set before
+    // the start. Every request has kAnyReplyBound until its kind names its own.
+    void setBodyBound(const SVZHttpBodyBound& bound) { m_bodyBound = bound; }
+    const SVZHttpBodyBound& bodyBound() const { return m_bodyBound; }
+    // After the transfer: the log line of the bound that stopped it, "" when none.
+    const std::string& boundStop() const { return m_boundStop; }
+
     // Asks libcurl for download progress, reported through onTransferProgress.
     void enableProgressReports();
 
@@ -98,6 +118,8 @@ protected:
 private:
     friend struct CVZHttpRequestCallbacks; // libcurl's callbacks, on the worker
     void setBodyCallbacks();
+    // On the worker: ends the transfer at its bound and frees what was kept.
+    void stopAtBound();
     // Frees the easy handle and what it used (form, header list, POST body).
     void releaseTransfer();
 
@@ -113,6 +135,12 @@ private:
     std::string m_url;
     bool m_chunked = false;
     CVZChunkDecoder m_decoder;
+
+    SVZHttpBodyBound m_bodyBound = vzhttp::kAnyReplyBound;
+    // Worker only until the transfer has ended.
+    std::uint64_t m_rawBodyBytes = 0;
+    bool m_stopped = false;
+    std::string m_boundStop;
 
     // Written by the worker, read on the GUI thread.
     std::atomic<int> m_bodyBytesReceived{0};
