@@ -6,6 +6,9 @@
 // names the bound. Each bound lies far above any real reply of its kind (the
 // list of 5,000 visitors on line is a few MB), so only a service that
 // streams without end reaches one.
+//
+// Downloads into a file are bounded by the received-file bound instead
+// (setHttpReceivedFileBound in VZHttpRequest.h), a setting of the client.
 
 #include <cstdint>
 
@@ -32,5 +35,11 @@ constexpr SVZHttpBodyBound kModuleReplyBound{"module reply", 16 * kMiB};
 constexpr SVZHttpBodyBound kWebApiReplyBound{"web-API reply", 16 * kMiB};
 // The check of a candidate server host, which reads only the status.
 constexpr SVZHttpBodyBound kServerCheckReplyBound{"server-check reply", 1 * kMiB};
+
+// Default of the received-file bound: a clerk's own upload refuses files of
+// 2 GiB and more, and transfer sizes travel as int, so no real offer reaches it.
+constexpr std::uint64_t kReceivedFileBoundDefault = 2048 * kMiB;
+// A download stops when the free space of its file system would fall below this.
+constexpr std::uint64_t kReceivedFileDiskReserve = 64 * kMiB;
 
 } // namespace vzhttp
