@@ -372,6 +372,35 @@ TEST_F(ConversationOperations, AnOfferThatNeverEndsStopsAtItsBoundLeavesNoFileAn
     EXPECT_NE(log[0].find("received-file bound of 1048576 bytes"), std::string::npos) << log[0];
 }
 
+// A download that cannot start must not be answered as started: without a
+// main window (no one to report to) or in a folder that takes no new file,
+// accepting answers -1, fetches nothing and creates nothing.
+TEST_F(ConversationOperations, AcceptingAFileThatCannotBeDownloadedAnswersMinusOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string target = folder.path().toStdString() + "/";
+    visitor(996, kStateTalking);
+    TVZFrequentFileRefer offer;
+    offer->setFileName("price.txt");
+    offer->setFileUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/files/price.txt");
+
+    // Nothing completes without the event loop: a started download would show in the pool.
+    const int freeSlots = CVZHttpRequestAsync::freeSlots();
+    const std::size_t waiting = CVZHttpRequestAsync::waitingCount();
+    EXPECT_EQ(client->acceptFile(SVZContactKey(1, 996), offer, target + "no/such/folder/price.txt"), -1);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), freeSlots);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), waiting);
+
+    managers->setMainDialog(nullptr);
+    module->setMainDialog(nullptr);
+    EXPECT_EQ(client->acceptFile(SVZContactKey(1, 996), offer, target + "price.txt"), -1);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), freeSlots);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), waiting);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(window->tips.empty());
+}
+
 TEST_F(ConversationOperations, TransfersStillRunningWhenTheMainWindowClosesEndWithoutIt)
 {
     // The window's handler goes with the window; an upload and a download it
