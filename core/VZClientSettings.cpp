@@ -8,6 +8,8 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
+
 namespace vzclient {
 
 namespace {
@@ -18,6 +20,18 @@ std::string elementText(const TiXmlElement* root, const char* name)
     if (element == nullptr || element->GetText() == nullptr)
         return std::string();
     return element->GetText();
+}
+
+// A positive decimal number, or 0 for anything else.
+std::uint64_t positiveNumber(const std::string& text)
+{
+    std::uint64_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || number > (UINT64_MAX - 9) / 10)
+            return 0;
+        number = number * 10 + std::uint64_t(c - '0');
+    }
+    return number;
 }
 
 std::string folderOf(const std::string& path)
@@ -47,6 +61,8 @@ bool loadClientSettings(const std::string& configPath)
             value = folderOf(configPath) + value;
         setHttpCaFile(value);
     }
+    // 0 (missing or not a number) restores the default.
+    setHttpReceivedFileBound(positiveNumber(elementText(root, "ReceivedFileMaxBytes")));
     return true;
 }
 

@@ -8,8 +8,11 @@
 //   <ApiSigningKey>      key of the signed web-API addresses
 //   <HttpCAFile>         PEM file of CA certificates trusted besides the
 //                        system's (relative: from the program folder)
+//   <ReceivedFileMaxBytes> the largest file a download may write (a
+//                        positive decimal number; default 2 GiB)
 //
-// An element that is missing or empty keeps the default. None of the values
+// An element that is missing or empty, or a bound that is not a positive
+// decimal number, keeps the default. None of the values
 // is ever logged. GUI thread, before the first request.
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "VZClientSettings.h"
 #include "VZCrashReporter.h"
 #include "VZGlobalConfig.h"
+#include "VZHttpRequest.h"
 #include "VZKFAsyncSocket.h"
 #include "VZMD5.h"
 #include "VZMessageRemindBoxHandler.h"
@@ -88,6 +89,12 @@ CVZOnlineClerkClient::CVZOnlineClerkClient() : m_clerkModule(std::make_unique<CV
     // the start, so that a bound process finds the main window's
     // data-receiving window by the title "<pid>_ShareWnd".
     m_processBind.init(false);
+    // Lines of the HTTP layer (a reply stopped at its bound) go to the clerk
+    // log, or to the standard error before the log is open.
+    setHttpLogSink([this](const std::string& line) {
+        if (log(line.c_str()) != 0)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
 }
 
 CVZOnlineClerkClient::~CVZOnlineClerkClient()
@@ -105,6 +112,7 @@ CVZOnlineClerkClient::~CVZOnlineClerkClient()
     m_clerkModule->setMainDialog(nullptr);
     m_clerkModule->setTrayIcon(nullptr);
     releaseLoginMutex();
+    setHttpLogSink(nullptr);
     g_instance = nullptr;
 }
 

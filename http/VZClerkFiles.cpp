@@ -52,7 +52,7 @@ bool CVZClerkFileReceiver::start(const std::string& path)
     // libcurl fetches nothing but http and https; anything else fails as 5.
     request->setUrl(m_downloadAddress);
     if (target.file)
-        request->adoptDownloadFile(target.file.release());
+        request->adoptDownloadFile(target.file.release(), target.path);
     request->setProgressData(&m_progressRecord);
     request->setTransferId(id());
     request->setHandler(m_fileHandler);

@@ -56,6 +56,7 @@ private:
 class CVZClerkUploadFileRequest : public CVZHttpAPIRequest
 {
 public:
+    CVZClerkUploadFileRequest() { setBodyBound(vzhttp::kUserCentreReplyBound); }
     // Source of the key that deciphers the reply.
     void setUserCentreClient(CVZUserManagementClient* client) { m_userCentreClient = client; }
     // The party the file goes to; a copy is kept for the report.

@@ -1,5 +1,7 @@
 #include "VZHttpRequest.h"
 
+#include "VZFreeFile.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -8,10 +10,17 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 std::mutex g_caMutex;
 std::string g_caFile;
+std::uint64_t g_receivedFileBound = vzhttp::kReceivedFileBoundDefault;
+std::function<void(const std::string&)>* g_logSink = nullptr;
+
+// The free space is read again after this many bytes written to a download.
+constexpr std::uint64_t kDiskCheckStep = 1024 * 1024;
 
 void globalInit()
 {
@@ -66,6 +75,39 @@ std::string httpCaFile()
 {
     std::lock_guard<std::mutex> lock(g_caMutex);
     return g_caFile;
+}
+
+void setHttpReceivedFileBound(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    g_receivedFileBound = bytes > 0 ? bytes : vzhttp::kReceivedFileBoundDefault;
+}
+
+std::uint64_t httpReceivedFileBound()
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    return g_receivedFileBound;
+}
+
+void setHttpLogSink(std::function<void(const std::string& line)> sink)
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    // Never freed: lines may still come from requests finishing during exit.
+    if (!g_logSink)
+        g_logSink = new std::function<void(const std::string&)>;
+    *g_logSink = std::move(sink);
+}
+
+void writeHttpLog(const std::string& line)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(g_caMutex);
+        if (g_logSink)
+            sink = *g_logSink;
+    }
+    if (sink)
+        sink(line);
 }
 
 std::string maskUrlSecrets(const std::string& url)
@@ -124,6 +166,7 @@ CVZHttpRequest::CVZHttpRequest()
     // Taken now, on the caller's thread: the transfer's worker must not read
     // process-wide settings, which may be gone when it runs during exit.
     m_caFile = httpCaFile();
+    m_fileBound = httpReceivedFileBound();
     m_easy = curl_easy_init();
     if (!m_easy)
         return;
@@ -214,15 +257,17 @@ bool CVZHttpRequest::setDownloadFile(const std::string& path)
         std::fclose(m_downloadFile);
         m_downloadFile = nullptr;
     }
-    adoptDownloadFile(std::fopen(path.c_str(), "wb"));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    adoptDownloadFile(file, file ? path : std::string());
     return m_downloadFile != nullptr;
 }
 
-void CVZHttpRequest::adoptDownloadFile(FILE* file)
+void CVZHttpRequest::adoptDownloadFile(FILE* file, const std::string& path)
 {
     if (m_downloadFile)
         std::fclose(m_downloadFile);
     m_downloadFile = file;
+    m_downloadPath = file ? path : std::string();
     m_downloadFailed = m_downloadFile == nullptr;
     if (!m_downloadFile || !m_easy)
         return;
@@ -265,6 +310,20 @@ bool CVZHttpRequest::addFormBuffer(const std::string& name, const std::string& f
     return true;
 }
 
+void CVZHttpRequest::setFileBounds(std::uint64_t maxBytes, std::uint64_t reserveBytes)
+{
+    m_fileBound = maxBytes;
+    m_diskReserve = reserveBytes;
+}
+
+void CVZHttpRequest::stopAt(EVZStop stop, std::string line)
+{
+    m_stop = stop;
+    m_boundStop = std::move(line);
+    std::string().swap(m_body);
+    m_decoder.reset();
+}
+
 void CVZHttpRequest::enableProgressReports()
 {
     if (!m_easy)
@@ -295,11 +354,31 @@ int CVZHttpRequest::perform()
     // An extra CA file adds to the system's CA directory, which stays in use.
     if (!m_caFile.empty())
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.c_str());
-    if (!m_downloadFile)
+    const bool toFile = m_downloadFile != nullptr;
+    const std::uint64_t bound = toFile ? m_fileBound : m_bodyBound.bytes;
+    if (!toFile)
         setBodyCallbacks();
+    // A reply that announces a larger body fails before any of it arrives.
+    curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE,
+                     curl_off_t(std::min<std::uint64_t>(bound, INT64_MAX)));
     addHeader("Expect:");
     int code = curl_easy_perform(m_easy);
+    if (code == CURLE_FILESIZE_EXCEEDED && m_stop == EVZStop::None)
+        stopAt(EVZStop::Bound, std::string());
+    if (m_stop == EVZStop::Bound) {
+        code = CURLE_FILESIZE_EXCEEDED;
+        if (m_boundStop.empty())
+            m_boundStop = toFile ? "HTTP download stopped: the received-file bound of " +
+                                       std::to_string(bound) + " bytes was passed"
+                                 : "HTTP transfer stopped: the " + std::string(m_bodyBound.name) +
+                                       " bound of " + std::to_string(bound) + " bytes was passed";
+    } else if (m_stop == EVZStop::DiskLow) {
+        code = CURLE_WRITE_ERROR;
+    }
     if (m_downloadFile) {
+        // Nothing of a download cut at a bound is worth keeping.
+        if (m_stop != EVZStop::None && removeCreatedFile(m_downloadFile, m_downloadPath))
+            m_boundStop += "; the partial file was removed";
         // Buffered bytes that cannot be flushed make the download a failure.
         if (std::fclose(m_downloadFile) != 0 && code == CURLE_OK)
             code = CURLE_WRITE_ERROR;
@@ -332,6 +411,12 @@ std::size_t CVZHttpRequestCallbacks::body(char* data, std::size_t size, std::siz
     if (!request)
         return 0;
     const std::size_t length = size * count;
+    // Raw bytes count: the chunk framing passes through the decoder too.
+    if (length > request->m_bodyBound.bytes - request->m_rawBodyBytes) {
+        request->stopAt(CVZHttpRequest::EVZStop::Bound, std::string());
+        return 0; // libcurl ends the transfer
+    }
+    request->m_rawBodyBytes += length;
     if (request->m_chunked)
         request->m_decoder.feed(data, length, request->m_body);
     else
@@ -352,6 +437,25 @@ std::size_t CVZHttpRequestCallbacks::file(char* data, std::size_t size, std::siz
     curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (status <= 0 || status > 200)
         return 0;
+    const std::size_t length = size * count;
+    if (length > request->m_fileBound - std::min(request->m_fileBound, request->m_fileBytes)) {
+        request->stopAt(CVZHttpRequest::EVZStop::Bound, std::string());
+        return 0;
+    }
+    if (request->m_diskReserve > 0 && request->m_fileBytes + length >= request->m_nextDiskCheck) {
+        struct statvfs disk = {};
+        if (::fstatvfs(::fileno(request->m_downloadFile), &disk) == 0) {
+            const std::uint64_t available = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+            if (available < request->m_diskReserve || available - request->m_diskReserve < length) {
+                request->stopAt(CVZHttpRequest::EVZStop::DiskLow, "HTTP download stopped: fewer than " +
+                                                                      std::to_string(request->m_diskReserve) +
+                                                                      " bytes would stay free on the disk");
+                return 0;
+            }
+        }
+        request->m_nextDiskCheck = request->m_fileBytes + length + kDiskCheckStep;
+    }
+    request->m_fileBytes += length;
     const std::size_t written = std::fwrite(data, size, count, request->m_downloadFile);
     request->m_fileBytesWritten.store(
         clampToInt(request->m_fileBytesWritten.load() + (long long)(written * size)));

@@ -10,13 +10,23 @@
 // Every transfer verifies TLS (peer and host name) against the system's CAs and
 // the CA file of setHttpCaFile, may use only http and https, and is limited to
 // HTTPREQ_TIME_LIMIT seconds whatever setTimeout asked for.
+//
+// Every reply is bounded (VZHttpBodyBounds.h): a body kept in memory by the
+// bound of its request's kind, a download by the received-file bound and by
+// the free space left on its disk. A transfer stopped at a bound ends with
+// CURLE_FILESIZE_EXCEEDED (the disk: CURLE_WRITE_ERROR), the kept bytes are
+// freed, a partial file this request created from a path is removed, and the
+// HTTP log sink is told which bound it was.
 
 #include "VZChunkDecoder.h"
+#include "VZHttpBodyBounds.h"
 #include "VZHttpResponse.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +40,16 @@ constexpr int HTTPREQ_TIME_LIMIT = 120; // seconds
 // system's CAs; "" for none. Any thread.
 void setHttpCaFile(const std::string& path);
 std::string httpCaFile();
+
+// Process-wide bound of a download into a file, taken by every later request;
+// 0 restores the default. Any thread.
+void setHttpReceivedFileBound(std::uint64_t bytes);
+std::uint64_t httpReceivedFileBound();
+
+// Where the HTTP layer's log lines go (a transfer stopped at a bound); none by
+// default. Called on the GUI thread. An empty function removes the sink.
+void setHttpLogSink(std::function<void(const std::string& line)> sink);
+void writeHttpLog(const std::string& line);
 
 // The URL with the values of secret query parameters (tokenkey, token, key,
 // password, pwd, sign ...) replaced by "***": the only form of a URL to log.
@@ -66,8 +86,9 @@ public:
     // pretending success.
     bool setDownloadFile(const std::string& path);
     // The body goes to this stream, which the request now owns (a file the
-    // caller created, written through the descriptor that created it).
-    void adoptDownloadFile(FILE* file);
+    // caller created, written through the descriptor that created it). path,
+    // when given, is that file's: a download stopped at a bound removes it.
+    void adoptDownloadFile(FILE* file, const std::string& path = std::string());
     bool hasDownloadFile() const { return m_downloadFile != nullptr; }
 
     // Multipart form post (RFC 2388 form data); the parts go in call order.
@@ -75,6 +96,17 @@ public:
     // A file part from memory; the bytes are copied.
     bool addFormBuffer(const std::string& name, const std::string& fileName, const char* data,
                        std::size_t length, const std::string& contentType);
+
+    // The most body bytes kept in memory (chunk framing counted); set before
+    // the start. Every request has kAnyReplyBound until its kind names its own.
+    void setBodyBound(const SVZHttpBodyBound& bound) { m_bodyBound = bound; }
+    const SVZHttpBodyBound& bodyBound() const { return m_bodyBound; }
+    // A download stops when its file would pass maxBytes, or when fewer than
+    // reserveBytes would stay free on its disk (0: not watched). The defaults
+    // are httpReceivedFileBound() and vzhttp::kReceivedFileDiskReserve.
+    void setFileBounds(std::uint64_t maxBytes, std::uint64_t reserveBytes);
+    // After the transfer: the log line of the bound that stopped it, "" when none.
+    const std::string& boundStop() const { return m_boundStop; }
 
     // Asks libcurl for download progress, reported through onTransferProgress.
     void enableProgressReports();
@@ -98,6 +130,14 @@ protected:
 private:
     friend struct CVZHttpRequestCallbacks; // libcurl's callbacks, on the worker
     void setBodyCallbacks();
+    enum class EVZStop
+    {
+        None,
+        Bound,   // the body or file bound
+        DiskLow, // the disk's reserve
+    };
+    // On the worker: ends the transfer at a bound and frees what was kept.
+    void stopAt(EVZStop stop, std::string line);
     // Frees the easy handle and what it used (form, header list, POST body).
     void releaseTransfer();
 
@@ -113,6 +153,17 @@ private:
     std::string m_url;
     bool m_chunked = false;
     CVZChunkDecoder m_decoder;
+
+    SVZHttpBodyBound m_bodyBound = vzhttp::kAnyReplyBound;
+    std::uint64_t m_fileBound = 0; // from httpReceivedFileBound() at construction
+    std::uint64_t m_diskReserve = vzhttp::kReceivedFileDiskReserve;
+    std::string m_downloadPath; // removed when a bound stops the download
+    // Worker only until the transfer has ended.
+    std::uint64_t m_rawBodyBytes = 0;
+    std::uint64_t m_fileBytes = 0;
+    std::uint64_t m_nextDiskCheck = 0; // file size at which the free space is read again
+    EVZStop m_stop = EVZStop::None;
+    std::string m_boundStop;
 
     // Written by the worker, read on the GUI thread.
     std::atomic<int> m_bodyBytesReceived{0};

@@ -193,6 +193,8 @@ void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
     if (!m_worker.joinable())
         return;
     m_worker.join(); // the worker posted just before ending
+    if (!boundStop().empty())
+        writeHttpLog(boundStop());
     // Progress that arrived after the last progress message was handled.
     deliverProgress();
     onFinished();

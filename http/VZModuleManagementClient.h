@@ -112,6 +112,7 @@ public:
     CVZCheckOutUseableModuleInfoRequest(CVZModuleManagementClient* owner, int userId)
         : m_owner(owner), m_userId(userId)
     {
+        setBodyBound(vzhttp::kModuleReplyBound);
     }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
@@ -125,7 +126,10 @@ private:
 class CVZOpenClerkModuleRequest : public CVZHttpAPIRequest
 {
 public:
-    explicit CVZOpenClerkModuleRequest(CVZModuleManagementClient* owner) : m_owner(owner) {}
+    explicit CVZOpenClerkModuleRequest(CVZModuleManagementClient* owner) : m_owner(owner)
+    {
+        setBodyBound(vzhttp::kModuleReplyBound);
+    }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
     void reportResult(int code, std::string message);

@@ -7,6 +7,7 @@
 void CVZCheckServerRequest::check(std::string host)
 {
     m_host = std::move(host);
+    setBodyBound(vzhttp::kServerCheckReplyBound);
     setUrl("http://" + m_host + "/api/api.action.php");
     start();
 }

@@ -99,6 +99,7 @@ int readServiceReply(int transferCode, const CVZHttpResponse& response, TiXmlDoc
 class CVZWechatMessageRequest : public CVZHttpAPIRequest
 {
 public:
+    CVZWechatMessageRequest() { setBodyBound(vzhttp::kWebApiReplyBound); }
     void setOwner(IVZServiceRequestOwner* owner) { m_owner = owner; }
     // 1: never show a tip (ending a dialogue).
     void setQuiet(int quiet) { m_quiet = quiet; }
@@ -151,6 +152,7 @@ private:
 class CVZInitativeConfigRequest : public CVZHttpAPIRequest
 {
 public:
+    CVZInitativeConfigRequest() { setBodyBound(vzhttp::kWebApiReplyBound); }
     void setOwner(IVZServiceRequestOwner* owner) { m_owner = owner; }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
@@ -165,6 +167,7 @@ class CVZClerkConsultHolder;
 class CVZAdvertisementRequest : public CVZHttpAPIRequest
 {
 public:
+    CVZAdvertisementRequest() { setBodyBound(vzhttp::kWebApiReplyBound); }
     void setOwner(CVZClerkAdvertHolder* owner) { m_owner = owner; }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
@@ -176,6 +179,7 @@ private:
 class CVZClerkConsultRequest : public CVZHttpAPIRequest
 {
 public:
+    CVZClerkConsultRequest() { setBodyBound(vzhttp::kWebApiReplyBound); }
     void setOwner(CVZClerkConsultHolder* owner) { m_owner = owner; }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;

@@ -12,7 +12,10 @@ class CVZUserManagementClient;
 class CVZUserManagementRequest : public CVZHttpAPIRequest
 {
 public:
-    explicit CVZUserManagementRequest(CVZUserManagementClient* owner) : m_owner(owner) {}
+    explicit CVZUserManagementRequest(CVZUserManagementClient* owner) : m_owner(owner)
+    {
+        setBodyBound(vzhttp::kUserCentreReplyBound);
+    }
     void onCancel(int reason) override;
     void onResponse(int code, CVZHttpResponse response) final;
 

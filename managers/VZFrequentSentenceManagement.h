@@ -57,6 +57,7 @@ public:
 
     CVZMyFrequentSentenceRequest(TVZSentenceOwner owner, int kind) : m_owner(std::move(owner)), m_kind(kind)
     {
+        setBodyBound(vzhttp::kWebApiReplyBound);
     }
     int kind() const { return m_kind; }
     void setGroupArgs(int groupId, std::string name);
@@ -87,6 +88,7 @@ public:
     CVZFrequentSentenceRequest(TVZSentenceOwner owner, int websiteId)
         : m_owner(std::move(owner)), m_websiteId(websiteId)
     {
+        setBodyBound(vzhttp::kWebApiReplyBound);
     }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
@@ -108,6 +110,7 @@ public:
     CVZFrequentSentenceUploadRequest(int kind, TVZSentenceOwner owner, int upload)
         : m_kind(kind), m_owner(std::move(owner)), m_upload(upload)
     {
+        setBodyBound(vzhttp::kWebApiReplyBound);
     }
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;

@@ -97,6 +97,7 @@ public:
     TVZRpcRequest(const char* method, Signal Owner::*signal, Keys keys)
         : XmlRpc::XmlRpcClient("", 0, nullptr), m_method(method), m_signal(signal), m_keys(keys)
     {
+        setBodyBound(vzhttp::kRemoteApiReplyBound);
     }
 
     ~TVZRpcRequest() override { setOwner(nullptr); }

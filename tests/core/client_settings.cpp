@@ -21,6 +21,7 @@ protected:
         vzcodec::setLocalDatabaseKey("7h5k9m2p");
         vzcore::setApiSigningKey("");
         setHttpCaFile("");
+        setHttpReceivedFileBound(0);
         vztest::ConfigTestEnv::TearDown();
     }
 };
@@ -67,6 +68,37 @@ TEST_F(ClientSettings, MissingOrEmptyElementsKeepTheDefaults)
         EXPECT_EQ(vzcodec::localDatabaseKey(), "7h5k9m2p");
         EXPECT_EQ(vzcore::apiSigningKey(), vzcore::kDefaultApiSigningKey);
         EXPECT_EQ(httpCaFile(), "");
+    }
+}
+
+TEST_F(ClientSettings, TheReceivedFileBoundIsAPositiveNumberOrTheDefault)
+{
+    struct Case
+    {
+        const char* what;
+        const char* element; // nullptr: none
+        std::uint64_t bound;
+    };
+    const std::uint64_t standard = vzhttp::kReceivedFileBoundDefault;
+    const Case cases[] = {
+        {"a number", "1048576", 1048576},
+        {"above 4 GiB", "10737418240", 10737418240ULL},
+        {"missing", nullptr, standard},
+        {"empty", "", standard},
+        {"zero", "0", standard},
+        {"negative", "-5", standard},
+        {"not a number", "12MB", standard},
+        {"too large", "99999999999999999999999", standard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setHttpReceivedFileBound(12345); // whatever was there before
+        std::string config = "<vzkt>";
+        if (c.element != nullptr)
+            config += std::string("<ReceivedFileMaxBytes>") + c.element + "</ReceivedFileMaxBytes>";
+        writeFile(program + "config.xml", config + "</vzkt>");
+        ASSERT_TRUE(vzclient::loadClientSettings(program + "config.xml"));
+        EXPECT_EQ(httpReceivedFileBound(), c.bound);
     }
 }
 

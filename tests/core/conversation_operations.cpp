@@ -11,6 +11,7 @@
 #include "../managers/recording_main_dialog.h"
 #include "vztest_http.h"
 #include "vztest_pump.h"
+#include "vztest_web_services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -338,6 +339,66 @@ TEST_F(ConversationOperations, AnOfferedFileWithAForeignAddressOrAPathInItsNameF
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty())
         << "nothing written for a refused address";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(target + "../../etc/evil.txt")));
+}
+
+// An offered address that streams without end: the download stops at the
+// received-file bound, its partial file goes, and the chat says the file was
+// not received.
+TEST_F(ConversationOperations, AnOfferThatNeverEndsStopsAtItsBoundLeavesNoFileAndIsToldInTheChat)
+{
+    vztest::WebServices services;
+    ASSERT_TRUE(services.start());
+    ASSERT_EQ(services.control("fault?mode=endless"), "ok");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<std::string> log;
+    setHttpLogSink([&](const std::string& line) { log.push_back(line); });
+    setHttpReceivedFileBound(1024 * 1024);
+    visitor(997, kStateTalking);
+    TVZFrequentFileRefer offer;
+    offer->setFileName("endless.bin");
+    offer->setFileUrl(services.url("/files/endless.bin"));
+    const int accepted =
+        client->acceptFile(SVZContactKey(1, 997), offer, folder.path().toStdString() + "/endless.bin");
+    setHttpReceivedFileBound(0);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(vztest::httpPoolSettled());
+    setHttpLogSink(nullptr);
+    EXPECT_EQ(window->tips,
+              std::vector<std::string>{std::string("2 ") +
+                                       CVZOnlineClerkMainDialogHandler::kFileReceiveFailed + "(5)。"});
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << "the partial file is removed";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("received-file bound of 1048576 bytes"), std::string::npos) << log[0];
+}
+
+// A download that cannot start must not be answered as started: without a
+// main window (no one to report to) or in a folder that takes no new file,
+// accepting answers -1, fetches nothing and creates nothing.
+TEST_F(ConversationOperations, AcceptingAFileThatCannotBeDownloadedAnswersMinusOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string target = folder.path().toStdString() + "/";
+    visitor(996, kStateTalking);
+    TVZFrequentFileRefer offer;
+    offer->setFileName("price.txt");
+    offer->setFileUrl("http://127.0.0.1:" + std::to_string(vztest::unusedPort()) + "/files/price.txt");
+
+    // Nothing completes without the event loop: a started download would show in the pool.
+    const int freeSlots = CVZHttpRequestAsync::freeSlots();
+    const std::size_t waiting = CVZHttpRequestAsync::waitingCount();
+    EXPECT_EQ(client->acceptFile(SVZContactKey(1, 996), offer, target + "no/such/folder/price.txt"), -1);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), freeSlots);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), waiting);
+
+    managers->setMainDialog(nullptr);
+    module->setMainDialog(nullptr);
+    EXPECT_EQ(client->acceptFile(SVZContactKey(1, 996), offer, target + "price.txt"), -1);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), freeSlots);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), waiting);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(window->tips.empty());
 }
 
 TEST_F(ConversationOperations, TransfersStillRunningWhenTheMainWindowClosesEndWithoutIt)

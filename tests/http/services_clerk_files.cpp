@@ -193,6 +193,30 @@ TEST_F(ClerkDownload, FailuresReportFiveWithTheVisitor)
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"x (1).bin", "x.bin"}));
 }
 
+// An address that streams without end: the download stops at the
+// received-file bound, the partial file goes, and the handler hears 5 (which
+// the chat shows as a failed receipt).
+TEST_F(ClerkDownload, AnOfferThatNeverEndsStopsAtTheReceivedFileBoundAndLeavesNoFile)
+{
+    std::vector<std::string> log;
+    setHttpLogSink([&](const std::string& line) { log.push_back(line); });
+    setHttpReceivedFileBound(2 * 1024 * 1024);
+    ASSERT_EQ(s_server->control("fault?mode=endless"), "ok");
+    auto receiver = offer("endless.bin", s_server->url("/files/hello.txt"));
+    ASSERT_TRUE(receiver->start(folder() + "endless.bin"));
+    receiver.reset();
+    const bool settled = waitForPool(60000);
+    setHttpReceivedFileBound(0);
+    setHttpLogSink(nullptr);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].code, 5);
+    EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
+    EXPECT_TRUE(folderEntries().empty());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("received-file bound of 2097152 bytes"), std::string::npos) << log[0];
+}
+
 TEST_F(ClerkDownload, RefusingAfterStartLeavesTheDownloadRunning)
 {
     s_server->control("file?name=slow.bin&size=50000&pause=20");

@@ -145,6 +145,7 @@ TEST_F(ServiceRequests, MiniWindowFailures)
         {"500", "3", 2, ""},
         {"empty", "3", 2, ""},
         {"close", "3", 2, ""},
+        {"endless", "3", 2, ""}, // stopped at the web-API bound
         {"garbage", "3", 1, ""},
         {"wrongroot", "3", 1, ""},
         {"none", "", 1, ""}, // "data" without any setting element

@@ -571,6 +571,31 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
     }
 }
 
+// A service whose reply never ends: the call fails as a failed transfer once
+// the reply passes the remote API's bound, and the log names that bound.
+TEST_F(RemoteOps, AReplyThatNeverEndsFailsWith5001AtTheRemoteApiBound)
+{
+    std::vector<std::string> lines;
+    setHttpLogSink([&](const std::string& line) { lines.push_back(line); });
+    service().script("CVZBaseWebSite__checkpageClerkList", {action("endless")});
+    vzrpc::CVZWebSite site;
+    std::vector<int> codes;
+    site.signal_checkpageClerkList.connect(
+        [&](CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseClerkInfo>& clerks, int&) {
+            codes.push_back(err);
+            EXPECT_TRUE(clerks.empty());
+        });
+    ASSERT_TRUE(site.checkpageClerkList(kToken, 1, 10));
+    EXPECT_TRUE(vztest::pumpUntil([&] { return !codes.empty(); }, 60000));
+    setHttpLogSink(nullptr);
+    EXPECT_EQ(codes, std::vector<int>{VZRPC_ERR_HTTP});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(
+        lines[0].find("remote-API reply bound of " + std::to_string(vzhttp::kRemoteApiReplyBound.bytes)),
+        std::string::npos)
+        << lines[0];
+}
+
 TEST_F(RemoteOps, ObjectOutputsAreDefaultOnFailure)
 {
     service().script("CVZBaseWebSite__LinkClerk", {action("fault")});

@@ -21,6 +21,11 @@ Routes (every method; query parameters as shown):
     /stats, /reset                           JSON of the /track records; clears them
     /hold?id=I                               replies I once /release?id=I came (at most 20 s)
     /close                                   closes the connection without a reply
+    /endless?te=T&length=N&piece=M           a body that never ends, M bytes (default
+        65536) a write, until the client hangs up: te=plain (default) sends raw
+        bytes (with length, a Content-Length of N is announced), te=chunked
+        valid chunks of M bytes;
+        /endless-stats tells the bytes written to the last one that ended
 """
 
 from __future__ import annotations
@@ -171,11 +176,40 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "/reset":
             self.server.tracker.reset()
             self.reply(200, b"ok")
+        elif route == "/endless":
+            self.send_endless(query)
+        elif route == "/endless-stats":
+            self.reply(200, json.dumps({"sent": self.server.endless_sent}).encode(), "application/json")
         elif route == "/close":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
         else:
             self.reply(404, b"no such route")
+
+    def send_endless(self, query: Dict[str, str]) -> None:
+        te = query.get("te", "plain")
+        piece_size = int(query.get("piece", 65536))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if te == "plain" and "length" in query:
+            self.send_header("Content-Length", query["length"])
+        if te != "plain":
+            self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        if te == "chunked":
+            piece = b"%x\r\n" % piece_size + pattern(piece_size) + b"\r\n"
+        else:
+            piece = pattern(piece_size)
+        sent = 0
+        self.close_connection = True
+        try:
+            while True:
+                self.wfile.write(piece)
+                sent += len(piece)
+        except OSError:  # the client hung up, as it should
+            pass
+        finally:
+            self.server.endless_sent = sent
 
     def send_chunked(self, query: Dict[str, str]) -> None:
         size = int(query.get("size", 0))
@@ -206,6 +240,7 @@ class TestHTTPServer(ThreadingHTTPServer):
         super().__init__(address, Handler)
         self.verbose = verbose
         self.tracker = Tracker()
+        self.endless_sent = 0
         self.gates: Dict[str, threading.Event] = {}
         self.gates_lock = threading.Lock()
         if tls is not None:

@@ -12,6 +12,8 @@ Actions (dicts, as they arrive over the control channel):
     {"kind": "status", "status": 500, "body": "..."}
     {"kind": "empty"}                            status 200, no body
     {"kind": "raw", "body": "...", "status": 200} the body as given (malformed XML ...)
+    {"kind": "endless"}                          status 200 and a reply that never ends
+                                                 (chunked), until the client hangs up
 Any action may add "delay" (seconds before answering) and "gate": true (held
 until released through the control channel, or by itself after "gate_timeout"
 seconds, 30 by default, so that a test that forgets to release still ends).
@@ -194,12 +196,32 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
             # Out of flight before the answer leaves: the client may start
             # its next call as soon as it has read this one.
             state.end()
+        if action.get("kind") == "endless":
+            self.send_endless()
+            return
         self.send_response(status)
         self.send_header("Content-Type", "text/xml")
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         self.wfile.write(payload)
         self.wfile.flush()
+
+
+    def send_endless(self) -> None:
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        piece = b"<value><string>" + b"x" * 65000 + b"</string></value>"
+        chunk = b"%x\r\n" % len(piece) + piece + b"\r\n"
+        self.close_connection = True
+        try:
+            head = b"<?xml version='1.0'?><methodResponse><params><param><value><array><data>"
+            self.wfile.write(b"%x\r\n" % len(head) + head + b"\r\n")
+            while True:
+                self.wfile.write(chunk)
+        except OSError:  # the client hung up, as it should
+            pass
 
 
 class RemoteApiServer(socketserver.ThreadingMixIn, SimpleXMLRPCServer):

@@ -78,6 +78,29 @@ class RoutesTest(unittest.TestCase):
         waiter.join(10)
         self.assertEqual(result, [b"h1"])
 
+    def test_endless_body_runs_until_the_client_hangs_up(self):
+        import time
+
+        for te in ("plain", "chunked"):
+            with self.subTest(te=te):
+                conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+                conn.request("GET", f"/endless?te={te}&piece=1000")
+                reply = conn.getresponse()
+                self.assertEqual(reply.status, 200)
+                head = reply.fp.read(200000)  # raw bytes, framing included
+                self.assertEqual(len(head), 200000)
+                reply.close()
+                conn.close()
+                deadline = time.monotonic() + 30
+                sent = 0
+                while time.monotonic() < deadline:
+                    sent = json.loads(urllib.request.urlopen(self.url("/endless-stats"), timeout=10).read())["sent"]
+                    if sent >= 200000:
+                        break
+                    time.sleep(0.05)
+                self.assertGreaterEqual(sent, 200000)
+                self.server.endless_sent = 0
+
 
 @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
 class TlsTest(unittest.TestCase):

@@ -36,7 +36,8 @@ Control (GET, for the tests):
         next N replies (default: all) fail:
         500, garbage (not XML), wrongroot, empty (200 without body),
         refuse (errorInfo), close (no reply), redirect (302 without body),
-        raw (status 200 and the text of &body=)
+        raw (status 200 and the text of &body=), endless (status 200 and a
+        body without length that never ends, until the client hangs up)
     /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
     /control/wechat_posts                JSON list of the WeChat posts seen
     /control/mini?webid=W&enable=E       a web site's mini-window flag
@@ -233,6 +234,8 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "close":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif mode == "endless":
+            self.send_endless()
         else:
             return False
         return True
@@ -298,6 +301,18 @@ class Handler(BaseHTTPRequestHandler):
         code, message = error if error is not None else ("0", "")
         self.reply(200, ("<data><errorInfo><errcode>%s</errcode><errmsg>%s</errmsg></errorInfo></data>"
                          % (escape(code), escape(message))).encode())
+
+    def send_endless(self) -> None:
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        self.close_connection = True
+        piece = pattern(65536)
+        try:
+            while True:
+                self.wfile.write(piece)
+        except OSError:  # the client hung up, as it should
+            pass
 
     def send_file(self, name: str) -> None:
         with self.server.state.lock:
