@@ -1,5 +1,6 @@
 // The programs' shared start-up and what each program carries.
 #include "VZClientRun.h"
+#include "VZSocketApi.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,39 @@
 #include <string>
 
 namespace {
+
+TEST(ClientRun, NetworkLayerThatDoesNotStartEndsWithExitCodeTwoBeforeAnyWindow)
+{
+    char program[] = "KWZKF";
+    char account[] = "demo";
+    char password[] = "secret";
+    char* argv[] = {program, account, password, nullptr};
+    bool madeApplication = false;
+    bool registered = false;
+    bool madeDriver = false;
+    vzapp::SVZClientWindows windows;
+    windows.makeApplication = [&](int&, char**) {
+        madeApplication = true;
+        return std::unique_ptr<QCoreApplication>();
+    };
+    windows.registerCreators = [&]() { registered = true; };
+    windows.makeDriver = [&](vzplat::ManualTimerClock*, CVZOnlineClerkClient&) {
+        madeDriver = true;
+        return std::unique_ptr<QObject>();
+    };
+
+    vzplat::setStartupFailureForTesting(vzplat::WSASYSNOTREADY);
+    const int code = vzapp::runClient(3, argv, windows);
+    vzplat::setStartupFailureForTesting(0);
+
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(madeApplication);
+    EXPECT_FALSE(registered);
+    EXPECT_FALSE(madeDriver);
+    // The password left the argument memory all the same.
+    EXPECT_EQ(std::string(password, sizeof(password) - 1), std::string(sizeof(password) - 1, '\0'));
+    EXPECT_EQ(std::string(account), "demo");
+}
 
 std::string programBytes(const char* name)
 {
