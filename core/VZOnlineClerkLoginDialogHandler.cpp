@@ -4,8 +4,6 @@
 #include "VZMD5.h"
 #include "VZOnlineClerkClient.h"
 
-const char* const CVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark = "****************";
-
 CVZOnlineClerkLoginDialogHandler::~CVZOnlineClerkLoginDialogHandler()
 {
     if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())

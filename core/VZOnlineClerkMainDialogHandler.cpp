@@ -377,6 +377,26 @@ int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFreque
     return m_client != nullptr ? m_client->acceptFile(visitor, std::move(offer), std::move(path)) : -1;
 }
 
+int CVZOnlineClerkMainDialogHandler::windowShown()
+{
+    return m_client != nullptr ? m_client->showNextChat() : -1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
+{
+    return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
+{
+    CVZOnlineClerkClient* client = m_client;
+    if (client == nullptr)
+        return -1;
+    client->uploadAllChatMessages();
+    // Closes the main window, which owns this handler: nothing of it is used after.
+    return client->close(2);
+}
+
 void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,
                                                    CVZContact* visitor, int transferId)
 {

@@ -32,3 +32,19 @@ int CVZSystemTrayIconHandler::activate()
 {
     return m_client != nullptr ? m_client->toggleMainWindow() : -1;
 }
+
+int CVZSystemTrayIconHandler::transferredChatCount()
+{
+    return m_client != nullptr ? m_client->countChatsTransferredToMe() : -1;
+}
+
+int CVZSystemTrayIconHandler::endChatsAndExit()
+{
+    CVZOnlineClerkClient* client = m_client;
+    if (client == nullptr)
+        return -1;
+    client->closeTransferredChats();
+    client->uploadAllChatMessages();
+    // Deletes the tray icon and this handler.
+    return client->close(2);
+}

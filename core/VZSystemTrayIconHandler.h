@@ -22,6 +22,9 @@ public:
     int setClerkState(int state) override;
     // A click on the icon: shows or hides the main (or login) window.
     int activate() override;
+    int transferredChatCount() override;
+    // Leaves nothing of this handler touched after the exit.
+    int endChatsAndExit() override;
 
 private:
     CVZOnlineClerkClient* m_client = nullptr;

@@ -4,7 +4,6 @@
 #include "VZClerkFiles.h"
 #include "VZHeadlessDataRecvWindow.h"
 #include "VZHeadlessRecorder.h"
-#include "VZOnlineClerkClient.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -66,10 +65,9 @@ std::string clerkFields(const TVZClerkRefer& clerk)
 
 CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
 {
-    // Each time the window is shown it asks the controller for the next chat.
-    m_control.setOnShow([]() {
-        if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
-            client->showNextChat();
+    m_control.setOnShow([this]() {
+        if (IVZOnlineClerkMainDialogHandler* target = mainHandler())
+            target->windowShown();
     });
 }
 
@@ -167,12 +165,10 @@ int CVZHeadlessMainWindow::onConnectionLost()
 void CVZHeadlessMainWindow::onLoggedInElsewhere(std::string host)
 {
     record("onLoggedInElsewhere", quoted(host));
-    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
-    const std::string name = client != nullptr ? client->userInfo()->userName() : std::string();
-    if (client != nullptr) {
-        client->uploadAllChatMessages();
-        client->close(2);
-    }
+    IVZOnlineClerkMainDialogHandler* target = mainHandler();
+    const std::string name = target != nullptr ? target->signedInUserName() : std::string();
+    if (target != nullptr)
+        target->exitSignedInElsewhere();
     // This window is closed now; it is deleted from the event loop, after this call.
     record("messageBox", quoted(std::string(kSignedInElsewhereText) + name));
     QCoreApplication::quit();
