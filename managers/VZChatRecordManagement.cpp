@@ -1,6 +1,7 @@
 #include "VZChatRecordManagement.h"
 
 #include "VZChatRecordXml.h"
+#include "VZClerkRpcDataQueue.h"
 #include "VZDialogInterfaces.h"
 #include "VZUserConfig.h"
 #include "records/VZBaseChatRecord.h"
@@ -635,7 +636,7 @@ void CVZChatRecordManagement::onCheckoutChatTypeList(vzrpc::CVZBaseChatType& typ
     }
     // Reported last: the queue may start the next load at once.
     if (m_report) {
-        m_report(type.websiteid, kQueueKindChatTypes, code);
+        m_report(type.websiteid, CVZClerkRpcDataQueue::KindChatTypes, code);
     }
 }
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kQueueKindVisitors = 2;
 constexpr int kStateOffline = 0;
 constexpr int kStateBrowsing = 1;
 constexpr int kStateTalking = 2;
@@ -233,7 +232,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
     if (!replyLogged(err, "onCheckoutVisitorList")) {
         return;
     }
-    m_managers->dataQueue().onResult(site.id, kQueueKindVisitors, err);
+    m_managers->dataQueue().onResult(site.id, CVZClerkRpcDataQueue::KindOnlineVisitors, err);
     if (err != 0) {
         return;
     }
