@@ -37,5 +37,5 @@ int CVZOnlineClerkLoginDialogHandler::cancelLogin()
 
 int CVZOnlineClerkLoginDialogHandler::closeLogin()
 {
-    return m_client != nullptr ? m_client->close(0) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseLogin) : -1;
 }

@@ -57,7 +57,7 @@ CVZOnlineClerkMainDialogBase* CVZOnlineClerkMainDialogHandler::mainDialog() cons
 
 int CVZOnlineClerkMainDialogHandler::closeMainWindow()
 {
-    return m_client != nullptr ? m_client->close(1) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseMain) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::inviteVisitor(SVZContactKey visitor)
@@ -394,7 +394,7 @@ int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
         return -1;
     client->uploadAllChatMessages();
     // Closes the main window, which owns this handler: nothing of it is used after.
-    return client->close(2);
+    return client->close(CVZOnlineClerkClient::CloseExit);
 }
 
 void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,

@@ -10,7 +10,7 @@ CVZSystemTrayIconHandler::~CVZSystemTrayIconHandler()
 
 int CVZSystemTrayIconHandler::exit()
 {
-    return m_client != nullptr ? m_client->close(2) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseExit) : -1;
 }
 
 int CVZSystemTrayIconHandler::switchUser()
@@ -46,5 +46,5 @@ int CVZSystemTrayIconHandler::endChatsAndExit()
     client->closeTransferredChats();
     client->uploadAllChatMessages();
     // Deletes the tray icon and this handler.
-    return client->close(2);
+    return client->close(CVZOnlineClerkClient::CloseExit);
 }

@@ -15,7 +15,7 @@ public:
 
     void setClient(CVZOnlineClerkClient* client) { m_client = client; }
 
-    // close(2): exit from the tray menu.
+    // Closes with CloseExit: exit from the tray menu.
     int exit() override;
     int switchUser() override;
     int openSettings() override;

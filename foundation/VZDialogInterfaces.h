@@ -36,10 +36,22 @@ using TVZFrequentSentenceGroupRefer = TVZRefer<CVZFrequentSentenceGroup>;
 // 2 new message, 3 transferred to this clerk, 4 file offer.
 using TVZTalkListStatus = int;
 
+// The login step that failed.
+enum EVZLoginStep
+{
+    LoginStepUserCentre = 0,    // user-centre login
+    LoginStepUserInfo = 1,      // user information (and the duplicate-login check)
+    LoginStepSignIn = 2,        // sign-in at the customer-service server
+    LoginStepUserDatabase = 3,  // per-user database
+    LoginStepModuleInfo = 4,    // module information
+    LoginStepNoClerkModule = 5, // no right to the customer-service module
+    LoginStepNoEnterprise = 6,  // account of no enterprise
+};
+
 // A failed login step, shown by the login window or the main window.
 struct SVZLoginResult
 {
-    int step = 0;
+    int step = LoginStepUserCentre; // EVZLoginStep
     int flag = 0;
     int errorCode = 0;   // 0: nothing to report
     std::string message; // UTF-8
