@@ -73,7 +73,7 @@ void CVZMyClerkInfo::oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& e
         delete &record;
         return;
     }
-    m_clerk.setKey(0, record.userid);
+    m_clerk.setKey(CVZContact::KindClerk, record.userid);
     m_clerk.setClerkId(record.id);
     m_clerk.setName(record.name);
     m_clerk.setNickName(record.nickname);
@@ -268,9 +268,10 @@ void CVZMyClerkInfo::sendStatusNotify(const SVZContactKey& contact, int state)
     if (!m_module) {
         return;
     }
-    const int value = state == CVZClerkInfo::StateOffline && m_mobileChatting && contact.kind == 1
-                          ? static_cast<int>(CVZClerkInfo::StateMobile)
-                          : state;
+    const int value =
+        state == CVZClerkInfo::StateOffline && m_mobileChatting && contact.kind == CVZContact::KindVisitor
+            ? static_cast<int>(CVZClerkInfo::StateMobile)
+            : state;
     const SVZContactKey self = m_module->userKey();
     CVZStatusNotifyCommand command;
     command.setFrom(self);

@@ -144,7 +144,7 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
         m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(),
                                                  static_cast<int>(bytes.size()));
     }
-    if (record->key().kind != -1 && record->key().id != -1)
+    if (record->key().kind != CVZContact::KindNone && record->key().id != -1)
         managers.queueChatMessage(record, command);
     if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
         if (!(chatting->lastActiveKey() == record->key()))
@@ -222,7 +222,8 @@ void CVZOnlineClerkMainDialogHandler::onVisitorCard(vzrpc::CVZBaseVisitorInfo& e
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
     if (cardWindow(err) == nullptr)
         return;
-    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    TVZVisitorRefer visitor =
+        m_module->findVisitor(SVZContactKey(CVZContact::KindVisitor, record->visitorid));
     visitor->setWebsiteId(record->websiteid);
     visitor->setMemberName(record->membername);
     visitor->setIdentity(record->identity);
@@ -244,7 +245,8 @@ void CVZOnlineClerkMainDialogHandler::onVisitorProducts(vzrpc::CVZBaseVisitorInf
     CVZOnlineClerkMainDialogBase* window = cardWindow(err);
     if (window == nullptr)
         return;
-    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    TVZVisitorRefer visitor =
+        m_module->findVisitor(SVZContactKey(CVZContact::KindVisitor, record->visitorid));
     if (visitor->key().id <= 0) {
         window->setVisitorCard(kCardVisitorGone, visitor);
         return;
@@ -400,7 +402,7 @@ int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
 void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,
                                                    CVZContact* visitor, int transferId)
 {
-    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+    if (visitor == nullptr || visitor->key().kind == CVZContact::KindNone || m_module == nullptr)
         return;
     CVZOnlineClerkMainDialogBase* window = mainDialog();
     const SVZContactKey key = visitor->key();
@@ -443,7 +445,7 @@ void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPa
 void CVZOnlineClerkMainDialogHandler::onReceiveResult(int code, std::string localPath, std::string,
                                                       CVZContact* visitor, int transferId)
 {
-    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+    if (visitor == nullptr || visitor->key().kind == CVZContact::KindNone || m_module == nullptr)
         return;
     CVZOnlineClerkMainDialogBase* window = mainDialog();
     if (window == nullptr)

@@ -382,7 +382,8 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         return answer(main->onActiveChatting(visitor));
     if (command == "transfer") {
         const SVZContactKey clerk(0, number(w, 1, -1));
-        return answer(handler->transferVisitor(clerk, SVZContactKey(1, number(w, 2, -1)), text(3)));
+        return answer(handler->transferVisitor(
+            clerk, SVZContactKey(CVZContact::KindVisitor, number(w, 2, -1)), text(3)));
     }
     if (command == "picture")
         return answer(handler->uploadPicture(text(2), TVZContactRefer(*m_client.findVisitor(visitor))));
@@ -390,7 +391,7 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         TVZContactRefer contact(*m_client.findVisitor(visitor));
         // An open chat keeps its visitor's contact while the lists are
         // cleared (a lost session): so does the send.
-        if (contact->key().kind == -1 && visitor.id > 0)
+        if (contact->key().kind == CVZContact::KindNone && visitor.id > 0)
             contact->setKey(visitor);
         return answer(handler->sendFile(contact, text(2)));
     }

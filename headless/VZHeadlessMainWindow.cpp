@@ -511,7 +511,7 @@ int CVZHeadlessMainWindow::switchChatVisitor(const TVZContactRefer& contact)
 {
     record("switchChatVisitor", describeKey(contact->key()));
     // A contact of no kind is refused.
-    return contact->key().kind == -1 ? 1 : 0;
+    return contact->key().kind == CVZContact::KindNone ? 1 : 0;
 }
 
 int CVZHeadlessMainWindow::flashWindow()

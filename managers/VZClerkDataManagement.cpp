@@ -12,7 +12,7 @@ namespace {
 CVZClerk recordOf(const vzrpc::CVZBaseClerkInfo& info, int websiteId, int groupId)
 {
     CVZClerk record;
-    record.setKey(0, info.userid);
+    record.setKey(CVZContact::KindClerk, info.userid);
     record.setWebsiteId(websiteId);
     record.setGroupId(groupId);
     record.setClerkId(info.id);

@@ -242,7 +242,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
     order.reserve(list.size());
     for (const vzrpc::CVZBaseVisitorInfo& info : list) {
         TVZVisitorRefer record;
-        record->setKey(1, info.visitorid);
+        record->setKey(CVZContact::KindVisitor, info.visitorid);
         fillFromInfo(*record, info, true);
         record->setState(kStateBrowsing);
         if (listed.emplace(record->key(), record).second) {
@@ -430,7 +430,7 @@ void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& e
                        &vzrpc::CVZBaseVisitorState::updateState)) {
         return;
     }
-    m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+    m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     finish(m_pendingAlter, entity);
 }
 
@@ -601,7 +601,7 @@ void CVZVisitorDataManagement::onAlterVisitorInfo(vzrpc::CVZBaseVisitorInfo& ent
         return;
     }
     if (err == 0) {
-        m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+        m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     }
 }
 
@@ -656,8 +656,8 @@ void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo
 
 void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
 {
-    if (visitor->key().kind == -1) {
-        visitor->setKey(1, visitorId);
+    if (visitor->key().kind == CVZContact::KindNone) {
+        visitor->setKey(CVZContact::KindVisitor, visitorId);
         addVisitor(visitor);
     } else {
         m_managers->ui().updateVisitor(visitor);
@@ -697,7 +697,7 @@ void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& en
         return;
     }
     applyVisitCount(entity, true);
-    checkoutVisitorState(SVZContactKey(1, entity.visitorid));
+    checkoutVisitorState(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     finish(m_pendingCount, entity);
 }
 
@@ -797,7 +797,7 @@ void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& en
 
 TVZVisitorRefer CVZVisitorDataManagement::applyWebRecord(const vzrpc::CVZBaseWebRecord& record)
 {
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
     visitor->setVisitRecordId(record.keywordusercount);
     visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
     visitor->setPageUrl(record.weburl);
@@ -808,7 +808,7 @@ TVZVisitorRefer CVZVisitorDataManagement::applyWebRecord(const vzrpc::CVZBaseWeb
 
 void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& count, bool fromReply)
 {
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, count.visitorid));
     visitor->setChatTimes(count.comtimes);
     visitor->setVisitTimes(count.vistimes);
     visitor->setInTime(count.intime);
@@ -822,7 +822,7 @@ void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& c
         visitor->setPageUrl(count.visitpage);
     }
     visitor->setLastClerkId(count.recepclerkid);
-    if (visitor->key().kind == -1) {
+    if (visitor->key().kind == CVZContact::KindNone) {
         show(visitor, count.visitorid);
     } else {
         takeReceptionClerk(visitor, count.recepclerkid, fromReply);
@@ -836,7 +836,7 @@ void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int r
                                                   bool fromReply)
 {
     TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(receptionClerkId);
-    const bool colleagueKnown = colleague->key().kind != -1;
+    const bool colleagueKnown = colleague->key().kind != CVZContact::KindNone;
     const bool changed = visitor->receptionClerkId() != receptionClerkId;
     if ((fromReply || changed) && colleagueKnown) {
         visitor->setReceptionClerkName(colleague->nickName());
@@ -887,10 +887,10 @@ void CVZVisitorDataManagement::applySignInVisitorInfo(const std::string& text)
     if (!m_module || !decode(text, info, "visitor card")) {
         return;
     }
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, info.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, info.visitorid));
     fillFromInfo(*visitor, info, false);
     show(visitor, info.visitorid);
-    m_managers->products().checkoutVisitorProduct(SVZContactKey(1, info.visitorid));
+    m_managers->products().checkoutVisitorProduct(SVZContactKey(CVZContact::KindVisitor, info.visitorid));
 }
 
 void CVZVisitorDataManagement::applySignInVisitCount(const std::string& text)
@@ -919,7 +919,7 @@ void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
         m_module->ownClerk().removeChatVisitor(key);
     }
     visitor->setState(state);
-    if (visitor->key().kind == -1) {
+    if (visitor->key().kind == CVZContact::KindNone) {
         show(visitor, entity.visitorid);
         return;
     }
