@@ -229,7 +229,7 @@ void CVZOnlineClerkModule::onRetriesExhausted()
 void CVZOnlineClerkModule::onPulse(int code, int)
 {
     switch (code) {
-    case 3:
+    case PulseNetworkError:
         if (m_pulseFailureCount < kTolerablePulseFailures && m_sessionState == kSignedIn) {
             ++m_pulseFailureCount;
             return;
@@ -237,11 +237,11 @@ void CVZOnlineClerkModule::onPulse(int code, int)
         m_log.write(3, "onPulse Error Network...");
         beginRetrySeries();
         break;
-    case 5:
+    case PulseInvalidSession:
         m_log.write(5, "onPulse Error Invalid Session...");
         m_dispatch.signIn();
         break;
-    case 6:
+    case PulseServerRebooted:
         m_log.write(6, "onPulse Error Server Reboot...");
         beginRetrySeries();
         break;
