@@ -3,12 +3,14 @@
 // operations share: contact kinds, visitor states, talking statuses of the
 // conversation list and the kinds of chat-log tips.
 
+#include "VZContact.h"
+
 #include <string>
 
 namespace vzclerk {
 
-constexpr int kClerkKind = 0;
-constexpr int kVisitorKind = 1;
+constexpr int kClerkKind = CVZContact::KindClerk;
+constexpr int kVisitorKind = CVZContact::KindVisitor;
 
 constexpr int kStateBrowsing = 1;
 constexpr int kStateTalking = 2;

@@ -73,7 +73,7 @@ void CVZMyClerkInfo::oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& e
         delete &record;
         return;
     }
-    m_clerk.setKey(0, record.userid);
+    m_clerk.setKey(CVZContact::KindClerk, record.userid);
     m_clerk.setClerkId(record.id);
     m_clerk.setName(record.name);
     m_clerk.setNickName(record.nickname);
@@ -89,7 +89,9 @@ void CVZMyClerkInfo::oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& e
         m_pendingState = -1;
         sendClerkState(state);
     } else {
-        sendClerkState(m_currentState != kStateOffline ? m_currentState : kStateOnline);
+        sendClerkState(m_currentState != CVZClerkInfo::StateOffline
+                           ? m_currentState
+                           : static_cast<int>(CVZClerkInfo::StateOnline));
     }
     managers.checkoutProduct(m_module->companyId());
     m_module->onClerkInfoReady(0);
@@ -159,8 +161,10 @@ void CVZMyClerkInfo::sendClerkState(int state)
     if (m_clerk.clerkId() == -1) {
         return;
     }
-    const int visitorCount = state == kStateOffline ? 0 : m_clerk.talkVisitorCount();
-    const int sent = state == kStateOffline && m_mobileChatting ? kStateMobile : state;
+    const int visitorCount = state == CVZClerkInfo::StateOffline ? 0 : m_clerk.talkVisitorCount();
+    const int sent = state == CVZClerkInfo::StateOffline && m_mobileChatting
+                         ? static_cast<int>(CVZClerkInfo::StateMobile)
+                         : state;
     sendStateRecord(sent, visitorCount);
 }
 
@@ -175,7 +179,7 @@ void CVZMyClerkInfo::alterClerkState()
     int visitorCount = m_clerk.talkVisitorCount();
     int state = m_currentState;
     if (m_mobileChatting && !signedIn) {
-        state = kStateMobile;
+        state = CVZClerkInfo::StateMobile;
     } else if (!signedIn) {
         visitorCount = 0;
     }
@@ -264,7 +268,10 @@ void CVZMyClerkInfo::sendStatusNotify(const SVZContactKey& contact, int state)
     if (!m_module) {
         return;
     }
-    const int value = state == kStateOffline && m_mobileChatting && contact.kind == 1 ? kStateMobile : state;
+    const int value =
+        state == CVZClerkInfo::StateOffline && m_mobileChatting && contact.kind == CVZContact::KindVisitor
+            ? static_cast<int>(CVZClerkInfo::StateMobile)
+            : state;
     const SVZContactKey self = m_module->userKey();
     CVZStatusNotifyCommand command;
     command.setFrom(self);
@@ -355,14 +362,14 @@ void CVZMyClerkInfo::onInviteReply()
 
 void CVZMyClerkInfo::reset()
 {
-    m_currentState = kStateOffline;
+    m_currentState = CVZClerkInfo::StateOffline;
     m_pendingState = -1;
     m_failedState = -1;
     if (m_module) {
-        notifyVisitors(kStateOffline);
-        sendClerkState(kStateOffline);
+        notifyVisitors(CVZClerkInfo::StateOffline);
+        sendClerkState(CVZClerkInfo::StateOffline);
         m_clerk.setTalkVisitorCount(0);
-        sendClerkState(kStateOffline);
+        sendClerkState(CVZClerkInfo::StateOffline);
         notifyColleagues();
     }
     m_chatVisitors.clear();

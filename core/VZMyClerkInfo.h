@@ -37,9 +37,6 @@ class CVZBaseClerkUploadInfo;
 class CVZMyClerkInfo : public IVZOwnClerk
 {
 public:
-    static constexpr int kStateOffline = 0;
-    static constexpr int kStateOnline = 1;
-    static constexpr int kStateMobile = 6;
     static constexpr int kImmediateStateRetries = 3;
 
     CVZMyClerkInfo();

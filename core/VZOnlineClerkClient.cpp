@@ -375,17 +375,17 @@ int CVZOnlineClerkClient::switchAccount(int)
 int CVZOnlineClerkClient::close(int kind)
 {
     switch (kind) {
-    case 0:
+    case CloseLogin:
         if (m_loginState == LoggingIn)
             logout(0);
         destroyLoginDialog();
         break;
-    case 1:
+    case CloseMain:
         logout(1);
         destroyLoginDialog();
         destroyMainDialog();
         break;
-    case 2:
+    case CloseExit:
         if (m_loginState == LoginIdle) {
             destroyLoginDialog();
         } else if (m_loginState == LoggingIn) {
@@ -445,9 +445,9 @@ int CVZOnlineClerkClient::onUserCenterLogin(int context)
     if (lock != 1) {
         setLoginStateAndTell(context != 0 ? LoginFailedFlagged : LoginIdle);
         if (lock == 0)
-            showLoginResult(1, context, 1, kDuplicateLoginText, 0);
+            showLoginResult(LoginStepUserInfo, context, 1, kDuplicateLoginText, 0);
         else
-            showLoginResult(1, context, kLockUnavailableCode, kLockUnavailableText, 0);
+            showLoginResult(LoginStepUserInfo, context, kLockUnavailableCode, kLockUnavailableText, 0);
         undoLogin();
         return -2;
     }
@@ -483,7 +483,7 @@ bool CVZOnlineClerkClient::holdsLoginMutex() const
 int CVZOnlineClerkClient::onUserCenterLoginFailed(int code, std::string message, int context)
 {
     setLoginStateAndTell(context != 0 ? LoginFailedFlagged : LoginIdle);
-    showLoginResult(0, context, code, std::move(message), 0);
+    showLoginResult(LoginStepUserCentre, context, code, std::move(message), 0);
     return 0;
 }
 
@@ -517,7 +517,7 @@ int CVZOnlineClerkClient::onUserInfo(int, int userId, CVZUserInfo* info, int con
 int CVZOnlineClerkClient::onUserInfoFailed(int code, std::string message, int context)
 {
     setLoginStateAndTell(context != 0 ? LoginFailedFlagged : LoginIdle);
-    showLoginResult(1, context, code, std::move(message), 0);
+    showLoginResult(LoginStepUserInfo, context, code, std::move(message), 0);
     undoLogin();
     return 0;
 }
@@ -560,7 +560,7 @@ int CVZOnlineClerkClient::onModuleList(int context, std::vector<CVZWebAppModule*
         m_loginState = context != 0 ? LoginFailedFlagged : LoginIdle;
     }
     setLoginStateAndTell(m_loginState);
-    showLoginResult(5, context, 0, kNoClerkModuleText, 0);
+    showLoginResult(LoginStepNoClerkModule, context, 0, kNoClerkModuleText, 0);
     undoLogin();
     return 0;
 }
@@ -568,7 +568,7 @@ int CVZOnlineClerkClient::onModuleList(int context, std::vector<CVZWebAppModule*
 int CVZOnlineClerkClient::onModuleListFailed(int code, std::string message, int context)
 {
     setLoginStateAndTell(context != 0 ? LoginFailedFlagged : LoginIdle);
-    showLoginResult(4, context, code, std::move(message), 0);
+    showLoginResult(LoginStepModuleInfo, context, code, std::move(message), 0);
     undoLogin();
     return 0;
 }
@@ -621,7 +621,7 @@ int CVZOnlineClerkClient::onSignedIn(int flag)
 int CVZOnlineClerkClient::onSignInFailed(int code, std::string message, int flag)
 {
     setLoginStateAndTell(flag != 0 ? LoginFailedFlagged : LoginIdle);
-    showLoginResult(2, flag, code, std::move(message), 0);
+    showLoginResult(LoginStepSignIn, flag, code, std::move(message), 0);
     return 0;
 }
 

@@ -45,7 +45,7 @@ class CVZOnlineClerkClient : public vzuibase::CVZObject,
 {
 public:
     // Login states.
-    enum
+    enum EVZLoginState
     {
         LoginIdle = 0,
         LoggingIn = 1,
@@ -84,7 +84,14 @@ public:
 
     int logout(int keepWindows);
     int switchAccount(int ignored);
-    // 0 login window closed, 1 main window closed, 2 exit; -1 for another kind.
+    // How the client is closed.
+    enum EVZCloseKind
+    {
+        CloseLogin = 0, // the login window was closed
+        CloseMain = 1,  // the main window was closed
+        CloseExit = 2,  // exit: the tray menu, or the account signed in elsewhere
+    };
+    // 0, or -1 for a kind of no EVZCloseKind.
     int close(int kind);
     int countChatsTransferredToMe();
     int closeTransferredChats();

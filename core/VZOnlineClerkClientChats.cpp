@@ -153,7 +153,7 @@ int CVZOnlineClerkClient::saveChatDeal(const SVZContactKey& visitor, int chatTyp
 
 int CVZOnlineClerkClient::sendFileNotice(const SVZContactKey& to, TVZFrequentFileRefer file)
 {
-    if (to.kind == -1 || to.id == -1)
+    if (to.kind == CVZContact::KindNone || to.id == -1)
         return -1;
     CVZClerkFileTransmitNotifyCommand command;
     command.setFrom(m_clerkModule->userKey());
@@ -252,7 +252,7 @@ int CVZOnlineClerkClient::showNextChat()
 {
     if (CVZOnlineClerkChattingManagement* chatting = m_clerkModule->workManagers().chattingManagement()) {
         const SVZContactKey pending = chatting->lastActiveKey();
-        if (pending.kind != -1)
+        if (pending.kind != CVZContact::KindNone)
             chatting->setCurrentChat(pending);
         const SVZContactKey current = chatting->currentContact()->key();
         if (current.isValid())

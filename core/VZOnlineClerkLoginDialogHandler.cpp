@@ -4,8 +4,6 @@
 #include "VZMD5.h"
 #include "VZOnlineClerkClient.h"
 
-const char* const CVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark = "****************";
-
 CVZOnlineClerkLoginDialogHandler::~CVZOnlineClerkLoginDialogHandler()
 {
     if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
@@ -39,5 +37,5 @@ int CVZOnlineClerkLoginDialogHandler::cancelLogin()
 
 int CVZOnlineClerkLoginDialogHandler::closeLogin()
 {
-    return m_client != nullptr ? m_client->close(0) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseLogin) : -1;
 }

@@ -12,9 +12,6 @@ class CVZOnlineClerkClient;
 class CVZOnlineClerkLoginDialogHandler : public IVZOnlineClerkLoginDialogHandler
 {
 public:
-    // What the login window shows in place of a remembered password.
-    static const char* const kRememberedPasswordMark; // "****************"
-
     CVZOnlineClerkLoginDialogHandler() = default;
     // Tells the controller that its login window is gone.
     ~CVZOnlineClerkLoginDialogHandler() override;

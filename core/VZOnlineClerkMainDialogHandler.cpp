@@ -57,7 +57,7 @@ CVZOnlineClerkMainDialogBase* CVZOnlineClerkMainDialogHandler::mainDialog() cons
 
 int CVZOnlineClerkMainDialogHandler::closeMainWindow()
 {
-    return m_client != nullptr ? m_client->close(1) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseMain) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::inviteVisitor(SVZContactKey visitor)
@@ -144,7 +144,7 @@ int CVZOnlineClerkMainDialogHandler::sendTextMessage(SVZContactKey visitor, cons
         m_module->dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(),
                                                  static_cast<int>(bytes.size()));
     }
-    if (record->key().kind != -1 && record->key().id != -1)
+    if (record->key().kind != CVZContact::KindNone && record->key().id != -1)
         managers.queueChatMessage(record, command);
     if (CVZOnlineClerkChattingManagement* chatting = managers.chattingManagement()) {
         if (!(chatting->lastActiveKey() == record->key()))
@@ -222,7 +222,8 @@ void CVZOnlineClerkMainDialogHandler::onVisitorCard(vzrpc::CVZBaseVisitorInfo& e
     std::unique_ptr<vzrpc::CVZBaseVisitorInfo> record(&entity);
     if (cardWindow(err) == nullptr)
         return;
-    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    TVZVisitorRefer visitor =
+        m_module->findVisitor(SVZContactKey(CVZContact::KindVisitor, record->visitorid));
     visitor->setWebsiteId(record->websiteid);
     visitor->setMemberName(record->membername);
     visitor->setIdentity(record->identity);
@@ -244,7 +245,8 @@ void CVZOnlineClerkMainDialogHandler::onVisitorProducts(vzrpc::CVZBaseVisitorInf
     CVZOnlineClerkMainDialogBase* window = cardWindow(err);
     if (window == nullptr)
         return;
-    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, record->visitorid));
+    TVZVisitorRefer visitor =
+        m_module->findVisitor(SVZContactKey(CVZContact::KindVisitor, record->visitorid));
     if (visitor->key().id <= 0) {
         window->setVisitorCard(kCardVisitorGone, visitor);
         return;
@@ -377,10 +379,30 @@ int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFreque
     return m_client != nullptr ? m_client->acceptFile(visitor, std::move(offer), std::move(path)) : -1;
 }
 
+int CVZOnlineClerkMainDialogHandler::windowShown()
+{
+    return m_client != nullptr ? m_client->showNextChat() : -1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
+{
+    return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
+{
+    CVZOnlineClerkClient* client = m_client;
+    if (client == nullptr)
+        return -1;
+    client->uploadAllChatMessages();
+    // Closes the main window, which owns this handler: nothing of it is used after.
+    return client->close(CVZOnlineClerkClient::CloseExit);
+}
+
 void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,
                                                    CVZContact* visitor, int transferId)
 {
-    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+    if (visitor == nullptr || visitor->key().kind == CVZContact::KindNone || m_module == nullptr)
         return;
     CVZOnlineClerkMainDialogBase* window = mainDialog();
     const SVZContactKey key = visitor->key();
@@ -423,7 +445,7 @@ void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPa
 void CVZOnlineClerkMainDialogHandler::onReceiveResult(int code, std::string localPath, std::string,
                                                       CVZContact* visitor, int transferId)
 {
-    if (visitor == nullptr || visitor->key().kind == -1 || m_module == nullptr)
+    if (visitor == nullptr || visitor->key().kind == CVZContact::KindNone || m_module == nullptr)
         return;
     CVZOnlineClerkMainDialogBase* window = mainDialog();
     if (window == nullptr)

@@ -75,6 +75,9 @@ public:
     // The close button: hides a shown main window (0), else 1.
     int hideIfIdle() override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
+    int windowShown() override;
+    std::string signedInUserName() override;
+    int exitSignedInElsewhere() override;
 
     // IVZClerkFileHandler
     void onSendResult(int code, std::string localPath, std::string url, CVZContact* visitor,

@@ -229,7 +229,7 @@ void CVZOnlineClerkModule::onRetriesExhausted()
 void CVZOnlineClerkModule::onPulse(int code, int)
 {
     switch (code) {
-    case 3:
+    case PulseNetworkError:
         if (m_pulseFailureCount < kTolerablePulseFailures && m_sessionState == kSignedIn) {
             ++m_pulseFailureCount;
             return;
@@ -237,11 +237,11 @@ void CVZOnlineClerkModule::onPulse(int code, int)
         m_log.write(3, "onPulse Error Network...");
         beginRetrySeries();
         break;
-    case 5:
+    case PulseInvalidSession:
         m_log.write(5, "onPulse Error Invalid Session...");
         m_dispatch.signIn();
         break;
-    case 6:
+    case PulseServerRebooted:
         m_log.write(6, "onPulse Error Server Reboot...");
         beginRetrySeries();
         break;
@@ -419,9 +419,9 @@ enum class EVZListContact
 
 EVZListContact lookUpListContact(IVZClerkWorkManagers& managers, const SVZContactKey& contact)
 {
-    if (contact.kind == 1)
+    if (contact.kind == CVZContact::KindVisitor)
         return managers.findVisitor(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
-    if (contact.kind == 0)
+    if (contact.kind == CVZContact::KindClerk)
         return managers.findClerk(contact)->key().id > 0 ? EVZListContact::Found : EVZListContact::Unknown;
     return EVZListContact::OtherKind;
 }
@@ -487,7 +487,7 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
 int CVZOnlineClerkModule::countChatsTransferredToMe()
 {
     const SVZContactKey own = m_myClerk.clerk().key();
-    if (own.kind == -1) {
+    if (own.kind == CVZContact::KindNone) {
         return -2;
     }
     return m_managers->countChatsTransferredTo(own);
@@ -496,7 +496,7 @@ int CVZOnlineClerkModule::countChatsTransferredToMe()
 int CVZOnlineClerkModule::closeTransferredChats()
 {
     const SVZContactKey own = m_myClerk.clerk().key();
-    if (own.kind != -1) {
+    if (own.kind != CVZContact::KindNone) {
         m_managers->closeChatsTransferredTo(own);
     }
     return 0;

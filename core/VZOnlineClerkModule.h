@@ -77,6 +77,13 @@ public:
         kRetrying = 4,
         kStopped = 8,
     };
+    // The message server's answers to a pulse that the session acts on.
+    enum EVZPulseAnswer
+    {
+        PulseNetworkError = 3,
+        PulseInvalidSession = 5,
+        PulseServerRebooted = 6,
+    };
     static constexpr int kSignInCodeRetryLater = 12;
     static constexpr int kMaxFirstSignInFailures = 4;
     static constexpr int kTolerablePulseFailures = 3;

@@ -10,8 +10,10 @@ CVZSystemSettingWindowHandler::~CVZSystemSettingWindowHandler()
 
 int CVZSystemSettingWindowHandler::apply(const CVZSystemSetting& setting)
 {
-    if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
+    if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance()) {
         client->applySystemSetting(setting);
+        client->reloadSendKeySetting();
+    }
     return 0;
 }
 

@@ -10,7 +10,7 @@ CVZSystemTrayIconHandler::~CVZSystemTrayIconHandler()
 
 int CVZSystemTrayIconHandler::exit()
 {
-    return m_client != nullptr ? m_client->close(2) : -1;
+    return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseExit) : -1;
 }
 
 int CVZSystemTrayIconHandler::switchUser()
@@ -31,4 +31,20 @@ int CVZSystemTrayIconHandler::setClerkState(int state)
 int CVZSystemTrayIconHandler::activate()
 {
     return m_client != nullptr ? m_client->toggleMainWindow() : -1;
+}
+
+int CVZSystemTrayIconHandler::transferredChatCount()
+{
+    return m_client != nullptr ? m_client->countChatsTransferredToMe() : -1;
+}
+
+int CVZSystemTrayIconHandler::endChatsAndExit()
+{
+    CVZOnlineClerkClient* client = m_client;
+    if (client == nullptr)
+        return -1;
+    client->closeTransferredChats();
+    client->uploadAllChatMessages();
+    // Deletes the tray icon and this handler.
+    return client->close(CVZOnlineClerkClient::CloseExit);
 }

@@ -15,13 +15,16 @@ public:
 
     void setClient(CVZOnlineClerkClient* client) { m_client = client; }
 
-    // close(2): exit from the tray menu.
+    // Closes with CloseExit: exit from the tray menu.
     int exit() override;
     int switchUser() override;
     int openSettings() override;
     int setClerkState(int state) override;
     // A click on the icon: shows or hides the main (or login) window.
     int activate() override;
+    int transferredChatCount() override;
+    // Leaves nothing of this handler touched after the exit.
+    int endChatsAndExit() override;
 
 private:
     CVZOnlineClerkClient* m_client = nullptr;

@@ -94,7 +94,7 @@ int CVZUserCenterManagement::downloadFile(std::string url, std::string localPath
 void CVZUserCenterManagement::onLogin(int code, std::string message)
 {
     if (code == 0)
-        m_userInfo.setKey(0, m_client.userId());
+        m_userInfo.setKey(CVZContact::KindClerk, m_client.userId());
     if (m_owner == nullptr)
         return;
     if (code == 0)

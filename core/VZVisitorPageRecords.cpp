@@ -35,7 +35,7 @@ void CVZVisitorPageRecords::onSignInWebRecord(const std::string& text)
     record.setWebUrl(web->weburl);
     addRecord(record);
 
-    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(1, web->visitorid));
+    TVZVisitorRefer visitor = m_module->findVisitor(SVZContactKey(CVZContact::KindVisitor, web->visitorid));
     if (!visitor->key().isValid()) {
         return;
     }

@@ -24,13 +24,13 @@ int32_t getWord(const uint8_t* p)
 
 void CVZContact::SVZContactKey::reset()
 {
-    kind = -1;
+    kind = KindNone;
     id = -1;
 }
 
 bool CVZContact::SVZContactKey::isValid() const
 {
-    return kind != -1 && id > 0;
+    return kind != KindNone && id > 0;
 }
 
 int CVZContact::SVZContactKey::toBytes(uint8_t* out) const

@@ -10,9 +10,17 @@ class CVZPackParam; // TLV item; the conversions live with it in messaging/
 class CVZContact
 {
 public:
+    // What a key names.
+    enum EVZKind
+    {
+        KindNone = -1,
+        KindClerk = 0,
+        KindVisitor = 1,
+    };
+
     struct SVZContactKey
     {
-        int32_t kind = -1; // 0 clerk, 1 visitor, -1 none
+        int32_t kind = KindNone; // EVZKind
         int32_t id = -1;
 
         SVZContactKey() = default;

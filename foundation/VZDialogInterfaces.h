@@ -1,7 +1,10 @@
 #pragma once
 // The six window interfaces of the core and the handler interfaces through
 // which the windows call back. Windows implement the dialog interfaces, the
-// core implements the handlers; the operations stay in this order.
+// core implements the handlers; the operations stay in this order. A window
+// reaches the core only through its handler: where one clerk action makes the
+// core run a sequence, the handler offers it as one operation (after the
+// operations in their order), so every window set runs the same sequence.
 
 #include "VZContact.h"
 #include "VZReferObject.h"
@@ -33,10 +36,22 @@ using TVZFrequentSentenceGroupRefer = TVZRefer<CVZFrequentSentenceGroup>;
 // 2 new message, 3 transferred to this clerk, 4 file offer.
 using TVZTalkListStatus = int;
 
+// The login step that failed.
+enum EVZLoginStep
+{
+    LoginStepUserCentre = 0,    // user-centre login
+    LoginStepUserInfo = 1,      // user information (and the duplicate-login check)
+    LoginStepSignIn = 2,        // sign-in at the customer-service server
+    LoginStepUserDatabase = 3,  // per-user database
+    LoginStepModuleInfo = 4,    // module information
+    LoginStepNoClerkModule = 5, // no right to the customer-service module
+    LoginStepNoEnterprise = 6,  // account of no enterprise
+};
+
 // A failed login step, shown by the login window or the main window.
 struct SVZLoginResult
 {
-    int step = 0;
+    int step = LoginStepUserCentre; // EVZLoginStep
     int flag = 0;
     int errorCode = 0;   // 0: nothing to report
     std::string message; // UTF-8
@@ -73,6 +88,10 @@ class IVZOnlineClerkLoginDialogHandler : public vzuibase::IVZHandler
 {
 public:
     ~IVZOnlineClerkLoginDialogHandler() override = default;
+    // What the window shows in place of a remembered password; the handler
+    // then signs in with the stored digest.
+    static constexpr const char* kRememberedPasswordMark = "****************";
+
     virtual int login(std::string account, std::string password, int state, bool rememberPassword,
                       bool autoLogin) = 0;
     virtual int cancelLogin() = 0;
@@ -231,6 +250,16 @@ public:
     virtual int hideIfIdle() = 0;
     // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
     virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
+
+    // Each time the window is shown: the waiting conversation becomes current
+    // and the tray icon stops blinking.
+    virtual int windowShown() = 0;
+    // The signed-in user's name (UTF-8), for the window's notices.
+    virtual std::string signedInUserName() = 0;
+    // The account signed in elsewhere: every pending chat record uploaded,
+    // then the client closed (exit). The window and this handler are closed
+    // when it returns; the window then tells the clerk and quits.
+    virtual int exitSignedInElsewhere() = 0;
 };
 
 // ---- tray icon ----
@@ -267,6 +296,14 @@ public:
     virtual int openSettings() = 0;
     virtual int setClerkState(int state) = 0;
     virtual int activate() = 0;
+
+    // Visitors transferred to this clerk that are still listed (-1 or -2
+    // when they cannot be counted); the menu's exit asks first when any are.
+    virtual int transferredChatCount() = 0;
+    // The menu's exit once agreed: the chats transferred to this clerk ended,
+    // every pending chat record uploaded, then exit. Deletes the tray icon and
+    // this handler; the window then quits.
+    virtual int endChatsAndExit() = 0;
 };
 
 // ---- settings window ----
@@ -282,6 +319,7 @@ class IVZSystemSettingWindowHandler : public vzuibase::IVZHandler
 {
 public:
     ~IVZSystemSettingWindowHandler() override = default;
+    // Saves the setting and has the main window re-read its send key.
     virtual int apply(const CVZSystemSetting& setting) = 0;
     virtual int closed() = 0;
 };

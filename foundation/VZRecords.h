@@ -142,6 +142,16 @@ public:
 class CVZClerkInfo : public CVZContact
 {
 public:
+    // A clerk's state, the signed-in clerk's own and a colleague's.
+    enum EVZState
+    {
+        StateOffline = 0,
+        StateOnline = 1,
+        StateBusy = 2,
+        StateAway = 3,
+        StateMobile = 6, // off line at the desk, still chatting on the phone
+    };
+
     CVZClerkInfo();
 
     // Clears key and fields; the display name stays.

@@ -37,6 +37,6 @@ private:
 
 // Deletes the dialog from the event loop (at once when none runs).
 void closeLater(vzuibase::CVZDialogBase* dialog);
-// Deletes every window whose deletion is still pending; main calls it after
+// Deletes every window whose deletion is still pending; the program calls it after
 // the controller is gone.
 void deleteClosedWindows();

@@ -69,8 +69,9 @@ std::vector<std::string> answer(int result)
 
 } // namespace
 
-CVZHeadlessDriver::CVZHeadlessDriver(vzplat::ManualTimerClock* clock, QObject* parent)
-    : QObject(parent), m_clock(clock)
+CVZHeadlessDriver::CVZHeadlessDriver(vzplat::ManualTimerClock* clock, CVZOnlineClerkClient& client,
+                                     QObject* parent)
+    : QObject(parent), m_clock(clock), m_client(client)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &CVZHeadlessDriver::onNewConnection);
@@ -193,9 +194,22 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok"};
     }
 
-    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
-    if (client == nullptr)
-        return {"error no controller"};
+    if (command == "widget-click" || command == "widget-text") {
+        if (m_widgets == nullptr)
+            return {"error no widgets"};
+        if (w.size() < 2)
+            return {"error " + command + " <objectName>"};
+        if (command == "widget-click")
+            return m_widgets->click(w[1]) ? std::vector<std::string>{"ok"}
+                                          : std::vector<std::string>{"error no widget " + w[1]};
+        std::string text;
+        if (!m_widgets->text(w[1], text))
+            return {"error no widget " + w[1]};
+        // One line whatever the widget shows.
+        return {"ok " + QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString()};
+    }
+
+    CVZOnlineClerkClient* client = &m_client;
     if (command == "status") {
         std::string out = "ok state=" + std::to_string(client->loginState());
         out += " login=" + std::to_string(client->loginDialog() != nullptr ? 1 : 0);
@@ -294,7 +308,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
 
 std::vector<std::string> CVZHeadlessDriver::sentenceCommand(const std::vector<std::string>& w)
 {
-    CVZOnlineClerkClient& client = *CVZOnlineClerkClient::instance();
+    CVZOnlineClerkClient& client = m_client;
     const std::string& command = w[0];
     const auto text = [&w](size_t i) { return i < w.size() ? w[i] : std::string(); };
     if (command == "sentence-group-add")
@@ -368,16 +382,16 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         return answer(main->onActiveChatting(visitor));
     if (command == "transfer") {
         const SVZContactKey clerk(0, number(w, 1, -1));
-        return answer(handler->transferVisitor(clerk, SVZContactKey(1, number(w, 2, -1)), text(3)));
+        return answer(handler->transferVisitor(
+            clerk, SVZContactKey(CVZContact::KindVisitor, number(w, 2, -1)), text(3)));
     }
     if (command == "picture")
-        return answer(handler->uploadPicture(
-            text(2), TVZContactRefer(*CVZOnlineClerkClient::instance()->findVisitor(visitor))));
+        return answer(handler->uploadPicture(text(2), TVZContactRefer(*m_client.findVisitor(visitor))));
     if (command == "file-send") {
-        TVZContactRefer contact(*CVZOnlineClerkClient::instance()->findVisitor(visitor));
+        TVZContactRefer contact(*m_client.findVisitor(visitor));
         // An open chat keeps its visitor's contact while the lists are
         // cleared (a lost session): so does the send.
-        if (contact->key().kind == -1 && visitor.id > 0)
+        if (contact->key().kind == CVZContact::KindNone && visitor.id > 0)
             contact->setKey(visitor);
         return answer(handler->sendFile(contact, text(2)));
     }

@@ -38,8 +38,13 @@
 //                               reads them through the controller)
 //   The sentence commands act as the frequent-sentence panel does: through the
 //   controller's services, the results arriving as the main window's records.
+//   widget-click <objectName> | widget-text <objectName>   (real windows only,
+//                               the text percent-encoded; "error no widgets"
+//                               with the stand-ins)
 //
-// GUI thread only.
+// The window commands click the windows, which reach the core through their
+// handlers; status, refresh, block and the sentence commands read or call the
+// controller the program hands over. GUI thread only.
 
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -55,19 +60,36 @@ namespace vzplat {
 class ManualTimerClock;
 }
 
+class CVZOnlineClerkClient;
+
+// The widgets of a real window set, found by objectName. Implemented with
+// the real windows; the stand-ins have none.
+class IVZDriverWidgets
+{
+public:
+    virtual ~IVZDriverWidgets() = default;
+    // False when no visible widget has that name.
+    virtual bool click(const std::string& objectName) = 0;
+    virtual bool text(const std::string& objectName, std::string& out) = 0;
+};
+
 class CVZHeadlessDriver : public QObject
 {
     Q_OBJECT
 
 public:
-    // clock: the virtual clock of the run, or null for the real one.
-    explicit CVZHeadlessDriver(vzplat::ManualTimerClock* clock, QObject* parent = nullptr);
+    // clock: the virtual clock of the run, or null for the real one. The
+    // controller outlives the driver.
+    CVZHeadlessDriver(vzplat::ManualTimerClock* clock, CVZOnlineClerkClient& client,
+                      QObject* parent = nullptr);
     ~CVZHeadlessDriver() override;
 
     // Listens at path (an existing socket file there is replaced).
     bool listen(const std::string& path);
     std::string path() const;
     int refusedPeers() const { return m_refusedPeers; }
+    // Not owned; null: no widgets.
+    void setWidgets(IVZDriverWidgets* widgets) { m_widgets = widgets; }
 
     // One command line; the answer lines. Public for the unit tests.
     std::vector<std::string> execute(const std::string& line);
@@ -84,6 +106,8 @@ private:
 
     QLocalServer m_server;
     vzplat::ManualTimerClock* m_clock;
+    CVZOnlineClerkClient& m_client;
+    IVZDriverWidgets* m_widgets = nullptr;
     int m_refusedPeers = 0;
     bool m_busy = false;
     // The watchdog: a 1 ms timer; a late tick is time the loop was busy.

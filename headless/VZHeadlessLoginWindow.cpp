@@ -1,7 +1,6 @@
 #include "VZHeadlessLoginWindow.h"
 
 #include "VZHeadlessRecorder.h"
-#include "VZOnlineClerkLoginDialogHandler.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +58,7 @@ void CVZHeadlessLoginWindow::onAutoLoginTimer()
     const SVZUserLoginInfo first = m_accounts.front();
     recordLogin("autoLogin", quoted(first.userName()));
     clickLogin(first.userName(),
-               first.rememberPassword() ? CVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark : "",
+               first.rememberPassword() ? IVZOnlineClerkLoginDialogHandler::kRememberedPasswordMark : "",
                first.loginStatus(), first.rememberPassword(), first.autoLogin());
 }
 

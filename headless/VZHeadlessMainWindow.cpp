@@ -4,7 +4,6 @@
 #include "VZClerkFiles.h"
 #include "VZHeadlessDataRecvWindow.h"
 #include "VZHeadlessRecorder.h"
-#include "VZOnlineClerkClient.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -66,10 +65,9 @@ std::string clerkFields(const TVZClerkRefer& clerk)
 
 CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
 {
-    // Each time the window is shown it asks the controller for the next chat.
-    m_control.setOnShow([]() {
-        if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
-            client->showNextChat();
+    m_control.setOnShow([this]() {
+        if (IVZOnlineClerkMainDialogHandler* target = mainHandler())
+            target->windowShown();
     });
 }
 
@@ -167,12 +165,10 @@ int CVZHeadlessMainWindow::onConnectionLost()
 void CVZHeadlessMainWindow::onLoggedInElsewhere(std::string host)
 {
     record("onLoggedInElsewhere", quoted(host));
-    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
-    const std::string name = client != nullptr ? client->userInfo()->userName() : std::string();
-    if (client != nullptr) {
-        client->uploadAllChatMessages();
-        client->close(2);
-    }
+    IVZOnlineClerkMainDialogHandler* target = mainHandler();
+    const std::string name = target != nullptr ? target->signedInUserName() : std::string();
+    if (target != nullptr)
+        target->exitSignedInElsewhere();
     // This window is closed now; it is deleted from the event loop, after this call.
     record("messageBox", quoted(std::string(kSignedInElsewhereText) + name));
     QCoreApplication::quit();
@@ -203,18 +199,25 @@ int CVZHeadlessMainWindow::clearWebsiteFilter()
 int CVZHeadlessMainWindow::addVisitor(TVZVisitorRefer visitor)
 {
     record("addVisitor", visitorFields(visitor));
-    return 0;
+    // A key already stored is left alone.
+    return m_visitors.insert(visitor->key()).second ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::deleteVisitor(TVZVisitorRefer visitor)
 {
     record("deleteVisitor", describeKey(visitor->key()));
-    return 0;
+    return m_visitors.erase(visitor->key()) > 0 ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
 {
     record("updateVisitor", visitorFields(visitor));
+    const auto it = m_visitors.find(visitor->key());
+    if (it == m_visitors.end())
+        return -1;
+    // An update to the offline state takes the visitor out of the store.
+    if (visitor->state() == 0)
+        m_visitors.erase(it);
     return 0;
 }
 
@@ -235,61 +238,65 @@ int CVZHeadlessMainWindow::addClerkGroup(TVZClerkGroupRefer group)
 {
     record("addClerkGroup", "group:" + std::to_string(group->id()) + ", name=" + quoted(group->name()) +
                                 ", site=" + std::to_string(group->websiteId()));
-    return 0;
+    return m_clerkGroups.insert(group->id()).second ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::deleteClerkGroup(TVZClerkGroupRefer group)
 {
     record("deleteClerkGroup", "group:" + std::to_string(group->id()));
-    return 0;
+    return m_clerkGroups.erase(group->id()) > 0 ? 0 : 1;
 }
 
 int CVZHeadlessMainWindow::updateClerkGroup(TVZClerkGroupRefer group)
 {
     record("updateClerkGroup", "group:" + std::to_string(group->id()));
-    return 0;
+    return m_clerkGroups.count(group->id()) > 0 ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::addClerk(TVZClerkRefer clerk)
 {
     record("addClerk", clerkFields(clerk));
-    return 0;
+    return m_clerks.insert(clerk->key()).second ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::deleteClerk(TVZClerkRefer clerk)
 {
     record("deleteClerk", describeKey(clerk->key()));
-    return 0;
+    return m_clerks.erase(clerk->key()) > 0 ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::updateClerk(TVZClerkRefer clerk)
 {
     record("updateClerk", clerkFields(clerk));
-    return 0;
+    return m_clerks.count(clerk->key()) > 0 ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::updateClerkStatus(TVZClerkRefer clerk, int32_t previousStatus)
 {
     record("updateClerkStatus", clerkFields(clerk) + ", previous=" + std::to_string(previousStatus));
-    return 0;
+    // An unchanged status changes nothing at all.
+    if (clerk->status() == previousStatus)
+        return -1;
+    return m_clerks.count(clerk->key()) > 0 ? 0 : -1;
 }
 
 int CVZHeadlessMainWindow::addWebsite(TVZWebsiteRefer website)
 {
     record("addWebsite", "site:" + std::to_string(website->id()) + ", name=" + quoted(website->name()));
-    return 0;
+    // The window answers -1 whatever it did.
+    return -1;
 }
 
 int CVZHeadlessMainWindow::deleteWebsite(TVZWebsiteRefer website)
 {
     record("deleteWebsite", "site:" + std::to_string(website->id()));
-    return 0;
+    return -1;
 }
 
 int CVZHeadlessMainWindow::updateWebsite(TVZWebsiteRefer website)
 {
     record("updateWebsite", "site:" + std::to_string(website->id()));
-    return 0;
+    return -1;
 }
 
 int CVZHeadlessMainWindow::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer message)
@@ -400,15 +407,19 @@ void CVZHeadlessMainWindow::refreshVisitorState(const SVZContactKey& key)
 int CVZHeadlessMainWindow::onIntiveChatting(const SVZContactKey& key)
 {
     record("onIntiveChatting", describeKey(key));
-    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
-    return handler != nullptr ? handler->inviteVisitor(key) : 1;
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->inviteVisitor(key);
+    showWindow();
+    return 0;
 }
 
 int CVZHeadlessMainWindow::onActiveChatting(const SVZContactKey& key)
 {
     record("onActiveChatting", describeKey(key));
-    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
-    return handler != nullptr ? handler->directChatVisitor(key) : 1;
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->directChatVisitor(key);
+    showWindow();
+    return 0;
 }
 
 int CVZHeadlessMainWindow::setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state)
@@ -481,7 +492,7 @@ int CVZHeadlessMainWindow::reservedChatQuad(int32_t a, int32_t b, int32_t c, int
 {
     record("reservedChatQuad", std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) +
                                    ", " + std::to_string(d));
-    return 0;
+    return -1;
 }
 
 int CVZHeadlessMainWindow::onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer)
@@ -499,7 +510,8 @@ int CVZHeadlessMainWindow::showVisitorInputting(const SVZContactKey& key, std::s
 int CVZHeadlessMainWindow::switchChatVisitor(const TVZContactRefer& contact)
 {
     record("switchChatVisitor", describeKey(contact->key()));
-    return 0;
+    // A contact of no kind is refused.
+    return contact->key().kind == CVZContact::KindNone ? 1 : 0;
 }
 
 int CVZHeadlessMainWindow::flashWindow()
@@ -529,7 +541,7 @@ int CVZHeadlessMainWindow::onVisitorTalkingWithMe(const SVZContactKey& key)
 int CVZHeadlessMainWindow::updateVisitorInfo(const SVZContactKey& key)
 {
     record("updateVisitorInfo", describeKey(key));
-    return 0;
+    return 1;
 }
 
 int CVZHeadlessMainWindow::addTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status)
@@ -571,7 +583,10 @@ int CVZHeadlessMainWindow::refreshVisitorStateSpare(const SVZContactKey& key)
 int CVZHeadlessMainWindow::appendHistoryMessage(SVZChatHistoryRecord history)
 {
     record("appendHistoryMessage", "type=" + std::to_string(history.type));
-    return 0;
+    // Types 1 to 3 are shown.
+    if (history.type == 0)
+        return -1;
+    return history.type < 0 || history.type > 3 ? -2 : 0;
 }
 
 int CVZHeadlessMainWindow::showLastChatTip(std::string clerkName)
@@ -653,13 +668,16 @@ int CVZHeadlessMainWindow::appendMessageHtml(const SVZContactKey& key, std::stri
 int CVZHeadlessMainWindow::clearAllData()
 {
     record("clearAllData", std::string());
+    m_visitors.clear();
+    m_clerks.clear();
+    m_clerkGroups.clear();
     return 0;
 }
 
 int CVZHeadlessMainWindow::onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode)
 {
     record("onModifyVisitorCardFailed", describeKey(key) + ", " + std::to_string(errorCode));
-    return 0;
+    return 1;
 }
 
 void CVZHeadlessMainWindow::applyFontSetting()
@@ -728,7 +746,7 @@ void CVZHeadlessMainWindow::askSynchronizeSentences()
 int CVZHeadlessMainWindow::reloadFrequentSentences()
 {
     record("reloadFrequentSentences", std::string());
-    return 0;
+    return -1;
 }
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow()

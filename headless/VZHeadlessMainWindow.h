@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in of the main window: records every operation of the main-window
-// interface with its arguments, and does what the window does in return:
+// interface with its arguments and answers what the real window answers with
+// its work area in place (the keys of its store are kept for that), and does
+// what the window does in return:
 // showing it makes the controller show the next chat, the close button only
 // hides it, a lost connection and a sign-in elsewhere are "message boxes",
 // and the latter uploads the chat records, closes the controller and quits
@@ -12,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class CVZHeadlessDataRecvWindow;
 
@@ -152,6 +155,10 @@ private:
     bool m_minimized = false;
     std::map<int, TVZFileTransmiterRefer> m_transfers;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
+    // What the window's store holds, by key, for its answers.
+    std::set<SVZContactKey> m_visitors;
+    std::set<SVZContactKey> m_clerks;
+    std::set<int> m_clerkGroups;
 };
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow();

@@ -1,7 +1,6 @@
 #include "VZHeadlessPopups.h"
 
 #include "VZHeadlessRecorder.h"
-#include "VZOnlineClerkClient.h"
 #include "VZSystemSetting.h"
 
 // ---- settings window ----
@@ -33,8 +32,6 @@ int CVZHeadlessSettingWindow::clickOk()
     if (target == nullptr || !m_setting)
         return -1;
     target->apply(*m_setting);
-    if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
-        client->reloadSendKeySetting();
     return target->closed();
 }
 

@@ -1,7 +1,6 @@
 #include "VZHeadlessTrayIcon.h"
 
 #include "VZHeadlessRecorder.h"
-#include "VZOnlineClerkClient.h"
 
 #include <QCoreApplication>
 
@@ -73,22 +72,19 @@ void CVZHeadlessTrayIcon::stopBlink()
 
 int CVZHeadlessTrayIcon::clickExit(bool confirm)
 {
-    CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance();
     IVZSystemTrayIconHandler* target = trayHandler();
-    if (client == nullptr || target == nullptr)
+    if (target == nullptr)
         return -1;
     recordTray("exitItem");
-    const int transferred = client->countChatsTransferredToMe();
+    const int transferred = target->transferredChatCount();
     if (transferred > 0) {
         recordTray("confirm",
                    "transferred=" + std::to_string(transferred) + ", answer=" + (confirm ? "yes" : "no"));
         if (!confirm)
             return 1;
     }
-    client->closeTransferredChats();
-    client->uploadAllChatMessages();
     // Deletes this tray icon and its handler: nothing of ours is used after.
-    target->exit();
+    target->endChatsAndExit();
     QCoreApplication::quit();
     return 0;
 }

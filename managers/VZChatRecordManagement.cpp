@@ -1,6 +1,7 @@
 #include "VZChatRecordManagement.h"
 
 #include "VZChatRecordXml.h"
+#include "VZClerkRpcDataQueue.h"
 #include "VZDialogInterfaces.h"
 #include "VZUserConfig.h"
 #include "records/VZBaseChatRecord.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kVisitorKind = 1;
 constexpr int kTipNoticeType = 4;
 constexpr const char* kUnclassified = "未分类";
 constexpr const char* kDealStored = "您已成功提交本次对话记录的处理结果！";
@@ -60,7 +60,7 @@ void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CV
     if (visitor->websiteId() >= 0) {
         pending.websiteId = visitor->websiteId();
     }
-    if (visitor->key().kind == kVisitorKind) {
+    if (visitor->key().kind == CVZContact::KindVisitor) {
         pending.visitorName = visitor->name();
     }
 }
@@ -105,8 +105,8 @@ std::unique_ptr<vzrpc::CVZChatRecord> CVZChatRecordManagement::takeConversation(
     TVZVisitorRefer known = m_findVisitor ? m_findVisitor(key) : TVZVisitorRefer();
     auto pending = m_pending.find(key);
     std::deque<CVZCMDSendTextMessage> messages;
-    int websiteId = known->key().kind != -1 ? known->websiteId() : -1;
-    std::string visitorName = known->key().kind != -1 ? known->name() : std::string();
+    int websiteId = known->key().kind != CVZContact::KindNone ? known->websiteId() : -1;
+    std::string visitorName = known->key().kind != CVZContact::KindNone ? known->name() : std::string();
     if (pending != m_pending.end()) {
         messages = std::move(pending->second.messages);
         // A visitor no longer listed keeps the site and name it was last seen with.
@@ -232,7 +232,7 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
         ++upload.attempts;
     }
     m_module->writeLog(code, "onUploadChatMessage");
-    const SVZContactKey visitor(kVisitorKind, record.visitorid);
+    const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
     sendTransferToClerk(visitor);
 
     if (code != 0) {
@@ -445,7 +445,7 @@ void CVZChatRecordManagement::sendTransferToClerk(const SVZContactKey& visitor)
     const SVZContactKey target = command.receivingClerk();
     TVZClerkRefer clerk = m_findClerk ? m_findClerk(target) : TVZClerkRefer();
     const int ownClerkId = m_module->ownClerk().clerk().clerkId();
-    const bool colleague = clerk->key().kind != -1;
+    const bool colleague = clerk->key().kind != CVZContact::KindNone;
     record->setReceptionClerkId(colleague ? clerk->clerkId() : target.id);
     record->setLastClerkId(ownClerkId);
     if (colleague && dispatch) {
@@ -472,7 +472,7 @@ bool CVZChatRecordManagement::downloadChatMessage(TVZVisitorRefer visitor)
     TVZVisitorRefer known = m_findVisitor ? m_findVisitor(visitor->key()) : TVZVisitorRefer();
     auto* record = new vzrpc::CVZChatRecord;
     // The visitor's own site: the last record is looked up there.
-    record->websiteid = known->key().kind != -1 ? known->websiteId() : visitor->websiteId();
+    record->websiteid = known->key().kind != CVZContact::KindNone ? known->websiteId() : visitor->websiteId();
     record->visitorid = visitor->key().id;
     record->signal_checkout.connect(m_guard.to(&CVZChatRecordManagement::onDownloadChatMessage));
     if (!record->checkout(m_module->tokenKey())) {
@@ -493,7 +493,7 @@ void CVZChatRecordManagement::onDownloadChatMessage(vzrpc::CVZBaseChatRecord& re
     if (code != 0 || !dialog) {
         return;
     }
-    const SVZContactKey key(kVisitorKind, record.visitorid);
+    const SVZContactKey key(CVZContact::KindVisitor, record.visitorid);
     const std::string html = vzchatrecord::historyHtml(record.contentstr, m_module->userKey(), *dialog);
     if (!html.empty()) {
         dialog->appendMessageHtml(key, html, m_isCurrentChat && m_isCurrentChat(key) ? 1 : 0);
@@ -548,7 +548,7 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZContactKey& visitor)
         deal->chattypename = kUnclassified;
     } else {
         TVZVisitorRefer known = m_findVisitor ? m_findVisitor(visitor) : TVZVisitorRefer();
-        if (known->key().kind != -1) {
+        if (known->key().kind != CVZContact::KindNone) {
             for (const SVZChatTypeItem& item : getChatTypes(known->websiteId())) {
                 if (item.id == info.chatTypeId) {
                     deal->chattypename = item.name;
@@ -623,7 +623,7 @@ void CVZChatRecordManagement::onCheckoutChatTypeList(vzrpc::CVZBaseChatType& typ
     }
     m_module->writeLog(code, "onCheckoutChatTypeList");
     if (m_report) {
-        m_report(type.websiteid, kQueueKindChatTypes, code);
+        m_report(type.websiteid, CVZClerkRpcDataQueue::KindChatTypes, code);
     }
     if (code == 0) {
         std::vector<SVZChatTypeItem> items;

@@ -56,7 +56,6 @@ public:
 
     // Immediate resends after the first failure; then only the timer resends.
     static constexpr int kImmediateAttempts = 3;
-    static constexpr int kQueueKindChatTypes = 6;
     // The deal status of a conversation the clerk did not classify.
     static constexpr int kDefaultDealStatus = 2;
 

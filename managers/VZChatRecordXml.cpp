@@ -104,7 +104,7 @@ std::string writeChatRecord(const std::deque<CVZCMDSendTextMessage>& messages, c
     auto* root = new TiXmlElement(kRoot);
     document.LinkEndChild(root);
     const auto nameOf = [&](const CVZContact::SVZContactKey& key) {
-        return key.kind == 1 ? visitorName : clerkName;
+        return key.kind == CVZContact::KindVisitor ? visitorName : clerkName;
     };
     for (const CVZCMDSendTextMessage& message : messages) {
         auto* element = new TiXmlElement(kMessage);
@@ -185,7 +185,8 @@ std::string historyHtml(const std::string& text, const CVZContact::SVZContactKey
     for (const SVZChatRecordLine& line : lines) {
         if (first) {
             first = false;
-            html = dialog.formatLastChatTip(line.from.kind != 0 ? line.toName : line.fromName);
+            html = dialog.formatLastChatTip(line.from.kind != CVZContact::KindClerk ? line.toName
+                                                                                    : line.fromName);
         }
         SVZChatHistoryRecord record;
         record.name = line.fromName;

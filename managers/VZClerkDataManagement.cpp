@@ -12,7 +12,7 @@ namespace {
 CVZClerk recordOf(const vzrpc::CVZBaseClerkInfo& info, int websiteId, int groupId)
 {
     CVZClerk record;
-    record.setKey(0, info.userid);
+    record.setKey(CVZContact::KindClerk, info.userid);
     record.setWebsiteId(websiteId);
     record.setGroupId(groupId);
     record.setClerkId(info.id);
@@ -204,11 +204,11 @@ void CVZClerkDataManagement::oncheckoutClerkState(vzrpc::CVZBaseClerkState& enti
         if (shown->clerkId() != entity.clerkid) {
             continue;
         }
-        shown->setTalkVisitorCount(entity.state != 0 ? entity.visitornum : 0);
+        shown->setTalkVisitorCount(entity.state != CVZClerkInfo::StateOffline ? entity.visitornum : 0);
         setClerkState(shown->key(), entity.state);
         shown->setStatus(entity.state);
     }
-    if (entity.state != 0) {
+    if (entity.state != CVZClerkInfo::StateOffline) {
         for (const auto& entry : m_clerks) {
             if (entry.second->clerkId() == entity.clerkid) {
                 entry.second->setTalkVisitorCount(entity.visitornum);
@@ -243,7 +243,7 @@ void CVZClerkDataManagement::setClerkState(const SVZContactKey& key, int state)
 void CVZClerkDataManagement::setAllClerksOffline()
 {
     for (const SVZContactKey& key : clerkKeys()) {
-        setClerkState(key, 0);
+        setClerkState(key, CVZClerkInfo::StateOffline);
     }
 }
 

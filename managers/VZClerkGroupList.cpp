@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kQueueKindGroups = 1;
-
 } // namespace
 
 bool CVZClerkGroupList::checkoutClerkGroupList(int websiteId)
@@ -34,7 +32,7 @@ void CVZClerkGroupList::onCheckoutClerkGroupList(vzrpc::CVZBaseWebSite& site, in
         return;
     }
     m_module->writeLog(err, "onCheckoutClerkGroupList");
-    m_managers->dataQueue().onResult(site.id, kQueueKindGroups, err);
+    m_managers->dataQueue().onResult(site.id, CVZClerkRpcDataQueue::KindClerkGroups, err);
     if (err != 0) {
         return;
     }

@@ -7,11 +7,10 @@
 
 namespace {
 
-constexpr int kKinds[] = {0, 1, 2, 3, 4, 6};
-
 bool isQueuedKind(int kind)
 {
-    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+    const auto& kinds = CVZClerkRpcDataQueue::kQueuedKinds;
+    return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
 } // namespace
@@ -47,7 +46,7 @@ void CVZClerkRpcDataQueue::runNext()
     // A request that refuses to start is dropped, and the next one tried.
     for (;;) {
         int kind = -1;
-        for (int candidate : kKinds) {
+        for (int candidate : kQueuedKinds) {
             auto it = m_sets.find(candidate);
             if (it != m_sets.end() && !it->second.empty()) {
                 kind = candidate;

@@ -23,6 +23,21 @@ public:
     static constexpr int kMaxRetryDelayMs = 8000;
     static constexpr int kMaxHttpRetries = 8;
 
+    // What a load fetches for a web site.
+    enum EVZKind
+    {
+        KindInviteConfig = 0,
+        KindClerkGroups = 1,
+        KindOnlineVisitors = 2,
+        KindFileGroups = 3,
+        KindFiles = 4,
+        KindRefresh = 5, // the periodic visitor refresh, never queued
+        KindChatTypes = 6,
+    };
+    // The kinds the queue runs, in their order.
+    static constexpr EVZKind kQueuedKinds[] = {KindInviteConfig, KindClerkGroups, KindOnlineVisitors,
+                                               KindFileGroups,   KindFiles,       KindChatTypes};
+
     using TVZStarter = std::function<bool(int kind, int websiteId)>;
 
     void setModule(IVZClerkModuleContext* module) { m_module = module; }

@@ -1,19 +1,5 @@
 #include "VZClerkWorkManagerSet.h"
 
-namespace {
-
-enum EVZQueueKind
-{
-    kInviteConfig = 0,
-    kClerkGroups = 1,
-    kOnlineVisitors = 2,
-    kFileGroups = 3,
-    kFiles = 4,
-    kChatTypes = 6,
-};
-
-} // namespace
-
 CVZClerkWorkManagers::CVZClerkWorkManagers(IVZClerkModuleContext* module) : m_module(module)
 {
     m_chatting.setModule(module);
@@ -63,17 +49,17 @@ CVZClerkWorkManagers::~CVZClerkWorkManagers()
 bool CVZClerkWorkManagers::startQueued(int kind, int websiteId)
 {
     switch (kind) {
-    case kInviteConfig:
+    case CVZClerkRpcDataQueue::KindInviteConfig:
         return m_websites.checkoutInviteWdCfg(websiteId);
-    case kClerkGroups:
+    case CVZClerkRpcDataQueue::KindClerkGroups:
         return m_groups.checkoutClerkGroupList(websiteId);
-    case kOnlineVisitors:
+    case CVZClerkRpcDataQueue::KindOnlineVisitors:
         return m_visitors.checkoutVisitorList(websiteId);
-    case kFileGroups:
+    case CVZClerkRpcDataQueue::KindFileGroups:
         return m_fileGroups.checkoutFrequentFileGroupList(websiteId);
-    case kFiles:
+    case CVZClerkRpcDataQueue::KindFiles:
         return m_files.checkoutFrequentFileList(websiteId);
-    case kChatTypes:
+    case CVZClerkRpcDataQueue::KindChatTypes:
         return m_records.checkoutChatTypeList(websiteId);
     default:
         return false;

@@ -3,7 +3,7 @@
 // colleagues and their groups, web sites, products and the per-site data
 // queue. The module owns one set and reaches it through IVZClerkWorkManagers;
 // the managers reach the module through IVZClerkModuleContext, which outlives
-// the set. Managers not built yet answer "nothing". GUI thread only.
+// the set. GUI thread only.
 
 #include "VZChatRecordManagement.h"
 #include "VZClerkDataManagement.h"
@@ -20,7 +20,7 @@
 #include "VZVisitorDataManagement.h"
 #include "VZWebsiteDataManagement.h"
 
-class CVZClerkWorkManagers : public CVZClerkWorkManagersPlaceholder
+class CVZClerkWorkManagers : public IVZClerkWorkManagers
 {
 public:
     explicit CVZClerkWorkManagers(IVZClerkModuleContext* module);

@@ -5,9 +5,8 @@
 // start, stop and clear, and the few queries and requests that the clerk's
 // own record, the timers and the module's forwarding operations make.
 //
-// The module owns one implementation. Until the managers exist,
-// CVZClerkWorkManagersPlaceholder stands in: it holds no data, so every query
-// answers "nothing" and every request does nothing. GUI thread only.
+// The module owns one implementation, CVZClerkWorkManagers. Every operation
+// is pure: a set that forgets one does not compile. GUI thread only.
 
 #include "VZChatRecordTypes.h"
 #include "VZReferObject.h"
@@ -137,69 +136,14 @@ public:
 
     // ---- what the conversation operations need ----
     // The managers themselves; null where a set does not have them.
-    virtual CVZOnlineClerkChattingManagement* chattingManagement() { return nullptr; }
-    virtual CVZVisitorDataManagement* visitorManagement() { return nullptr; }
-    virtual CVZProductDataManagement* productManagement() { return nullptr; }
-    virtual CVZClerkDataManagement* clerkManagement() { return nullptr; }
-    virtual CVZTransferredVisitorList* transferredVisitors() { return nullptr; }
+    virtual CVZOnlineClerkChattingManagement* chattingManagement() = 0;
+    virtual CVZVisitorDataManagement* visitorManagement() = 0;
+    virtual CVZProductDataManagement* productManagement() = 0;
+    virtual CVZClerkDataManagement* clerkManagement() = 0;
+    virtual CVZTransferredVisitorList* transferredVisitors() = 0;
 
     // ---- what the frequent-file panel reads ----
     // Copies of the frequent files and file groups kept for a web site.
-    virtual std::map<int, TVZFrequentFileRefer> frequentFilesOf(int) { return {}; }
-    virtual std::map<int, TVZFrequentFileGroupRefer> frequentFileGroupsOf(int) { return {}; }
-};
-
-class CVZClerkWorkManagersPlaceholder : public IVZClerkWorkManagers
-{
-public:
-    void startSession(sqlite3*) override {}
-    void stopSession() override {}
-    void clear() override {}
-    void setMainDialog(CVZOnlineClerkMainDialogBase*) override {}
-    std::vector<SVZContactKey> visitorKeys() override { return {}; }
-    std::vector<SVZContactKey> colleagueKeys() override { return {}; }
-    void setColleagueState(const SVZContactKey&, int) override {}
-    std::vector<int> websiteIds() override { return {}; }
-    void checkoutVisitorList(int) override {}
-    void checkoutWebsiteList(int) override {}
-    void checkoutProduct(int) override {}
-    void resendFailedChatRecord() override {}
-    void runNextFetch() override {}
-    void changeVisitorState(const SVZContactKey&, int) override {}
-    void refreshMarkedVisitor(const SVZContactKey&) override {}
-    TVZVisitorRefer findVisitor(const SVZContactKey&) override { return TVZVisitorRefer(); }
-    TVZClerkRefer findClerk(const SVZContactKey&) override { return TVZClerkRefer(); }
-    void commitVisitorChat(TVZVisitorRefer) override {}
-    bool isCurrentChat(const SVZContactKey&) override { return false; }
-    void forgetRememberedChat(const SVZContactKey&) override {}
-    int countChatsTransferredTo(const SVZContactKey&) override { return 0; }
-    void closeChatsTransferredTo(const SVZContactKey&) override {}
-    void uploadAllChatMessages() override {}
-    void queueChatMessage(TVZVisitorRefer, const CVZCMDSendTextMessage&) override {}
-    void storeTransferCommand(const CVZTransferClerkNotifyCommand&) override {}
-    bool downloadChatMessage(TVZVisitorRefer) override { return false; }
-    void setDealInfo(const SVZContactKey&, const SVZChatDealInfo&) override {}
-    std::vector<SVZChatTypeItem> getChatTypes(int) override { return {}; }
-    bool hasPendingMessages(const SVZContactKey&) override { return false; }
-    void uploadAllChatMessages(TVZChatUploadsSettled settled) override
-    {
-        if (settled) {
-            settled(0);
-        }
-    }
-    int unsentChatRecordCount() override { return 0; }
-    int getBlockState(int) override { return 0; }
-    bool setVisitorBlocked(int, int) override { return false; }
-    void addVisitor(TVZVisitorRefer) override {}
-    void updateVisitor(TVZVisitorRefer) override {}
-    bool setVisitorTalkingWithMe(const SVZContactKey&) override { return false; }
-    int addTalkingVisitor(const SVZContactKey&, int) override { return -1; }
-    void applySignInNotify(TVZVisitorRefer) override {}
-    void applySignInVisitorInfo(const std::string&) override {}
-    void applySignInVisitCount(const std::string&) override {}
-    void applySignInVisitorState(const std::string&) override {}
-    void applySignInWebRecord(const std::string&) override {}
-    void checkoutClerkInfo(const SVZContactKey&) override {}
-    void checkoutVisitorInfo(const SVZContactKey&) override {}
-    CVZFrequentSentenceManagement* sentenceManagement() override { return nullptr; }
+    virtual std::map<int, TVZFrequentFileRefer> frequentFilesOf(int websiteId) = 0;
+    virtual std::map<int, TVZFrequentFileGroupRefer> frequentFileGroupsOf(int websiteId) = 0;
 };

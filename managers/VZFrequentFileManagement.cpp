@@ -1,14 +1,12 @@
 #include "VZFrequentFileManagement.h"
 
+#include "VZClerkRpcDataQueue.h"
 #include "VZGlobalConfig.h"
 #include "sites/VZBaseFreFileGroup.h"
 #include "sites/VZBaseFreFileInfo.h"
 #include "sites/VZBaseWebSite.h"
 
 namespace {
-
-constexpr int kQueueKindFileGroups = 3;
-constexpr int kQueueKindFiles = 4;
 
 } // namespace
 
@@ -38,7 +36,7 @@ void CVZFrequentFileGroupManagement::oncheckoutFrequentFileGroupList(
     }
     m_module->writeLog(err, "oncheckoutFrequentFileGroupList");
     if (m_report) {
-        m_report(site.id, kQueueKindFileGroups, err);
+        m_report(site.id, CVZClerkRpcDataQueue::KindFileGroups, err);
     }
     if (err != 0) {
         return;
@@ -95,7 +93,7 @@ void CVZFrequentFileManagement::onCheckoutFrequentFileList(vzrpc::CVZBaseWebSite
     }
     m_module->writeLog(err, "onCheckoutFrequentFileList");
     if (m_report) {
-        m_report(site.id, kQueueKindFiles, err);
+        m_report(site.id, CVZClerkRpcDataQueue::KindFiles, err);
     }
     if (err != 0) {
         return;

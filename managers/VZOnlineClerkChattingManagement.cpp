@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int kVisitorKind = 1;
-
 TVZContactRefer emptyContact()
 {
     return TVZContactRefer();
@@ -151,7 +149,7 @@ int CVZOnlineClerkChattingManagement::setCurrentChat(const SVZContactKey& key)
     if (const int check = checkTargets()) {
         return check;
     }
-    if (key.kind != kVisitorKind) {
+    if (key.kind != CVZContact::KindVisitor) {
         return 0;
     }
     m_lastActive = SVZContactKey();
@@ -175,7 +173,7 @@ int CVZOnlineClerkChattingManagement::onChatMessage(const SVZContactKey& sender,
     if (const int check = checkTargets()) {
         return check;
     }
-    if (sender.kind != kVisitorKind) {
+    if (sender.kind != CVZContact::KindVisitor) {
         return 0;
     }
     TVZVisitorRefer visitor = findVisitor(sender);
@@ -195,7 +193,7 @@ int CVZOnlineClerkChattingManagement::openVisitorChat(const SVZContactKey& key)
     if (const int check = checkTargets()) {
         return check;
     }
-    if (key.kind != kVisitorKind) {
+    if (key.kind != CVZContact::KindVisitor) {
         return 0;
     }
     TVZVisitorRefer visitor = findVisitor(key);

@@ -138,7 +138,8 @@ void CVZProductDataManagement::onModifyVisitorProduct(vzrpc::CVZBaseVisitorInfo&
     }
     m_module->writeLog(err, "onModifyVisitorProduct");
     if (err != 0 && m_module->mainDialog()) {
-        m_module->mainDialog()->onModifyVisitorCardFailed(SVZContactKey(1, entity.visitorid), err);
+        m_module->mainDialog()->onModifyVisitorCardFailed(
+            SVZContactKey(CVZContact::KindVisitor, entity.visitorid), err);
     }
 }
 

@@ -27,7 +27,7 @@ public:
     std::vector<CVZProduct> getVisitorProducts(const SVZContactKey& visitor) const;
     std::vector<CVZProduct> getVisitorProductsById(int visitorId) const
     {
-        return getVisitorProducts(SVZContactKey(1, visitorId));
+        return getVisitorProducts(SVZContactKey(CVZContact::KindVisitor, visitorId));
     }
     bool hasProductEntry(const SVZContactKey& visitor) const { return m_visitorProducts.count(visitor) > 0; }
     void addVisitorProduct(const SVZContactKey& visitor, int productId);

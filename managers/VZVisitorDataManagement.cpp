@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kQueueKindVisitors = 2;
 constexpr int kStateOffline = 0;
 constexpr int kStateBrowsing = 1;
 constexpr int kStateTalking = 2;
@@ -234,7 +233,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
     if (!replyLogged(err, "onCheckoutVisitorList")) {
         return;
     }
-    m_managers->dataQueue().onResult(site.id, kQueueKindVisitors, err);
+    m_managers->dataQueue().onResult(site.id, CVZClerkRpcDataQueue::KindOnlineVisitors, err);
     if (err != 0) {
         return;
     }
@@ -244,7 +243,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
     order.reserve(list.size());
     for (const vzrpc::CVZBaseVisitorInfo& info : list) {
         TVZVisitorRefer record;
-        record->setKey(1, info.visitorid);
+        record->setKey(CVZContact::KindVisitor, info.visitorid);
         fillFromInfo(*record, info, true);
         record->setState(kStateBrowsing);
         // A key listed twice keeps its last record, at the place of its first.
@@ -433,7 +432,7 @@ void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& e
                        &vzrpc::CVZBaseVisitorState::updateState)) {
         return;
     }
-    m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+    m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     finish(m_pendingAlter, entity);
 }
 
@@ -604,7 +603,7 @@ void CVZVisitorDataManagement::onAlterVisitorInfo(vzrpc::CVZBaseVisitorInfo& ent
         return;
     }
     if (err == 0) {
-        m_managers->clerks().notifyVisitorChanged(SVZContactKey(1, entity.visitorid));
+        m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     }
 }
 
@@ -659,8 +658,8 @@ void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo
 
 void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
 {
-    if (visitor->key().kind == -1) {
-        visitor->setKey(1, visitorId);
+    if (visitor->key().kind == CVZContact::KindNone) {
+        visitor->setKey(CVZContact::KindVisitor, visitorId);
         addVisitor(visitor);
     } else {
         m_managers->ui().updateVisitor(visitor);
@@ -732,7 +731,7 @@ void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& en
         return;
     }
     applyVisitCount(entity, true);
-    checkoutVisitorState(SVZContactKey(1, entity.visitorid));
+    checkoutVisitorState(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
     finish(m_pendingCount, entity);
 }
 
@@ -832,7 +831,7 @@ void CVZVisitorDataManagement::onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& en
 
 TVZVisitorRefer CVZVisitorDataManagement::applyWebRecord(const vzrpc::CVZBaseWebRecord& record)
 {
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, record.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
     visitor->setVisitRecordId(record.keywordusercount);
     visitor->setPageTitle(record.webname.empty() ? record.weburl : record.webname);
     visitor->setPageUrl(record.weburl);
@@ -843,7 +842,7 @@ TVZVisitorRefer CVZVisitorDataManagement::applyWebRecord(const vzrpc::CVZBaseWeb
 
 void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& count, bool fromReply)
 {
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, count.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, count.visitorid));
     visitor->setChatTimes(count.comtimes);
     visitor->setVisitTimes(count.vistimes);
     visitor->setInTime(count.intime);
@@ -857,7 +856,7 @@ void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& c
         visitor->setPageUrl(count.visitpage);
     }
     visitor->setLastClerkId(count.recepclerkid);
-    if (visitor->key().kind == -1) {
+    if (visitor->key().kind == CVZContact::KindNone) {
         show(visitor, count.visitorid);
     } else {
         takeReceptionClerk(visitor, count.recepclerkid, fromReply);
@@ -871,7 +870,7 @@ void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int r
                                                   bool fromReply)
 {
     TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(receptionClerkId);
-    const bool colleagueKnown = colleague->key().kind != -1;
+    const bool colleagueKnown = colleague->key().kind != CVZContact::KindNone;
     const bool changed = visitor->receptionClerkId() != receptionClerkId;
     if ((fromReply || changed) && colleagueKnown) {
         visitor->setReceptionClerkName(colleague->nickName());
@@ -922,10 +921,10 @@ void CVZVisitorDataManagement::applySignInVisitorInfo(const std::string& text)
     if (!m_module || !decode(text, info, "visitor card")) {
         return;
     }
-    TVZVisitorRefer visitor = findVisitor(SVZContactKey(1, info.visitorid));
+    TVZVisitorRefer visitor = findVisitor(SVZContactKey(CVZContact::KindVisitor, info.visitorid));
     fillFromInfo(*visitor, info, false);
     show(visitor, info.visitorid);
-    m_managers->products().checkoutVisitorProduct(SVZContactKey(1, info.visitorid));
+    m_managers->products().checkoutVisitorProduct(SVZContactKey(CVZContact::KindVisitor, info.visitorid));
 }
 
 void CVZVisitorDataManagement::applySignInVisitCount(const std::string& text)
@@ -954,7 +953,7 @@ void CVZVisitorDataManagement::applySignInVisitorState(const std::string& text)
         m_module->ownClerk().removeChatVisitor(key);
     }
     visitor->setState(state);
-    if (visitor->key().kind == -1) {
+    if (visitor->key().kind == CVZContact::KindNone) {
         show(visitor, entity.visitorid);
         return;
     }

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int kAllSitesId = -1;
-constexpr int kQueueKindInvite = 0;
-constexpr int kQueuedKinds[] = {0, 1, 2, 3, 4, 6};
 
 // The owner of the mini-window requests: a process-wide object, since a
 // request may outlive the web-site management that started it; it forwards
@@ -124,7 +122,7 @@ void CVZWebsiteDataManagement::oncheckoutWebsiteList(vzrpc::CVZBaseClerkInfo& cl
             m_sentences->checkoutFrequentSentenceList(site.id);
         }
         m_managers->ui().addWebsite(stored);
-        for (int kind : kQueuedKinds) {
+        for (int kind : CVZClerkRpcDataQueue::kQueuedKinds) {
             m_managers->dataQueue().add(site.id, kind);
         }
     }
@@ -160,7 +158,7 @@ void CVZWebsiteDataManagement::oncheckoutInviteWdCfg(vzrpc::CVZBaseWebSite& site
         return;
     }
     m_module->writeLog(err, "oncheckoutInviteWdCfg");
-    m_managers->dataQueue().onResult(site.id, kQueueKindInvite, err);
+    m_managers->dataQueue().onResult(site.id, CVZClerkRpcDataQueue::KindInviteConfig, err);
     if (err != 0) {
         return;
     }

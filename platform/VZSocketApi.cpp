@@ -19,6 +19,7 @@ namespace {
 
 thread_local int t_lastError = 0;
 int g_startCount = 0;
+int g_startFailure = 0;
 
 // What the event emulation knows about one socket (GUI thread only).
 struct SocketState
@@ -203,8 +204,16 @@ int sendFailed(SOCKET s, int err)
 
 } // namespace
 
+void setStartupFailureForTesting(int error)
+{
+    g_startFailure = error;
+}
+
 int WSAStartup(uint16_t version)
 {
+    if (g_startFailure != 0) {
+        return g_startFailure;
+    }
     if ((version & 0xFF) == 0) {
         return WSAVERNOTSUPPORTED;
     }

@@ -100,6 +100,9 @@ constexpr int selectError(LPARAM lParam)
 // Needs no QCoreApplication; repeated calls are harmless.
 int WSAStartup(uint16_t version = 0x0202);
 int WSACleanup();
+// Tests: WSAStartup answers error from now on, as when the system cannot
+// make sockets (0 restores the real start).
+void setStartupFailureForTesting(int error);
 
 // Last error of this thread (Winsock numbers).
 int WSAGetLastError();

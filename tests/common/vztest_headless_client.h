@@ -1,5 +1,6 @@
 #pragma once
-// The real client program (KWZKF, headless windows) as a child process of an
+// The client program with the stand-in windows and the driver
+// (kwzkf_headless) as a child process of an
 // end-to-end test, driven over its control socket (see
 // headless/VZHeadlessDriver.h for the commands). Its stdout (the recorded
 // window calls) goes to a file beside the socket, for failure messages.
@@ -36,7 +37,7 @@ public:
     HeadlessClient& operator=(const HeadlessClient&) = delete;
     ~HeadlessClient() { stop(); }
 
-    static QString programPath() { return QString(KWZKF_BINARY_DIR) + "/core/KWZKF"; }
+    static QString programPath() { return QString(KWZKF_BINARY_DIR) + "/app/kwzkf_headless"; }
 
     bool start(QProcessEnvironment env, const QStringList& arguments = {}, bool realClock = false,
                int timeoutMs = 60000)
@@ -54,7 +55,7 @@ public:
         m_process.setStandardErrorFile(m_dir->filePath("stderr.txt"));
         m_process.start(programPath(), arguments);
         if (!m_process.waitForStarted(timeoutMs))
-            return fail("KWZKF did not start: " + m_process.errorString());
+            return fail("kwzkf_headless did not start: " + m_process.errorString());
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
@@ -62,13 +63,13 @@ public:
             if (m_socket.waitForConnected(1000))
                 return true;
             if (m_process.state() == QProcess::NotRunning)
-                return fail("KWZKF ended before its driver socket opened:\n" + output());
+                return fail("kwzkf_headless ended before its driver socket opened:\n" + output());
             m_process.waitForFinished(100);
         }
         return fail("no driver socket within the time-out:\n" + output());
     }
 
-    // Starts KWZKF with the account on its command line and lets the login
+    // Starts the client with the account on its command line and lets the login
     // window's auto-login run on the virtual clock; true once signed in.
     bool startSignedIn(const QProcessEnvironment& env, const QString& account, const QString& password)
     {
@@ -161,7 +162,7 @@ public:
     int waitForExit(int timeoutMs = 60000)
     {
         if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
-            fail("KWZKF did not end:\n" + output());
+            fail("kwzkf_headless did not end:\n" + output());
             return -1;
         }
         if (m_process.exitStatus() != QProcess::NormalExit) {

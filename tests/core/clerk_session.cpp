@@ -8,6 +8,7 @@
 #include "VZOnlineClerkModule.h"
 
 #include "clerk_module_env.h"
+#include "vztest_work_managers.h"
 
 #include <QJsonArray>
 #include <fstream>
@@ -22,7 +23,7 @@ constexpr int kSignIn = 1;
 constexpr int kSignOut = 2;
 
 // Work managers that know two visitors and a colleague.
-class KnownContacts : public CVZClerkWorkManagersPlaceholder
+class KnownContacts : public vztest::NullWorkManagers
 {
 public:
     std::vector<SVZContactKey> visitorKeys() override

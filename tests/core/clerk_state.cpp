@@ -8,6 +8,7 @@
 
 #include "../remote_api/rpc_service.h"
 #include "clerk_module_env.h"
+#include "vztest_work_managers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,7 +19,7 @@ namespace {
 using moduletest::kWaitMs;
 
 // Work managers that know one visitor and two colleagues and record requests.
-class RecordingManagers : public CVZClerkWorkManagersPlaceholder
+class RecordingManagers : public vztest::NullWorkManagers
 {
 public:
     std::vector<SVZContactKey> visitorKeys() override { return {SVZContactKey(1, 700)}; }

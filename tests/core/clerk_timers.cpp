@@ -8,12 +8,13 @@
 #include "VZOnlineClerkModule.h"
 
 #include "clerk_module_env.h"
+#include "vztest_work_managers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class TimerRecordingManagers : public CVZClerkWorkManagersPlaceholder
+class TimerRecordingManagers : public vztest::NullWorkManagers
 {
 public:
     void resendFailedChatRecord() override { ++resends; }

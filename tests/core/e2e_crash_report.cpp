@@ -98,7 +98,8 @@ TEST(EndToEndCrashReport, ACrashOfTheSignedInClientLeavesTheReportAndTheDumpAndS
     const QByteArray dump = readAll(reports + "/KWZKFBugReport.dmp");
     EXPECT_TRUE(dump.startsWith("KWZKF crash dump 1\n"));
     EXPECT_TRUE(dump.contains("\nmaps ")) << "the dump holds the maps";
-    EXPECT_TRUE(dump.contains("/KWZKF\n") || dump.contains("/KWZKF (deleted)\n")) << "the program among them";
+    EXPECT_TRUE(dump.contains("/kwzkf_headless\n") || dump.contains("/kwzkf_headless (deleted)\n"))
+        << "the program among them";
     EXPECT_TRUE(dump.endsWith("\nend\n"));
 }
 

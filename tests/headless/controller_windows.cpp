@@ -13,6 +13,7 @@
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkLoginDialogHandler.h"
+#include "VZOnlineClerkMainDialogHandler.h"
 #include "VZReminderSound.h"
 #include "VZSystemTrayIconHandler.h"
 #include "VZUserConfig.h"
@@ -144,6 +145,12 @@ TEST_F(ControllerWindows, HandlersWithoutControllerAnswerMinusOne)
     EXPECT_EQ(tray.openSettings(), -1);
     EXPECT_EQ(tray.setClerkState(2), -1);
     EXPECT_EQ(tray.activate(), -1);
+    EXPECT_EQ(tray.transferredChatCount(), -1);
+    EXPECT_EQ(tray.endChatsAndExit(), -1);
+    CVZOnlineClerkMainDialogHandler main;
+    EXPECT_EQ(main.windowShown(), -1);
+    EXPECT_EQ(main.signedInUserName(), "");
+    EXPECT_EQ(main.exitSignedInElsewhere(), -1);
     CVZOnlineClerkLoginDialogHandler login;
     EXPECT_EQ(login.login("demo", "x", 1, true, false), -1);
     EXPECT_EQ(login.cancelLogin(), -1);

@@ -1,23 +1,6 @@
-// KWZKF: the clerk's client. Until the windows are built, the program runs
-// with the headless stand-in windows (see headless/): they record what the
-// core shows and take a driver's commands.
-//
-// Command line: none, or exactly two arguments, account and password, for an
-// automatic login; the password is wiped from the argument memory at once.
-// Exit codes: 2 the network layer did not start, 3 the start failed, else
-// the event loop's result.
-//
-// Environment of the headless run:
-//   KWZKF_HEADLESS_CONTROL  path of the driver's local socket (none: no driver)
-//   KWZKF_HEADLESS_CLOCK    "manual": timers run on a virtual clock that the
-//                           driver advances
-//   KWZKF_HEADLESS_QUIET    "1": the recorded calls are not printed
+#include "VZClientRun.h"
 
 #include "VZCrashReporter.h"
-#include "VZHeadless.h"
-#include "VZHeadlessControlPart.h"
-#include "VZHeadlessDriver.h"
-#include "VZHeadlessRecorder.h"
 #include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkClient.h"
@@ -25,18 +8,19 @@
 #include "VZSocketApi.h"
 #include "VZUIBase.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 // The crash handler comes before every other static object of the program.
 CVZCrashHandler g_crashHandler __attribute__((init_priority(101)));
+
+namespace vzapp {
 
 namespace {
 
@@ -68,7 +52,7 @@ void wipe(std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
+int runClient(int argc, char** argv, const SVZClientWindows& windows)
 {
     const bool withAccount = argc == 3;
     std::string account;
@@ -87,24 +71,22 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        QCoreApplication app(argc, argv);
-        vzheadless::registerHeadlessCreators();
+        std::unique_ptr<QCoreApplication> app = windows.makeApplication
+                                                    ? windows.makeApplication(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
+        if (windows.registerCreators)
+            windows.registerCreators();
         vzuibase::setEventCallback(&playReminderSound);
-        if (environment("KWZKF_HEADLESS_QUIET") != "1")
-            CVZHeadlessRecorder::instance().setEcho(stdout);
 
+        // Only a driver moves a virtual clock; the clerk's program keeps real time.
         std::unique_ptr<vzplat::ManualTimerClock> clock;
-        if (environment("KWZKF_HEADLESS_CLOCK") == "manual")
+        if (windows.makeDriver && environment("KWZKF_HEADLESS_CLOCK") == "manual")
             clock = std::make_unique<vzplat::ManualTimerClock>();
 
         auto controller = std::make_unique<CVZOnlineClerkClient>();
-        std::unique_ptr<CVZHeadlessDriver> driver;
-        const std::string controlPath = environment("KWZKF_HEADLESS_CONTROL");
-        if (!controlPath.empty()) {
-            driver = std::make_unique<CVZHeadlessDriver>(clock.get());
-            if (!driver->listen(controlPath))
-                std::fprintf(stderr, "KWZKF: cannot listen for the driver at %s\n", controlPath.c_str());
-        }
+        std::unique_ptr<QObject> driver;
+        if (windows.makeDriver)
+            driver = windows.makeDriver(clock.get(), *controller);
 
         const int started =
             withAccount ? controller->startWithAccount(true, account, password) : controller->start(true);
@@ -113,11 +95,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "KWZKF: start failed (%d)\n", started);
             result = 3;
         } else {
-            result = app.exec();
+            result = app->exec();
         }
         driver.reset();
         controller.reset();
-        deleteClosedWindows();
+        if (windows.deleteClosedWindows)
+            windows.deleteClosedWindows();
         if (!finishPendingRequests(10000)) {
             // A worker still running would post its completion into the
             // window registry while static data is destroyed: leave without
@@ -131,3 +114,5 @@ int main(int argc, char** argv)
     vzplat::WSACleanup();
     return result;
 }
+
+} // namespace vzapp
