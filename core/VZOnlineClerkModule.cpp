@@ -224,12 +224,7 @@ void CVZOnlineClerkModule::beginRetrySeries()
 
 void CVZOnlineClerkModule::onRetriesExhausted()
 {
-    // The lines refused while detached, and those still waiting for a
-    // session, will not go.
-    m_dispatch.releaseKeptEvents(this);
-    for (const CVZMessageDispatchClient::SVZWaitingMessage& line : m_dispatch.takeWaitingMessages()) {
-        showLineNotSent(line.receiver, line.plain);
-    }
+    reportUnsentLines();
     if (m_mainDialog) {
         m_mainDialog->onConnectionLost();
     } else if (m_controller && !m_signedInThisLogin) {
@@ -275,6 +270,16 @@ void CVZOnlineClerkModule::onMessageResult(int code, const VZContactKey& receive
     showLineNotSent(receiver, std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
 }
 
+void CVZOnlineClerkModule::reportUnsentLines()
+{
+    // The lines refused while detached, and those still waiting for a
+    // session, will not go.
+    m_dispatch.releaseKeptEvents(this);
+    for (const CVZMessageDispatchClient::SVZWaitingMessage& line : m_dispatch.takeWaitingMessages()) {
+        showLineNotSent(line.receiver, line.plain);
+    }
+}
+
 void CVZOnlineClerkModule::showLineNotSent(const VZContactKey& receiver, const std::string& command)
 {
     const CVZCMDSendTextMessage line(command.data(), static_cast<int>(command.size()));
@@ -309,7 +314,8 @@ void CVZOnlineClerkModule::logout(int)
 // Leaves the server and forgets every trace of the session.
 void CVZOnlineClerkModule::endSession()
 {
-    // Kept for this account's handlers: the next login must not hear them.
+    // Nothing of this account's session may reach the next login.
+    reportUnsentLines();
     m_dispatch.dropKeptEvents();
     m_sessionState = kStopped;
     m_timers.stopAll();

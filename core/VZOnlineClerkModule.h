@@ -21,8 +21,8 @@
 //   - No line is lost without a word across an outage: the module and the
 //     command receiver hear what arrived while they were detached as soon as
 //     they are attached again, and a clerk's line that finally did not go
-//     (refused, or still waiting when the retries give up) is shown in its
-//     chat as not sent.
+//     (refused, or still waiting when the retries give up or the session
+//     ends) is shown in its chat as not sent, once.
 //
 // The controller holds one module for the whole process and hands itself over
 // with setController; nothing that needs the controller happens before. Every
@@ -234,6 +234,9 @@ private:
     void switchServerHost();
     void showHeadInfo(int state);
     void showLineNotSent(const VZContactKey& receiver, const std::string& command);
+    // At the end of a session or of the retries: each line that will not go
+    // is shown as not sent.
+    void reportUnsentLines();
 
     int m_pulseFailureCount = 0;
     int m_signInFailureCount = 0;
