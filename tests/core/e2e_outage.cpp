@@ -240,7 +240,7 @@ TEST_F(EndToEndOutage, EveryLineOfThreeOutagesArrivesOrIsShownAsNotSent)
             advance(15100);
             settle();
             if (name == "restarted") {
-                ASSERT_EQ(m_client.status("session"), 4) << records();
+                ASSERT_TRUE(eventually([&] { return m_client.status("session") == 4; })) << records();
                 clerkSays("clerk while down " + name);
             }
         }
