@@ -6,6 +6,7 @@
 #include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
 #include "VZGlobalConfig.h"
+#include "VZOnlineClerkMainDialogHandler.h"
 #include "VZSqliteCodec.h"
 #include "VZUserManagementClient.h"
 #include "common/VZWebSiteClerkModule.h"
@@ -19,6 +20,8 @@ const char* const kRemoteApiPath = "vzwebsiteclerkserver";
 const char* const kClerkLogName = "ZJClerkLog.log";
 const char* const kClerkDatabaseName = "VZ2ClerkData.db";
 constexpr unsigned kRetryFirstDelayMs = CVZTimerRetryLoginOnlineClerkServer::kFirstPeriodMs;
+// The chat notice kind of a failure.
+constexpr int kLineNotSentNoticeKind = 2;
 
 } // namespace
 
@@ -65,6 +68,9 @@ CVZOnlineClerkModule::CVZOnlineClerkModule()
     m_myClerk.setModule(this);
     m_pageRecords.setModule(this);
     m_receiver.setModule(this);
+    // Neither may miss a message or a failed line while detached for a retry.
+    m_dispatch.keepFailuresFor(this);
+    m_dispatch.keepMessagesFor(&m_receiver);
     // Made once every member exists: the managers read the module at once.
     m_managers = std::make_unique<CVZClerkWorkManagers>(this);
 }
@@ -141,6 +147,8 @@ int CVZOnlineClerkModule::connectMessageServer()
     m_dispatch.addHandler(&m_receiver);
     m_dispatch.setSelf(m_userInfo.key());
     m_dispatch.setSignInText(m_tokenKey);
+    // What came while detached goes to the handlers before anything newer.
+    m_dispatch.releaseKeptEvents();
     m_log.write(0, "connectMessageServer call signIn");
     m_dispatch.signIn();
     return 0;
@@ -216,6 +224,7 @@ void CVZOnlineClerkModule::beginRetrySeries()
 
 void CVZOnlineClerkModule::onRetriesExhausted()
 {
+    reportUnsentLines();
     if (m_mainDialog) {
         m_mainDialog->onConnectionLost();
     } else if (m_controller && !m_signedInThisLogin) {
@@ -252,6 +261,36 @@ void CVZOnlineClerkModule::onPulse(int code, int)
     m_pulseFailureCount = 0;
 }
 
+void CVZOnlineClerkModule::onMessageResult(int code, const VZContactKey& receiver, bool, bool,
+                                           const uint8_t* bytes, int length)
+{
+    if (code == 0 || !bytes || length <= 0) {
+        return;
+    }
+    showLineNotSent(receiver, std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+}
+
+void CVZOnlineClerkModule::reportUnsentLines()
+{
+    // The lines refused while detached, and those still waiting for a
+    // session, will not go.
+    m_dispatch.releaseKeptEvents(this);
+    for (const CVZMessageDispatchClient::SVZWaitingMessage& line : m_dispatch.takeWaitingMessages()) {
+        showLineNotSent(line.receiver, line.plain);
+    }
+}
+
+void CVZOnlineClerkModule::showLineNotSent(const VZContactKey& receiver, const std::string& command)
+{
+    const CVZCMDSendTextMessage line(command.data(), static_cast<int>(command.size()));
+    if (!line.isParsed() || !m_mainDialog) {
+        return;
+    }
+    m_log.writef("line to %d not sent", receiver.id);
+    m_mainDialog->showChatNotice(receiver.kind, receiver.id, kLineNotSentNoticeKind,
+                                 CVZOnlineClerkMainDialogHandler::kNotSentNotice, std::string());
+}
+
 void CVZOnlineClerkModule::onReSign(std::string host)
 {
     m_log.writef("onReSign HostAddr=%s", host.c_str());
@@ -275,6 +314,9 @@ void CVZOnlineClerkModule::logout(int)
 // Leaves the server and forgets every trace of the session.
 void CVZOnlineClerkModule::endSession()
 {
+    // Nothing of this account's session may reach the next login.
+    reportUnsentLines();
+    m_dispatch.dropKeptEvents();
     m_sessionState = kStopped;
     m_timers.stopAll();
     detachFromServer();

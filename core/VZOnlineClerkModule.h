@@ -18,6 +18,11 @@
 //     most 16 tries, each series with a fresh count; then the main window
 //     reports the lost connection.
 //   - Pulse answer 5 (invalid session) signs in again at once.
+//   - No line is lost without a word across an outage: the module and the
+//     command receiver hear what arrived while they were detached as soon as
+//     they are attached again, and a clerk's line that finally did not go
+//     (refused, or still waiting when the retries give up or the session
+//     ends) is shown in its chat as not sent, once.
 //
 // The controller holds one module for the whole process and hands itself over
 // with setController; nothing that needs the controller happens before. Every
@@ -128,6 +133,9 @@ public:
     void OnSignIn(int code, int64_t session) override;
     void onReSign(std::string host) override;
     void onPulse(int code, int value) override;
+    // A clerk's line that finally did not go is shown in its chat as not sent.
+    void onMessageResult(int code, const VZContactKey& receiver, bool receiptWanted, bool resend,
+                         const uint8_t* bytes, int length) override;
 
     // ---- forwarding ----
     // The clerk picked a state (1 on line, 2 busy, 3 away); 0.
@@ -232,6 +240,10 @@ private:
     void beginRetrySeries();
     void switchServerHost();
     void showHeadInfo(int state);
+    void showLineNotSent(const VZContactKey& receiver, const std::string& command);
+    // At the end of a session or of the retries: each line that will not go
+    // is shown as not sent.
+    void reportUnsentLines();
 
     int m_pulseFailureCount = 0;
     int m_signInFailureCount = 0;

@@ -1,5 +1,6 @@
 #include "VZMessageDispatchClient.h"
 
+#include "VZMD5.h"
 #include "VZMessageWindow.h"
 #include "VZNetHelpers.h"
 #include "VZTextUtil.h"
@@ -257,6 +258,7 @@ void CVZMessageDispatchClient::signIn()
 
 void CVZMessageDispatchClient::signOut()
 {
+    m_signedOut = true;
     sendPackage(kSignOut, {m_self.toPackParam(), CVZPackParam(m_session)});
 }
 
@@ -389,6 +391,11 @@ bool CVZMessageDispatchClient::sendKeyValueRequest(int number, const std::vector
 
 void CVZMessageDispatchClient::resendFailedMessages()
 {
+    // Without a live session a resend would only earn a refusal: the
+    // messages wait for the next sign-in.
+    if (!canResend()) {
+        return;
+    }
     auto stored = std::move(m_failedMessages);
     m_failedMessages.clear();
     for (auto& entry : stored) {
@@ -409,9 +416,125 @@ void CVZMessageDispatchClient::resendFailedMessages()
             items.push_back(i == 1 ? CVZPackParam(m_session) : *item);
         }
         if (items.size() == 7) {
+            int64_t messageId = 0;
+            if (readInt64(package.paramAt(6), messageId)) {
+                ++m_messageSends[messageId];
+            }
             sendPackage(package.type(), items);
         }
     }
+}
+
+bool CVZMessageDispatchClient::canResend() const
+{
+    return m_session != 0 && !m_signInPending && !m_signedOut;
+}
+
+bool CVZMessageDispatchClient::keepForResend(std::unique_ptr<CVZPackage>& package)
+{
+    int64_t messageId = 0;
+    readInt64(package->paramAt(6), messageId);
+    auto sends = m_messageSends.find(messageId);
+    if (sends != m_messageSends.end() && sends->second >= kMaxMessageResends) {
+        m_messageSends.erase(sends);
+        return false;
+    }
+    m_messageSends.emplace(messageId, 0);
+    const uint32_t sequence = package->sequence();
+    m_failedMessages[sequence] = std::move(package);
+    return true;
+}
+
+void CVZMessageDispatchClient::reportMessageResult(int code, const CVZPackage& request)
+{
+    int64_t messageId = 0;
+    if (readInt64(request.paramAt(6), messageId)) {
+        m_messageSends.erase(messageId);
+    }
+    if (request.type() == kMessage) {
+        replyToMessage(code, request);
+    } else if (request.type() == kGroupMessage) {
+        replyToGroupMessage(code, request);
+    }
+}
+
+std::vector<CVZMessageDispatchClient::SVZWaitingMessage> CVZMessageDispatchClient::takeWaitingMessages()
+{
+    std::vector<SVZWaitingMessage> waiting;
+    for (const auto& entry : m_failedMessages) {
+        const CVZPackage& package = *entry.second;
+        VZContactKey receiver;
+        const CVZPackParam* body = itemOf(package, 5, CVZPackParam::kTypeMessageBody);
+        if (package.type() == kMessage && readKey(package.paramAt(2), receiver) && body) {
+            waiting.push_back({receiver, decipherText(*body, m_self.id)});
+        }
+    }
+    m_failedMessages.clear();
+    m_messageSends.clear();
+    return waiting;
+}
+
+void CVZMessageDispatchClient::keepMessagesFor(IVZMessageDispatchClientHandler* handler)
+{
+    if (handler) {
+        m_keepMessagesFor.insert(handler);
+    }
+}
+
+void CVZMessageDispatchClient::keepFailuresFor(IVZMessageDispatchClientHandler* handler)
+{
+    if (handler) {
+        m_keepFailuresFor.insert(handler);
+    }
+}
+
+void CVZMessageDispatchClient::keep(const std::set<IVZMessageDispatchClientHandler*>& keepFor, bool isResult,
+                                    int code, const VZContactKey& key, bool receiptWanted, bool flag,
+                                    const uint8_t* bytes, int length)
+{
+    for (IVZMessageDispatchClientHandler* handler : keepFor) {
+        if (hasHandler(handler)) {
+            continue;
+        }
+        std::string plain;
+        if (bytes && length > 0) {
+            plain.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        }
+        m_kept.push_back({handler, isResult, code, key, receiptWanted, flag, std::move(plain)});
+    }
+}
+
+void CVZMessageDispatchClient::releaseKeptEvents(IVZMessageDispatchClientHandler* also)
+{
+    if (m_kept.empty()) {
+        return;
+    }
+    std::vector<SVZKeptEvent> kept = std::move(m_kept);
+    m_kept.clear();
+    for (SVZKeptEvent& event : kept) {
+        // A handler added while a fire runs is registered only at its end.
+        if (event.handler != also && (!hasHandler(event.handler) || firingDepth() > 0)) {
+            m_kept.push_back(std::move(event));
+            continue;
+        }
+        const uint8_t* bytes = bytesOf(event.plain);
+        const int length = static_cast<int>(event.plain.size());
+        if (event.isResult) {
+            event.handler->onMessageResult(event.code, event.key, event.receiptWanted, event.flag, bytes,
+                                           length);
+        } else {
+            event.handler->onMessage(event.key, event.receiptWanted, event.code, event.flag, bytes, length);
+        }
+    }
+}
+
+bool CVZMessageDispatchClient::firstBodyOf(int32_t senderId, const uint8_t* bytes, int length)
+{
+    CVZMD5 md5;
+    md5.update(bytes, bytes && length > 0 ? static_cast<size_t>(length) : 0);
+    uint8_t digest[16];
+    md5.final(digest);
+    return m_receivedBodies[senderId].insert(std::string(reinterpret_cast<const char*>(digest), 16)).second;
 }
 
 // ---------------------------------------------------------------- time
@@ -432,13 +555,21 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
         if (it == m_pending.end()) {
             continue;
         }
-        const std::unique_ptr<CVZPackage> request = std::move(it->second);
+        std::unique_ptr<CVZPackage> request = std::move(it->second);
         m_pending.erase(it);
         m_sendTimes.erase(sequence);
         // A superseded sign-in is just dropped: sending it again would clear
         // the session a newer sign-in obtained, or race the newer one.
         if (request->type() == kSignIn && m_resendableSignIn == sequence) {
             signIn();
+        } else if (request->type() == kMessage || request->type() == kGroupMessage) {
+            // Unanswered is not delivered: resent (the receiver drops a copy
+            // by its id) or reported, never forgotten.
+            bool resend = false;
+            readBool(request->paramAt(4), resend);
+            if (!resend || !keepForResend(request)) {
+                reportMessageResult(kSendFailedCode, *request);
+            }
         }
     }
 }
@@ -491,12 +622,9 @@ void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
         // Kept for the next tick only when it asks to be resent; otherwise its
         // sender hears now, once, that it was lost (a send failure, code 3).
         bool resend = false;
-        if (readBool(package->paramAt(4), resend) && resend) {
-            m_failedMessages[sequence] = std::move(package);
-        } else if (package->type() == kMessage) {
-            replyToMessage(kSendFailedCode, *package);
-        } else {
-            replyToGroupMessage(kSendFailedCode, *package);
+        readBool(package->paramAt(4), resend);
+        if (!resend || !keepForResend(package)) {
+            reportMessageResult(kSendFailedCode, *package);
         }
         break;
     }
@@ -562,6 +690,8 @@ void CVZMessageDispatchClient::processPackage(const uint8_t* bytes, int length, 
     if (!isServerEndpoint(host)) {
         return;
     }
+    // What was kept for a handler goes to it before anything newer.
+    releaseKeptEvents();
     CVZPackage package;
     if (package.parse(bytes, length) < 0 || !package.isValid()) {
         return;
@@ -607,6 +737,7 @@ void CVZMessageDispatchClient::handleMessage(const CVZPackage& package)
     if (messageId > kUniqueMessageIdFloor && !m_receivedMessageIds[sender.id].insert(messageId).second) {
         return;
     }
+    firstBodyOf(sender.id, body->value(), body->length());
     if (receiptWanted) {
         sendMessageReceipt(sender, messageId);
     }
@@ -621,10 +752,21 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
     if (it == m_pending.end()) {
         return;
     }
-    const std::unique_ptr<CVZPackage> request = std::move(it->second);
+    std::unique_ptr<CVZPackage> request = std::move(it->second);
     m_pending.erase(it);
     m_sendTimes.erase(reply.sequence());
     const auto status = static_cast<int>(reply.getStatus());
+    if (request->type() == kMessage || request->type() == kGroupMessage) {
+        // A session the server no longer knows refused it: it waits for the
+        // next session rather than being lost with this one.
+        bool resend = false;
+        readBool(request->paramAt(4), resend);
+        if (status == kInvalidSessionCode && resend && keepForResend(request)) {
+            return;
+        }
+        reportMessageResult(status, *request);
+        return;
+    }
     switch (request->type()) {
     case kSignIn: {
         int64_t session = 0;
@@ -633,8 +775,15 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
             if (status == 0) {
                 // Signed in: no earlier sign-in may be sent again and undo it.
                 m_resendableSignIn.reset();
+                m_signedOut = false;
             }
             fireSignIn(status, session);
+            if (status == 0) {
+                // What waited through the outage goes out with the new session
+                // now, not up to 30 s later.
+                releaseKeptEvents();
+                resendFailedMessages();
+            }
         } else {
             fireSignIn(1, 0);
         }
@@ -642,9 +791,6 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
     }
     case kSignOut:
         fireSignOut(status);
-        break;
-    case kMessage:
-        replyToMessage(status, *request);
         break;
     case kOfflineMessages:
         fireCheckOutOfflineMessageResult(status);
@@ -660,9 +806,6 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
         firePulse(status, number);
         break;
     }
-    case kGroupMessage:
-        replyToGroupMessage(status, *request);
-        break;
     case kKeyList:
     case kKeyList2:
         if (const CVZPackParam* list = itemOf(*request, 2, CVZPackParam::kTypeList)) {
@@ -774,6 +917,16 @@ void CVZMessageDispatchClient::handleStoredMessages(const CVZPackage& package)
     }
     std::cout << "vMessageInfoArray size:" << messages.size() << std::endl;
     fireOfflineMessages(messages);
+    // Each record is a message the server kept while this clerk was away: it
+    // takes the path of a live one, unless that one already came.
+    for (const CVZMessageInfo& message : messages) {
+        if (!message.isValid() || message.length() <= 0 ||
+            !firstBodyOf(message.contactKey().id, message.bytes(), message.length())) {
+            continue;
+        }
+        fireMessage(message.contactKey(), message.firstFlag(), static_cast<int>(message.number()),
+                    message.secondFlag(), message.bytes(), message.length());
+    }
 }
 
 // ---------------------------------------------------------------- events
@@ -802,6 +955,8 @@ void CVZMessageDispatchClient::fireMessage(const VZContactKey& sender, bool rece
     fire([&](IVZMessageDispatchClientHandler& h) {
         h.onMessage(sender, receiptWanted, value, flag, bytesOf(plain), static_cast<int>(plain.size()));
     });
+    keep(m_keepMessagesFor, false, value, sender, receiptWanted, flag, bytesOf(plain),
+         static_cast<int>(plain.size()));
 }
 
 void CVZMessageDispatchClient::fireReSign(std::string host)
@@ -869,6 +1024,9 @@ void CVZMessageDispatchClient::fireMessageResult(int code, const VZContactKey& r
     fire([&](IVZMessageDispatchClientHandler& h) {
         h.onMessageResult(code, receiver, receiptWanted, resend, bytes, length);
     });
+    if (code != 0) {
+        keep(m_keepFailuresFor, true, code, receiver, receiptWanted, resend, bytes, length);
+    }
 }
 
 // ---------------------------------------------------------------- introspection

@@ -6,6 +6,18 @@
 // is reported to its sender as failed), and the stored-message list sent
 // after sign-in.
 //
+// Nothing acknowledged or accepted is lost without a word across an outage:
+//   - A stored message (the list after sign-in) is deciphered and handed on as
+//     the message it is, in list order, unless the same body already came.
+//   - A handler named with keepMessagesFor (keepFailuresFor) hears every
+//     message (failed message result): while it is not registered they are
+//     kept for it and handed to it alone once it is registered again.
+//   - A message that asks to be resent waits in the store through a lost
+//     session and goes out with the session current when it is sent (right
+//     after the next sign-in); a stale session's answer (5) or a request
+//     time-out puts it back. After kMaxMessageResends resends, or any other
+//     refusal, its sender hears that it failed, once.
+//
 // Requests are matched to replies by sequence number; sequences and message
 // ids come from one process-wide 64-bit counter. The server's host name is
 // resolved when the session is initialised and at each sign-in, never per
@@ -83,6 +95,10 @@ public:
     // Result of a request the reliable layer gave up: sign-in, pulse, and a
     // message or group message that does not ask to be resent.
     static constexpr int kSendFailedCode = 3;
+    // The server's answer to a request whose session it does not know.
+    static constexpr int kInvalidSessionCode = 5;
+    // Resends of one message before it is reported failed.
+    static constexpr int kMaxMessageResends = 10;
 
     CVZMessageDispatchClient();
     ~CVZMessageDispatchClient() override;
@@ -135,6 +151,26 @@ public:
     bool sendKeyValueRequest(int number, const std::vector<VZContactKey>& keys, const std::string& text1,
                              const std::string& text2, const VZContactKey& key);
     void resendFailedMessages();
+
+    // The handler hears every incoming message (keepMessagesFor) or every
+    // failed message result (keepFailuresFor), also those that come while it
+    // is not registered: they are kept for it.
+    void keepMessagesFor(IVZMessageDispatchClientHandler* handler);
+    void keepFailuresFor(IVZMessageDispatchClientHandler* handler);
+    // Hands what was kept, in order, to those of its handlers that are
+    // registered now, and to `also` whether registered or not.
+    void releaseKeptEvents(IVZMessageDispatchClientHandler* also = nullptr);
+    // Forgets what was kept (the account signed out; nobody will read it).
+    void dropKeptEvents() { m_kept.clear(); }
+    size_t keptEventCount() const { return m_kept.size(); }
+    // A message still waiting to be resent: its receiver and plain bytes.
+    struct SVZWaitingMessage
+    {
+        VZContactKey receiver;
+        std::string plain;
+    };
+    // Takes the waiting messages out of the store: they will not be sent.
+    std::vector<SVZWaitingMessage> takeWaitingMessages();
 
     // The common sender: type, status 0, a fresh sequence and the items;
     // recorded as pending until its reply. Returns true.
@@ -222,6 +258,15 @@ private:
     void replyToKeyValue(int status, const CVZPackage& request, const CVZPackage& reply);
     std::string cipherText(const uint8_t* bytes, int length) const;
     std::string decipherText(const CVZPackParam& body, int32_t senderId) const;
+    bool canResend() const;
+    // Moves the package into the store for the next send; false (the package
+    // left with the caller) once it was resent often enough.
+    bool keepForResend(std::unique_ptr<CVZPackage>& package);
+    void reportMessageResult(int code, const CVZPackage& request);
+    // True the first time this body comes from this sender.
+    bool firstBodyOf(int32_t senderId, const uint8_t* bytes, int length);
+    void keep(const std::set<IVZMessageDispatchClientHandler*>& keepFor, bool isResult, int code,
+              const VZContactKey& key, bool receiptWanted, bool flag, const uint8_t* bytes, int length);
 
     std::map<uint64_t, std::unique_ptr<CVZPackage>> m_pending;
     VZContactKey m_self;
@@ -229,6 +274,26 @@ private:
     std::unique_ptr<CVZMessageDispatchClientTimer> m_timer;
     std::map<uint64_t, std::unique_ptr<CVZPackage>> m_failedMessages;
     std::map<int32_t, std::set<int64_t>> m_receivedMessageIds;
+    // Digests of the bodies received from each sender: a stored copy of a
+    // message that also came live is dropped (stored records carry no id).
+    std::map<int32_t, std::set<std::string>> m_receivedBodies;
+    // Sends so far of each message waiting in the store, by message id.
+    std::map<int64_t, int> m_messageSends;
+    // Between a sign-out and the next good sign-in nothing is resent.
+    bool m_signedOut = false;
+    struct SVZKeptEvent
+    {
+        IVZMessageDispatchClientHandler* handler; // not owned
+        bool isResult;                            // a failed message result, else a message
+        int code;                                 // result code, or the message's number
+        VZContactKey key;                         // receiver of the result, or sender
+        bool receiptWanted;
+        bool flag; // resend flag of the result, or the message's flag
+        std::string plain;
+    };
+    std::set<IVZMessageDispatchClientHandler*> m_keepMessagesFor; // not owned
+    std::set<IVZMessageDispatchClientHandler*> m_keepFailuresFor; // not owned
+    std::vector<SVZKeptEvent> m_kept;
     std::string m_serverHost;
     uint16_t m_serverPort = 0;
     int64_t m_session = 0;

@@ -259,8 +259,10 @@ public:
     int showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
                        std::string extraText) override
     {
+        notices.push_back({kind, id, noticeType, text});
         return {};
     }
+    std::vector<std::tuple<int, int, int, std::string>> notices;
     int showTipInfo(int32_t type, int32_t time, std::string format, ...) override { return {}; }
     int showLoginError(SVZLoginResult result) override { return {}; }
     void showConversationHandle(int32_t value) override {}

@@ -4,7 +4,9 @@
 // on a first login, "try later" and lost sessions leading to retry series,
 // the re-sign notice and sign-out.
 
+#include "VZClerkCommands.h"
 #include "VZMessageWindow.h"
+#include "VZOnlineClerkMainDialogHandler.h"
 #include "VZOnlineClerkModule.h"
 
 #include "clerk_module_env.h"
@@ -295,6 +297,33 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     deafen(false);
     // Retries never leave the host the session had.
     EXPECT_EQ(server(1).sequences(kSignIn).size() + server(2).sequences(kSignIn).size(), 0u);
+}
+
+TEST_F(ClerkSession, ALineStillWaitingWhenTheRetriesGiveUpIsShownInItsChatAsNotSentOnce)
+{
+    signIn();
+    deafen(true);
+    const SVZContactKey visitor(1, 700);
+    CVZCMDSendTextMessage line("<msg><m t=\"waiting\"/></msg>");
+    line.setFrom(SVZContactKey(0, kUserId));
+    line.setTo(visitor);
+    const std::vector<uint8_t> bytes = line.encoded();
+    ASSERT_TRUE(module.dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), int(bytes.size())));
+    advance(3000);
+    ASSERT_EQ(module.dispatchClient().failedMessageCount(), 1u);
+    advance(4 * 15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_TRUE(dialog.notices.empty()) << "still waiting for the next session";
+    for (int waited = 0; dialog.connectionLost == 0 && waited < 20000 + 16 * 25000; waited += 5000) {
+        advance(5000);
+    }
+    ASSERT_EQ(dialog.connectionLost, 1);
+    const std::vector<std::tuple<int, int, int, std::string>> notSent{
+        {1, 700, 2, CVZOnlineClerkMainDialogHandler::kNotSentNotice}};
+    EXPECT_EQ(dialog.notices, notSent);
+    module.logout(0);
+    EXPECT_EQ(dialog.notices, notSent) << "shown once";
+    deafen(false);
 }
 
 TEST_F(ClerkSession, FourUndeliveredPulsesStartARetrySeries)

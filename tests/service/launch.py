@@ -522,6 +522,9 @@ class Launcher:
                 elif kind == "package":
                     out["items"] = fields.get("items")
                 self.events.add("message_server", kind, out)
+            elif event == "stored":
+                self.events.add("message_server", "stored", {"host": server.host, "to": fields["to"],
+                                                             "from": fields["from"]})
         return listen
 
     def _on_user_centre(self, record: Dict[str, Any]) -> None:

@@ -63,6 +63,8 @@ CONTACT_NOTICE, NUMBER, KEY_VALUE, STORED = 12, 16, 17, 18
 
 # Reply status for a request whose session the server does not know.
 STATUS_INVALID_SESSION = 5
+# Pulse status for a session that the server lost when it restarted.
+STATUS_RESTARTED = 6
 # Reply status for a sign-in refused because of a wrong sign-in text.
 STATUS_REFUSED = 2
 
@@ -341,6 +343,11 @@ class MessageServer:
         self.receipts: List[Dict[str, Any]] = []
         self.relays: Dict[str, Dict[str, Any]] = {}
         self.notices: List[Dict[str, Any]] = []
+        # Messages relayed to a party and not yet acknowledged, by relay key: a
+        # given-up one is stored for the receiver's next offline query.
+        self.in_flight: Dict[str, Tuple[ContactKey, StoredMessage]] = {}
+        # Sessions forgotten by a restart: their pulses are answered 6.
+        self.restarted_sessions: set = set()
         self._timers = []
         self.faults.__init__()  # type: ignore[misc]
         self.channel.send_acks = True
@@ -541,10 +548,18 @@ class MessageServer:
     def _on_sent(self, token: object) -> None:
         if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["acked"] += 1
+            self.in_flight.pop(token[1], None)
 
     def _on_failed(self, token: object) -> None:
         if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["failed"] += 1
+            given_up = self.in_flight.pop(token[1], None)
+            if given_up is not None:
+                # Not acknowledged is not delivered: kept for the offline query.
+                receiver, message = given_up
+                self.offline.setdefault(receiver, []).append(message)
+                self.relays[token[1]]["stored"] = self.relays[token[1]].get("stored", 0) + 1
+                self._tell("stored", {"to": key_json(receiver), "from": key_json(message.contact)})
 
     def deliver(
         self,
@@ -572,6 +587,7 @@ class MessageServer:
             relay_key = f"{message_id}>{receiver.kind}:{receiver.id}"
             entry = self.relays.setdefault(relay_key, {"sent": 0, "acked": 0, "failed": 0})
             entry["sent"] += 1
+            self.in_flight[relay_key] = (receiver, StoredMessage(sender, number, receipt, flag, body))
             params = [
                 sender.to_param(),
                 Param.of_bool(receipt),
@@ -723,7 +739,9 @@ class MessageServer:
         party = self._party(package, sender, peer)
         status = int(answer.get("status", 0))
         if party is None and status == 0:
-            status = STATUS_INVALID_SESSION
+            item = package.param(1, ParamType.INT64)
+            restarted = item is not None and len(item.value) >= 8 and item.as_int64() in self.restarted_sessions
+            status = STATUS_RESTARTED if restarted else STATUS_INVALID_SESSION
         number = answer.get("number", 0)
         self._tell("pulse", dict(heard, answer="status", status=status))
         self.reply(peer, package, status, [] if number is None else [Param.of_int(int(number))])
@@ -873,6 +891,7 @@ class Control:
     "foreign" sends from another host's address (127.0.0.2 beside 127.0.0.1),
     "second" from the server's second port (its number: ping's "second_port").
     resign {to, host?, session?}, contact_notice {to, key},
+    pause {on?}, drop {to}, restart,
     store_offline {to, from, count?, tag?, fields?}, offline {to},
     visitor_send {visitor, to, tag, fields?, times?},
     visitor_script {visitor, to, steps? | website?, text?}, visitor_inbox {visitor} (each entry: from, message_id, duplicate,
@@ -1014,6 +1033,27 @@ class Control:
         session = int(request.get("session", party.session))
         params = [Param.of_text(request.get("host", "10.1.2.3")), Param.of_int64(session)]
         self.server.send_package(party.address, RESIGN, params)
+
+    def cmd_pause(self, request):
+        """The server falls silent (takes nothing, acknowledges nothing) or speaks again."""
+        self.server.config["deaf"] = bool(request.get("on", True))
+        return {"paused": self.server.config["deaf"]}
+
+    def cmd_drop(self, request):
+        """Forgets a party's session, as a server that dropped it: its requests
+        are answered 5 and messages for it are stored."""
+        party = self._party(request)
+        del self.server.parties[party.key]
+        return {"session": party.session}
+
+    def cmd_restart(self, request):
+        """Forgets every session, as a restarted server: their pulses are answered
+        6, their other requests 5; stored messages survive."""
+        server = self.server
+        sessions = [p.session for p in server.parties.values()]
+        server.restarted_sessions.update(sessions)
+        server.parties.clear()
+        return {"sessions": sessions}
 
     def cmd_contact_notice(self, request):
         party = self._party(request)

@@ -17,6 +17,11 @@ from .reudp_channel import ACK, DATA, Block, LinkFaults, ReliableChannel, split
 from .wire import ContactKey, Package, Param, ParamType, SendTextMessageCommand, decode_command
 
 
+def stored_bytes(record: Param) -> bytes:
+    """The message bytes of a type-27 record."""
+    return record.value[18:]
+
+
 class Client:
     """A minimal session: one socket, its channel, and what arrived."""
 
@@ -252,6 +257,36 @@ class ServerTests(unittest.TestCase):
         a.sign_in()
         reply = a.reply_to(a.request(8, a.key.to_param(), Param.of_int64(a.session + 1)))
         self.assertEqual(reply.status, 5)
+
+    def test_outages_drop_restart_and_pause(self):
+        a = self.client(ContactKey.clerk(11))
+        a.sign_in()
+        pulse = lambda: a.reply_to(a.request(8, a.key.to_param(), Param.of_int64(a.session))).status
+        self.assertEqual(pulse(), 0)
+        # Dropped: the session is unknown (5), a visitor's line waits in the store.
+        self.control.call("drop", to=[0, 11])
+        self.assertEqual(pulse(), 5)
+        self.assertEqual(a.reply_to(a.send_text(ContactKey.visitor(7003), "x", 60_000_000)).status, 5)
+        self.control.call("visitor_send", visitor=7003, to=[0, 11], tag="SDTXTMSG", fields={"text": "dropped"})
+        self.assertEqual(self.control.call("offline", to=[0, 11])["stored"], 1)
+        # Restarted: a session from before is told so (6); a new one works.
+        a.sign_in()
+        self.control.call("restart")
+        self.assertEqual(pulse(), 6)
+        a.sign_in()
+        self.assertEqual(pulse(), 0)
+        # Paused: nothing is taken or acknowledged, so a relayed line is given
+        # up and stored for the next offline query, once.
+        self.control.call("pause", on=True)
+        self.control.call("visitor_send", visitor=7003, to=[0, 11], tag="SDTXTMSG", fields={"text": "paused"})
+        self.assertTrue(a.pump(lambda: self.control.call("offline", to=[0, 11])["stored"] == 2, timeout=10))
+        self.control.call("pause", on=False)
+        a.reply_to(a.request(4, a.key.to_param(), Param.of_int64(a.session)))
+        self.assertTrue(a.pump(lambda: any(p.type == 18 for p in a.packages)))
+        records = next(p for p in a.packages if p.type == 18).param(0).as_list()
+        texts = [decode_command(CIPHER.decipher(stored_bytes(r), "7003")).text for r in records]
+        self.assertEqual(texts, ["dropped", "paused"])
+        self.assertEqual(self.control.call("offline", to=[0, 11])["stored"], 0)
 
     def test_message_id_form(self):
         self.assertEqual(make_message_id(5, 1_700_000_000), 51_700_000_000)
