@@ -283,7 +283,11 @@ void CVZOnlineClerkModule::reportUnsentLines()
 void CVZOnlineClerkModule::showLineNotSent(const VZContactKey& receiver, const std::string& command)
 {
     const CVZCMDSendTextMessage line(command.data(), static_cast<int>(command.size()));
-    if (!line.isParsed() || !m_mainDialog) {
+    if (!line.isParsed()) {
+        return;
+    }
+    m_managers->unqueueChatMessage(receiver, line);
+    if (!m_mainDialog) {
         return;
     }
     m_log.writef("line to %d not sent", receiver.id);

@@ -9,6 +9,7 @@
 #include "records/VZBaseDealRecord.h"
 #include "records/VZBaseRecordState.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -62,6 +63,27 @@ void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CV
     }
     if (visitor->key().kind == CVZContact::KindVisitor) {
         pending.visitorName = visitor->name();
+    }
+}
+
+void CVZChatRecordManagement::unqueueChatMessage(const SVZContactKey& visitor,
+                                                 const CVZCMDSendTextMessage& message)
+{
+    auto found = m_pending.find(visitor);
+    if (found == m_pending.end()) {
+        return;
+    }
+    std::deque<CVZCMDSendTextMessage>& messages = found->second.messages;
+    const auto line =
+        std::find_if(messages.begin(), messages.end(), [&](const CVZCMDSendTextMessage& queued) {
+            return queued.sequence() == message.sequence() && queued.from() == message.from();
+        });
+    if (line == messages.end()) {
+        return;
+    }
+    messages.erase(line);
+    if (messages.empty()) {
+        m_pending.erase(found);
     }
 }
 

@@ -74,6 +74,9 @@ public:
     void setDatabase(sqlite3* database) { m_database = database; }
 
     void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message);
+    // Takes the queued line of the same sender and sequence out; a
+    // conversation left without lines has no record.
+    void unqueueChatMessage(const SVZContactKey& visitor, const CVZCMDSendTextMessage& message);
     bool hasPendingMessages(const SVZContactKey& visitor) const;
     void commitVisitorChat(TVZVisitorRefer visitor);
     void uploadChatMessage(TVZVisitorRefer visitor);

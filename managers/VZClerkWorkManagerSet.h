@@ -106,6 +106,10 @@ public:
     {
         m_records.queueChatMessage(visitor, message);
     }
+    void unqueueChatMessage(const SVZContactKey& visitor, const CVZCMDSendTextMessage& message) override
+    {
+        m_records.unqueueChatMessage(visitor, message);
+    }
     void storeTransferCommand(const CVZTransferClerkNotifyCommand& command) override
     {
         m_records.storeTransferCommand(command);

@@ -80,6 +80,9 @@ public:
     // Keeps a copy of one "SDTXTMSG" of the conversation: the clerk's own
     // after it was sent, a visitor's when it arrived (not blocked).
     virtual void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message) = 0;
+    // A line of the clerk that finally did not go leaves the record again,
+    // so that the record says only what the visitor could read.
+    virtual void unqueueChatMessage(const SVZContactKey& visitor, const CVZCMDSendTextMessage& message) = 0;
     // The controller's transfer: the command (receiver = the target clerk) is
     // held until the conversation's record was answered, then sent to the
     // target clerk and the visitor. Store it, then commitVisitorChat.

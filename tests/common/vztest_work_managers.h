@@ -34,6 +34,7 @@ public:
     void closeChatsTransferredTo(const SVZContactKey&) override {}
     void uploadAllChatMessages() override {}
     void queueChatMessage(TVZVisitorRefer, const CVZCMDSendTextMessage&) override {}
+    void unqueueChatMessage(const SVZContactKey&, const CVZCMDSendTextMessage&) override {}
     void storeTransferCommand(const CVZTransferClerkNotifyCommand&) override {}
     bool downloadChatMessage(TVZVisitorRefer) override { return false; }
     void setDealInfo(const SVZContactKey&, const SVZChatDealInfo&) override {}

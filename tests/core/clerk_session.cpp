@@ -307,6 +307,9 @@ TEST_F(ClerkSession, ALineStillWaitingWhenTheRetriesGiveUpIsShownInItsChatAsNotS
     CVZCMDSendTextMessage line("<msg><m t=\"waiting\"/></msg>");
     line.setFrom(SVZContactKey(0, kUserId));
     line.setTo(visitor);
+    TVZVisitorRefer record;
+    record->setKey(visitor.kind, visitor.id);
+    module.workManagers().queueChatMessage(record, line); // as the sent line is
     const std::vector<uint8_t> bytes = line.encoded();
     ASSERT_TRUE(module.dispatchClient().sendMessageTo(visitor, 1, true, bytes.data(), int(bytes.size())));
     advance(3000);
@@ -321,6 +324,7 @@ TEST_F(ClerkSession, ALineStillWaitingWhenTheRetriesGiveUpIsShownInItsChatAsNotS
     const std::vector<std::tuple<int, int, int, std::string>> notSent{
         {1, 700, 2, CVZOnlineClerkMainDialogHandler::kNotSentNotice}};
     EXPECT_EQ(dialog.notices, notSent);
+    EXPECT_FALSE(module.workManagers().hasPendingMessages(visitor)) << "the chat record does not list it";
     module.logout(0);
     EXPECT_EQ(dialog.notices, notSent) << "shown once";
     deafen(false);

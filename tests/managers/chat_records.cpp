@@ -348,6 +348,44 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndAnUnclassif
     EXPECT_FALSE(module.timerRunning);
 }
 
+// A clerk's line that finally did not go is shown as not sent; the record
+// then says only what the visitor could read.
+TEST_F(ChatRecordsTest, AClerksLineThatDidNotGoLeavesTheRecord)
+{
+    service().script(kUpload, {stored(8802)});
+    TVZVisitorRefer visitor = listVisitor(4712, 12, "Bo");
+    const CVZCMDSendTextMessage asked = line(visitor->key(), kClerk, 1700000100, "<m t=\"price?\"/>");
+    const CVZCMDSendTextMessage lost = line(kClerk, visitor->key(), 1700000105, "<m t=\"lost\"/>");
+    const CVZCMDSendTextMessage answered = line(kClerk, visitor->key(), 1700000110, "<m t=\"10 EUR\"/>");
+    for (const auto& message : {asked, lost, answered})
+        managers->queueChatMessage(visitor, message);
+
+    // Parsed back from the bytes that failed, as the session reports them;
+    // a line of another sender with the same sequence stays.
+    const std::vector<uint8_t> bytes = lost.encoded();
+    const CVZCMDSendTextMessage reported(bytes.data(), static_cast<int>(bytes.size()));
+    CVZCMDSendTextMessage otherSender(reported);
+    otherSender.setFrom(visitor->key());
+    managers->unqueueChatMessage(visitor->key(), otherSender);
+    managers->unqueueChatMessage(visitor->key(), reported);
+    managers->unqueueChatMessage(visitor->key(), reported); // once only
+    managers->commitVisitorChat(visitor);
+
+    ASSERT_TRUE(waitForCalls(kUpload, 1));
+    const std::deque<CVZCMDSendTextMessage> expected = {asked, answered};
+    EXPECT_EQ(callsOf(kUpload).at(0).value("contentstr").toString().toStdString(),
+              vzchatrecord::writeChatRecord(expected, "Bo", "User900"));
+}
+
+TEST_F(ChatRecordsTest, AConversationWhoseOnlyLineDidNotGoHasNoRecord)
+{
+    TVZVisitorRefer visitor = listVisitor(4713, 12, "Cy");
+    const CVZCMDSendTextMessage lost = line(kClerk, visitor->key(), 1700000105, "<m t=\"lost\"/>");
+    managers->queueChatMessage(visitor, lost);
+    managers->unqueueChatMessage(visitor->key(), lost);
+    EXPECT_FALSE(managers->hasPendingMessages(visitor->key()));
+}
+
 TEST_F(ChatRecordsTest, AFailingUploadIsTriedThreeTimesThenEveryFailedRecordOnEachTick)
 {
     service().script(kUpload, QJsonArray{http500(), http500(), http500(), http500(), http500(), http500()});
