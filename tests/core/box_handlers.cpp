@@ -104,14 +104,10 @@ class BoxWindow : public NameRecordingMainDialog
 public:
     int showTipInfo(int32_t kind, int32_t, std::string format, ...) override
     {
-        std::string line = std::to_string(kind) + " " + format;
-        va_list args;
-        va_start(args, format);
-        for (const char* text = va_arg(args, const char*); text && std::strcmp(text, "end") != 0;
-             text = va_arg(args, const char*))
-            line += "|" + std::string(text);
-        va_end(args);
-        tips.push_back(line);
+        va_list texts;
+        va_start(texts, format);
+        tips.push_back(tipLine(kind, format, texts));
+        va_end(texts);
         return 0;
     }
     void onPictureUploaded(int32_t status, std::string path, std::string localName,

@@ -3,8 +3,7 @@
 // the conversation list; the clerk's reply and the typing preview; the
 // invitation and its answers; a direct chat; ending a chat and its chat
 // record; every open conversation uploaded when the clerk leaves.
-#include "vztest_headless_client.h"
-#include "vztest_service.h"
+#include "vztest_signed_in.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,15 +38,10 @@ class EndToEndConversation : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
-        m_uid = m_service.account().value("uid").toInt();
-        const QString account = m_service.account().value("name").toString();
-        const QString password = m_service.account().value("password").toString();
-        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account, password))
-            << m_client.error().toStdString();
-        const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
-        ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
-        m_host = signIn.value("host").toString();
+        vztest::SignedInClerk clerk;
+        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
+        m_uid = clerk.uid;
+        m_host = clerk.host;
         // The online visitors are listed: the managers know the world.
         ASSERT_TRUE(m_client.waitForRecord("main.addVisitor(1:" + QString::number(kBrowsingVisitor)))
             << m_client.error().toStdString();

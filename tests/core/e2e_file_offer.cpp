@@ -4,8 +4,7 @@
 // the address the upload answered and the file's bare name. An upload the user
 // centre refuses, fails or answers without an address ends as a failed
 // transfer in the chat, and the visitor is offered nothing.
-#include "vztest_headless_client.h"
-#include "vztest_service.h"
+#include "vztest_signed_in.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -31,15 +30,10 @@ class EndToEndFileOffer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
-        m_uid = m_service.account().value("uid").toInt();
-        const QJsonObject account = m_service.account();
-        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account.value("name").toString(),
-                                           account.value("password").toString()))
-            << m_client.error().toStdString();
-        const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
-        ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
-        m_host = signIn.value("host").toString();
+        vztest::SignedInClerk clerk;
+        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
+        m_uid = clerk.uid;
+        m_host = clerk.host;
         ASSERT_TRUE(m_folder.isValid());
 
         // The visitor arrives and writes: the conversation is open.

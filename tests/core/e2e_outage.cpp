@@ -5,8 +5,7 @@
 // session is down and after it is back; every line both ways is counted:
 // each visitor line is shown once, each clerk line reaches the visitor once
 // or is shown in its chat as not sent.
-#include "vztest_headless_client.h"
-#include "vztest_service.h"
+#include "vztest_signed_in.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -29,15 +28,10 @@ class EndToEndOutage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
-        m_uid = m_service.account().value("uid").toInt();
-        const QString account = m_service.account().value("name").toString();
-        const QString password = m_service.account().value("password").toString();
-        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account, password))
-            << m_client.error().toStdString();
-        const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
-        ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
-        m_host = signIn.value("host").toString();
+        vztest::SignedInClerk clerk;
+        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
+        m_uid = clerk.uid;
+        m_host = clerk.host;
         const int mark = m_service.mark();
         ASSERT_TRUE(m_service.ok(
             {{"cmd", "visitors"},

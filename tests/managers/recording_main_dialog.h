@@ -5,8 +5,21 @@
 
 #include "VZDialogInterfaces.h"
 
+#include <cstdarg>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// A tip as "kind format|text|text": the texts that follow the format up to
+// the "end" that closes them.
+inline std::string tipLine(int32_t kind, const std::string& format, va_list texts)
+{
+    std::string line = std::to_string(kind) + " " + format;
+    for (const char* text = va_arg(texts, const char*); text && std::strcmp(text, "end") != 0;
+         text = va_arg(texts, const char*))
+        line += "|" + std::string(text);
+    return line;
+}
 
 class NameRecordingMainDialog : public CVZOnlineClerkMainDialogBase
 {
