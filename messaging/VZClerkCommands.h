@@ -262,6 +262,7 @@ public:
     CVZCMDSendTextMessageBase();
     explicit CVZCMDSendTextMessageBase(std::string text);
     CVZCMDSendTextMessageBase(const CVZCMDSendTextMessageBase& other) = default;
+    CVZCMDSendTextMessageBase& operator=(const CVZCMDSendTextMessageBase& other) = default;
     CVZCMDSendTextMessageBase(const void* data, int length);
 
     int bodySize() const override;
@@ -291,6 +292,7 @@ public:
     CVZCMDSendTextMessage() = default;
     explicit CVZCMDSendTextMessage(std::string text) : CVZCMDSendTextMessageBase(std::move(text)) {}
     CVZCMDSendTextMessage(const CVZCMDSendTextMessage& other) = default;
+    CVZCMDSendTextMessage& operator=(const CVZCMDSendTextMessage& other) = default;
     CVZCMDSendTextMessage(const void* data, int length) : CVZCMDSendTextMessageBase(data, length) {}
 };
 
