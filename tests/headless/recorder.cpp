@@ -1,6 +1,8 @@
 // The recorder keeps only its last lines, and a reader's positions stay
 // valid across what it drops.
+#include "VZHeadlessDriver.h"
 #include "VZHeadlessRecorder.h"
+#include "VZOnlineClerkClient.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,30 @@ TEST_F(HeadlessRecorder, ALowerBoundDropsAtOnceAndClearStartsAgain)
     EXPECT_EQ(recorder.dropped(), 0u);
     recordCalls(20, 1);
     EXPECT_EQ(recorder.lines(0), std::vector<std::string>{line(20)});
+}
+
+// The end-to-end tests read by position: the driver says where the lines
+// it sends begin, so a reader can tell the dropped ones from the rest.
+TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
+{
+    CVZOnlineClerkClient client;
+    CVZHeadlessDriver driver(nullptr, client);
+    recorder.setMaxLines(3);
+    recordCalls(0, 5);
+    struct Case
+    {
+        const char* what;
+        const char* command;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"from the start: the kept lines", "events 0", {"ok 3 5 2", line(2), line(3), line(4)}},
+        {"from a kept line", "events 4", {"ok 1 5 4", line(4)}},
+        {"from the end", "events 5", {"ok 0 5 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(driver.execute(c.command), c.expected);
+    }
 }
 
 } // namespace
