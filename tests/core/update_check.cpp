@@ -10,6 +10,7 @@
 #include "VZUpdateCheck.h"
 #include "vztest_pump.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -537,6 +539,35 @@ TEST_F(UpdateCheck, CheckAskedDuringADigestRunsWhenItHasEnded)
     EXPECT_FALSE(exists(work + "kwzupdate.xml"));
     EXPECT_FALSE(exists(work + "setup.run"));
     EXPECT_EQ(held.started(), 1u);
+}
+
+TEST_F(UpdateCheck, CheckDestroyedDuringItsDigestNeverEnds)
+{
+    writeFile(work + "kwzupdate.xml", offer(7));
+    writeFile(work + "setup.run", kPackage);
+    HeldDigester held;
+    auto doomed = std::make_unique<CVZUpdateCheck>(info);
+    doomed->setProgramFolder(install);
+    doomed->setUpdateUrl(kUrl);
+    doomed->setStarter([this](const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& folder) {
+        started.push_back({program, arguments, folder});
+    });
+    doomed->setDigester(held.digester(CVZMD5::hex(kPackage)));
+    bool ended = false;
+    doomed->checkUpdate([&](int, const std::string&) { ended = true; });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return held.started() == 1; }));
+    held.release();
+    doomed.reset(); // waits for the worker, whose message is then on its way
+
+    // Posted after the digest's message, so delivered after it.
+    bool after = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { after = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return after; }));
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(exists(work + "setup.run"));
 }
 
 TEST_F(UpdateCheck, HourlyTimerRunsTheCheck)
