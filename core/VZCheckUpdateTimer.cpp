@@ -12,6 +12,5 @@ CVZCheckUpdateTimer::CVZCheckUpdateTimer(CVZUpdateCheck& check) : m_check(check)
 
 void CVZCheckUpdateTimer::onTimer()
 {
-    std::string message;
-    m_check.checkUpdate(message);
+    m_check.checkUpdate(nullptr);
 }

@@ -68,15 +68,21 @@ template <class T> void closeAndForget(T*& dialog)
         control->closeControl();
 }
 
-// The update check with its log line.
-void checkUpdateAndLog(CVZOnlineClerkClient& client)
+void logUpdateCheck(CVZOnlineClerkClient& client, int result, const std::wstring& message)
 {
-    std::wstring message;
-    const int result = checkUpdate(message);
     char line[2048];
     std::snprintf(line, sizeof line, "%d Check Update Return!ErrorMsg=%s", result,
                   QString::fromStdWString(message).toStdString().c_str());
     client.log(line);
+}
+
+// The update check with its log line, written when the check ends.
+void checkUpdateAndLog(CVZOnlineClerkClient& client, std::weak_ptr<char> alive)
+{
+    checkUpdate([&client, alive](int result, const std::wstring& message) {
+        if (!alive.expired())
+            logUpdateCheck(client, result, message);
+    });
 }
 
 } // namespace
@@ -156,8 +162,28 @@ int CVZOnlineClerkClient::startWith(bool loginWindowLeads, const SVZUserLoginInf
     setUpdateServerEdition(CVZGlobalConfig::serverEdition());
     setUpdateUrl(CVZGlobalConfig::updateConfigURL());
 
-    std::wstring updateMessage;
-    const int updateResult = checkUpdate(updateMessage);
+    // The start's check line follows the windows' start, as it always has;
+    // a check still digesting its package writes it when it ends.
+    struct SStartCheck
+    {
+        bool logged = false; // the start reached its log line
+        bool ended = false;
+        int result = 0;
+        std::wstring message;
+    };
+    const auto startCheck = std::make_shared<SStartCheck>();
+    checkUpdate(
+        [this, startCheck, alive = std::weak_ptr<char>(m_alive)](int result, const std::wstring& message) {
+            if (alive.expired())
+                return;
+            if (startCheck->logged) {
+                logUpdateCheck(*this, result, message);
+                return;
+            }
+            startCheck->ended = true;
+            startCheck->result = result;
+            startCheck->message = message;
+        });
 
     createTrayIcon();
     if (loginWindowLeads) {
@@ -178,10 +204,9 @@ int CVZOnlineClerkClient::startWith(bool loginWindowLeads, const SVZUserLoginInf
     m_userCenter.init();
     m_userCenter.setOwner(this);
 
-    char line[2048];
-    std::snprintf(line, sizeof line, "%d Check Update Return!ErrorMsg=%s", updateResult,
-                  QString::fromStdWString(updateMessage).toStdString().c_str());
-    log(line);
+    startCheck->logged = true;
+    if (startCheck->ended)
+        logUpdateCheck(*this, startCheck->result, startCheck->message);
     m_chatLogDatabase.setOwner(this);
     return 0;
 }
@@ -509,7 +534,7 @@ int CVZOnlineClerkClient::onUserInfo(int, int userId, CVZUserInfo* info, int con
         m_loginDialog->setUserLoginInfoList(g_globalConfig.loginList());
 
     m_clerkModule->setTokenKey(getTokenKey());
-    checkUpdateAndLog(*this);
+    checkUpdateAndLog(*this, m_alive);
     startCheckUpdateTimer();
     return startModuleManagement(context);
 }

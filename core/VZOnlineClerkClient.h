@@ -317,4 +317,6 @@ private:
     bool m_autoLogin = true;
     std::unique_ptr<vzplat::CVZNamedLock> m_loginMutex;
     int m_userDatabaseResult = kNeverOpened;
+    // Seen by update checks that end after the controller.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

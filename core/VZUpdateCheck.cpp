@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -93,15 +95,15 @@ const TiXmlElement* versionOf(const TiXmlDocument& document)
     return version != nullptr && version->GetText() != nullptr ? version : nullptr;
 }
 
-bool digestMatches(const char* announced, const std::string& path)
+// Whether an announced digest can match at all, before reading the package.
+bool digestAnnounced(const char* announced)
 {
-    if (announced == nullptr)
-        return false;
-    const std::string text(announced);
-    if (text.size() != 32)
-        return false;
-    const std::string actual = CVZMD5::fileHex(path);
-    if (actual.size() != 32)
+    return announced != nullptr && std::string(announced).size() == 32;
+}
+
+bool digestMatches(const std::string& text, const std::string& actual)
+{
+    if (text.size() != 32 || actual.size() != 32)
         return false;
     for (size_t i = 0; i < 32; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
@@ -220,8 +222,16 @@ CVZUpdateCheck& CVZUpdateCheck::instance()
 }
 
 CVZUpdateCheck::CVZUpdateCheck(const CVZClientInfo& clientInfo)
-    : m_clientInfo(clientInfo), m_starter(&startDetached)
+    : m_clientInfo(clientInfo), m_starter(&startDetached), m_digester(&CVZMD5::fileHex)
 {
+}
+
+CVZUpdateCheck::~CVZUpdateCheck()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    // The window stays: the process-wide check may end after the message
+    // windows, and the window's procedure ends itself once this check is gone.
 }
 
 void CVZUpdateCheck::setServerEdition(int edition)
@@ -238,6 +248,11 @@ void CVZUpdateCheck::setUpdateUrl(const std::string& url)
 void CVZUpdateCheck::setStarter(Starter starter)
 {
     m_starter = starter ? std::move(starter) : Starter(&startDetached);
+}
+
+void CVZUpdateCheck::setDigester(Digester digester)
+{
+    m_digester = digester ? std::move(digester) : Digester(&CVZMD5::fileHex);
 }
 
 CVZUpdateCheck::SFolders CVZUpdateCheck::folders() const
@@ -297,7 +312,102 @@ int CVZUpdateCheck::updateDirVersionCheck(int version) const
     return decimalValue(installed->GetText()) >= version ? 1 : 0;
 }
 
-int CVZUpdateCheck::checkUpdate(std::string& message)
+void CVZUpdateCheck::checkUpdate(Completion done)
+{
+    if (digesting()) {
+        m_waiting.push_back(std::move(done));
+        return;
+    }
+    std::string message;
+    SPending pending;
+    const int result = runUntilDigest(message, pending);
+    if (result != kAwaitingDigest) {
+        if (done)
+            done(result, message);
+        return;
+    }
+    pending.done = std::move(done);
+    startDigest(std::move(pending));
+}
+
+void CVZUpdateCheck::startDigest(SPending pending)
+{
+    std::weak_ptr<char> alive = m_alive;
+    m_window = vzplat::createWindow([this, alive](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM,
+                                                  vzplat::LPARAM) -> vzplat::LRESULT {
+        if (message != kDigestDone)
+            return 0;
+        if (alive.expired()) {
+            vzplat::destroyWindow(window);
+            return 0;
+        }
+        digestArrived();
+        return 0;
+    });
+    if (m_window == 0) {
+        // No message loop to come back through: digest here.
+        const std::string actual = m_digester(pending.packagePath);
+        std::lock_guard<std::mutex> lock(m_digestMutex);
+        m_digest = actual;
+    }
+    m_pending = std::move(pending);
+    if (m_window == 0) {
+        digestArrived();
+        return;
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    m_worker = std::thread([this, window = m_window, digester = m_digester, path = m_pending.packagePath] {
+        std::string actual = digester(path);
+        {
+            std::lock_guard<std::mutex> lock(m_digestMutex);
+            m_digest = std::move(actual);
+        }
+        vzplat::postMessage(window, kDigestDone, 0, 0);
+    });
+}
+
+void CVZUpdateCheck::digestArrived()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_window != 0) {
+        vzplat::destroyWindow(m_window);
+        m_window = 0;
+    }
+    std::string actual;
+    {
+        std::lock_guard<std::mutex> lock(m_digestMutex);
+        actual.swap(m_digest);
+    }
+    SPending pending = std::move(m_pending);
+    m_pending = SPending();
+    int result = 0;
+    if (!digestMatches(pending.announced, actual)) {
+        ::unlink(pending.descriptionPath.c_str());
+        ::unlink(pending.packagePath.c_str());
+        startUpdater(pending.folders, "download");
+        result = 1;
+    } else {
+        startUpdater(pending.folders, "update");
+    }
+    if (pending.done)
+        pending.done(result, std::string());
+    startWaitingCheck();
+}
+
+void CVZUpdateCheck::startWaitingCheck()
+{
+    if (digesting() || m_waiting.empty())
+        return;
+    Completion next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    checkUpdate(std::move(next));
+    // A check that ended at once leaves the rest waiting: start them too.
+    startWaitingCheck();
+}
+
+int CVZUpdateCheck::runUntilDigest(std::string& message, SPending& pending)
 {
     {
         vzplat::CVZNamedLock probe;
@@ -364,14 +474,18 @@ int CVZUpdateCheck::checkUpdate(std::string& message)
             startUpdater(f, "download");
             return 2;
         }
-        if (!digestMatches(offered->Attribute("MD5Sum"), packagePath)) {
+        const char* announced = offered->Attribute("MD5Sum");
+        if (!digestAnnounced(announced)) {
             ::unlink(descriptionPath.c_str());
             ::unlink(packagePath.c_str());
             startUpdater(f, "download");
             return 1;
         }
-        startUpdater(f, "update");
-        return 0;
+        pending.folders = f;
+        pending.descriptionPath = descriptionPath;
+        pending.packagePath = packagePath;
+        pending.announced = announced;
+        return kAwaitingDigest;
     }
     ::unlink(descriptionPath.c_str());
     if (named)
@@ -380,13 +494,12 @@ int CVZUpdateCheck::checkUpdate(std::string& message)
     return 3;
 }
 
-int checkUpdate(std::wstring& message)
+void checkUpdate(std::function<void(int result, const std::wstring& message)> done)
 {
-    std::string text;
-    const int result = CVZUpdateCheck::instance().checkUpdate(text);
-    if (!text.empty())
-        message = QString::fromStdString(text).toStdWString();
-    return result;
+    CVZUpdateCheck::instance().checkUpdate([done = std::move(done)](int result, const std::string& text) {
+        if (done)
+            done(result, QString::fromStdString(text).toStdWString());
+    });
 }
 
 void setUpdateServerEdition(int edition)

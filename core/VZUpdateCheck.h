@@ -18,17 +18,27 @@
 //
 // The controller calls checkUpdate at start-up and after each login, and
 // CVZCheckUpdateTimer once an hour (see VZCheckUpdateTimer.h). GUI thread
-// only; the package digest is computed on the calling thread.
+// only. The package may be large, so its digest runs on a worker and the
+// check ends on the GUI thread when the digest comes back by message; every
+// other step runs at once, and a check without a digest ends before
+// checkUpdate returns. A check asked for while one waits for its digest
+// starts when that one has ended.
 //
 //     setUpdateServerEdition(CVZGlobalConfig::serverEdition());
 //     setUpdateUrl(CVZGlobalConfig::updateConfigURL());
-//     std::wstring message;
-//     const int result = checkUpdate(message); // "%d Check Update Return!ErrorMsg=%s"
+//     checkUpdate([](int result, const std::wstring& message) {
+//         ... // "%d Check Update Return!ErrorMsg=%s"
+//     });
 
 #include "VZClientInfo.h"
+#include "VZMessageWindow.h"
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CVZUpdateCheck
@@ -43,10 +53,21 @@ public:
     static constexpr const char* kDescriptionName = "kwzupdate.xml";
     static constexpr const char* kConfigName = "config.xml";
 
+    // The end of a check: its result and the message (UTF-8, empty unless
+    // the result is -3 to -7).
+    using Completion = std::function<void(int result, const std::string& message)>;
+    // The lower-case hex MD5 of a file, "" when it cannot be read; it runs
+    // on the worker.
+    using Digester = std::function<std::string(const std::string& path)>;
+
     // The process-wide check the free functions below use.
     static CVZUpdateCheck& instance();
 
     explicit CVZUpdateCheck(const CVZClientInfo& clientInfo = CVZClientInfo::instance());
+    // Waits for a digest under way; its check does not end.
+    ~CVZUpdateCheck();
+    CVZUpdateCheck(const CVZUpdateCheck&) = delete;
+    CVZUpdateCheck& operator=(const CVZUpdateCheck&) = delete;
 
     // The server edition (1 release, 2 test, 3 development, 100 custom
     // server; 100 also sets the custom flag) and the description's address.
@@ -60,6 +81,8 @@ public:
     // is started (default: a detached process with an argument list).
     void setProgramFolder(const std::string& folder) { m_programFolder = folder; }
     void setStarter(Starter starter);
+    // The package digest (default: CVZMD5::fileHex).
+    void setDigester(Digester digester);
 
     // The result codes:
     //  0 a newer package is in the update folder and its digest matches: "update"
@@ -70,8 +93,10 @@ public:
     // -1 the updater runs; -3 copying the updater failed; -4 copying config.xml failed;
     // -5 the description has no vzkt/version (it is deleted); -6 the installed config.xml cannot be read;
     // -7 the update-install folder already holds the newer version.
-    // message (UTF-8) is written on -3 to -7 only.
-    int checkUpdate(std::string& message);
+    // done is called once, on the GUI thread.
+    void checkUpdate(Completion done);
+    // A check waits for its package digest.
+    bool digesting() const { return m_window != 0; }
     // 1 when the installed-version file holds at least version, 0 when less,
     // -1 when it is missing or has no vzkt/version.
     int updateDirVersionCheck(int version) const;
@@ -89,6 +114,25 @@ private:
     };
     SFolders folders() const;
     void startUpdater(const SFolders& folders, const char* mode) const;
+    // What the check needs once the digest is known.
+    struct SPending
+    {
+        SFolders folders;
+        std::string descriptionPath;
+        std::string packagePath;
+        std::string announced;
+        Completion done;
+    };
+    // The check up to the digest: its result, or kAwaitingDigest with
+    // pending filled in.
+    int runUntilDigest(std::string& message, SPending& pending);
+    static constexpr int kAwaitingDigest = 1000;
+    void startDigest(SPending pending);
+    void digestArrived();
+    void startWaitingCheck();
+
+    // Posted by the worker when the digest is in m_digest.
+    static constexpr vzplat::UINT kDigestDone = vzplat::WM_USER + 1;
 
     const CVZClientInfo& m_clientInfo;
     int m_serverEdition = 1;
@@ -97,11 +141,20 @@ private:
     std::string m_customHost;
     std::string m_programFolder;
     Starter m_starter;
+    Digester m_digester;
+    std::deque<Completion> m_waiting;
+    SPending m_pending;
+    vzplat::HWND m_window = 0; // while a digest runs
+    std::thread m_worker;
+    std::mutex m_digestMutex;
+    std::string m_digest;
+    // Seen by a window procedure that may outlive the check.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
-// The process-wide check, as the controller calls it; message is set on the
-// results -3 to -7.
-int checkUpdate(std::wstring& message);
+// The process-wide check, as the controller calls it; message is empty
+// unless the result is -3 to -7.
+void checkUpdate(std::function<void(int result, const std::wstring& message)> done);
 void setUpdateServerEdition(int edition);
 void setUpdateUrl(const std::string& url);
 

@@ -157,9 +157,13 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok running=" + std::to_string(HTTPREQ_SLOTS - CVZHttpRequestAsync::freeSlots()) +
                 " waiting=" + std::to_string(CVZHttpRequestAsync::waitingCount())};
     if (command == "events") {
-        const std::vector<std::string> lines = recorder.lines(static_cast<size_t>(number(w, 1, 0)));
+        const size_t from = static_cast<size_t>(number(w, 1, 0));
+        const std::vector<std::string> lines = recorder.lines(from);
+        // The position of the first line sent: later than asked when the
+        // lines before it were dropped at the recorder's bound.
+        const size_t first = std::max(from, recorder.dropped());
         std::vector<std::string> out{"ok " + std::to_string(lines.size()) + " " +
-                                     std::to_string(recorder.count())};
+                                     std::to_string(recorder.count()) + " " + std::to_string(first)};
         out.insert(out.end(), lines.begin(), lines.end());
         return out;
     }

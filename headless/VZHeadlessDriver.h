@@ -6,6 +6,9 @@
 //
 //   ping | status | events <from>   (status: "ok state=.. login=.. main=.. shown=.. tray=..
 //                               lock=.. db=.. dbopen=.. session=<the message-server session's state>")
+//   events <from>: "ok <lines sent> <lines ever recorded> <position of the first
+//                               line sent>" (positions count every line; the
+//                               recorder keeps only its last lines)
 //   login <account> <password> [state] [remember 0/1] [auto 0/1] | cancel | close-login
 //   state <n> | exit [yes|no] | switch | settings | icon
 //   show-main | close-main | minimize-main

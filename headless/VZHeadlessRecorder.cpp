@@ -14,13 +14,29 @@ void CVZHeadlessRecorder::record(const std::string& window, const std::string& o
         std::fprintf(m_echo, "ui: %s\n", m_lines.back().c_str());
         std::fflush(m_echo);
     }
+    trim();
 }
 
 std::vector<std::string> CVZHeadlessRecorder::lines(size_t from) const
 {
-    if (from >= m_lines.size())
+    const size_t skip = from > m_dropped ? from - m_dropped : 0;
+    if (skip >= m_lines.size())
         return {};
-    return std::vector<std::string>(m_lines.begin() + static_cast<std::ptrdiff_t>(from), m_lines.end());
+    return std::vector<std::string>(m_lines.begin() + static_cast<std::ptrdiff_t>(skip), m_lines.end());
+}
+
+void CVZHeadlessRecorder::setMaxLines(size_t maxLines)
+{
+    m_maxLines = maxLines > 0 ? maxLines : 1;
+    trim();
+}
+
+void CVZHeadlessRecorder::trim()
+{
+    while (m_lines.size() > m_maxLines) {
+        m_lines.pop_front();
+        ++m_dropped;
+    }
 }
 
 std::string describeKey(const CVZContact::SVZContactKey& key)

@@ -2,30 +2,52 @@
 // The record of every call the core makes on the stand-in windows, one line
 // per call: "<window>.<operation>(<arguments>)". Lines are kept for the
 // driver and, when an echo stream is set, printed as they happen.
+// Only the last maxLines() lines are kept, so that a long run measures the
+// client and not its record; positions count every line ever recorded, so a
+// reader's mark stays valid when older lines are dropped.
 // Secrets never reach it: the windows record what the core shows, and the
 // core shows no token or password. GUI thread only.
 
 #include "VZContact.h"
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
 class CVZHeadlessRecorder
 {
 public:
+    static constexpr size_t kDefaultMaxLines = 20000;
+
     static CVZHeadlessRecorder& instance();
 
     void record(const std::string& window, const std::string& operation, const std::string& arguments);
-    // Lines from index `from` on.
+    // The kept lines from position `from` on (a position before the first
+    // kept line gives all kept lines).
     std::vector<std::string> lines(size_t from = 0) const;
-    size_t count() const { return m_lines.size(); }
-    void clear() { m_lines.clear(); }
+    // Lines ever recorded (the position of the next one).
+    size_t count() const { return m_dropped + m_lines.size(); }
+    // Lines dropped at the bound (the position of the first kept line).
+    size_t dropped() const { return m_dropped; }
+    // Forgets every line and starts positions again at 0.
+    void clear()
+    {
+        m_lines.clear();
+        m_dropped = 0;
+    }
+    size_t maxLines() const { return m_maxLines; }
+    // At least 1; older lines beyond it are dropped at once.
+    void setMaxLines(size_t maxLines);
     // Each new line is also written there ("ui: <line>"); null stops it.
     void setEcho(std::FILE* stream) { m_echo = stream; }
 
 private:
-    std::vector<std::string> m_lines;
+    void trim();
+
+    std::deque<std::string> m_lines;
+    size_t m_dropped = 0;
+    size_t m_maxLines = kDefaultMaxLines;
     std::FILE* m_echo = nullptr;
 };
 

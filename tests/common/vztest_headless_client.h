@@ -112,12 +112,16 @@ public:
         return -999;
     }
 
-    // Every recorded window call so far.
+    // Every recorded window call so far, by position; the lines the client's
+    // recorder dropped at its bound are empty.
     QStringList records()
     {
         QStringList lines = command("events 0");
-        if (!lines.isEmpty())
-            lines.removeFirst();
+        if (lines.isEmpty())
+            return lines;
+        const int first = lines.takeFirst().section(' ', 3, 3).toInt();
+        for (int i = 0; i < first; ++i)
+            lines.prepend(QString());
         return lines;
     }
 

@@ -8,14 +8,20 @@
 #include "VZMessageWindow.h"
 #include "VZNamedLock.h"
 #include "VZUpdateCheck.h"
+#include "vztest_pump.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sstream>
@@ -102,10 +108,20 @@ protected:
         });
     }
 
+    // Runs one check to its end; the message stays "(unchanged)" when the
+    // check gives none.
     int run()
     {
         message = "(unchanged)";
-        return check.checkUpdate(message);
+        std::optional<int> result;
+        check.checkUpdate([&](int r, const std::string& text) {
+            EXPECT_FALSE(result.has_value()) << "one end per check";
+            result = r;
+            if (!text.empty())
+                message = text;
+        });
+        EXPECT_TRUE(vztest::pumpUntil([&] { return result.has_value(); })) << "the check did not end";
+        return result.value_or(-999);
     }
 
     // The mode the updater was started with, or "" when it was not started.
@@ -438,6 +454,122 @@ TEST_F(UpdateCheck, UpdaterIsStartedWithExactlyItsArgument)
     EXPECT_FALSE(exists(parent + "x"));
 }
 
+// A digester that blocks on the worker until the test releases it.
+class HeldDigester
+{
+public:
+    CVZUpdateCheck::Digester digester(std::string actual)
+    {
+        return [this, actual](const std::string& path) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_paths.push_back(path);
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released > 0; });
+            --m_released;
+            return actual;
+        };
+    }
+    size_t started()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_paths.size();
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_released;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_paths;
+    int m_released = 0;
+};
+
+TEST_F(UpdateCheck, PackageDigestRunsOffTheGuiThreadWhichKeepsTurning)
+{
+    writeFile(work + "kwzupdate.xml", offer(7));
+    writeFile(work + "setup.run", kPackage);
+    HeldDigester held;
+    check.setDigester(held.digester(CVZMD5::hex(kPackage)));
+    std::optional<int> result;
+    size_t startsAtTheEnd = 0;
+    check.checkUpdate([&](int r, const std::string&) {
+        result = r;
+        startsAtTheEnd = started.size();
+    });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(check.digesting());
+    ASSERT_TRUE(vztest::pumpUntil([&] { return held.started() == 1; }));
+
+    // The GUI thread's loop runs its timers while the digest is held.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return ticked; }));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(started.empty()) << "the updater waits for the digest";
+
+    held.release();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(startsAtTheEnd, 1u) << "the updater starts before the check ends";
+    EXPECT_EQ(startedMode(), "update");
+    EXPECT_FALSE(check.digesting());
+}
+
+TEST_F(UpdateCheck, CheckAskedDuringADigestRunsWhenItHasEnded)
+{
+    writeFile(work + "kwzupdate.xml", offer(7));
+    writeFile(work + "setup.run", kPackage);
+    HeldDigester held;
+    check.setDigester(held.digester("0123456789abcdef0123456789abcdef")); // differs
+    std::vector<std::pair<int, size_t>> ends;                             // result, updater starts by then
+    const auto end = [&](int r, const std::string&) { ends.push_back({r, started.size()}); };
+    check.checkUpdate(end);
+    check.checkUpdate(end);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return held.started() == 1; }));
+    EXPECT_TRUE(ends.empty());
+
+    held.release();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return ends.size() == 2; }));
+    // The first deleted what it found, so the second finds no description.
+    EXPECT_EQ(ends, (std::vector<std::pair<int, size_t>>{{1, 1}, {4, 2}}));
+    EXPECT_FALSE(exists(work + "kwzupdate.xml"));
+    EXPECT_FALSE(exists(work + "setup.run"));
+    EXPECT_EQ(held.started(), 1u);
+}
+
+TEST_F(UpdateCheck, CheckDestroyedDuringItsDigestNeverEnds)
+{
+    writeFile(work + "kwzupdate.xml", offer(7));
+    writeFile(work + "setup.run", kPackage);
+    HeldDigester held;
+    auto doomed = std::make_unique<CVZUpdateCheck>(info);
+    doomed->setProgramFolder(install);
+    doomed->setUpdateUrl(kUrl);
+    doomed->setStarter([this](const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& folder) {
+        started.push_back({program, arguments, folder});
+    });
+    doomed->setDigester(held.digester(CVZMD5::hex(kPackage)));
+    bool ended = false;
+    doomed->checkUpdate([&](int, const std::string&) { ended = true; });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return held.started() == 1; }));
+    held.release();
+    doomed.reset(); // waits for the worker, whose message is then on its way
+
+    // Posted after the digest's message, so delivered after it.
+    bool after = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { after = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return after; }));
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(exists(work + "setup.run"));
+}
+
 TEST_F(UpdateCheck, HourlyTimerRunsTheCheck)
 {
     vzplat::ManualTimerClock clock;
@@ -460,7 +592,13 @@ TEST_F(UpdateCheck, ProcessWideCheckReportsInTheControllersText)
     setUpdateServerEdition(1);
     setUpdateUrl(kUrl);
     std::wstring text = L"kept";
-    EXPECT_EQ(checkUpdate(text), -3);
+    std::optional<int> result;
+    checkUpdate([&](int r, const std::wstring& m) {
+        result = r;
+        text = m;
+    });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, -3);
     EXPECT_EQ(QString::fromStdWString(text).toStdString(), "Fail to copy file!SrcFile=" + parent +
                                                                "nowhere/KWZKF/KWZKFUpdaterDstFile=" + parent +
                                                                "nowhere/KWZKFUpdate/KWZKFUpdater");

@@ -1,0 +1,106 @@
+// The recorder keeps only its last lines, and a reader's positions stay
+// valid across what it drops.
+#include "VZHeadlessDriver.h"
+#include "VZHeadlessRecorder.h"
+#include "VZOnlineClerkClient.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class HeadlessRecorder : public ::testing::Test
+{
+protected:
+    void SetUp() override { recorder.clear(); }
+    void TearDown() override
+    {
+        recorder.setMaxLines(CVZHeadlessRecorder::kDefaultMaxLines);
+        recorder.clear();
+    }
+
+    void recordCalls(int first, int count)
+    {
+        for (int i = first; i < first + count; ++i)
+            recorder.record("w", "op", std::to_string(i));
+    }
+
+    static std::string line(int i) { return "w.op(" + std::to_string(i) + ")"; }
+
+    CVZHeadlessRecorder& recorder = CVZHeadlessRecorder::instance();
+};
+
+TEST_F(HeadlessRecorder, KeepsTheLastLinesAndCountsTheDroppedOnes)
+{
+    recorder.setMaxLines(3);
+    recordCalls(0, 5);
+    EXPECT_EQ(recorder.count(), 5u);
+    EXPECT_EQ(recorder.dropped(), 2u);
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{line(2), line(3), line(4)}));
+}
+
+TEST_F(HeadlessRecorder, PositionsCountEveryLineEverRecorded)
+{
+    recorder.setMaxLines(4);
+    recordCalls(0, 3);
+    const size_t mark = recorder.count();
+    recordCalls(3, 6); // drops lines 0..4
+    struct Case
+    {
+        const char* what;
+        size_t from;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"a mark before the dropped lines gives every kept line", mark, {line(5), line(6), line(7), line(8)}},
+        {"a kept position gives the lines from it", 7, {line(7), line(8)}},
+        {"the end gives nothing", 9, {}},
+        {"beyond the end gives nothing", 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(recorder.lines(c.from), c.expected);
+    }
+}
+
+TEST_F(HeadlessRecorder, ALowerBoundDropsAtOnceAndClearStartsAgain)
+{
+    recordCalls(0, 10);
+    recorder.setMaxLines(0); // raised to one line
+    EXPECT_EQ(recorder.maxLines(), 1u);
+    EXPECT_EQ(recorder.lines(), std::vector<std::string>{line(9)});
+    EXPECT_EQ(recorder.dropped(), 9u);
+
+    recorder.clear();
+    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(recorder.dropped(), 0u);
+    recordCalls(20, 1);
+    EXPECT_EQ(recorder.lines(0), std::vector<std::string>{line(20)});
+}
+
+// The end-to-end tests read by position: the driver says where the lines
+// it sends begin, so a reader can tell the dropped ones from the rest.
+TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
+{
+    CVZOnlineClerkClient client;
+    CVZHeadlessDriver driver(nullptr, client);
+    recorder.setMaxLines(3);
+    recordCalls(0, 5);
+    struct Case
+    {
+        const char* what;
+        const char* command;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"from the start: the kept lines", "events 0", {"ok 3 5 2", line(2), line(3), line(4)}},
+        {"from a kept line", "events 4", {"ok 1 5 4", line(4)}},
+        {"from the end", "events 5", {"ok 0 5 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(driver.execute(c.command), c.expected);
+    }
+}
+
+} // namespace
