@@ -1,11 +1,14 @@
-// What the GUI thread pays for the one worker thread of every HTTP transfer:
-// creating it (as CVZHttpRequestAsync::startThread does) and reaping it after
-// its completion, with four workers in flight as in the transfer pool. "CPU"
-// is the creating thread's own CPU time, the figure that adds up on the GUI
+// What the GUI thread pays to start and reap one HTTP transfer's worker, with
+// four in flight as in the transfer pool: a new thread per transfer, created
+// and joined (the former way, kept as the reference), against a hand-off to
+// one of the pool's four kept workers and the wait for it to let go. "CPU"
+// is the starting thread's own CPU time, the figure that adds up on the GUI
 // thread when thousands of remote calls complete (a visitor-list refresh).
 //
 // The worker does a trifle of work and ends, like a transfer whose reply was
 // read; the join mostly finds it gone.
+
+#include "VZHttpWorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,30 @@ void BM_WorkerStartAndReap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorkerStartAndReap)->Unit(benchmark::kMicrosecond);
+
+class CTrifleJob : public CVZHttpWorkerJob
+{
+protected:
+    void runOnWorker() override { workerBody(); }
+};
+
+void BM_PoolHandOffAndReap(benchmark::State& state)
+{
+    constexpr std::size_t kInFlight = 4;
+    CVZHttpWorkerPool pool(kInFlight);
+    std::array<CTrifleJob, kInFlight> jobs;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        CTrifleJob& slot = jobs[next];
+        slot.waitEnded();
+        if (!pool.post(slot))
+            state.SkipWithError("no worker took the job");
+        next = (next + 1) % kInFlight;
+    }
+    for (CTrifleJob& job : jobs)
+        job.waitEnded();
+}
+BENCHMARK(BM_PoolHandOffAndReap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

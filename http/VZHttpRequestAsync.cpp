@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <deque>
-#include <system_error>
 
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
 const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
 
-// The process-wide worker pool. GUI thread only, so no locks.
+// The process-wide slots and waiting queue. GUI thread only, so no locks.
 class CVZHttpRequestQueue
 {
 public:
@@ -48,6 +47,18 @@ public:
     {
         // Never destroyed: requests of static objects may finish during exit.
         static auto* instance = new std::deque<CVZHttpRequestAsync*>;
+        return *instance;
+    }
+
+    // Never destroyed: a request of a static object may start or end during
+    // exit. Its workers are stopped and joined at exit; jobs posted later fail.
+    static CVZHttpWorkerPool& pool()
+    {
+        static auto* instance = new CVZHttpWorkerPool(HTTPREQ_SLOTS);
+        static const struct SStopAtExit
+        {
+            ~SStopAtExit() { instance->stop(); }
+        } stopAtExit;
         return *instance;
     }
 
@@ -92,9 +103,9 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
     // Callers must not destroy a started request before its completion; if one
     // does, the pool must not keep a dangling pointer or lose a slot.
     CVZHttpRequestQueue::remove(this);
-    const bool wasRunning = m_worker.joinable();
+    const bool wasRunning = m_running;
     if (wasRunning)
-        m_worker.join();
+        m_transfer.waitEnded();
     if (m_window) {
         vzplat::destroyWindow(m_window); // drops the pending completion message
         m_window = 0;
@@ -126,6 +137,11 @@ std::size_t CVZHttpRequestAsync::waitingCount()
     return CVZHttpRequestQueue::queue().size();
 }
 
+std::size_t CVZHttpRequestAsync::workerCount()
+{
+    return CVZHttpRequestQueue::pool().workerCount();
+}
+
 void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
 {
     CVZHttpRequestQueue::startHook() = std::move(hook);
@@ -134,22 +150,21 @@ void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
 bool CVZHttpRequestAsync::startThread()
 {
     // Without a window the completion could never reach the GUI thread.
-    if (!m_window || m_worker.joinable())
+    if (!m_window || m_running)
         return false;
     const auto& hook = CVZHttpRequestQueue::startHook();
     if (hook && !hook())
         return false;
-    try {
-        m_worker = std::thread([this] {
-            const int code = perform();
-            onTransferEnded(code);
-            vzplat::postMessage(m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
-                                reinterpret_cast<vzplat::LPARAM>(this));
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    m_running = CVZHttpRequestQueue::pool().post(m_transfer);
+    return m_running;
+}
+
+void CVZHttpRequestAsync::CTransfer::runOnWorker()
+{
+    const int code = m_request.perform();
+    m_request.onTransferEnded(code);
+    vzplat::postMessage(m_request.m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
+                        reinterpret_cast<vzplat::LPARAM>(&m_request));
 }
 
 void CVZHttpRequestAsync::failStart()
@@ -190,9 +205,10 @@ void CVZHttpRequestAsync::onProgressMessage()
 
 void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
 {
-    if (!m_worker.joinable())
+    if (!m_running)
         return;
-    m_worker.join(); // the worker posted just before ending
+    m_transfer.waitEnded(); // the worker posted just before letting go
+    m_running = false;
     if (!boundStop().empty())
         writeHttpLog(boundStop());
     // Progress that arrived after the last progress message was handled.

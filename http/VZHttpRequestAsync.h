@@ -1,10 +1,11 @@
 #pragma once
 // An HTTP transfer on a worker thread, completed on the GUI thread.
 //
-// At most four transfers run at once in the process; further requests wait in
-// one first-in, first-out queue. Each request owns a hidden message window; its
-// worker posts WM_HTTPREQ_DONE there when the transfer has ended, and the GUI
-// thread then reaps the worker, calls onFinished, gives the slot back (waiting
+// At most four transfers run at once in the process, on four worker threads
+// kept for the process's life; further requests wait in one first-in,
+// first-out queue. Each request owns a hidden message window; its worker posts
+// WM_HTTPREQ_DONE there when the transfer has ended, and the GUI thread then
+// waits for the worker to let go of the request, calls onFinished, gives the slot back (waiting
 // requests start), and calls onComplete. Between the transfer and the post,
 // the worker runs onTransferEnded, where a subclass may prepare its result.
 //
@@ -12,11 +13,11 @@
 // request must live until its onComplete runs; it may delete itself there.
 
 #include "VZHttpRequest.h"
+#include "VZHttpWorkerPool.h"
 #include "VZMessageWindow.h"
 
 #include <cstddef>
 #include <functional>
-#include <thread>
 
 constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // wParam code, lParam request
 constexpr vzplat::UINT WM_HTTPREQ_PROGRESS = vzplat::WM_USER + 2; // new progress counters
@@ -33,7 +34,8 @@ public:
     // gives its slot back; a waiting request leaves the queue.
     ~CVZHttpRequestAsync() override;
 
-    // GUI thread, after the worker has ended and before the slot comes back.
+    // GUI thread, after the worker is done with the request and before the slot
+    // comes back.
     virtual void onFinished();
 
     // Into the queue; runs at once when a slot is free. When no worker can be
@@ -42,7 +44,7 @@ public:
     void start();
 
     vzplat::HWND window() const { return m_window; }
-    bool isRunning() const { return m_worker.joinable(); }
+    bool isRunning() const { return m_running; }
 
     // Procedure of the request's window: WM_HTTPREQ_DONE and WM_HTTPREQ_PROGRESS
     // whose lParam is this request; anything else is left to the default.
@@ -53,8 +55,11 @@ public:
     static int freeSlots();
     static std::size_t waitingCount();
 
-    // Test seam: asked before each worker start; false makes the start fail as
-    // if no thread could be created. An empty function removes the seam.
+    // Threads of the pool (GUI thread); they live until the process's exit.
+    static std::size_t workerCount();
+
+    // Test seam: asked before each transfer goes to a worker; false makes the
+    // start fail as if no worker could take it. An empty function removes the seam.
     static void setThreadStartHook(std::function<bool()> hook);
 
 protected:
@@ -76,8 +81,22 @@ private:
     void onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM lParam);
     void onProgressMessage();
 
+    // The request's turn on a worker.
+    class CTransfer : public CVZHttpWorkerJob
+    {
+    public:
+        explicit CTransfer(CVZHttpRequestAsync& request) : m_request(request) {}
+
+    protected:
+        void runOnWorker() override;
+
+    private:
+        CVZHttpRequestAsync& m_request;
+    };
+
     vzplat::HWND m_window = 0;
-    std::thread m_worker;
+    CTransfer m_transfer{*this};
+    bool m_running = false;            // handed to a worker, not yet reaped (GUI thread)
     int m_waiting = 0;                 // times it is in the queue (GUI thread)
     bool m_replyTextsConsumed = false; // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};

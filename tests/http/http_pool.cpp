@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -381,6 +383,137 @@ TEST_F(HttpPool, FireAndForgetRequestDeletesItself)
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), httptest::pattern(1000));
     std::filesystem::remove(path);
+}
+
+// Records the thread its transfer ran on.
+class ThreadRecordingRequest : public HookedRequest
+{
+public:
+    std::thread::id worker;
+
+protected:
+    void onTransferEnded(int) override { worker = std::this_thread::get_id(); }
+};
+
+TEST_F(HttpPool, KeptWorkersServeManyRequestsInARowAndNeverMoreThanFour)
+{
+    // One after another, each started from the previous one's completion.
+    constexpr int inARow = 60;
+    std::set<std::thread::id> workers;
+    std::vector<int> codes;
+    std::vector<std::string> bodies;
+    // A request carries one transfer, so a fresh one takes each turn.
+    std::vector<std::unique_ptr<ThreadRecordingRequest>> turns;
+    std::function<void()> startTurn = [&] {
+        turns.push_back(std::make_unique<ThreadRecordingRequest>());
+        ThreadRecordingRequest& turn = *turns.back();
+        turn.setUrl(url("/track?id=" + std::to_string(turns.size() - 1)));
+        turn.completed = [&](HookedRequest& self, int code, const CVZHttpResponse& response) {
+            workers.insert(static_cast<ThreadRecordingRequest&>(self).worker);
+            codes.push_back(code);
+            bodies.push_back(response.body());
+            if (int(turns.size()) < inARow)
+                startTurn();
+        };
+        turn.start();
+        EXPECT_TRUE(turn.isRunning());
+    };
+    startTurn();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return int(codes.size()) == inARow; }, 60000));
+    for (int i = 0; i < inARow; ++i) {
+        EXPECT_EQ(codes[i], 0) << i;
+        EXPECT_EQ(bodies[i], std::to_string(i)) << i;
+    }
+    EXPECT_LE(workers.size(), std::size_t(HTTPREQ_SLOTS));
+    EXPECT_LE(CVZHttpRequestAsync::workerCount(), std::size_t(HTTPREQ_SLOTS));
+
+    // Then a burst over the kept workers: still no fifth thread.
+    std::vector<std::unique_ptr<ThreadRecordingRequest>> burst;
+    int burstDone = 0;
+    for (int i = 0; i < 3 * HTTPREQ_SLOTS; ++i) {
+        burst.push_back(std::make_unique<ThreadRecordingRequest>());
+        burst.back()->setUrl(url("/track?delay=5&id=" + std::to_string(i)));
+        burst.back()->completed = [&](HookedRequest& self, int code, const CVZHttpResponse&) {
+            workers.insert(static_cast<ThreadRecordingRequest&>(self).worker);
+            EXPECT_EQ(code, 0);
+            ++burstDone;
+        };
+        burst.back()->start();
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return burstDone == 3 * HTTPREQ_SLOTS; }, 60000));
+    EXPECT_LE(workers.size(), std::size_t(HTTPREQ_SLOTS));
+    EXPECT_LE(CVZHttpRequestAsync::workerCount(), std::size_t(HTTPREQ_SLOTS));
+}
+
+TEST_F(HttpPool, RunningRequestsDestroyedBeforeTheirCompletionFreeTheirWorkers)
+{
+    // Four held transfers occupy every worker, two more wait.
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    std::vector<int> codes(HTTPREQ_SLOTS + 2, -1);
+    for (int i = 0; i < HTTPREQ_SLOTS + 2; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        const bool held = i < HTTPREQ_SLOTS;
+        requests[i]->setUrl(url(held ? "/hold?id=pool" + std::to_string(i) : "/text"));
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            codes[i] = code;
+        };
+        requests[i]->start();
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), 0);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 2u);
+    // One waiting request goes; each running one is destroyed once released,
+    // which waits for its worker. The slots come back, the waiting request
+    // runs on a freed worker, and no completion reaches a destroyed request.
+    requests[HTTPREQ_SLOTS].reset();
+    for (int i = 0; i < HTTPREQ_SLOTS; ++i) {
+        EXPECT_NE(s_server->directGet("/release?id=pool" + std::to_string(i)), "");
+        requests[i].reset();
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes[HTTPREQ_SLOTS + 1] != -1; }, 20000));
+    EXPECT_EQ(codes[HTTPREQ_SLOTS + 1], 0);
+    for (int i = 0; i < HTTPREQ_SLOTS; ++i)
+        EXPECT_EQ(codes[i], -1) << i;
+    EXPECT_LE(CVZHttpRequestAsync::workerCount(), std::size_t(HTTPREQ_SLOTS));
+}
+
+// The program's end runs in a fresh process of this test (not a fork, which
+// would not carry the workers over): static data is destroyed while the kept
+// workers are idle, or while one is still in a transfer. Either ends cleanly,
+// under the sanitizers' leak check too.
+TEST_F(HttpPool, ExitWithWorkersIdleOrOneBusyIsClean)
+{
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            std::vector<std::unique_ptr<HookedRequest>> requests;
+            int done = 0;
+            for (int i = 0; i < HTTPREQ_SLOTS; ++i) {
+                requests.push_back(std::make_unique<HookedRequest>());
+                requests.back()->setUrl(url("/text"));
+                requests.back()->completed = [&](HookedRequest&, int, const CVZHttpResponse&) { ++done; };
+                requests.back()->start();
+            }
+            if (!vztest::pumpUntil([&] { return done == HTTPREQ_SLOTS; }, 60000))
+                std::_Exit(3);
+            requests.clear();
+            std::fprintf(stderr, "idle workers: %zu\n", CVZHttpRequestAsync::workerCount());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "idle workers: [1-4]");
+    EXPECT_EXIT(
+        {
+            // A request of a static object, destroyed after the pool stopped.
+            static auto busy = std::make_unique<HookedRequest>();
+            busy->setUrl(url("/text?delay=300"));
+            busy->start();
+            if (!busy->isRunning())
+                std::_Exit(3);
+            std::fprintf(stderr, "leaving with one busy\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "leaving with one busy");
+    ::testing::FLAGS_gtest_death_test_style = style;
 }
 
 } // namespace
