@@ -334,6 +334,7 @@ class Run:
         self.client = client
         self.story = story
         self.next = 0
+        self.told: List[Dict[str, Any]] = []  # every event shown so far
         self.stop_signal: Optional[str] = None
         self.told_stop = False
 
@@ -347,6 +348,7 @@ class Run:
         found = None
         for event in self.launcher.events.since(self.next):
             self.next = event["seq"] + 1
+            self.told.append(event)
             line = self.story.tell(event)
             if line:
                 notices = self.story.notices_told()
@@ -359,6 +361,11 @@ class Run:
         if notices:
             print("  " + notices, flush=True)
         return found
+
+    def seen_or_until(self, predicate: Callable[[Dict[str, Any]], bool], timeout: float) -> Optional[Dict[str, Any]]:
+        """As until, but an event already shown counts: the services log on their own, so an event
+        may be shown while an earlier step still waits for another one."""
+        return next((e for e in self.told if predicate(e)), None) or self.until(predicate, timeout)
 
     def until(self, predicate: Callable[[Dict[str, Any]], bool], timeout: float,
               each: Callable[[], None] = lambda: None, stoppable: bool = True) -> Optional[Dict[str, Any]]:
@@ -502,9 +509,9 @@ class Demo:
                 print("run: the clerk did not sign in within 90 s")
             return
         # The state chosen at login, then the first offline-message fetch (5 s after sign-in).
-        run.until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
-                  and e.get("state") != 0, 60)
-        run.until(lambda e: e["kind"] == "offline", 60)
+        run.seen_or_until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
+                          and e.get("state") != 0, 60)
+        run.seen_or_until(lambda e: e["kind"] == "offline", 60)
         if run.stopped() or not driver.connect(60, lambda: run.stopped() or client.poll() is not None):
             return
         print("  The client says: " + status_words(driver.command("status")), flush=True)

@@ -124,6 +124,32 @@ class RunDemoTest(unittest.TestCase):
         self.assertEqual(os.listdir(foreign), ["notes.txt"])
 
 
+class RunEventOrderTest(unittest.TestCase):
+    """The services log on their own: an event a later step waits for may come, and be shown,
+    while an earlier step still waits."""
+
+    class Events:
+        def __init__(self, events) -> None:
+            self.events = events
+
+        def since(self, seq: int):
+            return [e for e in self.events if e["seq"] >= seq]
+
+        def wait(self, *_args) -> None:
+            pass
+
+    def test_an_event_shown_while_an_earlier_step_waited_still_counts(self) -> None:
+        events = [{"seq": 0, "service": "message_server", "kind": "offline", "host": "127.0.0.1"},
+                  {"seq": 1, "service": "remote_api", "kind": "clerk_state", "clerkid": 9001, "state": 1}]
+        launcher = type("L", (), {"events": self.Events(events)})()
+        client = type("C", (), {"poll": lambda self: None})()
+        run = run_demo.Run(launcher, client, run_demo.Story({"uid": 5001, "name": "demo", "clerk_id": 9001}))
+        with contextlib.redirect_stdout(io.StringIO()):
+            self.assertIsNotNone(run.seen_or_until(lambda e: e["kind"] == "clerk_state", 0))
+            # No further event comes: only what was shown can answer.
+            self.assertIsNotNone(run.seen_or_until(lambda e: e["kind"] == "offline", 0))
+
+
 class RunDemoSignalTest(unittest.TestCase):
     """Ctrl-C in the terminal reaches the runner's whole process group; SIGTERM only the runner.
     Either ends the demo as a clerk would end the client."""
