@@ -12,29 +12,28 @@
 
 namespace vztest {
 
-struct SignedInClerk
+class SignedInClerkTest : public ::testing::Test
 {
-    int uid = 0;
-    QString host; // of the message server the clerk signed in at
-};
+protected:
+    // Starts the service and the client "a" with the demo account and waits
+    // for the message server's sign-in.
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
+        const QJsonObject account = m_service.account();
+        m_uid = account.value("uid").toInt();
+        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account.value("name").toString(),
+                                           account.value("password").toString()))
+            << m_client.error().toStdString();
+        const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
+        ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
+        m_host = signIn.value("host").toString();
+    }
 
-// Starts the service and the client "a" with the demo account and waits for
-// the message server's sign-in.
-inline ::testing::AssertionResult signInDemoClerk(SimulatedService& service, HeadlessClient& client,
-                                                  SignedInClerk& clerk)
-{
-    if (!service.start())
-        return ::testing::AssertionFailure() << "service: " << service.error().toStdString();
-    const QJsonObject account = service.account();
-    clerk.uid = account.value("uid").toInt();
-    if (!client.startSignedIn(service.clientEnvironment("a"), account.value("name").toString(),
-                              account.value("password").toString()))
-        return ::testing::AssertionFailure() << "client: " << client.error().toStdString();
-    const QJsonObject signIn = service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
-    if (signIn.isEmpty())
-        return ::testing::AssertionFailure() << "sign-in: " << service.error().toStdString();
-    clerk.host = signIn.value("host").toString();
-    return ::testing::AssertionSuccess();
-}
+    SimulatedService m_service;
+    HeadlessClient m_client;
+    QString m_host; // of the message server the clerk signed in at
+    int m_uid = 0;
+};
 
 } // namespace vztest

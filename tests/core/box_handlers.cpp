@@ -99,17 +99,9 @@ private:
     BoxControl m_control{"arrival", [this] { delete this; }};
 };
 
-class BoxWindow : public NameRecordingMainDialog
+class BoxWindow : public TipRecordingMainDialog
 {
 public:
-    int showTipInfo(int32_t kind, int32_t, std::string format, ...) override
-    {
-        va_list texts;
-        va_start(texts, format);
-        tips.push_back(tipLine(kind, format, texts));
-        va_end(texts);
-        return 0;
-    }
     void onPictureUploaded(int32_t status, std::string path, std::string localName,
                            TVZContactRefer contact) override
     {
@@ -149,7 +141,6 @@ public:
         std::string name;
         std::string telephone;
     };
-    std::vector<std::string> tips;
     std::vector<Picture> pictures;
     std::vector<SVZContactKey> invited;
     std::vector<SVZContactKey> directChats;

@@ -35,17 +35,9 @@ namespace {
 constexpr int kStateTalking = 2;
 
 // Keeps the texts of tips and notices.
-class TipWindow : public NameRecordingMainDialog
+class TipWindow : public TipRecordingMainDialog
 {
 public:
-    int showTipInfo(int32_t kind, int32_t, std::string format, ...) override
-    {
-        va_list texts;
-        va_start(texts, format);
-        tips.push_back(tipLine(kind, format, texts));
-        va_end(texts);
-        return 0;
-    }
     int showChatNotice(int32_t, int32_t id, int32_t type, std::string text, std::string) override
     {
         notices.push_back(std::to_string(id) + " " + std::to_string(type) + " " + text);
@@ -63,7 +55,6 @@ public:
         return NameRecordingMainDialog::setFileTransmitState(std::move(transfer), state);
     }
 
-    std::vector<std::string> tips;
     std::vector<std::string> notices;
     std::vector<std::string> sentFiles;
     std::vector<int> transferStates;

@@ -33,15 +33,14 @@ QString words(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-class EndToEndConversation : public ::testing::Test
+class EndToEndConversation : public vztest::SignedInClerkTest
 {
 protected:
     void SetUp() override
     {
-        vztest::SignedInClerk clerk;
-        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
-        m_uid = clerk.uid;
-        m_host = clerk.host;
+        vztest::SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The online visitors are listed: the managers know the world.
         ASSERT_TRUE(m_client.waitForRecord("main.addVisitor(1:" + QString::number(kBrowsingVisitor)))
             << m_client.error().toStdString();
@@ -156,11 +155,6 @@ protected:
         return false;
     }
     std::string records() { return m_client.records().join("\n").toStdString(); }
-
-    vztest::SimulatedService m_service;
-    vztest::HeadlessClient m_client;
-    QString m_host;
-    int m_uid = 0;
 };
 
 const QString kV = QString::number(kVisitor);

@@ -25,15 +25,14 @@ namespace {
 constexpr int kOfferVisitor = 70101;
 const QString kOfferVisitorId = QString::number(kOfferVisitor);
 
-class EndToEndFileOffer : public ::testing::Test
+class EndToEndFileOffer : public vztest::SignedInClerkTest
 {
 protected:
     void SetUp() override
     {
-        vztest::SignedInClerk clerk;
-        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
-        m_uid = clerk.uid;
-        m_host = clerk.host;
+        vztest::SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_folder.isValid());
 
         // The visitor arrives and writes: the conversation is open.
@@ -149,11 +148,7 @@ protected:
 
     std::string records() { return m_client.records().join("\n").toStdString(); }
 
-    vztest::SimulatedService m_service;
-    vztest::HeadlessClient m_client;
     QTemporaryDir m_folder;
-    QString m_host;
-    int m_uid = 0;
 };
 
 TEST_F(EndToEndFileOffer, FileIsUploadedThenOfferedUnderTheAnsweredAddressAndItsBareName)

@@ -23,15 +23,14 @@ const QString kOutageV = QString::number(kOutageVisitor);
 const QString kNotSentNotice =
     "main.showChatNotice(1, " + kOutageV + ", 2, \"连接已断开，消息未发送，请稍后重发。\"";
 
-class EndToEndOutage : public ::testing::Test
+class EndToEndOutage : public vztest::SignedInClerkTest
 {
 protected:
     void SetUp() override
     {
-        vztest::SignedInClerk clerk;
-        ASSERT_TRUE(vztest::signInDemoClerk(m_service, m_client, clerk));
-        m_uid = clerk.uid;
-        m_host = clerk.host;
+        vztest::SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const int mark = m_service.mark();
         ASSERT_TRUE(m_service.ok(
             {{"cmd", "visitors"},
@@ -174,10 +173,6 @@ protected:
         return n;
     }
 
-    vztest::SimulatedService m_service;
-    vztest::HeadlessClient m_client;
-    QString m_host;
-    int m_uid = 0;
     QStringList m_visitorLines;
     QStringList m_clerkLines;
 };

@@ -484,3 +484,18 @@ public:
         return 0;
     }
 };
+
+// Keeps the text of every tip as tipLine gives it.
+class TipRecordingMainDialog : public NameRecordingMainDialog
+{
+public:
+    int showTipInfo(int32_t kind, int32_t, std::string format, ...) override
+    {
+        va_list texts;
+        va_start(texts, format);
+        tips.push_back(tipLine(kind, format, texts));
+        va_end(texts);
+        return 0;
+    }
+    std::vector<std::string> tips;
+};
