@@ -2,27 +2,18 @@
 // bidirectional controls, cut before measuring, and tool tips that show the
 // text as written.
 #include "VZVisitorText.h"
+#include "store_fixture.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace vzvisitortext;
-
-// What a tool tip label shows for the text it is given.
-QString shownText(const QString& tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
+using vztest::shownToolTip;
 
 const QChar kEllipsis(0x2026);
 
@@ -81,11 +72,11 @@ TEST(VisitorText, ToolTipsShowHostileTextsAsWritten)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         const QString tip = toolTip(text);
-        EXPECT_EQ(shownText(tip).remove(QLatin1Char('\n')), plainLine(text).remove(QLatin1Char('\n')));
+        EXPECT_EQ(shownToolTip(tip).remove(QLatin1Char('\n')), plainLine(text).remove(QLatin1Char('\n')));
     }
     EXPECT_TRUE(toolTip(QString()).isEmpty());
 
-    const QString tip = shownText(toolTip(QString(10000, QLatin1Char('y'))));
+    const QString tip = shownToolTip(toolTip(QString(10000, QLatin1Char('y'))));
     EXPECT_LE(tip.size(), kMaxToolTipChars + 1 + kMaxToolTipChars / 30);
     EXPECT_TRUE(tip.endsWith(kEllipsis));
 }
