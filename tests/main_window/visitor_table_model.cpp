@@ -7,6 +7,7 @@
 #include "VZVisitorTableModel.h"
 #include "VZVisitorText.h"
 #include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -389,55 +390,40 @@ TEST_F(ModelTest, AModelLeavesTheStoreWhenItIsDestroyed)
 
 TEST_F(ModelTest, HostileTextsComeBackAsStoredAndShowAsPlainTextInToolTips)
 {
-    const std::string longTitle(10000, 'T');
-    struct Case
-    {
-        const char* what;
-        int column;
-        std::function<void(CVZVisitor&, const std::string&)> set;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"markup in the name", Model::ColumnName, [](CVZVisitor& v, const std::string& t) { v.setName(t); },
-         "<b>x</b><script>alert(1)</script>"},
-        {"control characters in the name", Model::ColumnName,
-         [](CVZVisitor& v, const std::string& t) { v.setName(t); },
-         std::string("a\nb\r\tc\x01"
-                     "d")},
-        {"right-to-left override in the title", Model::ColumnPage,
-         [](CVZVisitor& v, const std::string& t) { v.setPageTitle(t); }, "abc\u202Edef (shown as typed)"},
-        {"10,000 characters of title", Model::ColumnPage,
-         [](CVZVisitor& v, const std::string& t) { v.setPageTitle(t); }, longTitle},
-        {"markup in the keyword", Model::ColumnSource,
-         [](CVZVisitor& v, const std::string& t) { v.setKeyword(t); }, "<img src=x onerror=alert(1)>"},
-        {"markup in the area", Model::ColumnArea, [](CVZVisitor& v, const std::string& t) { v.setArea(t); },
-         "<i>north</i>\u202E"},
-    };
-    int id = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TVZVisitorRefer visitor = makeVisitor(id++);
-        c.set(*visitor, c.text);
-        visitor->setPageUrl(c.text);
+    const std::vector<TVZVisitorRefer> visitors = hostileVisitors();
+    for (const TVZVisitorRefer& visitor : visitors)
         store->addVisitor(visitor);
-        const QString stored = QString::fromStdString(c.text);
-        const QString cell = model->cellText(visitor, c.column);
-        EXPECT_TRUE(cell.contains(stored)) << "the model keeps the text as it came";
+    ASSERT_EQ(model->rowCount(), static_cast<int>(visitors.size()));
 
-        const int tipColumn = c.column == Model::ColumnPage ? Model::ColumnName : c.column;
-        const QString expectedTip =
-            vzvisitortext::plainLine(model->cellText(visitor, tipColumn), vzvisitortext::kMaxToolTipChars);
-        EXPECT_EQ(shownToolTip(toolTip(0, tipColumn)).remove(QLatin1Char('\n')),
-                  QString(expectedTip).remove(QLatin1Char('\n')));
-        // The page column's tip is the address, as plain text too.
-        EXPECT_EQ(
-            shownToolTip(toolTip(0, Model::ColumnPage)).remove(QLatin1Char('\n')),
-            vzvisitortext::plainLine(stored, vzvisitortext::kMaxToolTipChars).remove(QLatin1Char('\n')));
+    const int textColumns[] = {Model::ColumnName, Model::ColumnArea, Model::ColumnSource, Model::ColumnPage};
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const TVZVisitorRefer visitor = model->visitorAt(model->index(row, 0));
+        const QString stored = QString::fromStdString(visitor->pageTitle());
+        SCOPED_TRACE(hostileTexts()[static_cast<size_t>(visitor->key().id - 9000)].what);
+        for (int column : textColumns) {
+            SCOPED_TRACE(column);
+            const QString cell = model->cellText(visitor, column);
+            EXPECT_TRUE(cell.contains(stored)) << "the model keeps the text as it came";
+
+            // The tip shows the one-line form of the cell (the page column:
+            // of the address) as written, cut to a bounded length.
+            const QString tipped = column == Model::ColumnPage ? stored : cell;
+            const QString expected = vzvisitortext::plainLine(tipped, vzvisitortext::kMaxToolTipChars);
+            EXPECT_EQ(shownToolTip(toolTip(row, column)).remove(QLatin1Char('\n')),
+                      QString(expected).remove(QLatin1Char('\n')));
+        }
     }
-    // A tip that begins with markup shows its brackets (the first case is
-    // the oldest row).
+    // The oldest row carries markup first: its tip shows the brackets.
     EXPECT_TRUE(shownToolTip(toolTip(model->rowCount() - 1, Model::ColumnName))
                     .startsWith(QStringLiteral("<b>x</b>")));
+    // Placeholders in the area are not expanded by the area's own pattern.
+    TVZVisitorRefer placeholders = makeVisitor(1);
+    placeholders->setArea("%2");
+    placeholders->setVisitorIp("%1");
+    EXPECT_EQ(model->cellText(placeholders, Model::ColumnArea), QStringLiteral("%2(%1)"));
+    placeholders->setReferrer("%2");
+    placeholders->setKeyword("%1");
+    EXPECT_EQ(model->cellText(placeholders, Model::ColumnSource), QStringLiteral("%2(%1)"));
 }
 
 } // namespace

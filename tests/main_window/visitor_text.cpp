@@ -3,6 +3,7 @@
 // text as written.
 #include "VZVisitorText.h"
 #include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -79,6 +80,26 @@ TEST(VisitorText, ToolTipsShowHostileTextsAsWritten)
     const QString tip = shownToolTip(toolTip(QString(10000, QLatin1Char('y'))));
     EXPECT_LE(tip.size(), kMaxToolTipChars + 1 + kMaxToolTipChars / 30);
     EXPECT_TRUE(tip.endsWith(kEllipsis));
+}
+
+TEST(VisitorText, NoHostileTextLeavesABreakOrADirectionControlInItsLine)
+{
+    QImage image(300, 20, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        const QString line = plainLine(QString::fromStdString(hostile.text));
+        EXPECT_LE(line.size(), kMaxLineChars + 1);
+        for (const QChar c : line) {
+            EXPECT_GE(c.unicode(), 0x20);
+            EXPECT_NE(c.direction(), QChar::DirRLO);
+            EXPECT_NE(c.direction(), QChar::DirRLE);
+            EXPECT_NE(c.direction(), QChar::DirRLI);
+            EXPECT_NE(c.category(), QChar::Separator_Line);
+            EXPECT_NE(c.category(), QChar::Separator_Paragraph);
+        }
+        drawText(&painter, image.rect(), QString::fromStdString(hostile.text));
+    }
 }
 
 TEST(VisitorText, DrawnTextIsElidedOnOneLineLeftToRight)
