@@ -16,6 +16,10 @@ namespace vztabledelegate {
 
 const QSize kButtonSize(60, 18);
 
+// The visitor's check flag (the clerk may start a chat directly) and
+// direct-chat flag (such a request is under way) are set when 1.
+constexpr int kFlagSet = 1;
+
 const QColor kSelectedBackground(155, 213, 254);
 const QColor kCellText(102, 102, 102);
 const QColor kPageTitleText(0, 102, 204);
@@ -80,7 +84,7 @@ CVZTableDelegate::SVZButtonPlaces CVZTableDelegate::buttonPlaces(const QRect& ce
 CVZTableDelegate::SVZActionLook CVZTableDelegate::actionLook(const CVZVisitorInfo& visitor)
 {
     SVZActionLook look;
-    if (visitor.directChatFlag() == 1) {
+    if (visitor.directChatFlag() == vztabledelegate::kFlagSet) {
         look.text = tr("请求对话中");
         look.textColour = vztabledelegate::kDirectChatText;
         return look;
@@ -119,7 +123,7 @@ CVZTableDelegate::SVZActionLook CVZTableDelegate::actionLook(const CVZVisitorInf
     default:
         return look;
     }
-    look.twoPlaces = visitor.checkedFlag() == 1;
+    look.twoPlaces = visitor.checkedFlag() == vztabledelegate::kFlagSet;
     look.chatButton = look.twoPlaces;
     return look;
 }
@@ -210,7 +214,7 @@ bool CVZTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 
     if (source.column() == CVZVisitorTableModel::ColumnActions && event->type() == QEvent::MouseButtonPress) {
         const QPoint at = static_cast<QMouseEvent*>(event)->pos();
-        const bool twoPlaces = visitor->checkedFlag() == 1;
+        const bool twoPlaces = visitor->checkedFlag() == vztabledelegate::kFlagSet;
         const SVZButtonPlaces places = buttonPlaces(option.rect, twoPlaces);
         auto* table = qobject_cast<CVZTableWidget*>(m_view);
         if (places.chat.contains(at) && twoPlaces) {
