@@ -428,4 +428,19 @@ TEST_F(StoreTest, ClerkStatusIcons)
     }
 }
 
+TEST_F(StoreTest, TheIconsOfDifferentMeaningsLookDifferent)
+{
+    // A picture shared by two meanings would make the lists unreadable.
+    const int ids[] = {140, 141, 144, 145, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181};
+    for (int a : ids) {
+        for (int b : ids) {
+            if (a < b) {
+                SCOPED_TRACE(QStringLiteral("%1 %2").arg(a).arg(b).toStdString());
+                EXPECT_NE(CVZSkinObject::instance()->pixmap(a).toImage(),
+                          CVZSkinObject::instance()->pixmap(b).toImage());
+            }
+        }
+    }
+}
+
 } // namespace

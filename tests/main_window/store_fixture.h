@@ -8,6 +8,8 @@
 #include "VZVisitorDataInterface.h"
 #include "VZVisitorKinds.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +18,16 @@
 #include <vector>
 
 namespace vztest {
+
+// What a tool tip label shows for the text it is given.
+inline QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 inline TVZVisitorRefer makeVisitor(int id, int state = VisitorBrowsing, int websiteId = 1)
 {

@@ -2,27 +2,19 @@
 // bidirectional controls, cut before measuring, and tool tips that show the
 // text as written.
 #include "VZVisitorText.h"
+#include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace vzvisitortext;
-
-// What a tool tip label shows for the text it is given.
-QString shownText(const QString& tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
+using vztest::shownToolTip;
 
 const QChar kEllipsis(0x2026);
 
@@ -81,13 +73,33 @@ TEST(VisitorText, ToolTipsShowHostileTextsAsWritten)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         const QString tip = toolTip(text);
-        EXPECT_EQ(shownText(tip).remove(QLatin1Char('\n')), plainLine(text).remove(QLatin1Char('\n')));
+        EXPECT_EQ(shownToolTip(tip).remove(QLatin1Char('\n')), plainLine(text).remove(QLatin1Char('\n')));
     }
     EXPECT_TRUE(toolTip(QString()).isEmpty());
 
-    const QString tip = shownText(toolTip(QString(10000, QLatin1Char('y'))));
+    const QString tip = shownToolTip(toolTip(QString(10000, QLatin1Char('y'))));
     EXPECT_LE(tip.size(), kMaxToolTipChars + 1 + kMaxToolTipChars / 30);
     EXPECT_TRUE(tip.endsWith(kEllipsis));
+}
+
+TEST(VisitorText, NoHostileTextLeavesABreakOrADirectionControlInItsLine)
+{
+    QImage image(300, 20, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        const QString line = plainLine(QString::fromStdString(hostile.text));
+        EXPECT_LE(line.size(), kMaxLineChars + 1);
+        for (const QChar c : line) {
+            EXPECT_GE(c.unicode(), 0x20);
+            EXPECT_NE(c.direction(), QChar::DirRLO);
+            EXPECT_NE(c.direction(), QChar::DirRLE);
+            EXPECT_NE(c.direction(), QChar::DirRLI);
+            EXPECT_NE(c.category(), QChar::Separator_Line);
+            EXPECT_NE(c.category(), QChar::Separator_Paragraph);
+        }
+        drawText(&painter, image.rect(), QString::fromStdString(hostile.text));
+    }
 }
 
 TEST(VisitorText, DrawnTextIsElidedOnOneLineLeftToRight)
