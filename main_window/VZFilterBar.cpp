@@ -75,7 +75,9 @@ CVZFilterBar::CVZFilterBar(QWidget* parent)
       m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr(kNoName), this)),
       m_headLabel(new CVZLabel(this)), m_menu(new QMenu(this)), m_skin(CVZSkinObject::instance())
 {
+    // The window tests find the bar's parts by these names.
     setObjectName(QStringLiteral("filterBar"));
+    m_selector->setObjectName(QStringLiteral("filterBarSites"));
     m_selector->setItemDelegate(new CVZComboBoxItemDelegate(m_selector));
     m_selector->setModel(m_items.get());
     m_selector->setFixedWidth(kSelectorWidth);

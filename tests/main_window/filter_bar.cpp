@@ -89,6 +89,7 @@ TEST_F(FilterBarTest, CountTextShowsEachCountOrADash)
     EXPECT_EQ(countText(), kNoCounts) << "before the first count";
     EXPECT_EQ(bar.objectName(), QStringLiteral("filterBar"));
     EXPECT_EQ(bar.countLabel()->objectName(), QStringLiteral("filterBarCount"));
+    EXPECT_EQ(bar.selector()->objectName(), QStringLiteral("filterBarSites"));
     EXPECT_EQ(bar.countLabel()->textFormat(), Qt::PlainText);
 
     struct Case
