@@ -540,8 +540,16 @@ def write_named_pictures(skins, save):
             c = Canvas(17, 17, back)
             c.blit(arrow(17, 17, direction, rgb("#606060")), 0, 0)
             save("%s_%s" % (direction, state), c)
-    for name, colour in [("status_online", GREEN), ("status_busy", ORANGE), ("status_leave", rgb("#5bc0de"))]:
-        save(name, dot(colour))
+    # The clerk's status: menu icons and the badge on the head picture (shown
+    # at 10 x 10 there): the glyphs of the state dots, in a white rim that
+    # keeps the badge apart from any picture.
+    for name, colour, glyph in [("status_online", GREEN, check_glyph), ("status_busy", ORANGE, bar_glyph),
+                                ("status_leave", rgb("#5bc0de"), clock_glyph)]:
+        c = Canvas(16, 16)
+        c.disc(8, 8, 7.5, WHITE)
+        c.disc(8, 8, 6.2, colour)
+        glyph(c, 8.0)
+        save(name, c)
     menu = Canvas(140, 30, WHITE)
     menu.rect(0, 0, 28, 30, PALE)
     menu.frame(0, 0, 140, 30, LIGHT)
