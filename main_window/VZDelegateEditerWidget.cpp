@@ -9,8 +9,8 @@ const QColor kButtonText(0, 102, 204);
 const char* const kInviteText = QT_TRANSLATE_NOOP("CVZDelegateEditerWidget", "邀请");
 const char* const kChatText = QT_TRANSLATE_NOOP("CVZDelegateEditerWidget", "对话");
 constexpr int kButtonSpacing = 5;
-// The visitor's check flag when the clerk may start a chat directly.
-constexpr int kDirectChatAllowed = 1;
+// The check flag with which only the invitation is offered.
+constexpr int kInviteOnlyFlag = 1;
 } // namespace vzroweditor
 
 CVZDelegateEditerWidget::CVZDelegateEditerWidget(QWidget* parent)
@@ -35,9 +35,9 @@ CVZDelegateEditerWidget::CVZDelegateEditerWidget(QWidget* parent)
 
 void CVZDelegateEditerWidget::setVisitor(TVZVisitorRefer visitor)
 {
-    const bool direct = visitor->checkedFlag() == vzroweditor::kDirectChatAllowed;
-    m_chat->setVisible(direct);
-    m_invite->setVisible(!direct);
+    const bool inviteOnly = visitor->checkedFlag() == vzroweditor::kInviteOnlyFlag;
+    m_invite->setVisible(inviteOnly);
+    m_chat->setVisible(!inviteOnly);
 }
 
 void CVZDelegateEditerWidget::ActiveChating()

@@ -24,8 +24,8 @@ public:
 
     explicit CVZDelegateEditerWidget(QWidget* parent = nullptr);
 
-    // Shows the one button the visitor allows: 对话 when the clerk may start
-    // a chat with the visitor directly (check flag 1), else 邀请.
+    // Shows one button: 邀请 when the visitor's check flag is 1, else 对话.
+    // Nothing in the client creates the editor; it keeps that rule as given.
     void setVisitor(TVZVisitorRefer visitor);
 
     int action() const { return m_action; }

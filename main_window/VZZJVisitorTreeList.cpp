@@ -4,6 +4,7 @@
 #include "VZVisitorKinds.h"
 #include "VZVisitorText.h"
 
+#include <QFont>
 #include <QStandardItemModel>
 
 namespace vzvisitortree {
@@ -14,6 +15,8 @@ const char* const kGroupTitles[CVZZJVisitorTreeList::GroupCount] = {
     QT_TRANSLATE_NOOP("CVZZJVisitorTreeList", "已邀请"),
     QT_TRANSLATE_NOOP("CVZZJVisitorTreeList", "访客"),
 };
+// The tree draws no branches, so a group row stands out by its look.
+const QColor kGroupBackground(240, 244, 248);
 
 // The group a visitor of this state is listed in; GroupCount for none.
 CVZZJVisitorTreeList::EVZGroup groupOfState(int state)
@@ -50,6 +53,10 @@ CVZZJVisitorTreeList::CVZZJVisitorTreeList(QWidget* parent, ChatOpener openChat)
         item->setData(GroupRow, RowKindRole);
         item->setData(group + 1, GroupOrderRole);
         item->setEditable(false);
+        QFont bold = font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setBackground(vzvisitortree::kGroupBackground);
         m_model->appendRow(item);
         m_groups[group] = item;
     }
@@ -83,6 +90,7 @@ int CVZZJVisitorTreeList::onAddVisitor(TVZVisitorRefer visitor)
     item->setData(VisitorRow, RowKindRole);
     item->setData(group + 1, GroupOrderRole);
     item->setData(QVariant::fromValue(visitor), VisitorRole);
+    item->setIcon(m_store->visitorTypeStateIcon(visitor));
     item->setEditable(false);
     m_groups[group]->appendRow(item);
     m_rows[group].emplace(key, item);

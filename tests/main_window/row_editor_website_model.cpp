@@ -65,9 +65,9 @@ TEST(RowEditor, TheVisitorDecidesWhichOneButtonShows)
         bool chat;
     };
     const Case cases[] = {
-        {"a direct chat allowed", 1, true},
-        {"no direct chat", 0, false},
-        {"an unknown flag", 7, false},
+        {"check flag 1 offers the invitation", 1, false},
+        {"check flag 0 offers the chat", 0, true},
+        {"an unknown flag offers the chat", 7, true},
     };
     CVZDelegateEditerWidget editor;
     editor.show();

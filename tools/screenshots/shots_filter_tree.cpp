@@ -202,20 +202,20 @@ KWZKF_SCREENSHOT(visitor_row_editor)
 {
     using namespace filter_tree_shots;
     auto page = std::make_unique<CShotColumn>();
-    TVZVisitorRefer direct;
-    direct->setKey(CVZContact::KindVisitor, 3001);
-    direct->setCheckedFlag(1);
-    TVZVisitorRefer inviteOnly;
-    inviteOnly->setKey(CVZContact::KindVisitor, 3002);
-    inviteOnly->setCheckedFlag(0);
+    TVZVisitorRefer flagOne;
+    flagOne->setKey(CVZContact::KindVisitor, 3001);
+    flagOne->setCheckedFlag(1);
+    TVZVisitorRefer flagZero;
+    flagZero->setKey(CVZContact::KindVisitor, 3002);
+    flagZero->setCheckedFlag(0);
 
     page->addRow(QStringLiteral("两个按钮"), createDelegateEditerWidget(nullptr));
-    CVZDelegateEditerWidget* chat = createDelegateEditerWidget(nullptr);
-    chat->setVisitor(direct);
-    page->addRow(QStringLiteral("可直接对话的访客"), chat);
     CVZDelegateEditerWidget* invite = createDelegateEditerWidget(nullptr);
-    invite->setVisitor(inviteOnly);
-    page->addRow(QStringLiteral("只可邀请的访客"), invite);
+    invite->setVisitor(flagOne);
+    page->addRow(QStringLiteral("检查标志 1"), invite);
+    CVZDelegateEditerWidget* chat = createDelegateEditerWidget(nullptr);
+    chat->setVisitor(flagZero);
+    page->addRow(QStringLiteral("检查标志 0"), chat);
     page->resize(240, page->sizeHint().height());
     return page;
 }
