@@ -77,6 +77,82 @@ def person(colour, size=16, badge=None):
     return c
 
 
+def status_dot(colour, glyph, size=16):
+    """A clerk state: a disc with a darker rim, so it stays apart from a
+    selected or hovered row, and a white glyph, so the states differ by shape
+    as well as by colour."""
+    c = Canvas(size, size)
+    m = size / 2.0
+    c.disc(m, m, m - 1.5, shade(colour, 0.7))
+    c.disc(m, m, m - 2.5, colour)
+    glyph(c, m)
+    return c
+
+
+def shade(colour, factor):
+    return tuple(int(round(v * factor)) for v in colour[:3]) + (colour[3],)
+
+
+def check_glyph(c, m):
+    c.line(m - 3.2, m + 0.2, m - 1.0, m + 2.4, WHITE, 1.6)
+    c.line(m - 1.0, m + 2.4, m + 3.2, m - 2.2, WHITE, 1.6)
+
+
+def hollow_glyph(c, m):
+    c.disc(m, m, 2.6, WHITE)
+
+
+def bar_glyph(c, m):
+    c.rect(int(m - 3.5), int(m - 1), 7, 2, WHITE)
+
+
+def clock_glyph(c, m):
+    c.line(m, m - 3.5, m, m + 0.3, WHITE, 1.4)
+    c.line(m, m + 0.3, m + 2.8, m + 1.8, WHITE, 1.4)
+
+
+# A visitor's identity: the person's colour and the mark of its badge. The
+# mark keeps its shape when the visitor is offline (all grey), so the four
+# identities stay apart in a list of offline visitors too.
+IDENTITIES = {
+    "new": (GREEN, "plus"),
+    "old": (BLUE, "ring"),
+    "purpose": (ORANGE, "arrow"),
+    "vip": (rgb("#8e44ad"), "star"),
+}
+OFFLINE_PERSON = GREY
+OFFLINE_BADGE = rgb("#666666")
+GOLD = rgb("#f2b600")
+
+
+def star_points(cx, cy, outer, inner):
+    return [(cx + (outer if i % 2 == 0 else inner) * math.sin(i * math.pi / 5),
+             cy - (outer if i % 2 == 0 else inner) * math.cos(i * math.pi / 5)) for i in range(10)]
+
+
+def visitor_icon(identity, online, size=16):
+    colour, mark = IDENTITIES[identity]
+    person_colour = colour if online else OFFLINE_PERSON
+    c = Canvas(size, size)
+    c.blit(person(person_colour, size), -2, 1)
+    bx, by = size - 4.5, 4.5
+    if mark == "star":
+        # White rim first, so the star stands off the head behind it.
+        c.polygon(star_points(bx, by, 5.6, 2.8), WHITE)
+        c.polygon(star_points(bx, by - 0.2, 4.4, 1.9), GOLD if online else OFFLINE_BADGE)
+        return c
+    c.disc(bx, by, 4.4, WHITE)
+    c.disc(bx, by, 3.6, shade(colour, 0.75) if online else OFFLINE_BADGE)
+    if mark == "plus":
+        c.rect(int(bx - 2.5), int(by - 0.5), 5, 1, WHITE)
+        c.rect(int(bx - 0.5), int(by - 2.5), 1, 5, WHITE)
+    elif mark == "ring":
+        c.ring(bx, by, 1.7, 1.1, WHITE)
+    else:
+        c.polygon([(bx - 1.6, by - 2.4), (bx + 2.4, by), (bx - 1.6, by + 2.4)], WHITE)
+    return c
+
+
 def arrow(w, h, direction, ink):
     c = Canvas(w, h)
     cx, cy, s = w / 2, h / 2, min(w, h) * 0.28
@@ -195,9 +271,9 @@ def write(ctx):
 
     for name, colour, badge in [("talking_online", GREEN, BLUE), ("talking_offline", GREY, GREY)]:
         save(name, person(colour, 16, badge))
-    for name, colour in [("visitor_online", GREEN), ("visitor_offline", GREY), ("visitor_busy", ORANGE),
-                         ("visitor_leave", rgb("#5bc0de"))]:
-        save(name, dot(colour))
+    for name, colour, glyph in [("visitor_online", GREEN, check_glyph), ("visitor_offline", GREY, hollow_glyph),
+                                ("visitor_busy", ORANGE, bar_glyph), ("visitor_leave", rgb("#5bc0de"), clock_glyph)]:
+        save(name, status_dot(colour, glyph))
 
     # send_file: five rows of 32 x 30 (the button) beside five of 16 x 30
     # (its arrow).
@@ -300,13 +376,9 @@ def write(ctx):
         res.round_rect(0, [101, 121, 141, 160][i], 14, 10, 2, colour)
     save("res_tool", res)
 
-    for name, colour, badge in [
-        ("visitor_new", GREEN, None), ("visitor_new_offline", GREY, None),
-        ("visitor_old", BLUE, None), ("visitor_old_offline", GREY, None),
-        ("visitor_purpose", ORANGE, None), ("visitor_purpose_offline", GREY, None),
-        ("visitor_vip", BLUE, ORANGE), ("visitor_vip_offline", GREY, ORANGE),
-    ]:
-        save(name, person(colour, 16, badge))
+    for identity in IDENTITIES:
+        save("visitor_" + identity, visitor_icon(identity, True))
+        save("visitor_%s_offline" % identity, visitor_icon(identity, False))
     pc = Canvas(16, 16)
     pc.frame(1, 2, 14, 10, DARK)
     pc.rect(5, 13, 6, 2, DARK)
@@ -315,9 +387,17 @@ def write(ctx):
     phone.round_rect(4, 1, 8, 14, 2, DARK)
     phone.rect(5, 3, 6, 9, WHITE)
     save("mobile", phone)
+    # Two speech bubbles with eyes, the second behind a white rim.
     chat = Canvas(16, 16)
-    chat.disc(6, 7, 5, GREEN)
-    chat.disc(11, 10, 4, rgb("#7fd07f"))
+    chat.disc(6, 6.5, 5.2, GREEN)
+    chat.polygon([(2.5, 9.5), (5, 11), (1.5, 13)], GREEN)
+    chat.disc(4.3, 5.8, 0.9, WHITE)
+    chat.disc(7.7, 5.8, 0.9, WHITE)
+    chat.disc(11, 10.5, 4.8, WHITE)
+    chat.disc(11, 10.5, 4.0, rgb("#5cbf5c"))
+    chat.polygon([(13.5, 13), (15.5, 15.5), (11.5, 14.2)], rgb("#5cbf5c"))
+    chat.disc(9.6, 10, 0.75, WHITE)
+    chat.disc(12.4, 10, 0.75, WHITE)
     save("wechat", chat)
 
     # skinbutton: three pieces side by side, W a multiple of 3 (own folder).

@@ -1,0 +1,48 @@
+#pragma once
+// Texts that come from visitors (names, page titles, addresses, referrers,
+// keywords, areas) are plain text in every view of the main window. Models
+// keep them as they came; what is drawn or shown in a tool tip goes through
+// these functions:
+// - one line: control characters and line breaks become blanks, so a text
+//   cannot break a row;
+// - bidirectional controls (overrides, embeddings, isolates, marks) are left
+//   out, and cells are drawn left to right, so a text cannot reorder the rest
+//   of its row; right-to-left letters still show in their own order;
+// - a very long text is cut before it is measured, so eliding it stays cheap;
+// - a tool tip is escaped, so markup shows as written.
+// No state; GUI thread (the drawing functions).
+
+#include <QRect>
+#include <QString>
+
+class QFontMetrics;
+class QPainter;
+
+namespace vzvisitortext {
+
+// Longer texts are cut (with "…") before they are drawn: more never fits a
+// cell of any width.
+constexpr int kMaxLineChars = 1024;
+// Longer tool tips are cut (with "…"); the tip is wrapped, so this bounds its
+// height.
+constexpr int kMaxToolTipChars = 512;
+
+// The one-line form of an outside text, at most maxChars characters (plus
+// "…" when cut).
+QString plainLine(const QString& text, int maxChars = kMaxLineChars);
+
+// A tool tip that shows the text as written: plainLine cut to
+// kMaxToolTipChars, then formatToolTipText (escaped, wrapped). Empty for an
+// empty text.
+QString toolTip(const QString& text);
+
+// plainLine elided at the right to fit width pixels.
+QString elided(const QFontMetrics& metrics, const QString& text, int width);
+
+// Draws plainLine(text) on one line in rect, elided at the right to one pixel
+// less than its width, left to right whatever the text holds, never as rich
+// text and without mnemonics.
+void drawText(QPainter* painter, const QRect& rect, const QString& text,
+              Qt::Alignment alignment = Qt::AlignCenter);
+
+} // namespace vzvisitortext
