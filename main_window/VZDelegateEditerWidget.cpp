@@ -1,0 +1,53 @@
+#include "VZDelegateEditerWidget.h"
+
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+
+namespace {
+const QColor kButtonText(0, 102, 204);
+constexpr int kButtonSpacing = 5;
+// The visitor's check flag when the clerk may start a chat directly.
+constexpr int kDirectChatAllowed = 1;
+} // namespace
+
+CVZDelegateEditerWidget::CVZDelegateEditerWidget(QWidget* parent)
+    : QFrame(parent), m_invite(new QPushButton(tr("邀请"), this)), m_chat(new QPushButton(tr("对话"), this))
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, kButtonText);
+    for (QPushButton* button : {m_invite, m_chat}) {
+        button->setFlat(true);
+        button->setPalette(palette);
+    }
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kButtonSpacing);
+    layout->addWidget(m_invite);
+    layout->addWidget(m_chat);
+
+    connect(m_invite, &QPushButton::clicked, this, &CVZDelegateEditerWidget::InviteChating);
+    connect(m_chat, &QPushButton::clicked, this, &CVZDelegateEditerWidget::ActiveChating);
+}
+
+void CVZDelegateEditerWidget::setVisitor(TVZVisitorRefer visitor)
+{
+    const bool direct = visitor->checkedFlag() == kDirectChatAllowed;
+    m_chat->setVisible(direct);
+    m_invite->setVisible(!direct);
+}
+
+void CVZDelegateEditerWidget::ActiveChating()
+{
+    m_action = ActionChat;
+}
+
+void CVZDelegateEditerWidget::InviteChating()
+{
+    m_action = ActionInvite;
+}
+
+CVZDelegateEditerWidget* createDelegateEditerWidget(QWidget* parent)
+{
+    return new CVZDelegateEditerWidget(parent);
+}

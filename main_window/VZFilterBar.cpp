@@ -1,0 +1,289 @@
+#include "VZFilterBar.h"
+
+#include "VZComboBox.h"
+#include "VZDataModule.h"
+#include "VZLabel.h"
+#include "VZRecords.h"
+#include "VZSkinObject.h"
+#include "VZUIUtility.h"
+#include "VZVisitorText.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kSelectorWidth = 245;
+constexpr int kSelectorVisibleItems = 6;
+const char* const kSelectorStyle =
+    "QComboBox{border-width: 2px;border-image:url(:/Skins/LineEdit_Normal.png) 2 2 2 2 stretch stretch;}"
+    "QComboBox:disabled{border-width: 2px;border-image:url(:/Skins/LineEdit_Disabled.png) 2 2 2 2 stretch "
+    "stretch;}"
+    "QComboBox:hover{border-width: 2px; border-image:url(:/Skins/LineEdit_Hover.png) 2 2 2 2 stretch "
+    "stretch;}"
+    "QComboBox::drop-down{image: url(:/Skins/account_list_button_normal.png);}"
+    "QComboBox::drop-down:hover{image: url(:/Skins/account_list_button_over.png);}"
+    "QComboBox::drop-down:pressed{image: url(:/Skins/account_list_button_press.png);}";
+
+constexpr int kHeadLabelSize = 28;
+const char* const kHeadLabelStyle =
+    "CVZLabel{border:1px solid #ffffff;}CVZLabel:hover,CVZLabel:pressed{border:1px solid #00baff;}";
+constexpr int kHeadPictureSize = 24;
+constexpr int kBadgeSize = 10;
+// The badge sits one pixel in from the head picture's right and bottom edges.
+constexpr int kBadgeInset = 1;
+
+constexpr int kNameMinWidth = 60;
+constexpr int kNameMaxWidth = 110;
+
+constexpr int kLayoutSpacing = 5;
+constexpr int kLayoutRightMargin = 8;
+
+const char* const kBadgeOnline = ":/Skins/status_online.png";
+const char* const kBadgeBusy = ":/Skins/status_busy.png";
+const char* const kBadgeAway = ":/Skins/status_leave.png";
+
+// A count of 0 or less shows as a dash.
+QString countWord(int count)
+{
+    return count > 0 ? QString::number(count) : QStringLiteral("-");
+}
+
+} // namespace
+
+CVZFilterBar::CVZFilterBar(QWidget* parent)
+    : QFrame(parent), m_selector(createComboBox(this)), m_items(std::make_unique<QStandardItemModel>()),
+      m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr("无"), this)),
+      m_headLabel(new CVZLabel(this)), m_menu(new QMenu(this)), m_skin(CVZSkinObject::instance())
+{
+    setObjectName(QStringLiteral("filterBar"));
+    m_selector->setItemDelegate(new CVZComboBoxItemDelegate(m_selector));
+    m_selector->setModel(m_items.get());
+    m_selector->setFixedWidth(kSelectorWidth);
+    m_selector->setMaxVisibleItems(kSelectorVisibleItems);
+    m_selector->setStyleSheet(QString::fromLatin1(kSelectorStyle));
+
+    m_countLabel->setObjectName(QStringLiteral("filterBarCount"));
+    m_countLabel->setTextFormat(Qt::PlainText);
+
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setFixedWidth(kNameMinWidth);
+
+    m_headLabel->setAlignment(Qt::AlignCenter);
+    m_headLabel->setFixedSize(kHeadLabelSize, kHeadLabelSize);
+    m_headLabel->setPixmap(statusPicture(CVZClerkInfo::StateOffline));
+    m_headLabel->setStyleSheet(QString::fromLatin1(kHeadLabelStyle));
+
+    m_online = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeOnline)), tr("在线"));
+    m_busy = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeBusy)), tr("忙碌"));
+    m_away = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeAway)), tr("离开"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(kLayoutSpacing);
+    layout->setContentsMargins(0, 0, kLayoutRightMargin, 0);
+    layout->addWidget(m_selector);
+    layout->addWidget(m_countLabel);
+    layout->addStretch();
+    layout->addWidget(m_headLabel);
+    layout->addWidget(m_nameLabel);
+
+    connect(m_selector, QOverload<int>::of(&QComboBox::activated), this, &CVZFilterBar::webSiteItemClicked);
+    connect(m_menu, &QMenu::triggered, this, &CVZFilterBar::menuItemClick);
+    connect(m_headLabel, &CVZLabel::onLabelClicked, this, &CVZFilterBar::showMenu);
+
+    updateCountText();
+}
+
+// The selector lets go of its model when the model goes first.
+CVZFilterBar::~CVZFilterBar() = default;
+
+void CVZFilterBar::setVisitorCount(int count)
+{
+    m_visitorCount = count;
+    updateCountText();
+}
+
+void CVZFilterBar::setTalkingCount(int count)
+{
+    m_talkingCount = count;
+    updateCountText();
+}
+
+void CVZFilterBar::setInvitedCount(int count)
+{
+    m_invitedCount = count;
+    updateCountText();
+}
+
+void CVZFilterBar::updateCountText()
+{
+    // One pass over the pattern: no inserted text is read for place markers.
+    m_countLabel->setText(tr("%4 %1 %7   %5 %2 %7  %6 %3 %7")
+                              .arg(countWord(m_visitorCount), countWord(m_talkingCount),
+                                   countWord(m_invitedCount), tr("访客数"), tr("对话中"), tr("已邀请"),
+                                   tr("人")));
+}
+
+void CVZFilterBar::setClerkHeadInfo(const QString& headPath, int status, const QString& nickName)
+{
+    const QFontMetrics metrics(m_nameLabel->font());
+    const int width = std::clamp(metrics.horizontalAdvance(vzvisitortext::plainLine(nickName)), kNameMinWidth,
+                                 kNameMaxWidth);
+    m_nameLabel->setFixedWidth(width);
+    m_nameLabel->setText(vzvisitortext::elided(metrics, nickName, width));
+
+    if (status == m_status || m_headLabel == nullptr)
+        return;
+    showHeadPicture(headPath, status);
+}
+
+void CVZFilterBar::showHeadPicture(const QString& headPath, int status)
+{
+    if (headPath.isEmpty() || !fileExists(headPath)) {
+        // The stored path and status stay: the same status repaints next time.
+        m_headLabel->setPixmap(statusPicture(status));
+        return;
+    }
+    m_headPath = headPath;
+    m_status = status;
+
+    QPixmap head(headPath);
+    if (head.isNull()) {
+        m_headLabel->setPixmap(statusPicture(status));
+        return;
+    }
+    head = head.scaled(kHeadPictureSize, kHeadPictureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPixmap badge = statusBadge(status);
+    if (badge.isNull()) {
+        m_headLabel->setPixmap(head);
+        return;
+    }
+    badge = badge.scaled(kBadgeSize, kBadgeSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    {
+        QPainter painter(&head);
+        painter.drawPixmap(head.width() - badge.width() - kBadgeInset,
+                           head.height() - badge.height() - kBadgeInset, badge);
+    }
+    m_headLabel->setPixmap(head);
+}
+
+QPixmap CVZFilterBar::statusBadge(int status)
+{
+    switch (status) {
+    case CVZClerkInfo::StateOnline:
+        return QPixmap(QString::fromLatin1(kBadgeOnline));
+    case CVZClerkInfo::StateBusy:
+        return QPixmap(QString::fromLatin1(kBadgeBusy));
+    case CVZClerkInfo::StateAway:
+        return QPixmap(QString::fromLatin1(kBadgeAway));
+    default:
+        return QPixmap();
+    }
+}
+
+QPixmap CVZFilterBar::statusPicture(int status) const
+{
+    switch (status) {
+    case CVZClerkInfo::StateOnline:
+        return m_skin->pixmap(CVZDataModule::SkinClerkOnline);
+    case CVZClerkInfo::StateBusy:
+        return m_skin->pixmap(CVZDataModule::SkinClerkBusy);
+    case CVZClerkInfo::StateAway:
+        return m_skin->pixmap(CVZDataModule::SkinClerkAway);
+    default:
+        return m_skin->pixmap(CVZDataModule::SkinClerkOffline);
+    }
+}
+
+int CVZFilterBar::addWebsiteRow(TVZWebsiteRefer website)
+{
+    const int id = website->id();
+    if (m_rows.count(id) != 0)
+        return -1;
+    const QString name = QString::fromStdString(website->name());
+    auto* item = new QStandardItem(vzvisitortext::plainLine(name));
+    item->setData(name, WebsiteNameRole);
+    item->setData(id, WebsiteIdRole);
+    m_items->appendRow(item);
+    m_rows.emplace(id, item);
+    m_selector->setCurrentIndex(0);
+    return 0;
+}
+
+int CVZFilterBar::removeWebsiteRow(TVZWebsiteRefer website)
+{
+    const auto it = m_rows.find(website->id());
+    if (it == m_rows.end())
+        return -1;
+    m_items->removeRow(it->second->row());
+    m_rows.erase(it);
+    return 0;
+}
+
+void CVZFilterBar::clearWebsites()
+{
+    m_rows.clear();
+    m_items->clear();
+    m_selector->clear();
+}
+
+int CVZFilterBar::updateWebsiteRow(TVZWebsiteRefer website)
+{
+    const auto it = m_rows.find(website->id());
+    if (it == m_rows.end())
+        return -1;
+    it->second->setData(QString::fromStdString(website->name()), WebsiteNameRole);
+    it->second->setData(website->id(), WebsiteIdRole);
+    return 0;
+}
+
+bool CVZFilterBar::hasWebsiteRow(int websiteId) const
+{
+    return m_rows.count(websiteId) != 0;
+}
+
+int CVZFilterBar::websitePosition(int websiteId) const
+{
+    const auto it = m_rows.find(websiteId);
+    if (it == m_rows.end())
+        return -2;
+    return static_cast<int>(std::distance(m_rows.begin(), it)) - 1;
+}
+
+void CVZFilterBar::webSiteItemClicked(int row)
+{
+    const QStandardItem* item = m_items->item(row);
+    if (item == nullptr)
+        return;
+    emit webSiteItemActive(item->data(WebsiteIdRole).toInt());
+}
+
+void CVZFilterBar::menuItemClick(QAction* action)
+{
+    if (action == m_online && m_status != CVZClerkInfo::StateOnline)
+        emit clerkStatusChange(CVZClerkInfo::StateOnline);
+    else if (action == m_busy && m_status != CVZClerkInfo::StateBusy)
+        emit clerkStatusChange(CVZClerkInfo::StateBusy);
+    else if (action == m_away && m_status != CVZClerkInfo::StateAway)
+        emit clerkStatusChange(CVZClerkInfo::StateAway);
+}
+
+void CVZFilterBar::showMenu()
+{
+    if (m_headLabel == nullptr)
+        return;
+    m_menu->popup(mapToGlobal(QPoint(m_headLabel->x(), m_headLabel->y() + m_headLabel->height())));
+}
+
+CVZFilterBar* createFilterBar(QWidget* parent)
+{
+    return new CVZFilterBar(parent);
+}

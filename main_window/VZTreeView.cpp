@@ -1,0 +1,17 @@
+#include "VZTreeView.h"
+
+#include <QHeaderView>
+
+namespace {
+const char* const kTreeStyle = "QTreeView::branch {image:none;}";
+}
+
+CVZTreeView::CVZTreeView(QWidget* parent) : QTreeView(parent)
+{
+    header()->hide();
+    setRootIsDecorated(false);
+    setFrameShape(QFrame::NoFrame);
+    setIndentation(0);
+    setAnimated(true);
+    setStyleSheet(QString::fromLatin1(kTreeStyle));
+}
