@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -86,7 +87,7 @@ QVariant CVZVisitorTableModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::ToolTipRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
-    const TVZVisitorRefer& visitor = m_rows[static_cast<size_t>(index.row())];
+    const TVZVisitorRefer& visitor = rowVisitor(index.row());
     if (visitor->key().id == -1)
         return QVariant();
     const QString text =
@@ -146,7 +147,7 @@ TVZVisitorRefer CVZVisitorTableModel::visitorAt(const QModelIndex& index) const
 {
     if (index.row() < 0 || index.row() >= rowCount())
         return TVZVisitorRefer();
-    return m_rows[static_cast<size_t>(index.row())];
+    return rowVisitor(index.row());
 }
 
 QIcon CVZVisitorTableModel::visitorTypeIcon(const ContactKey& key) const
@@ -174,7 +175,10 @@ int CVZVisitorTableModel::onAddVisitor(TVZVisitorRefer visitor)
     if (key.kind == CVZContact::KindNone || rowOf(key) >= 0)
         return 1;
     beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.insert(m_rows.begin(), visitor);
+    const uint64_t arrival = m_nextArrival++;
+    m_arrivals.push_back(arrival);
+    m_rows.emplace(arrival, visitor);
+    m_arrivalOf[key] = arrival;
     if (visitor->onlineTime() != 0)
         setStayValue(key, visitor->onlineTime());
     endInsertRows();
@@ -188,8 +192,11 @@ int CVZVisitorTableModel::onDeleteVisitor(TVZVisitorRefer visitor)
     if (row < 0)
         return -1;
     beginRemoveRows(QModelIndex(), row, row);
+    const auto position = m_arrivals.end() - 1 - row;
     m_stays.erase(visitor->key());
-    m_rows.erase(m_rows.begin() + row);
+    m_arrivalOf.erase(visitor->key());
+    m_rows.erase(*position);
+    m_arrivals.erase(position);
     endRemoveRows();
     if (m_rows.empty())
         m_timer.stop();
@@ -240,11 +247,16 @@ void CVZVisitorTableModel::onTimeOutEvent()
 
 int CVZVisitorTableModel::rowOf(const ContactKey& key) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->key() == key)
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto arrival = m_arrivalOf.find(key);
+    if (arrival == m_arrivalOf.end())
+        return -1;
+    const auto position = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), arrival->second);
+    return static_cast<int>(m_arrivals.end() - position) - 1;
+}
+
+const TVZVisitorRefer& CVZVisitorTableModel::rowVisitor(int row) const
+{
+    return m_rows.at(m_arrivals[m_arrivals.size() - 1 - static_cast<size_t>(row)]);
 }
 
 int64_t CVZVisitorTableModel::serverNow() const

@@ -98,14 +98,24 @@ private:
         int64_t takenAt;
     };
 
+    // -1 when no row holds the key.
     int rowOf(const ContactKey& key) const;
+    const TVZVisitorRefer& rowVisitor(int row) const;
     int64_t serverNow() const;
     void startTicking();
 
     QTimer m_timer;
     QStringList m_headerLabels;
     CVZDataModule* m_store;
-    std::vector<TVZVisitorRefer> m_rows;
+    // Each row is known by the number of its arrival. m_arrivals lists them
+    // oldest first (model row 0 is the last element): an arrival appends, a
+    // departure moves plain numbers only, and a key finds its row in
+    // logarithmic time, so thousands of visitors arriving, changing or
+    // leaving in one reply stay cheap.
+    std::vector<uint64_t> m_arrivals;
+    std::map<uint64_t, TVZVisitorRefer> m_rows;
+    std::map<ContactKey, uint64_t> m_arrivalOf;
+    uint64_t m_nextArrival = 0;
     std::map<ContactKey, SVZStay> m_stays;
     ServerClock m_clock;
 };

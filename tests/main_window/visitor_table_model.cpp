@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vztest;
@@ -341,6 +342,44 @@ TEST_F(ModelTest, ArrivalsAreInsertedOnTopChangesRepaintTheirRowDeparturesRemove
     EXPECT_EQ(model->onDeleteVisitor(c), 0);
     EXPECT_EQ(removed[1][1].toInt(), 0);
     EXPECT_EQ(rowIds(), (std::vector<int>{2}));
+}
+
+TEST_F(ModelTest, RowsStayInArrivalOrderThroughAnyMixOfArrivalsAndDepartures)
+{
+    // A fixed pseudo-random walk against a plain list of ids, newest first.
+    std::vector<int> expected;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int id = static_cast<int>(next(60)) + 1;
+        const auto found = std::find(expected.begin(), expected.end(), id);
+        switch (next(3)) {
+        case 0:
+            EXPECT_EQ(model->onAddVisitor(makeVisitor(id)), found == expected.end() ? 0 : 1);
+            if (found == expected.end())
+                expected.insert(expected.begin(), id);
+            break;
+        case 1:
+            EXPECT_EQ(model->onDeleteVisitor(makeVisitor(id)), found == expected.end() ? -1 : 0);
+            if (found != expected.end())
+                expected.erase(found);
+            break;
+        default: {
+            QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+            EXPECT_EQ(model->onUpdateVisitor(makeVisitor(id, VisitorInvited)),
+                      found == expected.end() ? 1 : 0);
+            if (found != expected.end()) {
+                ASSERT_EQ(changed.count(), 1);
+                EXPECT_EQ(changed[0][0].toModelIndex().row(), static_cast<int>(found - expected.begin()));
+            }
+        }
+        }
+        ASSERT_EQ(rowIds(), expected) << "after step " << step;
+    }
+    EXPECT_EQ(model->isTicking(), !expected.empty());
 }
 
 TEST_F(ModelTest, TheModelFollowsTheStoreAndItsIconsComeFromTheStore)
