@@ -6,13 +6,16 @@
 
 namespace {
 const QColor kButtonText(0, 102, 204);
+const char* const kInviteText = QT_TRANSLATE_NOOP("CVZDelegateEditerWidget", "邀请");
+const char* const kChatText = QT_TRANSLATE_NOOP("CVZDelegateEditerWidget", "对话");
 constexpr int kButtonSpacing = 5;
 // The visitor's check flag when the clerk may start a chat directly.
 constexpr int kDirectChatAllowed = 1;
 } // namespace
 
 CVZDelegateEditerWidget::CVZDelegateEditerWidget(QWidget* parent)
-    : QFrame(parent), m_invite(new QPushButton(tr("邀请"), this)), m_chat(new QPushButton(tr("对话"), this))
+    : QFrame(parent), m_invite(new QPushButton(tr(kInviteText), this)),
+      m_chat(new QPushButton(tr(kChatText), this))
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::ButtonText, kButtonText);

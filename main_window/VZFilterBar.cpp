@@ -51,6 +51,17 @@ const char* const kBadgeOnline = ":/Skins/status_online.png";
 const char* const kBadgeBusy = ":/Skins/status_busy.png";
 const char* const kBadgeAway = ":/Skins/status_leave.png";
 
+// Translatable texts (tr() of the bar).
+const char* const kNoName = QT_TRANSLATE_NOOP("CVZFilterBar", "无");
+const char* const kCountPattern = QT_TRANSLATE_NOOP("CVZFilterBar", "%4 %1 %7   %5 %2 %7  %6 %3 %7");
+const char* const kVisitorsWord = QT_TRANSLATE_NOOP("CVZFilterBar", "访客数");
+const char* const kTalkingWord = QT_TRANSLATE_NOOP("CVZFilterBar", "对话中");
+const char* const kInvitedWord = QT_TRANSLATE_NOOP("CVZFilterBar", "已邀请");
+const char* const kPersonWord = QT_TRANSLATE_NOOP("CVZFilterBar", "人");
+const char* const kOnlineText = QT_TRANSLATE_NOOP("CVZFilterBar", "在线");
+const char* const kBusyText = QT_TRANSLATE_NOOP("CVZFilterBar", "忙碌");
+const char* const kAwayText = QT_TRANSLATE_NOOP("CVZFilterBar", "离开");
+
 // A count of 0 or less shows as a dash.
 QString countWord(int count)
 {
@@ -61,10 +72,12 @@ QString countWord(int count)
 
 CVZFilterBar::CVZFilterBar(QWidget* parent)
     : QFrame(parent), m_selector(createComboBox(this)), m_items(std::make_unique<QStandardItemModel>()),
-      m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr("无"), this)),
+      m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr(kNoName), this)),
       m_headLabel(new CVZLabel(this)), m_menu(new QMenu(this)), m_skin(CVZSkinObject::instance())
 {
+    // The window tests find the bar's parts by these names.
     setObjectName(QStringLiteral("filterBar"));
+    m_selector->setObjectName(QStringLiteral("filterBarSites"));
     m_selector->setItemDelegate(new CVZComboBoxItemDelegate(m_selector));
     m_selector->setModel(m_items.get());
     m_selector->setFixedWidth(kSelectorWidth);
@@ -82,9 +95,9 @@ CVZFilterBar::CVZFilterBar(QWidget* parent)
     m_headLabel->setPixmap(statusPicture(CVZClerkInfo::StateOffline));
     m_headLabel->setStyleSheet(QString::fromLatin1(kHeadLabelStyle));
 
-    m_online = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeOnline)), tr("在线"));
-    m_busy = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeBusy)), tr("忙碌"));
-    m_away = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeAway)), tr("离开"));
+    m_online = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeOnline)), tr(kOnlineText));
+    m_busy = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeBusy)), tr(kBusyText));
+    m_away = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeAway)), tr(kAwayText));
 
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(kLayoutSpacing);
@@ -126,10 +139,10 @@ void CVZFilterBar::setInvitedCount(int count)
 void CVZFilterBar::updateCountText()
 {
     // One pass over the pattern: no inserted text is read for place markers.
-    m_countLabel->setText(tr("%4 %1 %7   %5 %2 %7  %6 %3 %7")
+    m_countLabel->setText(tr(kCountPattern)
                               .arg(countWord(m_visitorCount), countWord(m_talkingCount),
-                                   countWord(m_invitedCount), tr("访客数"), tr("对话中"), tr("已邀请"),
-                                   tr("人")));
+                                   countWord(m_invitedCount), tr(kVisitorsWord), tr(kTalkingWord),
+                                   tr(kInvitedWord), tr(kPersonWord)));
 }
 
 void CVZFilterBar::setClerkHeadInfo(const QString& headPath, int status, const QString& nickName)

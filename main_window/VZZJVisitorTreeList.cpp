@@ -8,6 +8,13 @@
 
 namespace {
 
+// The group titles, in row order (tr() of the tree).
+const char* const kGroupTitles[CVZZJVisitorTreeList::GroupCount] = {
+    QT_TRANSLATE_NOOP("CVZZJVisitorTreeList", "对话中"),
+    QT_TRANSLATE_NOOP("CVZZJVisitorTreeList", "已邀请"),
+    QT_TRANSLATE_NOOP("CVZZJVisitorTreeList", "访客"),
+};
+
 // The group a visitor of this state is listed in; GroupCount for none.
 CVZZJVisitorTreeList::EVZGroup groupOfState(int state)
 {
@@ -38,9 +45,8 @@ CVZZJVisitorTreeList::CVZZJVisitorTreeList(QWidget* parent, ChatOpener openChat)
     setUniformRowHeights(true);
     setAnimated(true);
 
-    const QString titles[GroupCount] = {tr("对话中"), tr("已邀请"), tr("访客")};
     for (int group = 0; group < GroupCount; ++group) {
-        auto* item = new QStandardItem(titles[group]);
+        auto* item = new QStandardItem(tr(kGroupTitles[group]));
         item->setData(GroupRow, RowKindRole);
         item->setData(group + 1, GroupOrderRole);
         item->setEditable(false);

@@ -541,25 +541,14 @@ def write_named_pictures(skins, save):
             c.blit(arrow(17, 17, direction, rgb("#606060")), 0, 0)
             save("%s_%s" % (direction, state), c)
     # The clerk's status: menu icons and the badge on the head picture (shown
-    # at 10 x 10 there). A white rim keeps the badge apart from any picture,
-    # and a glyph tells the statuses apart without their colours.
-    def online_glyph(c):
-        c.line(4.6, 8.2, 7.0, 10.6, WHITE, 1.8)
-        c.line(7.0, 10.6, 11.4, 5.6, WHITE, 1.8)
-
-    def busy_glyph(c):
-        c.rect(4, 7, 8, 2, WHITE)
-
-    def away_glyph(c):
-        c.line(8, 4.2, 8, 8.4, WHITE, 1.6)
-        c.line(8, 8.4, 11, 10, WHITE, 1.6)
-
-    for name, colour, glyph in [("status_online", GREEN, online_glyph), ("status_busy", ORANGE, busy_glyph),
-                                ("status_leave", rgb("#5bc0de"), away_glyph)]:
+    # at 10 x 10 there): the glyphs of the state dots, in a white rim that
+    # keeps the badge apart from any picture.
+    for name, colour, glyph in [("status_online", GREEN, check_glyph), ("status_busy", ORANGE, bar_glyph),
+                                ("status_leave", rgb("#5bc0de"), clock_glyph)]:
         c = Canvas(16, 16)
         c.disc(8, 8, 7.5, WHITE)
         c.disc(8, 8, 6.2, colour)
-        glyph(c)
+        glyph(c, 8.0)
         save(name, c)
     menu = Canvas(140, 30, WHITE)
     menu.rect(0, 0, 28, 30, PALE)

@@ -5,7 +5,9 @@
 #include "VZComboBox.h"
 #include "VZLabel.h"
 #include "VZSkinObject.h"
+#include "one_line_check.h"
 #include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +89,7 @@ TEST_F(FilterBarTest, CountTextShowsEachCountOrADash)
     EXPECT_EQ(countText(), kNoCounts) << "before the first count";
     EXPECT_EQ(bar.objectName(), QStringLiteral("filterBar"));
     EXPECT_EQ(bar.countLabel()->objectName(), QStringLiteral("filterBarCount"));
+    EXPECT_EQ(bar.selector()->objectName(), QStringLiteral("filterBarSites"));
     EXPECT_EQ(bar.countLabel()->textFormat(), Qt::PlainText);
 
     struct Case
@@ -447,53 +450,29 @@ TEST_F(FilterBarTest, ClickOnTheHeadOpensTheMenuBelowIt)
 }
 
 // Site names and the nick name come from the service.
-struct HostileText
-{
-    const char* what;
-    QString text;
-};
-
-std::vector<HostileText> hostileTexts()
-{
-    return {
-        {"markup", QStringLiteral("<b>bold</b><script>alert(1)</script><img src=x>")},
-        {"control characters",
-         QStringLiteral("one\ntwo\rthree\tfour") + QChar(0x01) + QStringLiteral("five")},
-        {"right-to-left override", QChar(0x202E) + QStringLiteral("gnp.exe")},
-        {"ten thousand characters", QString(10000, QLatin1Char('W'))},
-    };
-}
-
-bool holdsNoControl(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar(0x202E))
-            return false;
-    }
-    return true;
-}
-
 TEST_F(FilterBarTest, HostileSiteAndClerkNamesShowAsOneLineOfText)
 {
     bar.addWebsiteRow(makeWebsite(-1, "全部网站"));
+    const auto* items = static_cast<QStandardItemModel*>(bar.selector()->model());
     int id = 1;
-    for (const HostileText& h : hostileTexts()) {
-        SCOPED_TRACE(h.what);
-        ASSERT_EQ(bar.addWebsiteRow(makeWebsite(id, h.text.toStdString())), 0);
-        const auto* items = static_cast<QStandardItemModel*>(bar.selector()->model());
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        const QString text = QString::fromStdString(hostile.text);
+        ASSERT_EQ(bar.addWebsiteRow(makeWebsite(id, hostile.text)), 0);
         const QStandardItem* item = items->item(id);
-        EXPECT_EQ(item->data(CVZFilterBar::WebsiteNameRole).toString(), h.text) << "kept as it came";
-        EXPECT_TRUE(holdsNoControl(item->text()));
-        EXPECT_LE(item->text().size(), 1025);
+        EXPECT_EQ(item->data(CVZFilterBar::WebsiteNameRole).toString(), text) << "kept as it came";
+        EXPECT_TRUE(vztest::isOneLineOfText(item->text())) << item->text().left(80).toStdString();
 
-        bar.setClerkHeadInfo(QString(), 1, h.text);
+        bar.setClerkHeadInfo(QString(), 1, text);
         EXPECT_EQ(bar.nameLabel()->textFormat(), Qt::PlainText);
-        EXPECT_TRUE(holdsNoControl(bar.nameLabel()->text()));
+        EXPECT_TRUE(vztest::isOneLineOfText(bar.nameLabel()->text()));
+        EXPECT_GE(bar.nameLabel()->maximumWidth(), 60);
         EXPECT_LE(bar.nameLabel()->maximumWidth(), 110);
         ++id;
     }
-    const auto* items = static_cast<QStandardItemModel*>(bar.selector()->model());
-    EXPECT_EQ(items->item(1)->text(), hostileTexts()[0].text) << "markup stays as written";
+    EXPECT_EQ(items->item(1)->text(), QStringLiteral("<b>x</b><script>alert(1)</script>"))
+        << "markup stays as written";
+    EXPECT_EQ(bar.countLabel()->text(), kNoCounts);
 }
 
 // The selector's rows are painted as text: markup shows its brackets.

@@ -2,7 +2,9 @@
 #include "VZDelegateEditerWidget.h"
 #include "VZWebsiteModel.h"
 
+#include "one_line_check.h"
 #include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QAbstractItemModelTester>
 #include <QHBoxLayout>
@@ -105,22 +107,16 @@ TEST(WebsiteModel, ListsTheSiteNamesAndNothingElse)
 TEST(WebsiteModel, HostileSiteNamesAreOneLineOfText)
 {
     CVZWebsiteModel model;
-    const std::string rtl = "\xE2\x80\xAE"
-                            "gnp.exe"; // U+202E
-    model.setWebsites({makeWebsite(1, "<b>x</b><script>y</script>"),
-                       makeWebsite(2, "a\nb\x01"
-                                      "c"),
-                       makeWebsite(3, rtl), makeWebsite(4, std::string(10000, 'W'))});
-    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("<b>x</b><script>y</script>"));
+    std::vector<TVZWebsiteRefer> sites;
+    int id = 1;
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts())
+        sites.push_back(makeWebsite(id++, hostile.text));
+    model.setWebsites(sites);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(vztest::hostileTexts().size()));
+    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("<b>x</b><script>alert(1)</script>"));
     for (int row = 0; row < model.rowCount(); ++row) {
-        SCOPED_TRACE(row);
-        const QString text = model.data(model.index(row)).toString();
-        EXPECT_FALSE(text.isEmpty());
-        EXPECT_LE(text.size(), 1025);
-        for (const QChar c : text) {
-            EXPECT_NE(c.category(), QChar::Other_Control);
-            EXPECT_NE(c, QChar(0x202E));
-        }
+        SCOPED_TRACE(vztest::hostileTexts()[static_cast<size_t>(row)].what);
+        EXPECT_TRUE(vztest::isOneLineOfText(model.data(model.index(row)).toString()));
     }
 }
 

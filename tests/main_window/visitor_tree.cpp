@@ -1,7 +1,9 @@
 // The visitor tree grouped by state, fed by the store.
 #include "VZZJVisitorTreeList.h"
 
+#include "one_line_check.h"
 #include "store_fixture.h"
+#include "vztest_hostile_visitors.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -300,29 +302,17 @@ TEST_F(VisitorTreeTest, WithoutAnOpenerADoubleClickDoesNothing)
 
 TEST_F(VisitorTreeTest, HostileVisitorNamesAreOneLineOfText)
 {
-    const std::string names[] = {
-        "<b>bold</b><script>alert(1)</script>",
-        "one\ntwo\rthree\tfour\x01"
-        "five",
-        "\xE2\x80\xAE"
-        "gnp.exe", // U+202E
-        std::string(10000, 'W'),
-    };
-    int id = 1;
-    for (const std::string& name : names)
-        ASSERT_EQ(tree->onAddVisitor(namedVisitor(id++, VisitorBrowsing, name)), 0);
+    const std::vector<TVZVisitorRefer> visitors = vztest::hostileVisitors();
+    for (const TVZVisitorRefer& visitor : visitors)
+        store->addVisitor(visitor);
     const QStandardItem* group = tree->groupItem(Tree::BrowsingGroup);
-    ASSERT_EQ(group->rowCount(), 4);
-    EXPECT_EQ(group->child(0)->text(), QStringLiteral("<b>bold</b><script>alert(1)</script>"));
-    for (int row = 0; row < 4; ++row) {
-        SCOPED_TRACE(row);
-        const QString text = group->child(row)->text();
-        for (const QChar c : text) {
-            EXPECT_NE(c.category(), QChar::Other_Control);
-            EXPECT_NE(c, QChar(0x202E));
-        }
-        EXPECT_LE(text.size(), 1025);
-        EXPECT_EQ(group->child(row)->data(Tree::VisitorRole).value<TVZVisitorRefer>()->name(), names[row])
+    ASSERT_EQ(group->rowCount(), static_cast<int>(visitors.size()));
+    EXPECT_EQ(group->child(0)->text(), QStringLiteral("<b>x</b><script>alert(1)</script>"));
+    for (int row = 0; row < group->rowCount(); ++row) {
+        SCOPED_TRACE(vztest::hostileTexts()[static_cast<size_t>(row)].what);
+        EXPECT_TRUE(vztest::isOneLineOfText(group->child(row)->text()));
+        EXPECT_EQ(group->child(row)->data(Tree::VisitorRole).value<TVZVisitorRefer>()->name(),
+                  vztest::hostileTexts()[static_cast<size_t>(row)].text)
             << "the record keeps the name as it came";
     }
 }
