@@ -1,0 +1,267 @@
+#include "VZTableDelegate.h"
+
+#include "VZTableWidget.h"
+#include "VZVisitorKinds.h"
+#include "VZVisitorTableModel.h"
+#include "VZVisitorText.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QSize kButtonSize(60, 18);
+
+const QColor kSelectedBackground(155, 213, 254);
+const QColor kCellText(102, 102, 102);
+const QColor kPageTitleText(0, 102, 204);
+const QColor kDirectChatText(70, 33, 90);
+const QColor kOfflineText(140, 140, 140);
+const QColor kInChatText(255, 0, 0);
+const QColor kRefusedButtonText(255, 0, 0);
+const QColor kInvitedButtonText(0, 128, 0);
+const QColor kForbiddenButtonText(120, 120, 120);
+const QColor kNormalButtonTop(226, 224, 254);
+const QColor kNormalButtonLow(215, 234, 248);
+const qreal kNormalButtonLowStop = 0.8;
+const QColor kNormalButtonBorder(65, 130, 175);
+const QColor kNormalButtonText(Qt::black);
+const QColor kDisabledButtonFill(242, 242, 242);
+const QColor kDisabledButtonBorder(160, 160, 160);
+const QColor kDisabledButtonText(120, 120, 120);
+
+const Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
+
+// The model behind the proxy an index belongs to; null when there is none.
+CVZVisitorTableModel* visitorModelOf(const QAbstractItemModel* model)
+{
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model);
+    return proxy ? qobject_cast<CVZVisitorTableModel*>(proxy->sourceModel()) : nullptr;
+}
+
+QModelIndex toSource(const QAbstractItemModel* model, const QModelIndex& index)
+{
+    return static_cast<const QAbstractProxyModel*>(model)->mapToSource(index);
+}
+
+// A 60 x 18 rectangle centred on a point as integer arithmetic centres it.
+QRect buttonAt(const QPoint& centre)
+{
+    QRect rect(QPoint(0, 0), kButtonSize);
+    rect.moveCenter(centre);
+    return rect;
+}
+
+} // namespace
+
+CVZTableDelegate::CVZTableDelegate(QAbstractItemView* view, QObject* parent)
+    : QItemDelegate(parent), m_view(view)
+{
+}
+
+CVZTableDelegate::SVZButtonPlaces CVZTableDelegate::buttonPlaces(const QRect& cell, bool twoPlaces)
+{
+    const int middleRow = cell.center().y();
+    if (!twoPlaces) {
+        const QRect centred = buttonAt(cell.center());
+        return {centred, centred};
+    }
+    const int half = cell.width() / 2;
+    const QRect left(cell.left(), cell.top(), half, cell.height());
+    const QRect right(cell.center().x(), cell.top(), half, cell.height());
+    return {buttonAt(QPoint(left.center().x(), middleRow)), buttonAt(QPoint(right.center().x(), middleRow))};
+}
+
+CVZTableDelegate::SVZActionLook CVZTableDelegate::actionLook(const CVZVisitorInfo& visitor)
+{
+    SVZActionLook look;
+    if (visitor.directChatFlag() == 1) {
+        look.text = tr("请求对话中");
+        look.textColour = kDirectChatText;
+        return look;
+    }
+    const bool invitable = visitor.siteInviteEnabled();
+    const auto disabledInvite = [&](const QString& text, const QColor& colour) {
+        look.inviteButton = true;
+        look.inviteLook = ButtonDisabled;
+        look.inviteText = invitable ? text : tr("禁止邀请");
+        look.inviteColour = invitable ? colour : kForbiddenButtonText;
+    };
+    switch (visitor.state()) {
+    case VisitorOffline:
+        look.text = tr("离线");
+        look.textColour = kOfflineText;
+        return look;
+    case VisitorChatting:
+        look.text = tr("对话中");
+        look.textColour = kInChatText;
+        return look;
+    case VisitorBrowsing:
+        if (invitable) {
+            look.inviteButton = true;
+            look.inviteText = tr("邀请");
+            look.inviteColour = kNormalButtonText;
+        } else {
+            disabledInvite(QString(), QColor());
+        }
+        break;
+    case VisitorRefused:
+        disabledInvite(tr("已拒绝"), kRefusedButtonText);
+        break;
+    case VisitorInvited:
+        disabledInvite(tr("已邀请"), kInvitedButtonText);
+        break;
+    default:
+        return look;
+    }
+    look.twoPlaces = visitor.checkedFlag() == 1;
+    look.chatButton = look.twoPlaces;
+    return look;
+}
+
+void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, kSelectedBackground);
+    const QAbstractItemModel* proxy = m_view ? m_view->model() : nullptr;
+    CVZVisitorTableModel* model = visitorModelOf(proxy);
+    if (!model)
+        return;
+    const QModelIndex source = toSource(proxy, index);
+    const TVZVisitorRefer visitor = model->visitorAt(source);
+    if (visitor->key().id == -1)
+        return;
+
+    painter->save();
+    // The view's font, which a style sheet keeps from reaching the viewport.
+    painter->setFont(option.font);
+    painter->setPen(kCellText);
+    const int column = source.column();
+    switch (column) {
+    case CVZVisitorTableModel::ColumnType:
+        model->visitorTypeIcon(visitor->key())
+            .paint(painter, option.rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+        break;
+    case CVZVisitorTableModel::ColumnChannel:
+        model->visitorChannelIcon(visitor->key())
+            .paint(painter, option.rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+        break;
+    case CVZVisitorTableModel::ColumnPage:
+        paintTextCell(painter, option, model->cellText(visitor, column), kPageTitleText);
+        break;
+    case CVZVisitorTableModel::ColumnActions:
+        paintActionCell(painter, option, *visitor);
+        break;
+    default:
+        if (column > CVZVisitorTableModel::ColumnChannel && column <= CVZVisitorTableModel::ColumnWebsite)
+            paintTextCell(painter, option, model->cellText(visitor, column), kCellText);
+        break;
+    }
+    painter->restore();
+}
+
+void CVZTableDelegate::paintTextCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QString& text, const QColor& colour) const
+{
+    painter->save();
+    painter->setPen(colour);
+    drawElidedText(painter, option.rect, text, kCentred);
+    painter->restore();
+}
+
+void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const CVZVisitorInfo& visitor) const
+{
+    const SVZActionLook look = actionLook(visitor);
+    if (!look.text.isEmpty()) {
+        paintTextCell(painter, option, look.text, look.textColour);
+        return;
+    }
+    const SVZButtonPlaces places = buttonPlaces(option.rect, look.twoPlaces);
+    if (look.inviteButton)
+        drawButton(painter, places.invite, look.inviteLook, look.inviteText, look.inviteColour);
+    if (look.chatButton)
+        drawButton(painter, places.chat, ButtonNormal, tr("对话"));
+}
+
+QSize CVZTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return option.rect.size();
+}
+
+bool CVZTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        return false;
+    CVZVisitorTableModel* visitors = visitorModelOf(model);
+    if (!visitors)
+        return false;
+    const QModelIndex source = toSource(model, index);
+    const TVZVisitorRefer visitor = visitors->visitorAt(source);
+    if (visitor->key().kind == CVZContact::KindNone)
+        return false;
+
+    if (source.column() == CVZVisitorTableModel::ColumnActions && event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->pos();
+        const bool twoPlaces = visitor->checkedFlag() == 1;
+        const SVZButtonPlaces places = buttonPlaces(option.rect, twoPlaces);
+        auto* table = qobject_cast<CVZTableWidget*>(m_view);
+        if (places.chat.contains(at) && twoPlaces) {
+            if (table)
+                emit table->activeVisitorChatting(visitor);
+            return true;
+        }
+        if (places.invite.contains(at) && visitor->siteInviteEnabled() &&
+            visitor->state() == VisitorBrowsing) {
+            if (table)
+                emit table->inviteVisitorChat(visitor);
+            return true;
+        }
+    }
+    return QItemDelegate::editorEvent(event, model, option, index);
+}
+
+void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButtonLook look,
+                                  const QString& text, const QColor& textColour)
+{
+    painter->save();
+    // The outline lies on the rectangle's own edge pixels, so the button
+    // covers exactly the area that answers presses.
+    const QRect outline = rect.adjusted(0, 0, -1, -1);
+    if (look == ButtonDisabled) {
+        painter->fillRect(rect, kDisabledButtonFill);
+        painter->setPen(kDisabledButtonBorder);
+    } else {
+        const qreal middle = rect.center().x();
+        QLinearGradient gradient(QPointF(middle, rect.top()), QPointF(middle, rect.bottom()));
+        gradient.setColorAt(0, kNormalButtonTop);
+        gradient.setColorAt(kNormalButtonLowStop, kNormalButtonLow);
+        painter->fillRect(rect, gradient);
+        painter->setPen(kNormalButtonBorder);
+    }
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(outline);
+    if (!text.isEmpty()) {
+        QColor colour = textColour;
+        if (!colour.isValid())
+            colour = look == ButtonDisabled ? kDisabledButtonText : kNormalButtonText;
+        painter->setPen(colour);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        const QString shown =
+            painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2, Qt::TextSingleLine);
+        painter->drawText(rect.adjusted(1, 1, -1, -1), int(kCentred | Qt::TextSingleLine), shown);
+    }
+    painter->restore();
+}
+
+void CVZTableDelegate::drawElidedText(QPainter* painter, const QRect& rect, const QString& text,
+                                      Qt::Alignment alignment)
+{
+    vzvisitortext::drawText(painter, rect, text, alignment);
+}
