@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,11 +160,19 @@ QString paintedText(QAbstractItemView& view, const QModelIndex& index)
         delegate->paint(&painter, option, index);
     }
 
-    // Pieces of one drawn text (split where the font changes) follow each
-    // other on one baseline; anything else is another text.
+    // Read as the clerk reads: line by line, left to right, whatever the
+    // order of painting. Pieces of one drawn text (split where the font
+    // changes) follow each other on one baseline; anything else is another
+    // text.
+    std::vector<SPiece> pieces = device.pieces();
+    std::stable_sort(pieces.begin(), pieces.end(), [](const SPiece& a, const SPiece& b) {
+        if (std::abs(a.origin.y() - b.origin.y()) >= 1.0)
+            return a.origin.y() < b.origin.y();
+        return a.origin.x() < b.origin.x();
+    });
     QString out;
     const SPiece* previous = nullptr;
-    for (const SPiece& piece : device.pieces()) {
+    for (const SPiece& piece : pieces) {
         const QString text = withoutDirectionMarks(piece.text);
         if (text.isEmpty())
             continue;

@@ -11,9 +11,9 @@ class QModelIndex;
 
 namespace vzapp {
 
-// The cell's texts in painting order; text drawn in one piece stays one
-// word group, separate pieces (two buttons) are joined by a space. Layout
-// marks that only steer the direction are left out.
+// The cell's texts top down and left to right; text drawn in one piece
+// stays together, separate pieces (two buttons) are joined by a space.
+// Marks that only steer the direction are left out.
 QString paintedText(QAbstractItemView& view, const QModelIndex& index);
 
 } // namespace vzapp
