@@ -12,9 +12,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+namespace vztabledelegate {
 
 const QSize kButtonSize(60, 18);
+
+// The visitor's check flag (the clerk may start a chat directly) and
+// direct-chat flag (such a request is under way) are set when 1.
+constexpr int kFlagSet = 1;
 
 const QColor kSelectedBackground(155, 213, 254);
 const QColor kCellText(102, 102, 102);
@@ -56,7 +60,7 @@ QRect buttonAt(const QPoint& centre)
     return rect;
 }
 
-} // namespace
+} // namespace vztabledelegate
 
 CVZTableDelegate::CVZTableDelegate(QAbstractItemView* view, QObject* parent)
     : QItemDelegate(parent), m_view(view)
@@ -67,21 +71,22 @@ CVZTableDelegate::SVZButtonPlaces CVZTableDelegate::buttonPlaces(const QRect& ce
 {
     const int middleRow = cell.center().y();
     if (!twoPlaces) {
-        const QRect centred = buttonAt(cell.center());
+        const QRect centred = vztabledelegate::buttonAt(cell.center());
         return {centred, centred};
     }
     const int half = cell.width() / 2;
     const QRect left(cell.left(), cell.top(), half, cell.height());
     const QRect right(cell.center().x(), cell.top(), half, cell.height());
-    return {buttonAt(QPoint(left.center().x(), middleRow)), buttonAt(QPoint(right.center().x(), middleRow))};
+    return {vztabledelegate::buttonAt(QPoint(left.center().x(), middleRow)),
+            vztabledelegate::buttonAt(QPoint(right.center().x(), middleRow))};
 }
 
 CVZTableDelegate::SVZActionLook CVZTableDelegate::actionLook(const CVZVisitorInfo& visitor)
 {
     SVZActionLook look;
-    if (visitor.directChatFlag() == 1) {
+    if (visitor.directChatFlag() == vztabledelegate::kFlagSet) {
         look.text = tr("请求对话中");
-        look.textColour = kDirectChatText;
+        look.textColour = vztabledelegate::kDirectChatText;
         return look;
     }
     const bool invitable = visitor.siteInviteEnabled();
@@ -89,36 +94,36 @@ CVZTableDelegate::SVZActionLook CVZTableDelegate::actionLook(const CVZVisitorInf
         look.inviteButton = true;
         look.inviteLook = ButtonDisabled;
         look.inviteText = invitable ? text : tr("禁止邀请");
-        look.inviteColour = invitable ? colour : kForbiddenButtonText;
+        look.inviteColour = invitable ? colour : vztabledelegate::kForbiddenButtonText;
     };
     switch (visitor.state()) {
     case VisitorOffline:
         look.text = tr("离线");
-        look.textColour = kOfflineText;
+        look.textColour = vztabledelegate::kOfflineText;
         return look;
     case VisitorChatting:
         look.text = tr("对话中");
-        look.textColour = kInChatText;
+        look.textColour = vztabledelegate::kInChatText;
         return look;
     case VisitorBrowsing:
         if (invitable) {
             look.inviteButton = true;
             look.inviteText = tr("邀请");
-            look.inviteColour = kNormalButtonText;
+            look.inviteColour = vztabledelegate::kNormalButtonText;
         } else {
             disabledInvite(QString(), QColor());
         }
         break;
     case VisitorRefused:
-        disabledInvite(tr("已拒绝"), kRefusedButtonText);
+        disabledInvite(tr("已拒绝"), vztabledelegate::kRefusedButtonText);
         break;
     case VisitorInvited:
-        disabledInvite(tr("已邀请"), kInvitedButtonText);
+        disabledInvite(tr("已邀请"), vztabledelegate::kInvitedButtonText);
         break;
     default:
         return look;
     }
-    look.twoPlaces = visitor.checkedFlag() == 1;
+    look.twoPlaces = visitor.checkedFlag() == vztabledelegate::kFlagSet;
     look.chatButton = look.twoPlaces;
     return look;
 }
@@ -127,12 +132,12 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const
 {
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, kSelectedBackground);
+        painter->fillRect(option.rect, vztabledelegate::kSelectedBackground);
     const QAbstractItemModel* proxy = m_view ? m_view->model() : nullptr;
-    CVZVisitorTableModel* model = visitorModelOf(proxy);
+    CVZVisitorTableModel* model = vztabledelegate::visitorModelOf(proxy);
     if (!model)
         return;
-    const QModelIndex source = toSource(proxy, index);
+    const QModelIndex source = vztabledelegate::toSource(proxy, index);
     const TVZVisitorRefer visitor = model->visitorAt(source);
     if (visitor->key().id == -1)
         return;
@@ -140,7 +145,7 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     // The view's font, which a style sheet keeps from reaching the viewport.
     painter->setFont(option.font);
-    painter->setPen(kCellText);
+    painter->setPen(vztabledelegate::kCellText);
     const int column = source.column();
     switch (column) {
     case CVZVisitorTableModel::ColumnType:
@@ -152,14 +157,14 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             .paint(painter, option.rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
         break;
     case CVZVisitorTableModel::ColumnPage:
-        paintTextCell(painter, option, model->cellText(visitor, column), kPageTitleText);
+        paintTextCell(painter, option, model->cellText(visitor, column), vztabledelegate::kPageTitleText);
         break;
     case CVZVisitorTableModel::ColumnActions:
         paintActionCell(painter, option, *visitor);
         break;
     default:
         if (column > CVZVisitorTableModel::ColumnChannel && column <= CVZVisitorTableModel::ColumnWebsite)
-            paintTextCell(painter, option, model->cellText(visitor, column), kCellText);
+            paintTextCell(painter, option, model->cellText(visitor, column), vztabledelegate::kCellText);
         break;
     }
     painter->restore();
@@ -170,7 +175,7 @@ void CVZTableDelegate::paintTextCell(QPainter* painter, const QStyleOptionViewIt
 {
     painter->save();
     painter->setPen(colour);
-    drawElidedText(painter, option.rect, text, kCentred);
+    drawElidedText(painter, option.rect, text, vztabledelegate::kCentred);
     painter->restore();
 }
 
@@ -199,17 +204,17 @@ bool CVZTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         return false;
-    CVZVisitorTableModel* visitors = visitorModelOf(model);
+    CVZVisitorTableModel* visitors = vztabledelegate::visitorModelOf(model);
     if (!visitors)
         return false;
-    const QModelIndex source = toSource(model, index);
+    const QModelIndex source = vztabledelegate::toSource(model, index);
     const TVZVisitorRefer visitor = visitors->visitorAt(source);
     if (visitor->key().kind == CVZContact::KindNone)
         return false;
 
     if (source.column() == CVZVisitorTableModel::ColumnActions && event->type() == QEvent::MouseButtonPress) {
         const QPoint at = static_cast<QMouseEvent*>(event)->pos();
-        const bool twoPlaces = visitor->checkedFlag() == 1;
+        const bool twoPlaces = visitor->checkedFlag() == vztabledelegate::kFlagSet;
         const SVZButtonPlaces places = buttonPlaces(option.rect, twoPlaces);
         auto* table = qobject_cast<CVZTableWidget*>(m_view);
         if (places.chat.contains(at) && twoPlaces) {
@@ -235,27 +240,29 @@ void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButto
     // covers exactly the area that answers presses.
     const QRect outline = rect.adjusted(0, 0, -1, -1);
     if (look == ButtonDisabled) {
-        painter->fillRect(rect, kDisabledButtonFill);
-        painter->setPen(kDisabledButtonBorder);
+        painter->fillRect(rect, vztabledelegate::kDisabledButtonFill);
+        painter->setPen(vztabledelegate::kDisabledButtonBorder);
     } else {
         const qreal middle = rect.center().x();
         QLinearGradient gradient(QPointF(middle, rect.top()), QPointF(middle, rect.bottom()));
-        gradient.setColorAt(0, kNormalButtonTop);
-        gradient.setColorAt(kNormalButtonLowStop, kNormalButtonLow);
+        gradient.setColorAt(0, vztabledelegate::kNormalButtonTop);
+        gradient.setColorAt(vztabledelegate::kNormalButtonLowStop, vztabledelegate::kNormalButtonLow);
         painter->fillRect(rect, gradient);
-        painter->setPen(kNormalButtonBorder);
+        painter->setPen(vztabledelegate::kNormalButtonBorder);
     }
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(outline);
     if (!text.isEmpty()) {
         QColor colour = textColour;
         if (!colour.isValid())
-            colour = look == ButtonDisabled ? kDisabledButtonText : kNormalButtonText;
+            colour = look == ButtonDisabled ? vztabledelegate::kDisabledButtonText
+                                            : vztabledelegate::kNormalButtonText;
         painter->setPen(colour);
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         const QString shown =
             painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2, Qt::TextSingleLine);
-        painter->drawText(rect.adjusted(1, 1, -1, -1), int(kCentred | Qt::TextSingleLine), shown);
+        painter->drawText(rect.adjusted(1, 1, -1, -1), int(vztabledelegate::kCentred | Qt::TextSingleLine),
+                          shown);
     }
     painter->restore();
 }

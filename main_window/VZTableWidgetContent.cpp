@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-namespace {
+namespace vztablepanel {
 
 const char* const kStyleSheet =
     "QTableView{border:1px solid #367b9c;}QHeaderView::section{background-color:rgb(248, "
@@ -23,7 +23,7 @@ const int kAllWebsites = -1;
 const int kFixedWidths[] = {90, 62, 180, 64, 92, 118, 190, 90, 74, 125};
 const int kFirstFixedColumn = CVZVisitorTableModel::ColumnName;
 
-} // namespace
+} // namespace vztablepanel
 
 CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     : QFrame(parent), m_table(createVisitorTable(this)), m_model(new CVZVisitorTableModel(this)),
@@ -34,7 +34,7 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
 
-    m_table->setStyleSheet(QString::fromLatin1(kStyleSheet));
+    m_table->setStyleSheet(QString::fromLatin1(vztablepanel::kStyleSheet));
 
     m_model->setHeaderLabels({tr("类型"), tr("渠道"), tr("访客姓名"), tr("访问次数"), tr("地域(IP)"),
                               tr("停留时间"), tr("最后活动时间"), tr("来源(来源词)"), tr("正在浏览页面"),
@@ -48,20 +48,21 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     header->setHighlightSections(false);
     m_table->verticalHeader()->setVisible(false);
     m_table->setShowGrid(false);
-    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_table->verticalHeader()->setDefaultSectionSize(vztablepanel::kRowHeight);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setModel(m_proxy);
 
     header->setSectionResizeMode(CVZVisitorTableModel::ColumnType, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(CVZVisitorTableModel::ColumnChannel, QHeaderView::ResizeToContents);
-    int column = kFirstFixedColumn;
-    for (int width : kFixedWidths)
+    int column = vztablepanel::kFirstFixedColumn;
+    for (int width : vztablepanel::kFixedWidths)
         m_table->setColumnWidth(column++, width);
     m_table->setColumnHidden(CVZVisitorTableModel::ColumnWebsite, true);
     header->setSectionResizeMode(CVZVisitorTableModel::ColumnPage, QHeaderView::Stretch);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setContentsMargins(vztablepanel::kMargin, vztablepanel::kMargin, vztablepanel::kMargin,
+                               vztablepanel::kMargin);
     layout->setSpacing(0);
     layout->addWidget(m_table);
 
@@ -69,13 +70,14 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     connect(m_table, &CVZTableWidget::activeVisitorChatting, this, &CVZTableWidgetContent::activeVisitor);
     connect(m_table, &QAbstractItemView::doubleClicked, this, &CVZTableWidgetContent::onDoubleClicked);
 
-    setMinimumHeight(kMinimumHeight);
-    setMaximumHeight(kMaximumHeight);
+    setMinimumHeight(vztablepanel::kMinimumHeight);
+    setMaximumHeight(vztablepanel::kMaximumHeight);
 }
 
 void CVZTableWidgetContent::webSiteFilter(int websiteId)
 {
-    m_proxy->setFilterFixedString(websiteId == kAllWebsites ? QString() : QString::number(websiteId));
+    m_proxy->setFilterFixedString(websiteId == vztablepanel::kAllWebsites ? QString()
+                                                                          : QString::number(websiteId));
 }
 
 void CVZTableWidgetContent::onDoubleClicked(const QModelIndex& index)

@@ -12,7 +12,7 @@
 #include <QFont>
 #include <QHeaderView>
 
-namespace {
+namespace vzshotvisitortable {
 
 struct SShotVisitor
 {
@@ -92,14 +92,14 @@ void fillStore()
     }
 }
 
-} // namespace
+} // namespace vzshotvisitortable
 
 KWZKF_SCREENSHOT(visitor_table)
 {
     // The model learns of visitors as they arrive: the panel comes first.
     CVZDataModule::instance()->clear();
     auto panel = std::unique_ptr<CVZTableWidgetContent>(createVisitorTableFrame(nullptr));
-    fillStore();
+    vzshotvisitortable::fillStore();
     // The column widths are fixed; they were chosen for a 12-pixel UI font (a
     // 9-point font on a 96-dpi desktop), which is what the picture shows. The
     // table has a style sheet, so the table, its header and the header's
