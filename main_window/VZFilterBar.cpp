@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
+namespace vzfilterbar {
 
 constexpr int kSelectorWidth = 245;
 constexpr int kSelectorVisibleItems = 6;
@@ -68,11 +68,11 @@ QString countWord(int count)
     return count > 0 ? QString::number(count) : QStringLiteral("-");
 }
 
-} // namespace
+} // namespace vzfilterbar
 
 CVZFilterBar::CVZFilterBar(QWidget* parent)
     : QFrame(parent), m_selector(createComboBox(this)), m_items(std::make_unique<QStandardItemModel>()),
-      m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr(kNoName), this)),
+      m_countLabel(new QLabel(this)), m_nameLabel(new QLabel(tr(vzfilterbar::kNoName), this)),
       m_headLabel(new CVZLabel(this)), m_menu(new QMenu(this)), m_skin(CVZSkinObject::instance())
 {
     // The window tests find the bar's parts by these names.
@@ -80,28 +80,31 @@ CVZFilterBar::CVZFilterBar(QWidget* parent)
     m_selector->setObjectName(QStringLiteral("filterBarSites"));
     m_selector->setItemDelegate(new CVZComboBoxItemDelegate(m_selector));
     m_selector->setModel(m_items.get());
-    m_selector->setFixedWidth(kSelectorWidth);
-    m_selector->setMaxVisibleItems(kSelectorVisibleItems);
-    m_selector->setStyleSheet(QString::fromLatin1(kSelectorStyle));
+    m_selector->setFixedWidth(vzfilterbar::kSelectorWidth);
+    m_selector->setMaxVisibleItems(vzfilterbar::kSelectorVisibleItems);
+    m_selector->setStyleSheet(QString::fromLatin1(vzfilterbar::kSelectorStyle));
 
     m_countLabel->setObjectName(QStringLiteral("filterBarCount"));
     m_countLabel->setTextFormat(Qt::PlainText);
 
     m_nameLabel->setTextFormat(Qt::PlainText);
-    m_nameLabel->setFixedWidth(kNameMinWidth);
+    m_nameLabel->setFixedWidth(vzfilterbar::kNameMinWidth);
 
     m_headLabel->setAlignment(Qt::AlignCenter);
-    m_headLabel->setFixedSize(kHeadLabelSize, kHeadLabelSize);
+    m_headLabel->setFixedSize(vzfilterbar::kHeadLabelSize, vzfilterbar::kHeadLabelSize);
     m_headLabel->setPixmap(statusPicture(CVZClerkInfo::StateOffline));
-    m_headLabel->setStyleSheet(QString::fromLatin1(kHeadLabelStyle));
+    m_headLabel->setStyleSheet(QString::fromLatin1(vzfilterbar::kHeadLabelStyle));
 
-    m_online = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeOnline)), tr(kOnlineText));
-    m_busy = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeBusy)), tr(kBusyText));
-    m_away = m_menu->addAction(QIcon(QString::fromLatin1(kBadgeAway)), tr(kAwayText));
+    m_online = m_menu->addAction(QIcon(QString::fromLatin1(vzfilterbar::kBadgeOnline)),
+                                 tr(vzfilterbar::kOnlineText));
+    m_busy =
+        m_menu->addAction(QIcon(QString::fromLatin1(vzfilterbar::kBadgeBusy)), tr(vzfilterbar::kBusyText));
+    m_away =
+        m_menu->addAction(QIcon(QString::fromLatin1(vzfilterbar::kBadgeAway)), tr(vzfilterbar::kAwayText));
 
     auto* layout = new QHBoxLayout(this);
-    layout->setSpacing(kLayoutSpacing);
-    layout->setContentsMargins(0, 0, kLayoutRightMargin, 0);
+    layout->setSpacing(vzfilterbar::kLayoutSpacing);
+    layout->setContentsMargins(0, 0, vzfilterbar::kLayoutRightMargin, 0);
     layout->addWidget(m_selector);
     layout->addWidget(m_countLabel);
     layout->addStretch();
@@ -139,17 +142,18 @@ void CVZFilterBar::setInvitedCount(int count)
 void CVZFilterBar::updateCountText()
 {
     // One pass over the pattern: no inserted text is read for place markers.
-    m_countLabel->setText(tr(kCountPattern)
-                              .arg(countWord(m_visitorCount), countWord(m_talkingCount),
-                                   countWord(m_invitedCount), tr(kVisitorsWord), tr(kTalkingWord),
-                                   tr(kInvitedWord), tr(kPersonWord)));
+    m_countLabel->setText(
+        tr(vzfilterbar::kCountPattern)
+            .arg(vzfilterbar::countWord(m_visitorCount), vzfilterbar::countWord(m_talkingCount),
+                 vzfilterbar::countWord(m_invitedCount), tr(vzfilterbar::kVisitorsWord),
+                 tr(vzfilterbar::kTalkingWord), tr(vzfilterbar::kInvitedWord), tr(vzfilterbar::kPersonWord)));
 }
 
 void CVZFilterBar::setClerkHeadInfo(const QString& headPath, int status, const QString& nickName)
 {
     const QFontMetrics metrics(m_nameLabel->font());
-    const int width = std::clamp(metrics.horizontalAdvance(vzvisitortext::plainLine(nickName)), kNameMinWidth,
-                                 kNameMaxWidth);
+    const int width = std::clamp(metrics.horizontalAdvance(vzvisitortext::plainLine(nickName)),
+                                 vzfilterbar::kNameMinWidth, vzfilterbar::kNameMaxWidth);
     m_nameLabel->setFixedWidth(width);
     m_nameLabel->setText(vzvisitortext::elided(metrics, nickName, width));
 
@@ -173,17 +177,19 @@ void CVZFilterBar::showHeadPicture(const QString& headPath, int status)
         m_headLabel->setPixmap(statusPicture(status));
         return;
     }
-    head = head.scaled(kHeadPictureSize, kHeadPictureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    head = head.scaled(vzfilterbar::kHeadPictureSize, vzfilterbar::kHeadPictureSize, Qt::IgnoreAspectRatio,
+                       Qt::FastTransformation);
     QPixmap badge = statusBadge(status);
     if (badge.isNull()) {
         m_headLabel->setPixmap(head);
         return;
     }
-    badge = badge.scaled(kBadgeSize, kBadgeSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    badge = badge.scaled(vzfilterbar::kBadgeSize, vzfilterbar::kBadgeSize, Qt::IgnoreAspectRatio,
+                         Qt::FastTransformation);
     {
         QPainter painter(&head);
-        painter.drawPixmap(head.width() - badge.width() - kBadgeInset,
-                           head.height() - badge.height() - kBadgeInset, badge);
+        painter.drawPixmap(head.width() - badge.width() - vzfilterbar::kBadgeInset,
+                           head.height() - badge.height() - vzfilterbar::kBadgeInset, badge);
     }
     m_headLabel->setPixmap(head);
 }
@@ -192,11 +198,11 @@ QPixmap CVZFilterBar::statusBadge(int status)
 {
     switch (status) {
     case CVZClerkInfo::StateOnline:
-        return QPixmap(QString::fromLatin1(kBadgeOnline));
+        return QPixmap(QString::fromLatin1(vzfilterbar::kBadgeOnline));
     case CVZClerkInfo::StateBusy:
-        return QPixmap(QString::fromLatin1(kBadgeBusy));
+        return QPixmap(QString::fromLatin1(vzfilterbar::kBadgeBusy));
     case CVZClerkInfo::StateAway:
-        return QPixmap(QString::fromLatin1(kBadgeAway));
+        return QPixmap(QString::fromLatin1(vzfilterbar::kBadgeAway));
     default:
         return QPixmap();
     }

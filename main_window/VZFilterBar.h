@@ -6,8 +6,9 @@
 // area hands it the sites, the counts and the head information, and listens
 // to webSiteItemActive and clerkStatusChange. GUI thread only.
 //
-// Site names and the nick name come from the service: they are shown as
-// plain text, never as markup.
+// Site names and the nick name come from the service: they are shown as one
+// line of plain text, never as markup; a site row's roles keep the name as
+// it came.
 
 #include "VZReferObject.h"
 

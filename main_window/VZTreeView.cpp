@@ -2,9 +2,9 @@
 
 #include <QHeaderView>
 
-namespace {
+namespace vztreeview {
 const char* const kTreeStyle = "QTreeView::branch {image:none;}";
-}
+} // namespace vztreeview
 
 CVZTreeView::CVZTreeView(QWidget* parent) : QTreeView(parent)
 {
@@ -13,5 +13,5 @@ CVZTreeView::CVZTreeView(QWidget* parent) : QTreeView(parent)
     setFrameShape(QFrame::NoFrame);
     setIndentation(0);
     setAnimated(true);
-    setStyleSheet(QString::fromLatin1(kTreeStyle));
+    setStyleSheet(QString::fromLatin1(vztreeview::kTreeStyle));
 }

@@ -6,7 +6,7 @@
 
 #include <QStandardItemModel>
 
-namespace {
+namespace vzvisitortree {
 
 // The group titles, in row order (tr() of the tree).
 const char* const kGroupTitles[CVZZJVisitorTreeList::GroupCount] = {
@@ -31,7 +31,7 @@ CVZZJVisitorTreeList::EVZGroup groupOfState(int state)
     }
 }
 
-} // namespace
+} // namespace vzvisitortree
 
 CVZZJVisitorTreeList::CVZZJVisitorTreeList(QWidget* parent, ChatOpener openChat)
     : CVZTreeView(parent), m_store(CVZDataModule::instance()), m_openChat(std::move(openChat)),
@@ -46,7 +46,7 @@ CVZZJVisitorTreeList::CVZZJVisitorTreeList(QWidget* parent, ChatOpener openChat)
     setAnimated(true);
 
     for (int group = 0; group < GroupCount; ++group) {
-        auto* item = new QStandardItem(tr(kGroupTitles[group]));
+        auto* item = new QStandardItem(tr(vzvisitortree::kGroupTitles[group]));
         item->setData(GroupRow, RowKindRole);
         item->setData(group + 1, GroupOrderRole);
         item->setEditable(false);
@@ -69,7 +69,7 @@ CVZZJVisitorTreeList::~CVZZJVisitorTreeList()
 
 int CVZZJVisitorTreeList::onAddVisitor(TVZVisitorRefer visitor)
 {
-    const EVZGroup group = groupOfState(visitor->state());
+    const EVZGroup group = vzvisitortree::groupOfState(visitor->state());
     if (group == GroupCount)
         return 1;
     // A visitor is listed once: a second arrival of the same key (the store

@@ -1,10 +1,11 @@
 #pragma once
 // A tree of the store's visitors in three groups by state: in a chat,
-// invited, and browsing (refused invitations included). It listens to the
-// UI data store as a visitor view from its construction to its destruction;
-// a double click on a visitor opens the conversation with that visitor
-// through the opener it was given (the controller's, bound by the owner).
-// Nothing in the client shows it yet. GUI thread only.
+// invited, and browsing (refused invitations included); a visitor is listed
+// once, in the group of its state. It listens to the UI data store as a
+// visitor view from its construction to its destruction; a double click on a
+// visitor opens the conversation with that visitor through the opener it was
+// given (the controller's, bound by the owner). Nothing in the client shows
+// it yet. GUI thread only.
 
 #include "VZTreeView.h"
 #include "VZVisitorDataInterface.h"
