@@ -198,14 +198,33 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok"};
     }
 
-    if (command == "widget-click" || command == "widget-text") {
+    if (command == "widget-click" || command == "widget-text" || command == "widget-rows" ||
+        command == "widget-choose" || command == "screenshot") {
         if (m_widgets == nullptr)
             return {"error no widgets"};
         if (w.size() < 2)
-            return {"error " + command + " <objectName>"};
+            return {"error " + command + (command == "screenshot" ? " <path>" : " <objectName>")};
+        if (command == "screenshot") {
+            std::string why;
+            return m_widgets->screenshot(w[1], why) ? std::vector<std::string>{"ok"}
+                                                    : std::vector<std::string>{"error " + why};
+        }
         if (command == "widget-click")
             return m_widgets->click(w[1]) ? std::vector<std::string>{"ok"}
                                           : std::vector<std::string>{"error no widget " + w[1]};
+        if (command == "widget-rows") {
+            std::string json;
+            if (!m_widgets->rows(w[1], json))
+                return {"error no view " + w[1]};
+            return {"ok " + json};
+        }
+        if (command == "widget-choose") {
+            if (w.size() < 3)
+                return {"error widget-choose <objectName> <entry>"};
+            return m_widgets->choose(w[1], w[2])
+                       ? std::vector<std::string>{"ok"}
+                       : std::vector<std::string>{"error no entry " + w[2] + " in " + w[1]};
+        }
         std::string text;
         if (!m_widgets->text(w[1], text))
             return {"error no widget " + w[1]};

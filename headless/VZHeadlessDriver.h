@@ -44,6 +44,12 @@
 //   widget-click <objectName> | widget-text <objectName>   (real windows only,
 //                               the text percent-encoded; "error no widgets"
 //                               with the stand-ins)
+//   widget-rows <objectName>   ("ok " + one line of JSON: the rows of an item
+//                               view in view order, each the texts its cells
+//                               show, hidden rows and columns left out)
+//   widget-choose <objectName> <entry>   (a selector's entry chosen as the
+//                               clerk chooses it: the selector reports it)
+//   screenshot <path>          (a PNG of the windows shown, as they are drawn)
 //
 // The window commands click the windows, which reach the core through their
 // handlers; status, refresh, block and the sentence commands read or call the
@@ -71,9 +77,15 @@ class IVZDriverWidgets
 {
 public:
     virtual ~IVZDriverWidgets() = default;
-    // False when no visible widget has that name.
+    // False when no visible widget has that name (or, below, none of that kind).
     virtual bool click(const std::string& objectName) = 0;
     virtual bool text(const std::string& objectName, std::string& out) = 0;
+    // An item view's rows as one line of JSON: [["cell", ...], ...].
+    virtual bool rows(const std::string& objectName, std::string& json) = 0;
+    // False also when the selector has no entry with that text.
+    virtual bool choose(const std::string& objectName, const std::string& entry) = 0;
+    // False with the reason when no window is shown or the file cannot be written.
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
 };
 
 class CVZHeadlessDriver : public QObject

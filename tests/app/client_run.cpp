@@ -69,4 +69,22 @@ TEST(ClientRun, OnlyTheTestProgramsCarryTheDriver)
     }
 }
 
+// The stand-in programs run where no display library is installed; only the
+// program with the real windows and the driver loads Qt Widgets.
+TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
+{
+    const std::string widgets = "libQt5Widgets.so";
+    const struct
+    {
+        const char* program;
+        bool widgets;
+    } cases[] = {{"kwzkf_headless", false}, {"kwzkf_e2e", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string bytes = programBytes(c.program);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find(widgets) != std::string::npos, c.widgets);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The client program with the stand-in windows and the driver
-// (kwzkf_headless) as a child process of an
+// (kwzkf_headless; or another program with the driver, e.g. kwzkf_e2e with
+// the real windows: setProgram) as a child process of an
 // end-to-end test, driven over its control socket (see
 // headless/VZHeadlessDriver.h for the commands). Its stdout (the recorded
 // window calls) goes to a file beside the socket, for failure messages.
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +39,13 @@ public:
     HeadlessClient& operator=(const HeadlessClient&) = delete;
     ~HeadlessClient() { stop(); }
 
-    static QString programPath() { return QString(KWZKF_BINARY_DIR) + "/app/kwzkf_headless"; }
+    static QString programPath(const QString& name = "kwzkf_headless")
+    {
+        return QString(KWZKF_BINARY_DIR) + "/app/" + name;
+    }
+    // The program the next start runs (default: kwzkf_headless).
+    void setProgram(const QString& path) { m_program = path; }
+    QString programName() const { return m_program.section('/', -1); }
 
     bool start(QProcessEnvironment env, const QStringList& arguments = {}, bool realClock = false,
                int timeoutMs = 60000)
@@ -53,9 +61,9 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setStandardOutputFile(m_dir->filePath("stdout.txt"));
         m_process.setStandardErrorFile(m_dir->filePath("stderr.txt"));
-        m_process.start(programPath(), arguments);
+        m_process.start(m_program, arguments);
         if (!m_process.waitForStarted(timeoutMs))
-            return fail("kwzkf_headless did not start: " + m_process.errorString());
+            return fail(programName() + " did not start: " + m_process.errorString());
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
@@ -63,7 +71,7 @@ public:
             if (m_socket.waitForConnected(1000))
                 return true;
             if (m_process.state() == QProcess::NotRunning)
-                return fail("kwzkf_headless ended before its driver socket opened:\n" + output());
+                return fail(programName() + " ended before its driver socket opened:\n" + output());
             m_process.waitForFinished(100);
         }
         return fail("no driver socket within the time-out:\n" + output());
@@ -162,11 +170,29 @@ public:
         }
     }
 
+    // Turns the client's event loop (the clock stays) until done() answers
+    // true; false after timeoutMs, with what in error().
+    bool waitUntil(const std::function<bool()>& done, const QString& what, int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            if (done())
+                return true;
+            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning) {
+                fail("not within " + QString::number(timeoutMs / 1000) + " s: " + what + "\n" + output());
+                return false;
+            }
+            ask("advance 1 1"); // events only
+            m_process.waitForFinished(20);
+        }
+    }
+
     // Waits for the program's end; its exit code, or -1 after the time-out.
     int waitForExit(int timeoutMs = 60000)
     {
         if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
-            fail("kwzkf_headless did not end:\n" + output());
+            fail(programName() + " did not end:\n" + output());
             return -1;
         }
         if (m_process.exitStatus() != QProcess::NormalExit) {
@@ -228,6 +254,7 @@ private:
         return QString::fromUtf8(m_socket.readLine()).trimmed();
     }
 
+    QString m_program = programPath();
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_socketPath;
     QProcess m_process;

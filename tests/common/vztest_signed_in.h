@@ -1,12 +1,15 @@
 #pragma once
 // The demo clerk of a started simulated service, signed in through the
 // headless client: the common start of the end-to-end tests that serve
-// visitors. Blocking, with the bounded waits of both helpers.
+// visitors. Blocking, with the bounded waits of both helpers. A test of
+// another client program (kwzkf_e2e) sets m_client's program in its
+// constructor and adds to the client's environment.
 
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -22,13 +25,16 @@ protected:
         ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
         const QJsonObject account = m_service.account();
         m_uid = account.value("uid").toInt();
-        ASSERT_TRUE(m_client.startSignedIn(m_service.clientEnvironment("a"), account.value("name").toString(),
+        ASSERT_TRUE(m_client.startSignedIn(clientEnvironment(), account.value("name").toString(),
                                            account.value("password").toString()))
             << m_client.error().toStdString();
         const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
         m_host = signIn.value("host").toString();
     }
+
+    // The environment the client "a" runs with.
+    virtual QProcessEnvironment clientEnvironment() { return m_service.clientEnvironment("a"); }
 
     SimulatedService m_service;
     HeadlessClient m_client;

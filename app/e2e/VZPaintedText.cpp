@@ -1,0 +1,190 @@
+#include "VZPaintedText.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct SPiece
+{
+    QPointF origin;
+    qreal width;
+    QString text;
+};
+
+// Keeps the text items and draws nothing else. Every feature is claimed so
+// that the painter hands text over as text, never as outlines.
+class CTextOnlyEngine : public QPaintEngine
+{
+public:
+    CTextOnlyEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        m_pieces.push_back({m_transform.map(p), item.width(), item.text()});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    const std::vector<SPiece>& pieces() const { return m_pieces; }
+
+private:
+    QTransform m_transform;
+    std::vector<SPiece> m_pieces;
+};
+
+// A device of the view's resolution, so that text is laid out and elided as
+// on the screen.
+class CTextOnlyDevice : public QPaintDevice
+{
+public:
+    CTextOnlyDevice(const QSize& size, int dpiX, int dpiY) : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
+    ~CTextOnlyDevice() override = default;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<SPiece>& pieces() const { return m_engine.pieces(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / (m_dpiX * 10);
+        case PdmHeightMM:
+            return m_size.height() * 254 / (m_dpiY * 10);
+        case PdmNumColors:
+            return 1 << 24;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX;
+    int m_dpiY;
+    mutable CTextOnlyEngine m_engine;
+};
+
+bool isDirectionMark(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDirectionMarks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isDirectionMark(c))
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace vzapp {
+
+QString paintedText(QAbstractItemView& view, const QModelIndex& index)
+{
+    QAbstractItemDelegate* delegate = view.itemDelegate(index);
+    if (delegate == nullptr || !index.isValid())
+        return QString();
+
+    // The options the view itself paints a cell with.
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.state &= ~QStyle::State_MouseOver;
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.decorationSize = view.iconSize().isValid()
+                                ? view.iconSize()
+                                : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                        view.style()->pixelMetric(QStyle::PM_SmallIconSize));
+    option.decorationAlignment = Qt::AlignCenter;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = view.textElideMode();
+    if (view.selectionModel() != nullptr && view.selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    QRect rect = view.visualRect(index);
+    if (auto* table = qobject_cast<QTableView*>(&view))
+        rect = QRect(0, 0, table->columnWidth(index.column()), table->rowHeight(index.row()));
+    if (rect.isEmpty())
+        rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index));
+    option.rect = rect;
+
+    CTextOnlyDevice device(rect.size().expandedTo(QSize(1, 1)), view.logicalDpiX(), view.logicalDpiY());
+    {
+        QPainter painter(&device);
+        painter.setFont(option.font);
+        delegate->paint(&painter, option, index);
+    }
+
+    // Read as the clerk reads: line by line, left to right, whatever the
+    // order of painting. Pieces of one drawn text (split where the font
+    // changes) follow each other on one baseline; anything else is another
+    // text.
+    std::vector<SPiece> pieces = device.pieces();
+    std::stable_sort(pieces.begin(), pieces.end(), [](const SPiece& a, const SPiece& b) {
+        if (std::abs(a.origin.y() - b.origin.y()) >= 1.0)
+            return a.origin.y() < b.origin.y();
+        return a.origin.x() < b.origin.x();
+    });
+    QString out;
+    const SPiece* previous = nullptr;
+    for (const SPiece& piece : pieces) {
+        const QString text = withoutDirectionMarks(piece.text);
+        if (text.isEmpty())
+            continue;
+        const bool continues = previous != nullptr &&
+                               std::abs(piece.origin.y() - previous->origin.y()) < 1.0 &&
+                               std::abs(piece.origin.x() - (previous->origin.x() + previous->width)) < 1.5;
+        if (!out.isEmpty() && !continues)
+            out += ' ';
+        out += text;
+        previous = &piece;
+    }
+    return out;
+}
+
+} // namespace vzapp

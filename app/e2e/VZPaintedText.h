@@ -1,0 +1,19 @@
+#pragma once
+// What an item view's delegate draws as text into one cell, read back by
+// painting the cell into a device that keeps only the text: a test reads
+// what the clerk sees (the action buttons' words included) for any view and
+// delegate, without asking the model for roles it may not answer. GUI thread.
+
+#include <QString>
+
+class QAbstractItemView;
+class QModelIndex;
+
+namespace vzapp {
+
+// The cell's texts top down and left to right; text drawn in one piece
+// stays together, separate pieces (two buttons) are joined by a space.
+// Marks that only steer the direction are left out.
+QString paintedText(QAbstractItemView& view, const QModelIndex& index);
+
+} // namespace vzapp

@@ -1,0 +1,190 @@
+#include "VZWidgetFinder.h"
+
+#include "VZPaintedText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <vector>
+
+namespace vzapp {
+
+namespace {
+
+std::vector<QWidget*> shownTopLevels()
+{
+    std::vector<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            out.push_back(w);
+    }
+    return out;
+}
+
+// The view's order of its model's rows (or columns): a table's header may
+// have moved sections; hidden ones are left out.
+std::vector<int> shownSections(const QHeaderView* header, int count,
+                               bool (*hidden)(const QAbstractItemView&, int), const QAbstractItemView& view)
+{
+    std::vector<int> out;
+    for (int visual = 0; visual < count; ++visual) {
+        const int logical = header != nullptr ? header->logicalIndex(visual) : visual;
+        if (logical >= 0 && !hidden(view, logical))
+            out.push_back(logical);
+    }
+    return out;
+}
+
+bool rowHidden(const QAbstractItemView& view, int row)
+{
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    return table != nullptr && table->isRowHidden(row);
+}
+
+bool columnHidden(const QAbstractItemView& view, int column)
+{
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    return table != nullptr && table->isColumnHidden(column);
+}
+
+} // namespace
+
+QWidget* CVZWidgetFinder::find(const std::string& objectName)
+{
+    const QString name = QString::fromStdString(objectName);
+    for (QWidget* top : shownTopLevels()) {
+        if (top->objectName() == name)
+            return top;
+        for (QWidget* child : top->findChildren<QWidget*>(name)) {
+            if (child->isVisible())
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+bool CVZWidgetFinder::click(const std::string& objectName)
+{
+    QWidget* widget = find(objectName);
+    if (widget == nullptr)
+        return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->click();
+        return true;
+    }
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre.toPoint()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+    return true;
+}
+
+bool CVZWidgetFinder::text(const std::string& objectName, std::string& out)
+{
+    QWidget* widget = find(objectName);
+    if (widget == nullptr)
+        return false;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        text = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        text = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        text = combo->currentText();
+    else if (auto* rich = qobject_cast<QTextEdit*>(widget))
+        text = rich->toPlainText();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        text = plain->toPlainText();
+    else
+        text = widget->windowTitle();
+    out = text.toStdString();
+    return true;
+}
+
+bool CVZWidgetFinder::rows(const std::string& objectName, std::string& json)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(find(objectName));
+    if (view == nullptr || view->model() == nullptr)
+        return false;
+    QAbstractItemModel& model = *view->model();
+    const auto* table = qobject_cast<QTableView*>(view);
+    const std::vector<int> rowOrder = shownSections(table != nullptr ? table->verticalHeader() : nullptr,
+                                                    model.rowCount(view->rootIndex()), &rowHidden, *view);
+    const std::vector<int> columnOrder =
+        shownSections(table != nullptr ? table->horizontalHeader() : nullptr,
+                      model.columnCount(view->rootIndex()), &columnHidden, *view);
+    QJsonArray out;
+    for (const int row : rowOrder) {
+        QJsonArray cells;
+        for (const int column : columnOrder)
+            cells.append(paintedText(*view, model.index(row, column, view->rootIndex())));
+        out.append(cells);
+    }
+    json = QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+    return true;
+}
+
+bool CVZWidgetFinder::choose(const std::string& objectName, const std::string& entry)
+{
+    auto* combo = qobject_cast<QComboBox*>(find(objectName));
+    if (combo == nullptr)
+        return false;
+    const int index = combo->findText(QString::fromStdString(entry), Qt::MatchExactly);
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    emit combo->textActivated(combo->itemText(index));
+    return true;
+}
+
+bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
+{
+    const std::vector<QWidget*> windows = shownTopLevels();
+    if (windows.empty()) {
+        error = "no window is shown";
+        return false;
+    }
+    QRect area;
+    for (QWidget* w : windows)
+        area |= w->frameGeometry();
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    {
+        QPainter painter(&picture);
+        for (QWidget* w : windows)
+            painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    }
+    const QString file = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImageWriter writer(file, "png");
+    if (!writer.write(picture)) {
+        error = "cannot write " + path + ": " + writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vzapp

@@ -1,0 +1,33 @@
+#pragma once
+// The real windows' widgets for the test driver: found by objectName among
+// the shown top-level widgets and their children, clicked, read, chosen from
+// and photographed as the clerk would see them. Owns nothing; lives as long
+// as the program's driver. GUI thread.
+
+#include "VZHeadlessDriver.h"
+
+#include <string>
+
+class QWidget;
+
+namespace vzapp {
+
+class CVZWidgetFinder : public IVZDriverWidgets
+{
+public:
+    bool click(const std::string& objectName) override;
+    bool text(const std::string& objectName, std::string& out) override;
+    // Cells as the delegate draws them (paintedText), rows and columns in
+    // the order the view shows them.
+    bool rows(const std::string& objectName, std::string& json) override;
+    // A combo box entry, chosen as a click in its list chooses it: the box
+    // reports the activation, so its owner reacts as to the clerk.
+    bool choose(const std::string& objectName, const std::string& entry) override;
+    // Every shown top-level window drawn at its place on one picture.
+    bool screenshot(const std::string& path, std::string& error) override;
+
+    // The shown widget of that name, or null.
+    static QWidget* find(const std::string& objectName);
+};
+
+} // namespace vzapp

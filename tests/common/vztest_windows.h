@@ -1,0 +1,107 @@
+#pragma once
+// The client with its real windows (kwzkf_e2e) signed in as the demo clerk
+// against the simulated service, on the display of the test run's Xvfb (the
+// CTest fixture "xvfb" starts it; tests/xvfb/xvfb_fixture.sh). Without
+// Xvfb the test is skipped, with the reason. A test that fails leaves a
+// picture of the client's windows in KWZKF_BINARY_DIR/xvfb-failures/ and
+// names it in its failure message. For the test programs that define
+// KWZKF_XVFB_DIR (the fixture's folder); KWZKF_TEST_DISPLAY overrides the
+// display for a run by hand.
+
+#include "vztest_signed_in.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace vztest {
+
+// The test run's display (":N"); empty with the reason in why.
+inline QString testDisplay(QString& why)
+{
+    const QString given = qEnvironmentVariable("KWZKF_TEST_DISPLAY");
+    if (!given.isEmpty())
+        return given;
+    QFile file(QString(KWZKF_XVFB_DIR) + "/display");
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = "no Xvfb of this test run (" + file.fileName() +
+              " is missing): run the window tests through ctest, whose fixture starts it, or set "
+              "KWZKF_TEST_DISPLAY";
+        return QString();
+    }
+    const QString display = QString::fromUtf8(file.readAll()).trimmed();
+    if (display == "none") {
+        why = "Xvfb is not installed (apt-get install xvfb): the window tests are skipped";
+        return QString();
+    }
+    return display;
+}
+
+class WindowClientTest : public SignedInClerkTest
+{
+protected:
+    WindowClientTest() { m_client.setProgram(HeadlessClient::programPath("kwzkf_e2e")); }
+
+    void SetUp() override
+    {
+        QString why;
+        m_display = testDisplay(why);
+        if (m_display.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        SignedInClerkTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && m_client.isRunning()) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const QString folder = QString(KWZKF_BINARY_DIR) + "/xvfb-failures";
+            const QString path =
+                folder + "/" + QString("%1.%2.png").arg(test->test_suite_name()).arg(test->name());
+            QDir().mkpath(folder);
+            const QString answer = m_client.ask("screenshot " + QUrl::toPercentEncoding(path));
+            if (answer == "ok")
+                ADD_FAILURE() << "the client's windows at the failure: " << path.toStdString();
+            else
+                ADD_FAILURE() << "no picture of the windows at the failure (" << answer.toStdString() << ")";
+        }
+    }
+
+    QProcessEnvironment clientEnvironment() override
+    {
+        QProcessEnvironment env = SignedInClerkTest::clientEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", m_display);
+        return env;
+    }
+
+    // A view's rows as the driver reads them (widget-rows), or an empty
+    // array with the answer in error.
+    QJsonArray rows(const QString& view, QString& error)
+    {
+        const QString answer = m_client.ask("widget-rows " + view);
+        if (!answer.startsWith("ok ")) {
+            error = answer;
+            return QJsonArray();
+        }
+        return QJsonDocument::fromJson(answer.mid(3).toUtf8()).array();
+    }
+
+    // A widget's text (widget-text), or the driver's error answer.
+    QString widgetText(const QString& name)
+    {
+        const QString answer = m_client.ask("widget-text " + name);
+        if (answer == "ok")
+            return QString();
+        return answer.startsWith("ok ") ? QUrl::fromPercentEncoding(answer.mid(3).toUtf8()) : answer;
+    }
+
+    QString m_display;
+};
+
+} // namespace vztest
