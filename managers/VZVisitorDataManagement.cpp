@@ -2,6 +2,8 @@
 
 #include "VZClerkCommands.h"
 #include "VZClerkWorkManagerSet.h"
+#include "VZHttpRequestAsync.h"
+#include "VZMemory.h"
 #include "clerks/VZBaseVisitorInfo.h"
 #include "common/VZVisitorSignInTexts.h"
 #include "messages/VZBaseVisitCount.h"
@@ -24,6 +26,11 @@ constexpr int kIdentityMember = 4;
 // Listed visitors whose notice and reads go out in one turn of the event loop.
 constexpr std::size_t kListFollowUpSlice = 100;
 constexpr vzplat::UINT kRunListFollowUps = vzplat::WM_USER + 1;
+// Listed visitors after which the allocator holds much freed memory (the
+// replies and their reads); it goes back once the reads are over.
+constexpr std::size_t kLargeListing = 1000;
+constexpr vzplat::UINT_PTR kReleaseMemoryTimer = 1;
+constexpr unsigned kReleaseMemoryCheckMs = 1000;
 
 int chatMarkOf(int ischat)
 {
@@ -270,6 +277,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
             m_managers->ui().addVisitor(visitor);
         }
     }
+    m_listedSinceRelease += list.size();
     queueListFollowUps(site.id, order);
 }
 
@@ -301,11 +309,8 @@ void CVZVisitorDataManagement::runListFollowUps(std::size_t limit)
     }
 }
 
-void CVZVisitorDataManagement::postListFollowUps()
+bool CVZVisitorDataManagement::createFollowUpWindow()
 {
-    if (m_listFollowUps.empty() || !m_module || m_followUpPosted) {
-        return;
-    }
     if (!m_followUpWindow) {
         m_followUpWindow = vzplat::createWindow(
             [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
@@ -318,10 +323,41 @@ void CVZVisitorDataManagement::postListFollowUps()
                 return vzplat::LRESULT(0);
             });
     }
-    m_followUpPosted = m_followUpWindow && vzplat::postMessage(m_followUpWindow, kRunListFollowUps, 0, 0);
+    return m_followUpWindow != 0;
+}
+
+void CVZVisitorDataManagement::postListFollowUps()
+{
+    if (!m_module || m_followUpPosted) {
+        return;
+    }
+    if (m_listFollowUps.empty()) {
+        releaseMemoryWhenIdle();
+        return;
+    }
+    m_followUpPosted =
+        createFollowUpWindow() && vzplat::postMessage(m_followUpWindow, kRunListFollowUps, 0, 0);
     if (!m_followUpPosted) {
         runListFollowUps(m_listFollowUps.size()); // nothing can come back later: now rather than never
     }
+}
+
+void CVZVisitorDataManagement::releaseMemoryWhenIdle()
+{
+    if (m_listedSinceRelease < kLargeListing || !createFollowUpWindow()) {
+        return;
+    }
+    // The reads just queued are still to come: wait until no transfer is left.
+    vzplat::setTimer(m_followUpWindow, kReleaseMemoryTimer, kReleaseMemoryCheckMs,
+                     [this](vzplat::HWND window, vzplat::UINT_PTR id) {
+                         if (CVZHttpRequestAsync::freeSlots() < HTTPREQ_SLOTS ||
+                             CVZHttpRequestAsync::waitingCount() > 0) {
+                             return;
+                         }
+                         vzplat::killTimer(window, id);
+                         m_listedSinceRelease = 0;
+                         vzplat::releaseFreedMemoryInBackground();
+                     });
 }
 
 bool CVZVisitorDataManagement::setStateLocally(const SVZContactKey& key, int state)

@@ -132,6 +132,12 @@ private:
     void queueListFollowUps(int websiteId, const std::vector<SVZContactKey>& keys);
     void runListFollowUps(std::size_t limit);
     void postListFollowUps();
+    bool createFollowUpWindow();
+    // Once a thousand visitors or more were listed and their reads are
+    // queued, the heap's freed pages go back to the system (on a thread of
+    // their own) as soon as no HTTP transfer runs or waits, checked every
+    // second: a large load or refresh would otherwise leave its peak resident.
+    void releaseMemoryWhenIdle();
     // Starts a request; the entity deletes itself through its reply handler,
     // one whose request does not start is freed here.
     template <class Entity, class Base, class Signal, class Handler, class... Args>
@@ -165,6 +171,8 @@ private:
     std::deque<SListFollowUp> m_listFollowUps;
     vzplat::HWND m_followUpWindow = 0; // the next slice is posted to it
     bool m_followUpPosted = false;
+    // Visitors listed since the heap was last given back (releaseMemoryWhenIdle).
+    std::size_t m_listedSinceRelease = 0;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingAlter;
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;

@@ -532,9 +532,9 @@ bool CVZMessageDispatchClient::firstBodyOf(int32_t senderId, const uint8_t* byte
 {
     CVZMD5 md5;
     md5.update(bytes, bytes && length > 0 ? static_cast<size_t>(length) : 0);
-    uint8_t digest[16];
-    md5.final(digest);
-    return m_receivedBodies[senderId].insert(std::string(reinterpret_cast<const char*>(digest), 16)).second;
+    std::array<uint8_t, 16> digest;
+    md5.final(digest.data());
+    return m_receivedBodies[senderId].insert(digest).second;
 }
 
 // ---------------------------------------------------------------- time

@@ -36,6 +36,7 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -276,7 +277,9 @@ private:
     std::map<int32_t, std::set<int64_t>> m_receivedMessageIds;
     // Digests of the bodies received from each sender: a stored copy of a
     // message that also came live is dropped (stored records carry no id).
-    std::map<int32_t, std::set<std::string>> m_receivedBodies;
+    // Kept as long as the ids above; held inline, a digest needs no
+    // allocation of its own.
+    std::map<int32_t, std::set<std::array<uint8_t, 16>>> m_receivedBodies;
     // Sends so far of each message waiting in the store, by message id.
     std::map<int64_t, int> m_messageSends;
     // Between a sign-out and the next good sign-in nothing is resent.

@@ -315,6 +315,10 @@ class MessageServer:
         self.sign_in_hook: Optional[Callable[["MessageServer", ContactKey, str, Address], Optional[Dict[str, Any]]]] = None
         self.pulse_hook: Optional[Callable[["MessageServer", ContactKey, Address], Optional[Dict[str, Any]]]] = None
         self._calls: "queue.Queue[Tuple[Callable[[], Any], threading.Event, List[Any]]]" = queue.Queue()
+        # A queued call wakes the loop at once instead of at its next 50 ms turn.
+        self._wake_reader, self._wake_writer = socket.socketpair()
+        self._wake_reader.setblocking(False)
+        self._wake_writer.setblocking(False)
         # The other servers of one service (set by a host program; survives
         # reset): a message for a clerk signed in at one of them goes there,
         # so that two clerks of a company reach each other wherever they are.
@@ -388,7 +392,8 @@ class MessageServer:
         self._stop.set()
         if self._thread:
             self._thread.join(5)
-        for s in [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls]:
+        for s in [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls,
+                  self._wake_reader, self._wake_writer]:
             s.close()
 
     def serve(self) -> None:
@@ -398,7 +403,8 @@ class MessageServer:
             due = min(next_tick, self.channel.next_due(), *(t for t, _ in self._timers[:1]))
             if self.virtual_now is not None:
                 due = now + 0.05  # time moves only when the test says so
-            readers = [self.sock, self.second_sock, self.foreign_sock, self.control_sock, *self._controls]
+            readers = [self.sock, self.second_sock, self.foreign_sock, self.control_sock, self._wake_reader,
+                       *self._controls]
             if self.watch_stdin:
                 readers.append(sys.stdin)
             ready, _, _ = select.select(readers, [], [], max(0.0, min(due - now, 0.05)))
@@ -414,6 +420,8 @@ class MessageServer:
                     self._read_udp(self.foreign_sock, self.foreign_channel)
                 elif s is self.control_sock:
                     self._accept_control()
+                elif s is self._wake_reader:
+                    self._drain_wake()
                 else:
                     self._read_control(s)
             self._run_calls()
@@ -437,6 +445,7 @@ class MessageServer:
         done = threading.Event()
         box: List[Any] = []
         self._calls.put((action, done, box))
+        self._wake()
         if not done.wait(timeout):
             raise TimeoutError("the message server did not run the call")
         if box and isinstance(box[0], BaseException):
@@ -450,6 +459,20 @@ class MessageServer:
             action()
             return
         self._calls.put((action, threading.Event(), []))
+        self._wake()
+
+    def _wake(self) -> None:
+        try:
+            self._wake_writer.send(b"w")
+        except (BlockingIOError, OSError):
+            pass  # already woken (buffer full) or stopped
+
+    def _drain_wake(self) -> None:
+        try:
+            while self._wake_reader.recv(4096):
+                pass
+        except (BlockingIOError, OSError):
+            pass
 
     def _run_calls(self) -> None:
         while True:

@@ -1,0 +1,447 @@
+// The client's resident memory over a clerk's working day, and what a large
+// load leaves behind.
+//
+// Day (default): an eight-hour day on the virtual clock against the local
+// simulated service (tests/service/launch.py --scale S,C,V). At the start of
+// every five virtual minutes a few scripted visitors arrive, browse, type and
+// write to the clerk; the clerk answers each, the visitor writes twice more
+// and leaves, and the clerk closes the chat. Then the clock runs on in
+// one-second steps, so the pulses and the five-minute visitor-list refreshes
+// come as they would. At the start and after every virtual hour:
+//
+//   rss        resident memory of the client (VmRSS)
+//   hwm        its peak so far (VmHWM)
+//   lines      visitor lines sent to the clerk so far; sessions, replies (a
+//              reply the client refused: its visitor's line had not come yet),
+//              rounds that waited for the clerk's session to come back
+//
+// and at the end whether the resident memory levelled off: it did when it grew
+// by less than 0.5 MiB per virtual hour (at least 1 MiB in all) over the last
+// half of the day.
+//
+// Load (--load S,C,V ...): on the real clock, sign-in to fully loaded and one
+// five-minute refresh of each size, reporting the peak (VmHWM) of each, the
+// resident memory held once each is over and the client has been idle for
+// 1.5 s, and the GUI thread's CPU time for the refresh (without the driver's
+// watchdog). WORKDAY_PERF=FILE records the GUI thread's profile of the
+// refresh with perf.
+//
+// Usage: bench_workday [--quick] [--scale S,C,V] [--visitors N] [--load S,C,V ...]
+//   --quick: a one-hour day, sampled every ten virtual minutes
+//   --scale: the company of the day (default 3,30,600)
+//   --visitors: visitors every five virtual minutes (default 15, so 9 lines a minute)
+
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kQuietMs = 500;
+constexpr int kRoundMinutes = 5;
+// The scaled world's visitor ids start here; every sixth one (index 3) is
+// served by a colleague, and the clerk cannot answer it.
+constexpr int kFirstVisitorId = 70001;
+
+struct Size
+{
+    int sites = 0;
+    int colleagues = 0;
+    int visitors = 0;
+    QString text() const { return QString("%1,%2,%3").arg(sites).arg(colleagues).arg(visitors); }
+};
+
+struct Memory
+{
+    double rssMiB = -1;
+    double hwmMiB = -1;
+};
+
+Memory memoryOf(qint64 pid)
+{
+    Memory out;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            out.rssMiB = std::stol(line.substr(6)) / 1024.0;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            out.hwmMiB = std::stol(line.substr(6)) / 1024.0;
+    }
+    return out;
+}
+
+// CPU ms the client's GUI thread (its main thread) used so far.
+double guiThreadCpuMs(qint64 pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12)
+            utime = std::stoull(field);
+        else if (i == 13)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Starts the peak (VmHWM) again from the resident memory now.
+void resetPeak(qint64 pid)
+{
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+class Service
+{
+public:
+    explicit Service(vztest::SimulatedService& service) : m_service(service) {}
+
+    int calls() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("calls").toInt(); }
+    int inFlight() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("in_flight").toInt(); }
+
+    // Packages the three message servers received so far.
+    int packages()
+    {
+        const QJsonObject answer = m_service.call(QJsonObject{
+            {"cmd", "message_server"}, {"command", QJsonObject{{"cmd", "received"}, {"since", 1 << 30}}}});
+        int total = 0;
+        for (const QJsonValue& v : answer.value("answers").toArray()) {
+            const QJsonObject a = v.toObject();
+            total += a.value("next").toInt(a.value("answer").toObject().value("next").toInt());
+        }
+        return total;
+    }
+
+    // Until nothing is in flight, neither count moved for kQuietMs and the
+    // client, once its GUI thread answers, has no HTTP transfer left.
+    void waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
+    {
+        const Clock::time_point start = Clock::now();
+        int lastCalls = -1;
+        int lastPackages = -1;
+        Clock::time_point changed = Clock::now();
+        while (Clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+            const int c = calls();
+            const int p = packages();
+            const int f = inFlight();
+            if (c != lastCalls || p != lastPackages || f != 0) {
+                lastCalls = c;
+                lastPackages = p;
+                changed = Clock::now();
+            } else if (Clock::now() - changed >= std::chrono::milliseconds(kQuietMs)) {
+                if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&
+                    packages() == lastPackages && inFlight() == 0)
+                    return;
+                changed = Clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Runs visitor steps at once; false when the run failed (error() says why).
+    bool visitors(const QJsonArray& steps)
+    {
+        const int mark = m_service.mark();
+        if (!m_service.ok(QJsonObject{{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}})) {
+            m_error = m_service.error();
+            return false;
+        }
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        m_error = done.isEmpty() ? m_service.error() : done.value("error").toString();
+        return !done.isEmpty() && m_error.isEmpty();
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    QJsonObject remoteApi(const QJsonObject& command)
+    {
+        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})
+            .value("answer")
+            .toObject();
+    }
+
+    vztest::SimulatedService& m_service;
+    QString m_error;
+};
+
+bool startClient(vztest::SimulatedService& service, vztest::HeadlessClient& client, bool realClock)
+{
+    const QJsonObject account = service.account();
+    // The stand-in windows echo every call to stdout unless quiet; no real
+    // window writes a file per call.
+    QProcessEnvironment environment = service.clientEnvironment("a");
+    environment.insert("KWZKF_HEADLESS_QUIET", "1");
+    if (!client.start(environment, {account.value("name").toString(), account.value("password").toString()},
+                      realClock))
+        return false;
+    // The login window's auto-login waits 1500 ms.
+    return client.waitForRecord("tray.updateMenu(state=3", 0, realClock ? 0 : 5000);
+}
+
+// ---------------------------------------------------------------- the day
+
+struct DayOptions
+{
+    Size size{3, 30, 600};
+    int minutes = 8 * 60;
+    int sampleMinutes = 60;
+    int visitorsPerRound = 15;
+};
+
+struct DayCounts
+{
+    int sessions = 0;
+    int lines = 0;
+    int replies = 0;
+    int refused = 0;
+    int sessionWaits = 0; // rounds that waited for the clerk's session to come back
+};
+
+// The visitors' steps; while the clerk's session is down (a pulse lost as
+// time races) the clock runs on until it is back, up to a virtual minute.
+bool sendVisitors(Service& service, vztest::HeadlessClient& client, const QJsonArray& steps,
+                  DayCounts& counts)
+{
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        if (service.visitors(steps))
+            return true;
+        if (!service.error().contains("not signed in"))
+            return false;
+        if (attempt == 0)
+            ++counts.sessionWaits;
+        client.ask("advance 1000 100 10");
+    }
+    return false;
+}
+
+// Five virtual minutes: the visitors come, write, are answered, write twice
+// more and leave, and the clerk closes their chats; then time runs on.
+bool visitorRound(Service& service, vztest::HeadlessClient& client, const DayOptions& options, int& next,
+                  DayCounts& counts)
+{
+    const Size& size = options.size;
+    std::vector<int> ids;
+    while (int(ids.size()) < options.visitorsPerRound) {
+        const int index = next++ % size.visitors;
+        if (index % 6 != 3)
+            ids.push_back(kFirstVisitorId + index);
+    }
+    QJsonArray first;
+    QJsonArray second;
+    for (int id : ids) {
+        const int n = counts.lines;
+        first.append(QJsonObject{{"visitor", id}, {"do", "arrive"}, {"page", "首页"}});
+        first.append(QJsonObject{{"visitor", id}, {"do", "browse"}, {"page", "产品页"}});
+        first.append(QJsonObject{{"visitor", id}, {"do", "type"}, {"text", "请问"}});
+        first.append(
+            QJsonObject{{"visitor", id}, {"do", "chat"}, {"text", QString("请问第%1件商品有货吗？").arg(n)}});
+        second.append(
+            QJsonObject{{"visitor", id}, {"do", "chat"}, {"text", QString("今天能发货吗？(%1)").arg(n)}});
+        second.append(
+            QJsonObject{{"visitor", id}, {"do", "chat"}, {"text", QString("好的，谢谢！(%1)").arg(n)}});
+        second.append(QJsonObject{{"visitor", id}, {"do", "leave"}});
+        counts.lines += 3;
+        ++counts.sessions;
+    }
+    if (!sendVisitors(service, client, first, counts))
+        return false;
+    // Real time for the packages to arrive, virtual time for the windows.
+    client.ask("advance 2000 500 2");
+    for (int id : ids) {
+        const QString reply = QString("<msg><m t=\"您好，有货，今天发出。(%1)\"/></msg>").arg(counts.replies);
+        if (client.ask(QString("chat-send %1 %2").arg(id).arg(encoded(reply))) == "ok 0")
+            ++counts.replies;
+        else
+            ++counts.refused;
+    }
+    if (!sendVisitors(service, client, second, counts))
+        return false;
+    client.ask("advance 2000 500 2");
+    for (int id : ids)
+        client.ask(QString("chat-close %1").arg(id));
+    client.ask(QString("advance %1 1000 1").arg(kRoundMinutes * 60000 - 4000));
+    return true;
+}
+
+int runDay(const DayOptions& options)
+{
+    vztest::SimulatedService simulated;
+    vztest::SimulatedService::Options serviceOptions;
+    serviceOptions.scale = options.size.text();
+    if (!simulated.start(serviceOptions)) {
+        std::printf("the service did not start: %s\n", simulated.error().toStdString().c_str());
+        return 1;
+    }
+    Service service(simulated);
+    vztest::HeadlessClient client;
+    if (!startClient(simulated, client, false)) {
+        std::printf("no sign-in: %s\n", client.error().toStdString().c_str());
+        return 1;
+    }
+    service.waitQuiet(client);
+    std::printf("day of S,C,V=%s, %d visitors (3 lines each) every %d virtual minutes, %d virtual minutes\n",
+                options.size.text().toStdString().c_str(), options.visitorsPerRound, kRoundMinutes,
+                options.minutes);
+    const Clock::time_point start = Clock::now();
+    std::vector<double> rss;
+    const auto sample = [&](int minute, const DayCounts& counts) {
+        const Memory m = memoryOf(client.pid());
+        rss.push_back(m.rssMiB);
+        std::printf(
+            "%2dh%02d  rss %7.1f MiB  hwm %7.1f MiB  lines %6d  sessions %5d  replies %5d (refused %d)"
+            "  session waits %d  wall %5.0f s\n",
+            minute / 60, minute % 60, m.rssMiB, m.hwmMiB, counts.lines, counts.sessions, counts.replies,
+            counts.refused, counts.sessionWaits, std::chrono::duration<double>(Clock::now() - start).count());
+        std::fflush(stdout);
+    };
+    DayCounts counts;
+    int next = 0;
+    sample(0, counts);
+    for (int minute = kRoundMinutes; minute <= options.minutes; minute += kRoundMinutes) {
+        if (!visitorRound(service, client, options, next, counts) || !client.isRunning()) {
+            std::printf("the day stopped at minute %d: %s %s\n", minute,
+                        service.error().toStdString().c_str(), client.error().toStdString().c_str());
+            return 1;
+        }
+        if (minute % options.sampleMinutes == 0)
+            sample(minute, counts);
+    }
+    // Levelled off: little growth over the last half of the day.
+    const std::size_t half = rss.size() / 2;
+    const double growth = rss.back() - rss[half];
+    const double hours = (rss.size() - 1 - half) * options.sampleMinutes / 60.0;
+    const double allowed = std::max(1.0, 0.5 * hours);
+    std::printf("%s: %+.1f MiB over the last %.1f virtual hours (allowed %.1f MiB, 0.5 MiB an hour)\n",
+                growth < allowed ? "levelled off" : "STILL GROWING", growth, hours, allowed);
+    client.ask("exit yes");
+    client.waitForExit();
+    return 0;
+}
+
+// ---------------------------------------------------------------- large loads
+
+void runLoad(const Size& size)
+{
+    const auto failed = [&size](const QString& why) {
+        std::printf("S,C,V=%-12s failed: %s\n", size.text().toStdString().c_str(), why.toStdString().c_str());
+    };
+    vztest::SimulatedService simulated;
+    vztest::SimulatedService::Options serviceOptions;
+    serviceOptions.scale = size.text();
+    if (!simulated.start(serviceOptions))
+        return failed(simulated.error());
+    Service service(simulated);
+    vztest::HeadlessClient client;
+    if (!startClient(simulated, client, true))
+        return failed(client.error());
+    service.waitQuiet(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const Memory loaded = memoryOf(client.pid());
+    resetPeak(client.pid());
+    // WORKDAY_PERF=FILE: the GUI thread's profile of the refresh (perf record -g).
+    QProcess perf;
+    const QString perfFile = qEnvironmentVariable("WORKDAY_PERF");
+    if (!perfFile.isEmpty()) {
+        perf.start("perf", {"record", "-g", "-o", perfFile, "-t", QString::number(client.pid())});
+        perf.waitForStarted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const double cpuBefore = guiThreadCpuMs(client.pid());
+    const Clock::time_point refreshStart = Clock::now();
+    client.ask("refresh");
+    service.waitQuiet(client);
+    const double refreshMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - refreshStart).count() - kQuietMs;
+    const double cpu = guiThreadCpuMs(client.pid()) - cpuBefore;
+    if (perf.state() != QProcess::NotRunning) {
+        ::kill(pid_t(perf.processId()), SIGINT);
+        perf.waitForFinished(60000);
+    }
+    // The timer that gives memory back checks once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const Memory refreshed = memoryOf(client.pid());
+    std::printf("S,C,V=%-12s load: peak %7.1f MiB, held after %7.1f MiB  | refresh: peak %7.1f MiB,"
+                " held after %7.1f MiB, gui cpu %6.0f ms, wall ~%6.0f ms\n",
+                size.text().toStdString().c_str(), loaded.hwmMiB, loaded.rssMiB, refreshed.hwmMiB,
+                refreshed.rssMiB, cpu, refreshMs);
+    std::fflush(stdout);
+    client.ask("exit yes");
+    client.waitForExit();
+}
+
+bool parseSize(const char* text, Size& size)
+{
+    return std::sscanf(text, "%d,%d,%d", &size.sites, &size.colleagues, &size.visitors) == 3 &&
+           size.sites > 0 && size.visitors > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    DayOptions day;
+    std::vector<Size> loads;
+    bool load = false;
+    for (int i = 1; i < argc; ++i) {
+        Size size;
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            day.minutes = 60;
+            day.sampleMinutes = 10;
+        } else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc && parseSize(argv[i + 1], size)) {
+            day.size = size;
+            ++i;
+        } else if (std::strcmp(argv[i], "--visitors") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            day.visitorsPerRound = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--load") == 0) {
+            load = true;
+        } else if (load && parseSize(argv[i], size)) {
+            loads.push_back(size);
+        } else {
+            std::printf("usage: bench_workday [--quick] [--scale S,C,V] [--visitors N] [--load S,C,V ...]\n");
+            return 1;
+        }
+    }
+    if (!load)
+        return runDay(day);
+    if (loads.empty())
+        loads = {{1, 10, 100}, {10, 200, 5000}};
+    for (const Size& size : loads)
+        runLoad(size);
+    return 0;
+}
