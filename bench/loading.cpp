@@ -15,8 +15,11 @@
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
 //              service is quiet again, its longest stall, and its requests
 //
-// The client runs with the headless windows on the virtual clock (the
-// refresh is triggered directly, so no pulse can lapse while time races).
+// The client runs with the headless windows on the virtual clock, which the
+// benchmark moves on by the real time that passed while it waits for quiet:
+// timers (reliable UDP's retries and give-ups, the pulse) then run as on a
+// real clock, and what the client keeps is its own. The refresh is triggered
+// directly.
 // The baseline beside each line is the smallest size measured in the same
 // run (S=1, C=10, V=100).
 //
@@ -114,10 +117,22 @@ public:
     Clock::time_point waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
     {
         const Clock::time_point start = Clock::now();
+        Clock::time_point clockMoved = start;
+        // The client's virtual clock follows the real one.
+        const auto keepPace = [&] {
+            const Clock::time_point now = Clock::now();
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
+            if (ms <= 0)
+                return;
+            clockMoved += std::chrono::milliseconds(ms);
+            client.ask(QString("advance %1 %1").arg(ms));
+        };
         int lastCalls = -1;
         int lastPackages = -1;
         Clock::time_point changed = Clock::now();
         for (;;) {
+            keepPace();
             const int c = calls();
             const int p = packages();
             const int f = inFlight();
