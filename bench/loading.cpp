@@ -13,7 +13,8 @@
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
-//              service is quiet again, its longest stall, and its requests
+//              service is quiet again, its longest stall, its requests, and
+//              the client's peak RSS (VmHWM) after it
 //
 // The client runs with the headless windows on the virtual clock, which the
 // benchmark moves on by the real time that passed while it waits for quiet:
@@ -74,6 +75,7 @@ struct Figures
     double refreshCpuMs = 0;
     double refreshStallMs = 0;
     int refreshRequests = 0;
+    long refreshRssKb = 0;
 };
 
 long peakRssKb(qint64 pid)
@@ -228,6 +230,7 @@ Figures measure(const Size& size)
     readWatch(client.ask("watch"), out.refreshStallMs, after);
     out.refreshCpuMs = after - before;
     out.refreshRequests = run.calls() - callsBefore;
+    out.refreshRssKb = peakRssKb(client.pid());
     client.ask("exit yes");
     client.waitForExit();
     out.ok = true;
@@ -332,9 +335,10 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
         return;
     }
     std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %7.1f ms"
-                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d",
+                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d, rss peak %7.1f MB",
                 size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
-                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests);
+                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests,
+                f.refreshRssKb / 1024.0);
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %.1f ms)", baseline->wallMs, baseline->stallMs);
     std::printf("\n");
