@@ -33,7 +33,9 @@
 //       loaded and for one refresh: wall time, calls, and the TCP connections
 //       and TLS handshakes (ClientHello records) the relay passed on; beside
 //       the refresh, the least time four workers allow (calls / 4 round
-//       trips) and the ratio to it.
+//       trips) and the ratio to it. The client's clock stands still here:
+//       a refresh on the slow link takes minutes, and the five-minute timer
+//       must not start another one beside it.
 
 #include "VZHttpRequestAsync.h"
 #include "vztest_headless_client.h"
@@ -125,12 +127,15 @@ public:
     // the time of the last change.
     // The client's GUI thread answers the ping only once it is free again, so
     // a quiet service behind a busy client does not count as loaded.
-    Clock::time_point waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
+    // keepPace: the client's virtual clock follows the real one meanwhile;
+    // otherwise it stands still.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true, int timeoutMs = 900000)
     {
         const Clock::time_point start = Clock::now();
         Clock::time_point clockMoved = start;
-        // The client's virtual clock follows the real one.
-        const auto keepPace = [&] {
+        const auto movePace = [&] {
+            if (!keepPace)
+                return;
             const Clock::time_point now = Clock::now();
             const long long ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
@@ -143,7 +148,7 @@ public:
         int lastPackages = -1;
         Clock::time_point changed = Clock::now();
         for (;;) {
-            keepPace();
+            movePace();
             const int c = calls();
             const int p = packages();
             const int f = inFlight();
@@ -286,14 +291,14 @@ LinkFigures measureLink(const Size& size, bool reuse)
         out.error = client.error();
         return out;
     }
-    const Clock::time_point loaded = run.waitQuiet(client);
+    const Clock::time_point loaded = run.waitQuiet(client, false);
     out.loadWallMs = std::chrono::duration<double, std::milli>(loaded - start).count();
     out.loadCalls = run.calls();
     link(out.loadConnections, out.loadHandshakes);
 
     const Clock::time_point refreshStart = Clock::now();
     client.ask("refresh");
-    const Clock::time_point refreshed = run.waitQuiet(client);
+    const Clock::time_point refreshed = run.waitQuiet(client, false);
     out.refreshWallMs = std::chrono::duration<double, std::milli>(refreshed - refreshStart).count();
     out.refreshCalls = run.calls() - out.loadCalls;
     int connections = 0;
