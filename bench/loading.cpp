@@ -13,16 +13,31 @@
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
-//              service is quiet again, its longest stall, and its requests
+//              service is quiet again, its longest stall, its requests, and
+//              the client's peak RSS (VmHWM) after it
 //
-// The client runs with the headless windows on the virtual clock (the
-// refresh is triggered directly, so no pulse can lapse while time races).
+// The client runs with the headless windows on the virtual clock, which the
+// benchmark moves on by the real time that passed while it waits for quiet:
+// timers (reliable UDP's retries and give-ups, the pulse) then run as on a
+// real clock, and what the client keeps is its own. The refresh is triggered
+// directly.
 // The baseline beside each line is the smallest size measured in the same
 // run (S=1, C=10, V=100).
 //
-// Usage: bench_loading [--quick | S,C,V ...]
+// Usage: bench_loading [--quick | --link | S,C,V ...]
 //   --quick: only S=10, C=200, V=5000; S,C,V: the sizes named
+//   --link [S,C,V ...]: the remote API over HTTPS behind a relay that delays
+//       every byte 25 ms each way (a 50 ms round trip; launch.py --api-link),
+//       with kept connections and without them (KWZKF_HTTP_NO_REUSE=1), for
+//       S=10, C=200, V=5000 unless sizes are named. For the sign-in until
+//       loaded and for one refresh: wall time, calls, and the TCP connections
+//       and TLS handshakes (ClientHello records) the relay passed on; beside
+//       the refresh, the least time four workers allow (calls / 4 round
+//       trips) and the ratio to it. The client's clock stands still here:
+//       a refresh on the slow link takes minutes, and the five-minute timer
+//       must not start another one beside it.
 
+#include "VZHttpRequestAsync.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
@@ -62,6 +77,7 @@ struct Figures
     double refreshCpuMs = 0;
     double refreshStallMs = 0;
     int refreshRequests = 0;
+    long refreshRssKb = 0;
 };
 
 long peakRssKb(qint64 pid)
@@ -111,13 +127,28 @@ public:
     // the time of the last change.
     // The client's GUI thread answers the ping only once it is free again, so
     // a quiet service behind a busy client does not count as loaded.
-    Clock::time_point waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
+    // keepPace: the client's virtual clock follows the real one meanwhile;
+    // otherwise it stands still.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true, int timeoutMs = 900000)
     {
         const Clock::time_point start = Clock::now();
+        Clock::time_point clockMoved = start;
+        const auto movePace = [&] {
+            if (!keepPace)
+                return;
+            const Clock::time_point now = Clock::now();
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
+            if (ms <= 0)
+                return;
+            clockMoved += std::chrono::milliseconds(ms);
+            client.ask(QString("advance %1 %1").arg(ms));
+        };
         int lastCalls = -1;
         int lastPackages = -1;
         Clock::time_point changed = Clock::now();
         for (;;) {
+            movePace();
             const int c = calls();
             const int p = packages();
             const int f = inFlight();
@@ -204,10 +235,101 @@ Figures measure(const Size& size)
     readWatch(client.ask("watch"), out.refreshStallMs, after);
     out.refreshCpuMs = after - before;
     out.refreshRequests = run.calls() - callsBefore;
+    out.refreshRssKb = peakRssKb(client.pid());
     client.ask("exit yes");
     client.waitForExit();
     out.ok = true;
     return out;
+}
+
+constexpr int kLinkDelayMs = 25; // each way
+
+struct LinkFigures
+{
+    bool ok = false;
+    QString error;
+    double loadWallMs = 0;
+    int loadCalls = 0;
+    int loadConnections = 0;
+    int loadHandshakes = 0;
+    double refreshWallMs = 0;
+    int refreshCalls = 0;
+    int refreshConnections = 0;
+    int refreshHandshakes = 0;
+};
+
+LinkFigures measureLink(const Size& size, bool reuse)
+{
+    LinkFigures out;
+    vztest::SimulatedService service;
+    vztest::SimulatedService::Options options;
+    options.scale = QString("%1,%2,%3").arg(size.sites).arg(size.colleagues).arg(size.visitors);
+    options.apiLinkMs = kLinkDelayMs;
+    if (!service.start(options)) {
+        out.error = service.error();
+        return out;
+    }
+    Run run(service);
+    const auto link = [&service](int& connections, int& handshakes) {
+        const QJsonObject answer = service.call(QJsonObject{{"cmd", "api_link"}});
+        connections = answer.value("connections").toInt(-1);
+        handshakes = answer.value("client_hellos").toInt(-1);
+    };
+    const QJsonObject account = service.account();
+    vztest::HeadlessClient client;
+    QProcessEnvironment environment = service.clientEnvironment("a");
+    environment.insert("KWZKF_HEADLESS_QUIET", "1");
+    if (!reuse)
+        environment.insert("KWZKF_HTTP_NO_REUSE", "1");
+    const Clock::time_point start = Clock::now();
+    if (!client.start(environment,
+                      {account.value("name").toString(), account.value("password").toString()})) {
+        out.error = client.error();
+        return out;
+    }
+    if (!client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) {
+        out.error = client.error();
+        return out;
+    }
+    const Clock::time_point loaded = run.waitQuiet(client, false);
+    out.loadWallMs = std::chrono::duration<double, std::milli>(loaded - start).count();
+    out.loadCalls = run.calls();
+    link(out.loadConnections, out.loadHandshakes);
+
+    const Clock::time_point refreshStart = Clock::now();
+    client.ask("refresh");
+    const Clock::time_point refreshed = run.waitQuiet(client, false);
+    out.refreshWallMs = std::chrono::duration<double, std::milli>(refreshed - refreshStart).count();
+    out.refreshCalls = run.calls() - out.loadCalls;
+    int connections = 0;
+    int handshakes = 0;
+    link(connections, handshakes);
+    out.refreshConnections = connections - out.loadConnections;
+    out.refreshHandshakes = handshakes - out.loadHandshakes;
+    client.ask("exit yes");
+    client.waitForExit();
+    out.ok = out.loadConnections >= 0;
+    if (!out.ok)
+        out.error = "the service has no slow link";
+    return out;
+}
+
+void printLink(const Size& size, const LinkFigures& f, bool reuse)
+{
+    const char* mode = reuse ? "reuse   " : "no reuse";
+    if (!f.ok) {
+        std::printf("S=%-3d C=%-4d V=%-5d %s failed: %s\n", size.sites, size.colleagues, size.visitors, mode,
+                    f.error.toStdString().c_str());
+        return;
+    }
+    const double least = f.refreshCalls / double(HTTPREQ_SLOTS) * 2 * kLinkDelayMs;
+    std::printf("S=%-3d C=%-4d V=%-5d %s | sign-in to loaded: wall %8.0f ms, calls %5d, connections %5d, "
+                "handshakes %5d | refresh: wall %7.0f ms, calls %5d, connections %5d, handshakes %5d, "
+                "least %6.0f ms, ratio %.2f\n",
+                size.sites, size.colleagues, size.visitors, mode, f.loadWallMs, f.loadCalls,
+                f.loadConnections, f.loadHandshakes, f.refreshWallMs, f.refreshCalls, f.refreshConnections,
+                f.refreshHandshakes, least, least > 0 ? f.refreshWallMs / least : 0.0);
+    std::fflush(stdout);
 }
 
 void print(const Size& size, const Figures& f, const Figures* baseline)
@@ -218,9 +340,10 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
         return;
     }
     std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %7.1f ms"
-                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d",
+                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d, rss peak %7.1f MB",
                 size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
-                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests);
+                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests,
+                f.refreshRssKb / 1024.0);
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %.1f ms)", baseline->wallMs, baseline->stallMs);
     std::printf("\n");
@@ -233,15 +356,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool slowLink = argc > 1 && std::strcmp(argv[1], "--link") == 0;
     std::vector<Size> sizes;
     if (quick) {
         sizes = {{1, 10, 100}, {10, 200, 5000}};
     } else {
-        for (int i = 1; i < argc; ++i) {
+        for (int i = slowLink ? 2 : 1; i < argc; ++i) {
             Size size{};
             if (std::sscanf(argv[i], "%d,%d,%d", &size.sites, &size.colleagues, &size.visitors) == 3)
                 sizes.push_back(size);
         }
+    }
+    if (slowLink) {
+        if (sizes.empty())
+            sizes = {{10, 200, 5000}};
+        for (const Size& size : sizes) {
+            for (bool reuse : {true, false})
+                printLink(size, measureLink(size, reuse), reuse);
+        }
+        return 0;
     }
     if (sizes.empty()) {
         for (int s : {1, 10, 50})

@@ -343,12 +343,14 @@ void CVZHttpRequest::setBodyCallbacks()
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
 }
 
-int CVZHttpRequest::perform()
+int CVZHttpRequest::perform(CURLSH* share)
 {
     if (!m_easy)
         return CURLE_FAILED_INIT;
     if (m_downloadFailed)
         return CURLE_WRITE_ERROR; // the target file could not be opened
+    if (share)
+        curl_easy_setopt(m_easy, CURLOPT_SHARE, share);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(HTTPREQ_TIME_LIMIT));
     // An extra CA file adds to the system's CA directory, which stays in use.
@@ -385,8 +387,9 @@ int CVZHttpRequest::perform()
         m_downloadFile = nullptr;
     }
     // Released here, on the thread of the transfer: closing the connection
-    // and freeing the handle must not cost the GUI thread anything. A request
-    // carries one transfer; a second perform finds no handle.
+    // (or handing it back to the share) and freeing the handle must not cost
+    // the GUI thread anything. A request carries one transfer; a second
+    // perform finds no handle.
     releaseTransfer();
     return code;
 }

@@ -31,6 +31,7 @@
 #include <string>
 
 typedef void CURL;
+typedef void CURLSH;
 struct curl_slist;
 struct curl_mime;
 
@@ -115,7 +116,9 @@ public:
     // time limit, callbacks and the empty "Expect:" header, then closes the
     // download file and releases the easy handle, form, header list and POST
     // body. Returns libcurl's result code; CURLE_FAILED_INIT when called again.
-    int perform();
+    // share, when given, lends its cached connections and TLS sessions; the
+    // handle has let go of it when perform returns.
+    int perform(CURLSH* share = nullptr);
 
     const std::string& headerText() const { return m_headerText; }
     const std::string& body() const { return m_body; }

@@ -1,9 +1,12 @@
 #include "VZHttpRequestAsync.h"
 
+#include "VZHttpConnectionShare.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
 const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
@@ -60,6 +63,13 @@ public:
             ~SStopAtExit() { instance->stop(); }
         } stopAtExit;
         return *instance;
+    }
+
+    // Read once, on the GUI thread: workers never read the environment.
+    static bool reuseConnections()
+    {
+        static const bool reuse = CVZHttpConnectionShare::reuseEnabled();
+        return reuse;
     }
 
     static std::function<bool()>& startHook()
@@ -155,13 +165,18 @@ bool CVZHttpRequestAsync::startThread()
     const auto& hook = CVZHttpRequestQueue::startHook();
     if (hook && !hook())
         return false;
+    m_transfer.m_reuseConnections = CVZHttpRequestQueue::reuseConnections();
     m_running = CVZHttpRequestQueue::pool().post(m_transfer);
     return m_running;
 }
 
 void CVZHttpRequestAsync::CTransfer::runOnWorker()
 {
-    const int code = m_request.perform();
+    // The worker's own cache of connections and TLS sessions. It ends with
+    // the worker's thread, after every transfer the worker ran: perform lets
+    // go of it before it returns.
+    thread_local CVZHttpConnectionShare share;
+    const int code = m_request.perform(m_reuseConnections ? share.handle() : nullptr);
     m_request.onTransferEnded(code);
     vzplat::postMessage(m_request.m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
                         reinterpret_cast<vzplat::LPARAM>(&m_request));

@@ -9,6 +9,9 @@
 // requests start), and calls onComplete. Between the transfer and the post,
 // the worker runs onTransferEnded, where a subclass may prepare its result.
 //
+// Each worker keeps the connections and TLS sessions of its transfers
+// (VZHttpConnectionShare.h), so calls to the same host skip both handshakes.
+//
 // Requests are created, started and completed on the GUI thread. A started
 // request must live until its onComplete runs; it may delete itself there.
 
@@ -91,7 +94,9 @@ private:
         void runOnWorker() override;
 
     private:
+        friend class CVZHttpRequestAsync;
         CVZHttpRequestAsync& m_request;
+        bool m_reuseConnections = true; // set before the post, read on the worker
     };
 
     vzplat::HWND m_window = 0;

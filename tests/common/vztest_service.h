@@ -55,6 +55,7 @@ struct SimulatedServiceOptions
     QList<int> sites;         // the world's web sites renumbered to these ids, in order (empty: as they are)
     bool updaterStandIn = false; // KWZKF/KWZKFUpdater records its start as an "updater" event
     QString folder;              // run folder ("" : a temporary folder removed at stop)
+    int apiLinkMs = 0; // > 0: the remote API over HTTPS behind a relay delaying each byte this long each way
 };
 
 class SimulatedService
@@ -93,6 +94,8 @@ public:
             args << "--world" << options.worldFile;
         if (!options.scale.isEmpty())
             args << "--scale" << options.scale;
+        if (options.apiLinkMs > 0)
+            args << "--api-link" << QString::number(options.apiLinkMs);
         if (!options.sites.isEmpty()) {
             QStringList ids;
             for (int id : options.sites)

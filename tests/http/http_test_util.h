@@ -49,6 +49,9 @@ public:
             return false;
         const std::string line = m_child.startLine("httpd.py");
         m_port = std::atoi(line.c_str());
+        // With --control the control port follows on the same line.
+        const std::size_t blank = line.find(' ');
+        m_controlPort = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
         return m_port > 0;
     }
     void stop() { m_child.stop(); }
@@ -60,7 +63,14 @@ public:
 
     // A plain GET outside the pool (for /release while every slot is busy);
     // returns the whole reply, "" on failure.
-    std::string directGet(const std::string& path) const
+    std::string directGet(const std::string& path) const { return plainGet(m_port, path); }
+    // The same on the control port (httpd.py --control), which acts on this
+    // server without adding to its connection counts.
+    std::string controlGet(const std::string& path) const { return plainGet(m_controlPort, path); }
+    void release(const std::string& id) const { directGet("/release?id=" + id); }
+
+private:
+    static std::string plainGet(int port, const std::string& path)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
@@ -70,7 +80,7 @@ public:
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(std::uint16_t(m_port));
+        addr.sin_port = htons(std::uint16_t(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         std::string reply;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
@@ -85,11 +95,10 @@ public:
         ::close(fd);
         return reply;
     }
-    void release(const std::string& id) const { directGet("/release?id=" + id); }
 
-private:
     vztest::ChildProcess m_child;
     int m_port = 0;
+    int m_controlPort = 0;
 };
 
 struct Outcome

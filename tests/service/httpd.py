@@ -3,10 +3,13 @@
 Run as a program it listens on 127.0.0.1 (an ephemeral port unless --port is
 given) and prints the port as its first line on stdout:
 
-    python3 tests/service/httpd.py [--tls DIR [--tls-san SAN]]
+    python3 tests/service/httpd.py [--tls DIR [--tls-san SAN]] [--control]
 
 With --tls it speaks HTTPS with a certificate signed by a test CA kept in DIR
 (made there with the openssl command when missing; ca.pem is the CA to trust).
+With --control it also serves plain HTTP on a second port, printed after the
+first on the same line ("PORT CONTROL_PORT"), whose routes act on the main
+server: the tests read its connection counts there without adding to them.
 
 Routes (every method; query parameters as shown):
 
@@ -21,6 +24,10 @@ Routes (every method; query parameters as shown):
     /stats, /reset                           JSON of the /track records; clears them
     /hold?id=I                               replies I once /release?id=I came (at most 20 s)
     /close                                   closes the connection without a reply
+    /connections                             JSON: connections accepted, TLS handshakes
+        completed (and how many of them resumed a session), handshakes refused
+    /drop-connections                        closes every other open connection at once,
+        as a server that drops idle keep-alive connections; this reply closes too
     /endless?te=T&length=N&piece=M           a body that never ends, M bytes (default
         65536) a write, until the client hangs up: te=plain (default) sends raw
         bytes (with length, a Content-Length of N is announced), te=chunked
@@ -136,6 +143,7 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
 
     def dispatch(self) -> None:
+        subject = self.server.subject
         url = urlsplit(self.path)
         query = {k: v[-1] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
         num = lambda name, default: int(query.get(name, default))  # noqa: E731
@@ -166,11 +174,17 @@ class Handler(BaseHTTPRequestHandler):
                 self.server.tracker.leave()
             self.reply(200, str(num("id", -1)).encode())
         elif route == "/hold":
-            released = self.server.gate(query.get("id", "")).wait(20)
+            released = subject.gate(query.get("id", "")).wait(20)
             self.reply(200 if released else 504, query.get("id", "").encode())
         elif route == "/release":
-            self.server.gate(query.get("id", "")).set()
+            subject.gate(query.get("id", "")).set()
             self.reply(200, b"released")
+        elif route == "/connections":
+            self.reply(200, json.dumps(subject.connection_counts()).encode(), "application/json")
+        elif route == "/drop-connections":
+            subject.drop_connections(keep=self.connection)
+            self.close_connection = True
+            self.reply(200, b"dropped", headers=[("Connection", "close")])
         elif route == "/stats":
             self.reply(200, json.dumps(self.server.tracker.stats()).encode(), "application/json")
         elif route == "/reset":
@@ -243,10 +257,59 @@ class TestHTTPServer(ThreadingHTTPServer):
         self.endless_sent = 0
         self.gates: Dict[str, threading.Event] = {}
         self.gates_lock = threading.Lock()
+        # The server whose state the routes act on: itself, or for a control
+        # server the main one.
+        self.subject: "TestHTTPServer" = self
+        self.counts_lock = threading.Lock()
+        self.accepted = 0
+        self.handshakes = 0
+        self.resumed = 0
+        self.refused = 0
+        self.open_connections: set = set()
+        self.tls = tls is not None
         if tls is not None:
             # The handshake happens in the handler thread, so a client that
             # refuses our certificate never stalls the accept loop.
             self.socket = tls.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    def get_request(self):
+        request = super().get_request()
+        with self.counts_lock:
+            self.accepted += 1
+        return request
+
+    def finish_request(self, request, client_address) -> None:
+        if self.tls:
+            try:
+                request.do_handshake()
+            except (OSError, ValueError):
+                with self.counts_lock:
+                    self.refused += 1
+                return
+            with self.counts_lock:
+                self.handshakes += 1
+                self.resumed += 1 if request.session_reused else 0
+        with self.counts_lock:
+            self.open_connections.add(request)
+        try:
+            super().finish_request(request, client_address)
+        finally:
+            with self.counts_lock:
+                self.open_connections.discard(request)
+
+    def connection_counts(self) -> Dict[str, int]:
+        with self.counts_lock:
+            return {"accepted": self.accepted, "handshakes": self.handshakes, "resumed": self.resumed,
+                    "refused": self.refused, "open": len(self.open_connections)}
+
+    def drop_connections(self, keep: Optional[socket.socket] = None) -> None:
+        with self.counts_lock:
+            victims = [c for c in self.open_connections if c is not keep]
+        for conn in victims:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def handle_error(self, request, client_address) -> None:  # refused handshakes are expected
         if self.verbose:
@@ -311,17 +374,29 @@ def start(tls_dir: Optional[str] = None, san: str = "IP:127.0.0.1,DNS:localhost"
     return server
 
 
+def start_control(subject: TestHTTPServer) -> TestHTTPServer:
+    """A plain HTTP server on its own port whose routes act on subject."""
+    control = TestHTTPServer(("127.0.0.1", 0))
+    control.subject = subject
+    threading.Thread(target=control.serve_forever, daemon=True).start()
+    return control
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--tls", metavar="DIR", help="speak HTTPS with a test CA kept in DIR")
     parser.add_argument("--tls-san", default="IP:127.0.0.1,DNS:localhost")
+    parser.add_argument("--control", action="store_true", help="serve the control routes on a second port")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args(argv)
     server = TestHTTPServer(
         ("127.0.0.1", args.port), tls_context(args.tls, args.tls_san) if args.tls else None, args.verbose
     )
-    print(server.port, flush=True)
+    if args.control:
+        print(server.port, start_control(server).port, flush=True)
+    else:
+        print(server.port, flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

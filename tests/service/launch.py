@@ -2,7 +2,7 @@
 
     cd tests && python3 -m service.launch --folder DIR [--clients a,b] [--exit-on-eof]
         [--install [NAME=]PATH]... [--link [NAME=]PATH]... [--version N] [--no-tls]
-        [--world FILE] [--scale S,C,V] [--sites ID,ID,...] [--updater-standin]
+        [--world FILE] [--scale S,C,V] [--sites ID,ID,...] [--updater-standin] [--api-link MS]
 
 starts, on loopback: the user centre, the remote API (answering from the demo
 company of world.py), the web services, three message servers on 127.0.0.1,
@@ -18,6 +18,10 @@ and prints that description as one JSON line on stdout once everything
 answers. Everything else it says goes to stderr. It runs until SIGTERM or
 SIGINT, the control command "quit", or (with --exit-on-eof) the end of its
 standard input, and then stops every server.
+
+--api-link MS puts the remote API on a slow link: it speaks HTTPS (test CA)
+with kept connections, behind a relay (tcp_relay.DelayRelay) that holds every
+byte MS each way; "KefuRPCServer" and urls.remote_api name the relay.
 
 The description (service.json):
     {"folder", "program_dir", "pid",
@@ -56,6 +60,8 @@ control.host:control.port, answered by one JSON line, {"ok": true, ...} or
     world_set {path: [...], value}
     user_centre {command: {...}}   a command of user_centre.handle_command
     remote_api {command: {...}}    a command of remote_api.handle_command
+    api_link                     with --api-link: {"connections", "client_hellos"}, what
+                                 the relay in front of the remote API has seen so far
     message_server {command: {...}, host?}   a command of message_server.Control
                                  on one server (default all three; answers listed)
     web {path: "/control/..."}   a control request of web_services
@@ -103,6 +109,7 @@ import shutil
 import signal
 import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -110,7 +117,7 @@ import urllib.request
 from typing import Any, Callable, Deque, Dict, List, Optional
 from xml.sax.saxutils import escape
 
-from . import httpd, remote_api, update_server, user_centre, web_services, world
+from . import httpd, remote_api, tcp_relay, update_server, user_centre, web_services, world
 from .message_server import RESIGN, STATUS_REFUSED, Control, MessageServer
 from .textcodec import DEFAULT_TEXT_CIPHER_KEY
 from .wire import ContactKey, Param
@@ -212,7 +219,7 @@ class Launcher:
     def __init__(self, folder: str, clients: List[str] = ("a",), version: int = DEFAULT_VERSION,
                  tls: bool = True, install: List[str] = (), link: List[str] = (),
                  world_data: Optional[Dict[str, Any]] = None, scale: Optional[tuple] = None,
-                 sites: Optional[List[int]] = None) -> None:
+                 sites: Optional[List[int]] = None, api_link_ms: Optional[float] = None) -> None:
         self.folder = os.path.abspath(folder)
         self.program_dir = os.path.join(self.folder, PROGRAM_FOLDER)
         self.client_names = list(clients)
@@ -237,6 +244,9 @@ class Launcher:
         self.main_loop = False  # main() stops the service once quit is set
         self.description: Dict[str, Any] = {}
         self.ca_file = ""
+        self.api_link_ms = api_link_ms
+        self.api_link: Optional[tcp_relay.DelayRelay] = None
+        self._tls_context: Optional[ssl.SSLContext] = None
 
     # ------------------------------------------------------------ start
 
@@ -268,8 +278,27 @@ class Launcher:
         state.listener = self._on_user_centre
         self.uc.start()
 
+    def _tls(self) -> Optional[ssl.SSLContext]:
+        """The servers' TLS context under the test CA in DIR/ca (made once); None without openssl."""
+        if self._tls_context is None and self.use_tls:
+            ca_dir = os.path.join(self.folder, "ca")
+            try:
+                self._tls_context = httpd.tls_context(ca_dir, "IP:127.0.0.1,DNS:localhost")
+                self.ca_file = os.path.join(ca_dir, "ca.pem")
+            except (OSError, Exception) as exc:  # no openssl: plain http, allowed in config.xml
+                print(f"launch: no test CA ({exc}); the update site speaks plain http", file=sys.stderr)
+                self.use_tls = False  # tried once
+        return self._tls_context
+
     def _start_remote_api(self) -> None:
-        self.rpc = remote_api.RemoteApiServer()
+        if self.api_link_ms is None:
+            self.rpc = remote_api.RemoteApiServer()
+        else:
+            tls = self._tls()
+            if tls is None:
+                raise RuntimeError("the remote API's slow link needs TLS (openssl, and no --no-tls)")
+            self.rpc = remote_api.RemoteApiServer(tls=tls, keep_alive=True)
+            self.api_link = tcp_relay.DelayRelay(("127.0.0.1", self.rpc.port), self.api_link_ms).start()
         self.rpc.state.world = self.world
         self.rpc.state.listener = lambda call: self.events.add(
             "remote_api", "call", {"method": call["method"], "params": (call["params"] or [{}])[0],
@@ -313,15 +342,7 @@ class Launcher:
             server.start()
 
     def _start_update_site(self) -> None:
-        tls = None
-        if self.use_tls:
-            ca_dir = os.path.join(self.folder, "ca")
-            try:
-                tls = httpd.tls_context(ca_dir, "IP:127.0.0.1,DNS:localhost")
-                self.ca_file = os.path.join(ca_dir, "ca.pem")
-            except (OSError, Exception) as exc:  # no openssl: plain http, allowed in config.xml
-                print(f"launch: no test CA ({exc}); the update site speaks plain http", file=sys.stderr)
-        self.update = update_server.start(tls)
+        self.update = update_server.start(self._tls())
         self.update.site.listener = lambda path, headers: self.events.add("update", "get", {"path": path})
         self.publish_update(self.version)
 
@@ -384,7 +405,7 @@ class Launcher:
     def server_xml(self) -> str:
         uc = f"http://127.0.0.1:{self.uc.port}/api/api.action.php"
         web = f"http://127.0.0.1:{self.web.port}"
-        rpc = f"http://127.0.0.1:{self.rpc.port}/cgi-bin/"
+        rpc = self.rpc_base()
         values = [
             ("ServerEdition", "1"),
             ("ApiURL", uc), ("ApiServer", "127.0.0.1"), ("ApiServerIP", "127.0.0.1"), ("ApiHttpsURL", uc),
@@ -442,6 +463,11 @@ class Launcher:
                 f.write(text)
             os.chmod(path, 0o600)  # it holds the shared keys
 
+    def rpc_base(self) -> str:
+        if self.api_link is not None:
+            return f"https://127.0.0.1:{self.api_link.port}/cgi-bin/"
+        return f"http://127.0.0.1:{self.rpc.port}/cgi-bin/"
+
     @property
     def message_port(self) -> int:
         return self.message_servers[0].port
@@ -457,7 +483,7 @@ class Launcher:
                         "clerk_id": world.DEMO_CLERK_ID, "module_id": world.CLERK_MODULE_ID},
             "clients": self.clients,
             "urls": {"user_centre": f"http://127.0.0.1:{self.uc.port}/api/api.action.php",
-                     "remote_api": f"http://127.0.0.1:{self.rpc.port}/cgi-bin/vzwebsiteclerkserver",
+                     "remote_api": self.rpc_base() + "vzwebsiteclerkserver",
                      "web": f"http://127.0.0.1:{self.web.port}/index.php",
                      "update": self.update.url("/kf/kwzupdate.xml")},
             "message_servers": [{"host": s.host, "port": s.port, "control_port": s.control_port}
@@ -715,6 +741,11 @@ class Launcher:
     def cmd_remote_api(self, request):
         return {"answer": remote_api.handle_command(self.rpc, dict(request["command"]))}
 
+    def cmd_api_link(self, request):
+        if self.api_link is None:
+            return {"ok": False, "error": "the remote API has no slow link (--api-link)"}
+        return self.api_link.counts()
+
     def cmd_message_server(self, request):
         host = request.get("host")
         line = json.dumps(request["command"])
@@ -764,6 +795,8 @@ class Launcher:
                     server.state.release_all()
                 server.shutdown()
                 server.server_close()
+        if self.api_link is not None:
+            self.api_link.stop()
         if getattr(self, "update", None) is not None:
             self.update.stop()
         for server in self.message_servers:
@@ -873,6 +906,9 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--world", metavar="FILE", help="JSON object whose members replace the demo world's")
     parser.add_argument("--sites", metavar="ID,ID,...",
                         help="renumber the world's web sites to these ids, in order (more ids: more sites)")
+    parser.add_argument("--api-link", type=float, metavar="MS",
+                        help="the remote API over HTTPS with kept connections, behind a relay that delays "
+                             "every byte MS each way")
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input ends")
     args = parser.parse_args(argv)
     world_data = None
@@ -893,7 +929,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     if sites is not None and (len(set(sites)) != len(sites) or any(n <= 0 for n in sites)):
         parser.error("--sites takes distinct positive web site ids")
     launcher = Launcher(args.folder, [c for c in args.clients.split(",") if c], args.version,
-                        not args.no_tls, install, args.link, world_data, scale, sites)
+                        not args.no_tls, install, args.link, world_data, scale, sites, args.api_link)
     launcher.main_loop = True
     signal.signal(signal.SIGTERM, lambda *_: launcher.quit.set())
     signal.signal(signal.SIGINT, lambda *_: launcher.quit.set())

@@ -37,6 +37,7 @@ from __future__ import annotations
 import base64
 import collections
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -224,13 +225,24 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
             pass
 
 
+class KeptConnectionHandler(RemoteApiHandler):
+    """Answers call after call on one connection, as a hosted service does."""
+
+    protocol_version = "HTTP/1.1"
+
+
 class RemoteApiServer(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 128
 
-    def __init__(self, port: int = 0) -> None:
-        super().__init__(("127.0.0.1", port), RemoteApiHandler, logRequests=False, allow_none=False)
+    def __init__(self, port: int = 0, tls: Optional[ssl.SSLContext] = None, keep_alive: bool = False) -> None:
+        handler = KeptConnectionHandler if keep_alive else RemoteApiHandler
+        super().__init__(("127.0.0.1", port), handler, logRequests=False, allow_none=False)
         self.state = RemoteApiState()
+        if tls is not None:
+            # The handshake happens in the handler thread, not in the accept loop.
+            self.socket = tls.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
 
     @property
     def port(self) -> int:

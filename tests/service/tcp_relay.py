@@ -17,6 +17,14 @@ Only loopback destinations are proxied.  Run standalone from tests/:
     python3 -m service.tcp_relay --port 0
 
 prints the TCP port on its first line.
+
+`DelayRelay` is the other relay here: a plain TCP forwarder to one loopback
+target that holds every byte for a fixed time each way, a slow link between
+the client and a server (25 ms each way is a 50 ms round trip).  It counts
+the connections it accepted and the TLS ClientHello records it forwarded,
+each of which starts a handshake, full or resumed:
+
+    python3 -m service.tcp_relay --delay-to 127.0.0.1:PORT --delay-ms 25
 """
 
 from __future__ import annotations
@@ -27,8 +35,10 @@ import socket
 import struct
 import sys
 import threading
+import time
+from collections import deque
 from dataclasses import dataclass
-from typing import Dict, List, Optional
+from typing import Deque, Dict, List, Optional, Tuple
 
 from . import wire
 
@@ -273,15 +283,252 @@ class RelayClient:
         self.sock.close()
 
 
+TLS_HANDSHAKE_RECORD = 0x16
+TLS_CLIENT_HELLO = 0x01
+
+
+class _HelloCounter:
+    """Finds TLS records that carry a ClientHello in a client's byte stream.
+
+    It follows the record framing (5-byte head: type, version, length) from
+    the first byte; a stream that is not TLS stops it at once.
+    """
+
+    def __init__(self) -> None:
+        self.buffer = bytearray()
+        self.skip = 0
+        self.active = True
+        self.hellos = 0
+
+    def feed(self, data: bytes) -> int:
+        found = 0
+        while self.active and data:
+            if self.skip:
+                step = min(self.skip, len(data))
+                self.skip -= step
+                data = data[step:]
+                continue
+            self.buffer += data
+            data = b""
+            while len(self.buffer) >= 6:
+                kind, major, length = self.buffer[0], self.buffer[1], (self.buffer[3] << 8) | self.buffer[4]
+                if kind not in (0x14, 0x15, 0x16, 0x17) or major != 3:
+                    self.active = False
+                    break
+                if kind == TLS_HANDSHAKE_RECORD and self.buffer[5] == TLS_CLIENT_HELLO:
+                    found += 1
+                body = len(self.buffer) - 5
+                if body >= length:
+                    del self.buffer[: 5 + length]
+                else:
+                    self.skip = length - body
+                    self.buffer.clear()
+                    break
+        self.hellos += found
+        return found
+
+
+@dataclass
+class DelayStats:
+    connections: int = 0
+    client_hellos: int = 0
+    bytes_up: int = 0
+    bytes_down: int = 0
+
+
+class DelayRelay:
+    """Forwards each accepted connection to target, every byte delay_ms late."""
+
+    def __init__(self, target: Tuple[str, int], delay_ms: float = 25.0, host: str = "127.0.0.1", port: int = 0):
+        if not _is_loopback(host) or not _is_loopback(target[0]):
+            raise ValueError("the delaying relay serves loopback only")
+        self.target = target
+        self.delay = delay_ms / 1000.0
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((host, port))
+        self.listener.listen(128)
+        self.port = self.listener.getsockname()[1]
+        self.lock = threading.Lock()
+        self.stats = DelayStats()
+        self.sockets: List[socket.socket] = []
+        self.running = False
+
+    def start(self) -> "DelayRelay":
+        self.running = True
+        threading.Thread(target=self._accept_loop, name="delay-relay", daemon=True).start()
+        return self
+
+    def stop(self) -> None:
+        self.running = False
+        try:
+            self.listener.close()
+        except OSError:
+            pass
+        with self.lock:
+            sockets, self.sockets = self.sockets, []
+        for s in sockets:
+            _close(s)
+
+    def counts(self) -> Dict[str, int]:
+        with self.lock:
+            return {"connections": self.stats.connections, "client_hellos": self.stats.client_hellos}
+
+    def _accept_loop(self) -> None:
+        while self.running:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.lock:
+                self.stats.connections += 1
+            threading.Thread(target=self._connect, args=(client,), daemon=True).start()
+
+    def _connect(self, client: socket.socket) -> None:
+        try:
+            server = socket.create_connection(self.target, timeout=30)
+            server.settimeout(None)
+        except OSError:
+            _close(client)
+            return
+        for s in (client, server):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        with self.lock:
+            if not self.running:
+                _close(client)
+                _close(server)
+                return
+            self.sockets += [client, server]
+        link = _Link(self, client, server)
+        _DelayedPipe(link, client, server, _HelloCounter()).start()
+        _DelayedPipe(link, server, client, None).start()
+
+    def _forget(self, sockets: List[socket.socket]) -> None:
+        with self.lock:
+            self.sockets = [s for s in self.sockets if all(s is not t for t in sockets)]
+
+    def _counted(self, hellos: int, up: int, down: int) -> None:
+        with self.lock:
+            self.stats.client_hellos += hellos
+            self.stats.bytes_up += up
+            self.stats.bytes_down += down
+
+
+def _close(s: socket.socket) -> None:
+    try:
+        s.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    s.close()
+
+
+class _Link:
+    """The two sockets of one relayed connection, closed once both directions ended."""
+
+    def __init__(self, relay: DelayRelay, client: socket.socket, server: socket.socket):
+        self.relay = relay
+        self.sockets = [client, server]
+        self.lock = threading.Lock()
+        self.ended = 0
+
+    def end(self) -> None:
+        with self.lock:
+            self.ended += 1
+            if self.ended < 2:
+                return
+        self.relay._forget(self.sockets)
+        for s in self.sockets:
+            _close(s)
+
+    def abort(self) -> None:
+        for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+class _DelayedPipe:
+    """One direction: a reader that stamps what arrives, a writer that sends it when due."""
+
+    def __init__(self, link: _Link, source: socket.socket, sink: socket.socket, hellos: Optional[_HelloCounter]):
+        self.link = link
+        self.relay = link.relay
+        self.source = source
+        self.sink = sink
+        self.hellos = hellos
+        self.queue: Deque[Tuple[float, bytes]] = deque()
+        self.ready = threading.Condition()
+
+    def start(self) -> None:
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._write, daemon=True).start()
+
+    def _read(self) -> None:
+        while True:
+            try:
+                data = self.source.recv(65536)
+            except OSError:
+                data = b""
+            with self.ready:
+                # The end of the stream travels with the same delay as its bytes.
+                self.queue.append((time.monotonic() + self.relay.delay, data))
+                self.ready.notify()
+            if not data:
+                return
+
+    def _write(self) -> None:
+        try:
+            self._send_due()
+        finally:
+            self.link.end()
+
+    def _send_due(self) -> None:
+        while True:
+            with self.ready:
+                while not self.queue:
+                    self.ready.wait()
+                due, data = self.queue.popleft()
+            wait = due - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            if not data:
+                try:
+                    self.sink.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                return
+            # Counted before it goes: whoever sees the reply sees the count.
+            if self.hellos is not None:
+                self.relay._counted(self.hellos.feed(data), len(data), 0)
+            else:
+                self.relay._counted(0, 0, len(data))
+            try:
+                self.sink.sendall(data)
+            except OSError:
+                self.link.abort()  # the reader sees the end and queues it
+
+
+def _parse_address(text: str) -> Tuple[str, int]:
+    host, _, port = text.rpartition(":")
+    return host, int(port)
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--exit-on-eof", action="store_true", help="stop when standard input closes")
+    parser.add_argument("--delay-to", type=_parse_address, metavar="HOST:PORT",
+                        help="be the delaying relay to this target instead")
+    parser.add_argument("--delay-ms", type=float, default=25.0, help="the delay each way")
     args = parser.parse_args(argv)
     if not _is_loopback(args.host):
         parser.error("the test relay listens on loopback only")
-    relay = TcpRelay(args.host, args.port).start()
+    if args.delay_to:
+        relay = DelayRelay(args.delay_to, args.delay_ms, args.host, args.port).start()
+    else:
+        relay = TcpRelay(args.host, args.port).start()
     print(relay.port, flush=True)
     try:
         if args.exit_on_eof:

@@ -2,8 +2,10 @@ import base64
 import http.client
 import json
 import shutil
+import socket
 import ssl
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -117,6 +119,62 @@ class TlsTest(unittest.TestCase):
             urllib.request.urlopen(
                 f"https://127.0.0.1:{server.port}/text", timeout=10, context=ssl.create_default_context()
             )
+
+    def test_connections_are_counted_and_resumed_sessions_told_apart(self):
+        directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, directory)
+        server = httpd.start(tls_dir=directory)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        control = httpd.start_control(server)
+        self.addCleanup(control.server_close)
+        self.addCleanup(control.shutdown)
+        context = ssl.create_default_context(cafile=directory + "/ca.pem")
+        context.maximum_version = ssl.TLSVersion.TLSv1_2  # the session is known right after the handshake
+        first = http.client.HTTPSConnection("127.0.0.1", server.port, timeout=10, context=context)
+        first.request("GET", "/text")
+        first.getresponse().read()
+        session = first.sock.session
+        first.close()
+        resumed = context.wrap_socket(
+            socket.create_connection(("127.0.0.1", server.port), timeout=10), server_hostname="127.0.0.1", session=session
+        )
+        resumed.sendall(b"GET /text HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        while resumed.recv(4096):
+            pass
+        self.assertTrue(resumed.session_reused)
+        resumed.close()
+        with self.assertRaises(urllib.error.URLError):
+            urllib.request.urlopen(
+                f"https://127.0.0.1:{server.port}/text", timeout=10, context=ssl.create_default_context()
+            )
+        # The refusal is counted once the server has seen it, not when the client gave up.
+        deadline = time.monotonic() + 60
+        while server.connection_counts()["refused"] == 0 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        # Read on the control port, which counts nothing of the main server's.
+        counts = json.loads(urllib.request.urlopen(f"http://127.0.0.1:{control.port}/connections", timeout=10).read())
+        self.assertEqual(counts["handshakes"], 2)
+        self.assertEqual(counts["resumed"], 1)
+        self.assertEqual(counts["refused"], 1)
+        self.assertEqual(counts["accepted"], 3)
+
+    def test_dropped_connections_end_at_once(self):
+        server = httpd.start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        control = httpd.start_control(server)
+        self.addCleanup(control.server_close)
+        self.addCleanup(control.shutdown)
+        kept = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+        kept.request("GET", "/text")
+        kept.getresponse().read()
+        self.assertEqual(urllib.request.urlopen(f"http://127.0.0.1:{control.port}/drop-connections", timeout=10).read(),
+                         b"dropped")
+        self.assertEqual(kept.sock.recv(10), b"")  # the idle kept connection was closed
+        kept.close()
+        counts = server.connection_counts()
+        self.assertEqual((counts["accepted"], counts["handshakes"]), (1, 0))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@ import shutil
 import socket
 import stat
 import subprocess
+import ssl
 import tempfile
+import time
 import unittest
 import urllib.request
 import xml.etree.ElementTree as ET
@@ -443,6 +445,34 @@ class LauncherLifecycleTest(unittest.TestCase):
         reply = w.answer("CVZBaseWebSite__checkoutVisitorList", [{"this": {"id": 305}}])
         self.assertEqual(len(reply["visitor"]),
                          sum(1 for v in data["visitors"] if v["websiteid"] == 305 and v["state"] != 0))
+
+    @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
+    def test_the_remote_api_on_a_slow_link_keeps_its_connections(self) -> None:
+        with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
+            service = LauncherProcess(os.path.join(tmp, "run"), ["--api-link", "25"])
+            try:
+                d = service.description
+                url = d["urls"]["remote_api"]
+                self.assertTrue(url.startswith("https://127.0.0.1:"), url)
+                server = ET.parse(os.path.join(d["program_dir"], "server.xml")).getroot()
+                self.assertEqual(server.findtext("KefuRPCServer") + "vzwebsiteclerkserver", url)
+                context = ssl.create_default_context(cafile=d["ca_file"])
+                # One kept connection: three calls, one handshake, each call a round trip late.
+                rpc = xmlrpc.client.ServerProxy(url, context=context)
+                for _ in range(3):
+                    started = time.monotonic()
+                    sites = rpc.CVZBaseClerkInfo__checkoutWebSiteList({"this": {"id": world.DEMO_CLERK_ID}})
+                    self.assertGreaterEqual(time.monotonic() - started, 0.05)
+                    self.assertEqual(len(sites["websitelist"]), 2)
+                rpc("close")()
+                self.assertEqual((service.call("api_link")["connections"], service.call("api_link")["client_hellos"]),
+                                 (1, 1))
+                # Without the test CA the link refuses, as the hosted service would.
+                with self.assertRaises(ssl.SSLError):
+                    xmlrpc.client.ServerProxy(url, context=ssl.create_default_context()).system.listMethods()
+                self.assertEqual(service.call("remote_api", command={"cmd": "stats"})["answer"]["calls"], 3)
+            finally:
+                service.stop()
 
     def test_a_start_failure_reports_what_the_launcher_printed(self) -> None:
         with tempfile.NamedTemporaryFile() as blocker:  # a file where the folder should be

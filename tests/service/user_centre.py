@@ -25,7 +25,9 @@ Actions:
     {"kind": "plain", "xml": "..."}  this document, not enciphered
     {"kind": "raw", "body_b64": "..."}                these bytes as the body
     {"kind": "empty"}                status 200, no body
-    {"kind": "close"}                the connection closes without a reply
+    {"kind": "close"}                the connection closes without a reply (on a kept
+                                     connection the action stays for the client's retry
+                                     on a new one, so the call fails as scripted)
     {"kind": "error", "message": "..."}   <data><errorInfo message=.../></data>
 Any action may add "delay" (seconds before answering).
 
@@ -164,11 +166,20 @@ class UserCentreState:
             self.uids = dict(command["uid"])
 
     def next_action(self, action: str) -> Optional[Dict[str, Any]]:
+        taken = self.take_action(action)
+        return taken[1] if taken else None
+
+    def take_action(self, action: str) -> Optional[Tuple[str, Dict[str, Any]]]:
+        """The next scripted action for this action, and the script it came from."""
         with self.lock:
             for name in (action, "*"):
                 if self.scripts[name]:
-                    return self.scripts[name].popleft()
+                    return name, self.scripts[name].popleft()
         return None
+
+    def put_back(self, name: str, script: Dict[str, Any]) -> None:
+        with self.lock:
+            self.scripts[name].appendleft(script)
 
     # ---- default answers ----
 
@@ -297,6 +308,11 @@ def parse_multipart(content_type: str, body: bytes) -> List[Dict[str, Any]]:
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server: "UserCentreServer"
+    served = 0  # requests answered on this connection before the current one
+
+    def handle_one_request(self) -> None:
+        super().handle_one_request()
+        self.served += 1
 
     def log_message(self, format: str, *args: object) -> None:  # noqa: A002
         pass
@@ -367,7 +383,8 @@ class Handler(BaseHTTPRequestHandler):
     def respond(self, action: str, default: Callable[[], str], plain: bool) -> None:
         """The scripted answer, else the default one (whose side effects happen only then)."""
         state = self.server.state
-        script = state.next_action(action)
+        taken = state.take_action(action)
+        script = taken[1] if taken else None
         if script is None:
             text = default().encode("utf-8")
             # Heard before the reply leaves: what the client does next is logged after it.
@@ -390,6 +407,10 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "empty":
             self.send(200, b"")
         elif kind == "close":
+            if self.served > 0 and taken is not None:
+                # A client sends a call that found its kept connection closed
+                # once more on a new one; that one closes too.
+                state.put_back(taken[0], script)
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
         elif kind == "error":

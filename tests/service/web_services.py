@@ -160,10 +160,20 @@ class State:
                 self.fault_count -= 1
             return self.fault
 
+    def give_back_fault(self) -> None:
+        with self.lock:
+            if self.fault_count >= 0:
+                self.fault_count += 1
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server: "WebServicesServer"
+    served = 0  # requests answered on this connection before the current one
+
+    def handle_one_request(self) -> None:
+        super().handle_one_request()
+        self.served += 1
 
     def log_message(self, format: str, *args: object) -> None:  # noqa: A002
         pass
@@ -232,6 +242,10 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "redirect":
             self.reply(302, b"", headers=[("Location", "/elsewhere")])
         elif mode == "close":
+            if self.served > 0:
+                # A client sends a call that found its kept connection closed
+                # once more on a new one; that one closes too.
+                self.server.state.give_back_fault()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
         elif mode == "endless":
