@@ -7,13 +7,20 @@
 // write to the clerk; the clerk answers each, the visitor writes twice more
 // and leaves, and the clerk closes the chat. Then the clock runs on in
 // one-second steps, so the pulses and the five-minute visitor-list refreshes
-// come as they would. At the start and after every virtual hour:
+// come as they would; after every virtual minute the clock waits (in real
+// time) until the client's HTTP queue has run empty, as it would in a real
+// day, where a refresh's reads take seconds of its five minutes. At the
+// start and after every virtual hour:
 //
 //   rss        resident memory of the client (VmRSS)
 //   hwm        its peak so far (VmHWM)
 //   lines      visitor lines sent to the clerk so far; sessions, replies (a
 //              reply the client refused: its visitor's line had not come yet),
 //              rounds that waited for the clerk's session to come back
+//   brk ...    the resident memory by kind of mapping (see Split below)
+//   http       requests waiting for an HTTP worker (and the most seen at the
+//              minute marks of the hour); the real seconds spent waiting for
+//              the queue to run empty
 //
 // and at the end whether the resident memory levelled off: it did when it grew
 // by less than 0.5 MiB per virtual hour (at least 1 MiB in all) over the last
@@ -26,8 +33,9 @@
 // watchdog). WORKDAY_PERF=FILE records the GUI thread's profile of the
 // refresh with perf.
 //
-// Usage: bench_workday [--quick] [--scale S,C,V] [--visitors N] [--load S,C,V ...]
+// Usage: bench_workday [--quick] [--race] [--scale S,C,V] [--visitors N] [--load S,C,V ...]
 //   --quick: a one-hour day, sampled every ten virtual minutes
+//   --race: never wait for the client's HTTP queue to run empty
 //   --scale: the company of the day (default 3,30,600)
 //   --visitors: visitors every five virtual minutes (default 15, so 9 lines a minute)
 
@@ -88,6 +96,79 @@ Memory memoryOf(qint64 pid)
             out.rssMiB = std::stol(line.substr(6)) / 1024.0;
         else if (line.rfind("VmHWM:", 0) == 0)
             out.hwmMiB = std::stol(line.substr(6)) / 1024.0;
+    }
+    return out;
+}
+
+// The resident memory split by kind of mapping, from /proc/PID/smaps:
+//   brk     the main heap (glibc's main arena)
+//   arenas  the heaps of glibc's other arenas (64 MiB-aligned anonymous
+//           reservations, one per thread that allocated while the others
+//           were busy)
+//   stacks  thread stacks (anonymous, right after a guard page)
+//   anon    other anonymous mappings (large malloc blocks, Qt's and
+//           libraries' own mmaps)
+//   files   mapped files (code, data, fonts, locale)
+struct Split
+{
+    double brk = 0;
+    double arenas = 0;
+    double stacks = 0;
+    double anon = 0;
+    double files = 0;
+    int arenaCount = 0;
+    int stackCount = 0;
+};
+
+Split splitOf(qint64 pid)
+{
+    constexpr unsigned long long kArenaAlign = 64ull << 20; // glibc's HEAP_MAX_SIZE on 64-bit
+    Split out;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    unsigned long long start = 0;
+    unsigned long long end = 0;
+    unsigned long long lastGuardEnd = 0;
+    std::string perms;
+    std::string name;
+    while (std::getline(smaps, line)) {
+        unsigned long long s = 0;
+        unsigned long long e = 0;
+        char permsText[8] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s", &s, &e, permsText) == 3 && line.find(':') > 8) {
+            // A mapping's header: "start-end perms offset dev inode [name]".
+            std::istringstream fields(line);
+            std::string field;
+            for (int i = 0; i < 5; ++i)
+                fields >> field;
+            std::getline(fields, name);
+            name.erase(0, name.find_first_not_of(' '));
+            // A guard page is small; the ---p tail of an arena's reservation is not.
+            if (perms == "---p" && name.empty() && end - start <= (64u << 10))
+                lastGuardEnd = end;
+            start = s;
+            end = e;
+            perms = permsText;
+            continue;
+        }
+        if (line.rfind("Rss:", 0) != 0)
+            continue;
+        const double mib = std::stod(line.substr(4)) / 1024.0;
+        if (name == "[heap]") {
+            out.brk += mib;
+        } else if (!name.empty() && name[0] != '[') {
+            out.files += mib;
+        } else if (!name.empty() && name != "[stack]" && name.rfind("[stack", 0) != 0) {
+            out.anon += mib; // vdso, vvar and the like
+        } else if (name.empty() && perms == "rw-p" && start % kArenaAlign == 0) {
+            out.arenas += mib;
+            ++out.arenaCount;
+        } else if (name == "[stack]" || (perms == "rw-p" && lastGuardEnd == start)) {
+            out.stacks += mib;
+            ++out.stackCount;
+        } else {
+            out.anon += mib;
+        }
     }
     return out;
 }
@@ -221,6 +302,10 @@ struct DayOptions
     int minutes = 8 * 60;
     int sampleMinutes = 60;
     int visitorsPerRound = 15;
+    // Let the client's HTTP queue run empty after every virtual minute, as
+    // real time would (a five-minute refresh's reads take seconds); off, the
+    // virtual clock outruns the reads and they pile up.
+    bool drain = true;
 };
 
 struct DayCounts
@@ -230,7 +315,30 @@ struct DayCounts
     int replies = 0;
     int refused = 0;
     int sessionWaits = 0; // rounds that waited for the clerk's session to come back
+    int waiting = 0;      // HTTP requests waiting for a worker at the last look
+    int peakWaiting = 0;  // the most seen since the last sample
+    double drainS = 0;    // real seconds spent letting the HTTP queue run empty
 };
+
+// Looks at the client's HTTP queue ("ok running=R waiting=W"); with drain,
+// until nothing runs or waits (at most two minutes).
+void watchHttp(vztest::HeadlessClient& client, bool drain, DayCounts& counts)
+{
+    const Clock::time_point start = Clock::now();
+    while (true) {
+        const QString answer = client.ask("http");
+        int running = -1;
+        int waiting = -1;
+        if (std::sscanf(answer.toLatin1().constData(), "ok running=%d waiting=%d", &running, &waiting) != 2)
+            break;
+        counts.waiting = waiting;
+        counts.peakWaiting = std::max(counts.peakWaiting, waiting);
+        if (!drain || (running == 0 && waiting == 0) || Clock::now() - start > std::chrono::minutes(2))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    counts.drainS += std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The visitors' steps; while the clerk's session is down (a pulse lost as
 // time races) the clock runs on until it is back, up to a virtual minute.
@@ -294,7 +402,12 @@ bool visitorRound(Service& service, vztest::HeadlessClient& client, const DayOpt
     client.ask("advance 2000 500 2");
     for (int id : ids)
         client.ask(QString("chat-close %1").arg(id));
-    client.ask(QString("advance %1 1000 1").arg(kRoundMinutes * 60000 - 4000));
+    // The rest of the round a virtual minute at a time (the refresh comes in
+    // one of them), each followed by a look at the HTTP queue.
+    for (int rest = kRoundMinutes * 60000 - 4000; rest > 0; rest -= 60000) {
+        client.ask(QString("advance %1 1000 1").arg(std::min(rest, 60000)));
+        watchHttp(client, options.drain, counts);
+    }
     return true;
 }
 
@@ -319,14 +432,20 @@ int runDay(const DayOptions& options)
                 options.minutes);
     const Clock::time_point start = Clock::now();
     std::vector<double> rss;
-    const auto sample = [&](int minute, const DayCounts& counts) {
+    const auto sample = [&](int minute, DayCounts& counts) {
         const Memory m = memoryOf(client.pid());
+        const Split split = splitOf(client.pid());
         rss.push_back(m.rssMiB);
         std::printf(
             "%2dh%02d  rss %7.1f MiB  hwm %7.1f MiB  lines %6d  sessions %5d  replies %5d (refused %d)"
-            "  session waits %d  wall %5.0f s\n",
+            "  session waits %d  wall %5.0f s\n"
+            "       brk %6.1f  arenas %6.1f (%d)  stacks %5.1f (%d)  anon %6.1f  files %6.1f MiB"
+            "  | http waiting %d (peak %d)  drain %.0f s\n",
             minute / 60, minute % 60, m.rssMiB, m.hwmMiB, counts.lines, counts.sessions, counts.replies,
-            counts.refused, counts.sessionWaits, std::chrono::duration<double>(Clock::now() - start).count());
+            counts.refused, counts.sessionWaits, std::chrono::duration<double>(Clock::now() - start).count(),
+            split.brk, split.arenas, split.arenaCount, split.stacks, split.stackCount, split.anon,
+            split.files, counts.waiting, counts.peakWaiting, counts.drainS);
+        counts.peakWaiting = counts.waiting;
         std::fflush(stdout);
     };
     DayCounts counts;
@@ -428,12 +547,15 @@ int main(int argc, char** argv)
             ++i;
         } else if (std::strcmp(argv[i], "--visitors") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             day.visitorsPerRound = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--race") == 0) {
+            day.drain = false;
         } else if (std::strcmp(argv[i], "--load") == 0) {
             load = true;
         } else if (load && parseSize(argv[i], size)) {
             loads.push_back(size);
         } else {
-            std::printf("usage: bench_workday [--quick] [--scale S,C,V] [--visitors N] [--load S,C,V ...]\n");
+            std::printf("usage: bench_workday [--quick] [--race] [--scale S,C,V] [--visitors N]"
+                        " [--load S,C,V ...]\n");
             return 1;
         }
     }
