@@ -29,7 +29,7 @@ const int kActionColumn = 11;
 const int kNameColumn = 2;
 const int kPageColumn = 8;
 
-struct SVisitorSpec
+struct SVisitorFields
 {
     int id;
     int state = VisitorBrowsing;
@@ -40,17 +40,17 @@ struct SVisitorSpec
     std::string name = "visitor";
 };
 
-TVZVisitorRefer makeVisitor(const SVisitorSpec& spec)
+TVZVisitorRefer makeVisitor(const SVisitorFields& fields)
 {
     TVZVisitorRefer visitor;
-    visitor->setKey(CVZContact::KindVisitor, spec.id);
-    visitor->setName(spec.name);
-    visitor->setState(spec.state);
-    visitor->setCheckedFlag(spec.checkFlag);
-    visitor->setSiteInviteEnabled(spec.siteInvite);
-    visitor->setDirectChatFlag(spec.directChat);
-    visitor->setWebsiteId(spec.website);
-    visitor->setPageTitle("Page of " + spec.name);
+    visitor->setKey(CVZContact::KindVisitor, fields.id);
+    visitor->setName(fields.name);
+    visitor->setState(fields.state);
+    visitor->setCheckedFlag(fields.checkFlag);
+    visitor->setSiteInviteEnabled(fields.siteInvite);
+    visitor->setDirectChatFlag(fields.directChat);
+    visitor->setWebsiteId(fields.website);
+    visitor->setPageTitle("Page of " + fields.name);
     return visitor;
 }
 
@@ -80,9 +80,9 @@ protected:
         QObject::connect(m_panel.get(), signal, [&into](TVZVisitorRefer v) { into.push_back(v->key().id); });
     }
 
-    TVZVisitorRefer add(const SVisitorSpec& spec)
+    TVZVisitorRefer add(const SVisitorFields& fields)
     {
-        TVZVisitorRefer visitor = makeVisitor(spec);
+        TVZVisitorRefer visitor = makeVisitor(fields);
         CVZDataModule::instance()->addVisitor(visitor);
         QApplication::processEvents();
         return visitor;
@@ -183,7 +183,7 @@ TEST_F(VisitorTablePanel, ButtonAreasAnswerPressesToThePixel)
     struct Case
     {
         const char* what;
-        SVisitorSpec visitor;
+        SVisitorFields visitor;
         bool chatAnswers;
         bool inviteAnswers;
     };
@@ -273,7 +273,7 @@ TEST(VisitorTableActionLook, ShowsTheStatesTextsAndButtons)
     struct Case
     {
         const char* what;
-        SVisitorSpec visitor;
+        SVisitorFields visitor;
         QString text;
         QColor textColour;
         bool invite;
