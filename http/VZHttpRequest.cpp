@@ -167,9 +167,16 @@ CVZHttpRequest::CVZHttpRequest()
     // process-wide settings, which may be gone when it runs during exit.
     m_caFile = httpCaFile();
     m_fileBound = httpReceivedFileBound();
-    m_easy = curl_easy_init();
-    if (!m_easy)
-        return;
+    // The easy handle is made by the transfer's worker (or by the first form
+    // part): making it costs the GUI thread as much as a small transfer.
+}
+
+bool CVZHttpRequest::makeEasyHandle()
+{
+    if (m_easy)
+        return true;
+    if (m_transferEnded || !(m_easy = curl_easy_init()))
+        return false;
     // Only web transfers: no file://, ftp:// or anything else, redirects included.
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -177,6 +184,7 @@ CVZHttpRequest::CVZHttpRequest()
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Transfers run on worker threads; libcurl must not use signals for timeouts there.
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    return true;
 }
 
 CVZHttpRequest::~CVZHttpRequest()
@@ -188,6 +196,7 @@ CVZHttpRequest::~CVZHttpRequest()
 
 void CVZHttpRequest::releaseTransfer()
 {
+    m_transferEnded = true;
     if (m_easy) {
         curl_easy_cleanup(m_easy);
         m_easy = nullptr;
@@ -219,36 +228,29 @@ void CVZHttpRequest::onTransferProgress(int, int)
 void CVZHttpRequest::setUrl(const std::string& url)
 {
     m_url = url;
-    if (m_easy)
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
 }
 
 void CVZHttpRequest::setPostData(const char* text)
 {
-    if (!text || !m_easy)
+    if (!text || m_transferEnded)
         return;
     const std::size_t length = std::strlen(text);
     m_postBuffer.reset(new char[length + 1]);
     std::memcpy(m_postBuffer.get(), text, length + 1);
-    curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_postBuffer.get());
 }
 
-void CVZHttpRequest::setTimeout(int seconds)
+void CVZHttpRequest::setTimeout(int)
 {
-    if (m_easy)
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(seconds));
 }
 
 void CVZHttpRequest::addHeader(const char* line)
 {
-    if (!line || !m_easy)
+    if (!line || m_transferEnded)
         return;
     curl_slist* list = curl_slist_append(m_headerList, line);
     if (!list)
         return;
     m_headerList = list;
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
 }
 
 bool CVZHttpRequest::setDownloadFile(const std::string& path)
@@ -269,17 +271,11 @@ void CVZHttpRequest::adoptDownloadFile(FILE* file, const std::string& path)
     m_downloadFile = file;
     m_downloadPath = file ? path : std::string();
     m_downloadFailed = m_downloadFile == nullptr;
-    if (!m_downloadFile || !m_easy)
-        return;
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CVZHttpRequestCallbacks::file);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CVZHttpRequestCallbacks::header);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
 }
 
 bool CVZHttpRequest::addFormField(const std::string& name, const std::string& value)
 {
-    if (!m_easy)
+    if (!makeEasyHandle())
         return false;
     if (!m_form && !(m_form = curl_mime_init(m_easy)))
         return false;
@@ -295,7 +291,7 @@ bool CVZHttpRequest::addFormField(const std::string& name, const std::string& va
 bool CVZHttpRequest::addFormBuffer(const std::string& name, const std::string& fileName, const char* data,
                                    std::size_t length, const std::string& contentType)
 {
-    if (!m_easy || (!data && length))
+    if ((!data && length) || !makeEasyHandle())
         return false;
     if (!m_form && !(m_form = curl_mime_init(m_easy)))
         return false;
@@ -326,7 +322,26 @@ void CVZHttpRequest::stopAt(EVZStop stop, std::string line)
 
 void CVZHttpRequest::enableProgressReports()
 {
-    if (!m_easy)
+    m_progressReports = true;
+}
+
+void CVZHttpRequest::applyOptions()
+{
+    if (!m_url.empty())
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+    if (m_postBuffer) {
+        curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_postBuffer.get());
+    }
+    if (m_downloadFile) {
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CVZHttpRequestCallbacks::file);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CVZHttpRequestCallbacks::header);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    } else {
+        setBodyCallbacks();
+    }
+    if (!m_progressReports)
         return;
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CVZHttpRequestCallbacks::progress);
@@ -345,10 +360,13 @@ void CVZHttpRequest::setBodyCallbacks()
 
 int CVZHttpRequest::perform(CURLSH* share)
 {
-    if (!m_easy)
+    if (m_transferEnded)
         return CURLE_FAILED_INIT;
     if (m_downloadFailed)
         return CURLE_WRITE_ERROR; // the target file could not be opened
+    if (!makeEasyHandle())
+        return CURLE_FAILED_INIT;
+    applyOptions();
     if (share)
         curl_easy_setopt(m_easy, CURLOPT_SHARE, share);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
@@ -358,12 +376,11 @@ int CVZHttpRequest::perform(CURLSH* share)
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.c_str());
     const bool toFile = m_downloadFile != nullptr;
     const std::uint64_t bound = toFile ? m_fileBound : m_bodyBound.bytes;
-    if (!toFile)
-        setBodyCallbacks();
     // A reply that announces a larger body fails before any of it arrives.
     curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE,
                      curl_off_t(std::min<std::uint64_t>(bound, INT64_MAX)));
     addHeader("Expect:");
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
     int code = curl_easy_perform(m_easy);
     if (code == CURLE_FILESIZE_EXCEEDED && m_stop == EVZStop::None)
         stopAt(EVZStop::Bound, std::string());

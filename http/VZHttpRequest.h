@@ -112,8 +112,9 @@ public:
     // Asks libcurl for download progress, reported through onTransferProgress.
     void enableProgressReports();
 
-    // Runs the transfer on the calling thread (the worker's body). Applies the
-    // time limit, callbacks and the empty "Expect:" header, then closes the
+    // Runs the transfer on the calling thread (the worker's body). Makes the
+    // easy handle and applies what the setters recorded, the time limit,
+    // callbacks and the empty "Expect:" header, then closes the
     // download file and releases the easy handle, form, header list and POST
     // body. Returns libcurl's result code; CURLE_FAILED_INIT when called again.
     // share, when given, lends its cached connections and TLS sessions; the
@@ -143,11 +144,17 @@ private:
     void stopAt(EVZStop stop, std::string line);
     // Frees the easy handle and what it used (form, header list, POST body).
     void releaseTransfer();
+    // False when libcurl cannot make one, or the transfer has already ended.
+    bool makeEasyHandle();
+    // The options recorded by the setters, onto the easy handle (worker).
+    void applyOptions();
 
     FILE* m_downloadFile = nullptr;
     std::string m_caFile;          // the extra CA file when the request was made
     bool m_downloadFailed = false; // a download file was asked for and could not be opened
-    CURL* m_easy = nullptr;
+    CURL* m_easy = nullptr;        // made on the worker, freed after its transfer
+    bool m_transferEnded = false;  // performed (or destroyed): no second handle
+    bool m_progressReports = false;
     curl_slist* m_headerList = nullptr;
     std::string m_headerText;
     std::string m_body;

@@ -31,12 +31,24 @@ TVZClerkRefer CVZClerkDataManagement::findClerk(const SVZContactKey& key) const
 
 TVZClerkRefer CVZClerkDataManagement::findClerkByClerkId(int clerkId) const
 {
-    for (const auto& entry : m_clerks) {
-        if (entry.second->clerkId() == clerkId) {
-            return entry.second;
-        }
+    if (m_byClerkIdStale) {
+        rebuildClerkIdIndex();
     }
-    return TVZClerkRefer();
+    auto id = m_byClerkId.find(clerkId);
+    if (id == m_byClerkId.end()) {
+        return TVZClerkRefer();
+    }
+    auto it = m_clerks.find(id->second);
+    return it == m_clerks.end() ? TVZClerkRefer() : it->second;
+}
+
+void CVZClerkDataManagement::rebuildClerkIdIndex() const
+{
+    m_byClerkId.clear();
+    for (const auto& entry : m_clerks) {
+        m_byClerkId.emplace(entry.second->clerkId(), entry.first); // the first key wins
+    }
+    m_byClerkIdStale = false;
 }
 
 std::vector<SVZContactKey> CVZClerkDataManagement::clerkKeys() const
@@ -56,6 +68,7 @@ void CVZClerkDataManagement::copyIntoMap(const CVZClerk& record)
     } else {
         *it->second = record;
     }
+    m_byClerkIdStale = true;
 }
 
 void CVZClerkDataManagement::showInGroup(const CVZClerk& record, int groupId)
@@ -252,6 +265,7 @@ void CVZClerkDataManagement::addOrUpdateClerk(TVZClerkRefer clerk)
     auto it = m_clerks.find(clerk->key());
     if (it == m_clerks.end()) {
         m_clerks.emplace(clerk->key(), clerk);
+        m_byClerkIdStale = true;
     } else {
         setClerkState(clerk->key(), clerk->status());
     }
@@ -351,6 +365,8 @@ void CVZClerkDataManagement::clear()
 {
     m_refreshes.clear();
     m_clerks.clear();
+    m_byClerkId.clear();
+    m_byClerkIdStale = false;
     m_shown.clear();
     m_pendingStates.forgetAll();
 }

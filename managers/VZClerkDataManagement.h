@@ -10,6 +10,7 @@
 #include "VZRemoteCall.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace vzrpc {
@@ -63,8 +64,15 @@ private:
     void refreshEnded(const SVZContactKey& key);
     void copyIntoMap(const CVZClerk& record);
     void showInGroup(const CVZClerk& record, int groupId);
+    void rebuildClerkIdIndex() const;
 
     std::map<SVZContactKey, TVZClerkRefer> m_clerks;
+    // Clerk id to the first key (map order) with that id: a visit-count
+    // reply looks its colleague up by id, thousands of times per refresh.
+    // Rebuilt on the next lookup after m_clerks gains a record or a record is
+    // replaced; a record's id is never changed once it is in the map.
+    mutable std::unordered_map<int, SVZContactKey> m_byClerkId;
+    mutable bool m_byClerkIdStale = false;
     std::vector<TVZClerkRefer> m_shown;
     TVZPendingRequests<vzrpc::CVZBaseClerkState> m_pendingStates;
     CVZContactReads m_refreshes;

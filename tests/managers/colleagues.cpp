@@ -83,6 +83,52 @@ TEST_F(Colleagues, SameGroupLoadedTwiceAddsNothingNew)
     EXPECT_EQ(window.statusChanges[0].now, 2);
 }
 
+// The lookup by clerk id answers as a walk over the colleagues in key order
+// would: the first colleague with the id, after records are added, replaced
+// with another id by a later list, or all cleared.
+TEST_F(Colleagues, LookupByClerkIdFindsTheFirstColleagueInKeyOrderAfterEveryChange)
+{
+    auto scan = [&](int clerkId) {
+        for (const SVZContactKey& key : managers->clerks().clerkKeys())
+            if (managers->findClerk(key)->clerkId() == clerkId)
+                return key;
+        return SVZContactKey();
+    };
+    auto expectSameAsScan = [&](const char* step) {
+        for (int clerkId : {0, 501, 502, 503, 504, 999}) {
+            const TVZClerkRefer found = managers->clerks().findClerkByClerkId(clerkId);
+            EXPECT_EQ(found->key(), scan(clerkId)) << step << ", clerk id " << clerkId;
+            if (found->key() != SVZContactKey()) {
+                EXPECT_EQ(found.get(), managers->findClerk(found->key()).get())
+                    << step << ": the held record";
+            }
+        }
+    };
+    scriptGroup(31, {colleagueInfo(502, 1502, "Bob"), colleagueInfo(501, 1501, "Ann")}, 1);
+    loadGroup(31, 1);
+    expectSameAsScan("first list");
+    EXPECT_EQ(managers->clerks().findClerkByClerkId(501)->key(), ann);
+
+    // A colleague of a smaller key with Bob's id: it is the first match now.
+    TVZClerkRefer early;
+    early->setKey(CVZContact::KindClerk, 1400);
+    early->setClerkId(502);
+    managers->clerks().addOrUpdateClerk(early);
+    expectSameAsScan("added with a shared id");
+    EXPECT_EQ(managers->clerks().findClerkByClerkId(502)->key(), SVZContactKey(0, 1400));
+
+    // A later list gives Ann and Bob other ids: the old ids lead elsewhere.
+    scriptGroup(32, {colleagueInfo(504, 1501, "Ann"), colleagueInfo(503, 1502, "Bob")}, 1);
+    loadGroup(32, 2);
+    expectSameAsScan("ids replaced");
+    EXPECT_EQ(managers->clerks().findClerkByClerkId(501)->key(), SVZContactKey());
+    EXPECT_EQ(managers->clerks().findClerkByClerkId(504)->key(), ann);
+
+    managers->clerks().clear();
+    expectSameAsScan("cleared");
+    EXPECT_EQ(managers->clerks().findClerkByClerkId(502)->key(), SVZContactKey());
+}
+
 TEST_F(Colleagues, StateReplyZeroClearsTheShownCountOnly)
 {
     scriptGroup(31, {colleagueInfo(501, 1501, "Ann")}, 1);
