@@ -38,6 +38,7 @@
 //       must not start another one beside it.
 
 #include "VZHttpRequestAsync.h"
+#include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
@@ -56,7 +57,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kQuietMs = 500;
+constexpr int kQuietMs = vzbench::ServiceWatch::kQuietMs;
 
 struct Size
 {
@@ -102,85 +103,17 @@ bool readWatch(const QString& answer, double& stall, double& cpu)
     return true;
 }
 
-class Run
+// Loading waits for quiet with the client's virtual clock keeping pace with
+// the real one, unless a measurement asks for it to stand still.
+class Run : public vzbench::ServiceWatch
 {
 public:
-    explicit Run(vztest::SimulatedService& service) : m_service(service) {}
+    using ServiceWatch::ServiceWatch;
 
-    int calls() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("calls").toInt(); }
-    int inFlight() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("in_flight").toInt(); }
-
-    // Packages the three message servers received so far.
-    int packages()
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true)
     {
-        const QJsonObject answer = m_service.call(QJsonObject{
-            {"cmd", "message_server"}, {"command", QJsonObject{{"cmd", "received"}, {"since", 1 << 30}}}});
-        int total = 0;
-        for (const QJsonValue& v : answer.value("answers").toArray()) {
-            const QJsonObject a = v.toObject();
-            total += a.value("next").toInt(a.value("answer").toObject().value("next").toInt());
-        }
-        return total;
+        return ServiceWatch::waitQuiet(client, keepPace, 900000);
     }
-
-    // Waits until nothing is in flight and neither count moved for kQuietMs;
-    // the time of the last change.
-    // The client's GUI thread answers the ping only once it is free again, so
-    // a quiet service behind a busy client does not count as loaded.
-    // keepPace: the client's virtual clock follows the real one meanwhile;
-    // otherwise it stands still.
-    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true, int timeoutMs = 900000)
-    {
-        const Clock::time_point start = Clock::now();
-        Clock::time_point clockMoved = start;
-        const auto movePace = [&] {
-            if (!keepPace)
-                return;
-            const Clock::time_point now = Clock::now();
-            const long long ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
-            if (ms <= 0)
-                return;
-            clockMoved += std::chrono::milliseconds(ms);
-            client.ask(QString("advance %1 %1").arg(ms));
-        };
-        int lastCalls = -1;
-        int lastPackages = -1;
-        Clock::time_point changed = Clock::now();
-        for (;;) {
-            movePace();
-            const int c = calls();
-            const int p = packages();
-            const int f = inFlight();
-            const Clock::time_point now = Clock::now();
-            if (c != lastCalls || p != lastPackages || f != 0) {
-                lastCalls = c;
-                lastPackages = p;
-                changed = now;
-            } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
-                // Requests the service has not accepted yet count as well: a
-                // busy service leaves them in its listen queue, unseen.
-                if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&
-                    packages() == lastPackages && inFlight() == 0)
-                    return changed;
-                changed = Clock::now();
-                continue;
-            }
-            if (now - start > std::chrono::milliseconds(timeoutMs))
-                return changed;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-private:
-    QJsonObject remoteApi(const QJsonObject& command)
-    {
-        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})
-            .value("answer")
-            .toObject();
-    }
-
-    vztest::SimulatedService& m_service;
 };
 
 Figures measure(const Size& size)

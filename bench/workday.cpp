@@ -39,6 +39,7 @@
 //   --scale: the company of the day (default 3,30,600)
 //   --visitors: visitors every five virtual minutes (default 15, so 9 lines a minute)
 
+#include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
@@ -66,7 +67,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kQuietMs = 500;
+constexpr int kQuietMs = vzbench::ServiceWatch::kQuietMs;
 constexpr int kRoundMinutes = 5;
 // The scaled world's visitor ids start here; every sixth one (index 3) is
 // served by a colleague, and the clerk cannot answer it.
@@ -206,77 +207,31 @@ QString encoded(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-class Service
+// The day waits for quiet with the client's clock standing still: the day's
+// own steps move it.
+class Service : public vzbench::ServiceWatch
 {
 public:
-    explicit Service(vztest::SimulatedService& service) : m_service(service) {}
+    using ServiceWatch::ServiceWatch;
 
-    int calls() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("calls").toInt(); }
-    int inFlight() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("in_flight").toInt(); }
-
-    // Packages the three message servers received so far.
-    int packages()
-    {
-        const QJsonObject answer = m_service.call(QJsonObject{
-            {"cmd", "message_server"}, {"command", QJsonObject{{"cmd", "received"}, {"since", 1 << 30}}}});
-        int total = 0;
-        for (const QJsonValue& v : answer.value("answers").toArray()) {
-            const QJsonObject a = v.toObject();
-            total += a.value("next").toInt(a.value("answer").toObject().value("next").toInt());
-        }
-        return total;
-    }
-
-    // Until nothing is in flight, neither count moved for kQuietMs and the
-    // client, once its GUI thread answers, has no HTTP transfer left.
-    void waitQuiet(vztest::HeadlessClient& client, int timeoutMs = 600000)
-    {
-        const Clock::time_point start = Clock::now();
-        int lastCalls = -1;
-        int lastPackages = -1;
-        Clock::time_point changed = Clock::now();
-        while (Clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
-            const int c = calls();
-            const int p = packages();
-            const int f = inFlight();
-            if (c != lastCalls || p != lastPackages || f != 0) {
-                lastCalls = c;
-                lastPackages = p;
-                changed = Clock::now();
-            } else if (Clock::now() - changed >= std::chrono::milliseconds(kQuietMs)) {
-                if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&
-                    packages() == lastPackages && inFlight() == 0)
-                    return;
-                changed = Clock::now();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    void waitQuiet(vztest::HeadlessClient& client) { ServiceWatch::waitQuiet(client, false, 600000); }
 
     // Runs visitor steps at once; false when the run failed (error() says why).
     bool visitors(const QJsonArray& steps)
     {
-        const int mark = m_service.mark();
-        if (!m_service.ok(QJsonObject{{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}})) {
-            m_error = m_service.error();
+        const int mark = service().mark();
+        if (!service().ok(QJsonObject{{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}})) {
+            m_error = service().error();
             return false;
         }
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        m_error = done.isEmpty() ? m_service.error() : done.value("error").toString();
+        const QJsonObject done = service().waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        m_error = done.isEmpty() ? service().error() : done.value("error").toString();
         return !done.isEmpty() && m_error.isEmpty();
     }
 
     QString error() const { return m_error; }
 
 private:
-    QJsonObject remoteApi(const QJsonObject& command)
-    {
-        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})
-            .value("answer")
-            .toObject();
-    }
-
-    vztest::SimulatedService& m_service;
     QString m_error;
 };
 

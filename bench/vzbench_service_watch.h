@@ -1,0 +1,107 @@
+#pragma once
+// What the benchmarks that drive kwzkf_headless read of the simulated service:
+// the remote-API calls it answered, the calls in flight, the packages the
+// message servers received, and when the client and the service have gone
+// quiet. Benchmark thread only.
+
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <thread>
+
+namespace vzbench {
+
+class ServiceWatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // Quiet: nothing in flight and no count moved for this long.
+    static constexpr int kQuietMs = 500;
+
+    explicit ServiceWatch(vztest::SimulatedService& service) : m_service(service) {}
+
+    int calls() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("calls").toInt(); }
+    int inFlight() { return remoteApi(QJsonObject{{"cmd", "stats"}}).value("in_flight").toInt(); }
+
+    // Packages the three message servers received so far.
+    int packages()
+    {
+        const QJsonObject answer = m_service.call(QJsonObject{
+            {"cmd", "message_server"}, {"command", QJsonObject{{"cmd", "received"}, {"since", 1 << 30}}}});
+        int total = 0;
+        for (const QJsonValue& v : answer.value("answers").toArray()) {
+            const QJsonObject a = v.toObject();
+            total += a.value("next").toInt(a.value("answer").toObject().value("next").toInt());
+        }
+        return total;
+    }
+
+    // Waits until nothing is in flight and neither count moved for kQuietMs;
+    // the time of the last change.
+    // The client's GUI thread answers the ping only once it is free again, so
+    // a quiet service behind a busy client does not count as loaded.
+    // keepPace: the client's virtual clock follows the real one meanwhile;
+    // otherwise it stands still.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace, int timeoutMs)
+    {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point clockMoved = start;
+        const auto movePace = [&] {
+            if (!keepPace)
+                return;
+            const Clock::time_point now = Clock::now();
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
+            if (ms <= 0)
+                return;
+            clockMoved += std::chrono::milliseconds(ms);
+            client.ask(QString("advance %1 %1").arg(ms));
+        };
+        int lastCalls = -1;
+        int lastPackages = -1;
+        Clock::time_point changed = Clock::now();
+        for (;;) {
+            movePace();
+            const int c = calls();
+            const int p = packages();
+            const int f = inFlight();
+            const Clock::time_point now = Clock::now();
+            if (c != lastCalls || p != lastPackages || f != 0) {
+                lastCalls = c;
+                lastPackages = p;
+                changed = now;
+            } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
+                // Requests the service has not accepted yet count as well: a
+                // busy service leaves them in its listen queue, unseen.
+                if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&
+                    packages() == lastPackages && inFlight() == 0)
+                    return changed;
+                changed = Clock::now();
+                continue;
+            }
+            if (now - start > std::chrono::milliseconds(timeoutMs))
+                return changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+protected:
+    vztest::SimulatedService& service() { return m_service; }
+
+private:
+    QJsonObject remoteApi(const QJsonObject& command)
+    {
+        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", command}})
+            .value("answer")
+            .toObject();
+    }
+
+    vztest::SimulatedService& m_service;
+};
+
+} // namespace vzbench
