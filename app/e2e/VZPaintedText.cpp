@@ -15,7 +15,7 @@
 
 namespace {
 
-struct SPiece
+struct STextRun
 {
     QPointF origin;
     qreal width;
@@ -38,7 +38,7 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
-        m_pieces.push_back({m_transform.map(p), item.width(), item.text()});
+        m_runs.push_back({m_transform.map(p), item.width(), item.text()});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -48,11 +48,11 @@ public:
     void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
     Type type() const override { return QPaintEngine::User; }
 
-    const std::vector<SPiece>& pieces() const { return m_pieces; }
+    const std::vector<STextRun>& runs() const { return m_runs; }
 
 private:
     QTransform m_transform;
-    std::vector<SPiece> m_pieces;
+    std::vector<STextRun> m_runs;
 };
 
 // A device of the view's resolution, so that text is laid out and elided as
@@ -64,7 +64,7 @@ public:
     ~CTextOnlyDevice() override = default;
 
     QPaintEngine* paintEngine() const override { return &m_engine; }
-    const std::vector<SPiece>& pieces() const { return m_engine.pieces(); }
+    const std::vector<STextRun>& runs() const { return m_engine.runs(); }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -161,28 +161,27 @@ QString paintedText(QAbstractItemView& view, const QModelIndex& index)
     }
 
     // Read as the clerk reads: line by line, left to right, whatever the
-    // order of painting. Pieces of one drawn text (split where the font
+    // order of painting. Runs of one drawn text (split where the font
     // changes) follow each other on one baseline; anything else is another
     // text.
-    std::vector<SPiece> pieces = device.pieces();
-    std::stable_sort(pieces.begin(), pieces.end(), [](const SPiece& a, const SPiece& b) {
+    std::vector<STextRun> runs = device.runs();
+    std::stable_sort(runs.begin(), runs.end(), [](const STextRun& a, const STextRun& b) {
         if (std::abs(a.origin.y() - b.origin.y()) >= 1.0)
             return a.origin.y() < b.origin.y();
         return a.origin.x() < b.origin.x();
     });
     QString out;
-    const SPiece* previous = nullptr;
-    for (const SPiece& piece : pieces) {
-        const QString text = withoutDirectionMarks(piece.text);
+    const STextRun* previous = nullptr;
+    for (const STextRun& run : runs) {
+        const QString text = withoutDirectionMarks(run.text);
         if (text.isEmpty())
             continue;
-        const bool continues = previous != nullptr &&
-                               std::abs(piece.origin.y() - previous->origin.y()) < 1.0 &&
-                               std::abs(piece.origin.x() - (previous->origin.x() + previous->width)) < 1.5;
+        const bool continues = previous != nullptr && std::abs(run.origin.y() - previous->origin.y()) < 1.0 &&
+                               std::abs(run.origin.x() - (previous->origin.x() + previous->width)) < 1.5;
         if (!out.isEmpty() && !continues)
             out += ' ';
         out += text;
-        previous = &piece;
+        previous = &run;
     }
     return out;
 }

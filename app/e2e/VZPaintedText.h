@@ -11,8 +11,8 @@ class QModelIndex;
 
 namespace vzapp {
 
-// The cell's texts top down and left to right; text drawn in one piece
-// stays together, separate pieces (two buttons) are joined by a space.
+// The cell's texts top down and left to right; text drawn in one run
+// stays together, separate runs (two buttons) are joined by a space.
 // Marks that only steer the direction are left out.
 QString paintedText(QAbstractItemView& view, const QModelIndex& index);
 
