@@ -218,12 +218,14 @@ TEST_F(ColleagueTree, AVisitorRowCarriesItsIdentityNameAndEntryTime)
     EXPECT_FALSE(row->data(Model::ClerkIdRole).isValid());
     EXPECT_EQ(row->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
 
-    // A visitor reported while browsing is put under its clerk all the same
-    // and stays until its next update.
-    model->onAddVisitor(visitorWith(101, VisitorBrowsing, kClerkA));
-    EXPECT_EQ(count(1), 2);
-    model->onUpdateVisitor(visitorWith(101, VisitorBrowsing, kClerkA));
+    // A visitor reported while browsing is not counted for the clerk its
+    // record names, not even when it arrives from outside the store.
+    EXPECT_EQ(model->onAddVisitor(visitorWith(101, VisitorBrowsing, kClerkA)), 1);
+    store->addVisitor(visitorWith(102, VisitorBrowsing, kClerkA));
     EXPECT_EQ(count(1), 1);
+    EXPECT_EQ(model->visitorItem(Key(CVZContact::KindVisitor, 101)), nullptr);
+    store->updateVisitor(visitorWith(102, VisitorChatting, kClerkA));
+    EXPECT_EQ(count(1), 2);
     EXPECT_EQ(model->onDeleteVisitor(visitorWith(555, VisitorChatting, kClerkA)), 1);
 }
 
