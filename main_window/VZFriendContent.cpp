@@ -103,7 +103,7 @@ int CVZFriendContent::onDeleteTalkingVisitor(CVZContact::SVZContactKey key)
 {
     if (!m_talkingModel)
         return -1;
-    const CVZContact::SVZContactKey current = m_talkingView->currentKey();
+    const CVZContact::SVZContactKey current = m_talkingView->currentChatKey();
     const int result = m_talkingModel->removeTalkingVisitor(key);
     if (result != 0)
         return result;

@@ -430,6 +430,31 @@ TEST_F(ConversationPanel, RemovingAConversationKeepsTheCurrentOne)
     EXPECT_EQ(events.resets, 0);
 }
 
+// The clerk chats with one visitor and closes another's conversation with
+// its button: the press does not move the current row, and the removal that
+// follows leaves the chat where it was.
+TEST_F(ConversationPanel, ClosingAnotherConversationLeavesTheCurrentChatInFront)
+{
+    for (int id = 1; id <= 3; ++id)
+        add(id);
+    panel->selectTalkingVisitor(visitorKey(2));
+    asked.clear();
+
+    click(CVZListViewDelegate::closeBox(rowRect(1)).center());
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], visitorKey(1));
+    EXPECT_EQ(view()->currentKey(), visitorKey(2)) << "the press moved the current row";
+    EXPECT_EQ(panel->onDeleteTalkingVisitor(closed[0]), 0);
+    EXPECT_EQ(view()->currentKey(), visitorKey(2));
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(rowOf(2), QModelIndex()));
+    EXPECT_TRUE(asked.empty()) << "another chat was asked for";
+
+    click(CVZListViewDelegate::pinBox(rowRect(3)).center());
+    EXPECT_EQ(order(), (std::vector<int>{3, 2}));
+    EXPECT_EQ(view()->currentKey(), visitorKey(2)) << "the press moved the current row";
+    EXPECT_TRUE(asked.empty());
+}
+
 // Without a current row (none chosen yet), a removal makes row 0 current.
 TEST_F(ConversationPanel, RemovingWithoutACurrentRowOpensTheFirst)
 {
