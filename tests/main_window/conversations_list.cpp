@@ -3,6 +3,7 @@
 // buttons under the mouse, removing rows (the current chat stays current),
 // the store's changes, and hostile visitor texts drawn as text.
 #include "VZClerkTreeModel.h"
+#include "VZClerkView.h"
 #include "VZDataModule.h"
 #include "VZFriendContent.h"
 #include "VZListViewDelegate.h"
@@ -148,11 +149,14 @@ TEST_F(ConversationPanel, HoldsTheListAndTheColleagueTreeInTwoTabs)
     EXPECT_EQ(panel->tabs()->tabText(CVZFriendContent::TalkingTab), QStringLiteral("对话列表"));
     EXPECT_EQ(panel->tabs()->tabText(CVZFriendContent::ClerkTab), QStringLiteral("客服"));
     EXPECT_EQ(panel->tabs()->widget(0), view());
-    EXPECT_EQ(panel->tabs()->widget(1), reinterpret_cast<QWidget*>(panel->clerkView()));
+    EXPECT_EQ(panel->tabs()->widget(1), static_cast<QWidget*>(panel->clerkView()));
     EXPECT_EQ(panel->minimumWidth(), 240);
     EXPECT_EQ(view()->model(), model());
     EXPECT_EQ(model()->view(), view());
     EXPECT_EQ(panel->clerkModel(), CVZClerkTreeModel::instance());
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("conversationList")), view());
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("colleagueTree")),
+              static_cast<QWidget*>(panel->clerkView()));
 }
 
 // Each status shows its picture and makes the row wait for the clerk; 0
