@@ -1,6 +1,7 @@
 #include "VZWebPage.h"
 
 #include "VZHttpRequest.h"
+#include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
 #include <QDebug>
@@ -114,6 +115,8 @@ QString loggableUrl(const QUrl& url)
 const char* const CVZWebPage::kCertificateMessage =
     QT_TRANSLATE_NOOP("CVZWebPage", "无法安全连接到 %1：该网站的证书未通过验证，页面没有加载。");
 
+const char* const CVZWebPage::kScriptBoxTitle = QT_TRANSLATE_NOOP("CVZWebPage", "网页消息");
+
 CVZWebPage::CVZWebPage(QObject* parent) : CVZWebPage(nullptr, false)
 {
     setParent(parent);
@@ -172,6 +175,20 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
     }
     qWarning() << "web page: navigation dropped, scheme" << target.scheme();
     return false;
+}
+
+void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
+{
+    Q_UNUSED(frame);
+    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk, view());
+    box.exec();
+}
+
+bool CVZWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
+{
+    Q_UNUSED(frame);
+    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk | CVZMessageBox::kCancel, view());
+    return box.exec() == 1;
 }
 
 void CVZWebPage::handOutside(const QUrl& url)
