@@ -131,11 +131,17 @@ SVZCompanyClerkList CVZCompanyClerkManagement::parseClerkList(const QByteArray& 
 
 void CVZCompanyClerkManagement::setHandler(IVZOnlineClerkMainDialogHandler* handler)
 {
-    if (handler == m_handler) {
+    if (handler != nullptr && handler == m_handlerCore.handler && m_core == &m_handlerCore) {
         return;
     }
+    m_handlerCore.handler = handler;
+    setCore(handler != nullptr ? &m_handlerCore : nullptr);
+}
+
+void CVZCompanyClerkManagement::setCore(IVZClerkListCore* core)
+{
     abandonRequests();
-    m_handler = handler;
+    m_core = core;
 }
 
 void CVZCompanyClerkManagement::abandonRequests()
@@ -153,11 +159,11 @@ void CVZCompanyClerkManagement::requestClerkList()
     if (m_network == nullptr) {
         return;
     }
-    if (m_handler == nullptr) {
+    if (m_core == nullptr) {
         fail(QStringLiteral("no session"), std::string());
         return;
     }
-    const std::string address = m_handler->clerkListUrl();
+    const std::string address = m_core->clerkListUrl();
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
@@ -198,7 +204,7 @@ void CVZCompanyClerkManagement::onFinishedReply(QNetworkReply* reply)
         return;
     }
     reply->deleteLater();
-    if (reply->property(kGenerationProperty).toInt() != s_generation || m_handler == nullptr) {
+    if (reply->property(kGenerationProperty).toInt() != s_generation || m_core == nullptr) {
         return;
     }
     const std::string address = reply->url().toEncoded().toStdString();
@@ -207,7 +213,8 @@ void CVZCompanyClerkManagement::onFinishedReply(QNetworkReply* reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        fail(reply->errorString(), address);
+        // Not errorString(): Qt writes the whole address, token and all, into it.
+        fail(QStringLiteral("network error %1").arg(static_cast<int>(reply->error())), address);
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -232,7 +239,7 @@ void CVZCompanyClerkManagement::onFinishedReply(QNetworkReply* reply)
         break;
     }
     for (const CVZClerk& clerk : list.clerks) {
-        m_handler->addOrUpdateClerk(TVZClerkRefer(clerk));
+        m_core->addOrUpdateClerk(TVZClerkRefer(clerk));
         m_clerkListModel->onAddClerk(TVZClerkRefer(clerk));
     }
     emit clerkListLoaded();

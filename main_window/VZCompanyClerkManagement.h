@@ -6,8 +6,7 @@
 // the clerk list model, which keeps every clerk any reply delivered.
 //
 // The address (it carries the login token) and the bookkeeping come from the
-// main window's handler, which the window that owns it sets and clears
-// (setHandler); without one, a request fails at once. The address is logged
+// main window's handler (setHandler); without one, a request fails at once. The address is logged
 // only with its secrets masked. A failed request, a service error or a reply
 // that cannot be read leaves the list and the colleagues as they were and
 // emits clerkListFailed.
@@ -48,6 +47,17 @@ struct SVZCompanyClerkList
     std::size_t skipped = 0;      // clerk elements left out: no usable user id, or past the cap
 };
 
+// What the list needs of the core. The main window's handler gives it
+// through setHandler; tests put their own in its place.
+class IVZClerkListCore
+{
+public:
+    virtual ~IVZClerkListCore() = default;
+    virtual std::string clerkListUrl() = 0;
+    virtual int addOrUpdateClerk(TVZClerkRefer clerk) = 0;
+    virtual CVZContact::SVZContactKey signedInUserKey() = 0;
+};
+
 class CVZCompanyClerkManagement : public QObject
 {
     Q_OBJECT
@@ -69,10 +79,13 @@ public:
     void requestClerkList();
     CVZTransferClerkListDataModule* clerkListModel() const { return m_clerkListModel; }
 
-    // The main window's handler, or null. Clearing it (or setting another)
-    // abandons the requests in flight: their replies change nothing.
+    // The main window's handler, or null: the window that owns the handler
+    // sets it and clears it before the handler goes. Clearing it (or setting
+    // another) abandons the requests in flight: their replies change nothing.
     void setHandler(IVZOnlineClerkMainDialogHandler* handler);
-    IVZOnlineClerkMainDialogHandler* handler() const { return m_handler; }
+    // The same with any source of the three services (not owned).
+    void setCore(IVZClerkListCore* core);
+    IVZClerkListCore* core() const { return m_core; }
 
     // Test seam: the network access the requests go through.
     QNetworkAccessManager* networkAccess() const { return m_network; }
@@ -96,5 +109,19 @@ private:
 
     QNetworkAccessManager* m_network = nullptr;                 // child
     CVZTransferClerkListDataModule* m_clerkListModel = nullptr; // child
-    IVZOnlineClerkMainDialogHandler* m_handler = nullptr;       // not owned
+    // The handler seen as the list's core.
+    class CVZHandlerCore : public IVZClerkListCore
+    {
+    public:
+        std::string clerkListUrl() override { return handler->clerkListUrl(); }
+        int addOrUpdateClerk(TVZClerkRefer clerk) override
+        {
+            return handler->addOrUpdateClerk(std::move(clerk));
+        }
+        CVZContact::SVZContactKey signedInUserKey() override { return handler->signedInUserKey(); }
+        IVZOnlineClerkMainDialogHandler* handler = nullptr; // not owned
+    };
+
+    CVZHandlerCore m_handlerCore;
+    IVZClerkListCore* m_core = nullptr; // not owned
 };

@@ -212,9 +212,9 @@ void CVZTransferWidget::transferClerkClicked()
         refuse(kNoClerkSelected);
         return;
     }
-    IVZOnlineClerkMainDialogHandler* handler = m_management->handler();
+    IVZClerkListCore* core = m_management->core();
     const CVZContact::SVZContactKey self =
-        handler != nullptr ? handler->signedInUserKey() : CVZContact::SVZContactKey();
+        core != nullptr ? core->signedInUserKey() : CVZContact::SVZContactKey();
     if (selectedClerkKey() == self) {
         refuse(kSelfSelected);
         return;
