@@ -28,8 +28,10 @@ const char* const kStatusAttribute = "Status";
 const char* const kErrorNoAttribute = "no";
 const char* const kErrorMessageAttribute = "message";
 
-// Which handler a reply was asked for: replies of an earlier one are dropped.
+// Which core a reply was asked for: replies for an earlier one are dropped.
 const char* const kGenerationProperty = "kwzkfClerkListGeneration";
+// Set on a reply stopped at the size bound.
+const char* const kTooLargeProperty = "kwzkfClerkListTooLarge";
 
 // A decimal int32 written as nothing else ("12", "-3"); false otherwise.
 bool readDecimal(const char* text, int& value)
@@ -67,8 +69,6 @@ std::string textAttribute(const TiXmlElement& element, const char* name)
     const char* value = element.Attribute(name);
     return value != nullptr ? std::string(value) : std::string();
 }
-
-int s_generation = 0;
 
 } // namespace
 
@@ -146,7 +146,7 @@ void CVZCompanyClerkManagement::setCore(IVZClerkListCore* core)
 
 void CVZCompanyClerkManagement::abandonRequests()
 {
-    ++s_generation;
+    ++m_generation;
     for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
         if (reply->isRunning()) {
             reply->abort();
@@ -180,7 +180,7 @@ void CVZCompanyClerkManagement::requestClerkList()
         request.setSslConfiguration(tls);
     }
     QNetworkReply* reply = m_network->get(request);
-    reply->setProperty(kGenerationProperty, s_generation);
+    reply->setProperty(kGenerationProperty, m_generation);
     // Stops a reply that grows past the bound before it is all in memory.
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64, qint64) { onReplyBytes(reply); });
@@ -193,7 +193,7 @@ void CVZCompanyClerkManagement::onReplyBytes(QNetworkReply* reply)
     const qint64 held = reply->bytesAvailable();
     const auto bound = static_cast<qint64>(kMaxReplyBytes);
     if ((announced > bound || held > bound) && reply->isRunning()) {
-        reply->setProperty("kwzkfTooLarge", true);
+        reply->setProperty(kTooLargeProperty, true);
         reply->abort();
     }
 }
@@ -204,11 +204,11 @@ void CVZCompanyClerkManagement::onFinishedReply(QNetworkReply* reply)
         return;
     }
     reply->deleteLater();
-    if (reply->property(kGenerationProperty).toInt() != s_generation || m_core == nullptr) {
+    if (reply->property(kGenerationProperty).toInt() != m_generation || m_core == nullptr) {
         return;
     }
     const std::string address = reply->url().toEncoded().toStdString();
-    if (reply->property("kwzkfTooLarge").toBool()) {
+    if (reply->property(kTooLargeProperty).toBool()) {
         fail(QStringLiteral("the reply is larger than allowed"), address);
         return;
     }

@@ -63,7 +63,7 @@ class CVZCompanyClerkManagement : public QObject
     Q_OBJECT
 public:
     // Largest reply body read; a longer one is cut off and refused.
-    static constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
     // Most clerks taken from one reply.
     static constexpr std::size_t kMaxClerks = 10000;
 
@@ -124,4 +124,5 @@ private:
 
     CVZHandlerCore m_handlerCore;
     IVZClerkListCore* m_core = nullptr; // not owned
+    int m_generation = 0;               // counts the cores set
 };
