@@ -6,8 +6,8 @@
 // the clerk list model, which keeps every clerk any reply delivered.
 //
 // The address (it carries the login token) and the bookkeeping come from the
-// main window's handler (setHandler); without one, a request fails at once. The address is logged
-// only with its secrets masked. A failed request, a service error or a reply
+// main window's handler (setHandler); without one, a request fails at once.
+// The address is logged only with its secrets masked. A failed request, a service error or a reply
 // that cannot be read leaves the list and the colleagues as they were and
 // emits clerkListFailed.
 //
@@ -19,7 +19,6 @@
 #include "VZRecords.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <cstddef>
 #include <string>
@@ -36,7 +35,7 @@ struct SVZCompanyClerkList
     {
         Clerks = 0,   // the root's child elements, read as clerks
         ServiceError, // the first child element is "errorInfo"
-        Empty,        // no root, or a root without child elements
+        Empty,        // a root without child elements
         Unreadable,   // not XML, too large or too deep
     };
 
