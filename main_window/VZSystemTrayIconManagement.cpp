@@ -30,6 +30,7 @@ CVZSystemTrayIconManagement::CVZSystemTrayIconManagement()
     : m_menu(new CVZMainMenu, &deleteMenuLater), m_skin(CVZSkinObject::instance())
 {
     m_normalIcon = QIcon(m_skin->pixmap(PictureOffline));
+    m_blinkIcon = QIcon(m_skin->pixmap(PictureOnline));
     m_menu->setMode(CVZMainMenu::ModeSignedOut);
     m_trayIcon = new QSystemTrayIcon(this);
     showPicture(PictureOffline);
@@ -189,6 +190,8 @@ void CVZSystemTrayIconManagement::showPicture(int picture)
         m_trayIcon->setIcon(QIcon());
     else if (picture == m_normalPicture)
         m_trayIcon->setIcon(m_normalIcon);
+    else if (picture == PictureOnline)
+        m_trayIcon->setIcon(m_blinkIcon);
     else
         m_trayIcon->setIcon(QIcon(m_skin->pixmap(picture)));
 }
@@ -250,6 +253,18 @@ void CVZSystemTrayIconManagement::OnMenuItemAbout()
 {
 }
 
+std::unique_ptr<CVZMessageBox> CVZSystemTrayIconManagement::createExitQuestion(int transferred)
+{
+    const QString question = QString::fromUtf8(kExitQuestion)
+                                 .arg(tr(kExitStillHave), QString::number(transferred),
+                                      tr(kExitVisitorsTalking), tr(kExitEndAndQuit));
+    auto box = std::make_unique<CVZMessageBox>(tr(kExitTitle), question,
+                                               CVZMessageBox::kOk | CVZMessageBox::kCancel);
+    // Our own markup around a count: no outside text in it.
+    box->textLabel()->setTextFormat(Qt::RichText);
+    return box;
+}
+
 void CVZSystemTrayIconManagement::OnMenuItemExit()
 {
     IVZSystemTrayIconHandler* target = trayHandler();
@@ -257,13 +272,8 @@ void CVZSystemTrayIconManagement::OnMenuItemExit()
         return;
     const int transferred = target->transferredChatCount();
     if (transferred >= 1) {
-        const QString question = QString::fromUtf8(kExitQuestion)
-                                     .arg(tr(kExitStillHave), QString::number(transferred),
-                                          tr(kExitVisitorsTalking), tr(kExitEndAndQuit));
-        CVZMessageBox box(tr(kExitTitle), question, CVZMessageBox::kOk | CVZMessageBox::kCancel);
-        // Our own markup around a count: no outside text in it.
-        box.textLabel()->setTextFormat(Qt::RichText);
-        if (box.exec() != QDialog::Accepted)
+        const std::unique_ptr<CVZMessageBox> box = createExitQuestion(transferred);
+        if (box->exec() != QDialog::Accepted)
             return;
     }
     // Deletes this tray icon and its handler: nothing of ours is used after.

@@ -22,6 +22,7 @@
 
 class CVZAboutZJKF;
 class CVZMainMenu;
+class CVZMessageBox;
 class CVZSkinObject;
 
 class CVZSystemTrayIconManagement : public QObject, public CVZSystemTrayIconBase
@@ -86,6 +87,9 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QTimer& blinkTimer() { return m_blinkTimer; }
 
+    // The question exit asks while transferred visitors are still talking.
+    static std::unique_ptr<CVZMessageBox> createExitQuestion(int transferred);
+
 public slots:
     void OnMenuItemOnline();
     void OnMenuItemBusy();
@@ -115,6 +119,7 @@ private:
     int m_blinkState = BlinkConstructed;
     int m_iconState = IconOffline;
     QIcon m_normalIcon;
+    QIcon m_blinkIcon; // made once: a blink shows it twice a second
     int m_normalPicture = PictureOffline;
     int m_shownPicture = kNoPicture;
     CVZSkinObject* m_skin; // not owned
