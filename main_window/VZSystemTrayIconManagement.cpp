@@ -1,5 +1,6 @@
 #include "VZSystemTrayIconManagement.h"
 
+#include "VZAboutZJKF.h"
 #include "VZMainMenu.h"
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
@@ -27,8 +28,10 @@ void deleteMenuLater(CVZMainMenu* menu)
 } // namespace
 
 CVZSystemTrayIconManagement::CVZSystemTrayIconManagement()
-    : m_menu(new CVZMainMenu, &deleteMenuLater), m_skin(CVZSkinObject::instance())
+    : m_menu(new CVZMainMenu, &deleteMenuLater), m_aboutBox(std::make_unique<CVZAboutZJKF>()),
+      m_skin(CVZSkinObject::instance())
 {
+    m_aboutBox->hideControl();
     m_normalIcon = QIcon(m_skin->pixmap(PictureOffline));
     m_blinkIcon = QIcon(m_skin->pixmap(PictureOnline));
     m_menu->setMode(CVZMainMenu::ModeSignedOut);
@@ -251,6 +254,8 @@ void CVZSystemTrayIconManagement::OnMenuItemSwitchUser()
 
 void CVZSystemTrayIconManagement::OnMenuItemAbout()
 {
+    if (!m_aboutBox->isControlVisible())
+        m_aboutBox->showControl();
 }
 
 std::unique_ptr<CVZMessageBox> CVZSystemTrayIconManagement::createExitQuestion(int transferred)

@@ -86,6 +86,7 @@ public:
     CVZMainMenu* menu() const { return m_menu.get(); }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QTimer& blinkTimer() { return m_blinkTimer; }
+    CVZAboutZJKF* aboutBox() const { return m_aboutBox.get(); }
 
     // The question exit asks while transferred visitors are still talking.
     static std::unique_ptr<CVZMessageBox> createExitQuestion(int transferred);
@@ -122,5 +123,6 @@ private:
     QIcon m_blinkIcon; // made once: a blink shows it twice a second
     int m_normalPicture = PictureOffline;
     int m_shownPicture = kNoPicture;
-    CVZSkinObject* m_skin; // not owned
+    std::unique_ptr<CVZAboutZJKF> m_aboutBox; // created hidden once, kept
+    CVZSkinObject* m_skin;                    // not owned
 };
