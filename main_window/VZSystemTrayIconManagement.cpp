@@ -214,7 +214,13 @@ void CVZSystemTrayIconManagement::onActiveWindow(QSystemTrayIcon::ActivationReas
             m_menu->popupMenu(QCursor::pos());
         return;
     }
-    if (reason != QSystemTrayIcon::DoubleClick)
+    // Desktops that speak to the tray over D-Bus report a click as Trigger
+    // and never a double click; others send Trigger for the first click of
+    // a double click too. So a click opens the window, and a double click
+    // right after it is the same gesture.
+    const bool sameGesture = reason == QSystemTrayIcon::DoubleClick && m_triggered;
+    m_triggered = reason == QSystemTrayIcon::Trigger;
+    if ((reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger) || sameGesture)
         return;
     if (m_blinkTimer.isActive())
         stopTimerAndShowNormalIcon();

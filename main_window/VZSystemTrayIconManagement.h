@@ -124,5 +124,6 @@ private:
     int m_normalPicture = PictureOffline;
     int m_shownPicture = kNoPicture;
     std::unique_ptr<CVZAboutZJKF> m_aboutBox; // created hidden once, kept
+    bool m_triggered = false;                 // the last activation was a click
     CVZSkinObject* m_skin;                    // not owned
 };
