@@ -1,0 +1,13 @@
+#pragma once
+// The real window set as the programs use it: a QApplication and the real
+// main window; the windows not built yet (login, settings, pop-ups) and the
+// tray stay the headless stand-ins. Only the programs with windows link
+// this file (the stand-in programs load no Qt Widgets). GUI thread.
+
+namespace vzapp {
+
+struct SVZClientWindows;
+
+void useRealWindows(SVZClientWindows& windows);
+
+} // namespace vzapp
