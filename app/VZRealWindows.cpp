@@ -4,6 +4,7 @@
 #include "VZDialogInterfaces.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZStandInWindows.h"
+#include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
 
 #include <QApplication>
@@ -14,6 +15,15 @@
 
 namespace vzapp {
 
+namespace {
+
+vzuibase::CVZDialogBase* createTrayIcon()
+{
+    return new CVZSystemTrayIconManagement;
+}
+
+} // namespace
+
 void useRealWindows(SVZClientWindows& windows)
 {
     useStandInWindows(windows);
@@ -23,6 +33,7 @@ void useRealWindows(SVZClientWindows& windows)
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
+        vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
     };
     windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {
         if (standIns)
