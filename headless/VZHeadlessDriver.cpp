@@ -323,7 +323,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     }
     if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
         command == "direct" || command == "transfer" || command == "picture")
-        return chatCommand(w, main);
+        return chatCommand(w, client->mainDialog());
     if (command.rfind("sentence-", 0) == 0)
         return sentenceCommand(w);
     return {"error unknown command " + command};
@@ -380,9 +380,10 @@ std::vector<std::string> CVZHeadlessDriver::sentenceCommand(const std::vector<st
 }
 
 std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w,
-                                                        CVZHeadlessMainWindow* main)
+                                                        CVZOnlineClerkMainDialogBase* main)
 {
-    IVZOnlineClerkMainDialogHandler* handler = main != nullptr ? main->chatHandler() : nullptr;
+    IVZOnlineClerkMainDialogHandler* handler =
+        main != nullptr ? dynamic_cast<IVZOnlineClerkMainDialogHandler*>(main->handler()) : nullptr;
     if (handler == nullptr)
         return {"error no main window"};
     const std::string& command = w[0];
@@ -426,7 +427,10 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
             return answer(handler->sendFileNotice(visitor, file));
         }
         // An offer the window shows, by its transfer id.
-        const TVZFileTransmiterRefer shown = main->transfer(number(w, 2, -1));
+        auto* standInMain = dynamic_cast<CVZHeadlessMainWindow*>(main);
+        if (standInMain == nullptr)
+            return {"error no such file offer"};
+        const TVZFileTransmiterRefer shown = standInMain->transfer(number(w, 2, -1));
         const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(shown.get());
         if (offer == nullptr)
             return {"error no such file offer"};

@@ -145,7 +145,13 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
 }
 
-CVZWebPage::~CVZWebPage() = default;
+CVZWebPage::~CVZWebPage()
+{
+    // A page still loading reports its end from QWebPage's destructor, when
+    // this part is gone already.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(networkAccessManager(), nullptr, this, nullptr);
+}
 
 QWebPage* CVZWebPage::createWindow(WebWindowType type)
 {

@@ -148,12 +148,12 @@ TEST_F(StoreTest, AViewRegisteredTwiceIsToldOnceAndRemovalTakesTheFirstKindThatH
     // The same pointer under both kinds: a removal takes it from kind 1 only.
     store->addListener(ListenerClerks, &view);
     store->removeListener(&view);
-    EXPECT_EQ(store->listeners(ListenerClerks).count(&view), 0u);
+    EXPECT_TRUE(vztest::registeredViews(store, ListenerClerks).empty());
     EXPECT_EQ(store->listeners(ListenerVisitors).count(&view), 1u);
 
     vzuibase::CVZObject stranger;
     store->removeListener(&stranger);
-    EXPECT_EQ(store->listeners(ListenerVisitors).size(), 1u);
+    EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 1u);
     EXPECT_TRUE(store->listeners(42).empty());
     EXPECT_TRUE(store->listeners(-1).empty());
 }
@@ -205,7 +205,7 @@ TEST_F(StoreTest, ViewsThatChangeTheRegistryDuringANotification)
         second->duringCall = killOther(first);
         store->addVisitor(makeVisitor(3));
         EXPECT_EQ(told, 1);
-        EXPECT_EQ(store->listeners(ListenerVisitors).size(), 1u);
+        EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 1u);
     }
     // A view registered during a pass is told from the next pass on.
     {

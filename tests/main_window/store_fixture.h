@@ -4,7 +4,9 @@
 // test an empty store and checks that no view is left registered after it.
 
 #include "VZClerkDataInterface.h"
+#include "VZClerkTreeModel.h"
 #include "VZDataModule.h"
+#include "VZTransferClerkListDataModule.h"
 #include "VZVisitorDataInterface.h"
 #include "VZVisitorKinds.h"
 
@@ -125,9 +127,21 @@ private:
     }
 };
 
-// Every test starts and ends with an empty store and leaves no view of its
-// own registered. Views that live as long as the process (the transfer
-// dialog's clerk list) may be there before and after.
+// The views registered with the store for a kind, less the process-wide
+// ones that stay registered once made: the colleague tree's model and the
+// transfer dialog's clerk list.
+inline std::vector<vzuibase::CVZObject*> registeredViews(CVZDataModule* store, int kind)
+{
+    std::vector<vzuibase::CVZObject*> views;
+    for (vzuibase::CVZObject* view : store->listeners(kind)) {
+        if (dynamic_cast<CVZClerkTreeModel*>(view) == nullptr &&
+            dynamic_cast<CVZTransferClerkListDataModule*>(view) == nullptr)
+            views.push_back(view);
+    }
+    return views;
+}
+
+// Every test starts and ends with an empty store and no view registered.
 class StoreTest : public ::testing::Test
 {
 protected:
@@ -135,18 +149,17 @@ protected:
     {
         store = CVZDataModule::instance();
         store->clear();
-        ASSERT_TRUE(store->listeners(ListenerVisitors).empty());
-        lasting = store->listeners(ListenerClerks);
+        ASSERT_TRUE(registeredViews(store, ListenerVisitors).empty());
+        ASSERT_TRUE(registeredViews(store, ListenerClerks).empty());
     }
     void TearDown() override
     {
         store->clear();
-        EXPECT_TRUE(store->listeners(ListenerVisitors).empty()) << "a view was left registered";
-        EXPECT_EQ(store->listeners(ListenerClerks), lasting) << "a view was left registered";
+        EXPECT_TRUE(registeredViews(store, ListenerVisitors).empty()) << "a view was left registered";
+        EXPECT_TRUE(registeredViews(store, ListenerClerks).empty()) << "a view was left registered";
     }
 
     CVZDataModule* store = nullptr;
-    CVZDataMonitorBase::Listeners lasting;
 };
 
 } // namespace vztest
