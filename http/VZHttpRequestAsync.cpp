@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
 const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
@@ -28,6 +29,33 @@ public:
     {
         ++freeSlotCount();
         startWaiting();
+        if (!shortQueueWatchers().empty())
+            postShortQueueWatchers();
+    }
+
+    struct SShortQueueWatcher
+    {
+        std::size_t below;
+        vzplat::HWND window;
+        vzplat::UINT message;
+    };
+    static std::vector<SShortQueueWatcher>& shortQueueWatchers()
+    {
+        static auto* instance = new std::vector<SShortQueueWatcher>;
+        return *instance;
+    }
+    static void postShortQueueWatchers()
+    {
+        auto& watchers = shortQueueWatchers();
+        const std::size_t waiting = queue().size();
+        for (auto it = watchers.begin(); it != watchers.end();) {
+            if (waiting < it->below) {
+                vzplat::postMessage(it->window, it->message, 0, 0);
+                it = watchers.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     // Only a request that still waits is looked for: every finished request
@@ -264,6 +292,12 @@ int CVZHttpRequestAsync::freeSlots()
 std::size_t CVZHttpRequestAsync::waitingCount()
 {
     return CVZHttpRequestQueue::queue().size();
+}
+
+void CVZHttpRequestAsync::postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message)
+{
+    CVZHttpRequestQueue::shortQueueWatchers().push_back({count, window, message});
+    CVZHttpRequestQueue::postShortQueueWatchers();
 }
 
 std::size_t CVZHttpRequestAsync::finishedCount()

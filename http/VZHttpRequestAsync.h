@@ -65,6 +65,10 @@ public:
     // Any thread: transfers ended whose completion the GUI thread has not yet
     // taken.
     static std::size_t finishedCount();
+    // Posts message to window once, as soon as fewer than count requests
+    // wait (at once when that is so already). For callers that hold back
+    // requests of their own while the queue is long.
+    static void postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message);
 
     // Threads of the pool (GUI thread); they live until the process's exit.
     static std::size_t workerCount();

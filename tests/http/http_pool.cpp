@@ -295,6 +295,42 @@ TEST_F(HttpPool, RequestDestroyedAfterItsTransferEndedIsNotCompleted)
     EXPECT_EQ(codes[0], -1);
 }
 
+TEST_F(HttpPool, AWatcherOfTheQueueIsToldOnceWhenFewerRequestsWait)
+{
+    // Four held transfers run and three wait; the watcher wants fewer than
+    // two waiting, which the second completion brings.
+    const std::string tag = std::to_string(::getpid()) + "-watch-";
+    constexpr vzplat::UINT kShort = vzplat::WM_USER + 7;
+    int told = 0;
+    int completedWhenTold = -1;
+    int completed = 0;
+    const vzplat::HWND window = vzplat::createWindow(
+        [&](vzplat::HWND w, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+            if (message == kShort && ++told == 1)
+                completedWhenTold = completed;
+            return vzplat::defWindowProc(w, message, wParam, lParam);
+        });
+    ASSERT_NE(window, 0u);
+    std::vector<std::unique_ptr<QuietRequest>> requests;
+    for (int i = 0; i < 7; ++i) {
+        requests.push_back(std::make_unique<QuietRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+        requests[i]->completed = [&](HookedRequest&, int, const CVZHttpResponse&) { ++completed; };
+        requests[i]->start();
+    }
+    CVZHttpRequestAsync::postWhenWaitingBelow(2, window, kShort);
+    for (int i = 0; i < 7; ++i) {
+        s_server->release(tag + std::to_string(i));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == i + 1; }, 60000));
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(completedWhenTold, 2) << "told while three or two still waited";
+    // Told at once when the queue is short already.
+    CVZHttpRequestAsync::postWhenWaitingBelow(1, window, kShort);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return told == 2; }, 60000));
+    vzplat::destroyWindow(window);
+}
+
 TEST_F(HttpPool, RequestStartedInsideCompletionRunsAtOnce)
 {
     std::vector<std::unique_ptr<HookedRequest>> slow;
