@@ -275,6 +275,10 @@ void CVZHttpRequestAsync::onFinished()
 {
 }
 
+void CVZHttpRequestAsync::onTransferStarting()
+{
+}
+
 void CVZHttpRequestAsync::onTransferEnded(int)
 {
 }
@@ -334,6 +338,7 @@ void CVZHttpRequestAsync::CTransfer::runOnWorker()
     // the worker's thread, after every transfer the worker ran: perform lets
     // go of it before it returns.
     thread_local CVZHttpConnectionShare share;
+    m_request.onTransferStarting();
     const int code = m_request.perform(m_reuseConnections ? share.handle() : nullptr);
     m_request.onTransferEnded(code);
     // Listed as finished while the job ends: the GUI thread that takes the

@@ -79,6 +79,10 @@ public:
 
 protected:
     void progressAvailable() override;
+    // On the worker, just before the transfer: builds what it sends from the
+    // request's own fields, so that the GUI thread need not. Not called when
+    // no worker could be started.
+    virtual void onTransferStarting();
     // On the worker, after the transfer and before its completion is posted:
     // work on the result that need not hold up the GUI thread. Touches only
     // the request's own fields (never an owner or a GUI object). Not called
