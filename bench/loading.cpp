@@ -16,6 +16,12 @@
 //              service is quiet again, its longest stall, its requests, and
 //              the client's peak RSS (VmHWM) after it
 //
+// The watchdog's ticks cost the GUI thread up to a second of its own during a
+// refresh. KWZKF_BENCH_NO_WATCHDOG=1 leaves it off: the CPU figures are then
+// the client's alone, and the stalls are not measured ("-").
+// KWZKF_BENCH_PERF=FILE records the GUI thread during the refresh with
+// perf record --call-graph dwarf into FILE (perf must be on the PATH).
+//
 // The client runs with the headless windows on the virtual clock, which the
 // benchmark moves on by the real time that passed while it waits for quiet:
 // timers (reliable UDP's retries and give-ups, the pulse) then run as on a
@@ -47,12 +53,18 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +115,46 @@ bool readWatch(const QString& answer, double& stall, double& cpu)
     return true;
 }
 
+bool watchdogOn()
+{
+    const char* off = std::getenv("KWZKF_BENCH_NO_WATCHDOG");
+    return off == nullptr || std::strcmp(off, "1") != 0;
+}
+
+// perf record of one thread while it lives; stopped with SIGINT so that perf
+// writes its file out.
+class PerfRecord
+{
+public:
+    PerfRecord(qint64 tid, const char* output)
+    {
+        if (output == nullptr || *output == '\0')
+            return;
+        const std::string thread = std::to_string(tid);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execlp("perf", "perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-t",
+                     thread.c_str(), "-o", output, static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        // perf needs a moment to attach before the measured work starts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~PerfRecord()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGINT);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    PerfRecord(const PerfRecord&) = delete;
+    PerfRecord& operator=(const PerfRecord&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
 // Loading waits for quiet with the client's virtual clock keeping pace with
 // the real one, unless a measurement asks for it to stand still.
 class Run : public vzbench::ServiceWatch
@@ -139,7 +191,9 @@ Figures measure(const Size& size)
         out.error = client.error();
         return out;
     }
-    client.ask("watch start");
+    const bool watchdog = watchdogOn();
+    if (watchdog)
+        client.ask("watch start");
     // The login window's auto-login waits 1500 ms of the virtual clock.
     if (!client.waitForRecord("tray.updateMenu(state=3", 0, 5000)) {
         out.error = client.error();
@@ -157,15 +211,20 @@ Figures measure(const Size& size)
     out.rssKb = peakRssKb(client.pid());
 
     // One refresh, alone.
-    client.ask("watch start");
+    if (watchdog)
+        client.ask("watch start");
     double before = 0;
     double ignored = 0;
     readWatch(client.ask("watch"), ignored, before);
     const int callsBefore = out.requests;
-    client.ask("refresh");
-    run.waitQuiet(client);
     double after = 0;
-    readWatch(client.ask("watch"), out.refreshStallMs, after);
+    {
+        // The GUI thread is the process's first one.
+        PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
+        client.ask("refresh");
+        run.waitQuiet(client);
+        readWatch(client.ask("watch"), out.refreshStallMs, after);
+    }
     out.refreshCpuMs = after - before;
     out.refreshRequests = run.calls() - callsBefore;
     out.refreshRssKb = peakRssKb(client.pid());
@@ -272,13 +331,24 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
                     f.error.toStdString().c_str());
         return;
     }
-    std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %7.1f ms"
-                "  | refresh: gui cpu %7.1f ms, stall %7.1f ms, requests %6d, rss peak %7.1f MB",
+    const bool watchdog = watchdogOn();
+    const auto stall = [watchdog](double ms) {
+        char text[32];
+        if (watchdog)
+            std::snprintf(text, sizeof text, "%7.1f", ms);
+        else
+            std::snprintf(text, sizeof text, "%7s", "-");
+        return std::string(text);
+    };
+    std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
+                "  | refresh: gui cpu %7.1f ms%s, stall %s ms, requests %6d, rss peak %7.1f MB",
                 size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
-                f.rssKb / 1024.0, f.stallMs, f.refreshCpuMs, f.refreshStallMs, f.refreshRequests,
-                f.refreshRssKb / 1024.0);
+                f.rssKb / 1024.0, stall(f.stallMs).c_str(), f.refreshCpuMs,
+                watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(),
+                f.refreshRequests, f.refreshRssKb / 1024.0);
     if (baseline != nullptr && baseline->ok)
-        std::printf("  (baseline wall %.0f ms, stall %.1f ms)", baseline->wallMs, baseline->stallMs);
+        std::printf("  (baseline wall %.0f ms, stall %s ms)", baseline->wallMs,
+                    stall(baseline->stallMs).c_str());
     std::printf("\n");
     std::fflush(stdout);
 }

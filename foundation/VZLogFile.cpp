@@ -85,9 +85,14 @@ int CVZLogFile::write(int code, const std::string& text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file == nullptr)
         return -1;
-    const std::string line =
-        formatLine("%s  %d %s", timeTextLocked().c_str(), code, escapedForLog(text).c_str());
-    std::fprintf(m_file, "%s\n", line.c_str());
+    // Built by appending: two lines per remote call make this a hot path.
+    std::string line = timeTextLocked();
+    line += "  ";
+    line += std::to_string(code);
+    line += ' ';
+    line += escapedForLog(text); // no NUL survives the escaping
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);
     return 0;
 }
@@ -135,6 +140,16 @@ void CVZLogFile::setTimeSource(std::function<std::time_t()> source)
 std::string CVZLogFile::timeTextLocked() const
 {
     const std::time_t now = m_timeSource ? m_timeSource() : std::time(nullptr);
+    // Many lines share a second.
+    if (now == m_timeTextSecond && !m_timeText.empty())
+        return m_timeText;
+    m_timeText = localTimeText(now);
+    m_timeTextSecond = now;
+    return m_timeText;
+}
+
+std::string CVZLogFile::localTimeText(std::time_t now)
+{
     struct tm local = {};
     if (::localtime_r(&now, &local) == nullptr)
         return std::string();

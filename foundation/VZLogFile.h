@@ -41,8 +41,11 @@ public:
 
 private:
     std::string timeTextLocked() const;
+    static std::string localTimeText(std::time_t now);
 
     mutable std::mutex m_mutex;
     std::FILE* m_file = nullptr;
     std::function<std::time_t()> m_timeSource;
+    mutable std::time_t m_timeTextSecond = 0; // the second m_timeText shows
+    mutable std::string m_timeText;
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
 const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
@@ -27,6 +29,33 @@ public:
     {
         ++freeSlotCount();
         startWaiting();
+        if (!shortQueueWatchers().empty())
+            postShortQueueWatchers();
+    }
+
+    struct SShortQueueWatcher
+    {
+        std::size_t below;
+        vzplat::HWND window;
+        vzplat::UINT message;
+    };
+    static std::vector<SShortQueueWatcher>& shortQueueWatchers()
+    {
+        static auto* instance = new std::vector<SShortQueueWatcher>;
+        return *instance;
+    }
+    static void postShortQueueWatchers()
+    {
+        auto& watchers = shortQueueWatchers();
+        const std::size_t waiting = queue().size();
+        for (auto it = watchers.begin(); it != watchers.end();) {
+            if (waiting < it->below) {
+                vzplat::postMessage(it->window, it->message, 0, 0);
+                it = watchers.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     // Only a request that still waits is looked for: every finished request
@@ -78,7 +107,123 @@ public:
         return *hook;
     }
 
+    // GUI thread, before a transfer is handed to a worker: the pool's window,
+    // made once and kept for the process's life.
+    static bool prepareFinishedWindow()
+    {
+        SFinished& f = finished();
+        if (!f.window) {
+            const vzplat::HWND window = vzplat::createWindow(
+                [](vzplat::HWND w, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+                    if (message != WM_HTTPREQ_DONE)
+                        return vzplat::defWindowProc(w, message, wParam, lParam);
+                    takeFinished();
+                    return vzplat::LRESULT(0);
+                },
+                HTTPREQ_WINDOW_TITLE);
+            std::lock_guard<std::mutex> lock(f.mutex);
+            f.window = window;
+        }
+        return f.window != 0;
+    }
+
+    // Worker: the transfer has ended; true when a message must be posted.
+    // Only the first of the completions that pile up while the GUI thread is
+    // busy posts one; its turn takes them all.
+    static bool listFinished(CVZHttpRequestAsync* request, int code)
+    {
+        SFinished& f = finished();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.items.push_back({request, code});
+        const bool post = !f.wakePosted;
+        f.wakePosted = true;
+        return post;
+    }
+
+    static void postFinished()
+    {
+        SFinished& f = finished();
+        if (!vzplat::postMessage(f.window, WM_HTTPREQ_DONE, 0, 0)) {
+            // No event loop (the program is ending): the next one tries again.
+            std::lock_guard<std::mutex> lock(f.mutex);
+            f.wakePosted = false;
+        }
+    }
+
+    // A request destroyed after its transfer ended but before the GUI thread
+    // took the completion.
+    static void dropFinished(CVZHttpRequestAsync* request)
+    {
+        SFinished& f = finished();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.items.erase(
+            std::remove_if(f.items.begin(), f.items.end(),
+                           [request](const SFinishedItem& item) { return item.request == request; }),
+            f.items.end());
+    }
+
+    static std::size_t finishedCount()
+    {
+        SFinished& f = finished();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        return f.items.size();
+    }
+
 private:
+    struct SFinishedItem
+    {
+        CVZHttpRequestAsync* request;
+        int code;
+    };
+    struct SFinished
+    {
+        std::mutex mutex;
+        std::deque<SFinishedItem> items; // in the order the transfers ended
+        bool wakePosted = false;
+        vzplat::HWND window = 0; // set on the GUI thread before any worker runs
+    };
+
+    // Never destroyed: workers of static requests may finish during exit.
+    static SFinished& finished()
+    {
+        static auto* instance = new SFinished;
+        return *instance;
+    }
+
+    // GUI thread. Completes, one by one in the order they ended, the transfers
+    // that had ended when the turn began; those that end meanwhile get a turn
+    // of their own, so a turn stays short while the workers keep finishing.
+    // One at a time, so that a completion that runs a nested event loop keeps
+    // the order too.
+    static void takeFinished()
+    {
+        SFinished& f = finished();
+        std::size_t count = 0;
+        {
+            std::lock_guard<std::mutex> lock(f.mutex);
+            count = f.items.size();
+        }
+        for (; count > 0; --count) {
+            SFinishedItem item{};
+            {
+                std::lock_guard<std::mutex> lock(f.mutex);
+                if (f.items.empty())
+                    break;
+                item = f.items.front();
+                f.items.pop_front();
+            }
+            item.request->onRequestDone(item.code); // may delete the request
+        }
+        {
+            std::lock_guard<std::mutex> lock(f.mutex);
+            if (f.items.empty()) {
+                f.wakePosted = false;
+                return;
+            }
+        }
+        postFinished();
+    }
+
     // Starts waiting requests, oldest first, while slots are free. A request
     // whose worker cannot start gives its slot back and completes at once; its
     // handlers may queue further requests, which this loop then serves in turn.
@@ -114,10 +259,12 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
     // does, the pool must not keep a dangling pointer or lose a slot.
     CVZHttpRequestQueue::remove(this);
     const bool wasRunning = m_running;
-    if (wasRunning)
+    if (wasRunning) {
         m_transfer.waitEnded();
+        CVZHttpRequestQueue::dropFinished(this);
+    }
     if (m_window) {
-        vzplat::destroyWindow(m_window); // drops the pending completion message
+        vzplat::destroyWindow(m_window);
         m_window = 0;
     }
     if (wasRunning)
@@ -125,6 +272,10 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
 }
 
 void CVZHttpRequestAsync::onFinished()
+{
+}
+
+void CVZHttpRequestAsync::onTransferStarting()
 {
 }
 
@@ -147,6 +298,17 @@ std::size_t CVZHttpRequestAsync::waitingCount()
     return CVZHttpRequestQueue::queue().size();
 }
 
+void CVZHttpRequestAsync::postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message)
+{
+    CVZHttpRequestQueue::shortQueueWatchers().push_back({count, window, message});
+    CVZHttpRequestQueue::postShortQueueWatchers();
+}
+
+std::size_t CVZHttpRequestAsync::finishedCount()
+{
+    return CVZHttpRequestQueue::finishedCount();
+}
+
 std::size_t CVZHttpRequestAsync::workerCount()
 {
     return CVZHttpRequestQueue::pool().workerCount();
@@ -159,8 +321,8 @@ void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
 
 bool CVZHttpRequestAsync::startThread()
 {
-    // Without a window the completion could never reach the GUI thread.
-    if (!m_window || m_running)
+    // Without the windows the completion could never reach the GUI thread.
+    if (!m_window || m_running || !CVZHttpRequestQueue::prepareFinishedWindow())
         return false;
     const auto& hook = CVZHttpRequestQueue::startHook();
     if (hook && !hook())
@@ -176,10 +338,17 @@ void CVZHttpRequestAsync::CTransfer::runOnWorker()
     // the worker's thread, after every transfer the worker ran: perform lets
     // go of it before it returns.
     thread_local CVZHttpConnectionShare share;
+    m_request.onTransferStarting();
     const int code = m_request.perform(m_reuseConnections ? share.handle() : nullptr);
     m_request.onTransferEnded(code);
-    vzplat::postMessage(m_request.m_window, WM_HTTPREQ_DONE, vzplat::WPARAM(code),
-                        reinterpret_cast<vzplat::LPARAM>(&m_request));
+    // Listed as finished while the job ends: the GUI thread that takes the
+    // completion then does not wait for the worker. The request may be gone
+    // once the job has ended.
+    CVZHttpRequestAsync* request = &m_request;
+    bool post = false;
+    endNow([request, code, &post] { post = CVZHttpRequestQueue::listFinished(request, code); });
+    if (post)
+        CVZHttpRequestQueue::postFinished();
 }
 
 void CVZHttpRequestAsync::failStart()
@@ -195,12 +364,9 @@ vzplat::LRESULT CVZHttpRequestAsync::windowProc(vzplat::HWND window, vzplat::UIN
 {
     if (message != WM_HTTPREQ_DONE && message != WM_HTTPREQ_PROGRESS)
         return vzplat::defWindowProc(window, message, wParam, lParam);
-    // A message that names no request, or another one, changes nothing.
-    if (lParam != reinterpret_cast<vzplat::LPARAM>(this))
-        return 0;
-    if (message == WM_HTTPREQ_DONE)
-        onRequestDone(wParam, lParam);
-    else
+    // Completions arrive through the pool's window, so WM_HTTPREQ_DONE here
+    // changes nothing; nor does a message that names another request.
+    if (message == WM_HTTPREQ_PROGRESS && lParam == reinterpret_cast<vzplat::LPARAM>(this))
         onProgressMessage();
     return 0;
 }
@@ -218,7 +384,7 @@ void CVZHttpRequestAsync::onProgressMessage()
     deliverProgress();
 }
 
-void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
+void CVZHttpRequestAsync::onRequestDone(int code)
 {
     if (!m_running)
         return;
@@ -232,7 +398,7 @@ void CVZHttpRequestAsync::onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM)
     CVZHttpRequestQueue::runPending();
     CVZHttpResponse response =
         m_replyTextsConsumed ? CVZHttpResponse() : CVZHttpResponse(headerText(), body());
-    onComplete(int(wParam), std::move(response)); // may delete this
+    onComplete(code, std::move(response)); // may delete this
 }
 
 void CVZHttpRequestAsyncClient::onComplete(int, CVZHttpResponse)

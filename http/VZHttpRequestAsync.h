@@ -3,11 +3,15 @@
 //
 // At most four transfers run at once in the process, on four worker threads
 // kept for the process's life; further requests wait in one first-in,
-// first-out queue. Each request owns a hidden message window; its worker posts
-// WM_HTTPREQ_DONE there when the transfer has ended, and the GUI thread then
-// waits for the worker to let go of the request, calls onFinished, gives the slot back (waiting
-// requests start), and calls onComplete. Between the transfer and the post,
-// the worker runs onTransferEnded, where a subclass may prepare its result.
+// first-out queue. Each request owns a hidden message window (its progress
+// messages arrive there). A worker whose transfer has ended adds it to the
+// pool's list of finished transfers and posts WM_HTTPREQ_DONE to the pool's
+// window unless a post is pending already; one turn of the GUI thread then
+// takes every transfer that had ended, in the order they ended, and for each
+// waits for the worker to let go of the request, calls onFinished, gives the
+// slot back (waiting requests start), and calls onComplete. Between the
+// transfer and the post, the worker runs onTransferEnded, where a subclass may
+// prepare its result.
 //
 // Each worker keeps the connections and TLS sessions of its transfers
 // (VZHttpConnectionShare.h), so calls to the same host skip both handshakes.
@@ -22,7 +26,7 @@
 #include <cstddef>
 #include <functional>
 
-constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // wParam code, lParam request
+constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // to the pool's window: transfers ended
 constexpr vzplat::UINT WM_HTTPREQ_PROGRESS = vzplat::WM_USER + 2; // new progress counters
 constexpr int HTTPREQ_ERR_THREAD = 10000;
 constexpr int HTTPREQ_SLOTS = 4;
@@ -49,14 +53,22 @@ public:
     vzplat::HWND window() const { return m_window; }
     bool isRunning() const { return m_running; }
 
-    // Procedure of the request's window: WM_HTTPREQ_DONE and WM_HTTPREQ_PROGRESS
-    // whose lParam is this request; anything else is left to the default.
+    // Procedure of the request's window: WM_HTTPREQ_PROGRESS whose lParam is
+    // this request; WM_HTTPREQ_DONE changes nothing here; anything else is
+    // left to the default.
     vzplat::LRESULT windowProc(vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam,
                                vzplat::LPARAM lParam);
 
     // Pool state (GUI thread): slots free now, requests waiting.
     static int freeSlots();
     static std::size_t waitingCount();
+    // Any thread: transfers ended whose completion the GUI thread has not yet
+    // taken.
+    static std::size_t finishedCount();
+    // Posts message to window once, as soon as fewer than count requests
+    // wait (at once when that is so already). For callers that hold back
+    // requests of their own while the queue is long.
+    static void postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message);
 
     // Threads of the pool (GUI thread); they live until the process's exit.
     static std::size_t workerCount();
@@ -67,6 +79,10 @@ public:
 
 protected:
     void progressAvailable() override;
+    // On the worker, just before the transfer: builds what it sends from the
+    // request's own fields, so that the GUI thread need not. Not called when
+    // no worker could be started.
+    virtual void onTransferStarting();
     // On the worker, after the transfer and before its completion is posted:
     // work on the result that need not hold up the GUI thread. Touches only
     // the request's own fields (never an owner or a GUI object). Not called
@@ -81,7 +97,7 @@ private:
     friend class CVZHttpRequestQueue;
     bool startThread();
     void failStart();
-    void onRequestDone(vzplat::WPARAM wParam, vzplat::LPARAM lParam);
+    void onRequestDone(int code);
     void onProgressMessage();
 
     // The request's turn on a worker.

@@ -8,9 +8,14 @@ void CVZHttpWorkerJob::waitEnded()
     m_ended.wait(lock, [this] { return m_done; });
 }
 
+thread_local bool CVZHttpWorkerJob::t_endedByJob = false;
+
 void CVZHttpWorkerJob::runAndEnd()
 {
+    t_endedByJob = false;
     runOnWorker();
+    if (t_endedByJob)
+        return; // the job may be gone already
     // Notified under the lock: the owner may destroy the job as soon as its
     // wait returns.
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -28,9 +28,26 @@ public:
 protected:
     virtual void runOnWorker() = 0;
 
+    // From runOnWorker, as its last act: ends the job at once, with lastStep
+    // run as part of the end, so that an owner who sees lastStep's effect
+    // finds waitEnded returning without a wait. The job must not be touched
+    // after this call.
+    template <class F> void endNow(F&& lastStep)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            lastStep();
+            m_ended.notify_all();
+        }
+        t_endedByJob = true;
+    }
+
 private:
     friend class CVZHttpWorkerPool;
     void runAndEnd();
+
+    static thread_local bool t_endedByJob;
 
     std::mutex m_mutex;
     std::condition_variable m_ended;

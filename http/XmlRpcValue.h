@@ -139,6 +139,8 @@ public:
     std::ostream& write(std::ostream& os) const;
 
     static const std::string& getDoubleFormat();
+    // Process-wide, and read while the HTTP workers write call texts: set it
+    // before the first call starts.
     static void setDoubleFormat(const char* format);
 
 private:

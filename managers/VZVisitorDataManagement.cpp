@@ -26,6 +26,10 @@ constexpr int kIdentityMember = 4;
 // Listed visitors whose notice and reads go out in one turn of the event loop.
 constexpr std::size_t kListFollowUpSlice = 100;
 constexpr vzplat::UINT kRunListFollowUps = vzplat::WM_USER + 1;
+// Requests waiting for a worker above which no further slice goes out: the
+// rest waits here, where the next list of its site replaces it, instead of in
+// the HTTP queue, where a refresh would queue the same reads a second time.
+constexpr std::size_t kFollowUpQueueBound = 2 * 2 * kListFollowUpSlice;
 // Listed visitors after which the allocator holds much freed memory (the
 // replies and their reads); it goes back once the reads are over.
 constexpr std::size_t kLargeListing = 1000;
@@ -318,12 +322,24 @@ bool CVZVisitorDataManagement::createFollowUpWindow()
                     return vzplat::defWindowProc(window, message, wParam, lParam);
                 }
                 m_followUpPosted = false;
-                runListFollowUps(kListFollowUpSlice);
-                postListFollowUps();
+                runFollowUpSlice();
                 return vzplat::LRESULT(0);
             });
     }
     return m_followUpWindow != 0;
+}
+
+void CVZVisitorDataManagement::runFollowUpSlice()
+{
+    if (CVZHttpRequestAsync::waitingCount() >= kFollowUpQueueBound) {
+        // The slice message comes back once the workers have taken enough
+        // of the queue.
+        m_followUpPosted = true;
+        CVZHttpRequestAsync::postWhenWaitingBelow(kFollowUpQueueBound, m_followUpWindow, kRunListFollowUps);
+        return;
+    }
+    runListFollowUps(kListFollowUpSlice);
+    postListFollowUps();
 }
 
 void CVZVisitorDataManagement::postListFollowUps()

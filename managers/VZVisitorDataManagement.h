@@ -89,6 +89,8 @@ public:
     // The card fields a clerk can edit, from a visitor information record.
     static void copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info);
 
+    // Listed visitors whose notice and reads have not gone out yet.
+    std::size_t waitingFollowUps() const { return m_listFollowUps.size(); }
     std::size_t pendingRequests() const
     {
         return m_pendingAlter.size() + m_pendingState.size() + m_pendingInfo.size() + m_pendingCount.size();
@@ -138,6 +140,8 @@ private:
     // their own) as soon as no HTTP transfer runs or waits, checked every
     // second: a large load or refresh would otherwise leave its peak resident.
     void releaseMemoryWhenIdle();
+    // The next slice of follow-ups, unless the HTTP queue is long already.
+    void runFollowUpSlice();
     // Starts a request; the entity deletes itself through its reply handler,
     // one whose request does not start is freed here.
     template <class Entity, class Base, class Signal, class Handler, class... Args>

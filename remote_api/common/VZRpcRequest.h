@@ -119,6 +119,13 @@ public:
         generateRequest(m_method, params);
         setPostData(getRequest().c_str());
     }
+    // The same, with the text written on the worker just before the
+    // transfer: the GUI thread hands over the values only.
+    void setParamsForTransfer(XmlRpc::XmlRpcValue params)
+    {
+        m_params = std::move(params);
+        m_paramsPending = true;
+    }
 
     // The body goes out alone; the HTTP layer makes the request.
     std::string generateHeader(const std::string&) override { return std::string(); }
@@ -160,6 +167,18 @@ public:
     }
 
 protected:
+    void onTransferStarting() override
+    {
+        if (!m_paramsPending)
+            return;
+        m_paramsPending = false;
+        try {
+            setParams(m_params);
+        } catch (const std::bad_alloc&) {
+            // No body: the service answers the empty call with an error.
+        }
+        m_params = XmlRpc::XmlRpcValue();
+    }
     // On the worker: parsing the reply and building its values is the bulk of
     // a call's cost, and needs nothing but the request's own texts.
     void onTransferEnded(int) override
@@ -241,6 +260,9 @@ private:
     Signal Owner::*m_signal;
     Keys m_keys;
     Owner* m_owner = nullptr;
+    // The call's values until the worker writes its text.
+    XmlRpc::XmlRpcValue m_params;
+    bool m_paramsPending = false;
     // The reply as readReply left it: written on the worker before the
     // completion is posted, read on the GUI thread after it arrived.
     bool m_replyRead = false;
@@ -307,7 +329,7 @@ bool callOperation(Request* request, Owner& owner, const KeyValues&... keyValues
     owner.toXml(params["this"]);
     request->setOwner(&owner);
     putParams(params, keyValues...);
-    request->setParams(params);
+    request->setParamsForTransfer(std::move(params));
     pending.release();
     // From here the request owns itself; it may even have completed already.
     if (!g_webSiteClerkModule.submitRequest(request)) {

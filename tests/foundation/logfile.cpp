@@ -61,6 +61,25 @@ protected:
 
 } // namespace
 
+TEST_F(LogFile, EachLineShowsTheSecondItWasWrittenIn)
+{
+    // Lines of one second share its time text; the next second shows its own.
+    std::time_t now = localTime(2014, 12, 31, 23, 59, 59);
+    log.setTimeSource([&now] { return now; });
+    ASSERT_TRUE(log.open(path()));
+    EXPECT_EQ(0, log.write(0, "a"));
+    EXPECT_EQ(0, log.write(-7, "b"));
+    ++now;
+    EXPECT_EQ(0, log.write(2147483647, "c"));
+    now -= 3600;
+    EXPECT_EQ(0, log.write(1, "d"));
+    EXPECT_EQ("2014-12-31 23:59:59  0 a\n"
+              "2014-12-31 23:59:59  -7 b\n"
+              "2015-01-01 00:00:00  2147483647 c\n"
+              "2014-12-31 23:00:00  1 d\n",
+              readAll(path()));
+}
+
 TEST_F(LogFile, LineFormats)
 {
     ASSERT_TRUE(log.open(path()));

@@ -3,11 +3,13 @@
 #include "http_test_util.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,6 +169,166 @@ TEST_F(HttpPool, WaitingRequestStartsBeforeTheFinishedOneCompletes)
         "finished 5 free 3", "complete 5 running 000000 0 200",
     };
     EXPECT_EQ(events, expected);
+}
+
+// A hooked request that posts no progress messages, so that the only posted
+// events of a test are the pool's completion wake-ups.
+class QuietRequest : public HookedRequest
+{
+protected:
+    void progressAvailable() override {}
+};
+
+// Counts the posted messages (user event types) that reach the GUI thread.
+class PostedMessageCounter : public QObject
+{
+public:
+    PostedMessageCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PostedMessageCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(HttpPool, TransfersThatEndedMeanwhileCompleteInOneTurnInTheOrderTheyEnded)
+{
+    // Four held transfers run, two wait. The four end, in the order 2, 0, 3,
+    // 1, while the GUI thread is away from its loop; one message then
+    // completes all four, each in the documented order, and the waiting two
+    // start on the slots of the first two.
+    const std::string tag = std::to_string(::getpid()) + "-batch-";
+    std::vector<std::unique_ptr<QuietRequest>> requests;
+    std::vector<std::string> events;
+    int completed = 0;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(std::make_unique<QuietRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        requests[i]->finished = [&, i](HookedRequest&) {
+            events.push_back("finished " + std::to_string(i) + " free " +
+                             std::to_string(CVZHttpRequestAsync::freeSlots()));
+        };
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse& response) {
+            std::string running;
+            for (int j = 0; j < 6; ++j)
+                running += requests[j]->isRunning() ? '1' : '0';
+            events.push_back("complete " + std::to_string(i) + " running " + running + " " +
+                             std::to_string(code) +
+                             (response.body() == tag + std::to_string(i) ? " ok" : " wrong"));
+            ++completed;
+        };
+        requests[i]->start();
+    }
+    // Waits without running the event loop.
+    const auto waitEnded = [](std::size_t count) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (CVZHttpRequestAsync::finishedCount() < count) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    std::size_t ended = 0;
+    for (int i : {2, 0, 3, 1}) {
+        s_server->release(tag + std::to_string(i));
+        ASSERT_TRUE(waitEnded(++ended)) << i;
+    }
+    EXPECT_TRUE(events.empty());
+    {
+        PostedMessageCounter messages;
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == 4; }, 60000));
+        EXPECT_EQ(messages.count, 1);
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::finishedCount(), 0u);
+    const std::vector<std::string> expected{
+        "finished 2 free 0", "complete 2 running 110110 0 ok",
+        "finished 0 free 0", "complete 0 running 010111 0 ok",
+        "finished 3 free 0", "complete 3 running 010011 0 ok",
+        "finished 1 free 1", "complete 1 running 000011 0 ok",
+    };
+    EXPECT_EQ(events, expected);
+
+    // The two started meanwhile complete as usual.
+    for (int i : {5, 4}) {
+        s_server->release(tag + std::to_string(i));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == (i == 5 ? 5 : 6); }, 60000));
+    }
+    EXPECT_EQ(events.back(), "complete 4 running 000000 0 ok");
+}
+
+TEST_F(HttpPool, RequestDestroyedAfterItsTransferEndedIsNotCompleted)
+{
+    // Its transfer has ended but the GUI thread has not taken the completion
+    // yet: destroying it drops the completion and gives the slot back; the
+    // request that ended after it still completes.
+    const std::string tag = std::to_string(::getpid()) + "-drop-";
+    std::vector<std::unique_ptr<QuietRequest>> requests;
+    std::vector<int> codes(2, -1);
+    for (int i = 0; i < 2; ++i) {
+        requests.push_back(std::make_unique<QuietRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            codes[i] = code;
+        };
+        requests[i]->start();
+    }
+    for (int i = 0; i < 2; ++i) {
+        s_server->release(tag + std::to_string(i));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (CVZHttpRequestAsync::finishedCount() < std::size_t(i + 1) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), std::size_t(i + 1));
+    }
+    requests[0].reset();
+    EXPECT_EQ(CVZHttpRequestAsync::finishedCount(), 1u);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return codes[1] != -1; }, 60000));
+    EXPECT_EQ(codes[1], 0);
+    EXPECT_EQ(codes[0], -1);
+}
+
+TEST_F(HttpPool, AWatcherOfTheQueueIsToldOnceWhenFewerRequestsWait)
+{
+    // Four held transfers run and three wait; the watcher wants fewer than
+    // two waiting, which the second completion brings.
+    const std::string tag = std::to_string(::getpid()) + "-watch-";
+    constexpr vzplat::UINT kShort = vzplat::WM_USER + 7;
+    int told = 0;
+    int completedWhenTold = -1;
+    int completed = 0;
+    const vzplat::HWND window = vzplat::createWindow(
+        [&](vzplat::HWND w, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+            if (message == kShort && ++told == 1)
+                completedWhenTold = completed;
+            return vzplat::defWindowProc(w, message, wParam, lParam);
+        });
+    ASSERT_NE(window, 0u);
+    std::vector<std::unique_ptr<QuietRequest>> requests;
+    for (int i = 0; i < 7; ++i) {
+        requests.push_back(std::make_unique<QuietRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+        requests[i]->completed = [&](HookedRequest&, int, const CVZHttpResponse&) { ++completed; };
+        requests[i]->start();
+    }
+    CVZHttpRequestAsync::postWhenWaitingBelow(2, window, kShort);
+    for (int i = 0; i < 7; ++i) {
+        s_server->release(tag + std::to_string(i));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == i + 1; }, 60000));
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(completedWhenTold, 2) << "told while three or two still waited";
+    // Told at once when the queue is short already.
+    CVZHttpRequestAsync::postWhenWaitingBelow(1, window, kShort);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return told == 2; }, 60000));
+    vzplat::destroyWindow(window);
 }
 
 TEST_F(HttpPool, RequestStartedInsideCompletionRunsAtOnce)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <set>
 
 using managertest::FakeModule;
 using managertest::RecordingMainWindow;
@@ -285,6 +286,63 @@ TEST_F(Visitors, ALongListIsServedOverSeveralTurnsAndAClearStopsWhatIsLeft)
     ASSERT_TRUE(vztest::pumpUntil([&] { return readsAfter >= 0; }));
     EXPECT_EQ(readsAfter, readsAtClear);
     EXPECT_LT(readsAtClear, 2 * kListed);
+}
+
+// While the HTTP queue is long, the listed visitors' reads wait in the
+// manager; a second list of the site that comes meanwhile replaces those that
+// still wait, so a visitor is not read once for each list that named it.
+TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
+{
+    constexpr int kListed = 800;
+    constexpr std::size_t kQueueBound = 400; // the manager's bound on waiting requests
+    QJsonArray list;
+    std::set<int> ids;
+    for (int i = 0; i < kListed; ++i) {
+        list.append(listed(5000 + i, "v"));
+        ids.insert(5000 + i);
+    }
+    // The first four visit-count reads are held: every worker is busy and
+    // the reads queue up.
+    QJsonObject held = echo(0);
+    held["gate"] = true;
+    service().script("CVZBaseVisitCount__checkout", {held, held, held, held});
+    loadListOnly(list, 1);
+    ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::waitingCount() >= kQueueBound; },
+                                  managertest::kWaitMs));
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 4}, {"timeout", 30}}).value("held").toArray().size(),
+        4);
+    EXPECT_LE(CVZHttpRequestAsync::waitingCount(), kQueueBound + 200);
+    EXPECT_GT(managers->visitors().waitingFollowUps(), std::size_t(kListed) / 2);
+
+    // The refresh: the same list again, queued behind the reads.
+    service().script("CVZBaseWebSite__checkOnlientVisitor",
+                     {reply({{"this", QJsonObject{{"id", 3}}}, {"err", 0}, {"visitorList", list}})});
+    managers->visitors().checkoutVisitorList(3);
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorList", 2));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] {
+            return managers->visitors().waitingFollowUps() == 0 &&
+                   vzrpc::g_webSiteClerkModule.pendingCount() == 0;
+        },
+        managertest::kWaitMs));
+    std::multiset<int> read;
+    const QJsonArray calls = service().calls();
+    for (const auto& call : calls) {
+        const QJsonObject c = call.toObject();
+        if (c.value("method").toString() == "CVZBaseVisitCount__checkout")
+            read.insert(c.value("params")
+                            .toArray()
+                            .at(0)
+                            .toObject()
+                            .value("this")
+                            .toObject()
+                            .value("visitorid")
+                            .toInt());
+    }
+    EXPECT_EQ(std::set<int>(read.begin(), read.end()), ids) << "every listed visitor is read";
+    EXPECT_LT(read.size(), std::size_t(2 * kListed)) << "the reads still waiting went out once";
 }
 
 TEST_F(Visitors, InvitationSetsStateOnceAndSendsTheCommandEveryTime)
