@@ -62,6 +62,11 @@ public:
     // sets it and clears it before the handler goes. Clearing it (or setting
     // another) abandons the requests in flight: their replies change nothing.
     void setHandler(IVZOnlineClerkMainDialogHandler* handler);
+    // The handler set, while it is the list's core.
+    IVZOnlineClerkMainDialogHandler* handler() const
+    {
+        return m_core == &m_handlerCore ? m_handlerCore.handler : nullptr;
+    }
     // The same with any source of the three services (not owned).
     void setCore(IVZClerkListCore* core);
     IVZClerkListCore* core() const { return m_core; }

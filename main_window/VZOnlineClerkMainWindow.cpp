@@ -1,8 +1,10 @@
 #include "VZOnlineClerkMainWindow.h"
 
 #include "VZAnimateButton.h"
+#include "VZApplicationQuit.h"
 #include "VZChatPanel.h"
 #include "VZClerkStates.h"
+#include "VZCompanyClerkManagement.h"
 #include "VZConsultInformationWidget.h"
 #include "VZCustomErrorMessageBox.h"
 #include "VZDataRecvDialog.h"
@@ -153,6 +155,11 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
 CVZOnlineClerkMainWindow::~CVZOnlineClerkMainWindow()
 {
     m_destroying = true;
+    // The transfer dialog's opener hands the clerk list this window's
+    // handler, which goes with the window.
+    CVZCompanyClerkManagement* clerkList = CVZCompanyClerkManagement::instance();
+    if (clerkList->handler() != nullptr && clerkList->handler() == mainHandler())
+        clerkList->setHandler(nullptr);
     if (m_dataRecvDialog != nullptr) {
         m_dataRecvDialog->setOwner(nullptr);
         m_dataRecvDialog->close();
@@ -551,7 +558,7 @@ void CVZOnlineClerkMainWindow::onLoggedInElsewhere(std::string)
     if (handler != nullptr)
         handler->exitSignedInElsewhere();
     runBox(title, text, false);
-    QCoreApplication::quit();
+    vzquit::quitApplication();
 }
 
 // ---- the store and the filter bar ----

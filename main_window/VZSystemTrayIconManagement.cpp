@@ -1,6 +1,7 @@
 #include "VZSystemTrayIconManagement.h"
 
 #include "VZAboutZJKF.h"
+#include "VZApplicationQuit.h"
 #include "VZMainMenu.h"
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
@@ -289,5 +290,5 @@ void CVZSystemTrayIconManagement::OnMenuItemExit()
     }
     // Deletes this tray icon and its handler: nothing of ours is used after.
     target->endChatsAndExit();
-    QCoreApplication::quit();
+    vzquit::quitApplication();
 }

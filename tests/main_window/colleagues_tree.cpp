@@ -428,8 +428,8 @@ TEST(ColleagueTreeInThePanel, ADoubleClickOnAColleagueDoesNothing)
     }
     CVZClerkTreeModel::releaseInstance();
     store->clear();
-    EXPECT_TRUE(store->listeners(ListenerClerks).empty());
-    EXPECT_TRUE(store->listeners(ListenerVisitors).empty());
+    EXPECT_TRUE(vztest::registeredViews(store, ListenerClerks).empty());
+    EXPECT_TRUE(vztest::registeredViews(store, ListenerVisitors).empty());
 }
 
 } // namespace colleagues_tree_test

@@ -93,8 +93,8 @@ protected:
         panel.reset();
         CVZClerkTreeModel::releaseInstance();
         store->clear();
-        EXPECT_TRUE(store->listeners(ListenerVisitors).empty()) << "a view was left registered";
-        EXPECT_TRUE(store->listeners(ListenerClerks).empty()) << "a view was left registered";
+        EXPECT_TRUE(vztest::registeredViews(store, ListenerVisitors).empty()) << "a view was left registered";
+        EXPECT_TRUE(vztest::registeredViews(store, ListenerClerks).empty()) << "a view was left registered";
     }
 
     CVZTalkingModel* model() const { return panel->talkingModel(); }

@@ -2,6 +2,7 @@
 // chat, the boxes of a failed login step, of a lost connection and of a
 // sign-in elsewhere, and the window state the core asks about.
 #include "VZClerkTreeModel.h"
+#include "VZCompanyClerkManagement.h"
 #include "VZCustomErrorMessageBox.h"
 #include "VZDataRecvDialog.h"
 #include "VZMainWinTitleBar.h"
@@ -12,6 +13,7 @@
 #include "VZSkinnedMessageBox.h"
 #include "VZTableWidgetContent.h"
 #include "main_window_fakes.h"
+#include "requested_quit.h"
 #include "store_fixture.h"
 #include "vztest_hostile_visitors.h"
 
@@ -299,7 +301,9 @@ TEST_F(MainWindowBoxes, SignInElsewhereClosesTheClientBeforeTheBoxAndNamesTheUse
     handler->userName = "<b>clerk01</b>";
     size_t boxesAtExit = 99;
     handler->onExit = [&]() { boxesAtExit = runner.records.size(); };
+    vztest::CQuitRecorder quits;
     window->onLoggedInElsewhere("10.0.0.9");
+    EXPECT_EQ(quits.count, 1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"signedInUserName", "exitSignedInElsewhere"}));
     EXPECT_EQ(boxesAtExit, 0u) << "the records go up and the client closes before the box";
     ASSERT_EQ(runner.records.size(), 1u);
@@ -342,6 +346,25 @@ TEST_F(MainWindowBoxes, TheCoresCloseDestroysTheWindowOnceBackInTheLoop)
     EXPECT_FALSE(watched->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(MainWindowBoxes, TheClerkListLetsGoOfTheHandlerThatGoesWithTheWindow)
+{
+    CVZCompanyClerkManagement* clerkList = CVZCompanyClerkManagement::instance();
+    clerkList->setHandler(handler);
+    window.reset();
+    EXPECT_EQ(clerkList->handler(), nullptr) << "the handler was deleted with the window";
+
+    // Another handler (a later window's) is left alone.
+    vztest::RecordingMainHandler other(log);
+    clerkList->setHandler(&other);
+    CVZOnlineClerkMainWindow second;
+    second.setHandler(new vztest::RecordingMainHandler(log));
+    {
+        auto gone = std::make_unique<CVZOnlineClerkMainWindow>();
+    }
+    EXPECT_EQ(clerkList->handler(), &other);
+    clerkList->setHandler(nullptr);
 }
 
 TEST_F(MainWindowBoxes, ManagementTabFetchesItsAddressOnceAndOtherTabsDoNothing)

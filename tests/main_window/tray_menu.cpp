@@ -7,6 +7,7 @@
 #include "VZModalRunner.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZSystemTrayIconManagement.h"
+#include "requested_quit.h"
 #include "tray_recording_handler.h"
 
 #include <QApplication>
@@ -66,29 +67,21 @@ protected:
         ASSERT_EQ(tray->updateMenu(), 0);
     }
 
-    // Clicks exit from inside a running event loop; whether the tray told
-    // the event loop to quit.
+    // Clicks exit from inside a running event loop; whether the tray asked
+    // the application to quit.
     bool clickExitAndSeeWhetherTheLoopQuits()
     {
+        vztest::CQuitRecorder quits;
         QEventLoop loop;
-        bool quit = false;
         QTimer click;
         click.setSingleShot(true);
         QObject::connect(&click, &QTimer::timeout, [&] {
             clickRow(*tray->menu(), Menu::RowExit);
-            quit = !loop.isRunning();
             loop.exit();
         });
         click.start(0);
         loop.exec();
-        // A quit also ends every later loop of the thread at once; the
-        // application's own exec clears that when it returns.
-        QTimer end;
-        end.setSingleShot(true);
-        QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
-        end.start(0);
-        QCoreApplication::exec();
-        return quit;
+        return quits.count > 0;
     }
 
     std::shared_ptr<vztest::STrayCore> core = std::make_shared<vztest::STrayCore>();
