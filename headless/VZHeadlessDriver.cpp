@@ -232,6 +232,10 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok " + QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString()};
     }
 
+    std::vector<std::string> own;
+    if (m_widgets != nullptr && m_widgets->command(w, m_client, own))
+        return own;
+
     CVZOnlineClerkClient* client = &m_client;
     if (command == "status") {
         std::string out = "ok state=" + std::to_string(client->loginState());
@@ -323,7 +327,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     }
     if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
         command == "direct" || command == "transfer" || command == "picture")
-        return chatCommand(w, main);
+        return chatCommand(w);
     if (command.rfind("sentence-", 0) == 0)
         return sentenceCommand(w);
     return {"error unknown command " + command};
@@ -379,10 +383,11 @@ std::vector<std::string> CVZHeadlessDriver::sentenceCommand(const std::vector<st
     return {"error unknown command " + command};
 }
 
-std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w,
-                                                        CVZHeadlessMainWindow* main)
+std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w)
 {
-    IVZOnlineClerkMainDialogHandler* handler = main != nullptr ? main->chatHandler() : nullptr;
+    CVZOnlineClerkMainDialogBase* window = m_client.mainDialog();
+    IVZOnlineClerkMainDialogHandler* handler =
+        window != nullptr ? dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler()) : nullptr;
     if (handler == nullptr)
         return {"error no main window"};
     const std::string& command = w[0];
@@ -400,9 +405,9 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
     if (command == "chat-close")
         return answer(handler->closeVisitorChat(visitor));
     if (command == "invite")
-        return answer(main->onIntiveChatting(visitor));
+        return answer(window->onIntiveChatting(visitor));
     if (command == "direct")
-        return answer(main->onActiveChatting(visitor));
+        return answer(window->onActiveChatting(visitor));
     if (command == "transfer") {
         const SVZContactKey clerk(0, number(w, 1, -1));
         return answer(handler->transferVisitor(
@@ -426,6 +431,9 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
             return answer(handler->sendFileNotice(visitor, file));
         }
         // An offer the window shows, by its transfer id.
+        auto* main = standIn<CVZHeadlessMainWindow>(window);
+        if (main == nullptr)
+            return {"error no stand-in main window"};
         const TVZFileTransmiterRefer shown = main->transfer(number(w, 2, -1));
         const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(shown.get());
         if (offer == nullptr)
