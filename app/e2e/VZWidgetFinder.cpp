@@ -1,6 +1,7 @@
 #include "VZWidgetFinder.h"
 
 #include "VZPaintedText.h"
+#include "VZRealWindowCommands.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -185,6 +186,12 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
+                              std::vector<std::string>& out)
+{
+    return !words.empty() && realWindowCommand(words, client, out);
 }
 
 } // namespace vzapp
