@@ -79,9 +79,26 @@ public:
 
     // Starts the client with the account on its command line and lets the login
     // window's auto-login run on the virtual clock; true once signed in.
+    // Signed in: the controller's login state 3, which the real tray (that
+    // records nothing) and the stand-in alike are told.
     bool startSignedIn(const QProcessEnvironment& env, const QString& account, const QString& password)
     {
-        return start(env, {account, password}) && waitForRecord("tray.updateMenu(state=3", 0, 5000);
+        if (!start(env, {account, password}))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        for (int advanced = 0;; advanced += 100) {
+            if (findRecord("tray.updateMenu(state=3") >= 0 || status("state") == 3)
+                return true;
+            if (timer.elapsed() > 60000 || m_process.state() == QProcess::NotRunning)
+                return fail("not signed in (status: " + ask("status") + ")\n" + output());
+            if (advanced < 5000) {
+                ask("advance 100 100");
+            } else {
+                ask("advance 1 1"); // events only
+                m_process.waitForFinished(20);
+            }
+        }
     }
 
     // One command; the answer lines (empty when the client went away).

@@ -1,0 +1,345 @@
+// The real main window, tray and transfer dialog of the client, signed in as
+// the demo clerk against the simulated service, with the colleague lihua
+// signed in beside it (the headless client): the visitors in the table, a
+// visitor's line blinking its conversation and the tray while the window is
+// minimised or hidden, a visitor handed to lihua through the transfer dialog,
+// and the exit through the tray menu.
+#include "vztest_windows.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+// Named: the test programs are unity builds, and the table's test has its own constants.
+namespace xvfb_main_window {
+
+constexpr int kDemoUid = 5001;
+constexpr int kColleagueUid = 5002;
+// Scripted visitors of web site 301, off line until the test brings them.
+constexpr int kChengdu = 70101;
+const QString kChengduName = QStringLiteral("成都访客");
+const QStringList kOnlineAtStart{"北京访客", "上海访客", "广州访客", "深圳访客"};
+
+const QString kColleagueName = QStringLiteral("李华"); // lihua's display name, nick name 华华
+const QString kReason = QStringLiteral("转售后");
+const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
+
+const char* const kTable = "visitorTable";
+const char* const kConversations = "talkingList";
+// A conversation that wants the clerk keeps this colour once it stopped flashing.
+const QString kAttention = QStringLiteral("#ffd778");
+
+const QString kExitRow = QStringLiteral("退出");
+const QString kOk = QStringLiteral("确定");
+
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+class MainWindowOnScreen : public vztest::WindowClientTest
+{
+protected:
+    vztest::SimulatedService::Options serviceOptions() override
+    {
+        vztest::SimulatedService::Options options;
+        options.clients = QStringList{"a", "b"};
+        return options;
+    }
+
+    void SetUp() override
+    {
+        vztest::WindowClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Until the program carries the real main window there is nothing here to test.
+        if (m_client.ask("main-window state") == "error no main window")
+            GTEST_SKIP() << "kwzkf_e2e still shows the stand-in main window";
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                QString error;
+                std::set<QString> names;
+                for (const QJsonValue& row : rows(kTable, error))
+                    names.insert(row.toArray().at(2).toString());
+                for (const QString& name : kOnlineAtStart) {
+                    if (names.count(name) == 0)
+                        return false;
+                }
+                return true;
+            },
+            "the visitors on line at the sign-in in the table"))
+            << m_client.error().toStdString();
+    }
+
+    void signInColleague()
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_colleague.startSignedIn(m_service.clientEnvironment("b"), "lihua", "lihua-pass"))
+            << m_colleague.error().toStdString();
+        ASSERT_FALSE(m_service
+                         .waitFor(QJsonObject{{"service", "message_server"},
+                                              {"kind", "sign_in"},
+                                              {"key", QJsonArray{0, kColleagueUid}}},
+                                  mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        ASSERT_TRUE(m_colleague.waitForRecord("main.addClerk(0:" + QString::number(kDemoUid)))
+            << m_colleague.error().toStdString();
+    }
+
+    // Visitor steps played against the clerk of uid, waited for until sent.
+    void playVisitor(const QJsonArray& steps, int uid)
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"uid", uid}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+    }
+
+    void visitorChats(int uid)
+    {
+        playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}},
+                     QJsonObject{{"visitor", kChengdu}, {"do", "chat"}, {"text", kVisitorLine}}},
+                    uid);
+    }
+
+    // The conversation list's row of a visitor, -1 when it has none.
+    int conversationRow(const QString& name)
+    {
+        QString error;
+        const QJsonArray all = rows(kConversations, error);
+        m_lastConversations = error.isEmpty() ? QString::fromUtf8(QJsonDocument(all).toJson()) : error;
+        for (int i = 0; i < all.size(); ++i) {
+            if (all.at(i).toArray().at(0).toString().startsWith(name))
+                return i;
+        }
+        return -1;
+    }
+
+    bool conversationWantsTheClerk(const QString& name)
+    {
+        QString colour;
+        const bool ok = m_client.waitUntil(
+            [&]() {
+                const int row = conversationRow(name);
+                if (row < 0)
+                    return false;
+                colour = m_client.ask(QString("widget-row-colour %1 %2").arg(kConversations).arg(row));
+                return colour == "ok " + kAttention;
+            },
+            "the conversation of " + name + " in the attention colour");
+        EXPECT_TRUE(ok) << "last colour: " << colour.toStdString() << "\nthe list:\n"
+                        << m_lastConversations.toStdString() << m_client.error().toStdString();
+        return ok;
+    }
+
+    // The tray picture, "none" while a blink shows the empty icon.
+    QString trayPicture()
+    {
+        const QString answer = m_client.ask("tray-icon");
+        return answer.section("picture=", 1);
+    }
+
+    // Blinking: the empty picture and a drawn one alternate.
+    bool trayBlinks()
+    {
+        bool empty = false;
+        bool drawn = false;
+        const bool ok = m_client.waitUntil(
+            [&]() {
+                const QString picture = trayPicture();
+                empty = empty || picture == "none";
+                drawn = drawn || (!picture.isEmpty() && picture != "none");
+                return empty && drawn;
+            },
+            "the tray icon blinks");
+        EXPECT_TRUE(ok) << m_client.error().toStdString();
+        return ok;
+    }
+
+    QString mainWindowState() { return m_client.ask("main-window state"); }
+
+    void exitThroughTheTrayMenu()
+    {
+        ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return m_client.ask("menu-click " + encoded(kExitRow)) == "ok"; },
+                               "the tray menu offers " + kExitRow))
+            << m_client.error().toStdString();
+    }
+
+    vztest::HeadlessClient m_colleague;
+    QString m_lastConversations;
+};
+
+TEST_F(MainWindowOnScreen, SignedInClerkSeesTheMainWindowAndTheTrayInItsOnlineState)
+{
+    EXPECT_EQ(mainWindowState(), "ok shown=1 minimized=0");
+    const QString tray = m_client.ask("tray-icon");
+    EXPECT_TRUE(tray.startsWith("ok visible=1 picture=")) << tray.toStdString();
+    EXPECT_NE(trayPicture(), "none");
+}
+
+TEST_F(MainWindowOnScreen, VisitorLineBlinksItsConversationAndTheTrayWhileTheWindowIsAway)
+{
+    struct Case
+    {
+        const char* what;
+        const char* away; // main-window command
+        bool listVisible; // a minimised window still draws its list
+    };
+    const Case cases[] = {{"minimised", "minimize", true}, {"hidden", "hide", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_client.ask(QString("main-window ") + c.away), "ok");
+        const int mark = m_service.mark();
+        if (c.listVisible) {
+            visitorChats(kDemoUid);
+        } else {
+            // The visitor's next line, in the conversation that is open already.
+            playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "chat"}, {"text", kVisitorLine}}},
+                        kDemoUid);
+        }
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
+        trayBlinks();
+        if (c.listVisible)
+            conversationWantsTheClerk(kChengduName);
+
+        // The clerk comes back: the tray stops blinking on the state picture.
+        ASSERT_EQ(m_client.ask("main-window show"), "ok");
+        QString last;
+        const bool steady = m_client.waitUntil(
+            [&]() {
+                const QString a = trayPicture();
+                const QString b = trayPicture();
+                last = a + " " + b;
+                return a == b && a != "none" && !a.isEmpty();
+            },
+            "the tray shows the state picture again");
+        EXPECT_TRUE(steady) << last.toStdString() << m_client.error().toStdString();
+    }
+}
+
+TEST_F(MainWindowOnScreen, VisitorHandedToASignedInColleagueThroughTheTransferDialog)
+{
+    signInColleague();
+    if (HasFatalFailure())
+        return;
+    const QString v = QString::number(kChengdu);
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kColleagueUid);
+    visitorChats(kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
+                                   "the conversation of " + kChengduName))
+        << m_client.error().toStdString();
+
+    const int mark = m_service.mark();
+    const int colleagueFrom = m_colleague.records().size();
+    ASSERT_EQ(m_client.ask("transfer-open " + v), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask("transfer-choose " + encoded(kColleagueName)) == "ok"; },
+        "the transfer dialog lists " + kColleagueName))
+        << m_client.error().toStdString();
+    ASSERT_EQ(m_client.ask("transfer-reason " + encoded(kReason)), "ok");
+    ASSERT_EQ(m_client.ask("button-click " + encoded(QStringLiteral("转交"))), "ok");
+    QString result;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            result = m_client.ask("transfer-result");
+            return result != "ok open";
+        },
+        "the transfer dialog closes"))
+        << m_client.error().toStdString();
+    EXPECT_EQ(result, "ok sent 0");
+
+    // The service passes the transfer from the clerk to lihua, who takes the
+    // visitor and is told who handed it over and why.
+    const QJsonObject toColleague = m_service.waitFor(
+        [&](const QJsonObject& e) {
+            return e.value("service").toString() == "message_server" &&
+                   e.value("kind").toString() == "message" && e.value("tag").toString() == "TRANCLER" &&
+                   e.value("to").toArray() == QJsonArray{0, kColleagueUid};
+        },
+        mark, 60000);
+    ASSERT_FALSE(toColleague.isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(toColleague.value("from").toArray(), (QJsonArray{0, kDemoUid}));
+    ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + v, colleagueFrom))
+        << m_colleague.error().toStdString();
+    bool told = false;
+    for (const QString& record : m_colleague.records().mid(colleagueFrom))
+        told = told || (record.startsWith("main.showTipInfo") && record.contains(kReason) &&
+                        record.contains(kChengduName));
+    EXPECT_TRUE(told) << m_colleague.records().mid(colleagueFrom).join("\n").toStdString();
+}
+
+TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuSignsOutAndEndsTheProgram)
+{
+    struct Case
+    {
+        const char* what;
+        bool transferred; // a colleague handed this clerk a visitor who is still listed
+    };
+    // One program per case: the first case ends it.
+    const Case cases[] = {{"without transferred visitors", false}, {"with a transferred visitor", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.transferred) {
+            // A fresh clerk program, and lihua who hands it a visitor.
+            ASSERT_TRUE(m_client.startSignedIn(clientEnvironment(),
+                                               m_service.account().value("name").toString(),
+                                               m_service.account().value("password").toString()))
+                << m_client.error().toStdString();
+            signInColleague();
+            if (HasFatalFailure())
+                return;
+            playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kDemoUid);
+            visitorChats(kColleagueUid);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + QString::number(kChengdu)))
+                << m_colleague.error().toStdString();
+            EXPECT_EQ(m_colleague.ask("transfer " + QString::number(kDemoUid) + " " +
+                                      QString::number(kChengdu) + " " + encoded(kReason)),
+                      "ok 0");
+            ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
+                                           "the transferred visitor's conversation"))
+                << m_client.error().toStdString();
+        }
+        const int mark = m_service.mark();
+        exitThroughTheTrayMenu();
+        if (c.transferred) {
+            // Asked first: the conversation would end.
+            ASSERT_TRUE(m_client.waitUntil(
+                [&]() { return m_client.ask("button-click " + encoded(kOk)) == "ok"; }, "the exit question"))
+                << m_client.error().toStdString();
+        }
+        EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+        EXPECT_FALSE(m_service
+                         .waitFor(QJsonObject{{"service", "message_server"},
+                                              {"kind", "sign_out"},
+                                              {"key", QJsonArray{0, kDemoUid}}},
+                                  mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        EXPECT_FALSE(
+            m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, mark).isEmpty())
+            << m_service.error().toStdString();
+        if (c.transferred) {
+            // The colleague's sign-out is not the clerk's: only the demo clerk left.
+            m_colleague.ask("exit yes");
+            m_colleague.waitForExit();
+        }
+    }
+}
+
+} // namespace xvfb_main_window
