@@ -399,6 +399,24 @@ int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
     return client->close(CVZOnlineClerkClient::CloseExit);
 }
 
+std::string CVZOnlineClerkMainDialogHandler::clerkListUrl()
+{
+    return m_client != nullptr ? m_client->clerkListUrl() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::addOrUpdateClerk(TVZClerkRefer clerk)
+{
+    if (m_client == nullptr)
+        return -1;
+    m_client->openChatWithClerk(std::move(clerk));
+    return 0;
+}
+
+SVZContactKey CVZOnlineClerkMainDialogHandler::signedInUserKey()
+{
+    return m_client != nullptr ? m_client->userInfo()->key() : SVZContactKey();
+}
+
 void CVZOnlineClerkMainDialogHandler::onSendResult(int code, std::string localPath, std::string url,
                                                    CVZContact* visitor, int transferId)
 {

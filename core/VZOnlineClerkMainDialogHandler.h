@@ -78,6 +78,9 @@ public:
     int windowShown() override;
     std::string signedInUserName() override;
     int exitSignedInElsewhere() override;
+    std::string clerkListUrl() override;
+    int addOrUpdateClerk(TVZClerkRefer clerk) override;
+    SVZContactKey signedInUserKey() override;
 
     // IVZClerkFileHandler
     void onSendResult(int code, std::string localPath, std::string url, CVZContact* visitor,

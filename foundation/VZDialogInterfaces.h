@@ -260,6 +260,17 @@ public:
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.
     virtual int exitSignedInElsewhere() = 0;
+
+    // The transfer dialog's company clerk list. These answer as a handler
+    // without a core does (no address, nothing kept, no key) until overridden.
+    // The list's address (UTF-8; it carries the login token: log it masked).
+    virtual std::string clerkListUrl() { return std::string(); }
+    // A clerk of that list: kept among the colleagues, or its status taken
+    // over when the colleague is known. 0, or -1 without a core.
+    virtual int addOrUpdateClerk(TVZClerkRefer /*clerk*/) { return -1; }
+    // The signed-in user's key (kind 0, user id); (-1, -1) before the user
+    // information arrived.
+    virtual SVZContactKey signedInUserKey() { return SVZContactKey(); }
 };
 
 // ---- tray icon ----

@@ -148,7 +148,7 @@ TEST_F(StoreTest, AViewRegisteredTwiceIsToldOnceAndRemovalTakesTheFirstKindThatH
     // The same pointer under both kinds: a removal takes it from kind 1 only.
     store->addListener(ListenerClerks, &view);
     store->removeListener(&view);
-    EXPECT_TRUE(store->listeners(ListenerClerks).empty());
+    EXPECT_EQ(store->listeners(ListenerClerks).count(&view), 0u);
     EXPECT_EQ(store->listeners(ListenerVisitors).count(&view), 1u);
 
     vzuibase::CVZObject stranger;

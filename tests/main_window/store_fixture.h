@@ -125,7 +125,9 @@ private:
     }
 };
 
-// Every test starts and ends with an empty store and no view registered.
+// Every test starts and ends with an empty store and leaves no view of its
+// own registered. Views that live as long as the process (the transfer
+// dialog's clerk list) may be there before and after.
 class StoreTest : public ::testing::Test
 {
 protected:
@@ -134,16 +136,17 @@ protected:
         store = CVZDataModule::instance();
         store->clear();
         ASSERT_TRUE(store->listeners(ListenerVisitors).empty());
-        ASSERT_TRUE(store->listeners(ListenerClerks).empty());
+        lasting = store->listeners(ListenerClerks);
     }
     void TearDown() override
     {
         store->clear();
         EXPECT_TRUE(store->listeners(ListenerVisitors).empty()) << "a view was left registered";
-        EXPECT_TRUE(store->listeners(ListenerClerks).empty()) << "a view was left registered";
+        EXPECT_EQ(store->listeners(ListenerClerks), lasting) << "a view was left registered";
     }
 
     CVZDataModule* store = nullptr;
+    CVZDataMonitorBase::Listeners lasting;
 };
 
 } // namespace vztest

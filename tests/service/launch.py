@@ -312,6 +312,7 @@ class Launcher:
         self.web.state.signing_key = KEYS["ApiSigningKey"]
         self.web.state.mini_flags = self.world.mini_window_flags
         self.web.state.site_phrases = self.world.website_phrase_groups
+        self.web.state.company_clerks = self.world.company_clerks
         self.web.state.sentences.key = KEYS["ApiSigningKey"]
         self.visitor_actions.files_url = f"http://127.0.0.1:{self.web.port}/files/"
         threading.Thread(target=self.web.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()

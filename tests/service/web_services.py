@@ -20,6 +20,10 @@ Endpoints (replies are small XML documents with the root "data"):
          the user's personal sentences (sentences.py): checkout_list, add_group,
          upd_group, del_group, add_phrase, upd_phrase, del_phrase and the
          one-time upload sync_group, sync_phrase; signature and time checked
+    GET  /index.php?c=ApiClient&a=getClerkList&tokenkey=T&cfgid=N
+         the company's clerks, one <clerkInfo UserId ClerkId ClerkName
+         ClerkNickName TalkVisitorCount Status/> each (in a launcher: the
+         world's, with their live state); errorInfo for a wrong token or cfgid
     GET  /index.php?c=ApiClient&a=getFrequentPhrase&cfgid=N&companyid=C&webid=W
          the web site's sentence groups and sentences (in a launcher: the world's)
     POST /index.php/wechat/client.php   (also /wechat/client.php; form body)
@@ -125,6 +129,8 @@ class State:
         self.mini_flags = None
         # site_phrases(id) answers a web site's sentence groups, None when unknown.
         self.site_phrases = None
+        # company_clerks() answers the company's clerk list (getClerkList's attributes).
+        self.company_clerks = None
         self.sentences = sentences.SentenceBook()
         self.signing_key = DEFAULT_SIGNING_KEY
         self.reset()
@@ -140,6 +146,14 @@ class State:
         self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
         self.log: List[Dict[str, object]] = []
         self.sentences.reset()
+        # Without a world: a company of our own, one clerk in each state.
+        self.own_company_clerks: List[Dict[str, object]] = [
+            {"UserId": 5001, "ClerkId": 9001, "ClerkName": "演示客服", "ClerkNickName": "小演", "TalkVisitorCount": 0, "Status": 1},
+            {"UserId": 5002, "ClerkId": 9002, "ClerkName": "李华", "ClerkNickName": "华华", "TalkVisitorCount": 2, "Status": 2},
+            {"UserId": 5003, "ClerkId": 9003, "ClerkName": "赵磊", "ClerkNickName": "磊子", "TalkVisitorCount": 0, "Status": 3},
+            {"UserId": 5004, "ClerkId": 9004, "ClerkName": "孙丽", "ClerkNickName": "丽丽", "TalkVisitorCount": 0, "Status": 0},
+            {"UserId": 5005, "ClerkId": 9005, "ClerkName": "周敏", "ClerkNickName": "", "TalkVisitorCount": 1, "Status": 1},
+        ]
         # Without a world: two web sites of sentences of our own.
         self.own_site_phrases: Dict[int, List[Dict[str, object]]] = {
             3: [{"id": 31, "name": "问候", "websiteid": 3,
@@ -284,6 +298,14 @@ class Handler(BaseHTTPRequestHandler):
                  "title": "新闻 " + query["user_id"], "url": "https://example.test/news/7"},
             )
             self.reply(200, ("<data>%s</data>" % item).encode())
+        elif action == "getClerkList":
+            valid = state.token_valid(query.get("tokenkey", "")) if state.token_valid else query.get("tokenkey") == TOKEN
+            if not valid or not query.get("cfgid", "").isdigit():
+                self.reply(200, error_info("invalid token"))
+                return
+            clerks = state.company_clerks() if state.company_clerks else list(state.own_company_clerks)
+            items = "".join(xml_element("clerkInfo", c) for c in clerks)
+            self.reply(200, ('<?xml version="1.0" encoding="utf-8"?><data>%s</data>' % items).encode())
         elif action == "userFrequentPhrase":
             self.reply(200, state.sentences.user_action(query, form))
         elif action == "getFrequentPhrase":

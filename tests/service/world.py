@@ -515,6 +515,15 @@ class World:
             flags = self.data.get("mini_windows", {})
             return {i: _int(flags[str(i)]) for i in website_ids if str(i) in flags}
 
+    def company_clerks(self) -> List[Dict[str, Any]]:
+        """Every clerk of the company as the web API's clerk list gives it, with the live state."""
+        with self.lock:
+            return [{"UserId": _int(c.get("userid")), "ClerkId": _int(c["id"]), "ClerkName": c.get("name", ""),
+                     "ClerkNickName": c.get("nickname", ""),
+                     "TalkVisitorCount": _int(self.state_of(int(c["id"]))["visitornum"]),
+                     "Status": _int(self.state_of(int(c["id"]))["state"])}
+                    for c in self.data["clerks"]]
+
     def website_phrase_groups(self, website_id: int) -> Optional[List[Dict[str, Any]]]:
         """A web site's sentence groups ({id, name, websiteid, phrases}); None for a site the world does not know."""
         with self.lock:
