@@ -4,6 +4,7 @@
 #include "VZClerkCommands.h"
 #include "VZClerkFiles.h"
 #include "VZFileSender.h"
+#include "VZMyClerkInfo.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkModule.h"
@@ -371,6 +372,52 @@ int CVZOnlineClerkMainDialogHandler::hideIfIdle()
     if (vzuibase::IVZUIControlBase* control = main->getUIControl())
         control->hideControl();
     return 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::ownClerkState()
+{
+    return m_module != nullptr ? m_module->myClerkInfo().currentState() : 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::ownClerkId()
+{
+    return m_module != nullptr ? m_module->myClerkInfo().clerk().clerkId() : -1;
+}
+
+TVZVisitorRefer CVZOnlineClerkMainDialogHandler::findVisitor(const SVZContactKey& visitor)
+{
+    // A fresh record's key is (-1, -1): none listed.
+    return m_module != nullptr ? m_module->findVisitor(visitor) : TVZVisitorRefer();
+}
+
+std::string CVZOnlineClerkMainDialogHandler::managementPageUrl()
+{
+    return m_client != nullptr ? m_client->moduleLoginUrlWithFlag() : std::string();
+}
+
+std::string CVZOnlineClerkMainDialogHandler::enterpriseUrl()
+{
+    return m_client != nullptr ? m_client->enterpriseUrl() : std::string();
+}
+
+std::string CVZOnlineClerkMainDialogHandler::userCenterPageUrl()
+{
+    return m_client != nullptr ? m_client->userCenterPageUrl() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::openSettingsWindow()
+{
+    return m_client != nullptr ? m_client->openSettingsWindow() : -1;
+}
+
+int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visitor)
+{
+    if (m_client == nullptr || m_module == nullptr)
+        return -1;
+    TVZVisitorRefer record = m_module->findVisitor(visitor);
+    if (!record->key().isValid())
+        return -1;
+    return m_client->openChat(std::move(record));
 }
 
 int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer,

@@ -74,6 +74,14 @@ public:
     int setCurrentChat(const SVZContactKey& visitor) override;
     // The close button: hides a shown main window (0), else 1.
     int hideIfIdle() override;
+    int ownClerkState() override;
+    int ownClerkId() override;
+    TVZVisitorRefer findVisitor(const SVZContactKey& visitor) override;
+    std::string managementPageUrl() override;
+    std::string enterpriseUrl() override;
+    std::string userCenterPageUrl() override;
+    int openSettingsWindow() override;
+    int listAndOpenChat(const SVZContactKey& visitor) override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
     int windowShown() override;
     std::string signedInUserName() override;

@@ -248,6 +248,24 @@ public:
     virtual int sendFile(const TVZContactRefer& visitor, std::string path) = 0;
     virtual int setCurrentChat(const SVZContactKey& visitor) = 0;
     virtual int hideIfIdle() = 0;
+    // The signed-in clerk's own state (1 online, 2 busy, 3 away) and clerk
+    // id (-1 until the clerk's record arrived), for the window's pre-checks.
+    virtual int ownClerkState() = 0;
+    virtual int ownClerkId() = 0;
+    // A copy of the listed visitor; its key is (-1, -1) when none is listed.
+    virtual TVZVisitorRefer findVisitor(const SVZContactKey& visitor) = 0;
+    // The management page's home address (the module's login address with
+    // the desk flag), UTF-8.
+    virtual std::string managementPageUrl() = 0;
+    // Where an account of no enterprise creates one, and the user centre's
+    // own address (the link's text), UTF-8.
+    virtual std::string enterpriseUrl() = 0;
+    virtual std::string userCenterPageUrl() = 0;
+    // Opens the settings window; nothing when one is open.
+    virtual int openSettingsWindow() = 0;
+    // The visitor enters the conversation list (seen) and becomes the
+    // current chat: the table's double click.
+    virtual int listAndOpenChat(const SVZContactKey& visitor) = 0;
     // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
     virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
 

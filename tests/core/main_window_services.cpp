@@ -1,0 +1,129 @@
+// What the main window asks of the core through its handler: the clerk's
+// own state and clerk id for the invitation checks, a visitor by key, the
+// addresses of the management page and of the sign-up help, the settings
+// window, and the table's double click that lists and opens a chat.
+#include "VZClerkWorkManagerSet.h"
+#include "VZMyClerkInfo.h"
+#include "VZOnlineClerkClient.h"
+#include "VZOnlineClerkMainDialogHandler.h"
+#include "VZOnlineClerkModule.h"
+
+#include "../managers/recording_main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kStateBrowsing = 1;
+
+vzuibase::CVZDialogBase* makeWindow()
+{
+    return new NameRecordingMainDialog;
+}
+
+class MainWindowServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &makeWindow);
+        client = std::make_unique<CVZOnlineClerkClient>();
+        module = &client->clerkModule();
+        auto owned = std::make_unique<CVZClerkWorkManagers>(module);
+        managers = owned.get();
+        module->setWorkManagers(std::move(owned));
+        ASSERT_EQ(client->createMainDialog(), 0);
+        window = client->mainDialog();
+        ASSERT_NE(window, nullptr);
+        managers->setMainDialog(window);
+    }
+
+    void TearDown() override
+    {
+        managers->setMainDialog(nullptr);
+        delete window;
+        client.reset();
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), nullptr);
+    }
+
+    IVZOnlineClerkMainDialogHandler* handler()
+    {
+        return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler());
+    }
+
+    TVZVisitorRefer listVisitor(int id, int state)
+    {
+        TVZVisitorRefer v;
+        v->setKey(CVZContact::KindVisitor, id);
+        v->setName("访客" + std::to_string(id));
+        v->setState(state);
+        v->setWebsiteId(301);
+        managers->visitors().addVisitor(v);
+        return managers->findVisitor(SVZContactKey(CVZContact::KindVisitor, id));
+    }
+
+    std::unique_ptr<CVZOnlineClerkClient> client;
+    CVZOnlineClerkModule* module = nullptr;
+    CVZClerkWorkManagers* managers = nullptr;
+    CVZOnlineClerkMainDialogBase* window = nullptr;
+};
+
+TEST_F(MainWindowServices, OwnStateAndClerkIdAreThoseOfTheSignedInClerksRecord)
+{
+    ASSERT_NE(handler(), nullptr);
+    EXPECT_EQ(handler()->ownClerkState(), module->myClerkInfo().currentState());
+    EXPECT_EQ(handler()->ownClerkId(), module->myClerkInfo().clerk().clerkId());
+    EXPECT_EQ(handler()->ownClerkId(), -1) << "no record has arrived";
+}
+
+TEST_F(MainWindowServices, VisitorByKeyIsACopyOfTheListedOneOrAKeyOfMinusOnes)
+{
+    listVisitor(710, kStateBrowsing);
+    const TVZVisitorRefer found = handler()->findVisitor(SVZContactKey(CVZContact::KindVisitor, 710));
+    EXPECT_EQ(found->key(), SVZContactKey(CVZContact::KindVisitor, 710));
+    EXPECT_EQ(found->name(), "访客710");
+
+    const TVZVisitorRefer missing = handler()->findVisitor(SVZContactKey(CVZContact::KindVisitor, 711));
+    EXPECT_EQ(missing->key(), SVZContactKey(-1, -1));
+}
+
+TEST_F(MainWindowServices, AddressesAreTheControllers)
+{
+    EXPECT_EQ(handler()->managementPageUrl(), client->moduleLoginUrlWithFlag());
+    EXPECT_EQ(handler()->enterpriseUrl(), client->enterpriseUrl());
+    EXPECT_EQ(handler()->userCenterPageUrl(), client->userCenterPageUrl());
+}
+
+TEST_F(MainWindowServices, SettingsWindowOpensAsTheControllerOpensIt)
+{
+    // No settings window is registered here: the controller's answer comes back.
+    EXPECT_EQ(handler()->openSettingsWindow(), -1);
+    EXPECT_EQ(client->settingsWindow(), nullptr);
+}
+
+TEST_F(MainWindowServices, DoubleClickedVisitorIsListedAndBecomesTheCurrentChat)
+{
+    TVZVisitorRefer visitor = listVisitor(720, kStateBrowsing);
+    EXPECT_EQ(handler()->listAndOpenChat(visitor->key()), 0);
+    EXPECT_TRUE(managers->chatting().isTalking(visitor->key()));
+    EXPECT_TRUE(managers->chatting().isCurrentChat(visitor->key()));
+
+    EXPECT_EQ(handler()->listAndOpenChat(SVZContactKey(CVZContact::KindVisitor, 721)), -1);
+    EXPECT_FALSE(managers->chatting().isTalking(SVZContactKey(CVZContact::KindVisitor, 721)));
+    EXPECT_TRUE(managers->chatting().isCurrentChat(visitor->key())) << "the current chat stays";
+}
+
+TEST(MainWindowServicesWithoutCore, AnswerAsNothingIsThere)
+{
+    CVZOnlineClerkMainDialogHandler handler;
+    EXPECT_EQ(handler.ownClerkState(), 0);
+    EXPECT_EQ(handler.ownClerkId(), -1);
+    EXPECT_EQ(handler.findVisitor(SVZContactKey(CVZContact::KindVisitor, 1))->key(), SVZContactKey(-1, -1));
+    EXPECT_EQ(handler.managementPageUrl(), "");
+    EXPECT_EQ(handler.openSettingsWindow(), -1);
+    EXPECT_EQ(handler.listAndOpenChat(SVZContactKey(CVZContact::KindVisitor, 1)), -1);
+}
+
+} // namespace
