@@ -7,10 +7,7 @@
 #include "VZTabButton.h"
 #include "VZWidgetFinder.h"
 
-#if __has_include("VZTransferWidget.h")
 #include "VZTransferWidget.h"
-#define KWZKF_E2E_TRANSFER_DIALOG 1
-#endif
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -121,7 +118,7 @@ std::vector<std::string> error(const std::string& why)
 // The transfer dialog the driver opened, while it runs, and what came of it.
 struct STransferRun
 {
-    QPointer<QDialog> dialog;
+    QPointer<CVZTransferWidget> dialog;
     std::string result = "none";
 };
 
@@ -137,7 +134,6 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
     const std::string& command = w[0];
     if (command == "transfer-result")
         return ok(run.dialog != nullptr ? "open" : run.result);
-#ifdef KWZKF_E2E_TRANSFER_DIALOG
     if (command == "transfer-open") {
         if (run.dialog != nullptr)
             return error("a transfer dialog is open");
@@ -147,12 +143,12 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
         const TVZVisitorRefer record = client.findVisitor(visitor);
         if (record->key().kind != CVZContact::KindVisitor)
             return error("no visitor " + w[1]);
-        QWidget* owner = mainWidget(client);
+        QPointer<QWidget> owner(mainWidget(client));
         const int site = record->websiteId();
         run.result = "none";
         later([&client, &run, owner, site, visitor]() {
             // On the stack for one use, as the chat panel runs it.
-            CVZTransferWidget dialog(site, owner);
+            CVZTransferWidget dialog(site, owner.data());
             run.dialog = &dialog;
             const int accepted = dialog.exec();
             run.dialog = nullptr;
@@ -173,20 +169,14 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
         });
         return ok();
     }
-#else
-    (void)client;
-    if (command == "transfer-open")
-        return error("no transfer dialog in this build");
-#endif
     if (run.dialog == nullptr)
         return error("no transfer dialog is open");
     if (command == "transfer-choose") {
         if (w.size() < 2)
             return error("transfer-choose <name>");
         const QString name = QString::fromStdString(w[1]);
-        for (QListView* list : run.dialog->findChildren<QListView*>()) {
-            if (!list->isVisible() || list->model() == nullptr)
-                continue;
+        QListView* list = run.dialog->clerkListView();
+        if (list != nullptr && list->model() != nullptr) {
             QAbstractItemModel& model = *list->model();
             for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
                 const QModelIndex index = model.index(row, 0, list->rootIndex());
@@ -202,7 +192,7 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
         return error("no clerk row shows " + w[1]);
     }
     if (command == "transfer-reason") {
-        QTextEdit* reason = run.dialog->findChild<QTextEdit*>();
+        QTextEdit* reason = run.dialog->reasonEdit();
         if (reason == nullptr)
             return error("no reason box");
         reason->setPlainText(w.size() > 1 ? QString::fromStdString(w[1]) : QString());

@@ -78,6 +78,15 @@ QWidget* CVZWidgetFinder::find(const std::string& objectName)
                 return child;
         }
     }
+    // A widget the window leaves unnamed, by its class.
+    const QByteArray className = name.toLatin1();
+    for (QWidget* top : shownTopLevels()) {
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->isVisible() && child->objectName().isEmpty() &&
+                className == child->metaObject()->className())
+                return child;
+        }
+    }
     return nullptr;
 }
 

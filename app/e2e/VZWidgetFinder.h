@@ -30,7 +30,8 @@ public:
     bool command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                  std::vector<std::string>& out) override;
 
-    // The shown widget of that name, or null.
+    // The shown widget of that name, else the shown unnamed one of that
+    // class (a Q_OBJECT class name), or null.
     static QWidget* find(const std::string& objectName);
 };
 

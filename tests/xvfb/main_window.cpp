@@ -30,7 +30,8 @@ const QString kReason = QStringLiteral("转售后");
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
 
 const char* const kTable = "visitorTable";
-const char* const kConversations = "talkingList";
+// Unnamed in the window: found by its class.
+const char* const kConversations = "CVZTalkingListView";
 // A conversation that wants the clerk keeps this colour once it stopped flashing.
 const QString kAttention = QStringLiteral("#ffd778");
 
@@ -251,7 +252,7 @@ TEST_F(MainWindowOnScreen, VisitorHandedToASignedInColleagueThroughTheTransferDi
         "the transfer dialog lists " + kColleagueName))
         << m_client.error().toStdString();
     ASSERT_EQ(m_client.ask("transfer-reason " + encoded(kReason)), "ok");
-    ASSERT_EQ(m_client.ask("button-click " + encoded(QStringLiteral("转交"))), "ok");
+    ASSERT_EQ(m_client.ask("widget-click transferOk"), "ok");
     QString result;
     ASSERT_TRUE(m_client.waitUntil(
         [&]() {
