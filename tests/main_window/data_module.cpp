@@ -153,7 +153,7 @@ TEST_F(StoreTest, AViewRegisteredTwiceIsToldOnceAndRemovalTakesTheFirstKindThatH
 
     vzuibase::CVZObject stranger;
     store->removeListener(&stranger);
-    EXPECT_EQ(store->listeners(ListenerVisitors).size(), 1u);
+    EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 1u);
     EXPECT_TRUE(store->listeners(42).empty());
     EXPECT_TRUE(store->listeners(-1).empty());
 }
@@ -205,7 +205,7 @@ TEST_F(StoreTest, ViewsThatChangeTheRegistryDuringANotification)
         second->duringCall = killOther(first);
         store->addVisitor(makeVisitor(3));
         EXPECT_EQ(told, 1);
-        EXPECT_EQ(store->listeners(ListenerVisitors).size(), 1u);
+        EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 1u);
     }
     // A view registered during a pass is told from the next pass on.
     {

@@ -4,6 +4,7 @@
 // test an empty store and checks that no view is left registered after it.
 
 #include "VZClerkDataInterface.h"
+#include "VZClerkTreeModel.h"
 #include "VZDataModule.h"
 #include "VZVisitorDataInterface.h"
 #include "VZVisitorKinds.h"
@@ -125,6 +126,18 @@ private:
     }
 };
 
+// The views registered with the store for a kind, less the colleague tree's
+// model: it is process-wide and stays registered once a panel made it.
+inline std::vector<vzuibase::CVZObject*> registeredViews(CVZDataModule* store, int kind)
+{
+    std::vector<vzuibase::CVZObject*> views;
+    for (vzuibase::CVZObject* view : store->listeners(kind)) {
+        if (dynamic_cast<CVZClerkTreeModel*>(view) == nullptr)
+            views.push_back(view);
+    }
+    return views;
+}
+
 // Every test starts and ends with an empty store and leaves no view of its
 // own registered. Views that live as long as the process (the transfer
 // dialog's clerk list) may be there before and after.
@@ -135,18 +148,18 @@ protected:
     {
         store = CVZDataModule::instance();
         store->clear();
-        ASSERT_TRUE(store->listeners(ListenerVisitors).empty());
-        lasting = store->listeners(ListenerClerks);
+        ASSERT_TRUE(registeredViews(store, ListenerVisitors).empty());
+        lasting = registeredViews(store, ListenerClerks);
     }
     void TearDown() override
     {
         store->clear();
-        EXPECT_TRUE(store->listeners(ListenerVisitors).empty()) << "a view was left registered";
-        EXPECT_EQ(store->listeners(ListenerClerks), lasting) << "a view was left registered";
+        EXPECT_TRUE(registeredViews(store, ListenerVisitors).empty()) << "a view was left registered";
+        EXPECT_EQ(registeredViews(store, ListenerClerks), lasting) << "a view was left registered";
     }
 
     CVZDataModule* store = nullptr;
-    CVZDataMonitorBase::Listeners lasting;
+    std::vector<vzuibase::CVZObject*> lasting;
 };
 
 } // namespace vztest

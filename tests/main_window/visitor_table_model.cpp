@@ -418,11 +418,11 @@ TEST_F(ModelTest, AModelLeavesTheStoreWhenItIsDestroyed)
 {
     {
         Model second;
-        EXPECT_EQ(store->listeners(ListenerVisitors).size(), 2u);
+        EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 2u);
         store->addVisitor(makeVisitor(1));
         EXPECT_EQ(second.rowCount(), 1);
     }
-    EXPECT_EQ(store->listeners(ListenerVisitors).size(), 1u);
+    EXPECT_EQ(vztest::registeredViews(store, ListenerVisitors).size(), 1u);
     store->addVisitor(makeVisitor(2));
     EXPECT_EQ(model->rowCount(), 2);
 }

@@ -1,0 +1,1054 @@
+#include "VZOnlineClerkMainWindow.h"
+
+#include "VZAnimateButton.h"
+#include "VZChatPanel.h"
+#include "VZClerkStates.h"
+#include "VZCustomErrorMessageBox.h"
+#include "VZFrequentPanel.h"
+#include "VZMainWinTitleBar.h"
+#include "VZPanelWidget.h"
+#include "VZPlatformContent.h"
+#include "VZSkinObject.h"
+#include "VZSkinPreviewWidget.h"
+#include "VZSkinnedMessageBox.h"
+#include "VZTabButton.h"
+#include "VZTableWidgetContent.h"
+#include "VZUIUtility.h"
+#include "VZVisitorKinds.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+enum EVZPage
+{
+    WorkAreaPage = 0,
+    ManagementPage = 1,
+};
+
+// The login-error codes that have their own help.
+enum EVZLoginErrorCode
+{
+    ErrorWrongPassword = 1,
+    ErrorServerUnreachable = 3,
+    ErrorNetwork = 5,
+};
+
+constexpr int kWindowIconSkinId = 164;
+// A chosen window skin paints the texture of skin index + this offset.
+constexpr int kSkinTextureOffset = 4;
+constexpr int kSkinPreviewTextureId = 4;
+constexpr int kSkinPreviewDrop = 25;
+const char* const kSendDataProbe = "QT:Hello World!";
+constexpr int kSendDataProbeLength = 15;
+
+const char* const kChatStartTemplate = "<font color=\"#000000\">%2<span color=\"#0081bb\">%1</span>%3</font>";
+const char* const kLoginErrorTemplate = "<font color=\"#cf5100\"><b>%1</b></font><br/>%2,";
+
+// History records: 1 to 3 are shown.
+constexpr int32_t kFirstHistoryType = 1;
+constexpr int32_t kLastHistoryType = 3;
+
+QString utf8Text(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// The C strings of a tip, up to "end"; a null pointer reads "NULL".
+QStringList tipTexts(va_list args)
+{
+    QStringList texts;
+    for (;;) {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr) {
+            texts << QStringLiteral("NULL");
+            continue;
+        }
+        if (std::strcmp(text, "end") == 0)
+            break;
+        texts << QString::fromUtf8(text);
+    }
+    return texts;
+}
+
+// A modal box of the client with an OK button; rich: the text is markup.
+int runBox(const QString& title, const QString& text, bool rich)
+{
+    CVZMessageBox box(title, QString(), CVZMessageBox::kOk);
+    if (rich)
+        box.textLabel()->setTextFormat(Qt::RichText);
+    box.textLabel()->setText(text);
+    return box.exec();
+}
+
+int runErrorBox(const QString& richText)
+{
+    CVZCustomErrorMessageBox box;
+    box.setText(richText);
+    return box.exec();
+}
+
+} // namespace
+
+CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(parent)
+{
+    setObjectName("mainWindow");
+    setWindowTitle(tr("Tavril"));
+    setWindowIcon(QIcon(m_skin->pixmap(kWindowIconSkinId)));
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+
+    m_workArea = new CVZPlatformContent;
+    // The management page comes with the embedded pages; its place is kept.
+    auto* managementPlace = new QWidget;
+    m_workArea->setMainWindow(this);
+    m_pages = new QStackedWidget;
+    m_pages->insertWidget(WorkAreaPage, m_workArea);
+    m_pages->insertWidget(ManagementPage, managementPlace);
+
+    connect(titleBar(), &CVZMainWinTitleBar::changeTitleTab, this,
+            &CVZOnlineClerkMainWindow::onChangeTabEvent);
+    connect(m_workArea->visitorTable(), &CVZTableWidgetContent::inviteVisitor, this,
+            &CVZOnlineClerkMainWindow::onIntiveChattingEvent);
+    connect(m_workArea->visitorTable(), &CVZTableWidgetContent::activeVisitor, this,
+            &CVZOnlineClerkMainWindow::onActiveChattingEvent);
+    connectChatSignals();
+    connect(titleBar(), &CVZMainWinTitleBar::onMenuButtonClickSignal, m_workArea,
+            &CVZPlatformContent::onSystemMenuClicked);
+
+    auto* layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setStyleSheet(scrollBarStyleSheet());
+    m_pages->setCurrentIndex(WorkAreaPage);
+    if (titleBar()->firstTab() != nullptr)
+        titleBar()->firstTab()->setChecked(true);
+}
+
+CVZOnlineClerkMainWindow::~CVZOnlineClerkMainWindow()
+{
+    m_destroying = true;
+    m_dataRecvDialog = nullptr;
+}
+
+void CVZOnlineClerkMainWindow::connectChatSignals()
+{
+    IVZChatPanel* chat = chatPanel();
+    if (chat == nullptr)
+        return;
+    connect(chat->widget(), SIGNAL(inviteVisitorSignal(TVZVisitorRefer)), this,
+            SLOT(onIntiveChattingEvent(TVZVisitorRefer)));
+    connect(chat->widget(), SIGNAL(activeVisitorSignal(TVZVisitorRefer)), this,
+            SLOT(onActiveChattingEvent(TVZVisitorRefer)));
+}
+
+QString CVZOnlineClerkMainWindow::scrollBarStyleSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { width: 13px; background: #f0f0f0; border: none; margin: 17px 0 17px 0; }"
+        "QScrollBar:horizontal { height: 13px; background: #f0f0f0; border: none; margin: 0 17px 0 17px; }"
+        "QScrollBar::handle:vertical { background: #cdcdcd; min-height: 20px; }"
+        "QScrollBar::handle:horizontal { background: #cdcdcd; min-width: 20px; }"
+        "QScrollBar::handle:hover { background: #a6a6a6; }"
+        "QScrollBar::handle:pressed { background: #606060; }"
+        "QScrollBar::add-line:vertical { height: 17px; subcontrol-position: bottom; subcontrol-origin: "
+        "margin;"
+        " border-image: url(:/Skins/down_normal.png); }"
+        "QScrollBar::add-line:vertical:hover { border-image: url(:/Skins/down_hover.png); }"
+        "QScrollBar::add-line:vertical:pressed { border-image: url(:/Skins/down_press.png); }"
+        "QScrollBar::sub-line:vertical { height: 17px; subcontrol-position: top; subcontrol-origin: margin;"
+        " border-image: url(:/Skins/up_normal.png); }"
+        "QScrollBar::sub-line:vertical:hover { border-image: url(:/Skins/up_hover.png); }"
+        "QScrollBar::sub-line:vertical:pressed { border-image: url(:/Skins/up_press.png); }"
+        "QScrollBar::add-line:horizontal { width: 17px; subcontrol-position: right; subcontrol-origin: "
+        "margin;"
+        " border-image: url(:/Skins/right_normal.png); }"
+        "QScrollBar::add-line:horizontal:hover { border-image: url(:/Skins/right_hover.png); }"
+        "QScrollBar::add-line:horizontal:pressed { border-image: url(:/Skins/right_press.png); }"
+        "QScrollBar::sub-line:horizontal { width: 17px; subcontrol-position: left; subcontrol-origin: margin;"
+        " border-image: url(:/Skins/left_normal.png); }"
+        "QScrollBar::sub-line:horizontal:hover { border-image: url(:/Skins/left_hover.png); }"
+        "QScrollBar::sub-line:horizontal:pressed { border-image: url(:/Skins/left_press.png); }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: #f0f0f0; }");
+}
+
+IVZOnlineClerkMainDialogHandler* CVZOnlineClerkMainWindow::mainHandler() const
+{
+    return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(handler());
+}
+
+CVZPlatformContent* CVZOnlineClerkMainWindow::workArea() const
+{
+    return m_workArea.data();
+}
+
+IVZChatPanel* CVZOnlineClerkMainWindow::chatPanel() const
+{
+    return m_workArea != nullptr ? m_workArea->chatPanel() : nullptr;
+}
+
+IVZFrequentPanel* CVZOnlineClerkMainWindow::frequentPanel() const
+{
+    return m_workArea != nullptr ? m_workArea->frequentPanel() : nullptr;
+}
+
+int CVZOnlineClerkMainWindow::closeControl()
+{
+    m_destroying = true;
+    hide();
+    // The core may be inside one of our operations: deleted from the loop.
+    deleteLater();
+    return 0;
+}
+
+// ---- window ----
+
+void CVZOnlineClerkMainWindow::closeWindow()
+{
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->hideIfIdle();
+}
+
+bool CVZOnlineClerkMainWindow::close()
+{
+    closeWindow();
+    return true;
+}
+
+void CVZOnlineClerkMainWindow::reject()
+{
+    closeWindow();
+}
+
+void CVZOnlineClerkMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_destroying) {
+        CVZWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    closeWindow();
+}
+
+void CVZOnlineClerkMainWindow::showEvent(QShowEvent* event)
+{
+    CVZWindow::showEvent(event);
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->windowShown();
+}
+
+void CVZOnlineClerkMainWindow::clickSendData()
+{
+    // Nothing is connected to it; the bound process hears it through the core.
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->onBoundProcessData(kSendDataProbe, kSendDataProbeLength);
+}
+
+void CVZOnlineClerkMainWindow::showSimple()
+{
+}
+
+void CVZOnlineClerkMainWindow::showSkinPreview()
+{
+    auto* preview = new CVZSkinPreviewWidget(m_skin->thumbnailPixmap(kSkinPreviewTextureId));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &CVZSkinPreviewWidget::changeSkin, this, &CVZOnlineClerkMainWindow::setWindowSkin);
+    const int x = titleBar()->width() - titleBar()->buttonsWidth() - preview->width() / 3;
+    const int y =
+        (titleBar()->skinButton() != nullptr ? titleBar()->skinButton()->y() : 0) + kSkinPreviewDrop;
+    preview->move(mapToGlobal(QPoint(x, y)));
+    preview->show();
+}
+
+void CVZOnlineClerkMainWindow::setWindowSkin(int index)
+{
+    if (index + kSkinTextureOffset == m_skinTextureId)
+        return;
+    m_skinTextureId = index + kSkinTextureOffset;
+    update();
+}
+
+void CVZOnlineClerkMainWindow::paintEvent(QPaintEvent* event)
+{
+    CVZWindow::paintEvent(event);
+    if (m_skinTextureId == -1)
+        return;
+    QPixmap composed(size());
+    if (composed.isNull())
+        return;
+    composed.fill(Qt::white);
+    {
+        QPainter painter(&composed);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black));
+        painter.setBrush(QBrush(m_skin->thumbnailPixmap(m_skinTextureId)));
+        painter.drawRect(rect());
+    }
+    QPainter painter(this);
+    painter.drawPixmap(rect(), composed);
+    setWindowMask();
+}
+
+void CVZOnlineClerkMainWindow::onChangeTabEvent(int index)
+{
+    if (index == WorkAreaPage) {
+        m_pages->setCurrentIndex(WorkAreaPage);
+        return;
+    }
+    if (index != ManagementPage)
+        return;
+    m_pages->setCurrentIndex(ManagementPage);
+}
+
+bool CVZOnlineClerkMainWindow::isWindowActive()
+{
+    return isActiveWindow();
+}
+
+int CVZOnlineClerkMainWindow::isWindowShown()
+{
+    return isVisible() && !isMinimized() ? 1 : 0;
+}
+
+int CVZOnlineClerkMainWindow::showWindow()
+{
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::flashWindow()
+{
+    QApplication::alert(this);
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::createDataRecvDialog(const wchar_t*)
+{
+    return 0;
+}
+
+// ---- invitations ----
+
+void CVZOnlineClerkMainWindow::onIntiveChattingEvent(TVZVisitorRefer visitor)
+{
+    onIntiveChatting(visitor->key());
+}
+
+void CVZOnlineClerkMainWindow::onActiveChattingEvent(TVZVisitorRefer visitor)
+{
+    onActiveChatting(visitor->key());
+}
+
+bool CVZOnlineClerkMainWindow::checkChatStart(const SVZContactKey& key, const QString& action)
+{
+    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    const QString title = tr("系统提示");
+    if (handler == nullptr || handler->ownClerkState() != ClerkOnline) {
+        runBox(title, tr("对不起，您当前不是“在线”状态，无法对访客发起对话或邀请。"), false);
+        return false;
+    }
+    const TVZVisitorRefer visitor = handler->findVisitor(key);
+    if (visitor->key().kind == CVZContact::KindNone && visitor->key().id == -1)
+        return false;
+    if (visitor->state() == VisitorChatting && visitor->receptionClerkId() != handler->ownClerkId()) {
+        runBox(title,
+               QString(kChatStartTemplate)
+                   .arg(action, tr("您发起"), tr("的访客正与其他客服对话中，请稍后再发起！")),
+               true);
+        return false;
+    }
+    if (visitor->state() == VisitorOffline) {
+        runBox(title, QString(kChatStartTemplate).arg(action, tr("访客已离线，不能与访客发起"), tr("功能！")),
+               true);
+        return false;
+    }
+    return true;
+}
+
+int CVZOnlineClerkMainWindow::onIntiveChatting(const SVZContactKey& key)
+{
+    // The key may belong to a record a box's nested loop replaces.
+    const SVZContactKey visitor = key;
+    if (!checkChatStart(visitor, tr("邀请对话")))
+        return -1;
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->inviteVisitor(visitor);
+    showWindow();
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::onActiveChatting(const SVZContactKey& key)
+{
+    const SVZContactKey visitor = key;
+    if (!checkChatStart(visitor, tr("直接对话")))
+        return -1;
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->directChatVisitor(visitor);
+    showWindow();
+    return 0;
+}
+
+// ---- boxes ----
+
+int CVZOnlineClerkMainWindow::showLoginError(SVZLoginResult result)
+{
+    if (result.errorCode == 0)
+        return 0;
+    const QString code = QString::number(result.errorCode);
+    const QString contactUs = tr("如以上方法不能解决问题，请联系我们的技术服务工程师");
+    if (result.step == LoginStepNoEnterprise) {
+        IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+        const QString enterprise = handler != nullptr ? utf8Text(handler->enterpriseUrl()) : QString();
+        const QString userCentre = handler != nullptr ? utf8Text(handler->userCenterPageUrl()) : QString();
+        const QString link = QStringLiteral("<a href=\"%1\">%2</a>,")
+                                 .arg(htmlAttributeEscaped(enterprise), htmlEscaped(userCentre));
+        const QString text =
+            QStringLiteral("%1:%2<br/>%3.<br/><br/>%4:<br/><ul><li>")
+                .arg(tr("错误代码"), code, tr("对不起，非企业账号无法登录"), tr("解决方案如下")) +
+            tr("登录用户中心") + link + tr("并【创建企业】") +
+            QStringLiteral("</li><li>%1</li></ul><br/>%2.").arg(tr("添加“Tavril”应用"), contactUs);
+        runErrorBox(text);
+        return 0;
+    }
+    switch (result.errorCode) {
+    case ErrorWrongPassword:
+        runErrorBox(QStringLiteral("%1:1<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li></ul><br/>%5.")
+                        .arg(tr("错误代码"), tr("该问题可能是密码不正确引起"), tr("解决方案如下"),
+                             tr("请确认您的密码是否输入正确"), contactUs));
+        return 0;
+    case ErrorServerUnreachable:
+        runErrorBox(
+            QStringLiteral("%1:3<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li></ul><br/>%5.")
+                .arg(
+                    tr("错误代码"), tr("登录客服服务器失败"), tr("解决方案如下"),
+                    tr("请联系你们的网络管理员，确认路由器是否开通了UDP "
+                       "10000端口，如果没有，路由器端口设置开通UDP 10000端口;退出Tavril重新登录即可解决问题"),
+                    contactUs));
+        return 0;
+    case ErrorNetwork:
+        runErrorBox(QStringLiteral("%1:5<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li><li>%5.</li></ul><br/>%6.")
+                        .arg(tr("错误代码"), tr("登录客服服务器失败"), tr("解决方案如下"),
+                             tr("请确认您的电脑网络是否正常"),
+                             tr("设置DNS为114.114.114.114;退出Tavril重新登录即可解决问题"), contactUs));
+        return 0;
+    default:
+        break;
+    }
+    QString headline;
+    QString what;
+    // The service's message is outside text: escaped into the markup.
+    QString message = htmlEscaped(utf8Text(result.message));
+    switch (result.step) {
+    case LoginStepUserCentre:
+        headline = tr("登录用户中心失败!");
+        what = tr("登录用户中心失败");
+        break;
+    case LoginStepUserInfo:
+        headline = tr("获取用户信息失败!");
+        what = tr("获取用户信息失败");
+        break;
+    case LoginStepSignIn:
+        headline = tr("登录在线客服服务器失败!");
+        what = tr("登录在线客服服务器失败");
+        break;
+    case LoginStepUserDatabase:
+        headline = tr("打开用户数据库失败!");
+        what = tr("打开用户数据库失败");
+        break;
+    case LoginStepModuleInfo:
+        headline = tr("获取用户模块信息失败!");
+        what = tr("获取用户模块信息失败");
+        break;
+    case LoginStepNoClerkModule:
+        headline = tr("登录失败!");
+        what = tr("登录失败");
+        message = tr("你没有使用在线客服模块的权限,请联系你的管理员!");
+        break;
+    default:
+        headline = tr("未知错误!");
+        what = tr("未知错误");
+        break;
+    }
+    const QString templ = QString(kLoginErrorTemplate) + tr("错误码:") + QStringLiteral(" %3。<br/>") +
+                          tr("提示信息:") + QStringLiteral("<ul><li>%4</li></ul>");
+    runBox(tr("提示信息"), templ.arg(headline, what, code, message), true);
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::onConnectionLost()
+{
+    runBox(tr("登陆服务器失败"),
+           QStringLiteral("%1<br/>%2")
+               .arg(tr("连接超时，请检查您所在网络环境是否正常，请您重新登录！"),
+                    tr("温馨提醒：请先结束并关闭所有对话，以免记录丢失。")),
+           true);
+    return 0;
+}
+
+void CVZOnlineClerkMainWindow::onLoggedInElsewhere(std::string)
+{
+    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    const QString text = tr("您的账号在其他地方登录(1001)-") +
+                         (handler != nullptr ? utf8Text(handler->signedInUserName()) : QString());
+    const QString title = tr("提示");
+    // Closes this window (deleted once back in the loop) with its handler:
+    // nothing of either is used after.
+    if (handler != nullptr)
+        handler->exitSignedInElsewhere();
+    runBox(title, text, false);
+    QCoreApplication::quit();
+}
+
+// ---- the store and the filter bar ----
+
+int CVZOnlineClerkMainWindow::clearWebsiteFilter()
+{
+    return m_workArea != nullptr ? m_workArea->clearWebsiteFilter() : -1;
+}
+
+void CVZOnlineClerkMainWindow::setClerkHeadInfo(std::wstring headImagePath, int32_t state,
+                                                std::string nickName)
+{
+    if (m_workArea != nullptr)
+        m_workArea->setClerkHeadInfo(QString::fromStdWString(headImagePath), state, utf8Text(nickName));
+}
+
+int CVZOnlineClerkMainWindow::addVisitor(TVZVisitorRefer visitor)
+{
+    return m_workArea != nullptr ? m_workArea->addVisitor(std::move(visitor)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::deleteVisitor(TVZVisitorRefer visitor)
+{
+    return m_workArea != nullptr ? m_workArea->deleteVisitor(std::move(visitor)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::updateVisitor(TVZVisitorRefer visitor)
+{
+    return m_workArea != nullptr ? m_workArea->updateVisitor(std::move(visitor)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::setVisitorAccessTrack(TVZVisitorRefer visitor,
+                                                    const std::vector<SVZVisitorPageRecord>& pages)
+{
+    return m_workArea != nullptr ? m_workArea->setVisitorAccessTrack(std::move(visitor), pages) : -1;
+}
+
+int CVZOnlineClerkMainWindow::reservedVisitorValue(TVZVisitorRefer, int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::addClerkGroup(TVZClerkGroupRefer group)
+{
+    return m_workArea != nullptr ? m_workArea->addClerkGroup(std::move(group)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::deleteClerkGroup(TVZClerkGroupRefer group)
+{
+    return m_workArea != nullptr ? m_workArea->deleteClerkGroup(std::move(group)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::updateClerkGroup(TVZClerkGroupRefer group)
+{
+    return m_workArea != nullptr ? m_workArea->updateClerkGroup(std::move(group)) : 0;
+}
+
+int CVZOnlineClerkMainWindow::addClerk(TVZClerkRefer clerk)
+{
+    return m_workArea != nullptr ? m_workArea->addClerk(std::move(clerk)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::deleteClerk(TVZClerkRefer clerk)
+{
+    return m_workArea != nullptr ? m_workArea->deleteClerk(std::move(clerk)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::updateClerk(TVZClerkRefer clerk)
+{
+    return m_workArea != nullptr ? m_workArea->updateClerk(std::move(clerk)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::updateClerkStatus(TVZClerkRefer clerk, int32_t previousStatus)
+{
+    return m_workArea != nullptr ? m_workArea->updateClerkStatus(std::move(clerk), previousStatus) : -1;
+}
+
+int CVZOnlineClerkMainWindow::addWebsite(TVZWebsiteRefer website)
+{
+    if (m_workArea != nullptr)
+        m_workArea->addWebsite(std::move(website));
+    return -1;
+}
+
+int CVZOnlineClerkMainWindow::deleteWebsite(TVZWebsiteRefer website)
+{
+    if (m_workArea != nullptr)
+        m_workArea->deleteWebsite(std::move(website));
+    return -1;
+}
+
+int CVZOnlineClerkMainWindow::updateWebsite(TVZWebsiteRefer website)
+{
+    if (m_workArea != nullptr)
+        m_workArea->updateWebsite(std::move(website));
+    return -1;
+}
+
+int CVZOnlineClerkMainWindow::clearAllData()
+{
+    return m_workArea != nullptr ? m_workArea->clearAllData() : 1;
+}
+
+// ---- the conversation list ----
+
+int CVZOnlineClerkMainWindow::addUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count)
+{
+    return m_workArea != nullptr ? m_workArea->addUnreadMsgVisitor(std::move(visitor), count) : -1;
+}
+
+int CVZOnlineClerkMainWindow::deleteUnreadMsgVisitor(TVZVisitorRefer visitor)
+{
+    return m_workArea != nullptr ? m_workArea->deleteUnreadMsgVisitor(std::move(visitor)) : -1;
+}
+
+int CVZOnlineClerkMainWindow::updateUnreadMsgVisitor(TVZVisitorRefer visitor, int32_t count)
+{
+    return m_workArea != nullptr ? m_workArea->updateUnreadMsgVisitor(std::move(visitor), count) : -1;
+}
+
+// Nothing calls the clerk variants; they answer 0.
+int CVZOnlineClerkMainWindow::addUnreadMsgClerk(TVZClerkRefer, int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::deleteUnreadMsgClerk(TVZClerkRefer)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::updateUnreadMsgClerk(TVZClerkRefer, int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::addTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status)
+{
+    return m_workArea != nullptr ? m_workArea->addTalkingVisitor(std::move(visitor), status) : 1;
+}
+
+int CVZOnlineClerkMainWindow::updateTalkingVisitor(TVZVisitorRefer visitor, TVZTalkListStatus status)
+{
+    return m_workArea != nullptr ? m_workArea->updateTalkingVisitor(std::move(visitor), status) : 1;
+}
+
+int CVZOnlineClerkMainWindow::deleteTalkingVisitorByKey(const SVZContactKey& key)
+{
+    return m_workArea != nullptr ? m_workArea->deleteTalkingVisitorByKey(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::deleteTalkingVisitor(TVZVisitorRefer visitor)
+{
+    return m_workArea != nullptr ? m_workArea->deleteTalkingVisitor(std::move(visitor)) : 1;
+}
+
+// ---- the chat panel ----
+
+int CVZOnlineClerkMainWindow::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer record)
+{
+    return m_workArea != nullptr ? m_workArea->showChatRecord(std::move(sender), std::move(record)) : -1;
+}
+
+void CVZOnlineClerkMainWindow::setVisitorCard(int32_t value, TVZVisitorRefer visitor)
+{
+    if (m_workArea != nullptr)
+        m_workArea->setVisitorCard(value, std::move(visitor));
+}
+
+int CVZOnlineClerkMainWindow::onVisitCountChecked(TVZVisitorRefer, TVZClerkRefer)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::onVisitorStateChecked(TVZVisitorRefer, TVZClerkRefer)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::openChat(TVZContactRefer contact, const std::list<TVZChattingMsgRefer>& queued)
+{
+    return m_workArea != nullptr ? m_workArea->openChat(std::move(contact), queued) : -1;
+}
+
+int CVZOnlineClerkMainWindow::disableChat(TVZContactRefer contact, int32_t value)
+{
+    return m_workArea != nullptr ? m_workArea->disableChat(std::move(contact), value) : -1;
+}
+
+int CVZOnlineClerkMainWindow::reservedQuery()
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noticeType, std::string text,
+                                             std::string extraText)
+{
+    if (m_workArea == nullptr)
+        return -1;
+    return m_workArea->showChatNotice(kind, id, noticeType, utf8Text(text), utf8Text(extraText));
+}
+
+int CVZOnlineClerkMainWindow::showTipInfo(int32_t type, int32_t time, std::string format, ...)
+{
+    if (m_workArea == nullptr)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    const QStringList texts = tipTexts(args);
+    va_end(args);
+    return m_workArea->showTipInfo(type, time, utf8Text(format), texts);
+}
+
+int CVZOnlineClerkMainWindow::showTipInfoCurrent(const SVZContactKey& key, int32_t time, std::string format,
+                                                 ...)
+{
+    IVZChatPanel* chat = chatPanel();
+    if (chat == nullptr)
+        return 1;
+    va_list args;
+    va_start(args, format);
+    const QStringList texts = tipTexts(args);
+    va_end(args);
+    return chat->showTipInfoCurrent(key, time, utf8Text(format), texts);
+}
+
+void CVZOnlineClerkMainWindow::showConversationHandle(int32_t value)
+{
+    if (IVZChatPanel* chat = chatPanel())
+        chat->showConversationHandle(value);
+}
+
+void CVZOnlineClerkMainWindow::onPictureUploaded(int32_t status, std::string pictureUrl,
+                                                 std::string localPath, TVZContactRefer contact)
+{
+    if (m_workArea != nullptr)
+        m_workArea->onPictureUploaded(status, utf8Text(pictureUrl), utf8Text(localPath), std::move(contact));
+}
+
+void CVZOnlineClerkMainWindow::refreshVisitorState(const SVZContactKey& key)
+{
+    if (IVZChatPanel* chat = chatPanel())
+        chat->refreshVisitorState(key);
+}
+
+int CVZOnlineClerkMainWindow::setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->setFileTransmitState(std::move(transfer), state) : 1;
+}
+
+bool CVZOnlineClerkMainWindow::onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->onFileTransmitFinished(std::move(transfer), value) : false;
+}
+
+int CVZOnlineClerkMainWindow::onFileSendDone(int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::reservedChatValueA(int32_t, int32_t)
+{
+    return m_workArea != nullptr ? 0 : 1;
+}
+
+int CVZOnlineClerkMainWindow::reservedChatValueB(int32_t, int32_t)
+{
+    return m_workArea != nullptr ? 0 : 1;
+}
+
+int CVZOnlineClerkMainWindow::reservedChatValueC(int32_t, int32_t)
+{
+    return m_workArea != nullptr ? 0 : 1;
+}
+
+int CVZOnlineClerkMainWindow::onFileSendStart(const TVZContactRefer& contact, TVZFileTransmiterRefer transfer,
+                                              std::string fileName)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->onFileSendStart(contact, std::move(transfer), utf8Text(fileName)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::reservedPair(int32_t, int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::reservedChatPair(int32_t, int32_t)
+{
+    return m_workArea != nullptr ? 0 : 1;
+}
+
+int CVZOnlineClerkMainWindow::onFileHandlerEvent(const SVZContactKey&, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::reservedChatQuad(int32_t, int32_t, int32_t, int32_t)
+{
+    return m_workArea != nullptr ? -1 : 1;
+}
+
+int CVZOnlineClerkMainWindow::onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->onFileTransmitEvent(event, std::move(transfer)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::showVisitorInputting(const SVZContactKey& key, std::string text)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->showVisitorInputting(key, utf8Text(text)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::switchChatVisitor(const TVZContactRefer& contact)
+{
+    return m_workArea != nullptr ? m_workArea->switchChatVisitor(contact) : 1;
+}
+
+int CVZOnlineClerkMainWindow::reservedSettingFlag(int32_t)
+{
+    return 0;
+}
+
+int CVZOnlineClerkMainWindow::reloadSendKeySetting()
+{
+    if (IVZChatPanel* chat = chatPanel())
+        chat->reloadSendKeySetting();
+    return 1;
+}
+
+int CVZOnlineClerkMainWindow::onInviteReply(const SVZContactKey& key, std::string reply)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->onInviteReply(key, utf8Text(reply)) : 1;
+}
+
+// The state notices of the core all end in the chat's state refresh.
+
+int CVZOnlineClerkMainWindow::onVisitorTalkingWithMe(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onVisitorTransferred(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::refreshVisitorStateSpare(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onCloseVisitorSession(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onVisitorStateRefreshed(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::refreshVisitorStateExtra(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onVisitorSessionClosed(const SVZContactKey& key)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->refreshVisitorState(key) : 1;
+}
+
+int CVZOnlineClerkMainWindow::updateVisitorInfo(const SVZContactKey& key)
+{
+    if (m_workArea != nullptr)
+        m_workArea->updateVisitorInfo(key);
+    return 1;
+}
+
+int CVZOnlineClerkMainWindow::appendHistoryMessage(SVZChatHistoryRecord record)
+{
+    IVZChatPanel* chat = chatPanel();
+    if (chat == nullptr)
+        return 1;
+    if (record.type < kFirstHistoryType)
+        return -1;
+    if (record.type > kLastHistoryType)
+        return -2;
+    return chat->appendHistoryMessage(record);
+}
+
+int CVZOnlineClerkMainWindow::showLastChatTip(std::string clerkName)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->showLastChatTip(utf8Text(clerkName)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onFileSent(std::string fileName)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->onFileSent(utf8Text(fileName)) : 1;
+}
+
+int CVZOnlineClerkMainWindow::closeChat(const SVZContactKey& key)
+{
+    return m_workArea != nullptr ? m_workArea->closeChat(key) : 1;
+}
+
+std::string CVZOnlineClerkMainWindow::formatHistoryMessage(SVZChatHistoryRecord record)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->formatHistoryMessage(record).toStdString() : std::string();
+}
+
+std::string CVZOnlineClerkMainWindow::formatLastChatTip(std::string clerkName)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->formatLastChatTip(utf8Text(clerkName)).toStdString() : std::string();
+}
+
+int CVZOnlineClerkMainWindow::appendMessageHtml(const SVZContactKey& key, std::string html, int32_t flag)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->appendMessageHtml(key, utf8Text(html), flag) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode)
+{
+    if (IVZChatPanel* chat = chatPanel())
+        chat->onModifyVisitorCardFailed(key, errorCode);
+    return 1;
+}
+
+void CVZOnlineClerkMainWindow::applyFontSetting()
+{
+    if (IVZChatPanel* chat = chatPanel())
+        chat->applyFontSetting();
+}
+
+int CVZOnlineClerkMainWindow::setAdvertInfo(const SVZAdvertInfo& advert)
+{
+    IVZChatPanel* chat = chatPanel();
+    return chat != nullptr ? chat->setAdvertInfo(advert) : 1;
+}
+
+int CVZOnlineClerkMainWindow::showNewsWindow(const SVZSpreadInfo& page)
+{
+    return m_workArea != nullptr ? m_workArea->showNewsWindow(page) : -1;
+}
+
+// ---- the frequent panel ----
+
+int CVZOnlineClerkMainWindow::onFrequentSentencesLoaded(int32_t websiteId)
+{
+    IVZFrequentPanel* frequent = frequentPanel();
+    return frequent != nullptr ? frequent->onFrequentSentencesLoaded(websiteId) : 1;
+}
+
+int CVZOnlineClerkMainWindow::onPublicSentenceError(int32_t websiteId, int32_t errorCode)
+{
+    IVZFrequentPanel* frequent = frequentPanel();
+    return frequent != nullptr ? frequent->onPublicSentenceError(websiteId, errorCode) : 1;
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceError(int32_t operation, int32_t errorCode,
+                                                       const std::string& message)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceError(operation, errorCode, utf8Text(message));
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId,
+                                                       const std::string& title, const std::string& content)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceAdded(groupId, sentenceId, utf8Text(title), utf8Text(content));
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceModified(int32_t groupId, int32_t sentenceId,
+                                                          const std::string& title,
+                                                          const std::string& content)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceModified(groupId, sentenceId, utf8Text(title), utf8Text(content));
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceDeleted(groupId, sentenceId);
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceGroupAdded(int32_t groupId, const std::string& name)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceGroupAdded(groupId, utf8Text(name));
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceGroupModified(int32_t groupId, const std::string& name)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceGroupModified(groupId, utf8Text(name));
+}
+
+void CVZOnlineClerkMainWindow::onFrequentSentenceGroupDeleted(int32_t groupId)
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->onFrequentSentenceGroupDeleted(groupId);
+}
+
+void CVZOnlineClerkMainWindow::askSynchronizeSentences()
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->askSynchronizeSentences();
+}
+
+int CVZOnlineClerkMainWindow::reloadFrequentSentences()
+{
+    if (IVZFrequentPanel* frequent = frequentPanel())
+        frequent->reloadFrequentSentences();
+    return -1;
+}
+
+vzuibase::CVZDialogBase* createOnlineClerkMainWindow()
+{
+    return new CVZOnlineClerkMainWindow;
+}

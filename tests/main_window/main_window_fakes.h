@@ -1,0 +1,332 @@
+#pragma once
+// Fakes of the main-window tests: a handler that writes down what the window
+// asks of the core and answers from its fields, chat and frequent panels
+// that write down what the work area hands them, and a scope that makes the
+// work area build those panels.
+
+#include "VZChatPanel.h"
+#include "VZFrequentPanel.h"
+#include "VZWorkAreaPanelFactory.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace vztest {
+
+// The handler is owned by the window; what it saw outlives it here.
+struct HandlerLog
+{
+    std::vector<std::string> calls;
+    int count(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& c : calls)
+            n += c == call ? 1 : 0;
+        return n;
+    }
+};
+
+class RecordingMainHandler : public IVZOnlineClerkMainDialogHandler
+{
+public:
+    explicit RecordingMainHandler(HandlerLog& log) : m_log(log) {}
+
+    int clerkState = 1;
+    int clerkId = 501;
+    std::vector<TVZVisitorRefer> visitors;
+    std::string managementUrl = "https://desk.example.com/manage?desk=1";
+    std::string enterprise = "https://uc.example.com/enterprise/new";
+    std::string userCentre = "https://uc.example.com/";
+    std::string userName = "clerk01";
+    // Runs inside exitSignedInElsewhere (the core closes the window there).
+    std::function<void()> onExit;
+
+    int closeMainWindow() override { return note("closeMainWindow"); }
+    int inviteVisitor(SVZContactKey v) override { return note("inviteVisitor " + std::to_string(v.id)); }
+    int directChatVisitor(SVZContactKey v) override
+    {
+        return note("directChatVisitor " + std::to_string(v.id));
+    }
+    int openChat(SVZContactKey c, int) override { return note("openChat " + std::to_string(c.id)); }
+    int selectContact(SVZContactKey, int) override { return note("selectContact"); }
+    int endChat(const SVZContactKey&) override { return note("endChat"); }
+    int onBoundProcessData(const char* bytes, int length) override
+    {
+        return note("onBoundProcessData " + std::string(bytes, static_cast<size_t>(length)));
+    }
+    int sendTextMessage(SVZContactKey, const char*) override { return note("sendTextMessage"); }
+    int downloadFile(std::string, std::string) override { return note("downloadFile"); }
+    int uploadPicture(std::string, TVZContactRefer) override { return note("uploadPicture"); }
+    int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
+    {
+        return note("visitorRecords");
+    }
+    int modifyVisitorCard(const SVZContactKey&, std::string, std::string, std::string, std::string,
+                          std::string, std::string, std::string, std::string, std::string,
+                          std::string) override
+    {
+        return note("modifyVisitorCard");
+    }
+    int refreshProducts(const SVZContactKey&) override { return note("refreshProducts"); }
+    int setClerkState(int state) override { return note("setClerkState " + std::to_string(state)); }
+    std::map<int, TVZFrequentFileRefer> frequentFiles(int) override { return {}; }
+    std::map<int, TVZFrequentFileGroupRefer> frequentFileGroups(int) override { return {}; }
+    std::list<TVZFrequentSentenceGroupRefer> frequentSentencesById(int) override { return {}; }
+    std::list<TVZFrequentSentenceRefer> frequentSentencesByKey(int) override { return {}; }
+    std::list<TVZFrequentSentenceGroupRefer> frequentSentenceGroups() override { return {}; }
+    std::list<TVZFrequentSentenceRefer> frequentSentencesOfGroup(int) override { return {}; }
+    int closeVisitorChat(const SVZContactKey& v) override
+    {
+        return note("closeVisitorChat " + std::to_string(v.id));
+    }
+    int transferVisitor(const SVZContactKey&, const SVZContactKey&, std::string) override
+    {
+        return note("transferVisitor");
+    }
+    int sendFileNotice(const SVZContactKey&, TVZFrequentFileRefer) override { return note("sendFileNotice"); }
+    int sendFile(const TVZContactRefer&, std::string) override { return note("sendFile"); }
+    int setCurrentChat(const SVZContactKey& v) override
+    {
+        return note("setCurrentChat " + std::to_string(v.id));
+    }
+    int hideIfIdle() override { return note("hideIfIdle"); }
+    int ownClerkState() override
+    {
+        note("ownClerkState");
+        return clerkState;
+    }
+    int ownClerkId() override
+    {
+        note("ownClerkId");
+        return clerkId;
+    }
+    TVZVisitorRefer findVisitor(const SVZContactKey& key) override
+    {
+        note("findVisitor " + std::to_string(key.id));
+        for (const TVZVisitorRefer& v : visitors) {
+            if (v->key() == key)
+                return TVZVisitorRefer(*v);
+        }
+        return TVZVisitorRefer();
+    }
+    std::string managementPageUrl() override
+    {
+        note("managementPageUrl");
+        return managementUrl;
+    }
+    std::string enterpriseUrl() override
+    {
+        note("enterpriseUrl");
+        return enterprise;
+    }
+    std::string userCenterPageUrl() override
+    {
+        note("userCenterPageUrl");
+        return userCentre;
+    }
+    int openSettingsWindow() override { return note("openSettingsWindow"); }
+    int listAndOpenChat(const SVZContactKey& v) override
+    {
+        return note("listAndOpenChat " + std::to_string(v.id));
+    }
+    int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
+    int windowShown() override { return note("windowShown"); }
+    std::string signedInUserName() override
+    {
+        note("signedInUserName");
+        return userName;
+    }
+    int exitSignedInElsewhere() override
+    {
+        note("exitSignedInElsewhere");
+        if (onExit)
+            onExit();
+        return 0;
+    }
+
+private:
+    int note(const std::string& call)
+    {
+        m_log.calls.push_back(call);
+        return 0;
+    }
+
+    HandlerLog& m_log;
+};
+
+// A chat panel that writes down each call and answers `result`.
+class RecordingChatPanel : public QWidget, public IVZChatPanel
+{
+public:
+    std::vector<std::string> calls;
+    std::vector<QStringList> tipTexts;
+    int result = 7;
+
+    QWidget* widget() override { return this; }
+    void setWorkArea(CVZPlatformContent*) override { note("setWorkArea"); }
+    int showChatRecord(TVZContactRefer, TVZChattingMsgRefer) override { return note("showChatRecord"); }
+    void setVisitorCard(int32_t, TVZVisitorRefer) override { note("setVisitorCard"); }
+    int openChat(TVZContactRefer c, const std::list<TVZChattingMsgRefer>&) override
+    {
+        return note("openChat " + std::to_string(c->key().id));
+    }
+    int disableChat(TVZContactRefer, int32_t) override { return note("disableChat"); }
+    int showChatNotice(int32_t, int32_t, int32_t, const QString&, const QString&) override
+    {
+        return note("showChatNotice");
+    }
+    int showTipInfo(int32_t type, int32_t, const QString& format, const QStringList& texts) override
+    {
+        tipTexts.push_back(texts);
+        return note("showTipInfo " + std::to_string(type) + " " + format.toStdString());
+    }
+    int showTipInfoCurrent(const SVZContactKey& key, int32_t, const QString&,
+                           const QStringList& texts) override
+    {
+        tipTexts.push_back(texts);
+        return note("showTipInfoCurrent " + std::to_string(key.id));
+    }
+    void showConversationHandle(int32_t) override { note("showConversationHandle"); }
+    void onPictureUploaded(int32_t, const QString&, const QString&, TVZContactRefer) override
+    {
+        note("onPictureUploaded");
+    }
+    int refreshVisitorState(const SVZContactKey& key) override
+    {
+        return note("refreshVisitorState " + std::to_string(key.id));
+    }
+    int setFileTransmitState(TVZFileTransmiterRefer, int32_t) override
+    {
+        return note("setFileTransmitState");
+    }
+    bool onFileTransmitFinished(TVZFileTransmiterRefer, int32_t) override
+    {
+        note("onFileTransmitFinished");
+        return true;
+    }
+    int onFileSendStart(const TVZContactRefer&, TVZFileTransmiterRefer, const QString&) override
+    {
+        return note("onFileSendStart");
+    }
+    int onFileTransmitEvent(int32_t, TVZFileTransmiterRefer) override { return note("onFileTransmitEvent"); }
+    int showVisitorInputting(const SVZContactKey&, const QString&) override
+    {
+        return note("showVisitorInputting");
+    }
+    int switchChatVisitor(const SVZContactKey& key) override
+    {
+        return note("switchChatVisitor " + std::to_string(key.id));
+    }
+    int reloadSendKeySetting() override { return note("reloadSendKeySetting"); }
+    int onInviteReply(const SVZContactKey&, const QString&) override { return note("onInviteReply"); }
+    int updateVisitorInfo(const SVZContactKey&) override { return note("updateVisitorInfo"); }
+    int appendHistoryMessage(const SVZChatHistoryRecord&) override { return note("appendHistoryMessage"); }
+    int showLastChatTip(const QString&) override { return note("showLastChatTip"); }
+    int onFileSent(const QString&) override { return note("onFileSent"); }
+    int closeChat(const SVZContactKey& key) override { return note("closeChat " + std::to_string(key.id)); }
+    QString formatHistoryMessage(const SVZChatHistoryRecord&) override
+    {
+        note("formatHistoryMessage");
+        return "<p>history</p>";
+    }
+    QString formatLastChatTip(const QString&) override
+    {
+        note("formatLastChatTip");
+        return "<p>last</p>";
+    }
+    int appendMessageHtml(const SVZContactKey&, const QString&, int32_t) override
+    {
+        return note("appendMessageHtml");
+    }
+    int onModifyVisitorCardFailed(const SVZContactKey&, int32_t) override
+    {
+        return note("onModifyVisitorCardFailed");
+    }
+    void applyFontSetting() override { note("applyFontSetting"); }
+    int setAdvertInfo(const SVZAdvertInfo&) override { return note("setAdvertInfo"); }
+
+private:
+    int note(const std::string& call)
+    {
+        calls.push_back(call);
+        return result;
+    }
+};
+
+class RecordingFrequentPanel : public QWidget, public IVZFrequentPanel
+{
+public:
+    std::vector<std::string> calls;
+    int shownVisitor = -1;
+    int result = 9;
+
+    QWidget* widget() override { return this; }
+    int accessTrackVisitorId() override { return shownVisitor; }
+    void addAccessTrackPage(int32_t time, const QString& title, const QString& url) override
+    {
+        note("addAccessTrackPage " + std::to_string(time) + " " + title.toStdString() + " " +
+             url.toStdString());
+    }
+    void loadAccessTrackVisitor(TVZVisitorRefer v) override
+    {
+        note("loadAccessTrackVisitor " + std::to_string(v->key().id));
+    }
+    void setChatContact(TVZContactRefer c) override { note("setChatContact " + std::to_string(c->key().id)); }
+    void clearTabs() override { note("clearTabs"); }
+    int onFrequentSentencesLoaded(int32_t) override { return note("onFrequentSentencesLoaded"); }
+    int onPublicSentenceError(int32_t, int32_t) override { return note("onPublicSentenceError"); }
+    void onFrequentSentenceError(int32_t, int32_t, const QString&) override
+    {
+        note("onFrequentSentenceError");
+    }
+    void onFrequentSentenceAdded(int32_t, int32_t, const QString&, const QString&) override
+    {
+        note("onFrequentSentenceAdded");
+    }
+    void onFrequentSentenceModified(int32_t, int32_t, const QString&, const QString&) override
+    {
+        note("onFrequentSentenceModified");
+    }
+    void onFrequentSentenceDeleted(int32_t, int32_t) override { note("onFrequentSentenceDeleted"); }
+    void onFrequentSentenceGroupAdded(int32_t, const QString&) override
+    {
+        note("onFrequentSentenceGroupAdded");
+    }
+    void onFrequentSentenceGroupModified(int32_t, const QString&) override
+    {
+        note("onFrequentSentenceGroupModified");
+    }
+    void onFrequentSentenceGroupDeleted(int32_t) override { note("onFrequentSentenceGroupDeleted"); }
+    void askSynchronizeSentences() override { note("askSynchronizeSentences"); }
+    void reloadFrequentSentences() override { note("reloadFrequentSentences"); }
+
+private:
+    int note(const std::string& call)
+    {
+        calls.push_back(call);
+        return result;
+    }
+};
+
+// While it lives, work areas are built with a recording chat and frequent
+// panel; the last ones made are kept (owned by their work area).
+class RecordingPanelsScope : public IVZWorkAreaPanelFactory
+{
+public:
+    RecordingPanelsScope() { setWorkAreaPanelFactory(this); }
+    ~RecordingPanelsScope() override { setWorkAreaPanelFactory(nullptr); }
+    RecordingPanelsScope(const RecordingPanelsScope&) = delete;
+    RecordingPanelsScope& operator=(const RecordingPanelsScope&) = delete;
+
+    IVZChatPanel* createChatPanel() override { return chat = new RecordingChatPanel; }
+    IVZFrequentPanel* createFrequentPanel() override { return frequent = new RecordingFrequentPanel; }
+
+    RecordingChatPanel* chat = nullptr;
+    RecordingFrequentPanel* frequent = nullptr;
+};
+
+} // namespace vztest
