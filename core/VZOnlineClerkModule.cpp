@@ -385,12 +385,15 @@ void CVZOnlineClerkModule::showHeadInfo(int state)
     m_mainDialog->setClerkHeadInfo(head, state, nick);
 }
 
+// The tray shows the clerk whether or not a main window is there.
 void CVZOnlineClerkModule::onClerkInfoReady(int code)
 {
-    if (code != 0 || !m_mainDialog) {
+    if (code != 0) {
         return;
     }
-    showHeadInfo(m_myClerk.currentState());
+    if (m_mainDialog) {
+        showHeadInfo(m_myClerk.currentState());
+    }
     if (m_trayIcon) {
         const CVZClerkInfo& clerk = m_myClerk.clerk();
         m_trayIcon->setUserText(clerk.name(), clerk.nickName());
@@ -399,10 +402,12 @@ void CVZOnlineClerkModule::onClerkInfoReady(int code)
 
 void CVZOnlineClerkModule::onClerkStateChanged(int code, int state)
 {
-    if (code != 0 || !m_mainDialog) {
+    if (code != 0) {
         return;
     }
-    showHeadInfo(state);
+    if (m_mainDialog) {
+        showHeadInfo(state);
+    }
     if (m_trayIcon) {
         m_trayIcon->setStateIcon(state);
     }

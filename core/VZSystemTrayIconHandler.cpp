@@ -48,3 +48,10 @@ int CVZSystemTrayIconHandler::endChatsAndExit()
     // Deletes the tray icon and this handler.
     return client->close(CVZOnlineClerkClient::CloseExit);
 }
+
+int CVZSystemTrayIconHandler::isMainWindowShown()
+{
+    if (m_client == nullptr)
+        return -1;
+    return m_client->isMainWindowShown() ? 1 : 0;
+}

@@ -25,6 +25,7 @@ public:
     int transferredChatCount() override;
     // Leaves nothing of this handler touched after the exit.
     int endChatsAndExit() override;
+    int isMainWindowShown() override;
 
 private:
     CVZOnlineClerkClient* m_client = nullptr;

@@ -333,6 +333,9 @@ public:
     // every pending chat record uploaded, then exit. Deletes the tray icon and
     // this handler; the window then quits.
     virtual int endChatsAndExit() = 0;
+    // 1 while the main window is shown; 0 when it is hidden, minimised or
+    // absent (before sign-in, after logout), and the tray blinks for news.
+    virtual int isMainWindowShown() = 0;
 };
 
 // ---- settings window ----

@@ -20,6 +20,7 @@ public:
     ~CVZMenuItemButton() override = default;
 
     bool isHovered() const { return m_hovered != 0; }
+    const QString& text() const { return m_text; }
 
 signals:
     void signalItemClick();

@@ -39,6 +39,25 @@ public:
     std::vector<int> productRequests;
 };
 
+// The tray as the core sees it: the clerk's texts and state picture.
+class RecordingTray : public CVZSystemTrayIconBase
+{
+public:
+    vzuibase::IVZUIControlBase* getUIControl() override { return nullptr; }
+    void showTrayIcon() override {}
+    void hideTrayIcon() override {}
+    void destroyTrayIcon() override {}
+    int updateMenu() override { return 0; }
+    void setStateIcon(int state) override { states.push_back(state); }
+    void setUserText(std::string name, std::string text) override { texts.push_back(name + "|" + text); }
+    void startBlink(int) override {}
+    void setToolTip(std::string) override {}
+    void stopBlink() override {}
+
+    std::vector<int> states;
+    std::vector<std::string> texts;
+};
+
 class ClerkState : public ::testing::Test
 {
 protected:
@@ -190,6 +209,19 @@ TEST_F(ClerkState, LogoutSendsTheOffLineRecordTwiceAndForgetsTheClerk)
     module.setClerkState(1);
     vztest::pumpFor(100);
     EXPECT_EQ(stateRecords().size(), 3u);
+}
+
+TEST_F(ClerkState, TheTrayShowsTheClerkAndItsStateWithoutAMainWindow)
+{
+    RecordingTray tray;
+    module.setTrayIcon(&tray);
+    module.setMainDialog(nullptr); // before sign-in, or after the window went
+    module.setClerkState(2);
+    clerkKnown();
+    EXPECT_EQ(tray.texts, std::vector<std::string>{"Demo|Dee"});
+    EXPECT_EQ(tray.states, std::vector<int>{2});
+    EXPECT_TRUE(dialog.heads.empty());
+    module.setTrayIcon(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "VZHeadless.h"
 #include "VZHeadlessControlPart.h"
 #include "VZHeadlessLoginWindow.h"
+#include "VZHeadlessMainWindow.h"
 #include "VZHeadlessPopups.h"
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
@@ -137,6 +138,26 @@ TEST_F(ControllerWindows, TrayClickBeforeAnyLoginTogglesTheLoginWindow)
     EXPECT_FALSE(login->isControlVisible());
 }
 
+TEST_F(ControllerWindows, TheTrayAsksWhetherTheMainWindowIsShownAndItMayBeAbsent)
+{
+    ASSERT_EQ(m_client->createTrayIcon(), 0);
+    auto* tray = dynamic_cast<IVZSystemTrayIconHandler*>(m_client->trayIcon()->handler());
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->isMainWindowShown(), 0); // before sign-in: no main window
+    ASSERT_EQ(m_client->createMainDialog(), 0);
+    auto* main = dynamic_cast<CVZHeadlessMainWindow*>(m_client->mainDialog());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(tray->isMainWindowShown(), 0);
+    main->getUIControl()->showControl();
+    EXPECT_EQ(tray->isMainWindowShown(), 1);
+    main->setMinimized(true);
+    EXPECT_EQ(tray->isMainWindowShown(), 0);
+    main->setMinimized(false);
+    EXPECT_EQ(m_client->destroyMainDialog(), 0);
+    EXPECT_EQ(tray->isMainWindowShown(), 0); // after logout
+    settle();
+}
+
 TEST_F(ControllerWindows, HandlersWithoutControllerAnswerMinusOne)
 {
     CVZSystemTrayIconHandler tray;
@@ -147,6 +168,7 @@ TEST_F(ControllerWindows, HandlersWithoutControllerAnswerMinusOne)
     EXPECT_EQ(tray.activate(), -1);
     EXPECT_EQ(tray.transferredChatCount(), -1);
     EXPECT_EQ(tray.endChatsAndExit(), -1);
+    EXPECT_EQ(tray.isMainWindowShown(), -1);
     CVZOnlineClerkMainDialogHandler main;
     EXPECT_EQ(main.windowShown(), -1);
     EXPECT_EQ(main.signedInUserName(), "");
