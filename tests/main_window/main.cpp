@@ -9,7 +9,9 @@
 // direct and still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libqoffscreen.so\nleak:libQt5Gui.so\nleak:libQt5Core.so\n";
+    // QtWebKit keeps caches of its own and of fontconfig for the whole process.
+    return "leak:libqoffscreen.so\nleak:libQt5Gui.so\nleak:libQt5Core.so\nleak:libQt5WebKit.so\n"
+           "leak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv)

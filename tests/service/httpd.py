@@ -14,6 +14,9 @@ server: the tests read its connection counts there without adding to them.
 Routes (every method; query parameters as shown):
 
     /text?body=B&status=S&delay=MS&ctype=T   a fixed reply (status 200, body "hello")
+    /html?b64=B                              an HTML page whose UTF-8 text is B in URL-safe
+        base64 (not echoed as written, so a browser's reflection filter lets its
+        scripts run)
     /bytes?size=N&delay=MS                   N bytes of pattern(N), with Content-Length
     /chunked?size=N&chunk=M&splits=A,B&every=K&pause=MS&ext=1&trailer=1&te=NAME
         pattern(N) in chunks of M bytes; the encoded stream is written in pieces
@@ -153,6 +156,9 @@ class Handler(BaseHTTPRequestHandler):
         if route == "/text":
             time.sleep(delay)
             self.reply(num("status", 200), query.get("body", "hello").encode(), query.get("ctype", "text/plain"))
+        elif route == "/html":
+            page = base64.urlsafe_b64decode(query.get("b64", "").encode())
+            self.reply(200, page, "text/html; charset=utf-8")
         elif route == "/bytes":
             time.sleep(delay)
             self.reply(200, pattern(num("size", 0)), "application/octet-stream")

@@ -33,6 +33,11 @@ Endpoints (replies are small XML documents with the root "data"):
          act=ENDDIALOG. Answers errorInfo with errcode 0 when the signature
          holds, else errcode 40003 (and the post is kept as refused).
     GET  /files/NAME         the bytes of a stored file; 404 when unknown
+    GET  /kf/synlogin.php?cfgid=N&tokenkey=T&dshd=1
+         the desk's management page (token_pages.py); 403 for a wrong token,
+         400 without the desk flag dshd=1
+    GET  /?c=RegClient       the sign-up page, whose script calls window.objectWin
+    GET  /news/ID            an announced news page
 
 Control (GET, for the tests):
 
@@ -67,9 +72,10 @@ from urllib.parse import parse_qs, urlsplit
 from xml.sax.saxutils import escape, quoteattr
 
 try:
-    from . import sentences
+    from . import sentences, token_pages
 except ImportError:  # run as a program
     import sentences  # type: ignore[no-redef]
+    import token_pages  # type: ignore[no-redef]
 
 TOKEN = "tok+en/="
 # The web API's signing key when no host program sets another (config.xml's
@@ -237,8 +243,26 @@ class Handler(BaseHTTPRequestHandler):
             self.wechat_post(entry["wechat"])  # type: ignore[arg-type]
         elif url.path.startswith("/files/"):
             self.send_file(url.path[len("/files/"):])
+        elif url.path == "/kf/synlogin.php":
+            self.management_page(query)
+        elif url.path in ("/index.php", "/") and query.get("c") == "RegClient":
+            self.reply(200, token_pages.sign_up_page(), "text/html; charset=utf-8")
+        elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
+            self.reply(200, token_pages.news_page(int(url.path[len("/news/"):])), "text/html; charset=utf-8")
         else:
             self.reply(404, b"no such route", "text/plain")
+
+    def management_page(self, query: Dict[str, str]) -> None:
+        state = self.server.state
+        token = query.get("tokenkey", "")
+        valid = state.token_valid(token) if state.token_valid else token == TOKEN
+        html = "text/html; charset=utf-8"
+        if not valid:
+            self.reply(403, "<!DOCTYPE html><html><body><p>登录已失效，请重新登录。</p></body></html>".encode(), html)
+        elif query.get("dshd") != "1" or not query.get("cfgid", "").isdigit():
+            self.reply(400, "<!DOCTYPE html><html><body><p>参数错误</p></body></html>".encode(), html)
+        else:
+            self.reply(200, token_pages.management_page(int(query["cfgid"])), html)
 
     def fail(self, mode: str) -> bool:
         if mode == "500":

@@ -1,0 +1,219 @@
+#include "VZWebPage.h"
+
+#include "VZHttpRequest.h"
+#include "VZUIUtility.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebSettings>
+
+namespace {
+
+int defaultPort(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url.port(443);
+    if (scheme == QLatin1String("http"))
+        return url.port(80);
+    return url.port(-1);
+}
+
+bool isWebScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The extra CA file of the HTTP layer, read again only when its path changes.
+QList<QSslCertificate> extraAuthorities()
+{
+    static std::string loadedPath;
+    static QList<QSslCertificate> certificates;
+    const std::string path = httpCaFile();
+    if (path != loadedPath) {
+        loadedPath = path;
+        certificates = path.empty() ? QList<QSslCertificate>()
+                                    : QSslCertificate::fromPath(QString::fromStdString(path), QSsl::Pem,
+                                                                QSslCertificate::PatternSyntax::FixedString);
+    }
+    return certificates;
+}
+
+// Every request of the pages: only http and https go out (anything else ends
+// as an unknown protocol), and https verifies its peer against the system's
+// CAs and the extra CA file.
+class CVZWebNetworkAccessManager : public QNetworkAccessManager
+{
+public:
+    explicit CVZWebNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override
+    {
+        if (!isWebScheme(original.url())) {
+            qWarning() << "web page: request refused, scheme" << original.url().scheme();
+            return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
+        }
+        QNetworkRequest request(original);
+        if (original.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+            QSslConfiguration tls = request.sslConfiguration();
+            tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            const QList<QSslCertificate> extra = extraAuthorities();
+            if (!extra.isEmpty()) {
+                QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+                authorities += extra;
+                tls.setCaCertificates(authorities);
+            }
+            request.setSslConfiguration(tls);
+        }
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+} // namespace
+
+namespace vzweb {
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
+EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPage::NavigationType type,
+                               bool newWindow)
+{
+    if (newWindow)
+        return isBrowserUrl(target) ? EVZNavigation::OpenOutside : EVZNavigation::Drop;
+    if (target.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) == 0)
+        return target.path() == QLatin1String("blank") ? EVZNavigation::Load : EVZNavigation::Drop;
+    if (!isBrowserUrl(target))
+        return EVZNavigation::Drop;
+    if (type == QWebPage::NavigationTypeLinkClicked &&
+        (!isWebScheme(frameUrl) || !sameOrigin(frameUrl, target)))
+        return EVZNavigation::OpenOutside;
+    return EVZNavigation::Load;
+}
+
+QString loggableUrl(const QUrl& url)
+{
+    return QString::fromStdString(maskUrlSecrets(url.toEncoded().toStdString()));
+}
+
+} // namespace vzweb
+
+const char* const CVZWebPage::kCertificateMessage =
+    QT_TRANSLATE_NOOP("CVZWebPage", "无法安全连接到 %1：该网站的证书未通过验证，页面没有加载。");
+
+CVZWebPage::CVZWebPage(QObject* parent) : CVZWebPage(nullptr, false)
+{
+    setParent(parent);
+}
+
+CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_owner(owner), m_catcher(catcher)
+{
+    QWebSettings* web = settings();
+    web->setAttribute(QWebSettings::PluginsEnabled, false);
+    web->setAttribute(QWebSettings::JavaEnabled, false);
+    // A catcher runs nothing: it only hears where its window was sent.
+    web->setAttribute(QWebSettings::JavascriptEnabled, !catcher);
+    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, !catcher);
+    web->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    web->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    web->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    web->setAttribute(QWebSettings::XSSAuditingEnabled, true);
+    web->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
+    setLinkDelegationPolicy(QWebPage::DontDelegateLinks);
+    setNetworkAccessManager(new CVZWebNetworkAccessManager(this));
+    connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
+    connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
+    connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
+}
+
+CVZWebPage::~CVZWebPage() = default;
+
+QWebPage* CVZWebPage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type);
+    if (m_catcher)
+        return nullptr;
+    // Freed with this page, or as soon as it caught its address.
+    return new CVZWebPage(this, true);
+}
+
+bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
+                                         NavigationType type)
+{
+    const QUrl target = request.url();
+    if (m_catcher) {
+        if (m_owner)
+            m_owner->handOutside(target);
+        deleteLater();
+        return false;
+    }
+    const QUrl frameUrl = frame ? (frame->url().isEmpty() ? frame->baseUrl() : frame->url()) : QUrl();
+    switch (vzweb::decideNavigation(frameUrl, target, type, frame == nullptr)) {
+    case vzweb::EVZNavigation::Load:
+        return QWebPage::acceptNavigationRequest(frame, request, type);
+    case vzweb::EVZNavigation::OpenOutside:
+        handOutside(target);
+        return false;
+    case vzweb::EVZNavigation::Drop:
+        break;
+    }
+    qWarning() << "web page: navigation dropped, scheme" << target.scheme();
+    return false;
+}
+
+void CVZWebPage::handOutside(const QUrl& url)
+{
+    if (!isBrowserUrl(url)) {
+        qWarning() << "web page: new window dropped, scheme" << url.scheme();
+        return;
+    }
+    emit openlink(url);
+}
+
+void CVZWebPage::onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
+{
+    QStringList reasons;
+    for (const QSslError& error : errors)
+        reasons << error.errorString();
+    qWarning().noquote() << "web page: certificate not accepted for" << vzweb::loggableUrl(reply->url())
+                         << "-" << reasons.join(QStringLiteral("; "));
+    m_certificateFailed = true;
+    m_failedHost = reply->url().host();
+}
+
+void CVZWebPage::onLoadStarted()
+{
+    m_certificateFailed = false;
+}
+
+void CVZWebPage::onLoadFinished(bool ok)
+{
+    if (ok || !m_certificateFailed)
+        return;
+    const QString message = tr(kCertificateMessage).arg(htmlEscaped(m_failedHost));
+    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                                        "<body style=\"font-family:sans-serif;color:#333333;margin:24px;\">"
+                                        "<p style=\"color:#b00000;font-size:14px;\">%1</p></body></html>")
+                             .arg(message);
+    QPointer<CVZWebPage> self(this);
+    // Not from inside the failing load's own notification.
+    QTimer::singleShot(0, this, [self, html] {
+        if (!self)
+            return;
+        self->mainFrame()->setHtml(html);
+        self->m_certificateFailed = true;
+    });
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The page class of every embedded web view (the management tab, the news
+// pop-up, the sign-up page). It keeps the client's own view on the page it
+// was given:
+// - a link or script that asks for a new window never gets one: the address
+//   goes to openlink (http and https only, anything else is dropped) and the
+//   page stays where it is;
+// - a link the user follows out of the frame's own origin goes to openlink
+//   too; addresses that are neither http nor https are never loaded;
+// - certificates are verified (the extra CA file of the HTTP layer is
+//   trusted besides the system's); a page whose certificate fails is not
+//   loaded and the view says so instead of staying blank;
+// - plug-ins and Java are off; addresses are logged only masked.
+// GUI thread only.
+
+#include <QUrl>
+#include <QWebPage>
+
+class QNetworkReply;
+class QSslError;
+
+namespace vzweb {
+
+// What becomes of an address the page is asked to go to.
+enum class EVZNavigation
+{
+    Load,        // the frame loads it
+    OpenOutside, // handed to the system browser, the frame stays
+    Drop,        // neither
+};
+
+// The decision for a navigation of the given type from a frame showing
+// frameUrl; newWindow when the request asks for a new window.
+EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPage::NavigationType type,
+                               bool newWindow);
+
+// Same scheme, host and port (default ports filled in).
+bool sameOrigin(const QUrl& a, const QUrl& b);
+
+// An address as it may be logged: secrets in the query and the user info masked.
+QString loggableUrl(const QUrl& url);
+
+} // namespace vzweb
+
+class CVZWebPage : public QWebPage
+{
+    Q_OBJECT
+
+public:
+    // The text the view shows in place of a page whose certificate failed;
+    // %1 is the host.
+    static const char* const kCertificateMessage;
+
+    explicit CVZWebPage(QObject* parent = nullptr);
+    ~CVZWebPage() override;
+
+    // True while the last load failed on a certificate (the view shows the
+    // message instead).
+    bool certificateFailed() const { return m_certificateFailed; }
+
+signals:
+    // An address to open in the system browser; always http or https.
+    void openlink(QUrl url);
+
+protected:
+    QWebPage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
+                                 NavigationType type) override;
+
+private slots:
+    void onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+
+private:
+    // A page that only catches the first address a script's new window is
+    // sent to and hands it to owner.
+    CVZWebPage(CVZWebPage* owner, bool catcher);
+    void handOutside(const QUrl& url);
+
+    CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
+    bool m_catcher = false;
+    bool m_certificateFailed = false;
+    QString m_failedHost;
+};
