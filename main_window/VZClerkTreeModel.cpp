@@ -115,6 +115,10 @@ int CVZClerkTreeModel::onAddVisitor(TVZVisitorRefer visitor)
 {
     if (visitorItem(visitor->key()))
         return onUpdateVisitor(visitor);
+    // Only a visitor in a chat counts for its clerk; a browsing one whose
+    // record still names its last clerk is not shown.
+    if (visitor->state() != VisitorChatting)
+        return 1;
     QStandardItem* clerkRow = clerkItemByClerkId(visitor->receptionClerkId());
     if (!clerkRow)
         return 1;

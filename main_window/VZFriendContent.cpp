@@ -19,6 +19,11 @@ CVZFriendContent::CVZFriendContent(QWidget* parent)
       m_talkingModel(std::make_unique<CVZTalkingModel>()), m_clerkView(new CVZClerkView),
       m_clerkModel(CVZClerkTreeModel::instance())
 {
+    // Names by which the window tests find the panel's parts.
+    setObjectName(QStringLiteral("conversationPanel"));
+    m_tabs->setObjectName(QStringLiteral("conversationTabs"));
+    m_talkingView->setObjectName(QStringLiteral("conversationList"));
+    m_clerkView->setObjectName(QStringLiteral("colleagueTree"));
     m_tabs->installEventFilter(new CVZTabPageResizeFilter(m_tabs));
     m_tabs->insertTab(TalkingTab, m_talkingView,
                       QCoreApplication::translate("CVZFriendContent", vzfriendcontent::kTalkingTabTitle));
@@ -103,7 +108,7 @@ int CVZFriendContent::onDeleteTalkingVisitor(CVZContact::SVZContactKey key)
 {
     if (!m_talkingModel)
         return -1;
-    const CVZContact::SVZContactKey current = m_talkingView->currentKey();
+    const CVZContact::SVZContactKey current = m_talkingView->currentChatKey();
     const int result = m_talkingModel->removeTalkingVisitor(key);
     if (result != 0)
         return result;

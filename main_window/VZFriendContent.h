@@ -11,7 +11,9 @@
 // become current and its chat asked for.
 //
 // The panel owns the conversation model; the views belong to the tab widget;
-// the colleague tree's model is the process-wide one. GUI thread only.
+// the colleague tree's model is the process-wide one. Object names:
+// conversationPanel, conversationTabs, conversationList, colleagueTree.
+// GUI thread only.
 
 #include "VZDialogInterfaces.h"
 

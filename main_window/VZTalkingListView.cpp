@@ -3,6 +3,8 @@
 #include "VZListViewDelegate.h"
 #include "VZTalkingModel.h"
 
+#include <QMouseEvent>
+
 CVZTalkingListView::CVZTalkingListView(QWidget* parent)
     : QListView(parent), m_delegate(new CVZListViewDelegate(this))
 {
@@ -68,6 +70,7 @@ void CVZTalkingListView::selectTalkingVisitor(const ContactKey& key)
     if (row < 0)
         return;
     stopBlink(key, talking->entryAt(row));
+    m_currentChat = key;
     const QModelIndex index = talking->index(row, 0);
     if (index.isValid())
         setCurrentIndex(index);
@@ -79,7 +82,8 @@ void CVZTalkingListView::openFirstTalking()
     if (!talking || talking->rowCount() == 0)
         return;
     setCurrentIndex(talking->index(0, 0));
-    emit onDoubleClickTalking(talking->entryAt(0)->key);
+    m_currentChat = talking->entryAt(0)->key;
+    emit onDoubleClickTalking(m_currentChat);
 }
 
 CVZTalkingListView::ContactKey CVZTalkingListView::currentKey() const
@@ -90,6 +94,25 @@ CVZTalkingListView::ContactKey CVZTalkingListView::currentKey() const
         return ContactKey();
     const SVZTalkingItem* entry = talking->entryAt(current.row());
     return entry ? entry->key : ContactKey();
+}
+
+void CVZTalkingListView::mousePressEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex before = currentIndex();
+    const QModelIndex pressed = indexAt(event->pos());
+    // The base class remembers the press, so that the release reaches the
+    // delegate; then the current row is put back.
+    QListView::mousePressEvent(event);
+    if (!pressed.isValid())
+        return;
+    const QRect row = visualRect(pressed);
+    if (!CVZListViewDelegate::pinBox(row).contains(event->pos()) &&
+        !CVZListViewDelegate::closeBox(row).contains(event->pos()))
+        return;
+    if (before.isValid())
+        selectionModel()->setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
 }
 
 void CVZTalkingListView::onEntered(const QModelIndex& index)

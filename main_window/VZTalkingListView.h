@@ -8,7 +8,8 @@
 // hundred waiting rows cost next to nothing.
 //
 // A release on a row asks for its chat (onDoubleClickTalking; one click is
-// enough), on its close button for its end (talkingItemClose). The blinking
+// enough), on its close button for its end (talkingItemClose); a press on
+// a button does not move the current row, which stays the current chat's. The blinking
 // map points into the model's entries; the model stops a row's blinking
 // before it frees the entry. GUI thread only.
 
@@ -51,6 +52,9 @@ public:
 
     // The key of the current row; kind -1 when there is none.
     ContactKey currentKey() const;
+    // The visitor whose chat was last made current here (selectTalkingVisitor,
+    // openFirstTalking); kind -1 before the first. It may have left the list.
+    ContactKey currentChatKey() const { return m_currentChat; }
     bool isBlinking(const ContactKey& key) const { return m_blinking.count(key) != 0; }
     const QTimer& blinkTimer() const { return m_blinkTimer; }
     QModelIndex hoveredIndex() const { return m_hovered; }
@@ -65,6 +69,11 @@ public slots:
     void onEntered(const QModelIndex& index);
     void onTimeout();
 
+protected:
+    // A press on a row's pin or close button leaves the current row alone:
+    // the current row is the current chat.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void repaintEntry(const ContactKey& key);
 
@@ -72,4 +81,5 @@ private:
     QPersistentModelIndex m_hovered;
     CVZListViewDelegate* m_delegate;                  // owned; deleted by the destructor
     std::map<ContactKey, SVZTalkingItem*> m_blinking; // the model's entries
+    ContactKey m_currentChat;
 };

@@ -20,6 +20,16 @@ CVZTalkingModel::~CVZTalkingModel()
     }
 }
 
+void CVZTalkingModel::setView(CVZTalkingListView* view)
+{
+    m_view = view;
+}
+
+CVZTalkingListView* CVZTalkingModel::view() const
+{
+    return m_view;
+}
+
 int CVZTalkingModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());

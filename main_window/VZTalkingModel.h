@@ -16,6 +16,7 @@
 
 #include <QAbstractListModel>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -67,8 +68,8 @@ public:
     ~CVZTalkingModel() override;
 
     // The view that blinks the rows; set by the panel once both exist.
-    void setView(CVZTalkingListView* view) { m_view = view; }
-    CVZTalkingListView* view() const { return m_view; }
+    void setView(CVZTalkingListView* view);
+    CVZTalkingListView* view() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -100,6 +101,6 @@ private:
     void moveEntry(int from, int to);
 
     std::vector<std::unique_ptr<SVZTalkingItem>> m_entries;
-    CVZTalkingListView* m_view = nullptr;
+    QPointer<CVZTalkingListView> m_view;
     CVZDataModule* m_store;
 };

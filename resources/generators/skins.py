@@ -369,8 +369,14 @@ def write(ctx):
     res = Canvas(14, 170)
     res.blit(arrow(11, 11, "down", DARK), 0, 0)  # 187 expand
     res.blit(arrow(11, 11, "up", DARK), 0, 21)  # 186 collapse
-    res.disc(7, 46, 4, GREEN)  # 146
-    res.disc(7, 65, 4, GREY)  # 147
+    # 146 pin: a push pin standing on its point.
+    res.round_rect(4, 41, 6, 2, 1, DARK)
+    res.rect(5, 43, 4, 3, BLUE)
+    res.rect(3, 46, 8, 2, DARK)
+    res.line(7, 48, 7, 51, DARK, 1.2)
+    # 147 close: a cross.
+    res.line(3.5, 61.5, 10.5, 68.5, rgb("#6a6a6a"), 1.6)
+    res.line(10.5, 61.5, 3.5, 68.5, rgb("#6a6a6a"), 1.6)
     res.ring(6.5, 85.5, 5, 1.5, BLUE)  # 203
     for i, colour in enumerate([BLUE, GREEN, ORANGE, GREY]):  # 182-185
         res.round_rect(0, [101, 121, 141, 160][i], 14, 10, 2, colour)
