@@ -138,7 +138,7 @@ public:
 
     int conversations()
     {
-        const QString answer = m_client.ask("widget-rows CVZTalkingListView");
+        const QString answer = m_client.ask("widget-rows conversationList");
         if (!answer.startsWith("ok "))
             return -1;
         return QJsonDocument::fromJson(answer.mid(3).toUtf8()).array().size();

@@ -44,11 +44,14 @@ QSystemTrayIcon* trayIcon(CVZOnlineClerkClient& client)
     return tray != nullptr ? tray->findChild<QSystemTrayIcon*>() : nullptr;
 }
 
-// A click as the mouse gives it: press and release at the widget's centre.
+// A click as the mouse gives it: the pointer enters the widget (rows that
+// take a release only under the mouse), then press and release at its centre.
 void mouseClick(QWidget& widget)
 {
     const QPointF centre = QRectF(widget.rect()).center();
     const QPointF global = widget.mapToGlobal(centre.toPoint());
+    QEnterEvent enter(centre, centre, global);
+    QApplication::sendEvent(&widget, &enter);
     QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,

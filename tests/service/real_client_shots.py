@@ -142,7 +142,7 @@ class Shots:
             clerk.command(f"invite {BEIJING}")
             play([{"visitor": CHENGDU, "do": "arrive"},
                   {"visitor": CHENGDU, "do": "chat", "text": "你好，请问智能手表有货吗？"}])
-            self.until(lambda: any(r and r[0].startswith("成都访客") for r in rows("CVZTalkingListView")),
+            self.until(lambda: any(r and r[0].startswith("成都访客") for r in rows("conversationList")),
                        "the conversation of 成都访客", 20)
             clerk.command("chat-send %d %s" % (CHENGDU, quoted(
                 '<m type="0" t="有货，请问您要哪个颜色？" f="宋体" w="400" h="10" c="000000" cs="134" />')))

@@ -6,6 +6,7 @@
 // and the exit through the tray menu.
 #include "vztest_windows.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
@@ -23,6 +24,8 @@ constexpr int kColleagueUid = 5002;
 // Scripted visitors of web site 301, off line until the test brings them.
 constexpr int kChengdu = 70101;
 const QString kChengduName = QStringLiteral("成都访客");
+constexpr int kWuhan = 70102;
+const QString kWuhanName = QStringLiteral("武汉访客");
 const QStringList kOnlineAtStart{"北京访客", "上海访客", "广州访客", "深圳访客"};
 
 const QString kColleagueName = QStringLiteral("李华"); // lihua's display name, nick name 华华
@@ -30,10 +33,12 @@ const QString kReason = QStringLiteral("转售后");
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
 
 const char* const kTable = "visitorTable";
-// Unnamed in the window: found by its class.
-const char* const kConversations = "CVZTalkingListView";
+const char* const kConversations = "conversationList";
 // A conversation that wants the clerk keeps this colour once it stopped flashing.
 const QString kAttention = QStringLiteral("#ffd778");
+
+// Three blink periods of the tray.
+constexpr int kSteadyMs = 1500;
 
 const QString kExitRow = QStringLiteral("退出");
 const QString kOk = QStringLiteral("确定");
@@ -104,10 +109,10 @@ protected:
         ASSERT_EQ(done.value("error").toString(), "");
     }
 
-    void visitorChats(int uid)
+    void visitorChats(int visitor, int uid)
     {
-        playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}},
-                     QJsonObject{{"visitor", kChengdu}, {"do", "chat"}, {"text", kVisitorLine}}},
+        playVisitor({QJsonObject{{"visitor", visitor}, {"do", "arrive"}},
+                     QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", kVisitorLine}}},
                     uid);
     }
 
@@ -165,6 +170,26 @@ protected:
         return ok;
     }
 
+    // The state picture, unchanged through several blink periods.
+    bool trayStaysSteady()
+    {
+        QString last;
+        QElapsedTimer unchanged;
+        const bool steady = m_client.waitUntil(
+            [&]() {
+                const QString picture = trayPicture();
+                if (picture != last || picture == "none" || picture.isEmpty()) {
+                    last = picture;
+                    unchanged.start();
+                    return false;
+                }
+                return unchanged.elapsed() >= kSteadyMs;
+            },
+            "the tray shows its state picture steadily");
+        EXPECT_TRUE(steady) << last.toStdString() << m_client.error().toStdString();
+        return steady;
+    }
+
     QString mainWindowState() { return m_client.ask("main-window state"); }
 
     void exitThroughTheTrayMenu()
@@ -174,6 +199,22 @@ protected:
             m_client.waitUntil([&]() { return m_client.ask("menu-click " + encoded(kExitRow)) == "ok"; },
                                "the tray menu offers " + kExitRow))
             << m_client.error().toStdString();
+    }
+
+    // The program ends with 0, and the service saw the clerk sign out and log out.
+    void expectSignedOutAndEnded(int mark)
+    {
+        EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+        EXPECT_FALSE(m_service
+                         .waitFor(QJsonObject{{"service", "message_server"},
+                                              {"kind", "sign_out"},
+                                              {"key", QJsonArray{0, kDemoUid}}},
+                                  mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        EXPECT_FALSE(
+            m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, mark).isEmpty())
+            << m_service.error().toStdString();
     }
 
     vztest::HeadlessClient m_colleague;
@@ -190,43 +231,42 @@ TEST_F(MainWindowOnScreen, SignedInClerkSeesTheMainWindowAndTheTrayInItsOnlineSt
 
 TEST_F(MainWindowOnScreen, VisitorLineBlinksItsConversationAndTheTrayWhileTheWindowIsAway)
 {
+    // The first conversation becomes the current one; the second, which
+    // the clerk has not looked at, wants the clerk.
+    visitorChats(kChengdu, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
+                                   "the conversation of " + kChengduName))
+        << m_client.error().toStdString();
+    visitorChats(kWuhan, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    conversationWantsTheClerk(kWuhanName);
+    // The window is there: the tray keeps its state picture.
+    EXPECT_TRUE(trayStaysSteady());
+
     struct Case
     {
         const char* what;
         const char* away; // main-window command
-        bool listVisible; // a minimised window still draws its list
+        int visitor;      // who writes the next line
     };
-    const Case cases[] = {{"minimised", "minimize", true}, {"hidden", "hide", false}};
+    const Case cases[] = {{"minimised", "minimize", kChengdu}, {"hidden", "hide", kWuhan}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(m_client.ask(QString("main-window ") + c.away), "ok");
-        const int mark = m_service.mark();
-        if (c.listVisible) {
-            visitorChats(kDemoUid);
-        } else {
-            // The visitor's next line, in the conversation that is open already.
-            playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "chat"}, {"text", kVisitorLine}}},
-                        kDemoUid);
-        }
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return m_client.status("shown") == 0; }, "the window counts as away"))
+            << m_client.error().toStdString();
+        playVisitor({QJsonObject{{"visitor", c.visitor}, {"do", "chat"}, {"text", kVisitorLine}}}, kDemoUid);
         if (HasFatalFailure())
             return;
-        ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
         trayBlinks();
-        if (c.listVisible)
-            conversationWantsTheClerk(kChengduName);
 
         // The clerk comes back: the tray stops blinking on the state picture.
         ASSERT_EQ(m_client.ask("main-window show"), "ok");
-        QString last;
-        const bool steady = m_client.waitUntil(
-            [&]() {
-                const QString a = trayPicture();
-                const QString b = trayPicture();
-                last = a + " " + b;
-                return a == b && a != "none" && !a.isEmpty();
-            },
-            "the tray shows the state picture again");
-        EXPECT_TRUE(steady) << last.toStdString() << m_client.error().toStdString();
+        EXPECT_TRUE(trayStaysSteady());
     }
 }
 
@@ -237,7 +277,7 @@ TEST_F(MainWindowOnScreen, VisitorHandedToASignedInColleagueThroughTheTransferDi
         return;
     const QString v = QString::number(kChengdu);
     playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kColleagueUid);
-    visitorChats(kDemoUid);
+    visitorChats(kChengdu, kDemoUid);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
@@ -283,64 +323,45 @@ TEST_F(MainWindowOnScreen, VisitorHandedToASignedInColleagueThroughTheTransferDi
     EXPECT_TRUE(told) << m_colleague.records().mid(colleagueFrom).join("\n").toStdString();
 }
 
-TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuSignsOutAndEndsTheProgram)
+TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithoutTransferredVisitorsSignsOutAtOnce)
 {
-    struct Case
-    {
-        const char* what;
-        bool transferred; // a colleague handed this clerk a visitor who is still listed
-    };
-    // One program per case: the first case ends it.
-    const Case cases[] = {{"without transferred visitors", false}, {"with a transferred visitor", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.transferred) {
-            // A fresh clerk program, and lihua who hands it a visitor.
-            ASSERT_TRUE(m_client.startSignedIn(clientEnvironment(),
-                                               m_service.account().value("name").toString(),
-                                               m_service.account().value("password").toString()))
-                << m_client.error().toStdString();
-            signInColleague();
-            if (HasFatalFailure())
-                return;
-            playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kDemoUid);
-            visitorChats(kColleagueUid);
-            if (HasFatalFailure())
-                return;
-            ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + QString::number(kChengdu)))
-                << m_colleague.error().toStdString();
-            EXPECT_EQ(m_colleague.ask("transfer " + QString::number(kDemoUid) + " " +
-                                      QString::number(kChengdu) + " " + encoded(kReason)),
-                      "ok 0");
-            ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
-                                           "the transferred visitor's conversation"))
-                << m_client.error().toStdString();
-        }
-        const int mark = m_service.mark();
-        exitThroughTheTrayMenu();
-        if (c.transferred) {
-            // Asked first: the conversation would end.
-            ASSERT_TRUE(m_client.waitUntil(
-                [&]() { return m_client.ask("button-click " + encoded(kOk)) == "ok"; }, "the exit question"))
-                << m_client.error().toStdString();
-        }
-        EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
-        EXPECT_FALSE(m_service
-                         .waitFor(QJsonObject{{"service", "message_server"},
-                                              {"kind", "sign_out"},
-                                              {"key", QJsonArray{0, kDemoUid}}},
-                                  mark)
-                         .isEmpty())
-            << m_service.error().toStdString();
-        EXPECT_FALSE(
-            m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, mark).isEmpty())
-            << m_service.error().toStdString();
-        if (c.transferred) {
-            // The colleague's sign-out is not the clerk's: only the demo clerk left.
-            m_colleague.ask("exit yes");
-            m_colleague.waitForExit();
-        }
-    }
+    const int mark = m_service.mark();
+    exitThroughTheTrayMenu();
+    expectSignedOutAndEnded(mark);
+}
+
+TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithATransferredVisitorAsksFirst)
+{
+    // lihua hands the clerk a visitor, who is still listed at the exit.
+    signInColleague();
+    if (HasFatalFailure())
+        return;
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kDemoUid);
+    visitorChats(kChengdu, kColleagueUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + QString::number(kChengdu)))
+        << m_colleague.error().toStdString();
+    EXPECT_EQ(m_colleague.ask("transfer " + QString::number(kDemoUid) + " " + QString::number(kChengdu) +
+                              " " + encoded(kReason)),
+              "ok 0");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
+                                   "the transferred visitor's conversation"))
+        << m_client.error().toStdString();
+
+    // The client learns that the visitor is in a conversation with it.
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.status("transferred") >= 1; },
+                                   "the visitor counted as transferred to the clerk"))
+        << m_client.error().toStdString();
+    const int mark = m_service.mark();
+    exitThroughTheTrayMenu();
+    // Asked first: the conversation would end.
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("button-click " + encoded(kOk)) == "ok"; },
+                                   "the exit question"))
+        << m_client.error().toStdString();
+    expectSignedOutAndEnded(mark);
+    m_colleague.ask("exit yes");
+    m_colleague.waitForExit();
 }
 
 } // namespace xvfb_main_window
