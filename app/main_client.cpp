@@ -1,13 +1,12 @@
-// KWZKF: the program a clerk runs. It carries no test driver. Until the
-// windows are built it runs with the headless stand-ins, which record what
-// the core shows.
+// KWZKF: the program a clerk runs, with its windows and no test driver. The
+// windows not built yet are the headless stand-ins.
 
 #include "VZClientRun.h"
-#include "VZStandInWindows.h"
+#include "VZRealWindows.h"
 
 int main(int argc, char** argv)
 {
     vzapp::SVZClientWindows windows;
-    vzapp::useStandInWindows(windows);
+    vzapp::useRealWindows(windows);
     return vzapp::runClient(argc, argv, windows);
 }

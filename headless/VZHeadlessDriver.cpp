@@ -328,7 +328,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     }
     if (command.rfind("chat-", 0) == 0 || command.rfind("file-", 0) == 0 || command == "invite" ||
         command == "direct" || command == "transfer" || command == "picture")
-        return chatCommand(w);
+        return chatCommand(w, client->mainDialog());
     if (command.rfind("sentence-", 0) == 0)
         return sentenceCommand(w);
     return {"error unknown command " + command};
@@ -384,11 +384,11 @@ std::vector<std::string> CVZHeadlessDriver::sentenceCommand(const std::vector<st
     return {"error unknown command " + command};
 }
 
-std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w)
+std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::string>& w,
+                                                        CVZOnlineClerkMainDialogBase* main)
 {
-    CVZOnlineClerkMainDialogBase* window = m_client.mainDialog();
     IVZOnlineClerkMainDialogHandler* handler =
-        window != nullptr ? dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler()) : nullptr;
+        main != nullptr ? dynamic_cast<IVZOnlineClerkMainDialogHandler*>(main->handler()) : nullptr;
     if (handler == nullptr)
         return {"error no main window"};
     const std::string& command = w[0];
@@ -406,9 +406,9 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
     if (command == "chat-close")
         return answer(handler->closeVisitorChat(visitor));
     if (command == "invite")
-        return answer(window->onIntiveChatting(visitor));
+        return answer(main->onIntiveChatting(visitor));
     if (command == "direct")
-        return answer(window->onActiveChatting(visitor));
+        return answer(main->onActiveChatting(visitor));
     if (command == "transfer") {
         const SVZContactKey clerk(0, number(w, 1, -1));
         return answer(handler->transferVisitor(
@@ -432,10 +432,10 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
             return answer(handler->sendFileNotice(visitor, file));
         }
         // An offer the window shows, by its transfer id.
-        auto* main = standIn<CVZHeadlessMainWindow>(window);
-        if (main == nullptr)
-            return {"error no stand-in main window"};
-        const TVZFileTransmiterRefer shown = main->transfer(number(w, 2, -1));
+        auto* standInMain = dynamic_cast<CVZHeadlessMainWindow*>(main);
+        if (standInMain == nullptr)
+            return {"error no such file offer"};
+        const TVZFileTransmiterRefer shown = standInMain->transfer(number(w, 2, -1));
         const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(shown.get());
         if (offer == nullptr)
             return {"error no such file offer"};

@@ -130,7 +130,9 @@ private slots:
     void onNewConnection();
 
 private:
-    std::vector<std::string> chatCommand(const std::vector<std::string>& words);
+    // main: the main window the core holds, stand-in or real.
+    std::vector<std::string> chatCommand(const std::vector<std::string>& words,
+                                         class CVZOnlineClerkMainDialogBase* main);
     std::vector<std::string> sentenceCommand(const std::vector<std::string>& words);
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
     void onWatchTick();

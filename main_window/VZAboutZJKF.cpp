@@ -31,6 +31,9 @@ CVZAboutZJKF::CVZAboutZJKF(QWidget* parent)
     : CVZWindowBase(parent), m_titleBar(new CVZTitleBar(this)), m_picture(new QLabel(this)),
       m_versionLabel(new QLabel(this)), m_okButton(new CVZButton(this, kOkNormal, kOkPressed, kOkHover))
 {
+    setObjectName(QStringLiteral("aboutBox"));
+    m_okButton->setObjectName(QStringLiteral("aboutOkButton"));
+    m_versionLabel->setObjectName(QStringLiteral("aboutVersion"));
     const QString title = tr("关于Tavril");
     // The box draws its own title bar.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

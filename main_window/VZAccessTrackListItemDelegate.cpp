@@ -30,7 +30,7 @@ void CVZAccessTrackListItemDelegate::paint(QPainter* painter, const QStyleOption
     const int kind = index.data(RoleKind).toInt();
     const int blank = text.indexOf(QLatin1Char(' '));
     const bool split = kind == KindReceptionClerk || isPageKind(kind);
-    const QFontMetrics metrics(painter->font());
+    const QFontMetrics metrics = painter->fontMetrics();
     const auto draw = [&](const QRect& rect, const QString& part, const QColor& colour) {
         painter->setPen(colour);
         vzvisitortext::drawText(painter, rect, part, Qt::AlignLeft | Qt::AlignVCenter);
@@ -40,9 +40,9 @@ void CVZAccessTrackListItemDelegate::paint(QPainter* painter, const QStyleOption
         const QString head = text.left(blank);
         const QString tail = text.mid(blank);
         const int headWidth = metrics.horizontalAdvance(head);
-        // The head is drawn whole: its rectangle is its own width (one pixel
-        // more, as drawText keeps one free).
-        draw(QRect(textRect.left(), textRect.top(), headWidth + 1, textRect.height()), head, kGrey);
+        // The head is drawn whole: its rectangle has room to spare, the tail
+        // starts right after the text.
+        draw(QRect(textRect.left(), textRect.top(), headWidth + kSideMargin, textRect.height()), head, kGrey);
         const QRect tailRect(textRect.left() + headWidth, textRect.top(), textRect.width() - headWidth,
                              textRect.height());
         if (tailRect.width() > 0)

@@ -48,6 +48,7 @@ QString trackText(const std::string& text)
 
 CVZAccessTrackListView::CVZAccessTrackListView(QWidget* parent) : QListView(parent)
 {
+    setObjectName(QStringLiteral("accessTrackList"));
     setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

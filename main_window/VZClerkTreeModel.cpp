@@ -3,13 +3,13 @@
 #include "VZDataModule.h"
 #include "VZVisitorKinds.h"
 
-#include <memory>
-
 namespace vzclerktree {
 
-std::unique_ptr<CVZClerkTreeModel>& processTree()
+// Lives until the process ends, like the store it listens to: it is not
+// destroyed at exit, after the application object has gone.
+CVZClerkTreeModel*& processTree()
 {
-    static std::unique_ptr<CVZClerkTreeModel> tree;
+    static CVZClerkTreeModel* tree = nullptr;
     return tree;
 }
 
@@ -24,15 +24,17 @@ QStandardItem* newItem()
 
 CVZClerkTreeModel* CVZClerkTreeModel::instance()
 {
-    std::unique_ptr<CVZClerkTreeModel>& tree = vzclerktree::processTree();
+    CVZClerkTreeModel*& tree = vzclerktree::processTree();
     if (!tree)
-        tree = std::make_unique<CVZClerkTreeModel>();
-    return tree.get();
+        tree = new CVZClerkTreeModel;
+    return tree;
 }
 
 void CVZClerkTreeModel::releaseInstance()
 {
-    vzclerktree::processTree().reset();
+    CVZClerkTreeModel*& tree = vzclerktree::processTree();
+    delete tree;
+    tree = nullptr;
 }
 
 CVZClerkTreeModel::CVZClerkTreeModel(QObject* parent)

@@ -27,9 +27,9 @@ CVZClerkView::~CVZClerkView()
 void CVZClerkView::mousePressEvent(QMouseEvent* event)
 {
     m_clickTimer.start(kClickDelayMs);
-    const QModelIndex index = indexAt(event->pos());
-    if (index.isValid())
-        m_pressed = index;
+    // A press beside the rows forgets the last row pressed, which the
+    // delayed toggle would otherwise open or close.
+    m_pressed = indexAt(event->pos());
     CVZTreeView::mousePressEvent(event);
 }
 

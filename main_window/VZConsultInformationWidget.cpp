@@ -29,6 +29,8 @@ CVZConsultInformationWidget::CVZConsultInformationWidget(QWidget* parent)
     : CVZWidget(parent), m_view(new QWebView(this)), m_page(new CVZWebPage(this)),
       m_titleBar(new CVZTitleBar(this)), m_skin(CVZSkinObject::instance())
 {
+    setObjectName(QStringLiteral("newsWindow"));
+    m_view->setObjectName(QStringLiteral("newsView"));
     setWindowTitle(tr("最新资讯"));
     setWindowIcon(QIcon(m_skin->pixmap(kWindowIcon)));
     setWindowFlags(Qt::FramelessWindowHint);

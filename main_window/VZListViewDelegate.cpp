@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
+#include <array>
 
 namespace vzlistdelegate {
 
@@ -103,6 +105,21 @@ QString CVZListViewDelegate::statusIconPath(int status)
     }
 }
 
+// Decoded once: a row is painted at every blink tick.
+const QPixmap& CVZListViewDelegate::statusPixmap(int status)
+{
+    static const std::array<QPixmap, TalkFileOffer + 1> pixmaps = [] {
+        std::array<QPixmap, TalkFileOffer + 1> loaded;
+        for (int value = TalkChatRequest; value <= TalkFileOffer; ++value)
+            loaded[static_cast<size_t>(value)] = QPixmap(statusIconPath(value));
+        return loaded;
+    }();
+    static const QPixmap none;
+    if (status < TalkChatRequest || status > TalkFileOffer)
+        return none;
+    return pixmaps[static_cast<size_t>(status)];
+}
+
 bool CVZListViewDelegate::paintsAttention(const SVZTalkingItem& entry)
 {
     return entry.blinkPhase == SVZTalkingItem::PhaseAttention ||
@@ -137,9 +154,10 @@ void CVZListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!entry->area.isEmpty())
         vzvisitortext::drawText(painter, areaBox(row), entry->area, Qt::AlignLeft | Qt::AlignVCenter);
 
-    const QString statusPath = statusIconPath(entry->status);
-    if (!statusPath.isEmpty())
-        QIcon(statusPath).paint(painter, statusBox(row), Qt::AlignCenter);
+    const QPixmap& status = statusPixmap(entry->status);
+    if (!status.isNull())
+        painter->drawPixmap(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, status.size(), statusBox(row)), status);
 
     bool showPin = entry->pinned != 0;
     if (!showPin && hovered && m_view) {

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QItemDelegate>
+#include <QPixmap>
 #include <QRect>
 
 class CVZSkinObject;
@@ -43,6 +44,8 @@ public:
     static QRect closeBox(const QRect& row);
     // The compiled-in picture of a status; empty for 0 and unknown values.
     static QString statusIconPath(int status);
+    // Its picture; a null pixmap for 0 and unknown values.
+    static const QPixmap& statusPixmap(int status);
     // Whether the row paints the attention colour now.
     static bool paintsAttention(const SVZTalkingItem& entry);
 

@@ -29,6 +29,8 @@ CVZManagementContent::CVZManagementContent(QWidget* parent)
     : QFrame(parent), m_controlBar(new CVZWebControlBar()), m_view(new QWebView()),
       m_page(new CVZWebPage(this))
 {
+    setObjectName(QStringLiteral("managementContent"));
+    m_view->setObjectName(QStringLiteral("managementView"));
     m_view->setPage(m_page);
     m_view->setAcceptDrops(false);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);

@@ -3,11 +3,15 @@
 #include "VZAnimateButton.h"
 #include "VZChatPanel.h"
 #include "VZClerkStates.h"
+#include "VZConsultInformationWidget.h"
 #include "VZCustomErrorMessageBox.h"
+#include "VZDataRecvDialog.h"
 #include "VZFrequentPanel.h"
 #include "VZMainWinTitleBar.h"
+#include "VZManagementContent.h"
 #include "VZPanelWidget.h"
 #include "VZPlatformContent.h"
+#include "VZServiceRequests.h"
 #include "VZSkinObject.h"
 #include "VZSkinPreviewWidget.h"
 #include "VZSkinnedMessageBox.h"
@@ -110,12 +114,20 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
 
     m_workArea = new CVZPlatformContent;
-    // The management page comes with the embedded pages; its place is kept.
-    auto* managementPlace = new QWidget;
+    m_managementPage = CVZManagementContent::create(nullptr);
+    m_managementPage->setUrlSources(
+        [this]() {
+            IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+            return handler != nullptr ? handler->enterpriseUrl() : std::string();
+        },
+        [this]() {
+            IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+            return handler != nullptr ? handler->userCenterPageUrl() : std::string();
+        });
     m_workArea->setMainWindow(this);
     m_pages = new QStackedWidget;
     m_pages->insertWidget(WorkAreaPage, m_workArea);
-    m_pages->insertWidget(ManagementPage, managementPlace);
+    m_pages->insertWidget(ManagementPage, m_managementPage);
 
     connect(titleBar(), &CVZMainWinTitleBar::changeTitleTab, this,
             &CVZOnlineClerkMainWindow::onChangeTabEvent);
@@ -141,7 +153,11 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
 CVZOnlineClerkMainWindow::~CVZOnlineClerkMainWindow()
 {
     m_destroying = true;
-    m_dataRecvDialog = nullptr;
+    if (m_dataRecvDialog != nullptr) {
+        m_dataRecvDialog->setOwner(nullptr);
+        m_dataRecvDialog->close();
+        m_dataRecvDialog = nullptr;
+    }
 }
 
 void CVZOnlineClerkMainWindow::connectChatSignals()
@@ -310,6 +326,11 @@ void CVZOnlineClerkMainWindow::onChangeTabEvent(int index)
     }
     if (index != ManagementPage)
         return;
+    // The address carries the clerk's login: fetched once, when first needed.
+    if (m_managementPage != nullptr && m_managementPage->homeUrlIsEmpty()) {
+        if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+            m_managementPage->setHomeUrl(utf8Text(handler->managementPageUrl()));
+    }
     m_pages->setCurrentIndex(ManagementPage);
 }
 
@@ -339,9 +360,22 @@ int CVZOnlineClerkMainWindow::flashWindow()
     return 0;
 }
 
-int CVZOnlineClerkMainWindow::createDataRecvDialog(const wchar_t*)
+int CVZOnlineClerkMainWindow::createDataRecvDialog(const wchar_t* title)
 {
+    if (m_dataRecvDialog != nullptr)
+        return 0;
+    const QString name = title != nullptr ? QString::fromWCharArray(title) : QString();
+    m_dataRecvDialog = new CDataRecvDialog(this);
+    m_dataRecvDialog->setOwner(this);
+    m_dataRecvDialog->setWindowTitle(name);
+    m_dataRecvDialog->startReceiving(name);
     return 0;
+}
+
+int CVZOnlineClerkMainWindow::onBoundProcessData(const char* bytes, int length)
+{
+    IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    return handler != nullptr ? handler->onBoundProcessData(bytes, length) : -1;
 }
 
 // ---- invitations ----

@@ -14,6 +14,7 @@
 // Message boxes run through the modal runner; other operations may run
 // while one is open. GUI thread only.
 
+#include "VZDataRecvOwner.h"
 #include "VZDialogInterfaces.h"
 #include "VZWindow.h"
 
@@ -30,7 +31,9 @@ class CVZManagementContent;
 class CVZPlatformContent;
 class QStackedWidget;
 
-class CVZOnlineClerkMainWindow : public CVZWindow, public CVZOnlineClerkMainDialogBase
+class CVZOnlineClerkMainWindow : public CVZWindow,
+                                 public CVZOnlineClerkMainDialogBase,
+                                 public IVZDataRecvOwner
 {
     Q_OBJECT
 
@@ -49,6 +52,9 @@ public:
     int skinTextureId() const { return m_skinTextureId; }
     // The style sheet of the window's scroll bars.
     static QString scrollBarStyleSheet();
+
+    // IVZDataRecvOwner: to the handler; -1 without one.
+    int onBoundProcessData(const char* bytes, int length) override;
 
     // IVZUIControlBase: the core's close destroys the window.
     int closeControl() override;

@@ -2,6 +2,7 @@
 
 #include "VZChatPanel.h"
 #include "VZClerkStates.h"
+#include "VZConsultInformationWidget.h"
 #include "VZDataModule.h"
 #include "VZEmotionWidget.h"
 #include "VZFilterBar.h"
@@ -427,8 +428,15 @@ int CVZPlatformContent::updateVisitorInfo(const SVZContactKey& key)
     return 1;
 }
 
-int CVZPlatformContent::showNewsWindow(const SVZSpreadInfo&)
+int CVZPlatformContent::showNewsWindow(const SVZSpreadInfo& page)
 {
+    // Deletes itself when closed.
+    auto* news = new CVZConsultInformationWidget(nullptr);
+    news->resize(page.width, page.height);
+    news->load(QString::fromStdString(page.url));
+    news->setTitle(QString::fromStdString(page.title));
+    news->show();
+    news->activateWindow();
     return 0;
 }
 

@@ -31,6 +31,7 @@ bool acceptablePageText(const QString& text)
 
 CVZRegisterWidget::CVZRegisterWidget(QWidget* parent) : CVZConsultInformationWidget(parent)
 {
+    setObjectName(QStringLiteral("signUpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     const QString title = tr("Tavril用户注册");

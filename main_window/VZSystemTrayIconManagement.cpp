@@ -1,5 +1,6 @@
 #include "VZSystemTrayIconManagement.h"
 
+#include "VZAboutZJKF.h"
 #include "VZMainMenu.h"
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
@@ -27,9 +28,12 @@ void deleteMenuLater(CVZMainMenu* menu)
 } // namespace
 
 CVZSystemTrayIconManagement::CVZSystemTrayIconManagement()
-    : m_menu(new CVZMainMenu, &deleteMenuLater), m_skin(CVZSkinObject::instance())
+    : m_menu(new CVZMainMenu, &deleteMenuLater), m_aboutBox(std::make_unique<CVZAboutZJKF>()),
+      m_skin(CVZSkinObject::instance())
 {
+    m_aboutBox->hideControl();
     m_normalIcon = QIcon(m_skin->pixmap(PictureOffline));
+    m_blinkIcon = QIcon(m_skin->pixmap(PictureOnline));
     m_menu->setMode(CVZMainMenu::ModeSignedOut);
     m_trayIcon = new QSystemTrayIcon(this);
     showPicture(PictureOffline);
@@ -189,6 +193,8 @@ void CVZSystemTrayIconManagement::showPicture(int picture)
         m_trayIcon->setIcon(QIcon());
     else if (picture == m_normalPicture)
         m_trayIcon->setIcon(m_normalIcon);
+    else if (picture == PictureOnline)
+        m_trayIcon->setIcon(m_blinkIcon);
     else
         m_trayIcon->setIcon(QIcon(m_skin->pixmap(picture)));
 }
@@ -208,7 +214,13 @@ void CVZSystemTrayIconManagement::onActiveWindow(QSystemTrayIcon::ActivationReas
             m_menu->popupMenu(QCursor::pos());
         return;
     }
-    if (reason != QSystemTrayIcon::DoubleClick)
+    // Desktops that speak to the tray over D-Bus report a click as Trigger
+    // and never a double click; others send Trigger for the first click of
+    // a double click too. So a click opens the window, and a double click
+    // right after it is the same gesture.
+    const bool sameGesture = reason == QSystemTrayIcon::DoubleClick && m_triggered;
+    m_triggered = reason == QSystemTrayIcon::Trigger;
+    if ((reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger) || sameGesture)
         return;
     if (m_blinkTimer.isActive())
         stopTimerAndShowNormalIcon();
@@ -248,6 +260,20 @@ void CVZSystemTrayIconManagement::OnMenuItemSwitchUser()
 
 void CVZSystemTrayIconManagement::OnMenuItemAbout()
 {
+    if (!m_aboutBox->isControlVisible())
+        m_aboutBox->showControl();
+}
+
+std::unique_ptr<CVZMessageBox> CVZSystemTrayIconManagement::createExitQuestion(int transferred)
+{
+    const QString question = QString::fromUtf8(kExitQuestion)
+                                 .arg(tr(kExitStillHave), QString::number(transferred),
+                                      tr(kExitVisitorsTalking), tr(kExitEndAndQuit));
+    auto box = std::make_unique<CVZMessageBox>(tr(kExitTitle), question,
+                                               CVZMessageBox::kOk | CVZMessageBox::kCancel);
+    // Our own markup around a count: no outside text in it.
+    box->textLabel()->setTextFormat(Qt::RichText);
+    return box;
 }
 
 void CVZSystemTrayIconManagement::OnMenuItemExit()
@@ -257,13 +283,8 @@ void CVZSystemTrayIconManagement::OnMenuItemExit()
         return;
     const int transferred = target->transferredChatCount();
     if (transferred >= 1) {
-        const QString question = QString::fromUtf8(kExitQuestion)
-                                     .arg(tr(kExitStillHave), QString::number(transferred),
-                                          tr(kExitVisitorsTalking), tr(kExitEndAndQuit));
-        CVZMessageBox box(tr(kExitTitle), question, CVZMessageBox::kOk | CVZMessageBox::kCancel);
-        // Our own markup around a count: no outside text in it.
-        box.textLabel()->setTextFormat(Qt::RichText);
-        if (box.exec() != QDialog::Accepted)
+        const std::unique_ptr<CVZMessageBox> box = createExitQuestion(transferred);
+        if (box->exec() != QDialog::Accepted)
             return;
     }
     // Deletes this tray icon and its handler: nothing of ours is used after.

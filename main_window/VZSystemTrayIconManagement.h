@@ -22,6 +22,7 @@
 
 class CVZAboutZJKF;
 class CVZMainMenu;
+class CVZMessageBox;
 class CVZSkinObject;
 
 class CVZSystemTrayIconManagement : public QObject, public CVZSystemTrayIconBase
@@ -85,6 +86,10 @@ public:
     CVZMainMenu* menu() const { return m_menu.get(); }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QTimer& blinkTimer() { return m_blinkTimer; }
+    CVZAboutZJKF* aboutBox() const { return m_aboutBox.get(); }
+
+    // The question exit asks while transferred visitors are still talking.
+    static std::unique_ptr<CVZMessageBox> createExitQuestion(int transferred);
 
 public slots:
     void OnMenuItemOnline();
@@ -115,7 +120,10 @@ private:
     int m_blinkState = BlinkConstructed;
     int m_iconState = IconOffline;
     QIcon m_normalIcon;
+    QIcon m_blinkIcon; // made once: a blink shows it twice a second
     int m_normalPicture = PictureOffline;
     int m_shownPicture = kNoPicture;
-    CVZSkinObject* m_skin; // not owned
+    std::unique_ptr<CVZAboutZJKF> m_aboutBox; // created hidden once, kept
+    bool m_triggered = false;                 // the last activation was a click
+    CVZSkinObject* m_skin;                    // not owned
 };

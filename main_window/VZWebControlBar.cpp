@@ -26,6 +26,7 @@ CVZWebControlBar::CVZWebControlBar(QWidget* parent)
       m_refresh(new CVZButton(this, kRefreshNormal, kRefreshPressed, kRefreshHover)),
       m_home(new CVZButton(this, kHomeNormal, kHomePressed, kHomeHover)), m_message(new QLabel(this))
 {
+    setObjectName(QStringLiteral("webControlBar"));
     setFixedHeight(kHeight);
     // Links of the message leave through the shell, http and https only.
     m_message->setOpenExternalLinks(false);

@@ -1,6 +1,7 @@
 #include "VZWebPage.h"
 
 #include "VZHttpRequest.h"
+#include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
 #include <QDebug>
@@ -33,19 +34,25 @@ bool isWebScheme(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// The extra CA file of the HTTP layer, read again only when its path changes.
-QList<QSslCertificate> extraAuthorities()
+// The system's CAs and the extra CA file of the HTTP layer; empty while there
+// is no extra file (the system's CAs are then used as they are). Read again
+// only when the file's path changes: listing the system's CAs is costly.
+QList<QSslCertificate> authoritiesWithExtra()
 {
     static std::string loadedPath;
-    static QList<QSslCertificate> certificates;
+    static QList<QSslCertificate> authorities;
     const std::string path = httpCaFile();
     if (path != loadedPath) {
         loadedPath = path;
-        certificates = path.empty() ? QList<QSslCertificate>()
-                                    : QSslCertificate::fromPath(QString::fromStdString(path), QSsl::Pem,
-                                                                QSslCertificate::PatternSyntax::FixedString);
+        authorities.clear();
+        const QList<QSslCertificate> extra =
+            path.empty() ? QList<QSslCertificate>()
+                         : QSslCertificate::fromPath(QString::fromStdString(path), QSsl::Pem,
+                                                     QSslCertificate::PatternSyntax::FixedString);
+        if (!extra.isEmpty())
+            authorities = QSslConfiguration::systemCaCertificates() + extra;
     }
-    return certificates;
+    return authorities;
 }
 
 // Every request of the pages: only http and https go out (anything else ends
@@ -67,12 +74,9 @@ protected:
         if (original.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
             QSslConfiguration tls = request.sslConfiguration();
             tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            const QList<QSslCertificate> extra = extraAuthorities();
-            if (!extra.isEmpty()) {
-                QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-                authorities += extra;
+            const QList<QSslCertificate> authorities = authoritiesWithExtra();
+            if (!authorities.isEmpty())
                 tls.setCaCertificates(authorities);
-            }
             request.setSslConfiguration(tls);
         }
         return QNetworkAccessManager::createRequest(op, request, data);
@@ -114,6 +118,8 @@ QString loggableUrl(const QUrl& url)
 const char* const CVZWebPage::kCertificateMessage =
     QT_TRANSLATE_NOOP("CVZWebPage", "无法安全连接到 %1：该网站的证书未通过验证，页面没有加载。");
 
+const char* const CVZWebPage::kScriptBoxTitle = QT_TRANSLATE_NOOP("CVZWebPage", "网页消息");
+
 CVZWebPage::CVZWebPage(QObject* parent) : CVZWebPage(nullptr, false)
 {
     setParent(parent);
@@ -139,7 +145,13 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
 }
 
-CVZWebPage::~CVZWebPage() = default;
+CVZWebPage::~CVZWebPage()
+{
+    // A page still loading reports its end from QWebPage's destructor, when
+    // this part is gone already.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(networkAccessManager(), nullptr, this, nullptr);
+}
 
 QWebPage* CVZWebPage::createWindow(WebWindowType type)
 {
@@ -172,6 +184,20 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
     }
     qWarning() << "web page: navigation dropped, scheme" << target.scheme();
     return false;
+}
+
+void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
+{
+    Q_UNUSED(frame);
+    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk, view());
+    box.exec();
+}
+
+bool CVZWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
+{
+    Q_UNUSED(frame);
+    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk | CVZMessageBox::kCancel, view());
+    return box.exec() == 1;
 }
 
 void CVZWebPage::handOutside(const QUrl& url)

@@ -10,6 +10,8 @@
 // - certificates are verified (the extra CA file of the HTTP layer is
 //   trusted besides the system's); a page whose certificate fails is not
 //   loaded and the view says so instead of staying blank;
+// - a script's alert and confirm are the client's own message boxes (plain
+//   text, through the modal runner);
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -50,6 +52,8 @@ public:
     // The text the view shows in place of a page whose certificate failed;
     // %1 is the host.
     static const char* const kCertificateMessage;
+    // The title of a script's message box.
+    static const char* const kScriptBoxTitle;
 
     explicit CVZWebPage(QObject* parent = nullptr);
     ~CVZWebPage() override;
@@ -66,6 +70,8 @@ protected:
     QWebPage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
                                  NavigationType type) override;
+    void javaScriptAlert(QWebFrame* frame, const QString& message) override;
+    bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
 
 private slots:
     void onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);

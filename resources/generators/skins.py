@@ -7,6 +7,7 @@ import math
 import os
 
 from artwork import Canvas, TRANSPARENT, rgb, save_gif, stack
+from banner_glyphs import alpha as glyph_alpha
 
 BLUE = rgb("#2f7fc1")
 DARK = rgb("#1c5b8e")
@@ -200,22 +201,144 @@ def font_strip(w, draw):
     return stack(frames)
 
 
-def title_banner(w, h, colour):
+# The title banners: each window's name in white, at the banner's size
+# (1x) and twice it (2x). The glyph size fills the banner's height less a
+# pixel or so; the text starts at the left edge, centred vertically.
+BANNERS = [
+    ("login_title", "登录", 120, 20, 16),
+    ("frequent_sentence_title", "常用语", 100, 15, 13),
+    ("transfer_title", "转接客服", 100, 15, 13),
+    ("setting_title", "系统设置", 100, 15, 13),
+    ("visitor_card_title", "访客名片", 100, 15, 13),
+    ("conversations_title", "会话", 100, 15, 13),
+]
+
+
+def title_banner(text, w, h, glyph, scale=1):
+    """White text of glyph-size characters on a transparent w x h picture."""
+    w, h, glyph = w * scale, h * scale, glyph * scale
     c = Canvas(w, h)
-    c.round_rect(0, 2, h - 4, h - 4, 2, WHITE)
-    for i in range(4):
-        c.rect(h + i * ((w - h) // 4), h // 2 - 1, (w - h) // 4 - 3, 3, colour)
+    top = (h - glyph) // 2
+    for i, char in enumerate(text):
+        coverage = glyph_alpha(glyph, char)
+        left = i * glyph
+        for y in range(glyph):
+            for x in range(glyph):
+                a = coverage[y * glyph + x]
+                if a:
+                    c.put(left + x, top + y, WHITE, a / 255.0)
+    return c
+
+
+def clear_disc(c, cx, cy, r):
+    """Makes the pixels within r of (cx, cy) transparent (a knock-out)."""
+    for yy in range(max(0, int(cy - r - 1)), min(c.height, int(cy + r + 2))):
+        for xx in range(max(0, int(cx - r - 1)), min(c.width, int(cx + r + 2))):
+            if math.hypot(xx + 0.5 - cx, yy + 0.5 - cy) <= r:
+                c.pixels[yy * c.width + xx] = list(TRANSPARENT)
+
+
+def headset(c, cx, cy, s, ink):
+    """The work area: a headset (band, ear cups, microphone), about 22 x 22."""
+    band = Canvas(c.width, c.height)
+    band.ring(cx, cy, 8 * s, 2.2 * s, ink)
+    for yy in range(int(cy + 1 * s), band.height):
+        for xx in range(band.width):
+            band.pixels[yy * band.width + xx] = list(TRANSPARENT)
+    c.blit(band, 0, 0)
+    c.round_rect(int(cx - 11 * s), int(cy - 1 * s), int(5 * s), int(9 * s), int(2 * s), ink)
+    c.round_rect(int(cx + 6 * s), int(cy - 1 * s), int(5 * s), int(9 * s), int(2 * s), ink)
+    c.line(cx + 8 * s, cy + 8 * s, cx + 6 * s, cy + 10.5 * s, ink, 1.4 * s)
+    c.line(cx + 6 * s, cy + 10.5 * s, cx + 1 * s, cy + 10.5 * s, ink, 1.4 * s)
+    c.round_rect(int(cx - 3 * s), int(cy + 9 * s), int(4 * s), int(3 * s), int(1 * s), ink)
+
+
+def browser_gear(c, cx, cy, s, ink):
+    """The management pages: a browser page with a gear before its corner."""
+    page = Canvas(c.width, c.height)
+    x0, y0, w, h = int(cx - 12 * s), int(cy - 10 * s), int(20 * s), int(17 * s)
+    page.frame(x0, y0, w, h, ink, max(1, int(1.5 * s)))
+    page.rect(x0, y0, w, int(4 * s), ink)
+    page.rect(x0 + int(3 * s), y0 + int(7 * s), int(9 * s), max(1, int(1.4 * s)), ink)
+    page.rect(x0 + int(3 * s), y0 + int(10.5 * s), int(6 * s), max(1, int(1.4 * s)), ink)
+    gx, gy = cx + 7 * s, cy + 5 * s
+    clear_disc(page, gx, gy, 7.2 * s)
+    for i in range(3):  # the bar's three dots
+        clear_disc(page, x0 + (2.6 + 2.6 * i) * s, y0 + 2 * s, 0.9 * s)
+    c.blit(page, 0, 0)
+    browser_gear_only(c, gx, gy, ink, s)
+
+
+def tab_strip(draw, scale=1):
+    """A title-bar tab, rows of 85 x 32 from the top: normal, hover, pressed
+    (also the open tab). Over the blue title bar the picture is white; the
+    open tab is a white tab with the picture in the band's blue."""
+    w, h, s = 85 * scale, 32 * scale, scale
+    frames = []
+    for back, ink in [(None, WHITE), (rgb("#ffffff", 60), WHITE), (rgb("#ffffff", 235), DARK)]:
+        c = Canvas(w, h)
+        if back:
+            c.round_rect(int(2 * s), int(2 * s), w - int(4 * s), h - int(2 * s), int(4 * s), back)
+        draw(c, w / 2.0, h / 2.0 + 0.5 * s, s, ink)
+        frames.append(c)
+    return stack(frames)
+
+
+def menu_icons(size=16):
+    """The main menu's rows: the three clerk states, about, settings, exit."""
+    icons = [status_dot(GREEN, check_glyph, size), status_dot(ORANGE, bar_glyph, size),
+             status_dot(rgb("#5bc0de"), clock_glyph, size)]
+    m = size / 2.0
+    about = Canvas(size, size)
+    about.disc(m, m, m - 1, BLUE)
+    about.disc(m, m - 3.2, 1.1, WHITE)
+    about.rect(int(m - 1), int(m - 1), 2, 5, WHITE)
+    icons.append(about)
+    gear = Canvas(size, size)
+    browser_gear_only(gear, m, m, GREY)
+    icons.append(gear)
+    power = Canvas(size, size)
+    power.disc(m, m, m - 1, RED)
+    arc = Canvas(size, size)
+    arc.ring(m, m + 0.5, 4.2, 1.6, WHITE)
+    clear_disc(arc, m, m - 4, 2.4)
+    power.blit(arc, 0, 0)
+    power.line(m, m - 5, m, m, WHITE, 1.6)
+    icons.append(power)
+    return icons
+
+
+def browser_gear_only(c, gx, gy, ink, s=1.0):
+    """A gear of eight teeth, about 12 x 12 at scale 1."""
+    c.ring(gx, gy, 3.4 * s, 2.4 * s, ink)
+    for i in range(8):
+        a = i * math.pi / 4
+        pts = []
+        for r, da in [(4.0, -0.32), (6.2, -0.22), (6.2, 0.22), (4.0, 0.32)]:
+            pts.append((gx + r * s * math.cos(a + da), gy + r * s * math.sin(a + da)))
+        c.polygon(pts, ink)
+
+
+# The menu row under the mouse: a band of the row's size, dark enough for
+# the white text it carries, so nothing is stretched over the row.
+MENU_HOVER = rgb("#1f6fae")
+
+
+def menu_hover_band(scale=1):
+    w, h = 130 * scale, 22 * scale
+    c = Canvas(w, h)
+    c.round_rect(0, 0, w, h, 3 * scale, MENU_HOVER)
     return c
 
 
 def project_image():
     c = Canvas(64, 117)
-    states = [GREY, GREEN, ORANGE, rgb("#5bc0de")]  # offline, online, busy, away
+    # Cut as 160 offline, 161 online, 163 away, 162 busy, left to right.
+    states = [GREY, GREEN, rgb("#5bc0de"), ORANGE]
+    # The tray pictures (and, the online one, the dialogs' title icon): the
+    # program's speech bubble in the colour of the clerk's state.
     for col, colour in enumerate(states):
-        cell = Canvas(16, 16)
-        cell.round_rect(1, 1, 14, 14, 4, colour)
-        cell.disc(8, 8, 3.5, WHITE)
-        c.blit(cell, col * 16, 0)
+        c.blit(bubble_icon(16, colour), col * 16, 0)
     palette = [BLUE, GREEN, ORANGE, RED, TEXT, LIGHT, DARK, GREY]
     for row, y in enumerate([17, 33, 49]):
         for col in range(4):
@@ -230,6 +353,17 @@ def project_image():
     c.blit(dot(BLUE, 16, DARK), 16, 65)
     icon = app_icon(32)
     c.blit(icon, 0, 85)
+    return c
+
+
+def bubble_icon(size, colour):
+    c = Canvas(size, size)
+    s = size / 16.0
+    c.round_rect(0, int(1 * s), size, int(12 * s), int(4 * s), shade(colour, 0.8))
+    c.round_rect(int(1 * s), int(2 * s), size - int(2 * s), int(10 * s), int(3 * s), colour)
+    c.polygon([(3.5 * s, 11.5 * s), (8 * s, 11.5 * s), (3 * s, 15.5 * s)], colour)
+    for i in range(3):
+        c.disc((4.5 + 3.5 * i) * s, 7 * s, 1.2 * s, WHITE)
     return c
 
 
@@ -266,8 +400,9 @@ def write(ctx):
     save("profess_button", glyph_button(20, 20, lambda c, w, h, k: (c.rect(4, 5, 12, 2, WHITE), c.rect(
         4, 9, 12, 2, WHITE), c.rect(4, 13, 12, 2, WHITE))))
     # Work-area tabs: rows of 85 x 32.
-    save("platform_button", glyph_button(85, 32, lambda c, w, h, k: c.disc(18, 16, 6, WHITE)))
-    save("management_button", glyph_button(85, 32, lambda c, w, h, k: c.rect(12, 10, 12, 12, WHITE)))
+    for name, draw in [("platform_button", headset), ("management_button", browser_gear)]:
+        save(name, tab_strip(draw))
+        save(name + "@2x", tab_strip(draw, 2))
 
     for name, colour, badge in [("talking_online", GREEN, BLUE), ("talking_offline", GREY, GREY)]:
         save(name, person(colour, 16, badge))
@@ -328,10 +463,9 @@ def write(ctx):
         save(name, c)
 
     save("login_background", border_image(100, 100, 30, 20))
-    save("login_title", title_banner(120, 20, WHITE))
-    for name in ["frequent_sentence_title", "transfer_title", "setting_title", "visitor_card_title",
-                 "conversations_title"]:
-        save(name, title_banner(100, 15, WHITE))
+    for name, text, w, h, glyph in BANNERS:
+        save(name, title_banner(text, w, h, glyph))
+        save(name + "@2x", title_banner(text, w, h, glyph, 2))
 
     # The window frame: 48 x 300, cut into nine slices (a title band 37 high,
     # a spare row at 37 between band and body, edges 4 wide).
@@ -450,14 +584,9 @@ def write(ctx):
     save("setting_sound_play", glyph_button(16, 16, lambda c, w, h, k: c.polygon([(5, 4), (12, 8), (5, 12)], k),
                                             states=[BLUE, rgb("#4596d6"), DARK], back=False))
     save("setting_file_open", stack([folder_cell(22, 19, ORANGE), folder_cell(22, 19, rgb("#f7c46c"))]))
-    icons = []
-    for colour in [GREEN, ORANGE, rgb("#5bc0de"), GREY, BLUE, RED]:
-        icons.append(dot(colour))
-    save("menu_icon", stack(icons))
-    tick = Canvas(16, 16)
-    tick.line(3, 8, 7, 12, DARK, 2)
-    tick.line(7, 12, 13, 4, DARK, 2)
-    save("menu_selected", tick)
+    save("menu_icon", stack(menu_icons()))
+    save("menu_selected", menu_hover_band())
+    save("menu_selected@2x", menu_hover_band(2))
     expand = Canvas(22, 11)
     expand.blit(arrow(11, 11, "right", DARK), 0, 0)
     expand.blit(arrow(11, 11, "down", DARK), 11, 0)

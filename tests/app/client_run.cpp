@@ -69,8 +69,8 @@ TEST(ClientRun, OnlyTheTestProgramsCarryTheDriver)
     }
 }
 
-// The stand-in programs run where no display library is installed; only the
-// program with the real windows and the driver loads Qt Widgets.
+// The stand-in program runs where no display library is installed; the
+// programs with the real windows load Qt Widgets.
 TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
 {
     const std::string widgets = "libQt5Widgets.so";
@@ -78,7 +78,7 @@ TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
     {
         const char* program;
         bool widgets;
-    } cases[] = {{"kwzkf_headless", false}, {"kwzkf_e2e", true}};
+    } cases[] = {{"KWZKF", true}, {"kwzkf_headless", false}, {"kwzkf_e2e", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         const std::string bytes = programBytes(c.program);

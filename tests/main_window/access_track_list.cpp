@@ -90,6 +90,10 @@ protected:
         const QPoint pos = rect.center();
         QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(view->viewport(), &help);
+        // A row without a tip ignores the event (a tip already fading out
+        // may still count as visible).
+        if (!help.isAccepted())
+            return QString();
         return QToolTip::isVisible() ? vztest::shownToolTip(QToolTip::text()) : QString();
     }
 
@@ -136,10 +140,16 @@ TEST_F(AccessTrackTest, OfflineVisitorKeepsThePlaceholderAndItOpensNothing)
 {
     CVZRecordingShell shell;
     CVZShellScope scope(shell);
+    view->show();
     view->loadVisitor(visitor(7, VisitorOffline));
     EXPECT_EQ(rows()[3].text, QStringLiteral(" 无"));
     EXPECT_EQ(toolTipAt(3), QStringLiteral("无"));
     view->doubleClickedItem(view->model()->index(3, 0));
+    // The label rows show no tool tip and open nothing either.
+    for (const int row : {0, 1, 2, 4}) {
+        EXPECT_TRUE(toolTipAt(row).isEmpty()) << row;
+        view->doubleClickedItem(view->model()->index(row, 0));
+    }
     EXPECT_TRUE(shell.calls.empty());
 }
 

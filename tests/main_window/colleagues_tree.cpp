@@ -308,6 +308,21 @@ TEST_F(ShownColleagueTree, ASingleClickTogglesTheRowAfterTheDelay)
     EXPECT_FALSE(view->isExpanded(clerkIndex(0)));
 }
 
+// A click beside the rows opens or closes nothing, not even the row clicked
+// before it.
+TEST_F(ShownColleagueTree, AClickBesideTheRowsTogglesNothing)
+{
+    QSignalSpy fired(&view->clickTimer(), &QTimer::timeout);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(clerkIndex(0)));
+    ASSERT_TRUE(fired.wait(60000));
+    ASSERT_TRUE(view->isExpanded(clerkIndex(0)));
+    const QPoint beside(10, view->viewport()->height() - 5);
+    ASSERT_FALSE(view->indexAt(beside).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, beside);
+    ASSERT_TRUE(fired.wait(60000));
+    EXPECT_TRUE(view->isExpanded(clerkIndex(0)));
+}
+
 TEST_F(ShownColleagueTree, ADoubleClickIsReportedOnceAndTogglesNothing)
 {
     std::vector<QModelIndex> reported;

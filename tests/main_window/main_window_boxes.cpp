@@ -1,7 +1,11 @@
 // The main window's own jobs: the checks before an invitation or a direct
 // chat, the boxes of a failed login step, of a lost connection and of a
 // sign-in elsewhere, and the window state the core asks about.
+#include "VZClerkTreeModel.h"
 #include "VZCustomErrorMessageBox.h"
+#include "VZDataRecvDialog.h"
+#include "VZMainWinTitleBar.h"
+#include "VZManagementContent.h"
 #include "VZModalRunner.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPlatformContent.h"
@@ -48,6 +52,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The conversation panel made the process-wide colleague model.
+        CVZClerkTreeModel::releaseInstance();
         vztest::StoreTest::TearDown();
     }
 
@@ -322,6 +328,38 @@ TEST_F(MainWindowBoxes, TheCoresCloseDestroysTheWindowOnceBackInTheLoop)
     EXPECT_FALSE(watched->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(MainWindowBoxes, ManagementTabFetchesItsAddressOnceAndOtherTabsDoNothing)
+{
+    // Nothing answers there: the page loads nothing from outside the test.
+    handler->managementUrl = "http://127.0.0.1:9/manage?desk=1";
+    window->onChangeTabEvent(1);
+    EXPECT_EQ(window->pages()->currentWidget(), window->managementPage());
+    EXPECT_FALSE(window->managementPage()->homeUrlIsEmpty());
+    window->onChangeTabEvent(0);
+    EXPECT_EQ(window->pages()->currentIndex(), 0);
+    window->onChangeTabEvent(1);
+    EXPECT_EQ(log.count("managementPageUrl"), 1) << "fetched at the first switch only";
+    window->onChangeTabEvent(2);
+    EXPECT_EQ(window->pages()->currentIndex(), 1);
+    emit window->titleBar()->changeTitleTab(0);
+    EXPECT_EQ(window->pages()->currentIndex(), 0) << "the title bar's tabs switch the pages";
+}
+
+TEST_F(MainWindowBoxes, DataReceivingWindowIsMadeOnceAndHandsItsBytesToTheHandler)
+{
+    EXPECT_EQ(window->dataRecvDialog(), nullptr);
+    EXPECT_EQ(window->createDataRecvDialog(L"kwzkf-frame-test-recv"), 0);
+    CDataRecvDialog* first = window->dataRecvDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "kwzkf-frame-test-recv");
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(window->createDataRecvDialog(L"another"), 0);
+    EXPECT_EQ(window->dataRecvDialog(), first) << "later calls do nothing";
+    EXPECT_EQ(first->owner(), window.get());
+    first->owner()->onBoundProcessData("OCB", 3);
+    EXPECT_EQ(log.count("onBoundProcessData OCB"), 1);
 }
 
 TEST_F(MainWindowBoxes, WindowIsBuiltAsTheClientShowsIt)

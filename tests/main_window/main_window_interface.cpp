@@ -3,6 +3,7 @@
 // frequent panel) is not there, and leaves the handles it was given with the
 // reference counts they had; with the panels the operations reach them.
 #include "VZChattingMsg.h"
+#include "VZClerkTreeModel.h"
 #include "VZFileTransmiter.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPlatformContent.h"
@@ -200,6 +201,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The conversation panel made the process-wide colleague model.
+        CVZClerkTreeModel::releaseInstance();
         vztest::StoreTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 #include "VZButton.h"
 #include "VZConsultInformationWidget.h"
 #include "VZRegisterWidget.h"
+#include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZUIUtility.h"
 #include "VZWebControlBar.h"
@@ -58,6 +59,9 @@ TEST(AboutBox, OkAndCloseHideItAndItStaysPutAtTheOrigin)
 
 TEST(NewsWindow, EachAnnouncementIsItsOwnWindowThatDeletesItselfOnClose)
 {
+    // The installed client's skin folder holds the transparent title-bar buttons.
+    const QString savedSkin = CVZSkinObject::instance()->skinFolder();
+    CVZSkinObject::instance()->setSkin(QStringLiteral(KWZKF_ARTWORK_DIR "/program/Skins"));
     QPointer<CVZConsultInformationWidget> first = new CVZConsultInformationWidget();
     QPointer<CVZConsultInformationWidget> second = new CVZConsultInformationWidget();
     EXPECT_NE(first.data(), second.data());
@@ -71,11 +75,20 @@ TEST(NewsWindow, EachAnnouncementIsItsOwnWindowThatDeletesItselfOnClose)
     first->move(50, 60);
     first->moveWindow(5, -5);
     EXPECT_EQ(first->pos(), QPoint(55, 55));
+    first->resize(420, 300);
     first->show();
+    QCoreApplication::processEvents();
+    for (QWidget* button : {static_cast<QWidget*>(first->titleBar()->closeButton()),
+                            static_cast<QWidget*>(first->titleBar()->minimizeButton())}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(first->titleBar()->rect().contains(button->geometry()));
+        EXPECT_EQ(button->size(), QSize(20, 20));
+    }
     first->closeWindow();
     EXPECT_TRUE(vztest::pumpUntil([&] { return deletedLater(first); }));
     EXPECT_FALSE(second.isNull());
     delete second.data();
+    CVZSkinObject::instance()->setSkin(savedSkin);
 }
 
 TEST(SignUpWindow, IsModalWithOnlyAClose)

@@ -173,9 +173,27 @@ TEST_F(TrayIcon, ADoubleClickStopsTheBlinkingAndActivatesTheWindow)
     EXPECT_FALSE(tray->isBlinking());
     expectIcon(Tray::PictureOnline);
     EXPECT_EQ(core->calls, std::vector<std::string>{"activate"});
-    tray->onActiveWindow(QSystemTrayIcon::Trigger);
     tray->onActiveWindow(QSystemTrayIcon::MiddleClick);
+    tray->onActiveWindow(QSystemTrayIcon::Unknown);
     EXPECT_EQ(core->calls.size(), 1u);
+}
+
+TEST_F(TrayIcon, AClickActivatesTooAndTheDoubleClickOfTheSameGestureNotAgain)
+{
+    signIn();
+    tray->startBlink(Tray::BlinkNews);
+    // A desktop that reports only clicks.
+    tray->onActiveWindow(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(tray->isBlinking());
+    EXPECT_EQ(core->calls, std::vector<std::string>{"activate"});
+    tray->onActiveWindow(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(core->calls.size(), 2u);
+    // One that reports the first click and then the double click.
+    tray->onActiveWindow(QSystemTrayIcon::Trigger);
+    tray->onActiveWindow(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(core->calls.size(), 3u);
+    tray->onActiveWindow(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(core->calls.size(), 4u);
 }
 
 TEST_F(TrayIcon, AfterTheIconIsDestroyedNothingNeedingItHappens)

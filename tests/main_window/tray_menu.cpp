@@ -1,6 +1,7 @@
 // The tray's main menu: its rows in each login state, where it opens, and
 // what each row asks of the core, exit included (with its question answered
 // by a scripted modal runner).
+#include "VZAboutZJKF.h"
 #include "VZMainMenu.h"
 #include "VZMenuItemButton.h"
 #include "VZModalRunner.h"
@@ -174,6 +175,25 @@ TEST_F(TrayMenu, StateRowsSwitchTheClerkStateThroughTheCoreAndCloseTheMenu)
                                                      "setClerkState(1)", "openSettings"}));
     tray->OnMenuItemSwitchUser(); // a slot no row reaches
     EXPECT_EQ(core->calls.back(), "switchUser");
+}
+
+TEST_F(TrayMenu, TheAboutRowShowsTheOneAboutBoxMadeHiddenAtTheStart)
+{
+    CVZAboutZJKF* about = tray->aboutBox();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->isVisible());
+    setLoginState(3);
+    clickRow(*tray->menu(), Menu::RowAbout);
+    EXPECT_TRUE(about->isVisible());
+    clickRow(*tray->menu(), Menu::RowAbout); // already shown: stays as it is
+    EXPECT_TRUE(about->isVisible());
+    about->accept(); // its OK button hides it
+    EXPECT_FALSE(about->isVisible());
+    clickRow(*tray->menu(), Menu::RowAbout);
+    EXPECT_EQ(tray->aboutBox(), about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(core->calls.empty());
+    about->hide();
 }
 
 TEST_F(TrayMenu, ExitWithoutTransferredVisitorsQuitsWithoutAQuestion)

@@ -2,6 +2,7 @@
 // store and the filter bar's counts follow the chosen web site; the web-site
 // selector keeps the sites; the panels get the chat's contact; the clerk's
 // clicks reach the core through the main window's handler.
+#include "VZClerkTreeModel.h"
 #include "VZFilterBar.h"
 #include "VZFriendContent.h"
 #include "VZOnlineClerkMainWindow.h"
@@ -41,6 +42,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The conversation panel made the process-wide colleague model.
+        CVZClerkTreeModel::releaseInstance();
         vztest::StoreTest::TearDown();
     }
 
@@ -164,6 +167,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The conversation panel made the process-wide colleague model.
+        CVZClerkTreeModel::releaseInstance();
         vztest::StoreTest::TearDown();
     }
 

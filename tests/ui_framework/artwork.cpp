@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QString kProgramFolder = QStringLiteral(KWZKF_ARTWORK_DIR "/program");
@@ -178,4 +180,86 @@ TEST(Artwork, TheProgramFolderBringsTheReminderSoundsAndTheDesktopEntry)
     EXPECT_EQ(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("kwzkf"));
     EXPECT_EQ(QImage(kShareFolder + QStringLiteral("/icons/hicolor/32x32/apps/kwzkf.png")).size(),
               QSize(32, 32));
+}
+
+namespace {
+
+QImage builtin(const QString& name)
+{
+    return QImage(QStringLiteral(":/Skins/%1.png").arg(name)).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Relative luminance (sRGB), for the contrast of a text against its band.
+double luminance(QRgb colour)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+} // namespace
+
+TEST(Artwork, EachTitleBannerIsItsOwnWhiteTextAtOneAndTwiceItsSize)
+{
+    initKwzkfResources();
+    struct Banner
+    {
+        const char* name;
+        QSize size;
+    };
+    const Banner banners[] = {{"login_title", {120, 20}},        {"frequent_sentence_title", {100, 15}},
+                              {"transfer_title", {100, 15}},     {"setting_title", {100, 15}},
+                              {"visitor_card_title", {100, 15}}, {"conversations_title", {100, 15}}};
+    std::vector<QImage> seen;
+    for (const Banner& banner : banners) {
+        SCOPED_TRACE(banner.name);
+        const QImage picture = builtin(QLatin1String(banner.name));
+        const QImage twice = builtin(QLatin1String(banner.name) + QStringLiteral("@2x"));
+        EXPECT_EQ(picture.size(), banner.size);
+        EXPECT_EQ(twice.size(), banner.size * 2);
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) == 0)
+                    continue;
+                ++inked;
+                EXPECT_EQ(pixel | 0xff000000u, 0xffffffffu) << x << "," << y;
+            }
+        }
+        EXPECT_GT(inked, 30); // a word, not a speck
+        for (const QImage& other : seen)
+            EXPECT_NE(picture, other);
+        seen.push_back(picture);
+    }
+}
+
+TEST(Artwork, TheMenuHoverBandFitsTheRowAndCarriesWhiteText)
+{
+    initKwzkfResources();
+    const QImage band = builtin(QStringLiteral("menu_selected"));
+    ASSERT_EQ(band.size(), QSize(130, 22)); // the row's size: drawn, not stretched
+    EXPECT_EQ(builtin(QStringLiteral("menu_selected@2x")).size(), QSize(260, 44));
+    const QRgb middle = band.pixel(65, 11);
+    EXPECT_EQ(qAlpha(middle), 255);
+    EXPECT_GE(1.05 / (luminance(middle) + 0.05), 4.5) << "white text on the band";
+}
+
+TEST(Artwork, TheTwoPageTabsShowDifferentPicturesInThreeStates)
+{
+    initKwzkfResources();
+    const QImage work = builtin(QStringLiteral("platform_button"));
+    const QImage pages = builtin(QStringLiteral("management_button"));
+    ASSERT_EQ(work.size(), QSize(85, 96));
+    ASSERT_EQ(pages.size(), QSize(85, 96));
+    EXPECT_EQ(builtin(QStringLiteral("platform_button@2x")).size(), QSize(170, 192));
+    EXPECT_EQ(builtin(QStringLiteral("management_button@2x")).size(), QSize(170, 192));
+    for (int state = 0; state < 3; ++state) {
+        SCOPED_TRACE(state);
+        EXPECT_NE(work.copy(0, state * 32, 85, 32), pages.copy(0, state * 32, 85, 32));
+        EXPECT_NE(work.copy(0, state * 32, 85, 32), work.copy(0, ((state + 1) % 3) * 32, 85, 32));
+    }
 }

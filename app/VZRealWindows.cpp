@@ -1,0 +1,47 @@
+#include "VZRealWindows.h"
+
+#include "VZClientRun.h"
+#include "VZDialogInterfaces.h"
+#include "VZOnlineClerkMainWindow.h"
+#include "VZStandInWindows.h"
+#include "VZSystemTrayIconManagement.h"
+#include "VZUIBase.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <typeinfo>
+
+namespace vzapp {
+
+namespace {
+
+vzuibase::CVZDialogBase* createTrayIcon()
+{
+    return new CVZSystemTrayIconManagement;
+}
+
+} // namespace
+
+void useRealWindows(SVZClientWindows& windows)
+{
+    useStandInWindows(windows);
+    windows.makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
+        return std::make_unique<QApplication>(count, arguments);
+    };
+    windows.registerCreators = [standIns = windows.registerCreators]() {
+        standIns();
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
+        vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
+    };
+    windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {
+        if (standIns)
+            standIns();
+        // Real windows the core closed are deleted from the event loop; the
+        // loop is over, so what it left is deleted now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+}
+
+} // namespace vzapp
