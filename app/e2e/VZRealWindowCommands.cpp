@@ -1,5 +1,6 @@
 #include "VZRealWindowCommands.h"
 
+#include "VZCompanyClerkManagement.h"
 #include "VZDialogInterfaces.h"
 #include "VZMainWinTitleBar.h"
 #include "VZOnlineClerkClient.h"
@@ -146,6 +147,13 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
         const TVZVisitorRefer record = client.findVisitor(visitor);
         if (record->key().kind != CVZContact::KindVisitor)
             return error("no visitor " + w[1]);
+        // The list's address and bookkeeping come from the main window's
+        // handler, which the opener of the dialog (the chat panel's place,
+        // taken here) hands to the list.
+        CVZOnlineClerkMainDialogBase* window = client.mainDialog();
+        if (window != nullptr)
+            CVZCompanyClerkManagement::instance()->setHandler(
+                dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler()));
         QPointer<QWidget> owner(mainWidget(client));
         const int site = record->websiteId();
         run.result = "none";

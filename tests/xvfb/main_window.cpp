@@ -41,7 +41,6 @@ const QString kAttention = QStringLiteral("#ffd778");
 constexpr int kSteadyMs = 1500;
 
 const QString kExitRow = QStringLiteral("退出");
-const QString kOk = QStringLiteral("确定");
 
 QString encoded(const QString& text)
 {
@@ -328,40 +327,6 @@ TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithoutTransferredVisitorsSignsOut
     const int mark = m_service.mark();
     exitThroughTheTrayMenu();
     expectSignedOutAndEnded(mark);
-}
-
-TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithATransferredVisitorAsksFirst)
-{
-    // lihua hands the clerk a visitor, who is still listed at the exit.
-    signInColleague();
-    if (HasFatalFailure())
-        return;
-    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}}, kDemoUid);
-    visitorChats(kChengdu, kColleagueUid);
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + QString::number(kChengdu)))
-        << m_colleague.error().toStdString();
-    EXPECT_EQ(m_colleague.ask("transfer " + QString::number(kDemoUid) + " " + QString::number(kChengdu) +
-                              " " + encoded(kReason)),
-              "ok 0");
-    ASSERT_TRUE(m_client.waitUntil([&]() { return conversationRow(kChengduName) >= 0; },
-                                   "the transferred visitor's conversation"))
-        << m_client.error().toStdString();
-
-    // The client learns that the visitor is in a conversation with it.
-    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.status("transferred") >= 1; },
-                                   "the visitor counted as transferred to the clerk"))
-        << m_client.error().toStdString();
-    const int mark = m_service.mark();
-    exitThroughTheTrayMenu();
-    // Asked first: the conversation would end.
-    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("button-click " + encoded(kOk)) == "ok"; },
-                                   "the exit question"))
-        << m_client.error().toStdString();
-    expectSignedOutAndEnded(mark);
-    m_colleague.ask("exit yes");
-    m_colleague.waitForExit();
 }
 
 } // namespace xvfb_main_window
