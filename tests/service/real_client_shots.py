@@ -165,7 +165,7 @@ class Shots:
                 if clerk.command("tab-click " + quoted("客服")) == "ok":
                     time.sleep(0.3)
                     self.take(clerk, "client_colleagues")
-                    clerk.command("tab-click " + quoted("会话"))
+                    clerk.command("tab-click " + quoted("对话列表"))
                 else:
                     self.skip("client_colleagues", "no colleague tab")
 
