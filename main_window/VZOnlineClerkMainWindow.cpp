@@ -393,8 +393,12 @@ void CVZOnlineClerkMainWindow::onActiveChattingEvent(TVZVisitorRefer visitor)
 bool CVZOnlineClerkMainWindow::checkChatStart(const SVZContactKey& key, const QString& action)
 {
     IVZOnlineClerkMainDialogHandler* handler = mainHandler();
+    // Without a handler there is no core to ask, nor one to tell: the window
+    // only shows itself.
+    if (handler == nullptr)
+        return true;
     const QString title = tr("系统提示");
-    if (handler == nullptr || handler->ownClerkState() != ClerkOnline) {
+    if (handler->ownClerkState() != ClerkOnline) {
         runBox(title, tr("对不起，您当前不是“在线”状态，无法对访客发起对话或邀请。"), false);
         return false;
     }

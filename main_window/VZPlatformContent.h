@@ -104,6 +104,7 @@ public:
     IVZChatPanel* chatPanel() const { return m_chatPanel; }
     IVZFrequentPanel* frequentPanel() const { return m_frequentPanel; }
     QMenu* statusMenu() const { return m_statusMenu; }
+    CVZEmotionWidget* emotionPicker() const { return m_emotionWidget; }
     QStackedWidget* chatStack() const { return m_chatStack; }
     CVZSplitter* verticalSplitter() const { return m_verticalSplitter; }
     CVZSplitter* horizontalSplitter() const { return m_horizontalSplitter; }

@@ -140,6 +140,20 @@ TEST_F(MainWindowBoxes, InvitationAndDirectChatAreCheckedBeforeTheCoreHearsOfThe
     }
 }
 
+TEST_F(MainWindowBoxes, WithoutAHandlerInvitationAndDirectChatOnlyShowTheWindow)
+{
+    CVZOnlineClerkMainWindow bare;
+    const SVZContactKey key(CVZContact::KindVisitor, 1);
+    EXPECT_EQ(bare.onIntiveChatting(key), 0);
+    EXPECT_TRUE(bare.isVisible());
+    bare.hide();
+    EXPECT_EQ(bare.onActiveChatting(key), 0);
+    EXPECT_TRUE(bare.isVisible());
+    EXPECT_TRUE(runner.records.empty());
+    bare.closeWindow(); // the close paths do nothing
+    EXPECT_TRUE(bare.isVisible());
+}
+
 TEST_F(MainWindowBoxes, TableSignalsOfInvitationAndDirectChatRunTheChecks)
 {
     handler->clerkState = 1;

@@ -6,6 +6,7 @@
 
 #include "VZChatPanel.h"
 #include "VZFrequentPanel.h"
+#include "VZRecords.h"
 #include "VZWorkAreaPanelFactory.h"
 
 #include <QString>
@@ -158,9 +159,26 @@ private:
     HandlerLog& m_log;
 };
 
-// A chat panel that writes down each call and answers `result`.
+// A chat panel that writes down each call and answers `result`; it has the
+// signals and slots the work area and the window connect by signature.
 class RecordingChatPanel : public QWidget, public IVZChatPanel
 {
+    Q_OBJECT
+
+signals:
+    void inviteVisitorSignal(TVZVisitorRefer visitor);
+    void activeVisitorSignal(TVZVisitorRefer visitor);
+    void onHistoryClicked(bool shown, QString key);
+
+public slots:
+    void onSentenceClick(QString text) { note("onSentenceClick " + text.toStdString()); }
+    void onFrequentFileClick(TVZFrequentFileRefer file) { note("onFrequentFileClick " + file->fileName()); }
+    void onFrequentFileDownClick(TVZFrequentFileRefer file)
+    {
+        note("onFrequentFileDownClick " + file->fileName());
+    }
+    void onSelectFaceEvent(QString symbol) { note("onSelectFaceEvent " + symbol.toStdString()); }
+
 public:
     std::vector<std::string> calls;
     std::vector<QStringList> tipTexts;
@@ -259,6 +277,19 @@ private:
 
 class RecordingFrequentPanel : public QWidget, public IVZFrequentPanel
 {
+    Q_OBJECT
+
+signals:
+    void onSentenceClick(QString text);
+    void onFrequentFileClick(TVZFrequentFileRefer file);
+    void onFrequentFileDownClick(TVZFrequentFileRefer file);
+
+public slots:
+    void onHistoryClicked(bool shown, QString key)
+    {
+        note(std::string("onHistoryClicked ") + (shown ? "1 " : "0 ") + key.toStdString());
+    }
+
 public:
     std::vector<std::string> calls;
     int shownVisitor = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the embedded-page tests: the Python test server (plain or TLS
+// Helpers of the embedded-page tests: the Python test server (plain or TLS
 // with its own test CA) as a child process, a recording shell, a catcher of
 // the log, and waits for a page to finish loading.
 

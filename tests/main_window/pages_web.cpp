@@ -233,6 +233,22 @@ TEST_F(ManagementLinks, SameOriginLinkLoadsInThePageAndHomeComesBack)
     EXPECT_EQ(frame()->url(), loaded);
 }
 
+TEST_F(ManagementLinks, ANewWindowRequestDoesNotDivertThePagesOwnNextNavigation)
+{
+    bool ok = false;
+    ASSERT_TRUE(pagestest::loadAndWait(
+        *content->page(),
+        [&] {
+            run("window.open('https://news.example.org/n2'); location.href = '/text?body=own-redirect';");
+        },
+        &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(frame()->url().query(), QStringLiteral("body=own-redirect"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !shell.calls.empty(); }, pagestest::kLoadTimeoutMs));
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, QStringLiteral("https://news.example.org/n2"));
+}
+
 TEST(ManagementContent, HomeAddressIsStoredOnceSetAndLoaded)
 {
     PageServer server;

@@ -3,6 +3,7 @@
 // selector keeps the sites; the panels get the chat's contact; the clerk's
 // clicks reach the core through the main window's handler.
 #include "VZClerkTreeModel.h"
+#include "VZEmotionWidget.h"
 #include "VZFilterBar.h"
 #include "VZFriendContent.h"
 #include "VZOnlineClerkMainWindow.h"
@@ -222,4 +223,36 @@ TEST_F(WorkAreaPanelsTest, AccessTrackRowsGoOnlyToTheVisitorTheTabShows)
         << "only a stored visitor";
 }
 
+// The panels' own signals meet across the work area, and the chat panel's
+// invitation and direct chat run the window's checks as the table's do.
+TEST_F(WorkAreaPanelsTest, PanelSignalsReachEachOtherAndTheWindowsChecks)
+{
+    vztest::HandlerLog log;
+    auto* handler = new vztest::RecordingMainHandler(log);
+    handler->visitors.push_back(vztest::makeVisitor(71, VisitorBrowsing));
+    window->setHandler(handler);
+    panels.chat->calls.clear();
+
+    TVZFrequentFileRefer file;
+    file->setFileName("价目表.pdf");
+    emit panels.frequent->onSentenceClick("您好，请问有什么可以帮您？");
+    emit panels.frequent->onFrequentFileClick(file);
+    emit panels.frequent->onFrequentFileDownClick(file);
+    emit area->emotionPicker()->onEmotionClicked("/微笑");
+    emit panels.chat->onHistoryClicked(true, "71");
+    EXPECT_EQ(panels.chat->calls,
+              (std::vector<std::string>{"onSentenceClick 您好，请问有什么可以帮您？",
+                                        "onFrequentFileClick 价目表.pdf",
+                                        "onFrequentFileDownClick 价目表.pdf", "onSelectFaceEvent /微笑"}));
+    EXPECT_EQ(panels.frequent->calls.back(), "onHistoryClicked 1 71");
+
+    emit panels.chat->inviteVisitorSignal(vztest::makeVisitor(71, VisitorBrowsing));
+    emit panels.chat->activeVisitorSignal(vztest::makeVisitor(71, VisitorBrowsing));
+    EXPECT_EQ(log.count("inviteVisitor 71"), 1);
+    EXPECT_EQ(log.count("directChatVisitor 71"), 1);
+}
+
 } // namespace work_area_test
+
+// The fakes with signals are moc-ed once, here.
+#include "moc_main_window_fakes.cpp"
