@@ -3,7 +3,6 @@
 #include "VZHttpRequest.h"
 #include "VZLogText.h"
 #include "VZTransferClerkListDataModule.h"
-#include "VZXmlDocument.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,63 +11,12 @@
 #include <QUrl>
 #include <QtDebug>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 namespace {
 
-const char* const kErrorElement = "errorInfo";
-const char* const kUserIdAttribute = "UserId";
-const char* const kClerkIdAttribute = "ClerkId";
-const char* const kNameAttribute = "ClerkName";
-const char* const kNickNameAttribute = "ClerkNickName";
-const char* const kTalkCountAttribute = "TalkVisitorCount";
-const char* const kStatusAttribute = "Status";
-const char* const kErrorNoAttribute = "no";
-const char* const kErrorMessageAttribute = "message";
-
-// Which handler a reply was asked for: replies of an earlier one are dropped.
+// Which core a reply was asked for: replies for an earlier one are dropped.
 const char* const kGenerationProperty = "kwzkfClerkListGeneration";
-
-// A decimal int32 written as nothing else ("12", "-3"); false otherwise.
-bool readDecimal(const char* text, int& value)
-{
-    if (text == nullptr || *text == '\0') {
-        return false;
-    }
-    const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
-    if (*digits == '\0') {
-        return false;
-    }
-    for (const char* p = digits; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') {
-            return false;
-        }
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX) {
-        return false;
-    }
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-int intAttribute(const TiXmlElement& element, const char* name)
-{
-    int value = 0;
-    return readDecimal(element.Attribute(name), value) ? value : 0;
-}
-
-std::string textAttribute(const TiXmlElement& element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-int s_generation = 0;
+// Set on a reply stopped at the size bound.
+const char* const kTooLargeProperty = "kwzkfClerkListTooLarge";
 
 } // namespace
 
@@ -88,45 +36,7 @@ CVZCompanyClerkManagement::CVZCompanyClerkManagement()
 
 SVZCompanyClerkList CVZCompanyClerkManagement::parseClerkList(const QByteArray& body)
 {
-    SVZCompanyClerkList list;
-    if (body.size() < 0 || static_cast<std::size_t>(body.size()) > kMaxReplyBytes) {
-        return list;
-    }
-    TiXmlDocument document;
-    if (!parseXmlText(document, std::string(body.constData(), static_cast<std::size_t>(body.size())),
-                      TIXML_ENCODING_UTF8, kMaxReplyBytes)) {
-        return list;
-    }
-    const TiXmlElement* root = document.RootElement();
-    const TiXmlElement* first = root != nullptr ? root->FirstChildElement() : nullptr;
-    if (first == nullptr) {
-        list.kind = SVZCompanyClerkList::Empty;
-        return list;
-    }
-    if (first->ValueStr() == kErrorElement) {
-        list.kind = SVZCompanyClerkList::ServiceError;
-        list.errorNo = intAttribute(*first, kErrorNoAttribute);
-        list.errorMessage = textAttribute(*first, kErrorMessageAttribute);
-        return list;
-    }
-    list.kind = SVZCompanyClerkList::Clerks;
-    for (const TiXmlElement* element = first; element != nullptr; element = element->NextSiblingElement()) {
-        int userId = 0;
-        if (!readDecimal(element->Attribute(kUserIdAttribute), userId) || userId <= 0 ||
-            list.clerks.size() >= kMaxClerks) {
-            ++list.skipped;
-            continue;
-        }
-        CVZClerk clerk;
-        clerk.setKey(CVZContact::KindClerk, userId);
-        clerk.setClerkId(intAttribute(*element, kClerkIdAttribute));
-        clerk.setName(textAttribute(*element, kNameAttribute));
-        clerk.setNickName(textAttribute(*element, kNickNameAttribute));
-        clerk.setTalkVisitorCount(intAttribute(*element, kTalkCountAttribute));
-        clerk.setStatus(intAttribute(*element, kStatusAttribute));
-        list.clerks.push_back(std::move(clerk));
-    }
-    return list;
+    return readCompanyClerkList(std::string(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 void CVZCompanyClerkManagement::setHandler(IVZOnlineClerkMainDialogHandler* handler)
@@ -146,7 +56,7 @@ void CVZCompanyClerkManagement::setCore(IVZClerkListCore* core)
 
 void CVZCompanyClerkManagement::abandonRequests()
 {
-    ++s_generation;
+    ++m_generation;
     for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
         if (reply->isRunning()) {
             reply->abort();
@@ -180,7 +90,7 @@ void CVZCompanyClerkManagement::requestClerkList()
         request.setSslConfiguration(tls);
     }
     QNetworkReply* reply = m_network->get(request);
-    reply->setProperty(kGenerationProperty, s_generation);
+    reply->setProperty(kGenerationProperty, m_generation);
     // Stops a reply that grows past the bound before it is all in memory.
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64, qint64) { onReplyBytes(reply); });
@@ -193,7 +103,7 @@ void CVZCompanyClerkManagement::onReplyBytes(QNetworkReply* reply)
     const qint64 held = reply->bytesAvailable();
     const auto bound = static_cast<qint64>(kMaxReplyBytes);
     if ((announced > bound || held > bound) && reply->isRunning()) {
-        reply->setProperty("kwzkfTooLarge", true);
+        reply->setProperty(kTooLargeProperty, true);
         reply->abort();
     }
 }
@@ -204,11 +114,11 @@ void CVZCompanyClerkManagement::onFinishedReply(QNetworkReply* reply)
         return;
     }
     reply->deleteLater();
-    if (reply->property(kGenerationProperty).toInt() != s_generation || m_core == nullptr) {
+    if (reply->property(kGenerationProperty).toInt() != m_generation || m_core == nullptr) {
         return;
     }
     const std::string address = reply->url().toEncoded().toStdString();
-    if (reply->property("kwzkfTooLarge").toBool()) {
+    if (reply->property(kTooLargeProperty).toBool()) {
         fail(QStringLiteral("the reply is larger than allowed"), address);
         return;
     }

@@ -6,20 +6,20 @@
 // the clerk list model, which keeps every clerk any reply delivered.
 //
 // The address (it carries the login token) and the bookkeeping come from the
-// main window's handler (setHandler); without one, a request fails at once. The address is logged
-// only with its secrets masked. A failed request, a service error or a reply
+// main window's handler (setHandler); without one, a request fails at once.
+// The address is logged only with its secrets masked. A failed request, a service error or a reply
 // that cannot be read leaves the list and the colleagues as they were and
 // emits clerkListFailed.
 //
 // One instance per process (instance()), built on first use and never
 // deleted. GUI thread only: the network stack delivers its replies there.
 
+#include "VZCompanyClerkList.h"
 #include "VZContact.h"
 #include "VZDialogInterfaces.h"
 #include "VZRecords.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <cstddef>
 #include <string>
@@ -28,24 +28,6 @@
 class CVZTransferClerkListDataModule;
 class QNetworkAccessManager;
 class QNetworkReply;
-
-// What a company clerk list reply held.
-struct SVZCompanyClerkList
-{
-    enum EVZKind
-    {
-        Clerks = 0,   // the root's child elements, read as clerks
-        ServiceError, // the first child element is "errorInfo"
-        Empty,        // no root, or a root without child elements
-        Unreadable,   // not XML, too large or too deep
-    };
-
-    EVZKind kind = Unreadable;
-    std::vector<CVZClerk> clerks; // Clerks only, in document order
-    int errorNo = 0;              // ServiceError: the service's number
-    std::string errorMessage;     // ServiceError: its text (UTF-8)
-    std::size_t skipped = 0;      // clerk elements left out: no usable user id, or past the cap
-};
 
 // What the list needs of the core. The main window's handler gives it
 // through setHandler; tests put their own in its place.
@@ -63,16 +45,13 @@ class CVZCompanyClerkManagement : public QObject
     Q_OBJECT
 public:
     // Largest reply body read; a longer one is cut off and refused.
-    static constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxReplyBytes = kVZClerkListMaxBytes;
     // Most clerks taken from one reply.
-    static constexpr std::size_t kMaxClerks = 10000;
+    static constexpr std::size_t kMaxClerks = kVZClerkListMaxClerks;
 
     static CVZCompanyClerkManagement* instance();
 
-    // The body of a reply, read whatever its root is called. A clerk element
-    // whose "UserId" is missing, not a decimal number or not above 0 names no
-    // clerk and is left out; other numbers that do not read are 0, missing
-    // texts empty.
+    // A reply's body, read as readCompanyClerkList does.
     static SVZCompanyClerkList parseClerkList(const QByteArray& body);
 
     // Sends one request for the list; nothing without the network access.
@@ -124,4 +103,5 @@ private:
 
     CVZHandlerCore m_handlerCore;
     IVZClerkListCore* m_core = nullptr; // not owned
+    int m_generation = 0;               // counts the cores set
 };

@@ -4,6 +4,7 @@
 #include "VZCompanyClerkManagement.h"
 #include "VZHttpRequest.h"
 #include "VZTransferClerkListDataModule.h"
+#include "VZTransferWidget.h"
 
 #include "store_fixture.h"
 #include "vztest_child.h"
@@ -11,6 +12,8 @@
 #include "vztest_pump.h"
 #include "vztest_web_services.h"
 
+#include <QLabel>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QUrl>
@@ -332,6 +335,24 @@ TEST_F(CompanyClerkRequest, AReplyForACoreThatWentChangesNothing)
     EXPECT_TRUE(core.kept.empty());
     EXPECT_EQ(next.kept.size(), 5u);
     management->setCore(&core);
+}
+
+TEST_F(CompanyClerkRequest, ClerksOfAReplyThatComesWhileTheDialogIsOpenAreSortedIntoPlace)
+{
+    QSignalSpy loaded(management, &CVZCompanyClerkManagement::clerkListLoaded);
+    CVZTransferWidget dialog(301);
+    dialog.show();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !loaded.isEmpty(); }, kWaitMs));
+    // The service's clerks: 5001 online, 5002 busy, 5003 away, 5004 offline, 5005 online.
+    std::vector<int> order;
+    QAbstractItemModel* rows = dialog.clerkListView()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const int id = rows->index(row, 0).data(RoleClerkUserId).toInt();
+        if (id >= 5001 && id <= 5005)
+            order.push_back(id);
+    }
+    EXPECT_EQ(order, (std::vector<int>{5001, 5005, 5002, 5003, 5004}));
+    EXPECT_FALSE(dialog.listFailedLabel()->isVisible());
 }
 
 // HTTPS from a server whose certificate comes from a CA nobody trusts.

@@ -13,6 +13,7 @@ import ssl
 import tempfile
 import time
 import unittest
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 import xmlrpc.client
@@ -280,6 +281,26 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(rpc.CVZBaseClerkState__Alter({"this": {"clerkid": world.DEMO_CLERK_ID, "state": 3}})["err"], 7)
         self.assertEqual(rpc.CVZBaseClerkState__checkout({"this": {"clerkid": world.DEMO_CLERK_ID}})["this"]["state"], 2)
         self.assertEqual(rpc.CVZBaseSMSService__checkoutList({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
+
+    def test_company_clerk_list_gives_the_worlds_clerks_for_an_issued_token_only(self) -> None:
+        self.service.call("web", path="/control/reset")  # no fault left by another test
+        server = ET.parse(os.path.join(self.d["program_dir"], "server.xml")).getroot()
+        token = self.login()["token"]
+
+        def clerks(key: str):
+            url = (server.findtext("KefuModuleURL") + "?c=ApiClient&a=getClerkList&tokenkey="
+                   + urllib.parse.quote_plus(key) + "&cfgid=1")
+            with urllib.request.urlopen(url, timeout=30) as reply:
+                return ET.fromstring(reply.read())
+
+        root = clerks(token)
+        by_user = {int(c.get("UserId")): c for c in root}
+        self.assertIn(world.DEMO_UID, by_user)
+        self.assertEqual(by_user[5002].get("ClerkName"), "李华")
+        self.service.call("world_set", path=["clerk_states", "9002"], value={"state": 3, "visitornum": 4})
+        lihua = {int(c.get("UserId")): c for c in clerks(token)}[5002]
+        self.assertEqual((lihua.get("Status"), lihua.get("TalkVisitorCount")), ("3", "4"))
+        self.assertEqual([e.tag for e in clerks("forged")], ["errorInfo"])
 
     def test_mini_window_flags_come_from_the_world_on_the_url_the_client_builds(self) -> None:
         self.service.call("web", path="/control/reset")  # no fault left by another test
