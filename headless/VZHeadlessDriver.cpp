@@ -248,6 +248,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out += " db=" + std::to_string(client->chatLogDatabase().isOpen() ? 1 : 0);
         out += " dbopen=" + std::to_string(client->userDatabaseResult());
         out += " session=" + std::to_string(client->clerkModule().sessionState());
+        out += " transferred=" + std::to_string(client->countChatsTransferredToMe());
         return {out};
     }
 

@@ -5,7 +5,8 @@
 // every answer starts with "ok" or "error", "events" adds its lines:
 //
 //   ping | status | events <from>   (status: "ok state=.. login=.. main=.. shown=.. tray=..
-//                               lock=.. db=.. dbopen=.. session=<the message-server session's state>")
+//                               lock=.. db=.. dbopen=.. session=<the message-server session's state>
+//                               transferred=<visitors the exit counts as transferred to the clerk>")
 //   events <from>: "ok <lines sent> <lines ever recorded> <position of the first
 //                               line sent>" (positions count every line; the
 //                               recorder keeps only its last lines)

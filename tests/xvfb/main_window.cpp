@@ -3,7 +3,8 @@
 // signed in beside it (the headless client): the visitors in the table, a
 // visitor's line blinking its conversation and the tray while the window is
 // minimised or hidden, a visitor handed to lihua through the transfer dialog,
-// and the exit through the tray menu.
+// and the exit through the tray menu, with and without a conversation the exit
+// would end.
 #include "vztest_windows.h"
 
 #include <QElapsedTimer>
@@ -326,6 +327,28 @@ TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithoutTransferredVisitorsSignsOut
 {
     const int mark = m_service.mark();
     exitThroughTheTrayMenu();
+    expectSignedOutAndEnded(mark);
+}
+
+TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithAVisitorInConversationAsksFirst)
+{
+    // A visitor in conversation with the clerk counts for the exit once the
+    // client has read the visitor's state, as the visitor-list refresh does.
+    visitorChats(kChengdu, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_client.ask("refresh"), "ok");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.status("transferred") >= 1; },
+                                   "the visitor counted at the exit"))
+        << m_client.error().toStdString();
+
+    const int mark = m_service.mark();
+    exitThroughTheTrayMenu();
+    // Asked first: the conversation would end.
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask("button-click " + encoded(QStringLiteral("确定"))) == "ok"; },
+        "the exit question"))
+        << m_client.error().toStdString();
     expectSignedOutAndEnded(mark);
 }
 
