@@ -232,6 +232,10 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         return {"ok " + QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString()};
     }
 
+    std::vector<std::string> own;
+    if (m_widgets != nullptr && m_widgets->command(w, m_client, own))
+        return own;
+
     CVZOnlineClerkClient* client = &m_client;
     if (command == "status") {
         std::string out = "ok state=" + std::to_string(client->loginState());
@@ -244,6 +248,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out += " db=" + std::to_string(client->chatLogDatabase().isOpen() ? 1 : 0);
         out += " dbopen=" + std::to_string(client->userDatabaseResult());
         out += " session=" + std::to_string(client->clerkModule().sessionState());
+        out += " transferred=" + std::to_string(client->countChatsTransferredToMe());
         return {out};
     }
 

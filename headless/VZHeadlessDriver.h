@@ -5,7 +5,8 @@
 // every answer starts with "ok" or "error", "events" adds its lines:
 //
 //   ping | status | events <from>   (status: "ok state=.. login=.. main=.. shown=.. tray=..
-//                               lock=.. db=.. dbopen=.. session=<the message-server session's state>")
+//                               lock=.. db=.. dbopen=.. session=<the message-server session's state>
+//                               transferred=<visitors the exit counts as transferred to the clerk>")
 //   events <from>: "ok <lines sent> <lines ever recorded> <position of the first
 //                               line sent>" (positions count every line; the
 //                               recorder keeps only its last lines)
@@ -50,6 +51,11 @@
 //   widget-choose <objectName> <entry>   (a selector's entry chosen as the
 //                               clerk chooses it: the selector reports it)
 //   screenshot <path>          (a PNG of the windows shown, as they are drawn)
+//   The real windows add their own commands (IVZDriverWidgets::command).
+//
+// The chat commands (chat-*, invite, direct, transfer, picture, file-send,
+// file-notice) act through the handler of whichever main window is there,
+// a stand-in or a real one; file-accept reads the stand-in's offers.
 //
 // The window commands click the windows, which reach the core through their
 // handlers; status, refresh, block and the sentence commands read or call the
@@ -86,6 +92,17 @@ public:
     virtual bool choose(const std::string& objectName, const std::string& entry) = 0;
     // False with the reason when no window is shown or the file cannot be written.
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // The commands only the real windows have (the tray's menu, the transfer
+    // dialog, ...): false when words[0] is none of them, else true with the
+    // answer lines in out.
+    virtual bool command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
+                         std::vector<std::string>& out)
+    {
+        (void)words;
+        (void)client;
+        (void)out;
+        return false;
+    }
 };
 
 class CVZHeadlessDriver : public QObject

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,32 @@ QString withoutDirectionMarks(const QString& text)
     return out;
 }
 
+// Read as the clerk reads: line by line, left to right, whatever the order
+// of painting. Runs of one drawn text (split where the font changes) follow
+// each other on one baseline; anything else is another text.
+QString readRuns(std::vector<STextRun> runs)
+{
+    std::stable_sort(runs.begin(), runs.end(), [](const STextRun& a, const STextRun& b) {
+        if (std::abs(a.origin.y() - b.origin.y()) >= 1.0)
+            return a.origin.y() < b.origin.y();
+        return a.origin.x() < b.origin.x();
+    });
+    QString out;
+    const STextRun* previous = nullptr;
+    for (const STextRun& run : runs) {
+        const QString text = withoutDirectionMarks(run.text);
+        if (text.isEmpty())
+            continue;
+        const bool continues = previous != nullptr && std::abs(run.origin.y() - previous->origin.y()) < 1.0 &&
+                               std::abs(run.origin.x() - (previous->origin.x() + previous->width)) < 1.5;
+        if (!out.isEmpty() && !continues)
+            out += ' ';
+        out += text;
+        previous = &run;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace vzapp {
@@ -160,30 +187,15 @@ QString paintedText(QAbstractItemView& view, const QModelIndex& index)
         delegate->paint(&painter, option, index);
     }
 
-    // Read as the clerk reads: line by line, left to right, whatever the
-    // order of painting. Runs of one drawn text (split where the font
-    // changes) follow each other on one baseline; anything else is another
-    // text.
-    std::vector<STextRun> runs = device.runs();
-    std::stable_sort(runs.begin(), runs.end(), [](const STextRun& a, const STextRun& b) {
-        if (std::abs(a.origin.y() - b.origin.y()) >= 1.0)
-            return a.origin.y() < b.origin.y();
-        return a.origin.x() < b.origin.x();
-    });
-    QString out;
-    const STextRun* previous = nullptr;
-    for (const STextRun& run : runs) {
-        const QString text = withoutDirectionMarks(run.text);
-        if (text.isEmpty())
-            continue;
-        const bool continues = previous != nullptr && std::abs(run.origin.y() - previous->origin.y()) < 1.0 &&
-                               std::abs(run.origin.x() - (previous->origin.x() + previous->width)) < 1.5;
-        if (!out.isEmpty() && !continues)
-            out += ' ';
-        out += text;
-        previous = &run;
-    }
-    return out;
+    return readRuns(device.runs());
+}
+
+QString paintedText(QWidget& widget)
+{
+    const QSize size = widget.size().expandedTo(QSize(1, 1));
+    CTextOnlyDevice device(size, widget.logicalDpiX(), widget.logicalDpiY());
+    widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return readRuns(device.runs());
 }
 
 } // namespace vzapp

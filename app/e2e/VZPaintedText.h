@@ -8,6 +8,7 @@
 
 class QAbstractItemView;
 class QModelIndex;
+class QWidget;
 
 namespace vzapp {
 
@@ -15,5 +16,8 @@ namespace vzapp {
 // stays together, separate runs (two buttons) are joined by a space.
 // Marks that only steer the direction are left out.
 QString paintedText(QAbstractItemView& view, const QModelIndex& index);
+// What a widget and its children draw as text (a menu row, a button that
+// paints its own words), read the same way.
+QString paintedText(QWidget& widget);
 
 } // namespace vzapp

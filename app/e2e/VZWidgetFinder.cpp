@@ -1,6 +1,7 @@
 #include "VZWidgetFinder.h"
 
 #include "VZPaintedText.h"
+#include "VZRealWindowCommands.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -74,6 +75,15 @@ QWidget* CVZWidgetFinder::find(const std::string& objectName)
             return top;
         for (QWidget* child : top->findChildren<QWidget*>(name)) {
             if (child->isVisible())
+                return child;
+        }
+    }
+    // A widget the window leaves unnamed, by its class.
+    const QByteArray className = name.toLatin1();
+    for (QWidget* top : shownTopLevels()) {
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->isVisible() && child->objectName().isEmpty() &&
+                className == child->metaObject()->className())
                 return child;
         }
     }
@@ -185,6 +195,12 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
+                              std::vector<std::string>& out)
+{
+    return !words.empty() && realWindowCommand(words, client, out);
 }
 
 } // namespace vzapp

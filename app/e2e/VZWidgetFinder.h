@@ -7,6 +7,7 @@
 #include "VZHeadlessDriver.h"
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -25,8 +26,12 @@ public:
     bool choose(const std::string& objectName, const std::string& entry) override;
     // Every shown top-level window drawn at its place on one picture.
     bool screenshot(const std::string& path, std::string& error) override;
+    // The real windows' own commands (VZRealWindowCommands.h).
+    bool command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
+                 std::vector<std::string>& out) override;
 
-    // The shown widget of that name, or null.
+    // The shown widget of that name, else the shown unnamed one of that
+    // class (a Q_OBJECT class name), or null.
     static QWidget* find(const std::string& objectName);
 };
 

@@ -22,7 +22,7 @@ protected:
     // for the message server's sign-in.
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
+        ASSERT_TRUE(m_service.start(serviceOptions())) << m_service.error().toStdString();
         const QJsonObject account = m_service.account();
         m_uid = account.value("uid").toInt();
         ASSERT_TRUE(m_client.startSignedIn(clientEnvironment(), account.value("name").toString(),
@@ -32,6 +32,10 @@ protected:
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
         m_host = signIn.value("host").toString();
     }
+
+    // The service's start options (a test with a colleague signed in names
+    // a second client).
+    virtual SimulatedService::Options serviceOptions() { return SimulatedService::Options(); }
 
     // The environment the client "a" runs with.
     virtual QProcessEnvironment clientEnvironment() { return m_service.clientEnvironment("a"); }

@@ -11,6 +11,8 @@
 
 namespace {
 
+using Lines = std::vector<std::string>;
+
 // Answers for the names "table", "sites" and "label" only; keeps what it was asked.
 class FakeWidgets : public IVZDriverWidgets
 {
@@ -43,11 +45,21 @@ public:
         error = "no window is shown";
         return path == "/tmp/a b.png";
     }
+    // Owns "tray-menu" and "menu-click" only.
+    bool command(const std::vector<std::string>& words, CVZOnlineClerkClient&, Lines& out) override
+    {
+        std::string all;
+        for (const std::string& word : words)
+            all += (all.empty() ? "" : "|") + word;
+        asked.push_back("command " + all);
+        if (words[0] != "tray-menu" && words[0] != "menu-click")
+            return false;
+        out = {"ok " + words.back()};
+        return true;
+    }
 
     std::vector<std::string> asked;
 };
-
-using Lines = std::vector<std::string>;
 
 TEST(DriverWidgets, EachCommandReachesTheFinderWithItsWordsDecodedAndAnswersOnOneLine)
 {
@@ -86,6 +98,21 @@ TEST(DriverWidgets, EachCommandReachesTheFinderWithItsWordsDecodedAndAnswersOnOn
     EXPECT_EQ(driver.execute("screenshot"), Lines{"error screenshot <path>"});
     EXPECT_EQ(driver.execute("widget-rows"), Lines{"error widget-rows <objectName>"});
     EXPECT_TRUE(widgets.asked.empty());
+}
+
+TEST(DriverWidgets, RealWindowsAnswerTheirOwnCommandsAndLeaveTheRestToTheDriver)
+{
+    CVZOnlineClerkClient client;
+    CVZHeadlessDriver driver(nullptr, client);
+    FakeWidgets widgets;
+    driver.setWidgets(&widgets);
+    EXPECT_EQ(driver.execute("menu-click %E9%80%80%E5%87%BA"), Lines{"ok 退出"});
+    EXPECT_EQ(widgets.asked, Lines{"command menu-click|退出"});
+    // Not theirs: the driver's own answer (no controller has signed in here).
+    widgets.asked.clear();
+    EXPECT_EQ(driver.execute("transfer 5002 70101"), Lines{"error no main window"});
+    EXPECT_EQ(widgets.asked, Lines{"command transfer|5002|70101"});
+    EXPECT_EQ(driver.execute("exit yes"), Lines{"error no tray icon"});
 }
 
 TEST(DriverWidgets, StandInsHaveNoWidgetsForAnyWidgetCommand)

@@ -1,0 +1,366 @@
+#include "VZRealWindowCommands.h"
+
+#include "VZCompanyClerkManagement.h"
+#include "VZDialogInterfaces.h"
+#include "VZMainWinTitleBar.h"
+#include "VZOnlineClerkClient.h"
+#include "VZPaintedText.h"
+#include "VZTabButton.h"
+#include "VZWidgetFinder.h"
+
+#include "VZTransferWidget.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QColor>
+#include <QDialog>
+#include <QImage>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace vzapp {
+
+namespace {
+
+QWidget* mainWidget(CVZOnlineClerkClient& client)
+{
+    return dynamic_cast<QWidget*>(client.mainDialog());
+}
+
+QSystemTrayIcon* trayIcon(CVZOnlineClerkClient& client)
+{
+    auto* tray = dynamic_cast<QObject*>(client.trayIcon());
+    return tray != nullptr ? tray->findChild<QSystemTrayIcon*>() : nullptr;
+}
+
+// A click as the mouse gives it: the pointer enters the widget (rows that
+// take a release only under the mouse), then press and release at its centre.
+void mouseClick(QWidget& widget)
+{
+    const QPointF centre = QRectF(widget.rect()).center();
+    const QPointF global = widget.mapToGlobal(centre.toPoint());
+    QEnterEvent enter(centre, centre, global);
+    QApplication::sendEvent(&widget, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// After the answer, from the event loop: the click may run a modal box.
+void later(std::function<void()> action)
+{
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// The shown top-level windows, the active pop-up and modal window first.
+std::vector<QWidget*> windowsTopFirst()
+{
+    std::vector<QWidget*> out;
+    const auto add = [&out](QWidget* w) {
+        if (w != nullptr && w->isVisible() && std::find(out.begin(), out.end(), w) == out.end())
+            out.push_back(w);
+    };
+    add(QApplication::activePopupWidget());
+    add(QApplication::activeModalWidget());
+    add(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        add(w);
+    return out;
+}
+
+// The innermost shown widget of a pop-up whose painted text is text: a menu
+// row, not the menu holding it.
+QWidget* rowShowing(QWidget& popup, const QString& text)
+{
+    QWidget* found = nullptr;
+    for (QWidget* child : popup.findChildren<QWidget*>()) {
+        if (child->isVisible() && paintedText(*child) == text) {
+            if (found == nullptr || found->isAncestorOf(child))
+                found = child;
+        }
+    }
+    return found;
+}
+
+QAbstractButton* buttonShowing(const QString& text)
+{
+    for (QWidget* window : windowsTopFirst()) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled() &&
+                (button->text() == text || (button->text().isEmpty() && paintedText(*button) == text)))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ok(const std::string& rest = std::string())
+{
+    return {rest.empty() ? std::string("ok") : "ok " + rest};
+}
+
+std::vector<std::string> error(const std::string& why)
+{
+    return {"error " + why};
+}
+
+// The transfer dialog the driver opened, while it runs, and what came of it.
+struct STransferRun
+{
+    QPointer<CVZTransferWidget> dialog;
+    std::string result = "none";
+};
+
+STransferRun& transferRun()
+{
+    static STransferRun run;
+    return run;
+}
+
+std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& client)
+{
+    STransferRun& run = transferRun();
+    const std::string& command = w[0];
+    if (command == "transfer-result")
+        return ok(run.dialog != nullptr ? "open" : run.result);
+    if (command == "transfer-open") {
+        if (run.dialog != nullptr)
+            return error("a transfer dialog is open");
+        if (w.size() < 2)
+            return error("transfer-open <visitor id>");
+        const SVZContactKey visitor(CVZContact::KindVisitor, std::atoi(w[1].c_str()));
+        const TVZVisitorRefer record = client.findVisitor(visitor);
+        if (record->key().kind != CVZContact::KindVisitor)
+            return error("no visitor " + w[1]);
+        // The list's address and bookkeeping come from the main window's
+        // handler, which the opener of the dialog (the chat panel's place,
+        // taken here) hands to the list.
+        CVZOnlineClerkMainDialogBase* window = client.mainDialog();
+        if (window != nullptr)
+            CVZCompanyClerkManagement::instance()->setHandler(
+                dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler()));
+        QPointer<QWidget> owner(mainWidget(client));
+        const int site = record->websiteId();
+        run.result = "none";
+        later([&client, &run, owner, site, visitor]() {
+            // On the stack for one use, as the chat panel runs it.
+            CVZTransferWidget dialog(site, owner.data());
+            run.dialog = &dialog;
+            const int accepted = dialog.exec();
+            run.dialog = nullptr;
+            if (accepted != QDialog::Accepted) {
+                run.result = "rejected";
+                return;
+            }
+            CVZOnlineClerkMainDialogBase* window = client.mainDialog();
+            auto* handler = window != nullptr
+                                ? dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler())
+                                : nullptr;
+            if (handler == nullptr) {
+                run.result = "no-handler";
+                return;
+            }
+            run.result = "sent " + std::to_string(handler->transferVisitor(dialog.selectedClerkKey(), visitor,
+                                                                           dialog.reason().toStdString()));
+        });
+        return ok();
+    }
+    if (run.dialog == nullptr)
+        return error("no transfer dialog is open");
+    if (command == "transfer-choose") {
+        if (w.size() < 2)
+            return error("transfer-choose <name>");
+        const QString name = QString::fromStdString(w[1]);
+        QListView* list = run.dialog->clerkListView();
+        if (list != nullptr && list->model() != nullptr) {
+            QAbstractItemModel& model = *list->model();
+            for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = model.index(row, 0, list->rootIndex());
+                const QString shown = paintedText(*list, index);
+                if (shown == name || shown.startsWith(name + " ") || shown.startsWith(name + "(")) {
+                    // As the clerk's click on the row selects it.
+                    list->setCurrentIndex(index);
+                    list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+                    return ok();
+                }
+            }
+        }
+        return error("no clerk row shows " + w[1]);
+    }
+    if (command == "transfer-reason") {
+        QTextEdit* reason = run.dialog->reasonEdit();
+        if (reason == nullptr)
+            return error("no reason box");
+        reason->setPlainText(w.size() > 1 ? QString::fromStdString(w[1]) : QString());
+        return ok();
+    }
+    return error("unknown command " + command);
+}
+
+} // namespace
+
+bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& client,
+                       std::vector<std::string>& out)
+{
+    const std::string& command = w[0];
+    if (command == "main-window") {
+        QWidget* window = mainWidget(client);
+        if (window == nullptr)
+            out = error("no main window");
+        else if (w.size() < 2)
+            out = error("main-window show|hide|minimize|state");
+        else if (w[1] == "state")
+            out = ok("shown=" + std::to_string(window->isVisible() ? 1 : 0) +
+                     " minimized=" + std::to_string(window->isMinimized() ? 1 : 0));
+        else if (w[1] == "show") {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+            out = ok();
+        } else if (w[1] == "hide") {
+            window->hide();
+            out = ok();
+        } else if (w[1] == "minimize") {
+            window->showMinimized();
+            out = ok();
+        } else
+            out = error("main-window show|hide|minimize|state");
+        return true;
+    }
+    if (command == "main-tab") {
+        QWidget* window = mainWidget(client);
+        auto* bar = window != nullptr ? window->findChild<CVZMainWinTitleBar*>() : nullptr;
+        const int index = w.size() > 1 ? std::atoi(w[1].c_str()) : -1;
+        CVZTabButton* tab = bar == nullptr ? nullptr
+                            : index == 0   ? bar->firstTab()
+                            : index == 1   ? bar->secondTab()
+                                           : nullptr;
+        if (tab == nullptr) {
+            out = error("no tab " + (w.size() > 1 ? w[1] : std::string()));
+            return true;
+        }
+        mouseClick(*tab);
+        out = ok();
+        return true;
+    }
+    if (command == "tray-icon" || command == "tray-menu") {
+        QSystemTrayIcon* tray = trayIcon(client);
+        if (tray == nullptr) {
+            out = error("no tray icon");
+            return true;
+        }
+        if (command == "tray-menu") {
+            QPointer<QSystemTrayIcon> icon(tray);
+            later([icon]() {
+                if (icon != nullptr)
+                    emit icon->activated(QSystemTrayIcon::Context);
+            });
+            out = ok();
+            return true;
+        }
+        const QIcon picture = tray->icon();
+        out = ok("visible=" + std::to_string(tray->isVisible() ? 1 : 0) +
+                 " picture=" + (picture.isNull() ? std::string("none") : std::to_string(picture.cacheKey())));
+        return true;
+    }
+    if (command == "menu-click") {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || w.size() < 2) {
+            out = error(popup == nullptr ? "no pop-up menu is shown" : "menu-click <text>");
+            return true;
+        }
+        QPointer<QWidget> row(rowShowing(*popup, QString::fromStdString(w[1])));
+        if (row == nullptr) {
+            out = error("no row shows " + w[1]);
+            return true;
+        }
+        later([row]() {
+            if (row != nullptr)
+                mouseClick(*row);
+        });
+        out = ok();
+        return true;
+    }
+    if (command == "popup-shown") {
+        out = ok(QApplication::activePopupWidget() != nullptr ? "1" : "0");
+        return true;
+    }
+    if (command == "popup-close") {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        out = ok();
+        return true;
+    }
+    if (command == "tab-click") {
+        const QString text = w.size() > 1 ? QString::fromStdString(w[1]) : QString();
+        for (QWidget* window : windowsTopFirst()) {
+            for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+                if (!bar->isVisible())
+                    continue;
+                for (int i = 0; i < bar->count(); ++i) {
+                    if (bar->tabText(i) == text) {
+                        bar->setCurrentIndex(i);
+                        out = ok();
+                        return true;
+                    }
+                }
+            }
+        }
+        out = error("no tab shows " + (w.size() > 1 ? w[1] : std::string()));
+        return true;
+    }
+    if (command == "button-click") {
+        QPointer<QAbstractButton> button(w.size() > 1 ? buttonShowing(QString::fromStdString(w[1]))
+                                                      : nullptr);
+        if (button == nullptr) {
+            out = error("no button shows " + (w.size() > 1 ? w[1] : std::string()));
+            return true;
+        }
+        later([button]() {
+            if (button != nullptr)
+                button->click();
+        });
+        out = ok();
+        return true;
+    }
+    if (command == "widget-row-colour") {
+        auto* view = qobject_cast<QAbstractItemView*>(w.size() > 2 ? CVZWidgetFinder::find(w[1]) : nullptr);
+        const int row = w.size() > 2 ? std::atoi(w[2].c_str()) : -1;
+        if (view == nullptr || view->model() == nullptr || row < 0 || row >= view->model()->rowCount()) {
+            out = error("widget-row-colour <objectName of a shown view> <row>");
+            return true;
+        }
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        const QImage picture = view->viewport()->grab().toImage();
+        // Left of the row's icons and texts: only the background is there.
+        const QPoint at(cell.left() + 2, cell.center().y());
+        if (!picture.rect().contains(at)) {
+            out = error("row " + w[2] + " is not in view");
+            return true;
+        }
+        out = ok(QColor(picture.pixel(at)).name().toStdString());
+        return true;
+    }
+    if (command.rfind("transfer-", 0) == 0) {
+        out = transferCommand(w, client);
+        return true;
+    }
+    return false;
+}
+
+} // namespace vzapp

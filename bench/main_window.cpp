@@ -1,0 +1,283 @@
+// The main window of the real client (kwzkf_e2e, offscreen) against the
+// simulated service, for a company of 10 web sites, 200 colleagues and 5,000
+// online visitors (launch.py --scale 10,200,5000, the load of bench_loading
+// --quick), beside the baseline of 1 web site, 10 colleagues and 100 visitors
+// in the same run. The program is the one the Xvfb tests drive: the core,
+// the real windows and the driver; what is measured is what the clerk's GUI
+// thread does, network and service included, as on a working day.
+//
+//   shown      ms from the program's start until the main window is shown, the
+//              service saw no call in flight and nothing new for kQuietMs
+//              (not counted), and the client has no HTTP transfer left
+//   refresh    the 300-s visitor-list refresh (every visitor updated), until
+//              quiet again
+//   blink      100 visitors ask for a chat at once (100 conversations that
+//              blink), then kBlinkMs of blinking
+//   tabs       the title bar's two tabs, kTabRounds times each way (the
+//              management page's first showing included)
+// For each: the longest GUI-thread stall (the driver's 1 ms watchdog, "watch":
+// the worst lateness of a timer on the GUI thread) and the GUI thread's CPU
+// ms; at the end the client's peak RSS (VmHWM). Goal: no stall above 50 ms.
+//
+// Usage: bench_main_window [--quick]   (--quick: the 5,000-visitor company only)
+#include "vzbench_service_watch.h"
+#include "vztest_headless_client.h"
+#include "vztest_service.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBlinkingConversations = 100;
+constexpr int kBlinkMs = 3000;
+constexpr int kTabRounds = 10;
+constexpr int kGoalMs = 50;
+constexpr int kLoadTimeoutMs = 900000;
+// In the scaled world every sixth visitor from the first on browses.
+constexpr int kFirstVisitor = 70001;
+constexpr int kBrowsingStride = 6;
+
+struct Size
+{
+    int sites;
+    int colleagues;
+    int visitors;
+};
+
+struct Phase
+{
+    bool measured = false;
+    QString note; // why it was not measured
+    double wallMs = 0;
+    double stallMs = 0;
+    double cpuMs = 0;
+};
+
+struct Figures
+{
+    bool ok = false;
+    QString error;
+    Phase shown;
+    Phase refresh;
+    Phase blink;
+    Phase tabs;
+    int conversations = 0;
+    long rssKb = 0;
+};
+
+long peakRssKb(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// "ok stall=1.23 cpu=4.56" -> the two numbers.
+bool readWatch(const QString& answer, double& stall, double& cpu)
+{
+    const QStringList words = answer.split(' ');
+    if (words.size() < 3 || words[0] != "ok")
+        return false;
+    stall = words[1].section('=', 1).toDouble();
+    cpu = words[2].section('=', 1).toDouble();
+    return true;
+}
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+class Run : public vzbench::ServiceWatch
+{
+public:
+    Run(vztest::SimulatedService& service, vztest::HeadlessClient& client)
+        : ServiceWatch(service), m_client(client)
+    {
+    }
+
+    // The client keeps real time: its timers run as on a clerk's desk.
+    Clock::time_point quiet() { return waitQuiet(m_client, false, kLoadTimeoutMs); }
+
+    void begin(Phase& phase)
+    {
+        double ignored = 0;
+        m_client.ask("watch start");
+        readWatch(m_client.ask("watch"), ignored, m_cpuBefore);
+        m_start = Clock::now();
+        (void)phase;
+    }
+    void end(Phase& phase, Clock::time_point done)
+    {
+        double cpu = 0;
+        if (!readWatch(m_client.ask("watch"), phase.stallMs, cpu)) {
+            phase.note = "no watchdog answer";
+            return;
+        }
+        phase.cpuMs = cpu - m_cpuBefore;
+        phase.wallMs = msBetween(m_start, done);
+        phase.measured = true;
+    }
+
+    int conversations()
+    {
+        const QString answer = m_client.ask("widget-rows conversationList");
+        if (!answer.startsWith("ok "))
+            return -1;
+        return QJsonDocument::fromJson(answer.mid(3).toUtf8()).array().size();
+    }
+
+private:
+    vztest::HeadlessClient& m_client;
+    Clock::time_point m_start;
+    double m_cpuBefore = 0;
+};
+
+Figures measure(const Size& size)
+{
+    Figures out;
+    vztest::SimulatedService service;
+    vztest::SimulatedService::Options options;
+    options.scale = QString("%1,%2,%3").arg(size.sites).arg(size.colleagues).arg(size.visitors);
+    if (!service.start(options)) {
+        out.error = service.error();
+        return out;
+    }
+    const QJsonObject account = service.account();
+    vztest::HeadlessClient client;
+    client.setProgram(vztest::HeadlessClient::programPath("kwzkf_e2e"));
+    Run run(service, client);
+    QProcessEnvironment environment = service.clientEnvironment("a");
+    environment.insert("KWZKF_HEADLESS_QUIET", "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+
+    // Sign-in to fully shown.
+    const Clock::time_point start = Clock::now();
+    if (!client.start(environment, {account.value("name").toString(), account.value("password").toString()},
+                      true)) {
+        out.error = client.error();
+        return out;
+    }
+    double cpuAtStart = 0;
+    double ignored = 0;
+    client.ask("watch start");
+    readWatch(client.ask("watch"), ignored, cpuAtStart);
+    if (!client.waitUntil([&]() { return client.status("state") == 3 && client.status("shown") == 1; },
+                          "the signed-in clerk's main window", kLoadTimeoutMs)) {
+        out.error = client.error();
+        return out;
+    }
+    const Clock::time_point loaded = run.quiet();
+    {
+        double cpu = 0;
+        readWatch(client.ask("watch"), out.shown.stallMs, cpu);
+        out.shown.cpuMs = cpu - cpuAtStart;
+        out.shown.wallMs = msBetween(start, loaded);
+        out.shown.measured = true;
+    }
+
+    // The 300-s refresh, now.
+    run.begin(out.refresh);
+    client.ask("refresh");
+    run.end(out.refresh, run.quiet());
+
+    // 100 visitors ask for a chat at once; their conversations blink.
+    QJsonArray steps;
+    for (int i = 0; i < kBlinkingConversations && i * kBrowsingStride < size.visitors; ++i)
+        steps.append(QJsonObject{{"visitor", kFirstVisitor + i * kBrowsingStride}, {"do", "chat"}});
+    run.begin(out.blink);
+    const int mark = service.mark();
+    service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}});
+    service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
+    run.quiet();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBlinkMs));
+    run.end(out.blink, Clock::now());
+    out.conversations = run.conversations();
+    if (out.conversations < 0)
+        out.blink.note = "no conversation list in this build";
+
+    // Switching the title bar's tabs.
+    run.begin(out.tabs);
+    bool tabs = true;
+    for (int i = 0; i < kTabRounds && tabs; ++i)
+        tabs = client.ask("main-tab 1") == "ok" && client.ask("main-tab 0") == "ok";
+    run.end(out.tabs, run.quiet());
+    if (!tabs) {
+        out.tabs.measured = false;
+        out.tabs.note = "no title bar tabs in this build";
+    }
+
+    out.rssKb = peakRssKb(client.pid());
+    // The stand-in tray takes "exit"; the real one its menu's row.
+    if (client.ask("exit yes") != "ok 0" && client.ask("tray-menu") == "ok") {
+        client.waitUntil([&]() { return client.ask("menu-click %E9%80%80%E5%87%BA") == "ok"; },
+                         "the exit row");
+    }
+    client.waitForExit(60000);
+    out.ok = true;
+    return out;
+}
+
+void printPhase(const char* name, const Phase& now, const Phase& base)
+{
+    if (!now.measured) {
+        std::printf("  %-8s n/a (%s)\n", name, now.note.toUtf8().constData());
+        return;
+    }
+    std::printf(
+        "  %-8s wall %9.0f ms   stall %7.1f ms%s   gui cpu %8.0f ms   | baseline: wall %7.0f  stall %6.1f  "
+        "cpu %6.0f\n",
+        name, now.wallMs, now.stallMs, now.stallMs > kGoalMs ? " (over the goal)" : "", now.cpuMs,
+        base.wallMs, base.stallMs, base.cpuMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const Size baseline{1, 10, 100};
+    const Size full{10, 200, 5000};
+    Figures base;
+    if (!quick) {
+        base = measure(baseline);
+        if (!base.ok) {
+            std::fprintf(stderr, "baseline failed: %s\n", base.error.toUtf8().constData());
+            return 1;
+        }
+    }
+    const Figures figures = measure(full);
+    if (!figures.ok) {
+        std::fprintf(stderr, "failed: %s\n", figures.error.toUtf8().constData());
+        return 1;
+    }
+    std::printf(
+        "main window, real client offscreen: %d web sites, %d colleagues, %d visitors (goal: no stall "
+        "above %d ms)\n",
+        full.sites, full.colleagues, full.visitors, kGoalMs);
+    printPhase("shown", figures.shown, base.shown);
+    printPhase("refresh", figures.refresh, base.refresh);
+    printPhase("blink", figures.blink, base.blink);
+    printPhase("tabs", figures.tabs, base.tabs);
+    std::printf("  conversations listed: %d   peak RSS: %ld kB (baseline %ld kB)\n", figures.conversations,
+                figures.rssKb, base.rssKb);
+    return 0;
+}

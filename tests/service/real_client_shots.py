@@ -1,0 +1,257 @@
+"""Pictures of the real client (kwzkf_e2e) at work against the simulated service.
+
+    cd tests && python3 -m service.real_client_shots --e2e PATH --headless PATH --folder DIR [--only NAME ...]
+    cd tests && python3 -m service.real_client_shots --list
+
+Starts the whole simulated service (launch.py) in a private run folder, signs
+in the colleague lihua with the headless client (so that a colleague is on
+line and can take a transfer) and the demo clerk with kwzkf_e2e, brings the
+demo visitors into each state, and photographs the client's windows through
+its driver ("screenshot"): one PNG per shot in DIR, named after the shot.
+The display is the caller's (DISPLAY under xvfb-run, or QT_QPA_PLATFORM).
+The client leaves through its tray menu at the end. Status 0 when every shot
+asked for was written.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+from typing import Any, Callable, Dict, List, Optional
+
+from . import world
+from .launch import Launcher
+from .run_demo import Driver
+
+# (name, what it shows) in the order they are taken.
+SHOTS = [
+    ("client_main_window", "the main window with visitors browsing, invited, in a chat with a colleague and with the clerk"),
+    ("client_conversations", "the conversation list with conversations that wait for the clerk"),
+    ("client_colleagues", "the colleague tree of the conversation panel"),
+    ("client_transfer", "the transfer dialog over the main window"),
+    ("client_tray_menu", "the tray's main menu"),
+    ("client_management", "the management page behind the title bar's second tab"),
+    ("client_about", "the about box opened from the tray menu"),
+]
+
+TIMEOUT = 60.0
+CHENGDU = 70101  # scripted, arrives and asks for a chat
+WUHAN = 70102
+BEIJING = 70001  # browsing at the start: the clerk invites it
+COLLEAGUE_UID = 5002
+
+
+def quoted(text: str) -> str:
+    return urllib.parse.quote(text, safe="")
+
+
+class Shots:
+    def __init__(self, args: argparse.Namespace) -> None:
+        self.args = args
+        self.only = set(args.only or [])
+        self.written: List[str] = []
+        self.failed: List[str] = []
+
+    def wanted(self, name: str) -> bool:
+        return not self.only or name in self.only
+
+    def until(self, check: Callable[[], bool], what: str, timeout: float = TIMEOUT) -> bool:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if check():
+                return True
+            time.sleep(0.05)
+        print(f"shots: not within {timeout:.0f} s: {what}", file=sys.stderr)
+        return False
+
+    def take(self, driver: Driver, name: str) -> None:
+        path = os.path.join(os.path.abspath(self.args.folder), name + ".png")
+        answer = driver.command("screenshot " + quoted(path))
+        if answer == "ok":
+            self.written.append(name)
+        else:
+            self.failed.append(name)
+            print(f"{name}: {answer}", file=sys.stderr)
+
+    def skip(self, name: str, why: str) -> None:
+        self.failed.append(name)
+        print(f"{name}: {why}", file=sys.stderr)
+
+    def run(self) -> int:
+        folder = tempfile.mkdtemp(prefix="kwzkf-shots-run-")
+        launcher = Launcher(folder, clients=["a", "b"])
+        processes: List[subprocess.Popen] = []
+        drivers: List[Driver] = []
+        try:
+            d = launcher.start()
+            account = d["account"]
+
+            def start(program: str, client: str, name: str, password: str, quiet: bool) -> Optional[Driver]:
+                env = dict(os.environ, **d["clients"][client])
+                path = os.path.join(env["XDG_RUNTIME_DIR"], "kwzkf-driver")
+                env["KWZKF_HEADLESS_CONTROL"] = path
+                env.pop("KWZKF_HEADLESS_CLOCK", None)
+                if quiet:
+                    env["KWZKF_HEADLESS_QUIET"] = "1"
+                log = open(os.path.join(folder, client + ".log"), "wb")
+                process = subprocess.Popen([program, name, password], env=env, cwd=folder, stdout=log,
+                                           stderr=subprocess.STDOUT, start_new_session=True)
+                processes.append(process)
+                driver = Driver(path)
+                if not driver.connect(TIMEOUT, lambda: process.poll() is not None):
+                    print(f"shots: {os.path.basename(program)} gave no driver socket", file=sys.stderr)
+                    return None
+                drivers.append(driver)
+                return driver
+
+            def signed_in(driver: Driver) -> bool:
+                return "state=3" in driver.command("status").split(" ")
+
+            colleague = start(self.args.headless, "b", "lihua", "lihua-pass", True)
+            if colleague is None or not self.until(lambda: signed_in(colleague), "lihua signed in"):
+                return 1
+            clerk = start(self.args.e2e, "a", account["name"], account["password"], False)
+            if clerk is None or not self.until(
+                    lambda: signed_in(clerk) and " shown=1" in clerk.command("status"), "the demo clerk's main window"):
+                return 1
+
+            def play(steps: List[Dict[str, Any]], uid: int = world.DEMO_UID) -> bool:
+                mark = len(launcher.events.since(0))
+                answer = launcher.control(json.dumps({"cmd": "visitors", "steps": steps, "uid": uid, "pace": 0}))
+                if not answer.get("ok"):
+                    print(f"shots: visitors refused: {answer}", file=sys.stderr)
+                    return False
+                return launcher.events.wait({"service": "visitors", "kind": "done"}, mark, TIMEOUT) is not None
+
+            def rows(view: str) -> List[List[str]]:
+                answer = clerk.command("widget-rows " + view)
+                if not answer.startswith("ok "):
+                    return []
+                return json.loads(answer[3:])
+
+            # Every state of the table: browsing, invited by this clerk, in a chat
+            # with a colleague (the world's), in a chat with this clerk.
+            self.until(lambda: len(rows("visitorTable")) >= 4, "the visitors in the table")
+            clerk.command(f"invite {BEIJING}")
+            play([{"visitor": CHENGDU, "do": "arrive"},
+                  {"visitor": CHENGDU, "do": "chat", "text": "你好，请问智能手表有货吗？"}])
+            self.until(lambda: any(r and r[0].startswith("成都访客") for r in rows("conversationList")),
+                       "the conversation of 成都访客", 20)
+            clerk.command("chat-send %d %s" % (CHENGDU, quoted(
+                '<m type="0" t="有货，请问您要哪个颜色？" f="宋体" w="400" h="10" c="000000" cs="134" />')))
+            time.sleep(0.5)  # the table's next repaint
+            if self.wanted("client_main_window"):
+                self.take(clerk, "client_main_window")
+
+            # Conversations that wait: lines arrive while the window is minimised.
+            if self.wanted("client_conversations"):
+                clerk.command("main-window minimize")
+                play([{"visitor": WUHAN, "do": "arrive"},
+                      {"visitor": WUHAN, "do": "chat", "text": "保修期是多久？"},
+                      {"visitor": CHENGDU, "do": "chat", "text": "黑色的。"}])
+                # Past the flashing: the rows keep the attention colour.
+                time.sleep(2.5)
+                self.take(clerk, "client_conversations")
+                clerk.command("main-window show")
+
+            if self.wanted("client_colleagues"):
+                if clerk.command("tab-click " + quoted("客服")) == "ok":
+                    time.sleep(0.3)
+                    self.take(clerk, "client_colleagues")
+                    clerk.command("tab-click " + quoted("对话列表"))
+                else:
+                    self.skip("client_colleagues", "no colleague tab")
+
+            if self.wanted("client_transfer"):
+                if clerk.command(f"transfer-open {CHENGDU}") == "ok" and self.until(
+                        lambda: clerk.command("transfer-result") == "ok open", "the transfer dialog"):
+                    self.until(lambda: clerk.command("transfer-choose " + quoted("李华")) == "ok",
+                               "lihua in the transfer dialog", 20)
+                    clerk.command("transfer-reason " + quoted("转售后"))
+                    time.sleep(0.3)
+                    self.take(clerk, "client_transfer")
+                    clerk.command("widget-click transferCancel")
+                    self.until(lambda: clerk.command("transfer-result") != "ok open", "the dialog closes")
+                else:
+                    self.skip("client_transfer", "no transfer dialog")
+
+            if self.wanted("client_tray_menu"):
+                if clerk.command("tray-menu") == "ok" and self.until(
+                        lambda: clerk.command("popup-shown") == "ok 1", "the tray menu", 20):
+                    self.take(clerk, "client_tray_menu")
+                    clerk.command("popup-close")
+                else:
+                    self.skip("client_tray_menu", "no tray menu")
+
+            if self.wanted("client_management"):
+                if clerk.command("main-tab 1") == "ok":
+                    time.sleep(2.0)  # the page's own loading
+                    self.take(clerk, "client_management")
+                    clerk.command("main-tab 0")
+                else:
+                    self.skip("client_management", "no title bar tabs")
+
+            if self.wanted("client_about"):
+                if clerk.command("tray-menu") == "ok" and self.until(
+                        lambda: clerk.command("menu-click " + quoted("关于Tavril")) == "ok", "the about row", 20):
+                    time.sleep(0.5)
+                    self.take(clerk, "client_about")
+                else:
+                    self.skip("client_about", "no about row in the tray menu")
+
+            # Leave as a clerk does: the tray menu's exit (the stand-in tray's command otherwise).
+            if clerk.command("exit yes") != "ok 0" and clerk.command("tray-menu") == "ok":
+                self.until(lambda: clerk.command("menu-click " + quoted("退出")) == "ok", "the exit row", 20)
+                self.until(lambda: clerk.command("button-click " + quoted("确定")) == "ok"
+                           or processes[-1].poll() is not None, "the exit question", 20)
+            colleague.command("exit yes")
+            for process in processes:
+                try:
+                    process.wait(TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        finally:
+            for driver in drivers:
+                driver.close()
+            for process in processes:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait(TIMEOUT)
+            launcher.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+        print(f"{len(self.written)} client pictures written, {len(self.failed)} failed", file=sys.stderr)
+        return 0 if not self.failed else 1
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--e2e", help="the kwzkf_e2e program")
+    parser.add_argument("--headless", help="the kwzkf_headless program")
+    parser.add_argument("--folder", help="where the PNGs go")
+    parser.add_argument("--only", action="append", help="only this shot (repeatable)")
+    parser.add_argument("--list", action="store_true", help="name the shots and end")
+    args = parser.parse_args(argv)
+    if args.list:
+        for name, _ in SHOTS:
+            print(name)
+        return 0
+    if not (args.e2e and args.headless and args.folder):
+        parser.error("--e2e, --headless and --folder are needed")
+    known = {name for name, _ in SHOTS}
+    if args.only and not set(args.only) & known:
+        return 0  # none of them is ours
+    if args.only:
+        args.only = [name for name in args.only if name in known]
+    os.makedirs(args.folder, exist_ok=True)
+    return Shots(args).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
