@@ -76,6 +76,8 @@ template <class Interface, class Tell> void CVZDataModule::notify(int kind, Tell
 int CVZDataModule::addVisitor(TVZVisitorRefer visitor)
 {
     const int result = m_visitors.emplace(visitor->key(), visitor).second ? 0 : -1;
+    if (result == 0)
+        tally(visitor->key(), visitor->websiteId(), visitor->state(), 1);
     notify<CVZVisitorDataInterface>(ListenerVisitors,
                                     [&](CVZVisitorDataInterface& view) { view.onAddVisitor(visitor); });
     return result;
@@ -84,6 +86,7 @@ int CVZDataModule::addVisitor(TVZVisitorRefer visitor)
 int CVZDataModule::deleteVisitor(TVZVisitorRefer visitor)
 {
     const int result = m_visitors.erase(visitor->key()) > 0 ? 0 : -1;
+    untally(visitor->key());
     notify<CVZVisitorDataInterface>(ListenerVisitors,
                                     [&](CVZVisitorDataInterface& view) { view.onDeleteVisitor(visitor); });
     return result;
@@ -94,10 +97,13 @@ int CVZDataModule::updateVisitor(TVZVisitorRefer visitor)
     int result = -1;
     const auto found = m_visitors.find(visitor->key());
     if (found != m_visitors.end()) {
-        if (visitor->state() == VisitorOffline)
+        untally(found->first);
+        if (visitor->state() == VisitorOffline) {
             m_visitors.erase(found);
-        else
+        } else {
             found->second = visitor;
+            tally(visitor->key(), visitor->websiteId(), visitor->state(), 1);
+        }
         result = 0;
     }
     notify<CVZVisitorDataInterface>(ListenerVisitors,
@@ -125,30 +131,45 @@ int CVZDataModule::visitorCount() const
 
 int CVZDataModule::countAll(int& talking, int& invited) const
 {
-    talking = 0;
-    invited = 0;
-    for (const auto& entry : m_visitors) {
-        const int state = entry.second->state();
-        talking += state == VisitorChatting ? 1 : 0;
-        invited += state == VisitorInvited ? 1 : 0;
-    }
+    talking = m_tallyAll.talking;
+    invited = m_tallyAll.invited;
     return 0;
 }
 
 int CVZDataModule::countForWebsite(int websiteId, int& visitors, int& talking, int& invited) const
 {
-    visitors = 0;
-    talking = 0;
-    invited = 0;
-    for (const auto& entry : m_visitors) {
-        if (entry.second->websiteId() != websiteId)
-            continue;
-        ++visitors;
-        const int state = entry.second->state();
-        talking += state == VisitorChatting ? 1 : 0;
-        invited += state == VisitorInvited ? 1 : 0;
-    }
+    const auto found = m_tallyBySite.find(websiteId);
+    const SVZVisitorTally counts = found != m_tallyBySite.end() ? found->second : SVZVisitorTally();
+    visitors = counts.visitors;
+    talking = counts.talking;
+    invited = counts.invited;
     return 0;
+}
+
+void CVZDataModule::tally(const ContactKey& key, int websiteId, int state, int sign)
+{
+    const int talking = state == VisitorChatting ? sign : 0;
+    const int invited = state == VisitorInvited ? sign : 0;
+    for (SVZVisitorTally* counts : {&m_tallyBySite[websiteId], &m_tallyAll}) {
+        counts->visitors += sign;
+        counts->talking += talking;
+        counts->invited += invited;
+    }
+    if (sign > 0)
+        m_tallied[key] = {websiteId, state};
+}
+
+void CVZDataModule::untally(const ContactKey& key)
+{
+    const auto found = m_tallied.find(key);
+    if (found == m_tallied.end())
+        return;
+    const std::pair<int, int> counted = found->second;
+    m_tallied.erase(found);
+    tally(key, counted.first, counted.second, -1);
+    const auto site = m_tallyBySite.find(counted.first);
+    if (site != m_tallyBySite.end() && site->second.visitors == 0)
+        m_tallyBySite.erase(site);
 }
 
 // ---- clerks
@@ -296,6 +317,9 @@ QString CVZDataModule::websiteName(int websiteId) const
 void CVZDataModule::clear()
 {
     m_visitors.clear();
+    m_tallied.clear();
+    m_tallyBySite.clear();
+    m_tallyAll = SVZVisitorTally();
     m_clerkGroups.clear();
     m_clerks.clear();
     m_websites.clear();

@@ -126,7 +126,22 @@ private:
     // Calls `tell` for every view of the kind that implements Interface.
     template <class Interface, class Tell> void notify(int kind, Tell tell);
 
+    // The counters of the filter bar are asked after every change of a
+    // visitor: they are kept per web site by the site and state each visitor
+    // had when it was last stored, instead of a pass over every visitor.
+    struct SVZVisitorTally
+    {
+        int visitors = 0;
+        int talking = 0;
+        int invited = 0;
+    };
+    void tally(const ContactKey& key, int websiteId, int state, int sign);
+    void untally(const ContactKey& key);
+
     std::map<ContactKey, TVZVisitorRefer> m_visitors;
+    std::map<ContactKey, std::pair<int, int>> m_tallied; // web site, state
+    std::map<int, SVZVisitorTally> m_tallyBySite;
+    SVZVisitorTally m_tallyAll;
     std::vector<TVZClerkGroupRefer> m_clerkGroups;
     std::map<ContactKey, TVZClerkRefer> m_clerks;
     std::map<int, TVZWebsiteRefer> m_websites;

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <array>
+#include <map>
 #include <memory>
 
 using namespace vztest;
@@ -274,6 +276,57 @@ TEST_F(StoreTest, CountsOverTheStoreAndOverOneWebsite)
     EXPECT_EQ(visitors, 0);
     EXPECT_EQ(talking, 0);
     EXPECT_EQ(invited, 0);
+}
+
+// The counters are kept as visitors change; after each step they must equal
+// a count over what is stored.
+TEST_F(StoreTest, CountsFollowEveryChangeOfTheStoredVisitors)
+{
+    auto expectCounted = [&](const char* step) {
+        SCOPED_TRACE(step);
+        int talking = 0, invited = 0;
+        store->countAll(talking, invited);
+        int allTalking = 0, allInvited = 0;
+        std::map<int, std::array<int, 3>> bySite;
+        for (int i = 0; i < store->visitorCount(); ++i) {
+            const TVZVisitorRefer v = store->visitorAt(i);
+            auto& site = bySite[v->websiteId()];
+            ++site[0];
+            site[1] += v->state() == VisitorChatting;
+            site[2] += v->state() == VisitorInvited;
+            allTalking += v->state() == VisitorChatting;
+            allInvited += v->state() == VisitorInvited;
+        }
+        EXPECT_EQ(talking, allTalking);
+        EXPECT_EQ(invited, allInvited);
+        for (int site : {1, 2, 3}) {
+            int visitors = -1;
+            store->countForWebsite(site, visitors, talking, invited);
+            const std::array<int, 3> want = bySite.count(site) ? bySite[site] : std::array<int, 3>{};
+            EXPECT_EQ((std::array<int, 3>{visitors, talking, invited}), want) << "site " << site;
+        }
+    };
+
+    TVZVisitorRefer a = makeVisitor(1, VisitorBrowsing, 1);
+    store->addVisitor(a);
+    store->addVisitor(makeVisitor(2, VisitorInvited, 2));
+    expectCounted("two arrive");
+    store->addVisitor(makeVisitor(1, VisitorChatting, 3));
+    expectCounted("a second add of a stored key changes nothing");
+    a->setState(VisitorChatting);
+    store->updateVisitor(a);
+    expectCounted("a visitor's state changes in place");
+    store->updateVisitor(makeVisitor(1, VisitorInvited, 2));
+    expectCounted("another handle of the same key moves it to another site");
+    store->updateVisitor(makeVisitor(7, VisitorChatting, 1));
+    expectCounted("an update of a key not stored adds nothing");
+    store->updateVisitor(makeVisitor(2, VisitorOffline, 2));
+    expectCounted("an update to offline removes it");
+    store->deleteVisitor(makeVisitor(1));
+    expectCounted("the last one leaves");
+    store->addVisitor(makeVisitor(3, VisitorChatting, 3));
+    store->clear();
+    expectCounted("the store is cleared");
 }
 
 TEST_F(StoreTest, ClerkGroupsKeepTheirOrderAndAnswerByGroupId)
