@@ -68,6 +68,9 @@
 
 namespace {
 
+using vzbench::peakRssKb;
+using vzbench::readWatch;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kQuietMs = vzbench::ServiceWatch::kQuietMs;
 
@@ -92,28 +95,6 @@ struct Figures
     int refreshRequests = 0;
     long refreshRssKb = 0;
 };
-
-long peakRssKb(qint64 pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// "ok stall=1.23 cpu=4.56" -> the two numbers.
-bool readWatch(const QString& answer, double& stall, double& cpu)
-{
-    const QStringList words = answer.split(' ');
-    if (words.size() < 3 || words[0] != "ok")
-        return false;
-    stall = words[1].section('=', 1).toDouble();
-    cpu = words[2].section('=', 1).toDouble();
-    return true;
-}
 
 bool watchdogOn()
 {

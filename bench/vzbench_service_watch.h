@@ -2,7 +2,8 @@
 // What the benchmarks that drive kwzkf_headless read of the simulated service:
 // the remote-API calls it answered, the calls in flight, the packages the
 // message servers received, and when the client and the service have gone
-// quiet. Benchmark thread only.
+// quiet; and of the client, its peak memory and its driver's watch.
+// Benchmark thread only.
 
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -10,11 +11,37 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace vzbench {
+
+// The client's peak resident memory (VmHWM), in KiB; -1 when unknown.
+inline long peakRssKb(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The driver's "ok stall=1.23 cpu=4.56" -> the two numbers.
+inline bool readWatch(const QString& answer, double& stall, double& cpu)
+{
+    const QStringList words = answer.split(' ');
+    if (words.size() < 3 || words[0] != "ok")
+        return false;
+    stall = words[1].section('=', 1).toDouble();
+    cpu = words[2].section('=', 1).toDouble();
+    return true;
+}
 
 class ServiceWatch
 {

@@ -12,9 +12,9 @@
 #include "VZTalkingModel.h"
 #include "VZVisitorKinds.h"
 
-#include "conversations_text_recorder.h"
 #include "one_line_check.h"
 #include "store_fixture.h"
+#include "text_recorder.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QAbstractItemModelTester>
