@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace vzapp {
@@ -172,11 +173,19 @@ bool CVZWidgetFinder::choose(const std::string& objectName, const std::string& e
 
 bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
 {
-    const std::vector<QWidget*> windows = shownTopLevels();
-    if (windows.empty()) {
+    if (shownTopLevels().empty()) {
         error = "no window is shown";
         return false;
     }
+    // What stands above comes last: windows before their dialogs and
+    // pop-ups, so a modal dialog is not painted over by its owner.
+    std::vector<QWidget*> windows = shownTopLevels();
+    std::stable_sort(windows.begin(), windows.end(), [](const QWidget* a, const QWidget* b) {
+        auto above = [](const QWidget* w) {
+            return w->windowType() == Qt::Popup ? 2 : (w->isModal() || w->parentWidget() != nullptr) ? 1 : 0;
+        };
+        return above(a) < above(b);
+    });
     QRect area;
     for (QWidget* w : windows)
         area |= w->frameGeometry();
