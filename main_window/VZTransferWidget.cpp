@@ -120,7 +120,7 @@ CVZTransferWidget::CVZTransferWidget(int websiteId, QWidget* parent)
     m_titleBar->setButtonFlags(m_titleBar->buttonFlags() &
                                ~(CVZTitleBar::kMinimize | CVZTitleBar::kMaximize));
     m_titleBar->initLayout();
-    m_titleBar->setTitleText(tr(kTitle));
+    // The banner picture carries the dialog's name: no title text beside it.
     m_titleBar->setTitleIcon(m_skin->pixmap(kTitleIconId));
 
     m_tabWidget->insertTab(0, m_clerkListView, tr(kTabTitle));
