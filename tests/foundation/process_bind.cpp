@@ -5,8 +5,8 @@
 #include "VZProcessBind.h"
 #include "vztest_child.h"
 #include "vztest_pump.h"
+#include "vztest_runtime_folder.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -33,18 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime = old != nullptr;
-        oldRuntime = old ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", folder.path().toUtf8().constData(), 1);
         ASSERT_EQ(vzplat::CVZCopyDataWindow::socketPath("x"), folder.path().toStdString() + "/x.copydata");
-    }
-    void TearDown() override
-    {
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     vzplat::CopyDataProc recorder()
@@ -54,9 +43,7 @@ protected:
         };
     }
 
-    QTemporaryDir folder;
-    bool hadRuntime = false;
-    std::string oldRuntime;
+    vztest::CPrivateRuntimeFolder folder;
     std::vector<Block> received;
 };
 

@@ -4,8 +4,8 @@
 
 #include "VZCopyData.h"
 #include "VZProcessBind.h"
+#include "vztest_runtime_folder.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -129,25 +129,9 @@ private:
 class ProcessBindStall : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime = old != nullptr;
-        oldRuntime = old ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", folder.path().toUtf8().constData(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
-    QTemporaryDir folder;
-    bool hadRuntime = false;
-    std::string oldRuntime;
+    vztest::CPrivateRuntimeFolder folder;
 };
 
 // Far more than the socket buffers of a local connection take.

@@ -5,8 +5,7 @@
 #include "VZDataRecvDialog.h"
 #include "VZDataRecvOwner.h"
 #include "vztest_pump.h"
-
-#include <QTemporaryDir>
+#include "vztest_runtime_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,28 +41,12 @@ class DataRecvDialog : public ::testing::Test
 {
 protected:
     // Every test gets its own private runtime folder.
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime = old != nullptr;
-        oldRuntime = old ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", folder.path().toUtf8().constData(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
     static int send(const std::string& bytes) { return vzplat::sendCopyData(kTitle, 0, bytes); }
 
     static constexpr const char* kTitle = "4242_ClerkWnd";
-    QTemporaryDir folder;
-    bool hadRuntime = false;
-    std::string oldRuntime;
+    vztest::CPrivateRuntimeFolder folder;
     RecordingOwner owner;
 };
 
