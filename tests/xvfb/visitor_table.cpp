@@ -166,13 +166,16 @@ TEST_F(VisitorTableOnScreen, ServiceVisitorsAppearFollowTheirStateAndLeave)
     // its row goes, the others stay.
     visitors({QJsonObject{{"visitor", kChengdu}, {"do", "leave"}, {"silent", true}}});
     EXPECT_EQ(m_client.ask("refresh"), "ok");
-    waitForRows([](const QMap<QString, QJsonArray>& rows) { return !rows.contains("成都访客"); },
-                "the visitor who left is gone");
-    QStringList names = m_order;
-    names.sort();
+    // On the way out its row may first show it offline, under its id.
     QStringList expected = kOnlineAtStart;
     expected.sort();
-    EXPECT_EQ(names, expected) << m_lastRows.toStdString();
+    waitForRows(
+        [&](const QMap<QString, QJsonArray>&) {
+            QStringList names = m_order;
+            names.sort();
+            return names == expected;
+        },
+        "the visitor who left is gone and the others stay");
     waitForCounts(countText(4, 1, 2));
 }
 
