@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 #include <cstdarg>
 #include <cstring>
@@ -269,6 +270,19 @@ void CVZOnlineClerkMainWindow::closeEvent(QCloseEvent* event)
 void CVZOnlineClerkMainWindow::showEvent(QShowEvent* event)
 {
     CVZWindow::showEvent(event);
+    if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
+        handler->windowShown();
+}
+
+// Restoring a minimised window shows it to the clerk as a show does, though
+// the window system need not send a show event for it.
+void CVZOnlineClerkMainWindow::changeEvent(QEvent* event)
+{
+    CVZWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isVisible() || isMinimized())
+        return;
+    if (!(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        return;
     if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
         handler->windowShown();
 }

@@ -319,8 +319,10 @@ TEST_F(MainWindowBoxes, MinimisedWindowIsNotShownAndShowWindowRestoresIt)
     window->showMinimized();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->isWindowShown(), 0);
+    const int shownBefore = log.count("windowShown");
     EXPECT_EQ(window->showWindow(), 0);
     EXPECT_EQ(window->isWindowShown(), 1);
+    EXPECT_GT(log.count("windowShown"), shownBefore) << "restored: the handler hears it as shown";
     EXPECT_EQ(window->flashWindow(), 0);
     EXPECT_EQ(window->isWindowShown(), 1) << "flashing changes no state";
 }
