@@ -225,30 +225,8 @@ TEST_F(ProcessBind, PeerOfAnotherUserIsRefused)
     vzplat::CVZCopyDataWindow window;
     ASSERT_TRUE(window.create("guarded", recorder()));
     const std::string path = vzplat::CVZCopyDataWindow::socketPath("guarded");
-    // Open the way through the file system, so that only the uid check stands.
-    ASSERT_EQ(::chmod(folder.path().toUtf8().constData(), 0711), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            _exit(2);
-        const int fd = rawConnect(path);
-        if (fd < 0)
-            _exit(3);
-        const std::string block = frame(0, 5, "evil!");
-        ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
-        pollfd p{fd, POLLIN, 0};
-        char ack = 0;
-        const bool acknowledged = ::poll(&p, 1, 5000) > 0 && ::recv(fd, &ack, 1, 0) == 1;
-        _exit(acknowledged ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_TRUE(vztest::pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
-    ::chmod(folder.path().toUtf8().constData(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the foreign peer was answered (or could not connect)";
+    EXPECT_EQ(vztest::sendAsForeignPeer(folder, path, frame(0, 5, "evil!")), 0)
+        << "the foreign peer was answered (or could not connect)";
     EXPECT_EQ(window.refusedPeers(), 1);
     EXPECT_TRUE(received.empty());
 }

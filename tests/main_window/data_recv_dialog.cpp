@@ -138,36 +138,12 @@ TEST_F(DataRecvDialog, APeerOfAnotherUserIsRefused)
     dialog.setOwner(&owner);
     ASSERT_TRUE(dialog.startReceiving(QString::fromLatin1(kTitle)));
     const std::string path = vzplat::CVZCopyDataWindow::socketPath(kTitle);
-    // Open the way through the file system, so that only the uid check stands.
-    ASSERT_EQ(::chmod(folder.path().toUtf8().constData(), 0711), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            _exit(2);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            _exit(3);
-        std::string block(12, '\0');
-        const std::uint32_t length = 5;
-        std::memcpy(&block[8], &length, 4);
-        block += "evil!";
-        ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
-        pollfd p{fd, POLLIN, 0};
-        char ack = 0;
-        const bool acknowledged = ::poll(&p, 1, 5000) > 0 && ::recv(fd, &ack, 1, 0) == 1;
-        _exit(acknowledged ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_TRUE(vztest::pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000));
-    ::chmod(folder.path().toUtf8().constData(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the foreign peer was answered (or could not connect)";
+    std::string block(12, '\0');
+    const std::uint32_t length = 5;
+    std::memcpy(&block[8], &length, 4);
+    block += "evil!";
+    EXPECT_EQ(vztest::sendAsForeignPeer(folder, path, block), 0)
+        << "the foreign peer was answered (or could not connect)";
     EXPECT_EQ(dialog.refusedPeers(), 1);
     vztest::pumpFor(20);
     EXPECT_TRUE(owner.blocks.empty());
