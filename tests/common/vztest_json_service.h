@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vztest {
 
 class JsonLineService
@@ -39,8 +41,11 @@ public:
 
     int port() const { return m_port; }
 
+    // A command that waits in the service ("timeout", in seconds) is read
+    // for longer than the service may wait.
     QJsonObject command(const QJsonObject& cmd, int timeoutMs = 10000)
     {
+        timeoutMs = std::max(timeoutMs, static_cast<int>(cmd.value("timeout").toDouble() * 1000) + 10000);
         m_process.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
         m_process.waitForBytesWritten(timeoutMs);
         return QJsonDocument::fromJson(readLine(timeoutMs)).object();

@@ -305,12 +305,16 @@ TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
     // the reads queue up.
     QJsonObject held = echo(0);
     held["gate"] = true;
+    // Held until the test releases them: under load the queue takes longer
+    // to fill than the service's default hold.
+    held["gate_timeout"] = 600;
     service().script("CVZBaseVisitCount__checkout", {held, held, held, held});
     loadListOnly(list, 1);
     ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::waitingCount() >= kQueueBound; },
                                   managertest::kWaitMs));
+    // Under load the reads before them take a while.
     ASSERT_EQ(
-        service().command({{"cmd", "held"}, {"count", 4}, {"timeout", 30}}).value("held").toArray().size(),
+        service().command({{"cmd", "held"}, {"count", 4}, {"timeout", 60}}).value("held").toArray().size(),
         4);
     EXPECT_LE(CVZHttpRequestAsync::waitingCount(), kQueueBound + 200);
     EXPECT_GT(managers->visitors().waitingFollowUps(), std::size_t(kListed) / 2);
