@@ -313,9 +313,7 @@ TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
     ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::waitingCount() >= kQueueBound; },
                                   managertest::kWaitMs));
     // Under load the reads before them take a while.
-    ASSERT_EQ(
-        service().command({{"cmd", "held"}, {"count", 4}, {"timeout", 60}}).value("held").toArray().size(),
-        4);
+    ASSERT_EQ(service().heldWhileRunning(4).size(), 4);
     EXPECT_LE(CVZHttpRequestAsync::waitingCount(), kQueueBound + 200);
     EXPECT_GT(managers->visitors().waitingFollowUps(), std::size_t(kListed) / 2);
 

@@ -66,6 +66,22 @@ public:
         return all.last().toObject().value("params").toArray().at(0).toObject();
     }
     void reset() { command({{"cmd", "reset"}}); }
+
+    // Waits until the server holds `count` calls, running the event loop
+    // meanwhile: when the requests to hold queue behind others, the next one
+    // starts only in a turn of the GUI thread, so a blocking wait would starve
+    // it. Returns the held call indexes.
+    QJsonArray heldWhileRunning(int count, int timeoutMs = kRpcReplyWaitMs)
+    {
+        QJsonArray held;
+        pumpUntil(
+            [&] {
+                held = command({{"cmd", "held"}, {"count", count}, {"timeout", 0}}).value("held").toArray();
+                return held.size() >= count;
+            },
+            timeoutMs);
+        return held;
+    }
 };
 
 // A suite against the simulated remote API: every test starts with a fresh
