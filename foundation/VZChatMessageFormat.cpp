@@ -226,13 +226,14 @@ std::string CVZChatMessageFormat::toXmlText(const QString& text, const SVZChatFo
 
 bool CVZChatMessageFormat::parseXml(const QString& xml, QString& text, SVZChatFont& font)
 {
-    return parseXml(std::string(xml.toUtf8().constData()), text, font);
+    const QByteArray bytes = xml.toUtf8();
+    return parseXml(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), text, font);
 }
 
 bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, SVZChatFont& font)
 {
     TiXmlDocument document;
-    parseXmlText(document, xmlUtf8, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes);
+    parseWholeXmlText(document, xmlUtf8, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes);
     font = SVZChatFont();
     font.size = SVZChatFont::kSize;
     if (document.Error()) {

@@ -9,7 +9,8 @@
 // CVZChatMessageFormat holds one message while it is written or read; one
 // object serves one message (toXml consumes the items, parseXml adds to
 // them). Documents come from outside: they are checked for size and nesting
-// before TinyXML sees them. Plain values; used on the GUI thread.
+// before TinyXML sees them, and a document that does not parse to its end is
+// not read as a message. Plain values; used on the GUI thread.
 
 #include "VZUserConfig.h"
 
