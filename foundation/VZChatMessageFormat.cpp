@@ -19,20 +19,6 @@ CVZChatMessageFormat::TVZEmotionLookup& emotionLookup()
     return lookup;
 }
 
-bool sameName(const char* name, const char* wanted)
-{
-    if (!name) {
-        return false;
-    }
-    for (; *name && *wanted; ++name, ++wanted) {
-        if (std::tolower(static_cast<unsigned char>(*name)) !=
-            std::tolower(static_cast<unsigned char>(*wanted))) {
-            return false;
-        }
-    }
-    return *name == *wanted;
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -54,6 +40,20 @@ constexpr int kFaceUnits = 31; // the record's 32 UTF-16 units hold a terminator
 } // namespace
 
 namespace vzchatxml {
+
+bool sameName(const char* name, const char* wanted)
+{
+    if (!name) {
+        return false;
+    }
+    for (; *name && *wanted; ++name, ++wanted) {
+        if (std::tolower(static_cast<unsigned char>(*name)) !=
+            std::tolower(static_cast<unsigned char>(*wanted))) {
+            return false;
+        }
+    }
+    return *name == *wanted;
+}
 
 int readInt(const char* text)
 {
@@ -183,7 +183,7 @@ bool CVZChatMessageFormat::toXml(const QString& text, const SVZChatFont& font, T
         return false;
     }
     root->SetAttribute(vzchatxml::kType, m_type);
-    if (m_type == 1 || m_type == 2) {
+    if (isFileMessageType(m_type)) {
         root->SetAttribute(vzchatxml::kPath, m_path.c_str());
         root->SetAttribute(vzchatxml::kSize, m_size);
         document.Accept(&printer);
@@ -243,10 +243,10 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
     if (!root) {
         return false;
     }
-    if (sameName(root->Value(), vzchatxml::kSaveFile)) {
+    if (vzchatxml::sameName(root->Value(), vzchatxml::kSaveFile)) {
         const char* type = root->Attribute(vzchatxml::kType);
         const int value = vzchatxml::readInt(type);
-        if (type && (value == 1 || value == 2)) {
+        if (type && isFileMessageType(value)) {
             m_type = value;
             if (const char* path = root->Attribute(vzchatxml::kPath)) {
                 m_path = path;
@@ -256,7 +256,7 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
             }
             return true;
         }
-    } else if (sameName(root->Value(), vzchatxml::kMessage)) {
+    } else if (vzchatxml::sameName(root->Value(), vzchatxml::kMessage)) {
         if (const char* t = root->Attribute(vzchatxml::kText)) {
             text = QString::fromUtf8(t);
             m_type = vzchatxml::readInt(root->Attribute(vzchatxml::kType));
@@ -304,7 +304,7 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
         }
     }
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (!sameName(child->Value(), vzchatxml::kItem)) {
+        if (!vzchatxml::sameName(child->Value(), vzchatxml::kItem)) {
             continue;
         }
         SVZChatImageItem item;
