@@ -181,6 +181,9 @@ public:
         note("serverTime");
         return serverNow;
     }
+    // The signed-in user's key: the chat lines it sent are the clerk's own.
+    SVZContactKey ownKey;
+    SVZContactKey signedInUserKey() override { return ownKey; }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
     int windowShown() override { return note("windowShown"); }
     std::string signedInUserName() override
