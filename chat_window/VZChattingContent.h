@@ -171,6 +171,7 @@ public:
     bool onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value) override;
     int onFileSent(const QString& fileName) override;
     int onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer) override;
+    int forgetConversation(const SVZContactKey& key) override;
 
     // ---- the panel's own operations ----
     // The core's other visitor-state notices; each answers 0.
