@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -74,6 +75,7 @@ TEST_F(LogWidgetTest, TheTemplateHoldsOnlyTheLineBoxAndEveryFunctionThePanelCall
     }
     EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(255, 255, 255)");
     EXPECT_EQ(js("getComputedStyle(document.body).overflowX"), "hidden");
+    EXPECT_TRUE(QFile::exists(QString::fromLatin1(CVZChatingLogWidget::kTemplateResource)));
     EXPECT_TRUE(log->templateHtml().contains("id=\"contentbox\""));
     // The saved page's last closing div is the line box's: the cache puts
     // lines before it.
@@ -420,6 +422,23 @@ TEST_F(LogPictureTest, CopyingAPictureWithoutThumbnailPrefixCopiesThatVeryFile)
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), "7_1700000000.png");
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), own() + "/7_1700000000.png");
     EXPECT_EQ(logPictureColour(qvariant_cast<QImage>(data->imageData())), QColor(Qt::green));
+}
+
+TEST_F(LogPictureTest, ARestoredPageShowsItsPicturesAndTheyStillCopy)
+{
+    ASSERT_TRUE(writeLogPicture(own() + "/8_1700000000.png", Qt::green));
+    ASSERT_TRUE(showPictureAndOpenMenu(own() + "/8_1700000000.png"));
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    js("document.querySelector('img.emotion').id='p'");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return js("document.getElementById('p').naturalWidth") == "24"; },
+                                  logtest::kLogLoadTimeoutMs));
+    const SLogMenuState state =
+        openLogMenu(*log, frame()->findFirstElement(QStringLiteral("#p")).geometry().center());
+    EXPECT_EQ(state.enabled, (std::vector<bool>{true, true, false, true}));
+    log->copyPictureAction()->trigger();
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QString::fromUtf8(QApplication::clipboard()->mimeData()->data("emotion/imageurl")),
+              own() + "/8_1700000000.png");
 }
 
 TEST_F(LogPictureTest, CopyingAVisitorsPictureKeepsOneLocalCopyAndPutsItOnTheClipboard)
