@@ -353,7 +353,13 @@ QString CVZChatingLogWidget::localPathOf(const QString& address)
 
 void CVZChatingLogWidget::finishloadEvent(bool)
 {
-    m_templateHtml = m_view->page()->mainFrame()->toHtml();
+    // Only the template's own load: a restored page holds another
+    // conversation's lines, and a conversation seen for the first time
+    // starts from this page.
+    QWebFrame* frame = m_view->page()->mainFrame();
+    const QUrl templateUrl(QString::fromLatin1(kTemplateUrl));
+    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl)
+        m_templateHtml = frame->toHtml();
 }
 
 void CVZChatingLogWidget::addObjectToJs()

@@ -64,7 +64,8 @@ public:
     // The whole page, for the per-conversation cache.
     void setPageHtml(const QString& html);
     QString pageHtml() const;
-    // The page as it stood when a load last finished.
+    // The page as it stood when the template finished loading: the start of
+    // a conversation's page (restored pages do not change it).
     QString templateHtml() const;
 
     // Files the client itself wrote or was given by the clerk; the page may

@@ -318,7 +318,6 @@ TEST_F(LogWidgetTest, ASavedPageComesBackWholeAndKeepsWorking)
     log->clearMsg();
     ASSERT_TRUE(setPageAndWait(saved));
     EXPECT_EQ(js("document.getElementById('1').textContent"), "first & <b>");
-    EXPECT_EQ(log->templateHtml(), log->pageHtml()) << "the template follows every finished load";
 
     log->insertMsg(QStringLiteral("second"), 2);
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 3);
@@ -327,6 +326,23 @@ TEST_F(LogWidgetTest, ASavedPageComesBackWholeAndKeepsWorking)
     EXPECT_EQ(accepted.count(), 1);
     log->removeElement(3);
     EXPECT_EQ(jsInt("document.querySelectorAll('.filetransmit').length"), 0);
+}
+
+TEST_F(LogWidgetTest, AConversationSeenFirstStartsEmptyAfterAnotherWasRestored)
+{
+    const QString emptyPage = log->templateHtml();
+    log->insertMsg(QStringLiteral("visitor A's line"), 1);
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    EXPECT_EQ(log->templateHtml(), emptyPage);
+
+    // A line for visitor B, not shown, goes into a page started from the
+    // template, as the panel's cache does it.
+    QString pageOfB = log->templateHtml();
+    const int last = pageOfB.lastIndexOf(QStringLiteral("</div>"));
+    ASSERT_GE(last, 0);
+    pageOfB.insert(last, QStringLiteral("<div class=\"content\">visitor B's line</div>"));
+    ASSERT_TRUE(setPageAndWait(pageOfB));
+    EXPECT_EQ(js("document.getElementById('contentbox').textContent"), "visitor B's line");
 }
 
 TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
