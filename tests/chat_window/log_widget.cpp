@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -345,6 +346,19 @@ TEST_F(LogWidgetTest, AConversationSeenFirstStartsEmptyAfterAnotherWasRestored)
     EXPECT_EQ(js("document.getElementById('contentbox').textContent"), "visitor B's line");
 }
 
+TEST_F(LogWidgetTest, ALineInsertedRightAfterARestoreIsKept)
+{
+    log->insertMsg(QStringLiteral("kept line"), 1);
+    const QString saved = log->pageHtml();
+    log->clearMsg();
+    QSignalSpy finished(log->view(), &QWebView::loadFinished);
+    log->setPageHtml(saved);
+    log->insertMsg(QStringLiteral("new line"), 2);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return finished.count() > 0; }, logtest::kLogLoadTimeoutMs));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(js("document.getElementById('contentbox').textContent"), "kept linenew line");
+}
+
 TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
 {
     log->insertMsg(QStringLiteral("<div class=\"content\" id=\"t\">plain text here</div>"), 1);
@@ -357,6 +371,17 @@ TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
        "window.getSelection().removeAllRanges();window.getSelection().addRange(r)");
     EXPECT_EQ(openLogMenu(*log, text.geometry().center()).enabled,
               (std::vector<bool>{false, false, true, true}));
+
+    // A right click on the view runs the same menu.
+    bool shown = false;
+    QObject::connect(log->menu(), &QMenu::aboutToShow, log->menu(), [&] {
+        shown = true;
+        QMetaObject::invokeMethod(log->menu(), "close", Qt::QueuedConnection);
+    });
+    const QPoint at = text.geometry().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, log->view()->mapToGlobal(at));
+    QApplication::sendEvent(log->view(), &click);
+    EXPECT_TRUE(shown);
 }
 
 class LogPictureTest : public LogWidgetTest
