@@ -81,6 +81,9 @@ public:
     std::string enterpriseUrl() override;
     std::string userCenterPageUrl() override;
     int openSettingsWindow() override;
+    SVZChatFont chatFont() override;
+    int setChatFont(const SVZChatFont& font) override;
+    TVZContactRefer ownClerkContact() override;
     int listAndOpenChat(const SVZContactKey& visitor) override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
     int windowShown() override;

@@ -43,6 +43,8 @@ public:
     std::string enterprise = "https://uc.example.com/enterprise/new";
     std::string userCentre = "https://uc.example.com/";
     std::string userName = "clerk01";
+    SVZChatFont storedFont;
+    CVZContact ownClerk;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -130,6 +132,21 @@ public:
         return userCentre;
     }
     int openSettingsWindow() override { return note("openSettingsWindow"); }
+    SVZChatFont chatFont() override
+    {
+        note("chatFont");
+        return storedFont;
+    }
+    int setChatFont(const SVZChatFont& font) override
+    {
+        storedFont = font;
+        return note("setChatFont");
+    }
+    TVZContactRefer ownClerkContact() override
+    {
+        note("ownClerkContact");
+        return TVZContactRefer(ownClerk);
+    }
     int listAndOpenChat(const SVZContactKey& v) override
     {
         return note("listAndOpenChat " + std::to_string(v.id));
