@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     std::string enterprise = "https://uc.example.com/enterprise/new";
     std::string userCentre = "https://uc.example.com/";
     std::string userName = "clerk01";
+    bool ctrlEnter = true;
+    std::string shotHotKey;
+    std::vector<int> blockedVisitors;
+    std::vector<std::string> clerkLog;
     SVZChatFont storedFont;
     CVZContact ownClerk;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
@@ -97,6 +102,31 @@ public:
         return note("setCurrentChat " + std::to_string(v.id));
     }
     int hideIfIdle() override { return note("hideIfIdle"); }
+    bool ctrlEnterSends() override
+    {
+        note("ctrlEnterSends");
+        return ctrlEnter;
+    }
+    int setCtrlEnterSends(bool value) override
+    {
+        ctrlEnter = value;
+        return note(std::string("setCtrlEnterSends ") + (value ? "1" : "0"));
+    }
+    std::string screenShotHotKey() override
+    {
+        note("screenShotHotKey");
+        return shotHotKey;
+    }
+    bool isVisitorBlocked(int visitorId) override
+    {
+        note("isVisitorBlocked " + std::to_string(visitorId));
+        return std::find(blockedVisitors.begin(), blockedVisitors.end(), visitorId) != blockedVisitors.end();
+    }
+    int writeClerkLog(const std::string& text) override
+    {
+        clerkLog.push_back(text);
+        return note("writeClerkLog");
+    }
     int ownClerkState() override
     {
         note("ownClerkState");
@@ -150,6 +180,23 @@ public:
     int listAndOpenChat(const SVZContactKey& v) override
     {
         return note("listAndOpenChat " + std::to_string(v.id));
+    }
+    // The colleagues findClerk knows, and the time serverTime answers.
+    std::vector<TVZClerkRefer> clerks;
+    int serverNow = 1765800000;
+    TVZClerkRefer findClerk(const SVZContactKey& key) override
+    {
+        note("findClerk " + std::to_string(key.id));
+        for (const TVZClerkRefer& c : clerks) {
+            if (c->key() == key)
+                return c;
+        }
+        return TVZClerkRefer();
+    }
+    int serverTime() override
+    {
+        note("serverTime");
+        return serverNow;
     }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
     int windowShown() override { return note("windowShown"); }
