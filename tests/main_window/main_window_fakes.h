@@ -50,6 +50,20 @@ public:
     std::vector<std::string> clerkLog;
     SVZChatFont storedFont;
     CVZContact ownClerk;
+    // Chat lines and picture uploads as the window handed them over.
+    struct SentLine
+    {
+        SVZContactKey visitor;
+        std::string xml;
+    };
+    std::vector<SentLine> sentLines;
+    int sendResult = 0;
+    struct Upload
+    {
+        std::string path;
+        SVZContactKey contact;
+    };
+    std::vector<Upload> uploads;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -66,9 +80,18 @@ public:
     {
         return note("onBoundProcessData " + std::string(bytes, static_cast<size_t>(length)));
     }
-    int sendTextMessage(SVZContactKey, const char*) override { return note("sendTextMessage"); }
+    int sendTextMessage(SVZContactKey v, const char* xml) override
+    {
+        sentLines.push_back({v, xml != nullptr ? xml : ""});
+        note("sendTextMessage");
+        return sendResult;
+    }
     int downloadFile(std::string, std::string) override { return note("downloadFile"); }
-    int uploadPicture(std::string, TVZContactRefer) override { return note("uploadPicture"); }
+    int uploadPicture(std::string path, TVZContactRefer contact) override
+    {
+        uploads.push_back({path, contact->key()});
+        return note("uploadPicture");
+    }
     int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
     {
         return note("visitorRecords");
