@@ -8,13 +8,17 @@
 #include "VZChattingContent.h"
 
 #include "VZAppFolders.h"
+#include "VZChatFontToolBar.h"
+#include "VZConfigText.h"
 #include "VZEmotionSet.h"
 #include "VZFloatTipPanel.h"
 #include "VZMessageWindow.h"
+#include "VZModalRunner.h"
 #include "VZRichEditWidget.h"
 #include "VZScriptText.h"
 #include "VZUIUtility.h"
 
+#include <QColorDialog>
 #include <QDateTime>
 #include <QFile>
 #include <QTextBlock>
@@ -27,8 +31,12 @@
 namespace {
 
 constexpr int kSendingMaxLength = 10240;
+constexpr int kSendingTwipsPerPoint = 20;
+constexpr uint16_t kSendingWeightNormal = 400;
+constexpr uint16_t kSendingWeightBold = 700;
 const char* const kSendingEmptyTip = "发送内容不能为空，请重新输入!";
 const char* const kSendingTooLongTip = "您发送的文字过长，请编辑后再发送!";
+const char* const kSendingColourTitle = "请选择字体颜色";
 const char* const kSendingUnsentLine = "此消息未发送。";
 const char* const kSendingUnsentPictureMessage = "含图片的消息未发送。";
 const char* const kSendingUnsentIcon = "Tip_False.png";
@@ -206,34 +214,86 @@ int CVZChattingContent::sendingTime()
 
 // ---- the chat font ----
 
-void CVZChattingContent::onFontBoldEvent(bool)
+void CVZChattingContent::onFontBoldEvent(bool bold)
 {
+    if (bold == ((m_chatFont.effects & SVZChatFont::kBold) != 0))
+        return;
+    if (bold) {
+        m_chatFont.effects |= SVZChatFont::kBold;
+        m_chatFont.weight = kSendingWeightBold;
+    } else {
+        m_chatFont.effects &= ~SVZChatFont::kBold;
+        m_chatFont.weight = kSendingWeightNormal;
+    }
+    storeChatFont();
 }
 
-void CVZChattingContent::onItalicEvent(bool)
+void CVZChattingContent::onItalicEvent(bool italic)
 {
+    if (italic == ((m_chatFont.effects & SVZChatFont::kItalic) != 0))
+        return;
+    m_chatFont.effects ^= SVZChatFont::kItalic;
+    storeChatFont();
 }
 
-void CVZChattingContent::onUnderLineEvent(bool)
+void CVZChattingContent::onUnderLineEvent(bool underline)
 {
+    if (underline == ((m_chatFont.effects & SVZChatFont::kUnderline) != 0))
+        return;
+    m_chatFont.effects ^= SVZChatFont::kUnderline;
+    storeChatFont();
 }
 
-void CVZChattingContent::onFontSizeEvent(int)
+void CVZChattingContent::onFontSizeEvent(int points)
 {
+    if (points * kSendingTwipsPerPoint == m_chatFont.height)
+        return;
+    m_chatFont.height = points * kSendingTwipsPerPoint;
+    storeChatFont();
 }
 
-void CVZChattingContent::onFontNameEvent(QString)
+void CVZChattingContent::onFontNameEvent(QString name)
 {
+    // The record holds 31 UTF-16 units; a longer name is kept cut there.
+    const std::string face = vzconfig::limitUtf16Units(name.toStdString(), SVZChatFont::kFaceUnits);
+    if (face == m_chatFont.faceName)
+        return;
+    m_chatFont.faceName = face;
+    storeChatFont();
 }
 
 void CVZChattingContent::onFontColorEvent()
 {
+    QColorDialog dialog(this);
+    dialog.setWindowTitle(tr(kSendingColourTitle));
+    if (runModal(dialog) != QDialog::Accepted)
+        return;
+    const QColor colour = dialog.currentColor();
+    m_chatFont.textColor = static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
+                           static_cast<uint32_t>(colour.blue()) << 16;
+    storeChatFont();
 }
 
 void CVZChattingContent::storeChatFont()
 {
+    if (IVZOnlineClerkMainDialogHandler* core = handler())
+        core->setChatFont(m_chatFont);
+    applyInputStyle();
 }
 
 void CVZChattingContent::applyFontSetting()
 {
+    if (IVZOnlineClerkMainDialogHandler* core = handler())
+        m_chatFont = core->chatFont();
+    if (m_fontToolBar != nullptr) {
+        // The bar's buttons report their change back to the font slots,
+        // which find the font already as the bar shows it.
+        m_fontToolBar->setBoldChecked((m_chatFont.effects & SVZChatFont::kBold) != 0 ||
+                                      m_chatFont.weight == kSendingWeightBold);
+        m_fontToolBar->setItalicChecked((m_chatFont.effects & SVZChatFont::kItalic) != 0);
+        m_fontToolBar->setUnderlineChecked((m_chatFont.effects & SVZChatFont::kUnderline) != 0);
+        m_fontToolBar->setCurrentFont(QString::fromStdString(m_chatFont.faceName),
+                                      m_chatFont.height / kSendingTwipsPerPoint);
+    }
+    applyInputStyle();
 }
