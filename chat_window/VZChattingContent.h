@@ -25,12 +25,12 @@
 #include "VZChatMessageFormat.h"
 #include "VZChatPanel.h"
 #include "VZDialogInterfaces.h"
+#include "VZTimer.h"
 #include "VZUserConfig.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -73,6 +73,27 @@ class CVZChattingContent : public QWidget, public IVZChatPanel
     Q_OBJECT
 
 public:
+    // The typing preview's timer: runs on the platform clock (the manual
+    // clock in tests) and calls the panel's onInputTimeOutEvent.
+    class CInputtingTimer : public CVZTimer
+    {
+    public:
+        explicit CInputtingTimer(CVZChattingContent* owner) : m_owner(owner) {}
+        // Starts or restarts the count.
+        void start(unsigned ms) { m_active = CVZTimer::start(ms); }
+        void stop()
+        {
+            CVZTimer::stop();
+            m_active = false;
+        }
+        bool isActive() const { return m_active; }
+        void onTimer() override { m_owner->onInputTimeOutEvent(); }
+
+    private:
+        CVZChattingContent* m_owner; // owns this timer
+        bool m_active = false;
+    };
+
     // Line kinds of a chat line.
     enum EVZLineKind
     {
@@ -150,6 +171,7 @@ public:
     bool onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value) override;
     int onFileSent(const QString& fileName) override;
     int onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer) override;
+    int forgetConversation(const SVZContactKey& key) override;
 
     // ---- the panel's own operations ----
     // The core's other visitor-state notices; each answers 0.
@@ -217,7 +239,7 @@ public:
     {
         return m_pendingPictureMessages;
     }
-    const QTimer& inputtingTimer() const { return m_inputtingTimer; }
+    const CInputtingTimer& inputtingTimer() const { return m_inputtingTimer; }
 
 signals:
     void onHistoryClicked(bool shown, QString key);
@@ -267,6 +289,7 @@ protected:
 
 private:
     void initSendKeySetting();
+    void showSendKeyChoice(bool ctrlEnterSends);
     // The main window's handler; null without a work area or handler.
     IVZOnlineClerkMainDialogHandler* handler() const;
 
@@ -293,7 +316,7 @@ private:
     QString m_handleRemark;
     std::vector<SVZPendingPictureMessage> m_pendingPictureMessages;
     bool m_inputDisabled = false;
-    QTimer m_inputtingTimer;
+    CInputtingTimer m_inputtingTimer{this};
     SVZChatFont m_chatFont;
     QMap<SVZContactKey, QString> m_visitorLogs;
     QMap<int, TVZFileTransmiterRefer> m_transfers;

@@ -317,6 +317,10 @@ public:
     }
     void applyFontSetting() override { note("applyFontSetting"); }
     int setAdvertInfo(const SVZAdvertInfo&) override { return note("setAdvertInfo"); }
+    int forgetConversation(const SVZContactKey& key) override
+    {
+        return note("forgetConversation " + std::to_string(key.id));
+    }
 
 private:
     int note(const std::string& call)
