@@ -323,6 +323,12 @@ private:
     QMap<int, int> m_transferElements;
 
     // Showing lines (VZChattingContentMessages.cpp)
+    // The line was written by the signed-in clerk.
+    bool isOwnContact(const SVZContactKey& key) const;
+    int currentServerTime() const;
+    QString lastChatTipHtml(const QString& clerkName) const;
+    // A time-stamped tip line; its texts are escaped here.
+    QString tipLineHtml(int32_t time, const QString& format, const QStringList& args) const;
 
     // Sending (VZChattingContentSending.cpp)
 

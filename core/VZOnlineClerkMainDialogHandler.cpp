@@ -4,6 +4,7 @@
 #include "VZClerkCommands.h"
 #include "VZClerkFiles.h"
 #include "VZFileSender.h"
+#include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkClient.h"
@@ -452,6 +453,17 @@ int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visito
     if (!record->key().isValid())
         return -1;
     return m_client->openChat(std::move(record));
+}
+
+TVZClerkRefer CVZOnlineClerkMainDialogHandler::findClerk(const SVZContactKey& clerk)
+{
+    // A fresh record's key is (-1, -1): unknown.
+    return m_module != nullptr ? m_module->findClerk(clerk) : TVZClerkRefer();
+}
+
+int CVZOnlineClerkMainDialogHandler::serverTime()
+{
+    return m_module != nullptr ? m_module->serverTime() : static_cast<int>(vzplat::utcMilliseconds() / 1000);
 }
 
 int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer,

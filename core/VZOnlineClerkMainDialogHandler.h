@@ -87,6 +87,8 @@ public:
     std::string userCenterPageUrl() override;
     int openSettingsWindow() override;
     int listAndOpenChat(const SVZContactKey& visitor) override;
+    TVZClerkRefer findClerk(const SVZContactKey& clerk) override;
+    int serverTime() override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
     int windowShown() override;
     std::string signedInUserName() override;

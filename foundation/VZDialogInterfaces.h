@@ -276,6 +276,11 @@ public:
     // The visitor enters the conversation list (seen) and becomes the
     // current chat: the table's double click.
     virtual int listAndOpenChat(const SVZContactKey& visitor) = 0;
+    // A colleague's record, for the sender of a chat line; its key id is -1
+    // when the clerk is unknown.
+    virtual TVZClerkRefer findClerk(const SVZContactKey& clerk) = 0;
+    // The service's time in seconds since 1970, for the chat log's tip lines.
+    virtual int serverTime() = 0;
     // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
     virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
 

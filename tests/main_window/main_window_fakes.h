@@ -169,6 +169,26 @@ public:
     {
         return note("listAndOpenChat " + std::to_string(v.id));
     }
+    // The colleagues findClerk knows, and the time serverTime answers.
+    std::vector<TVZClerkRefer> clerks;
+    int serverNow = 1765800000;
+    TVZClerkRefer findClerk(const SVZContactKey& key) override
+    {
+        note("findClerk " + std::to_string(key.id));
+        for (const TVZClerkRefer& c : clerks) {
+            if (c->key() == key)
+                return c;
+        }
+        return TVZClerkRefer();
+    }
+    int serverTime() override
+    {
+        note("serverTime");
+        return serverNow;
+    }
+    // The signed-in user's key: the chat lines it sent are the clerk's own.
+    SVZContactKey ownKey;
+    SVZContactKey signedInUserKey() override { return ownKey; }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
     int windowShown() override { return note("windowShown"); }
     std::string signedInUserName() override
