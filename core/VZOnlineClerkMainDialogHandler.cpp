@@ -445,6 +445,26 @@ int CVZOnlineClerkMainDialogHandler::openSettingsWindow()
     return m_client != nullptr ? m_client->openSettingsWindow() : -1;
 }
 
+SVZChatFont CVZOnlineClerkMainDialogHandler::chatFont()
+{
+    return m_client != nullptr ? *m_client->chatFont() : SVZChatFont();
+}
+
+int CVZOnlineClerkMainDialogHandler::setChatFont(const SVZChatFont& font)
+{
+    if (m_client == nullptr)
+        return -1;
+    m_client->setChatFont(font);
+    return 0;
+}
+
+TVZContactRefer CVZOnlineClerkMainDialogHandler::ownClerkContact()
+{
+    if (m_module == nullptr)
+        return TVZContactRefer();
+    return TVZRefer<CVZClerkInfo>(m_module->myClerkInfo().clerk());
+}
+
 int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visitor)
 {
     if (m_client == nullptr || m_module == nullptr)
@@ -480,6 +500,16 @@ int CVZOnlineClerkMainDialogHandler::windowShown()
 std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
 {
     return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::setVisitorBlocked(int visitorId, int state)
+{
+    return m_client != nullptr ? m_client->setVisitorBlocked(visitorId, state) : 1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey& visitor)
+{
+    return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();
 }
 
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
