@@ -292,15 +292,19 @@ void CVZChatingLogWidget::previewImg(const QString& src)
 {
     if (src.isEmpty())
         return;
-    const QString full = fullPictureUrl(src);
-    const QUrl url(full);
-    if (isBrowserUrl(url)) {
-        emit signalPreviewImg(full);
-        return;
-    }
-    if (url.isLocalFile() && mayOpen(url.toLocalFile())) {
-        emit signalPreviewImg(full);
-        return;
+    if (QUrl(src).isLocalFile()) {
+        // What is handed on is the very file that was checked.
+        const QString full = fullPictureOf(src);
+        if (mayOpen(full)) {
+            emit signalPreviewImg(QUrl::fromLocalFile(full).toString());
+            return;
+        }
+    } else {
+        const QString full = fullPictureUrl(src);
+        if (isBrowserUrl(QUrl(full))) {
+            emit signalPreviewImg(full);
+            return;
+        }
     }
     qWarning() << "chat log: a preview of a picture the client did not write was refused";
 }
@@ -342,7 +346,14 @@ QString CVZChatingLogWidget::fullPicturePath(const QString& address)
 
 QString CVZChatingLogWidget::fullPictureUrl(const QString& address)
 {
-    return fullPicturePath(QUrl::fromPercentEncoding(address.toLatin1()));
+    // Decoded from UTF-8: an address may hold characters beyond Latin-1.
+    return fullPicturePath(QUrl::fromPercentEncoding(address.toUtf8()));
+}
+
+QString CVZChatingLogWidget::fullPictureOf(const QString& address)
+{
+    const QUrl url(address);
+    return url.isLocalFile() ? fullPicturePath(url.toLocalFile()) : fullPictureUrl(address);
 }
 
 QString CVZChatingLogWidget::localPathOf(const QString& address)
@@ -423,8 +434,8 @@ void CVZChatingLogWidget::pixmapCopyEvent()
     const QString address = m_menuHit.imageUrl().toString();
     if (address.isEmpty())
         return;
-    const QString name = stripMiniPrefix(chatLogFileNameOf(address));
-    const QString full = localPathOf(fullPictureUrl(address));
+    const QString full = fullPictureOf(address);
+    const QString name = chatLogFileNameOf(full);
 
     QString copied;
     SVZEmotionItem emoticon;

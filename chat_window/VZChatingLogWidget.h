@@ -129,6 +129,9 @@ private:
     void appendTransferLine(const QString& elementId, const QString& html);
     // A local path for a file URL, the text itself otherwise.
     static QString localPathOf(const QString& address);
+    // The full picture beside a shown one: a local path for a file address,
+    // else the decoded address.
+    static QString fullPictureOf(const QString& address);
     bool mayOpen(const QString& path) const;
 
     QWebView* m_view = nullptr; // child
