@@ -442,10 +442,12 @@ TEST_F(LogPictureTest, SavingAThumbnailProposesTheFullNameAndSavesTheFullPicture
     CVZScriptedModalRunner runner;
     CVZModalRunnerScope scope(runner);
     QString proposed;
+    QStringList filters;
     const QString target = folder.path() + "/saved.png";
     runner.answer([&](QDialog& box) {
         auto& dialog = dynamic_cast<QFileDialog&>(box);
         proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        filters = dialog.nameFilters();
         dialog.selectFile(target);
         return int(QDialog::Accepted);
     });
@@ -453,6 +455,7 @@ TEST_F(LogPictureTest, SavingAThumbnailProposesTheFullNameAndSavesTheFullPicture
     ASSERT_EQ(runner.records.size(), 1u);
     EXPECT_EQ(runner.records[0].title, "文件另存为");
     EXPECT_EQ(proposed, "5_1700000000.png");
+    EXPECT_EQ(filters, (QStringList{"图像文件 (*.jpg *.jpeg)", "全部文件 (*.*)"}));
     EXPECT_EQ(logPictureColour(QImage(target)), QColor(Qt::red));
 
     // A cancelled box saves nothing.
