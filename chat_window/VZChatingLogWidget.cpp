@@ -251,12 +251,12 @@ QString CVZChatingLogWidget::templateHtml() const
 void CVZChatingLogWidget::recordFile(const QString& path)
 {
     if (!path.isEmpty())
-        m_recordedFiles.insert(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+        m_recordedFiles.insert(cleanFilePath(path));
 }
 
 bool CVZChatingLogWidget::isRecordedFile(const QString& path) const
 {
-    return !path.isEmpty() && m_recordedFiles.count(QDir::cleanPath(QDir::fromNativeSeparators(path))) != 0;
+    return !path.isEmpty() && m_recordedFiles.count(cleanFilePath(path)) != 0;
 }
 
 void CVZChatingLogWidget::setUserEmotionsFolder(const QString& folder)
@@ -284,7 +284,7 @@ bool CVZChatingLogWidget::mayOpen(const QString& path) const
     const QString folder = userEmotionsFolder();
     if (folder.isEmpty() || path.isEmpty())
         return false;
-    const QFileInfo file(QDir::cleanPath(path));
+    const QFileInfo file(cleanFilePath(path));
     return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) + QLatin1Char('/') ==
                                     QDir::cleanPath(folder) + QLatin1Char('/');
 }
@@ -310,7 +310,7 @@ void CVZChatingLogWidget::previewImg(const QString& src)
         return;
     if (QUrl(src).isLocalFile()) {
         // What is handed on is the very file that was checked.
-        const QString full = fullPictureOf(src);
+        const QString full = cleanFilePath(fullPictureOf(src));
         if (mayOpen(full)) {
             emit signalPreviewImg(QUrl::fromLocalFile(full).toString());
             return;
@@ -333,7 +333,7 @@ void CVZChatingLogWidget::openCurrentFile(const QString& path)
         qWarning() << "chat log: opening a file the client did not record was refused";
         return;
     }
-    emit signalOpenFile(path);
+    emit signalOpenFile(cleanFilePath(path));
 }
 
 void CVZChatingLogWidget::openCurrentFolder(const QString& path)
@@ -344,7 +344,7 @@ void CVZChatingLogWidget::openCurrentFolder(const QString& path)
         qWarning() << "chat log: opening the folder of a file the client did not record was refused";
         return;
     }
-    emit signalOpenFolder(path);
+    emit signalOpenFolder(cleanFilePath(path));
 }
 
 QString CVZChatingLogWidget::stripMiniPrefix(const QString& fileName)
@@ -370,6 +370,11 @@ QString CVZChatingLogWidget::fullPictureOf(const QString& address)
 {
     const QUrl url(address);
     return url.isLocalFile() ? fullPicturePath(url.toLocalFile()) : fullPictureUrl(address);
+}
+
+QString CVZChatingLogWidget::cleanFilePath(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
 }
 
 QString CVZChatingLogWidget::localPathOf(const QString& address)

@@ -299,6 +299,11 @@ TEST_F(LogWidgetTest, TheBridgeOpensAndPreviewsOnlyWhatTheClientRecordedOrWrote)
             EXPECT_EQ(previews.first().first().toString(), c.preview);
         }
     }
+    // What is handed on is the path as recorded, not the page's spelling of it.
+    files.clear();
+    js("objectPreview.openCurrentFile('/home/clerk/x/..//ReceivedFiles/./offer.zip')");
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.first().first().toString(), recorded);
     EXPECT_GE(warnings.count("refused"), 6);
     EXPECT_EQ(sentinel.trips, 0);
 }
