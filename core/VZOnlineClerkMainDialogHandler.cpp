@@ -4,11 +4,13 @@
 #include "VZClerkCommands.h"
 #include "VZClerkFiles.h"
 #include "VZFileSender.h"
+#include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkModule.h"
 #include "VZProductDataManagement.h"
+#include "VZSystemSetting.h"
 #include "VZVisitorBlockList.h"
 #include "VZVisitorDataManagement.h"
 #include "clerks/VZBaseVisitorInfo.h"
@@ -374,6 +376,39 @@ int CVZOnlineClerkMainDialogHandler::hideIfIdle()
     return 0;
 }
 
+bool CVZOnlineClerkMainDialogHandler::ctrlEnterSends()
+{
+    return m_client != nullptr && m_client->systemSetting().ctrlEnter() != 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::setCtrlEnterSends(bool ctrlEnter)
+{
+    if (m_client == nullptr)
+        return -1;
+    CVZSystemSetting setting = m_client->systemSetting();
+    setting.setCtrlEnter(ctrlEnter ? 1 : 0);
+    m_client->applySystemSetting(setting);
+    return 0;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::screenShotHotKey()
+{
+    if (m_client == nullptr)
+        return std::string();
+    const CVZSystemSetting setting = m_client->systemSetting();
+    return setting.customCatchScreenHotKey() != 0 ? setting.catchScreenHotKeyString() : std::string();
+}
+
+bool CVZOnlineClerkMainDialogHandler::isVisitorBlocked(int visitorId)
+{
+    return m_client != nullptr && m_client->isVisitorBlocked(visitorId) != 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::writeClerkLog(const std::string& text)
+{
+    return m_client != nullptr ? m_client->log(text.c_str()) : -1;
+}
+
 int CVZOnlineClerkMainDialogHandler::ownClerkState()
 {
     return m_module != nullptr ? m_module->myClerkInfo().currentState() : 0;
@@ -410,6 +445,26 @@ int CVZOnlineClerkMainDialogHandler::openSettingsWindow()
     return m_client != nullptr ? m_client->openSettingsWindow() : -1;
 }
 
+SVZChatFont CVZOnlineClerkMainDialogHandler::chatFont()
+{
+    return m_client != nullptr ? *m_client->chatFont() : SVZChatFont();
+}
+
+int CVZOnlineClerkMainDialogHandler::setChatFont(const SVZChatFont& font)
+{
+    if (m_client == nullptr)
+        return -1;
+    m_client->setChatFont(font);
+    return 0;
+}
+
+TVZContactRefer CVZOnlineClerkMainDialogHandler::ownClerkContact()
+{
+    if (m_module == nullptr)
+        return TVZContactRefer();
+    return TVZRefer<CVZClerkInfo>(m_module->myClerkInfo().clerk());
+}
+
 int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visitor)
 {
     if (m_client == nullptr || m_module == nullptr)
@@ -418,6 +473,17 @@ int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visito
     if (!record->key().isValid())
         return -1;
     return m_client->openChat(std::move(record));
+}
+
+TVZClerkRefer CVZOnlineClerkMainDialogHandler::findClerk(const SVZContactKey& clerk)
+{
+    // A fresh record's key is (-1, -1): unknown.
+    return m_module != nullptr ? m_module->findClerk(clerk) : TVZClerkRefer();
+}
+
+int CVZOnlineClerkMainDialogHandler::serverTime()
+{
+    return m_module != nullptr ? m_module->serverTime() : static_cast<int>(vzplat::utcMilliseconds() / 1000);
 }
 
 int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer,
@@ -434,6 +500,16 @@ int CVZOnlineClerkMainDialogHandler::windowShown()
 std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
 {
     return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::setVisitorBlocked(int visitorId, int state)
+{
+    return m_client != nullptr ? m_client->setVisitorBlocked(visitorId, state) : 1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey& visitor)
+{
+    return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();
 }
 
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
