@@ -4,6 +4,8 @@
 #include "VZChatCenterToolBar.h"
 #include "VZChatFontToolBar.h"
 #include "VZChatOperatorPanel.h"
+#include "VZChatWindowTitle.h"
+#include "VZChatingLogWidget.h"
 #include "VZDataModule.h"
 #include "VZEmotionWidget.h"
 #include "VZFileTransmiter.h"
@@ -61,6 +63,10 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     m_inputStack = new QStackedWidget(this);
     m_inputStack->setObjectName("chatInputStack");
     m_operatorPanel = new CVZChatOperatorPanel;
+    m_title = CVZChatWindowTitle::create(nullptr);
+    m_title->setObjectName("chatTitle");
+    m_chatLog = new CVZChatingLogWidget;
+    m_chatLog->setObjectName("chatLog");
     m_input = new CVZRichEditWidget;
     m_input->setObjectName("chatInput");
     m_fontToolBar = new CVZChatFontToolBar;
@@ -99,7 +105,9 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_title);
     layout->addWidget(m_floatTip);
+    layout->addWidget(m_chatLog);
     layout->addWidget(m_inputtingPreview);
     layout->addWidget(m_fontToolBar);
     layout->addWidget(m_centerToolBar);
@@ -126,11 +134,33 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     connect(m_buttonBox, &CVZButtonBox::OnEndChattingButtonClicked, this, &CVZChattingContent::onEndChatting);
     connect(m_buttonBox, &CVZButtonBox::OnChangeKeyButtonClicked, this,
             &CVZChattingContent::OnChangeKeyEvent);
+    connect(m_title, &CVZChatWindowTitle::showVisitorCard, this, &CVZChattingContent::onShowVisitorCard);
+    connect(m_title, &CVZChatWindowTitle::sendFrequentFileClicked, this,
+            &CVZChattingContent::onSendFrequentFileEvent);
+    connect(m_title, &CVZChatWindowTitle::sendLocalFileClicked, this,
+            &CVZChattingContent::onSendLocalFileEvent);
+    connect(m_title, &CVZChatWindowTitle::transferButtonClicked, this,
+            &CVZChattingContent::onTransferClerkEvent);
+    connect(m_title, &CVZChatWindowTitle::shieldVisitorClicked, this,
+            &CVZChattingContent::onShieldedVisitorEvent);
+    connect(m_title, &CVZChatWindowTitle::enabledVisitorClicked, this,
+            &CVZChattingContent::onEnabledVisitorEvent);
     connect(m_operatorPanel, &CVZChatOperatorPanel::activeChatting, this,
             &CVZChattingContent::onActiveVisitorEvent);
     connect(m_operatorPanel, &CVZChatOperatorPanel::inviteChatting, this,
             &CVZChattingContent::onInviteVisitorEvent);
     connect(m_sendKeyGroup, &QActionGroup::triggered, this, &CVZChattingContent::onCheckSendKeyEvent);
+    connect(m_chatLog, &CVZChatingLogWidget::signalAcceptFileTransmit, this,
+            &CVZChattingContent::onAcceptFileTransmit);
+    connect(m_chatLog, &CVZChatingLogWidget::signalFileSaveAsTransmit, this,
+            &CVZChattingContent::onFileSaveAsTransmit);
+    connect(m_chatLog, &CVZChatingLogWidget::signalRejectTransmit, this,
+            &CVZChattingContent::onRejectTransmit);
+    connect(m_chatLog, &CVZChatingLogWidget::signalPreviewImg, this, &CVZChattingContent::onPreviewImg);
+    connect(m_chatLog, &CVZChatingLogWidget::signalOpenFile, this,
+            &CVZChattingContent::onOpenCurrentFileEvent);
+    connect(m_chatLog, &CVZChatingLogWidget::signalOpenFolder, this,
+            &CVZChattingContent::onOpenCurrentFileFolderEvent);
     connect(m_input, &CVZRichEditWidget::signalInsertExternalEmotion, this,
             &CVZChattingContent::onInsertExternalEmotion);
 
@@ -156,6 +186,8 @@ IVZOnlineClerkMainDialogHandler* CVZChattingContent::handler() const
 
 void CVZChattingContent::setInputDisabled(bool disabled)
 {
+    if (m_title != nullptr)
+        m_title->setButtonsDisabled(disabled);
     if (m_centerToolBar != nullptr)
         m_centerToolBar->setToolsDisabled(disabled);
     if (m_input != nullptr)
@@ -183,22 +215,40 @@ int CVZChattingContent::disableChat(TVZContactRefer contact, int32_t value)
 
 int CVZChattingContent::switchChatVisitor(const SVZContactKey& key)
 {
+    if (m_currentContact->key().kind != CVZContact::KindNone && m_chatLog != nullptr)
+        storeVisitorLog(m_currentContact->key(), m_chatLog->pageHtml());
     if (m_centerToolBar != nullptr)
         m_centerToolBar->closeHistory();
     IVZOnlineClerkMainDialogHandler* core = handler();
+    if (m_title != nullptr && core != nullptr)
+        m_title->setShieldedState(core->isVisitorBlocked(key.id));
     m_currentContact = core != nullptr ? TVZContactRefer(core->findVisitor(key)) : TVZContactRefer();
+    if (m_chatLog != nullptr)
+        m_chatLog->clearMsg();
     showVisitorInTitle(key);
     restoreVisitorLog(key);
     refreshVisitorState(key);
     return 0;
 }
 
-int CVZChattingContent::closeChat(const SVZContactKey&)
+int CVZChattingContent::closeChat(const SVZContactKey& key)
 {
+    // The core closes the panel when the last conversation has gone: its page
+    // goes with it instead of staying for the process's life.
+    forgetConversation(key);
+    if (m_title != nullptr)
+        m_title->resetTitle();
+    if (m_chatLog != nullptr)
+        m_chatLog->clearMsg();
     m_inputStack->setCurrentIndex(PageInput);
     setInputDisabled(true);
     m_currentContact = TVZContactRefer();
     return 0;
+}
+
+int CVZChattingContent::forgetConversation(const SVZContactKey& key)
+{
+    return m_visitorLogs.remove(key) > 0 ? 0 : 1;
 }
 
 // ---- the per-visitor log cache ----
@@ -216,13 +266,22 @@ QString CVZChattingContent::cachedVisitorLog(const SVZContactKey& key) const
     return m_visitorLogs.value(key);
 }
 
-void CVZChattingContent::restoreVisitorLog(const SVZContactKey&)
+void CVZChattingContent::restoreVisitorLog(const SVZContactKey& key)
 {
+    const QString stored = m_visitorLogs.value(key);
+    if (!stored.isEmpty() && m_chatLog != nullptr)
+        m_chatLog->setPageHtml(stored);
 }
 
 int CVZChattingContent::appendToVisitorLog(const SVZContactKey& key, const QString& html)
 {
-    m_visitorLogs.insert(key, insertBeforeLastDiv(m_visitorLogs.value(key), html));
+    const auto stored = m_visitorLogs.constFind(key);
+    QString base;
+    if (stored != m_visitorLogs.constEnd())
+        base = *stored;
+    else if (m_chatLog != nullptr)
+        base = m_chatLog->templateHtml();
+    m_visitorLogs.insert(key, insertBeforeLastDiv(base, html));
     return 0;
 }
 
@@ -253,8 +312,14 @@ int CVZChattingContent::updateVisitorInfo(const SVZContactKey& key)
     return updateTitle(key);
 }
 
-void CVZChattingContent::showVisitorInTitle(const SVZContactKey&)
+void CVZChattingContent::showVisitorInTitle(const SVZContactKey& key)
 {
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core == nullptr || m_title == nullptr)
+        return;
+    TVZVisitorRefer visitor = core->findVisitor(key);
+    if (visitor->key().kind != CVZContact::KindNone)
+        m_title->setVisitor(std::move(visitor));
 }
 
 int CVZChattingContent::refreshVisitorState(const SVZContactKey& key)

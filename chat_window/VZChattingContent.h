@@ -172,6 +172,7 @@ public:
     bool onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value) override;
     int onFileSent(const QString& fileName) override;
     int onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer) override;
+    int forgetConversation(const SVZContactKey& key) override;
 
     // ---- the panel's own operations ----
     // The core's other visitor-state notices; each answers 0.
@@ -323,6 +324,12 @@ private:
     QMap<int, int> m_transferElements;
 
     // Showing lines (VZChattingContentMessages.cpp)
+    // The line was written by the signed-in clerk.
+    bool isOwnContact(const SVZContactKey& key) const;
+    int currentServerTime() const;
+    QString lastChatTipHtml(const QString& clerkName) const;
+    // A time-stamped tip line; its texts are escaped here.
+    QString tipLineHtml(int32_t time, const QString& format, const QStringList& args) const;
 
     // Sending (VZChattingContentSending.cpp)
     // The input's emoticons and pictures as items of message, and each

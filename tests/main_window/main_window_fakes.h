@@ -221,6 +221,9 @@ public:
         note("serverTime");
         return serverNow;
     }
+    // The signed-in user's key: the chat lines it sent are the clerk's own.
+    SVZContactKey ownKey;
+    SVZContactKey signedInUserKey() override { return ownKey; }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
     int windowShown() override { return note("windowShown"); }
     std::string signedInUserName() override
@@ -353,6 +356,10 @@ public:
     }
     void applyFontSetting() override { note("applyFontSetting"); }
     int setAdvertInfo(const SVZAdvertInfo&) override { return note("setAdvertInfo"); }
+    int forgetConversation(const SVZContactKey& key) override
+    {
+        return note("forgetConversation " + std::to_string(key.id));
+    }
 
 private:
     int note(const std::string& call)
