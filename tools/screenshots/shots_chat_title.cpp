@@ -5,6 +5,8 @@
 
 #include "VZChatWindowTitle.h"
 
+#include <QLayout>
+
 #include <memory>
 
 namespace {
@@ -31,6 +33,8 @@ std::unique_ptr<CVZChatWindowTitle> shotTitle()
 {
     auto title = std::make_unique<CVZChatWindowTitle>();
     title->resize(kShotTitleWidth, CVZChatWindowTitle::kHeight);
+    // The page title is elided to the width its label has when it is filled.
+    title->layout()->activate();
     return title;
 }
 
