@@ -1,11 +1,13 @@
 #include "VZRealWindows.h"
 
+#include "VZChattingContent.h"
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZStandInWindows.h"
 #include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
+#include "VZWorkAreaPanelFactory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,14 @@ vzuibase::CVZDialogBase* createTrayIcon()
     return new CVZSystemTrayIconManagement;
 }
 
+// The work area's chat panel; the frequent-content panel is not made yet.
+class CVZRealPanelFactory : public IVZWorkAreaPanelFactory
+{
+public:
+    IVZChatPanel* createChatPanel() override { return CVZChattingContent::create(); }
+    IVZFrequentPanel* createFrequentPanel() override { return nullptr; }
+};
+
 } // namespace
 
 void useRealWindows(SVZClientWindows& windows)
@@ -34,6 +44,9 @@ void useRealWindows(SVZClientWindows& windows)
         standIns();
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
+        // Outlives every work area: the factory of the process.
+        static CVZRealPanelFactory panels;
+        setWorkAreaPanelFactory(&panels);
     };
     windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {
         if (standIns)

@@ -9,6 +9,7 @@
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkModule.h"
 #include "VZProductDataManagement.h"
+#include "VZSystemSetting.h"
 #include "VZVisitorBlockList.h"
 #include "VZVisitorDataManagement.h"
 #include "clerks/VZBaseVisitorInfo.h"
@@ -372,6 +373,39 @@ int CVZOnlineClerkMainDialogHandler::hideIfIdle()
     if (vzuibase::IVZUIControlBase* control = main->getUIControl())
         control->hideControl();
     return 0;
+}
+
+bool CVZOnlineClerkMainDialogHandler::ctrlEnterSends()
+{
+    return m_client != nullptr && m_client->systemSetting().ctrlEnter() != 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::setCtrlEnterSends(bool ctrlEnter)
+{
+    if (m_client == nullptr)
+        return -1;
+    CVZSystemSetting setting = m_client->systemSetting();
+    setting.setCtrlEnter(ctrlEnter ? 1 : 0);
+    m_client->applySystemSetting(setting);
+    return 0;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::screenShotHotKey()
+{
+    if (m_client == nullptr)
+        return std::string();
+    const CVZSystemSetting setting = m_client->systemSetting();
+    return setting.customCatchScreenHotKey() != 0 ? setting.catchScreenHotKeyString() : std::string();
+}
+
+bool CVZOnlineClerkMainDialogHandler::isVisitorBlocked(int visitorId)
+{
+    return m_client != nullptr && m_client->isVisitorBlocked(visitorId) != 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::writeClerkLog(const std::string& text)
+{
+    return m_client != nullptr ? m_client->log(text.c_str()) : -1;
 }
 
 int CVZOnlineClerkMainDialogHandler::ownClerkState()

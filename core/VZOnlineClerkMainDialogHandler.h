@@ -74,6 +74,11 @@ public:
     int setCurrentChat(const SVZContactKey& visitor) override;
     // The close button: hides a shown main window (0), else 1.
     int hideIfIdle() override;
+    bool ctrlEnterSends() override;
+    int setCtrlEnterSends(bool ctrlEnter) override;
+    std::string screenShotHotKey() override;
+    bool isVisitorBlocked(int visitorId) override;
+    int writeClerkLog(const std::string& text) override;
     int ownClerkState() override;
     int ownClerkId() override;
     TVZVisitorRefer findVisitor(const SVZContactKey& visitor) override;

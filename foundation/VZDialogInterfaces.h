@@ -248,6 +248,16 @@ public:
     virtual int sendFile(const TVZContactRefer& visitor, std::string path) = 0;
     virtual int setCurrentChat(const SVZContactKey& visitor) = 0;
     virtual int hideIfIdle() = 0;
+    // The chat panel's settings and look-ups. The send key: true when
+    // Ctrl+Enter sends, false when Enter sends; setting it stores the choice
+    // in the settings at once.
+    virtual bool ctrlEnterSends() = 0;
+    virtual int setCtrlEnterSends(bool ctrlEnter) = 0;
+    // The screenshot hot key's text when a custom key is set, else "".
+    virtual std::string screenShotHotKey() = 0;
+    virtual bool isVisitorBlocked(int visitorId) = 0;
+    // One line (UTF-8) in the clerk log.
+    virtual int writeClerkLog(const std::string& text) = 0;
     // The signed-in clerk's own state (1 online, 2 busy, 3 away) and clerk
     // id (-1 until the clerk's record arrived), for the window's pre-checks.
     virtual int ownClerkState() = 0;

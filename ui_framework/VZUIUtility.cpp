@@ -63,43 +63,6 @@ QString formatDateTimeRelative(const QDateTime& time, const QDateTime& now)
     return formatDateTime(time, time.date() != now.date());
 }
 
-QString htmlEscaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString htmlAttributeEscaped(const QString& text)
-{
-    QString out = htmlEscaped(text);
-    out.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
-    out.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
-    out.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
-    return out;
-}
-
 QString plainToRichText(const QString& text)
 {
     QString out = htmlEscaped(text);

@@ -7,6 +7,8 @@
 // (one place, never written inline twice). Links leave the client only through
 // openUrl, which passes http and https alone to the browser.
 
+#include "VZScriptText.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -29,11 +31,7 @@ QString formatDateTimeRelative(const QDateTime& time, const QDateTime& now);
 // always shows as written.
 QString formatToolTipText(const QString& text);
 
-// Outside text for HTML or rich text: & < > " ' escaped (line feeds kept).
-QString htmlEscaped(const QString& text);
-// The same for a double- or single-quoted attribute value; line breaks and
-// tabs become character references, so a value stays on its line.
-QString htmlAttributeEscaped(const QString& text);
+// htmlEscaped and htmlAttributeEscaped: VZScriptText.h.
 // Plain outside text as rich text: escaped, line feeds to <br/>, runs of
 // blanks kept. Show it with Qt::RichText (a text without tags would
 // otherwise be taken for plain text and show its entities).

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     std::string enterprise = "https://uc.example.com/enterprise/new";
     std::string userCentre = "https://uc.example.com/";
     std::string userName = "clerk01";
+    bool ctrlEnter = true;
+    std::string shotHotKey;
+    std::vector<int> blockedVisitors;
+    std::vector<std::string> clerkLog;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -95,6 +100,31 @@ public:
         return note("setCurrentChat " + std::to_string(v.id));
     }
     int hideIfIdle() override { return note("hideIfIdle"); }
+    bool ctrlEnterSends() override
+    {
+        note("ctrlEnterSends");
+        return ctrlEnter;
+    }
+    int setCtrlEnterSends(bool value) override
+    {
+        ctrlEnter = value;
+        return note(std::string("setCtrlEnterSends ") + (value ? "1" : "0"));
+    }
+    std::string screenShotHotKey() override
+    {
+        note("screenShotHotKey");
+        return shotHotKey;
+    }
+    bool isVisitorBlocked(int visitorId) override
+    {
+        note("isVisitorBlocked " + std::to_string(visitorId));
+        return std::find(blockedVisitors.begin(), blockedVisitors.end(), visitorId) != blockedVisitors.end();
+    }
+    int writeClerkLog(const std::string& text) override
+    {
+        clerkLog.push_back(text);
+        return note("writeClerkLog");
+    }
     int ownClerkState() override
     {
         note("ownClerkState");

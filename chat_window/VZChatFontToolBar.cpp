@@ -1,0 +1,116 @@
+#include "VZChatFontToolBar.h"
+
+#include "VZComboBox.h"
+#include "VZPushButton.h"
+#include "VZSkinObject.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSpacerItem>
+
+namespace {
+// Skin ids in the button's order: normal, pressed, hover, disabled.
+struct SVZFontToolIds
+{
+    int normal, pressed, hover, disabled;
+};
+constexpr SVZFontToolIds kFontBoldIds{121, 123, 122, 124};
+constexpr SVZFontToolIds kFontItalicIds{129, 131, 130, 132};
+constexpr SVZFontToolIds kFontUnderlineIds{125, 127, 126, 128};
+constexpr SVZFontToolIds kFontColorIds{133, 135, 134, 136};
+
+const char* const kFontToolBarStyle =
+    "CVZChatFontToolBar{border:1px solid #367b9c;border-top:none;border-bottom:"
+    "none;background-color : #dff0f8;}";
+
+CVZPushButton* fontToolButton(QWidget* parent, const SVZFontToolIds& ids)
+{
+    return new CVZPushButton(parent, ids.normal, ids.pressed, ids.hover, ids.disabled);
+}
+} // namespace
+
+CVZChatFontToolBar::CVZChatFontToolBar(QWidget* parent)
+    : QFrame(parent), m_skin(CVZSkinObject::instance()), m_boldButton(fontToolButton(this, kFontBoldIds)),
+      m_italicButton(fontToolButton(this, kFontItalicIds)),
+      m_underlineButton(fontToolButton(this, kFontUnderlineIds)),
+      m_colorButton(fontToolButton(this, kFontColorIds)), m_familyCombo(createComboBox(this)),
+      m_sizeCombo(createComboBox(this))
+{
+    m_familyCombo->setObjectName(QStringLiteral("chatFontFamily"));
+    m_sizeCombo->setObjectName(QStringLiteral("chatFontSize"));
+    m_boldButton->setObjectName(QStringLiteral("chatFontBold"));
+    m_italicButton->setObjectName(QStringLiteral("chatFontItalic"));
+    m_underlineButton->setObjectName(QStringLiteral("chatFontUnderline"));
+    m_colorButton->setObjectName(QStringLiteral("chatFontColor"));
+
+    m_familyCombo->setEditable(false);
+    m_sizeCombo->setEditable(false);
+    m_familyCombo->setFixedWidth(kFamilyWidth);
+    m_sizeCombo->setFixedWidth(kSizeWidth);
+    for (const QString& family : QFontDatabase().families(QFontDatabase::SimplifiedChinese))
+        m_familyCombo->addItem(QIcon(), family);
+    for (int size = kSmallestSize; size <= kLargestSize; ++size)
+        m_sizeCombo->addItem(QString::number(size));
+
+    m_boldButton->setToolTip(tr("加粗"));
+    m_italicButton->setToolTip(tr("斜体"));
+    m_underlineButton->setToolTip(tr("下划线"));
+    // Left untranslated, as the bar has always had it.
+    m_colorButton->setToolTip(QStringLiteral("颜色"));
+    m_boldButton->setCheckable(true);
+    m_italicButton->setCheckable(true);
+    m_underlineButton->setCheckable(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(5, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(m_familyCombo);
+    layout->addWidget(m_sizeCombo);
+    layout->addWidget(m_boldButton);
+    layout->addWidget(m_italicButton);
+    layout->addWidget(m_underlineButton);
+    layout->addWidget(m_colorButton);
+    layout->addItem(new QSpacerItem(width(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+
+    connect(m_familyCombo, &QComboBox::textActivated, this, &CVZChatFontToolBar::onFontName);
+    connect(m_sizeCombo, &QComboBox::textActivated, this, &CVZChatFontToolBar::onFontSelectSize);
+    connect(m_boldButton, &QAbstractButton::toggled, this, &CVZChatFontToolBar::onFontBold);
+    connect(m_italicButton, &QAbstractButton::toggled, this, &CVZChatFontToolBar::onItalic);
+    connect(m_underlineButton, &QAbstractButton::toggled, this, &CVZChatFontToolBar::onUnderLine);
+    connect(m_colorButton, &QAbstractButton::clicked, this, &CVZChatFontToolBar::onFontColor);
+
+    setStyleSheet(QString::fromLatin1(kFontToolBarStyle));
+    hide();
+}
+
+void CVZChatFontToolBar::onFontSelectSize(const QString& text)
+{
+    emit onFontSize(text.toInt(nullptr, 10));
+}
+
+void CVZChatFontToolBar::setBoldChecked(bool checked)
+{
+    m_boldButton->setChecked(checked);
+}
+
+void CVZChatFontToolBar::setItalicChecked(bool checked)
+{
+    m_italicButton->setChecked(checked);
+}
+
+void CVZChatFontToolBar::setUnderlineChecked(bool checked)
+{
+    m_underlineButton->setChecked(checked);
+}
+
+void CVZChatFontToolBar::setCurrentFont(const QString& family, int size)
+{
+    const int familyIndex = m_familyCombo->findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (familyIndex >= 0)
+        m_familyCombo->setCurrentIndex(familyIndex);
+    const int sizeIndex =
+        m_sizeCombo->findText(QString::number(size), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (sizeIndex >= 0)
+        m_sizeCombo->setCurrentIndex(sizeIndex);
+}

@@ -1,0 +1,69 @@
+#include "VZInputtingWordWidget.h"
+
+#include "VZInputLabel.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+
+#include <algorithm>
+
+namespace {
+const char* const kInputtingPenMovie = ":/Skins/inputting.gif";
+const char* const kInputtingStyle =
+    "CVZInputtingWordWidget{border:1px solid #367b9c;border-top:none;border-bottom:"
+    "none;background-color : #faa270;}";
+const char* const kInputtingBreakMarker = "<br/>";
+} // namespace
+
+CVZInputtingWordWidget::CVZInputtingWordWidget(QWidget* parent)
+    : QFrame(parent), m_pictureLabel(new QLabel(this)),
+      m_movie(new QMovie(QString::fromLatin1(kInputtingPenMovie), QByteArray(), this)),
+      m_captionLabel(new QLabel(tr("正在输入:"), this)), m_textLabel(new CVZInputLabel(this))
+{
+    m_textLabel->setObjectName(QStringLiteral("inputtingWord"));
+    m_pictureLabel->setMovie(m_movie);
+    m_movie->start();
+
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_textLabel->setWordWrap(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_pictureLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_captionLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_textLabel, 1, Qt::AlignTop);
+
+    setMinimumHeight(kMinHeight);
+    setMaximumHeight(kMaxHeight);
+    setStyleSheet(QString::fromLatin1(kInputtingStyle));
+}
+
+void CVZInputtingWordWidget::setInputtingWord(const QString& text)
+{
+    m_word = text;
+    if (text.isEmpty()) {
+        m_textLabel->setFixedHeight(kMinHeight);
+        m_textLabel->setText(QString());
+        return;
+    }
+    // The label draws plain text, so a line break is a line feed there.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QLatin1String marker(kInputtingBreakMarker);
+    const int breaks = shown.count(marker) + shown.count(QLatin1Char('\n'));
+    shown.replace(marker, QLatin1String("\n"));
+
+    const QFontMetrics metrics(m_textLabel->font());
+    const int width = m_textLabel->width();
+    QString oneLine = shown;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int lines = width > 0 ? metrics.horizontalAdvance(oneLine) / width : 0;
+    const int n = lines + breaks;
+    // Never taller than the strip of kMaxHeightLines lines.
+    const int height =
+        n >= kMaxHeightLines ? kMaxHeight : std::min(kMaxHeight, kMinHeight + n * metrics.lineSpacing());
+    setFixedHeight(height);
+    m_textLabel->setFixedHeight(height);
+    m_textLabel->setText(shown);
+}

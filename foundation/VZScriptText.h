@@ -1,0 +1,47 @@
+#pragma once
+// The safe rendering layer of the client's HTML pages (the chat log above
+// all): the one place where outside text is escaped for HTML text, for an
+// HTML attribute and for a JavaScript string, and where the values that go
+// into inline styles and picture sources are checked.
+//
+// Rules for callers:
+// - every script call that carries a text is built with vzscript::jsString,
+//   never by pasting a text between quotes;
+// - a font face, font size or colour that a validator refuses is dropped, not
+//   repaired; a picture source that isSafePictureSource refuses is not shown.
+// Free functions without state; callable from any thread.
+
+#include <QString>
+#include <QStringList>
+
+// Outside text for HTML or rich text: & < > " ' escaped (line feeds kept).
+QString htmlEscaped(const QString& text);
+// The same for a double- or single-quoted attribute value; line breaks and
+// tabs become character references, so a value stays on its line.
+QString htmlAttributeEscaped(const QString& text);
+
+namespace vzscript {
+
+// A complete single-quoted JavaScript string literal holding text exactly.
+// Besides the backslash and both quotes, <, >, & and / are escaped (the
+// literal can stand in an inline script or an HTML attribute), and so is
+// every control character, U+2028, U+2029 and any unpaired surrogate: the
+// literal is one line of plain ASCII punctuation around the text's own
+// printable characters.
+QString jsString(const QString& text);
+
+// A font family name that can stand unquoted in an inline style: 1 to 31
+// UTF-16 units of letters, digits, blanks, '-' and '_', not all blanks.
+bool isFontFace(const QString& face);
+// A font size in points as a chat message writes it: 1 to 3 digits,
+// optionally a '.' and 1 or 2 more ("9", "10.5").
+bool isFontSize(const QString& size);
+// Six hexadecimal digits, optionally after one '#' ("ff8000", "#FF8000").
+bool isColour(const QString& colour);
+// Whether a page may load a picture from source: an http or https address
+// with a host, or a file (a plain absolute path or a file: URL) lying inside
+// one of ownFolders, the folders whose pictures the client writes itself.
+// A path that climbs out of a folder with ".." does not lie inside it.
+bool isSafePictureSource(const QString& source, const QStringList& ownFolders);
+
+} // namespace vzscript

@@ -1,0 +1,196 @@
+// The chat tool bars: which clicks give which signals, the font bar's state
+// setters, the tools' disabling and the screenshot shortcut.
+#include "VZChatCenterToolBar.h"
+#include "VZChatFontToolBar.h"
+#include "VZComboBox.h"
+#include "VZPushButton.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kToolBarWaitMs = 60000;
+
+void toolBarClick(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+}
+
+TEST(ChatCenterToolBar, EachToolGivesItsSignal)
+{
+    CVZChatCenterToolBar bar;
+    QSignalSpy font(&bar, &CVZChatCenterToolBar::onFontClick);
+    QSignalSpy face(&bar, &CVZChatCenterToolBar::onFaceClick);
+    QSignalSpy cut(&bar, &CVZChatCenterToolBar::onCutScreenClick);
+    QSignalSpy picture(&bar, &CVZChatCenterToolBar::onSendPictureClick);
+    QSignalSpy calc(&bar, &CVZChatCenterToolBar::onRunCalcClick);
+    QSignalSpy history(&bar, &CVZChatCenterToolBar::onHistoryClick);
+
+    toolBarClick(bar.fontButton());
+    toolBarClick(bar.fontButton());
+    ASSERT_EQ(font.count(), 2);
+    EXPECT_TRUE(font.at(0).at(0).toBool());
+    EXPECT_FALSE(font.at(1).at(0).toBool());
+
+    toolBarClick(bar.faceButton());
+    toolBarClick(bar.screenShotButton());
+    toolBarClick(bar.pictureButton());
+    toolBarClick(bar.calcButton());
+    EXPECT_EQ(face.count(), 1);
+    EXPECT_EQ(cut.count(), 1);
+    EXPECT_EQ(picture.count(), 1);
+    EXPECT_EQ(calc.count(), 1);
+
+    toolBarClick(bar.historyButton());
+    ASSERT_EQ(history.count(), 1);
+    EXPECT_TRUE(history.at(0).at(0).toBool());
+    EXPECT_EQ(bar.height(), CVZChatCenterToolBar::kHeight);
+}
+
+TEST(ChatCenterToolBar, CloseHistoryUnchecksOnlyAnOpenHistory)
+{
+    CVZChatCenterToolBar bar;
+    QSignalSpy history(&bar, &CVZChatCenterToolBar::onHistoryClick);
+    bar.closeHistory();
+    EXPECT_EQ(history.count(), 0);
+
+    toolBarClick(bar.historyButton());
+    bar.closeHistory();
+    ASSERT_EQ(history.count(), 2);
+    EXPECT_FALSE(history.at(1).at(0).toBool());
+    EXPECT_FALSE(bar.historyButton()->isChecked());
+}
+
+TEST(ChatCenterToolBar, DisablingLeavesTheCalculatorAlone)
+{
+    CVZChatCenterToolBar bar;
+    bar.setToolsDisabled(true);
+    for (QWidget* tool :
+         {static_cast<QWidget*>(bar.fontButton()), static_cast<QWidget*>(bar.historyButton()),
+          static_cast<QWidget*>(bar.faceButton()), static_cast<QWidget*>(bar.screenShotButton()),
+          static_cast<QWidget*>(bar.pictureButton())})
+        EXPECT_FALSE(tool->isEnabled()) << tool->objectName().toStdString();
+    EXPECT_TRUE(bar.calcButton()->isEnabled());
+    bar.setToolsDisabled(false);
+    EXPECT_TRUE(bar.fontButton()->isEnabled());
+    EXPECT_TRUE(bar.pictureButton()->isEnabled());
+}
+
+TEST(ChatCenterToolBar, TheScreenshotShortcutClicksTheTool)
+{
+    QWidget window;
+    auto* bar = new CVZChatCenterToolBar(&window);
+    bar->setScreenShotShortcut(QStringLiteral("Alt+C"));
+    EXPECT_EQ(bar->screenShotButton()->toolTip(), QStringLiteral("屏幕截图Alt+C"));
+    QSignalSpy cut(bar, &CVZChatCenterToolBar::onCutScreenClick);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kToolBarWaitMs));
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    // A shortcut clicks with a short animation.
+    ASSERT_TRUE(cut.count() == 1 || cut.wait(kToolBarWaitMs));
+    EXPECT_EQ(cut.count(), 1);
+}
+
+TEST(ChatFontToolBar, StartsHiddenWithEverySizeAndNothingChecked)
+{
+    CVZChatFontToolBar bar;
+    EXPECT_TRUE(bar.isHidden());
+    QStringList sizes;
+    for (int i = 0; i < bar.sizeCombo()->count(); ++i)
+        sizes << bar.sizeCombo()->itemText(i);
+    EXPECT_EQ(sizes, QStringList(
+                         {"8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21"}));
+    EXPECT_EQ(bar.sizeCombo()->currentIndex(), 0);
+    EXPECT_FALSE(bar.sizeCombo()->isEditable());
+    EXPECT_FALSE(bar.familyCombo()->isEditable());
+    EXPECT_EQ(bar.familyCombo()->width(), CVZChatFontToolBar::kFamilyWidth);
+    EXPECT_FALSE(bar.boldButton()->isChecked());
+    EXPECT_FALSE(bar.italicButton()->isChecked());
+    EXPECT_FALSE(bar.underlineButton()->isChecked());
+    EXPECT_EQ(bar.colorButton()->toolTip(), QStringLiteral("颜色"));
+}
+
+TEST(ChatFontToolBar, SetCurrentFontSelectsExactMatchesOnlyAndEmitsNothing)
+{
+    CVZChatFontToolBar bar;
+    // A known list, so the test does not depend on the machine's fonts.
+    bar.familyCombo()->clear();
+    bar.familyCombo()->addItems({"Noto Sans CJK SC", "AR PL UMing"});
+    QSignalSpy name(&bar, &CVZChatFontToolBar::onFontName);
+    QSignalSpy size(&bar, &CVZChatFontToolBar::onFontSize);
+
+    struct Case
+    {
+        const char* what;
+        const char* family;
+        int size;
+        const char* family_shown;
+        const char* size_shown;
+    };
+    const Case cases[] = {
+        {"both known", "AR PL UMing", 12, "AR PL UMing", "12"},
+        {"a family the system lacks", "Nowhere Sans", 9, "AR PL UMing", "9"},
+        {"a family in another case", "noto sans cjk sc", 21, "AR PL UMing", "21"},
+        {"a size above the list", "Noto Sans CJK SC", 22, "Noto Sans CJK SC", "21"},
+        {"a size below the list", "Noto Sans CJK SC", 7, "Noto Sans CJK SC", "21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar.setCurrentFont(QString::fromUtf8(c.family), c.size);
+        EXPECT_EQ(bar.familyCombo()->currentText(), QString::fromUtf8(c.family_shown));
+        EXPECT_EQ(bar.sizeCombo()->currentText(), QString::fromUtf8(c.size_shown));
+    }
+    EXPECT_EQ(name.count(), 0);
+    EXPECT_EQ(size.count(), 0);
+}
+
+TEST(ChatFontToolBar, ChoicesOfTheClerkBecomeSignals)
+{
+    CVZChatFontToolBar bar;
+    bar.familyCombo()->clear();
+    bar.familyCombo()->addItems({"Noto Sans CJK SC", "AR PL UMing"});
+    QSignalSpy name(&bar, &CVZChatFontToolBar::onFontName);
+    QSignalSpy size(&bar, &CVZChatFontToolBar::onFontSize);
+    QSignalSpy bold(&bar, &CVZChatFontToolBar::onFontBold);
+    QSignalSpy italic(&bar, &CVZChatFontToolBar::onItalic);
+    QSignalSpy underline(&bar, &CVZChatFontToolBar::onUnderLine);
+    QSignalSpy colour(&bar, &CVZChatFontToolBar::onFontColor);
+
+    bar.setCurrentFont(QStringLiteral("Noto Sans CJK SC"), 11);
+    QTest::keyClick(bar.sizeCombo(), Qt::Key_Down);
+    ASSERT_EQ(size.count(), 1);
+    EXPECT_EQ(size.at(0).at(0).toInt(), 12);
+    QTest::keyClick(bar.familyCombo(), Qt::Key_Down);
+    ASSERT_EQ(name.count(), 1);
+    EXPECT_EQ(name.at(0).at(0).toString(), QStringLiteral("AR PL UMing"));
+
+    toolBarClick(bar.boldButton());
+    toolBarClick(bar.italicButton());
+    toolBarClick(bar.underlineButton());
+    toolBarClick(bar.colorButton());
+    ASSERT_EQ(bold.count(), 1);
+    EXPECT_TRUE(bold.at(0).at(0).toBool());
+    ASSERT_EQ(italic.count(), 1);
+    ASSERT_EQ(underline.count(), 1);
+    EXPECT_EQ(colour.count(), 1);
+
+    // The panel's setters speak through the same signals; an unchanged state says nothing.
+    bar.setBoldChecked(false);
+    bar.setItalicChecked(true);
+    bar.setUnderlineChecked(false);
+    ASSERT_EQ(bold.count(), 2);
+    EXPECT_FALSE(bold.at(1).at(0).toBool());
+    EXPECT_EQ(italic.count(), 1);
+    ASSERT_EQ(underline.count(), 2);
+    EXPECT_FALSE(underline.at(1).at(0).toBool());
+
+    bar.onFontSelectSize(QStringLiteral("016"));
+    EXPECT_EQ(size.at(1).at(0).toInt(), 16) << "read in base 10";
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The safe rendering layer: a text carried into a page script comes out of a
+// real script engine exactly as it went in and can never end the string it
+// stands in; font values and picture sources that are not what they claim
+// are refused.
+
+#include "VZScriptText.h"
+#include "vztest_hostile_visitors.h"
+
+#include <QJSEngine>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScriptTextCase
+{
+    const char* what;
+    QString text;
+};
+
+std::vector<ScriptTextCase> scriptTextHostileCases()
+{
+    std::vector<ScriptTextCase> cases = {
+        {"one backslash", QStringLiteral("a\\b")},
+        {"a backslash before a quote", QStringLiteral("\\'")},
+        {"a backslash at the end", QStringLiteral("end\\")},
+        {"quotes that close the call", QStringLiteral("'); window.tripped = true; ('")},
+        {"double quotes", QStringLiteral("\"); window.tripped = true; (\"")},
+        {"a script end tag", QStringLiteral("</script><script>window.tripped = true;</script>")},
+        {"an HTML comment opener", QStringLiteral("<!-- x -->")},
+        {"line terminators", QString::fromUtf16(u"a\nb\rc\u2028d\u2029e")},
+        {"C1 controls and DEL", QString::fromUtf16(u"\u007f\u0085\u009f")},
+        {"a NUL", QString(QChar(0)) + QStringLiteral("after")},
+        {"a lone high surrogate", QString(QChar(0xD800)) + QStringLiteral("x")},
+        {"a lone low surrogate", QStringLiteral("x") + QChar(0xDC00)},
+        {"a reversed pair", QString(QChar(0xDC00)) + QChar(0xD800)},
+        {"a pair", QString::fromUtf16(u"\U0001F600")},
+        {"placeholders and escapes", QStringLiteral("%1 \\u0041 \\x41 ${x}")},
+        {"CJK", QString::fromUtf16(u"访客说：你好")},
+        {"empty", QString()},
+    };
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
+        cases.push_back({hostile.what, QString::fromUtf8(hostile.text.data(), int(hostile.text.size()))});
+    }
+    return cases;
+}
+
+TEST(ChatMessageScriptText, ScriptStringsReachTheEngineExactlyAndRunNothing)
+{
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("window"), engine.globalObject());
+    engine.evaluate(
+        QStringLiteral("var tripped = false; var got = null; function take(s, n) { got = s; return n; }"));
+    for (const ScriptTextCase& c : scriptTextHostileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString literal = vzscript::jsString(c.text);
+        const QJSValue result = engine.evaluate(QStringLiteral("take(%1, 7)").arg(literal));
+        ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+        EXPECT_EQ(result.toInt(), 7);
+        EXPECT_EQ(engine.globalObject().property(QStringLiteral("got")).toString(), c.text);
+        EXPECT_FALSE(engine.globalObject().property(QStringLiteral("tripped")).toBool());
+    }
+}
+
+TEST(ChatMessageScriptText, ScriptStringsHoldNoCharacterThatEndsAStringOrAScriptBlock)
+{
+    for (const ScriptTextCase& c : scriptTextHostileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString literal = vzscript::jsString(c.text);
+        ASSERT_GE(literal.size(), 2);
+        EXPECT_EQ(literal.front(), QLatin1Char('\''));
+        EXPECT_EQ(literal.back(), QLatin1Char('\''));
+        const QString inner = literal.mid(1, literal.size() - 2);
+        for (int i = 0; i < inner.size(); ++i) {
+            const QChar ch = inner.at(i);
+            const ushort u = ch.unicode();
+            EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) << "unit " << i;
+            EXPECT_FALSE(u == '<' || u == '>' || u == '&' || u == '"') << "unit " << i;
+            if (ch.isHighSurrogate()) {
+                ASSERT_LT(i + 1, inner.size());
+                EXPECT_TRUE(inner.at(++i).isLowSurrogate());
+            } else {
+                EXPECT_FALSE(ch.isLowSurrogate()) << "unit " << i;
+            }
+            // A quote or slash stands only behind the backslash that escapes it.
+            if (u == '\\') {
+                ++i;
+            } else {
+                EXPECT_FALSE(u == '\'' || u == '/') << "unit " << i;
+            }
+        }
+    }
+    EXPECT_EQ(vzscript::jsString(QStringLiteral("a\\b'c")), QStringLiteral("'a\\\\b\\'c'"));
+}
+
+TEST(ChatMessageScriptText, FontValuesAreCheckedAsStyleValues)
+{
+    struct Case
+    {
+        const char* what;
+        bool (*check)(const QString&);
+        QString value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a face", vzscript::isFontFace, QStringLiteral("Tahoma"), true},
+        {"a face with blanks", vzscript::isFontFace, QStringLiteral("Microsoft YaHei UI"), true},
+        {"a CJK face", vzscript::isFontFace, QString::fromUtf16(u"宋体"), true},
+        {"a face with a hyphen", vzscript::isFontFace, QStringLiteral("Noto Sans CJK-SC_1"), true},
+        {"an empty face", vzscript::isFontFace, QString(), false},
+        {"a face of blanks", vzscript::isFontFace, QStringLiteral("   "), false},
+        {"a face that ends the declaration", vzscript::isFontFace, QStringLiteral("x;background:red"), false},
+        {"a face that ends the attribute", vzscript::isFontFace, QStringLiteral("x\" onclick=\"y"), false},
+        {"a face with a quote", vzscript::isFontFace, QStringLiteral("x'y"), false},
+        {"a face with a comment", vzscript::isFontFace, QStringLiteral("x/**/y"), false},
+        {"a face with an escape", vzscript::isFontFace, QStringLiteral("x\\3b y"), false},
+        {"a face with a parenthesis", vzscript::isFontFace, QStringLiteral("url(x)"), false},
+        {"a face with a line feed", vzscript::isFontFace, QStringLiteral("x\ny"), false},
+        {"a face of 31 units", vzscript::isFontFace, QString(31, QLatin1Char('a')), true},
+        {"a face of 32 units", vzscript::isFontFace, QString(32, QLatin1Char('a')), false},
+        {"a size", vzscript::isFontSize, QStringLiteral("9"), true},
+        {"a size with a fraction", vzscript::isFontSize, QStringLiteral("10.5"), true},
+        {"a size of three digits", vzscript::isFontSize, QStringLiteral("100"), true},
+        {"an empty size", vzscript::isFontSize, QString(), false},
+        {"a negative size", vzscript::isFontSize, QStringLiteral("-5"), false},
+        {"a size with a unit", vzscript::isFontSize, QStringLiteral("9pt"), false},
+        {"a size that ends the declaration", vzscript::isFontSize, QStringLiteral("9;color:red"), false},
+        {"a size with a bare dot", vzscript::isFontSize, QStringLiteral("9."), false},
+        {"a size of four digits", vzscript::isFontSize, QStringLiteral("1000"), false},
+        {"a size with two dots", vzscript::isFontSize, QStringLiteral("1.2.3"), false},
+        {"a size with blanks", vzscript::isFontSize, QStringLiteral(" 9"), false},
+        {"a colour", vzscript::isColour, QStringLiteral("ff8000"), true},
+        {"a colour in capitals with a hash", vzscript::isColour, QStringLiteral("#FF8000"), true},
+        {"a short colour", vzscript::isColour, QStringLiteral("ff80"), false},
+        {"a long colour", vzscript::isColour, QStringLiteral("ff80001"), false},
+        {"a colour with no hex digit", vzscript::isColour, QStringLiteral("zzzzzz"), false},
+        {"a colour that ends the declaration", vzscript::isColour, QStringLiteral("f;x:y"), false},
+        {"an empty colour", vzscript::isColour, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.check(c.value), c.expected);
+    }
+}
+
+TEST(ChatMessageScriptText, PictureSourcesAreWebAddressesOrTheClientsOwnFiles)
+{
+    const QStringList own = {QStringLiteral("/home/clerk/ZJKF/a/Emotions/"),
+                             QStringLiteral("/opt/kwzkf/Emotions")};
+    struct Case
+    {
+        const char* what;
+        QString source;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"http", QStringLiteral("http://pics.example.com/a.png"), true},
+        {"https in capitals", QStringLiteral("HTTPS://pics.example.com/a.png?x=1"), true},
+        {"http without a host", QStringLiteral("http:///etc/passwd"), false},
+        {"script", QStringLiteral("javascript:alert(1)"), false},
+        {"script with blanks", QStringLiteral(" javascript:alert(1)"), false},
+        {"data", QStringLiteral("data:image/svg+xml,<svg onload=alert(1)>"), false},
+        {"ftp", QStringLiteral("ftp://example.com/a.png"), false},
+        {"qrc", QStringLiteral("qrc:/Skins/a.png"), false},
+        {"a resource path", QStringLiteral(":/Skins/a.png"), false},
+        {"a relative name", QStringLiteral("12_1700000000.png"), false},
+        {"an own picture", QStringLiteral("/home/clerk/ZJKF/a/Emotions/mini_12_1700000000.png"), true},
+        {"an own picture as a file URL", QStringLiteral("file:///home/clerk/ZJKF/a/Emotions/12.png"), true},
+        {"an emoticon of the set", QStringLiteral("/opt/kwzkf/Emotions/1.gif"), true},
+        {"a sibling folder with the same prefix", QStringLiteral("/opt/kwzkf/EmotionsX/1.gif"), false},
+        {"the folder itself", QStringLiteral("/opt/kwzkf/Emotions/"), false},
+        {"a climb out of the folder", QStringLiteral("/opt/kwzkf/Emotions/../../../etc/passwd"), false},
+        {"a climb out as a file URL", QStringLiteral("file:///opt/kwzkf/Emotions/%2e%2e/x.png"), false},
+        {"another file", QStringLiteral("/etc/passwd"), false},
+        {"another file as a file URL", QStringLiteral("file:///etc/passwd"), false},
+        {"a remote file URL", QStringLiteral("file://server/share/a.png"), false},
+        {"empty", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vzscript::isSafePictureSource(c.source, own), c.expected);
+    }
+    EXPECT_FALSE(
+        vzscript::isSafePictureSource(QStringLiteral("/etc/passwd"), {QString(), QStringLiteral("etc")}));
+}
+
+} // namespace
