@@ -1,0 +1,433 @@
+#include "VZChatingLogWidget.h"
+
+#include "VZChatLogBridge.h"
+#include "VZEmotionItem.h"
+#include "VZEmotionSet.h"
+#include "VZModalRunner.h"
+#include "VZOnlineClerkMainWindow.h"
+#include "VZScriptText.h"
+#include "VZSkinObject.h"
+#include "VZUIUtility.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWebView>
+
+namespace {
+
+const char* const kChatLogStyleSheet =
+    "CVZChatingLogWidget{border:1px solid #367b9c;border-top:none;border-bottom:none;}";
+const char* const kChatLogMiniPrefix = "mini_";
+const char* const kChatLogNameFormat = "emotion/imagename";
+const char* const kChatLogUrlFormat = "emotion/imageurl";
+const int kChatLogPictureQuality = 100;
+const char* const kChatLogTransferPrefix = "file";
+
+// A page that never opens a box of its own: the log's script asks nothing,
+// so a script dialog can only come from text that should not have run, and
+// it must not stop the GUI thread.
+class CVZChatLogPage : public QWebPage
+{
+public:
+    explicit CVZChatLogPage(QObject* parent) : QWebPage(parent) {}
+
+protected:
+    void javaScriptAlert(QWebFrame*, const QString&) override { refuse("alert"); }
+    bool javaScriptConfirm(QWebFrame*, const QString&) override
+    {
+        refuse("confirm");
+        return false;
+    }
+    bool javaScriptPrompt(QWebFrame*, const QString&, const QString&, QString*) override
+    {
+        refuse("prompt");
+        return false;
+    }
+    QWebPage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    static void refuse(const char* what) { qWarning() << "chat log: a script dialog was refused:" << what; }
+};
+
+// The last path segment of an address, after either separator.
+QString chatLogFileNameOf(const QString& address)
+{
+    const int slash = std::max(address.lastIndexOf(QLatin1Char('/')), address.lastIndexOf(QLatin1Char('\\')));
+    return address.mid(slash + 1);
+}
+
+} // namespace
+
+const char* const CVZChatingLogWidget::kTemplateResource = ":/ChattingMsgTemplate.html";
+const char* const CVZChatingLogWidget::kTemplateUrl = "qrc:/ChattingMsgTemplate.html";
+const char* const CVZChatingLogWidget::kBridgeName = "objectPreview";
+
+CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
+{
+    initKwzkfResources();
+
+    m_view = new QWebView(this);
+    m_view->setPage(new CVZChatLogPage(m_view));
+    m_view->setAcceptDrops(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    m_view->setStyleSheet(CVZOnlineClerkMainWindow::scrollBarStyleSheet());
+    QWebSettings* settings = m_view->page()->settings();
+    settings->setAttribute(QWebSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebSettings::PluginsEnabled, true);
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+
+    m_bridge = new CVZChatLogBridge(this);
+
+    m_menu = new QMenu(this);
+    m_copyPictureAction = new QAction(tr("复制图像"), this);
+    m_savePictureAction = new QAction(tr("另存图像"), this);
+    m_copyAction = m_view->pageAction(QWebPage::Copy);
+    m_copyAction->setText(tr("复 制"));
+    m_selectAllAction = m_view->pageAction(QWebPage::SelectAll);
+    m_selectAllAction->setText(tr("全 选"));
+    m_menu->addAction(m_copyPictureAction);
+    m_menu->addAction(m_savePictureAction);
+    m_menu->addAction(m_copyAction);
+    m_menu->addAction(m_selectAllAction);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    setStyleSheet(QString::fromLatin1(kChatLogStyleSheet));
+
+    QWebFrame* frame = m_view->page()->mainFrame();
+    connect(m_view, &QWebView::loadFinished, this, &CVZChatingLogWidget::finishloadEvent);
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, &CVZChatingLogWidget::addObjectToJs);
+    connect(m_view->page(), &QWebPage::linkClicked, this, &CVZChatingLogWidget::openNewLinks);
+    connect(frame, &QWebFrame::contentsSizeChanged, this, &CVZChatingLogWidget::onContentChangeEvent);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &CVZChatingLogWidget::customerMenuEvent);
+    connect(m_savePictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapSaveAsEvent);
+    connect(m_copyPictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapCopyEvent);
+
+    m_view->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
+}
+
+CVZChatingLogWidget::~CVZChatingLogWidget()
+{
+    // The page reports size and load changes while it is torn down; the view
+    // goes first, while this object is still whole.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void CVZChatingLogWidget::runJavaScript(const QString& script)
+{
+    if (m_view == nullptr)
+        return;
+    m_view->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+void CVZChatingLogWidget::insertScript(const QString& script)
+{
+    runJavaScript(script);
+    scrollTo(1);
+}
+
+void CVZChatingLogWidget::insertMsg(const QString& html, int id)
+{
+    insertScript(QStringLiteral("InsertMsg(%1,%2)").arg(vzscript::jsString(html), QString::number(id)));
+}
+
+void CVZChatingLogWidget::clearMsg()
+{
+    runJavaScript(QStringLiteral("ClearMsg()"));
+}
+
+void CVZChatingLogWidget::scrollTo(int where)
+{
+    if (where == 0)
+        runJavaScript(QStringLiteral("scrollToTop()"));
+    else if (where == 1)
+        runJavaScript(QStringLiteral("scrollToBottom()"));
+}
+
+QString CVZChatingLogWidget::transferElementId(int id)
+{
+    return QString::fromLatin1(kChatLogTransferPrefix) + QString::number(id);
+}
+
+void CVZChatingLogWidget::appendTransferLine(const QString& elementId, const QString& html)
+{
+    runJavaScript(QStringLiteral("createHtml(%1,%2,'filetransmit')")
+                      .arg(vzscript::jsString(elementId), vzscript::jsString(html)));
+}
+
+void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
+{
+    const QString number = QString::number(id);
+    QString html = tr("该访客向您发起发送") +
+                   QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) +
+                   QStringLiteral("%1。</br>").arg(tr("文件请求"));
+    html += QStringLiteral("<label onclick=\"objectPreview.receiveFile(%1)\" "
+                           "style=\"text-decoration:underline\">%2</label>&nbsp;&nbsp;&nbsp;"
+                           "<label onclick=\"objectPreview.saveFileAs(%1)\" "
+                           "style=\"text-decoration:underline\">%3</label>&nbsp;&nbsp;&nbsp;"
+                           "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
+                           "style=\"text-decoration:underline\">%4</label>")
+                .arg(number, tr("接收"), tr("另存为"), tr("取消"));
+    appendTransferLine(transferElementId(id), html);
+}
+
+void CVZChatingLogWidget::createProgress(int id, const QString& message)
+{
+    runJavaScript(QStringLiteral("createProgress(%1,%2)")
+                      .arg(vzscript::jsString(transferElementId(id)), vzscript::jsString(message)));
+}
+
+void CVZChatingLogWidget::removeElement(int id)
+{
+    runJavaScript(QStringLiteral("removeElement(%1)").arg(vzscript::jsString(transferElementId(id))));
+}
+
+void CVZChatingLogWidget::showFileLinks(int id, const QString& path)
+{
+    const QString slashed = QDir::fromNativeSeparators(path);
+    recordFile(slashed);
+    const QString rel = htmlAttributeEscaped(slashed);
+    const QString html =
+        QStringLiteral(
+            "<label onclick=\"opencurrentfile(this)\" rel=\"%1\" style=\"text-decoration:underline\">")
+            .arg(rel) +
+        QStringLiteral("%1</label>&nbsp;&nbsp;&nbsp;").arg(tr("打开文件")) +
+        QStringLiteral(
+            "<label onclick=\"opencurrentfolder(this)\" rel=\"%1\" style=\"text-decoration:underline\">")
+            .arg(rel) +
+        QStringLiteral("%1</label>").arg(tr("打开文件夹"));
+    appendTransferLine(QString::number(id), html);
+}
+
+void CVZChatingLogWidget::setPageHtml(const QString& html)
+{
+    m_view->setHtml(html, QUrl());
+}
+
+QString CVZChatingLogWidget::pageHtml() const
+{
+    return m_view->page()->mainFrame()->toHtml();
+}
+
+QString CVZChatingLogWidget::templateHtml() const
+{
+    return m_templateHtml;
+}
+
+void CVZChatingLogWidget::recordFile(const QString& path)
+{
+    if (!path.isEmpty())
+        m_recordedFiles.insert(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+}
+
+bool CVZChatingLogWidget::isRecordedFile(const QString& path) const
+{
+    return !path.isEmpty() && m_recordedFiles.count(QDir::cleanPath(QDir::fromNativeSeparators(path))) != 0;
+}
+
+void CVZChatingLogWidget::setUserEmotionsFolder(const QString& folder)
+{
+    m_userEmotionsFolder = folder.isEmpty() ? QString() : QDir::fromNativeSeparators(folder);
+    if (!m_userEmotionsFolder.isEmpty() && !m_userEmotionsFolder.endsWith(QLatin1Char('/')))
+        m_userEmotionsFolder += QLatin1Char('/');
+}
+
+bool CVZChatingLogWidget::mayOpen(const QString& path) const
+{
+    if (isRecordedFile(path))
+        return true;
+    // Pictures the client writes live directly in the user's picture folder.
+    if (m_userEmotionsFolder.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo file(QDir::cleanPath(path));
+    return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) + QLatin1Char('/') ==
+                                    QDir::cleanPath(m_userEmotionsFolder) + QLatin1Char('/');
+}
+
+void CVZChatingLogWidget::receiveFile(int id)
+{
+    emit signalAcceptFileTransmit(id);
+}
+
+void CVZChatingLogWidget::saveFileAs(int id)
+{
+    emit signalFileSaveAsTransmit(id);
+}
+
+void CVZChatingLogWidget::cancelFileTransmit(int id)
+{
+    emit signalRejectTransmit(id);
+}
+
+void CVZChatingLogWidget::previewImg(const QString& src)
+{
+    if (src.isEmpty())
+        return;
+    const QString full = fullPictureUrl(src);
+    const QUrl url(full);
+    if (isBrowserUrl(url)) {
+        emit signalPreviewImg(full);
+        return;
+    }
+    if (url.isLocalFile() && mayOpen(url.toLocalFile())) {
+        emit signalPreviewImg(full);
+        return;
+    }
+    qWarning() << "chat log: a preview of a picture the client did not write was refused";
+}
+
+void CVZChatingLogWidget::openCurrentFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!isRecordedFile(path)) {
+        qWarning() << "chat log: opening a file the client did not record was refused";
+        return;
+    }
+    emit signalOpenFile(path);
+}
+
+void CVZChatingLogWidget::openCurrentFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!isRecordedFile(path)) {
+        qWarning() << "chat log: opening the folder of a file the client did not record was refused";
+        return;
+    }
+    emit signalOpenFolder(path);
+}
+
+QString CVZChatingLogWidget::stripMiniPrefix(const QString& fileName)
+{
+    if (fileName.contains(QLatin1String(kChatLogMiniPrefix)))
+        return fileName.mid(static_cast<int>(qstrlen(kChatLogMiniPrefix)));
+    return fileName;
+}
+
+QString CVZChatingLogWidget::fullPicturePath(const QString& address)
+{
+    const int slash = address.lastIndexOf(QLatin1Char('/'));
+    return address.left(slash + 1) + stripMiniPrefix(address.mid(slash + 1));
+}
+
+QString CVZChatingLogWidget::fullPictureUrl(const QString& address)
+{
+    return fullPicturePath(QUrl::fromPercentEncoding(address.toLatin1()));
+}
+
+QString CVZChatingLogWidget::localPathOf(const QString& address)
+{
+    const QUrl url(address);
+    return url.isLocalFile() ? url.toLocalFile() : address;
+}
+
+void CVZChatingLogWidget::finishloadEvent(bool)
+{
+    m_templateHtml = m_view->page()->mainFrame()->toHtml();
+}
+
+void CVZChatingLogWidget::addObjectToJs()
+{
+    m_view->page()->mainFrame()->addToJavaScriptWindowObject(QString::fromLatin1(kBridgeName), m_bridge);
+}
+
+void CVZChatingLogWidget::openNewLinks(const QUrl& url)
+{
+    if (url.scheme().contains(QLatin1String("qrc")))
+        return;
+    openUrl(url);
+}
+
+void CVZChatingLogWidget::onContentChangeEvent(const QSize& size)
+{
+    m_view->page()->mainFrame()->scroll(0, size.height());
+    m_view->update();
+}
+
+void CVZChatingLogWidget::customerMenuEvent(const QPoint& position)
+{
+    m_menuHit = m_view->page()->mainFrame()->hitTestContent(position);
+    const bool onPicture = !m_menuHit.pixmap().isNull();
+    m_copyPictureAction->setEnabled(onPicture);
+    m_savePictureAction->setEnabled(onPicture);
+    m_copyAction->setEnabled(m_menuHit.isContentSelected());
+    m_menu->exec(m_view->mapToGlobal(position));
+}
+
+void CVZChatingLogWidget::pixmapSaveAsEvent()
+{
+    if (m_menuHit.pixmap().isNull())
+        return;
+    const QString address = m_menuHit.imageUrl().toString();
+    if (address.isEmpty())
+        return;
+    const QString fullPath = fullPicturePath(address);
+    const QString name = chatLogFileNameOf(fullPath);
+    if (name.isEmpty())
+        return;
+    QFileDialog dialog(this, tr("文件另存为"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(tr("图像文件 (*.jpg;*.jpeg);;全部文件 (*.*)"));
+    dialog.selectFile(name);
+    if (runModal(dialog) != QDialog::Accepted)
+        return;
+    const QString target = dialog.selectedFiles().value(0);
+    if (target.isEmpty() || fullPath.isEmpty())
+        return;
+    QPixmap picture;
+    if (picture.load(localPathOf(fullPath)))
+        picture.save(target, nullptr, kChatLogPictureQuality);
+}
+
+void CVZChatingLogWidget::pixmapCopyEvent()
+{
+    if (m_menuHit.pixmap().isNull())
+        return;
+    const QString address = m_menuHit.imageUrl().toString();
+    if (address.isEmpty())
+        return;
+    const QString name = stripMiniPrefix(chatLogFileNameOf(address));
+    const QString full = localPathOf(fullPictureUrl(address));
+
+    QString copied;
+    SVZEmotionItem emoticon;
+    if (CVZEmotionSet::findByPicPath(full, emoticon)) {
+        copied = full;
+    } else {
+        if (m_userEmotionsFolder.isEmpty() || name.isEmpty() || name == QLatin1String(".") ||
+            name == QLatin1String(".."))
+            return;
+        copied = m_userEmotionsFolder + name;
+        if (!QFileInfo::exists(copied)) {
+            if (!m_menuHit.pixmap().save(copied, nullptr, kChatLogPictureQuality))
+                return;
+            recordFile(copied);
+        }
+    }
+
+    auto data = std::make_unique<QMimeData>();
+    if (!name.isEmpty())
+        data->setData(QString::fromLatin1(kChatLogNameFormat), name.toUtf8());
+    data->setData(QString::fromLatin1(kChatLogUrlFormat), copied.toUtf8());
+    data->setImageData(QImage(copied));
+    QApplication::clipboard()->setMimeData(data.release());
+}

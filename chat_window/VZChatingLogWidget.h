@@ -1,0 +1,142 @@
+#pragma once
+// The chat log: a web view on the compiled-in page ":/ChattingMsgTemplate.html"
+// into which the chat panel inserts the conversation line by line, a context
+// menu to copy or save a picture and to copy or select text, web links handed
+// to the browser, and the page kept scrolled to its end. The panel keeps one
+// page per conversation through pageHtml/setPageHtml/templateHtml.
+//
+// Rules a caller must know:
+// - Every script the widget runs is built with vzscript::jsString; callers
+//   pass HTML and numbers, never script. insertMsg is how a line goes in.
+//   HTML passed here must already have its outside text escaped.
+// - The page reaches the client only through the bridge object
+//   "objectPreview" (VZChatLogBridge.h). Files are opened or previewed only
+//   when the client recorded them (recordFile, showFileLinks) or wrote them
+//   into the user's picture folder (setUserEmotionsFolder).
+// GUI thread only; scripts run synchronously inside the calls.
+
+#include <QFrame>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QWebHitTestResult>
+
+#include <set>
+
+class CVZChatLogBridge;
+class QAction;
+class QMenu;
+class QWebView;
+
+class CVZChatingLogWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // The page template's resource path and the address it is loaded from.
+    static const char* const kTemplateResource;
+    static const char* const kTemplateUrl;
+    // The script object's name in the page.
+    static const char* const kBridgeName;
+
+    explicit CVZChatingLogWidget(QWidget* parent = nullptr);
+    ~CVZChatingLogWidget() override;
+
+    // Runs a script in the page's main frame; its result is dropped. The
+    // script must have been built with vzscript::jsString for every text.
+    void runJavaScript(const QString& script);
+    // runJavaScript, then scrolls to the bottom.
+    void insertScript(const QString& script);
+    // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
+    void insertMsg(const QString& html, int id);
+    void clearMsg();
+    // 0 to the top, 1 to the bottom, anything else nothing.
+    void scrollTo(int where);
+
+    // File transfer lines. Request and progress lines take the transfer's id
+    // and are removed by it; link lines take a line number like messages.
+    // Names and paths are outside text: escaped here.
+    void showFileRequest(int id, const QString& fileName);
+    void createProgress(int id, const QString& message);
+    void removeElement(int id);
+    void showFileLinks(int id, const QString& path);
+
+    // The whole page, for the per-conversation cache.
+    void setPageHtml(const QString& html);
+    QString pageHtml() const;
+    // The page as it stood when a load last finished.
+    QString templateHtml() const;
+
+    // Files the client itself wrote or was given by the clerk; the page may
+    // ask to open only these. Links shown by showFileLinks are recorded
+    // there.
+    void recordFile(const QString& path);
+    bool isRecordedFile(const QString& path) const;
+    // The signed-in user's picture folder (chat pictures and their "mini_"
+    // copies, copies made by "copy picture"); empty while there is none.
+    void setUserEmotionsFolder(const QString& folder);
+    QString userEmotionsFolder() const { return m_userEmotionsFolder; }
+
+    // What the page's script object does (VZChatLogBridge.h forwards here).
+    void receiveFile(int id);
+    void saveFileAs(int id);
+    void cancelFileTransmit(int id);
+    void previewImg(const QString& src);
+    void openCurrentFile(const QString& path);
+    void openCurrentFolder(const QString& path);
+
+    CVZChatLogBridge* bridge() const { return m_bridge; }
+    QWebView* view() const { return m_view; }
+    QMenu* menu() const { return m_menu; }
+    QAction* copyPictureAction() const { return m_copyPictureAction; }
+    QAction* savePictureAction() const { return m_savePictureAction; }
+    QAction* copyAction() const { return m_copyAction; }
+    QAction* selectAllAction() const { return m_selectAllAction; }
+
+    // Picture addresses: the file name with its thumbnail prefix removed,
+    // and the full picture's address beside a thumbnail (decoded for
+    // preview and copy, unchanged for saving).
+    static QString stripMiniPrefix(const QString& fileName);
+    static QString fullPictureUrl(const QString& address);
+    static QString fullPicturePath(const QString& address);
+
+signals:
+    void signalAcceptFileTransmit(int id);
+    void signalFileSaveAsTransmit(int id);
+    void signalRejectTransmit(int id);
+    void signalPreviewImg(QString address);
+    void signalOpenFile(QString path);
+    void signalOpenFolder(QString path);
+
+public slots:
+    // Runs the menu at a position of the view (also what a right click does).
+    void customerMenuEvent(const QPoint& position);
+
+private slots:
+    void finishloadEvent(bool ok);
+    void addObjectToJs();
+    void openNewLinks(const QUrl& url);
+    void onContentChangeEvent(const QSize& size);
+    void pixmapSaveAsEvent();
+    void pixmapCopyEvent();
+
+private:
+    // The element id of a transfer's request or progress line.
+    static QString transferElementId(int id);
+    void appendTransferLine(const QString& elementId, const QString& html);
+    // A local path for a file URL, the text itself otherwise.
+    static QString localPathOf(const QString& address);
+    bool mayOpen(const QString& path) const;
+
+    QWebView* m_view = nullptr; // child
+    QString m_templateHtml;
+    QMenu* m_menu = nullptr; // child
+    QAction* m_copyPictureAction = nullptr;
+    QAction* m_savePictureAction = nullptr;
+    QAction* m_copyAction = nullptr;      // the page's own
+    QAction* m_selectAllAction = nullptr; // the page's own
+    CVZChatLogBridge* m_bridge = nullptr; // child
+    QWebHitTestResult m_menuHit;          // where the menu was opened
+    std::set<QString> m_recordedFiles;
+    QString m_userEmotionsFolder;
+};

@@ -1,0 +1,474 @@
+// The chat log: its template and script functions, lines that show exactly
+// what was given, transfer lines and their links, the bridge that opens only
+// what the client recorded, links handed to the browser, the context menu
+// and the picture copy and save, and the saved page that keeps working.
+#include "VZEmotionItem.h"
+#include "VZEmotionSet.h"
+#include "VZModalRunner.h"
+#include "VZUIUtility.h"
+#include "log_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebElement>
+
+#include <memory>
+
+namespace {
+
+using logtest::LogWidgetTest;
+
+// A picture file of one colour, so a test can tell which file was used.
+bool writeLogPicture(const QString& path, QColor colour, int size = 24)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path);
+}
+
+QColor logPictureColour(const QImage& image)
+{
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Runs the menu at pos and reads the entries' state while it is open.
+struct SLogMenuState
+{
+    QStringList texts;
+    std::vector<bool> enabled;
+};
+
+SLogMenuState openLogMenu(CVZChatingLogWidget& log, const QPoint& pos)
+{
+    SLogMenuState state;
+    QMenu* menu = log.menu();
+    const QMetaObject::Connection shown = QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        for (QAction* action : menu->actions()) {
+            state.texts << action->text();
+            state.enabled.push_back(action->isEnabled());
+        }
+        QMetaObject::invokeMethod(menu, "close", Qt::QueuedConnection);
+    });
+    log.customerMenuEvent(pos);
+    QObject::disconnect(shown);
+    return state;
+}
+
+TEST_F(LogWidgetTest, TheTemplateHoldsOnlyTheLineBoxAndEveryFunctionThePanelCalls)
+{
+    EXPECT_EQ(js("document.getElementById('contentbox').getAttribute('contenteditable')"), "false");
+    EXPECT_EQ(jsInt("document.body.getElementsByTagName('*').length"), 1);
+    for (const char* name :
+         {"InsertMsg", "ClearMsg", "scrollToBottom", "scrollToTop", "createHtml", "createProgress",
+          "removeElement", "img_preview", "opencurrentfile", "opencurrentfolder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(js(QStringLiteral("typeof %1").arg(name)), "function");
+    }
+    EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(255, 255, 255)");
+    EXPECT_EQ(js("getComputedStyle(document.body).overflowX"), "hidden");
+    EXPECT_TRUE(log->templateHtml().contains("id=\"contentbox\""));
+    // The saved page's last closing div is the line box's: the cache puts
+    // lines before it.
+    const QString page = log->templateHtml();
+    EXPECT_GT(page.lastIndexOf("</div>"), page.indexOf("id=\"contentbox\""));
+    EXPECT_EQ(page.count("</div>"), 1);
+}
+
+TEST_F(LogWidgetTest, ThePageSeesOnlyTheBridgesSixCalls)
+{
+    EXPECT_EQ(js("typeof objectPreview"), "object");
+    for (const char* call : {"receiveFile", "saveFileAs", "cancelFileTransmit", "previewImg",
+                             "openCurrentFile", "openCurrentFolder"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(js(QStringLiteral("typeof objectPreview.%1").arg(call)), "function");
+    }
+    // Nothing of the widget: not its window operations, not its signals.
+    for (const char* other :
+         {"close", "hide", "setStyleSheet", "signalOpenFile", "setPageHtml", "recordFile"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(js(QStringLiteral("typeof objectPreview.%1").arg(other)), "undefined");
+    }
+    QPointer<CVZChatLogBridge> bridge = log->bridge();
+    js("try{objectPreview.deleteLater()}catch(e){}");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(bridge.isNull()) << "the page deleted the bridge";
+}
+
+TEST_F(LogWidgetTest, ALineShowsExactlyTheTextItWasGiven)
+{
+    struct Case
+    {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"one backslash", QStringLiteral("C:\\temp\\new")},
+        {"quotes", QStringLiteral("it's \"quoted\"")},
+        {"a script string's end", QStringLiteral("');vzSentinel.trip();//")},
+        {"an escaped one", QStringLiteral("\\');vzSentinel.trip();//")},
+        {"line and paragraph separators", QStringLiteral("one\u2028two\u2029three")},
+        {"a placeholder", QStringLiteral("name %1 %2 stays")},
+        {"a closing script tag", QStringLiteral("</script><script>vzSentinel.trip()</script>")},
+        {"control characters", QStringLiteral("a\tb\x01"
+                                              "c\x1b"
+                                              "d")},
+        {"CJK and an astral character", QStringLiteral("你好 \U0001F600")},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->insertMsg(htmlEscaped(c.text), id);
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').textContent").arg(id)), c.text);
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').className").arg(id)), "Message");
+        ++id;
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sentinel.trips, 0);
+}
+
+TEST_F(LogWidgetTest, InsertingKeepsThePageAtItsEndEvenWhenScrolledUp)
+{
+    for (int id = 1; id <= 60; ++id)
+        log->insertMsg(QStringLiteral("<div class=\"content\">line %1</div>").arg(id), id);
+    ASSERT_GT(jsInt("document.body.scrollHeight"), log->view()->height());
+    log->scrollTo(0);
+    EXPECT_EQ(jsInt("document.body.scrollTop"), 0);
+    log->insertMsg(QStringLiteral("<div class=\"content\">the last</div>"), 61);
+    EXPECT_GT(jsInt("document.body.scrollTop"), 0);
+    EXPECT_EQ(jsInt("document.body.scrollTop + window.innerHeight"), jsInt("document.body.scrollHeight"));
+
+    log->scrollTo(0);
+    log->scrollTo(2);
+    EXPECT_EQ(jsInt("document.body.scrollTop"), 0) << "2 is neither end";
+    log->scrollTo(1);
+    EXPECT_GT(jsInt("document.body.scrollTop"), 0);
+
+    log->clearMsg();
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 0);
+}
+
+TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALineOfTheSameNumber)
+{
+    log->insertMsg(QStringLiteral("message five"), 5);
+    log->createProgress(5, QStringLiteral("正在发送<font color=\"#0488C5\">%1</font>文件中...")
+                               .arg(htmlEscaped(QStringLiteral("a<b>.txt"))));
+    EXPECT_EQ(jsInt("document.querySelectorAll('.ProgressBox > .Msg, .ProgressBox > .Progress > div, "
+                    ".ProgressBox > .Speed').length"),
+              3);
+    EXPECT_EQ(js("document.querySelector('.ProgressBox .Msg').textContent"), "正在发送a<b>.txt文件中...");
+
+    log->removeElement(5);
+    EXPECT_EQ(jsInt("document.querySelectorAll('.ProgressBox').length"), 0);
+    EXPECT_EQ(js("document.getElementById('5').textContent"), "message five");
+    log->removeElement(77); // none: nothing happens
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 1);
+}
+
+TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
+{
+    QSignalSpy accepted(log.get(), &CVZChatingLogWidget::signalAcceptFileTransmit);
+    QSignalSpy savedAs(log.get(), &CVZChatingLogWidget::signalFileSaveAsTransmit);
+    QSignalSpy rejected(log.get(), &CVZChatingLogWidget::signalRejectTransmit);
+    const QString name = QStringLiteral("it's \"x\" <img src=y onerror=vzSentinel.trip()> \\.doc");
+    log->showFileRequest(42, name);
+
+    EXPECT_EQ(js("document.querySelector('.filetransmit span').textContent"), name);
+    EXPECT_EQ(js("document.querySelector('.filetransmit').className"), "filetransmit");
+    js("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();l[2].click()");
+    ASSERT_EQ(accepted.count(), 1);
+    EXPECT_EQ(accepted.first().first().toInt(), 42);
+    ASSERT_EQ(savedAs.count(), 1);
+    EXPECT_EQ(savedAs.first().first().toInt(), 42);
+    ASSERT_EQ(rejected.count(), 1);
+    EXPECT_EQ(rejected.first().first().toInt(), 42);
+
+    log->removeElement(42);
+    EXPECT_EQ(jsInt("document.querySelectorAll('.filetransmit').length"), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sentinel.trips, 0);
+}
+
+TEST_F(LogWidgetTest, FileLinksOpenTheRecordedFileAndItsFolderAlsoFromARestoredPage)
+{
+    QSignalSpy files(log.get(), &CVZChatingLogWidget::signalOpenFile);
+    QSignalSpy folders(log.get(), &CVZChatingLogWidget::signalOpenFolder);
+    const QString path = QStringLiteral("/home/clerk/Received Files/it's \"a\" \\ <b>.txt");
+    log->showFileLinks(9, path);
+    const char* click = "document.querySelectorAll('.filetransmit label')[%1].click()";
+
+    js(QString::fromLatin1(click).arg(0));
+    js(QString::fromLatin1(click).arg(1));
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.first().first().toString(), path);
+    ASSERT_EQ(folders.count(), 1);
+    EXPECT_EQ(folders.first().first().toString(), path);
+
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    js(QString::fromLatin1(click).arg(0));
+    js(QString::fromLatin1(click).arg(1));
+    EXPECT_EQ(files.count(), 2);
+    EXPECT_EQ(folders.count(), 2);
+    EXPECT_EQ(log->bridge()->callCount(), 4);
+}
+
+TEST_F(LogWidgetTest, TheBridgeOpensAndPreviewsOnlyWhatTheClientRecordedOrWrote)
+{
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    log->setUserEmotionsFolder(pictures.path());
+    log->recordFile(QStringLiteral("/home/clerk/ReceivedFiles/offer.zip"));
+    QSignalSpy files(log.get(), &CVZChatingLogWidget::signalOpenFile);
+    QSignalSpy folders(log.get(), &CVZChatingLogWidget::signalOpenFolder);
+    QSignalSpy previews(log.get(), &CVZChatingLogWidget::signalPreviewImg);
+    logtest::CLogWarnings warnings;
+
+    struct Case
+    {
+        const char* what;
+        const char* call; // page script
+        int files;
+        int folders;
+        QString preview; // empty: none
+    };
+    const QString own = QUrl::fromLocalFile(pictures.path() + "/mini_3_1700000000.png").toString();
+    const Case cases[] = {
+        {"a recorded file", "objectPreview.openCurrentFile('/home/clerk/ReceivedFiles/offer.zip')", 1, 0, {}},
+        {"its folder", "objectPreview.openCurrentFolder('/home/clerk/ReceivedFiles/offer.zip')", 0, 1, {}},
+        {"a file never recorded", "objectPreview.openCurrentFile('/etc/passwd')", 0, 0, {}},
+        {"a recorded file's neighbour",
+         "objectPreview.openCurrentFolder('/home/clerk/ReceivedFiles/x')",
+         0,
+         0,
+         {}},
+        {"climbing out of a recorded path",
+         "objectPreview.openCurrentFile('/home/clerk/ReceivedFiles/offer.zip/../../.bashrc')",
+         0,
+         0,
+         {}},
+        {"an empty path", "objectPreview.openCurrentFile('')", 0, 0, {}},
+        {"a web picture's thumbnail", "objectPreview.previewImg('http://pics.example/a%20b/mini_x.jpg')", 0,
+         0, QStringLiteral("http://pics.example/a b/x.jpg")},
+        {"a picture the client wrote", nullptr, 0, 0,
+         QUrl::fromLocalFile(pictures.path() + "/3_1700000000.png").toString()},
+        {"a picture elsewhere on the disk", "objectPreview.previewImg('file:///etc/mini_shadow')", 0, 0, {}},
+        {"climbing out of the picture folder", nullptr, 0, 0, {}},
+        {"a script address", "objectPreview.previewImg('javascript:vzSentinel.trip()')", 0, 0, {}},
+        {"a data address", "objectPreview.previewImg('data:image/png;base64,AAAA')", 0, 0, {}},
+        {"an empty picture", "objectPreview.previewImg('')", 0, 0, {}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.clear();
+        folders.clear();
+        previews.clear();
+        QString call = QString::fromUtf8(c.call ? c.call : "");
+        if (row == 7)
+            call = QStringLiteral("objectPreview.previewImg('%1')").arg(own);
+        if (row == 9)
+            call = QStringLiteral("objectPreview.previewImg('%1')")
+                       .arg(QUrl::fromLocalFile(pictures.path()).toString() + "/../mini_x.png");
+        js(call);
+        EXPECT_EQ(files.count(), c.files);
+        EXPECT_EQ(folders.count(), c.folders);
+        if (c.preview.isEmpty()) {
+            EXPECT_EQ(previews.count(), 0);
+        } else {
+            ASSERT_EQ(previews.count(), 1);
+            EXPECT_EQ(previews.first().first().toString(), c.preview);
+        }
+        ++row;
+    }
+    EXPECT_GE(warnings.count("refused"), 6);
+    EXPECT_EQ(sentinel.trips, 0);
+}
+
+TEST_F(LogWidgetTest, LinksLeaveForTheBrowserAndTheLogStaysOnItsPage)
+{
+    log->insertMsg(QStringLiteral("<a id=\"web\" href=\"http://example.com/page?q=1\">web</a>"
+                                  "<a id=\"res\" href=\"qrc:/ChattingMsgTemplate.html\">res</a>"
+                                  "<a id=\"file\" href=\"file:///etc/passwd\">file</a>"),
+                   1);
+    js("document.getElementById('web').click()");
+    js("document.getElementById('res').click()");
+    js("document.getElementById('file').click()");
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].what, "openUrl");
+    EXPECT_EQ(shell.calls[0].target, "http://example.com/page?q=1");
+    EXPECT_EQ(js("document.getElementById('1').textContent"), "webresfile") << "the log navigated";
+    EXPECT_EQ(frame()->url(), QUrl(QString::fromLatin1(CVZChatingLogWidget::kTemplateUrl)));
+}
+
+TEST_F(LogWidgetTest, ASavedPageComesBackWholeAndKeepsWorking)
+{
+    log->insertMsg(QStringLiteral("<div class=\"content\">first &amp; &lt;b&gt;</div>"), 1);
+    log->showFileRequest(3, QStringLiteral("report.pdf"));
+    const QString saved = log->pageHtml();
+    log->clearMsg();
+    ASSERT_TRUE(setPageAndWait(saved));
+    EXPECT_EQ(js("document.getElementById('1').textContent"), "first & <b>");
+    EXPECT_EQ(log->templateHtml(), log->pageHtml()) << "the template follows every finished load";
+
+    log->insertMsg(QStringLiteral("second"), 2);
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 3);
+    QSignalSpy accepted(log.get(), &CVZChatingLogWidget::signalAcceptFileTransmit);
+    js("document.querySelector('.filetransmit label').click()");
+    EXPECT_EQ(accepted.count(), 1);
+    log->removeElement(3);
+    EXPECT_EQ(jsInt("document.querySelectorAll('.filetransmit').length"), 0);
+}
+
+TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
+{
+    log->insertMsg(QStringLiteral("<div class=\"content\" id=\"t\">plain text here</div>"), 1);
+    const QWebElement text = frame()->findFirstElement(QStringLiteral("#t"));
+    const SLogMenuState state = openLogMenu(*log, text.geometry().center());
+    EXPECT_EQ(state.texts, (QStringList{"复制图像", "另存图像", "复 制", "全 选"}));
+    EXPECT_EQ(state.enabled, (std::vector<bool>{false, false, false, true}));
+
+    js("var r=document.createRange();r.selectNodeContents(document.getElementById('t'));"
+       "window.getSelection().removeAllRanges();window.getSelection().addRange(r)");
+    EXPECT_EQ(openLogMenu(*log, text.geometry().center()).enabled,
+              (std::vector<bool>{false, false, true, true}));
+}
+
+class LogPictureTest : public LogWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        LogWidgetTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir().mkpath(own()));
+        ASSERT_TRUE(QDir().mkpath(web()));
+        log->setUserEmotionsFolder(own());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+    void TearDown() override
+    {
+        CVZEmotionSet::clear();
+        LogWidgetTest::TearDown();
+    }
+
+    QString own() const { return folder.path() + "/Emotions"; }
+    QString web() const { return folder.path() + "/web"; }
+
+    // Shows a picture and opens the menu on it; false when it did not load.
+    bool showPictureAndOpenMenu(const QString& path)
+    {
+        log->insertMsg(QStringLiteral("<img id=\"p\" class=\"emotion\" src=\"%1\" alt=\"\" />")
+                           .arg(htmlAttributeEscaped(QUrl::fromLocalFile(path).toString())),
+                       ++line);
+        if (!vztest::pumpUntil([&] { return js("document.getElementById('p').naturalWidth") != "0"; },
+                               logtest::kLogLoadTimeoutMs))
+            return false;
+        const QWebElement picture = frame()->findFirstElement(QStringLiteral("#p"));
+        const SLogMenuState state = openLogMenu(*log, picture.geometry().center());
+        js("document.getElementById('p').id=''");
+        return state.enabled == (std::vector<bool>{true, true, false, true});
+    }
+
+    QTemporaryDir folder;
+    int line = 0;
+};
+
+TEST_F(LogPictureTest, SavingAThumbnailProposesTheFullNameAndSavesTheFullPicture)
+{
+    ASSERT_TRUE(writeLogPicture(own() + "/5_1700000000.png", Qt::red));
+    ASSERT_TRUE(writeLogPicture(own() + "/mini_5_1700000000.png", Qt::blue));
+    ASSERT_TRUE(showPictureAndOpenMenu(own() + "/mini_5_1700000000.png"));
+
+    CVZScriptedModalRunner runner;
+    CVZModalRunnerScope scope(runner);
+    QString proposed;
+    const QString target = folder.path() + "/saved.png";
+    runner.answer([&](QDialog& box) {
+        auto& dialog = dynamic_cast<QFileDialog&>(box);
+        proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        dialog.selectFile(target);
+        return int(QDialog::Accepted);
+    });
+    log->savePictureAction()->trigger();
+    ASSERT_EQ(runner.records.size(), 1u);
+    EXPECT_EQ(runner.records[0].title, "文件另存为");
+    EXPECT_EQ(proposed, "5_1700000000.png");
+    EXPECT_EQ(logPictureColour(QImage(target)), QColor(Qt::red));
+
+    // A cancelled box saves nothing.
+    QFile::remove(target);
+    runner.answer(QDialog::Rejected);
+    log->savePictureAction()->trigger();
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(LogPictureTest, CopyingAPictureWithoutThumbnailPrefixCopiesThatVeryFile)
+{
+    ASSERT_TRUE(writeLogPicture(own() + "/7_1700000000.png", Qt::green));
+    ASSERT_TRUE(showPictureAndOpenMenu(own() + "/7_1700000000.png"));
+    log->copyPictureAction()->trigger();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), "7_1700000000.png");
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), own() + "/7_1700000000.png");
+    EXPECT_EQ(logPictureColour(qvariant_cast<QImage>(data->imageData())), QColor(Qt::green));
+}
+
+TEST_F(LogPictureTest, CopyingAVisitorsPictureKeepsOneLocalCopyAndPutsItOnTheClipboard)
+{
+    const QString shown = web() + "/visitor.png";
+    ASSERT_TRUE(writeLogPicture(shown, Qt::yellow));
+    ASSERT_TRUE(showPictureAndOpenMenu(shown));
+    log->copyPictureAction()->trigger();
+    const QString copy = own() + "/visitor.png";
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), copy);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), "visitor.png");
+    EXPECT_TRUE(log->isRecordedFile(copy));
+
+    // Again: the copy is found and not written a second time.
+    ASSERT_TRUE(writeLogPicture(copy, Qt::magenta));
+    ASSERT_TRUE(showPictureAndOpenMenu(shown));
+    log->copyPictureAction()->trigger();
+    EXPECT_EQ(logPictureColour(QImage(copy)), QColor(Qt::magenta));
+}
+
+TEST_F(LogPictureTest, CopyingAnEmoticonRefersToItsPictureAndWritesNothing)
+{
+    const QString emoticon = web() + "/e01.png";
+    ASSERT_TRUE(writeLogPicture(emoticon, Qt::cyan));
+    auto item = std::make_unique<SVZEmotionItem>();
+    item->setName(QStringLiteral("smile"));
+    item->setSymbol(QStringLiteral("e01"));
+    item->setPicPath(emoticon);
+    ASSERT_TRUE(CVZEmotionSet::add(std::move(item)));
+    ASSERT_TRUE(showPictureAndOpenMenu(emoticon));
+    log->copyPictureAction()->trigger();
+    EXPECT_FALSE(QFileInfo::exists(own() + "/e01.png"));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), emoticon);
+    EXPECT_EQ(logPictureColour(qvariant_cast<QImage>(data->imageData())), QColor(Qt::cyan));
+}
+
+TEST_F(LogPictureTest, ACopyThatCannotBeWrittenLeavesTheClipboardAlone)
+{
+    const QString shown = web() + "/visitor.png";
+    ASSERT_TRUE(writeLogPicture(shown, Qt::yellow));
+    log->setUserEmotionsFolder(folder.path() + "/no/such/folder");
+    ASSERT_TRUE(showPictureAndOpenMenu(shown));
+    log->copyPictureAction()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+} // namespace
