@@ -1,0 +1,184 @@
+#include "VZChatWindowTitle.h"
+
+#include "VZChatToolBarButtonBox.h"
+#include "VZLabel.h"
+#include "VZSkinObject.h"
+#include "VZUIUtility.h"
+#include "VZVisitorText.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kTitleStyleSheet = "CVZChatWindowTitle{border-width:1px;border-image: "
+                                     "url(:/Skins/chat_title_bg.png) 1 1 1 1 stretch stretch;}";
+const char* const kTitlePageCaption = "<font color =\"#8c8c8c\">%1:</font>";
+const char* const kTitleBrowsingPage = "正在浏览页面";
+const char* const kTitleNoPage = "<font color =\"#0066cc\">%1</font>";
+const char* const kTitleNone = "无";
+const char* const kTitleUnknownName = "<b><u><font color =\"#0387c4\">%1</font></u></b>";
+const char* const kTitleUnknownUser = "未知用户";
+const char* const kTitleName = "<u><font color =\"#0387c4\">%1</font></u>";
+const char* const kTitlePageLink = "<font color =\"#0066cc\"><a href=\"%1\">%2</a></font>";
+const char* const kTitleResetInfo = "<font color = \"#8c8c8c\">%1: 0%5  %2: 0%5  IP: %3  %4: %3</font>";
+const char* const kTitleInfo =
+    "<font color = \"#8c8c8c\">%5: <span style=\"color:#0066cc;\">%1</span>%6  %8: <span "
+    "style=\"color:#0066cc;\">%2</span>%6  IP: <span style=\"color:#0066cc;\">%3</span>  %7: <span "
+    "style=\"color:#0066cc;\">%4</span></font>";
+const char* const kTitleVisits = "访问";
+const char* const kTitleChats = "对话";
+const char* const kTitleUnknown = "未知";
+const char* const kTitleSource = "来源";
+const char* const kTitleTimes = "次";
+const char* const kTitleDirectEntry = "直接输入";
+const char* const kTitleKeywordSource = "%1(%2)";
+const char* const kTitleNoReferrer = "-";
+const char* const kTitleCardTip = "编辑访客名片";
+
+constexpr int kTitleRowSpacing = 6;
+constexpr int kTitleGridSpacing = 2;
+constexpr int kTitleMarginLeft = 5;
+constexpr int kTitleMarginTop = 3;
+constexpr int kTitleMarginRight = 3;
+constexpr int kTitleMarginBottom = 3;
+constexpr int kTitleButtonBoxIndent = 24;
+
+QString titleText(const std::string& utf8)
+{
+    return vzvisitortext::plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+}
+
+} // namespace
+
+CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
+    : QFrame(parent), m_headLabel(new CVZLabel(this)), m_nameLabel(new CVZLabel(this)),
+      m_pageCaption(new QLabel(this)), m_pageLabel(new QLabel(this)), m_infoLabel(new QLabel(this)),
+      m_buttonBox(CVZChatToolBarButtonBox::create(this)), m_skin(CVZSkinObject::instance())
+{
+    setObjectName(QStringLiteral("chatWindowTitle"));
+    m_headLabel->setObjectName(QStringLiteral("chatTitleHead"));
+    m_nameLabel->setObjectName(QStringLiteral("chatTitleName"));
+    m_pageCaption->setObjectName(QStringLiteral("chatTitlePageCaption"));
+    m_pageLabel->setObjectName(QStringLiteral("chatTitlePage"));
+    m_infoLabel->setObjectName(QStringLiteral("chatTitleInfo"));
+
+    QFont nameFont = m_nameLabel->font();
+    nameFont.setWeight(kNameFontWeight);
+    m_nameLabel->setFont(nameFont);
+    for (QLabel* label : {static_cast<QLabel*>(m_nameLabel), m_pageCaption, m_pageLabel, m_infoLabel})
+        label->setTextFormat(Qt::RichText);
+    m_pageCaption->setText(QString::fromUtf8(kTitlePageCaption).arg(tr(kTitleBrowsingPage)));
+    // Links leave through the shell, which passes http and https alone.
+    m_pageLabel->setOpenExternalLinks(false);
+    connect(m_pageLabel, &QLabel::linkActivated, this, [](const QString& link) { openUrl(QUrl(link)); });
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kTitleRowSpacing);
+    row->addWidget(m_nameLabel, 0, Qt::AlignLeft);
+    row->addWidget(m_pageCaption, 0, Qt::AlignLeft);
+    row->addWidget(m_pageLabel, 1);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(kTitleGridSpacing);
+    grid->addWidget(m_headLabel, 0, 0, 2, 1);
+    grid->addLayout(row, 0, 1);
+    grid->addWidget(m_infoLabel, 1, 1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kTitleMarginLeft, kTitleMarginTop, kTitleMarginRight, kTitleMarginBottom);
+    outer->addLayout(grid);
+    m_buttonBox->setContentsMargins(kTitleButtonBoxIndent, 0, 0, 0);
+    outer->addWidget(m_buttonBox);
+
+    connect(m_headLabel, &CVZLabel::onLabelClicked, this, &CVZChatWindowTitle::showVisitorCard);
+    connect(m_nameLabel, &CVZLabel::onLabelClicked, this, &CVZChatWindowTitle::showVisitorCard);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnSendFileButtonClicked, this,
+            &CVZChatWindowTitle::sendLocalFileClicked);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnSendLocalFileClicked, this,
+            &CVZChatWindowTitle::sendLocalFileClicked);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnSendFrequentFileClicked, this,
+            &CVZChatWindowTitle::sendFrequentFileClicked);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnTransferButtonClicked, this,
+            &CVZChatWindowTitle::transferButtonClicked);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnShieldedButtonClicked, this,
+            &CVZChatWindowTitle::shieldVisitorClicked);
+    connect(m_buttonBox, &CVZChatToolBarButtonBox::OnEnabledButtonClicked, this,
+            &CVZChatWindowTitle::enabledVisitorClicked);
+
+    setStyleSheet(QString::fromLatin1(kTitleStyleSheet));
+    setFixedHeight(kHeight);
+    resetTitle();
+}
+
+void CVZChatWindowTitle::resetTitle()
+{
+    m_pageCaption->setAlignment(Qt::AlignLeft);
+    m_headLabel->setPixmap(m_skin->pixmap(kHeadOffline));
+    m_headLabel->setToolTip(QString());
+    m_pageLabel->setText(QString::fromUtf8(kTitleNoPage).arg(tr(kTitleNone)));
+    m_nameLabel->setFixedWidth(kNameMinWidth);
+    m_nameLabel->setText(QString::fromUtf8(kTitleUnknownName).arg(tr(kTitleUnknownUser)));
+    m_nameLabel->setToolTip(QString());
+    m_infoLabel->setText(
+        QString::fromUtf8(kTitleResetInfo)
+            .arg(tr(kTitleVisits), tr(kTitleChats), tr(kTitleUnknown), tr(kTitleSource), tr(kTitleTimes)));
+}
+
+void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
+{
+    m_headLabel->setPixmap(m_skin->pixmap(visitor->state() != 0 ? kHeadOnline : kHeadOffline));
+
+    const QString name = titleText(visitor->name());
+    const QFontMetrics nameMetrics(m_nameLabel->font());
+    int nameWidth = nameMetrics.horizontalAdvance(name);
+    if (nameWidth > kNameWideFrom)
+        nameWidth = kNameWideWidth;
+    else if (nameWidth < kNameMinWidth)
+        nameWidth = kNameMinWidth;
+    m_nameLabel->setFixedWidth(nameWidth);
+    m_nameLabel->setText(
+        QString::fromUtf8(kTitleName).arg(htmlEscaped(vzvisitortext::elided(nameMetrics, name, nameWidth))));
+
+    const QString pageTitle = vzvisitortext::elided(m_pageLabel->fontMetrics(),
+                                                    titleText(visitor->pageTitle()), m_pageLabel->width());
+    m_pageLabel->setText(
+        QString::fromUtf8(kTitlePageLink)
+            .arg(htmlAttributeEscaped(titleText(visitor->pageUrl())), htmlEscaped(pageTitle)));
+
+    const QString keyword = titleText(visitor->keyword());
+    const QString referrer = titleText(visitor->referrer());
+    QString source;
+    if (keyword.isEmpty() && referrer.isEmpty())
+        source = tr(kTitleDirectEntry);
+    else if (!keyword.isEmpty())
+        source = QString::fromUtf8(kTitleKeywordSource)
+                     .arg(referrer.isEmpty() ? QString::fromLatin1(kTitleNoReferrer) : referrer, keyword);
+    else
+        source = referrer;
+
+    m_infoLabel->setText(QString::fromUtf8(kTitleInfo)
+                             .arg(QString::number(visitor->visitTimes()),
+                                  QString::number(visitor->chatTimes()),
+                                  htmlEscaped(titleText(visitor->visitorIp())), htmlEscaped(source),
+                                  tr(kTitleVisits), tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats)));
+
+    m_headLabel->setToolTip(tr(kTitleCardTip));
+    m_nameLabel->setToolTip(tr(kTitleCardTip));
+}
+
+void CVZChatWindowTitle::setButtonsDisabled(bool disabled)
+{
+    m_buttonBox->setButtonsDisabled(disabled);
+}
+
+void CVZChatWindowTitle::setShieldedState(bool shielded)
+{
+    if (m_buttonBox != nullptr)
+        m_buttonBox->setShieldedState(shielded);
+}
