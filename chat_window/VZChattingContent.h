@@ -25,12 +25,12 @@
 #include "VZChatMessageFormat.h"
 #include "VZChatPanel.h"
 #include "VZDialogInterfaces.h"
+#include "VZTimer.h"
 #include "VZUserConfig.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -66,6 +66,7 @@ struct SVZPendingPictureMessage
     QString text;
     QString xml;                               // as built at send time
     QVector<SVZChatImageItem> waitingPictures; // content: the local file name
+    SVZContactKey visitor;                     // whom it goes to once complete
 };
 
 class CVZChattingContent : public QWidget, public IVZChatPanel
@@ -73,6 +74,27 @@ class CVZChattingContent : public QWidget, public IVZChatPanel
     Q_OBJECT
 
 public:
+    // The typing preview's timer: runs on the platform clock (the manual
+    // clock in tests) and calls the panel's onInputTimeOutEvent.
+    class CInputtingTimer : public CVZTimer
+    {
+    public:
+        explicit CInputtingTimer(CVZChattingContent* owner) : m_owner(owner) {}
+        // Starts or restarts the count.
+        void start(unsigned ms) { m_active = CVZTimer::start(ms); }
+        void stop()
+        {
+            CVZTimer::stop();
+            m_active = false;
+        }
+        bool isActive() const { return m_active; }
+        void onTimer() override { m_owner->onInputTimeOutEvent(); }
+
+    private:
+        CVZChattingContent* m_owner; // owns this timer
+        bool m_active = false;
+    };
+
     // Line kinds of a chat line.
     enum EVZLineKind
     {
@@ -150,6 +172,7 @@ public:
     bool onFileTransmitFinished(TVZFileTransmiterRefer transfer, int32_t value) override;
     int onFileSent(const QString& fileName) override;
     int onFileTransmitEvent(int32_t event, TVZFileTransmiterRefer transfer) override;
+    int forgetConversation(const SVZContactKey& key) override;
 
     // ---- the panel's own operations ----
     // The core's other visitor-state notices; each answers 0.
@@ -217,7 +240,7 @@ public:
     {
         return m_pendingPictureMessages;
     }
-    const QTimer& inputtingTimer() const { return m_inputtingTimer; }
+    const CInputtingTimer& inputtingTimer() const { return m_inputtingTimer; }
 
 signals:
     void onHistoryClicked(bool shown, QString key);
@@ -267,6 +290,7 @@ protected:
 
 private:
     void initSendKeySetting();
+    void showSendKeyChoice(bool ctrlEnterSends);
     // The main window's handler; null without a work area or handler.
     IVZOnlineClerkMainDialogHandler* handler() const;
 
@@ -293,15 +317,34 @@ private:
     QString m_handleRemark;
     std::vector<SVZPendingPictureMessage> m_pendingPictureMessages;
     bool m_inputDisabled = false;
-    QTimer m_inputtingTimer;
+    CInputtingTimer m_inputtingTimer{this};
     SVZChatFont m_chatFont;
     QMap<SVZContactKey, QString> m_visitorLogs;
     QMap<int, TVZFileTransmiterRefer> m_transfers;
     QMap<int, int> m_transferElements;
 
     // Showing lines (VZChattingContentMessages.cpp)
+    // The line was written by the signed-in clerk.
+    bool isOwnContact(const SVZContactKey& key) const;
+    int currentServerTime() const;
+    QString lastChatTipHtml(const QString& clerkName) const;
+    // A time-stamped tip line; its texts are escaped here.
+    QString tipLineHtml(int32_t time, const QString& format, const QStringList& args) const;
 
     // Sending (VZChattingContentSending.cpp)
+    // The input's emoticons and pictures as items of message, and each
+    // object character of text as a space; true when a picture is among them.
+    bool collectInputItems(CVZChatMessageFormat& message, QString& text) const;
+    // Starts the uploads of the message's pictures and queues it.
+    void queuePictureMessage(const std::string& xml);
+    // Sends a queued message whose last picture has reported.
+    void sendPictureMessage(SVZPendingPictureMessage& record);
+    // The note of a line that did not go, shown in the log of `visitor`.
+    QString unsentNoteHtml(const QString& text) const;
+    void showUnsentNote(const SVZContactKey& visitor, const QString& text);
+    // A changed chat font: stored through the core, then shown in the input.
+    void storeChatFont();
+    int sendingTime();
 
     // Actions (VZChattingContentActions.cpp)
 };

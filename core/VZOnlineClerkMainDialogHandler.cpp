@@ -4,6 +4,7 @@
 #include "VZClerkCommands.h"
 #include "VZClerkFiles.h"
 #include "VZFileSender.h"
+#include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkClient.h"
@@ -444,6 +445,26 @@ int CVZOnlineClerkMainDialogHandler::openSettingsWindow()
     return m_client != nullptr ? m_client->openSettingsWindow() : -1;
 }
 
+SVZChatFont CVZOnlineClerkMainDialogHandler::chatFont()
+{
+    return m_client != nullptr ? *m_client->chatFont() : SVZChatFont();
+}
+
+int CVZOnlineClerkMainDialogHandler::setChatFont(const SVZChatFont& font)
+{
+    if (m_client == nullptr)
+        return -1;
+    m_client->setChatFont(font);
+    return 0;
+}
+
+TVZContactRefer CVZOnlineClerkMainDialogHandler::ownClerkContact()
+{
+    if (m_module == nullptr)
+        return TVZContactRefer();
+    return TVZRefer<CVZClerkInfo>(m_module->myClerkInfo().clerk());
+}
+
 int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visitor)
 {
     if (m_client == nullptr || m_module == nullptr)
@@ -452,6 +473,17 @@ int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visito
     if (!record->key().isValid())
         return -1;
     return m_client->openChat(std::move(record));
+}
+
+TVZClerkRefer CVZOnlineClerkMainDialogHandler::findClerk(const SVZContactKey& clerk)
+{
+    // A fresh record's key is (-1, -1): unknown.
+    return m_module != nullptr ? m_module->findClerk(clerk) : TVZClerkRefer();
+}
+
+int CVZOnlineClerkMainDialogHandler::serverTime()
+{
+    return m_module != nullptr ? m_module->serverTime() : static_cast<int>(vzplat::utcMilliseconds() / 1000);
 }
 
 int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer,
@@ -468,6 +500,16 @@ int CVZOnlineClerkMainDialogHandler::windowShown()
 std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
 {
     return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
+}
+
+int CVZOnlineClerkMainDialogHandler::setVisitorBlocked(int visitorId, int state)
+{
+    return m_client != nullptr ? m_client->setVisitorBlocked(visitorId, state) : 1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey& visitor)
+{
+    return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();
 }
 
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()

@@ -86,10 +86,17 @@ public:
     std::string enterpriseUrl() override;
     std::string userCenterPageUrl() override;
     int openSettingsWindow() override;
+    SVZChatFont chatFont() override;
+    int setChatFont(const SVZChatFont& font) override;
+    TVZContactRefer ownClerkContact() override;
     int listAndOpenChat(const SVZContactKey& visitor) override;
+    TVZClerkRefer findClerk(const SVZContactKey& clerk) override;
+    int serverTime() override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
     int windowShown() override;
     std::string signedInUserName() override;
+    int setVisitorBlocked(int visitorId, int state) override;
+    std::string visitorPageUrl(const SVZContactKey& visitor) override;
     int exitSignedInElsewhere() override;
     std::string clerkListUrl() override;
     int addOrUpdateClerk(TVZClerkRefer clerk) override;

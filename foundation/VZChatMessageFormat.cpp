@@ -19,20 +19,6 @@ CVZChatMessageFormat::TVZEmotionLookup& emotionLookup()
     return lookup;
 }
 
-bool sameName(const char* name, const char* wanted)
-{
-    if (!name) {
-        return false;
-    }
-    for (; *name && *wanted; ++name, ++wanted) {
-        if (std::tolower(static_cast<unsigned char>(*name)) !=
-            std::tolower(static_cast<unsigned char>(*wanted))) {
-            return false;
-        }
-    }
-    return *name == *wanted;
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -54,6 +40,20 @@ constexpr int kFaceUnits = 31; // the record's 32 UTF-16 units hold a terminator
 } // namespace
 
 namespace vzchatxml {
+
+bool sameName(const char* name, const char* wanted)
+{
+    if (!name) {
+        return false;
+    }
+    for (; *name && *wanted; ++name, ++wanted) {
+        if (std::tolower(static_cast<unsigned char>(*name)) !=
+            std::tolower(static_cast<unsigned char>(*wanted))) {
+            return false;
+        }
+    }
+    return *name == *wanted;
+}
 
 int readInt(const char* text)
 {
@@ -183,7 +183,7 @@ bool CVZChatMessageFormat::toXml(const QString& text, const SVZChatFont& font, T
         return false;
     }
     root->SetAttribute(vzchatxml::kType, m_type);
-    if (m_type == 1 || m_type == 2) {
+    if (isFileMessageType(m_type)) {
         root->SetAttribute(vzchatxml::kPath, m_path.c_str());
         root->SetAttribute(vzchatxml::kSize, m_size);
         document.Accept(&printer);
@@ -226,13 +226,14 @@ std::string CVZChatMessageFormat::toXmlText(const QString& text, const SVZChatFo
 
 bool CVZChatMessageFormat::parseXml(const QString& xml, QString& text, SVZChatFont& font)
 {
-    return parseXml(std::string(xml.toUtf8().constData()), text, font);
+    const QByteArray bytes = xml.toUtf8();
+    return parseXml(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), text, font);
 }
 
 bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, SVZChatFont& font)
 {
     TiXmlDocument document;
-    parseXmlText(document, xmlUtf8, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes);
+    parseWholeXmlText(document, xmlUtf8, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes);
     font = SVZChatFont();
     font.size = SVZChatFont::kSize;
     if (document.Error()) {
@@ -242,10 +243,10 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
     if (!root) {
         return false;
     }
-    if (sameName(root->Value(), vzchatxml::kSaveFile)) {
+    if (vzchatxml::sameName(root->Value(), vzchatxml::kSaveFile)) {
         const char* type = root->Attribute(vzchatxml::kType);
         const int value = vzchatxml::readInt(type);
-        if (type && (value == 1 || value == 2)) {
+        if (type && isFileMessageType(value)) {
             m_type = value;
             if (const char* path = root->Attribute(vzchatxml::kPath)) {
                 m_path = path;
@@ -255,7 +256,7 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
             }
             return true;
         }
-    } else if (sameName(root->Value(), vzchatxml::kMessage)) {
+    } else if (vzchatxml::sameName(root->Value(), vzchatxml::kMessage)) {
         if (const char* t = root->Attribute(vzchatxml::kText)) {
             text = QString::fromUtf8(t);
             m_type = vzchatxml::readInt(root->Attribute(vzchatxml::kType));
@@ -303,7 +304,7 @@ bool CVZChatMessageFormat::parseXml(const std::string& xmlUtf8, QString& text, S
         }
     }
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (!sameName(child->Value(), vzchatxml::kItem)) {
+        if (!vzchatxml::sameName(child->Value(), vzchatxml::kItem)) {
             continue;
         }
         SVZChatImageItem item;

@@ -7,9 +7,17 @@
 // regard to case.
 //
 // CVZChatMessageFormat holds one message while it is written or read; one
-// object serves one message (toXml consumes the items, parseXml adds to
-// them). Documents come from outside: they are checked for size and nesting
-// before TinyXML sees them. Plain values; used on the GUI thread.
+// object serves one message (toXml consumes the items, parseXml and toHtml
+// add to them). Documents come from outside: they are checked for size and
+// nesting before TinyXML sees them, and a document that does not parse to its
+// end is not read as a message. Plain values; used on the GUI thread.
+//
+// toHtml (VZChatMessageHtml.cpp) makes the chat log's HTML of a line. Its
+// output is meant for the log page's script calls, which carry it as one
+// vzscript::jsString: backslashes stay single, every text is HTML-escaped,
+// font values that are not a face, a size or a colour are dropped, and a
+// picture is shown only from an http or https address or from a file in the
+// user's picture folder (local pictures as file: URLs).
 
 #include "VZUserConfig.h"
 
@@ -25,6 +33,21 @@ class TiXmlPrinter;
 
 // Largest chat-message document read: a line carries at most 64 KiB of text.
 constexpr size_t kVZXmlChatMessageMaxBytes = 128 * 1024;
+
+// The message types ("type" of "m", of "savefile" only the two file types).
+enum EVZChatMessageType
+{
+    kChatMessageText = 0,
+    kChatMessageFile = 1,
+    kChatMessageFileOther = 2,
+    kChatMessagePhone = 3,
+    kChatMessagePhoneOther = 4,
+    kChatMessageState = 5,
+};
+inline bool isFileMessageType(int type)
+{
+    return type == kChatMessageFile || type == kChatMessageFileOther;
+}
 
 // The element and attribute names of chat-message XML.
 namespace vzchatxml {
@@ -50,6 +73,8 @@ constexpr const char* kItemPosition = "p";
 constexpr const char* kItemContent = "c";
 constexpr const char* kItemEmotion = "b";
 
+// Element and attribute names compare without regard to (ASCII) case.
+bool sameName(const char* name, const char* wanted);
 // Integers as C's atoi reads them (blanks, sign, digits; 0 without digits),
 // clamped to the int range instead of overflowing.
 int readInt(const char* text);
@@ -88,6 +113,11 @@ public:
     // emoticon set lives above this library; the UI installs the look-up.
     using TVZEmotionLookup = std::function<QString(const QString& symbol)>;
     static void setEmotionLookup(TVZEmotionLookup lookup);
+    // An emoticon symbol -> the full path of its picture, "" when the set has
+    // none; the chat log passes the global set's, e.g.
+    //   [](const QString& s) { SVZEmotionItem e; return CVZEmotionSet::findBySymbol(s, e) ? e.picPath() :
+    //   QString(); }
+    using TVZEmotionPicture = std::function<QString(const QString& symbol)>;
 
     void setType(int type) { m_type = type; }
     int type() const { return m_type; }
@@ -116,6 +146,15 @@ public:
     // font is zeroed with its size 116 first.
     bool parseXml(const QString& xml, QString& text, SVZChatFont& font);
     bool parseXml(const std::string& xmlUtf8, QString& text, SVZChatFont& font);
+
+    // The line's HTML, "<div class=\"content\"...>body</div>", into html. False
+    // (html untouched) for a document that does not parse whole. True for
+    // everything else; for a file message or file notice (type 1 or 2) and a
+    // state notice (type 5) html stays untouched and the record holds their
+    // fields. plain leaves the font out. Items whose position is not inside
+    // the text are not drawn.
+    bool toHtml(const std::string& xmlUtf8, QString& html, const TVZEmotionPicture& emotions, bool plain);
+    bool toHtml(const QString& xml, QString& html, const TVZEmotionPicture& emotions, bool plain);
 
 private:
     QList<SVZChatImageItem> m_items;

@@ -9,6 +9,7 @@
 #include "VZContact.h"
 #include "VZReferObject.h"
 #include "VZUIBase.h"
+#include "VZUserConfig.h"
 #include "VZUserLoginInfo.h"
 
 #include <cstdint>
@@ -273,9 +274,21 @@ public:
     virtual std::string userCenterPageUrl() = 0;
     // Opens the settings window; nothing when one is open.
     virtual int openSettingsWindow() = 0;
+    // The clerk's chat font as the user configuration keeps it, and a changed
+    // one stored there (saved before it returns; 0, or -1 without a core).
+    virtual SVZChatFont chatFont() = 0;
+    virtual int setChatFont(const SVZChatFont& font) = 0;
+    // A copy of the signed-in clerk's own record, the sender of the clerk's
+    // lines; key (-1, -1) until it arrived.
+    virtual TVZContactRefer ownClerkContact() = 0;
     // The visitor enters the conversation list (seen) and becomes the
     // current chat: the table's double click.
     virtual int listAndOpenChat(const SVZContactKey& visitor) = 0;
+    // A colleague's record, for the sender of a chat line; its key id is -1
+    // when the clerk is unknown.
+    virtual TVZClerkRefer findClerk(const SVZContactKey& clerk) = 0;
+    // The service's time in seconds since 1970, for the chat log's tip lines.
+    virtual int serverTime() = 0;
     // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
     virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
 
@@ -284,6 +297,12 @@ public:
     virtual int windowShown() = 0;
     // The signed-in user's name (UTF-8), for the window's notices.
     virtual std::string signedInUserName() = 0;
+    // The chat head's actions. A visitor's block (state 1) or its lifting
+    // (0): 0 when the block list stored it, else 1.
+    virtual int setVisitorBlocked(int visitorId, int state) = 0;
+    // The service page with the visitor's chat history (UTF-8; it carries
+    // the login token: never log it); "" for an unknown visitor.
+    virtual std::string visitorPageUrl(const SVZContactKey& visitor) = 0;
     // The account signed in elsewhere: every pending chat record uploaded,
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.

@@ -314,8 +314,12 @@ int xmlNestingDepth(const std::string& text, TiXmlEncoding encoding, int limit)
     return CNestingScan(padded.c_str(), encoding, limit).run();
 }
 
-bool parseXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncoding encoding, size_t maxBytes,
-                  EVZXmlFault* fault)
+namespace {
+
+// The checked parse of text; whole asks that TinyXML's reading end at the end
+// of text (it stops without an error at anything that is not markup).
+bool parseCheckedXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncoding encoding,
+                         size_t maxBytes, bool whole, EVZXmlFault* fault)
 {
     if (text.size() > maxBytes) {
         refuse(document, EVZXmlFault::TooLarge, fault);
@@ -331,10 +335,35 @@ bool parseXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncodin
         refuse(document, EVZXmlFault::TooManyAttributes, fault);
         return false;
     }
-    document.Parse(padded.c_str(), nullptr, encoding);
+    const char* end = document.Parse(padded.c_str(), nullptr, encoding);
+    // TinyXML skips the white space behind the last node; it answers null when
+    // that brought it to the first NUL. It takes any number of top-level
+    // elements.
+    if (!end)
+        end = padded.c_str() + std::strlen(padded.c_str());
+    if (whole && !document.Error() &&
+        (end != padded.c_str() + text.size() || !document.RootElement() ||
+         document.RootElement()->NextSiblingElement())) {
+        document.Clear();
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN, nullptr, nullptr, encoding);
+    }
     if (fault)
         *fault = document.Error() ? EVZXmlFault::Malformed : EVZXmlFault::None;
     return !document.Error();
+}
+
+} // namespace
+
+bool parseXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncoding encoding, size_t maxBytes,
+                  EVZXmlFault* fault)
+{
+    return parseCheckedXmlText(document, text, encoding, maxBytes, false, fault);
+}
+
+bool parseWholeXmlText(TiXmlDocument& document, const std::string& text, TiXmlEncoding encoding,
+                       size_t maxBytes, EVZXmlFault* fault)
+{
+    return parseCheckedXmlText(document, text, encoding, maxBytes, true, fault);
 }
 
 bool loadXmlStream(TiXmlDocument& document, std::FILE* file, TiXmlEncoding encoding, size_t maxBytes,

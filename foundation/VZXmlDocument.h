@@ -55,6 +55,14 @@ bool parseXmlText(TiXmlDocument& document, const std::string& text,
                   TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, size_t maxBytes = kVZXmlLocalFileMaxBytes,
                   EVZXmlFault* fault = nullptr);
 
+// As parseXmlText, and refused as Malformed also when the text is not one
+// whole document: anything but white space after its last node (a NUL
+// included: TinyXML stops at text that is not markup without reporting an
+// error), or not exactly one top-level element.
+bool parseWholeXmlText(TiXmlDocument& document, const std::string& text,
+                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                       size_t maxBytes = kVZXmlLocalFileMaxBytes, EVZXmlFault* fault = nullptr);
+
 // Reads a whole stream or file and parses it as TiXmlDocument::LoadFile does
 // (line ends normalised to "\n"); false when it cannot be read or parsed.
 // Reading stops after maxBytes + 1 bytes: a longer stream is refused as TooLarge.

@@ -71,4 +71,7 @@ public:
     virtual int onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode) = 0;
     virtual void applyFontSetting() = 0;
     virtual int setAdvertInfo(const SVZAdvertInfo& advert) = 0;
+    // The visitor left the conversation list: what the panel kept of that
+    // conversation goes. 1 when it kept nothing.
+    virtual int forgetConversation(const SVZContactKey& key) = 0;
 };

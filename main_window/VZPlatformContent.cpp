@@ -324,11 +324,15 @@ int CVZPlatformContent::updateTalkingVisitor(TVZVisitorRefer visitor, TVZTalkLis
 
 int CVZPlatformContent::deleteTalkingVisitor(TVZVisitorRefer visitor)
 {
+    if (m_chatPanel != nullptr)
+        m_chatPanel->forgetConversation(visitor->key());
     return m_friendContent != nullptr ? m_friendContent->onDeleteTalkingVisitor(std::move(visitor)) : 1;
 }
 
 int CVZPlatformContent::deleteTalkingVisitorByKey(const SVZContactKey& key)
 {
+    if (m_chatPanel != nullptr)
+        m_chatPanel->forgetConversation(key);
     return m_friendContent != nullptr ? m_friendContent->onDeleteTalkingVisitor(key) : 1;
 }
 

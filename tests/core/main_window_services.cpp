@@ -3,6 +3,7 @@
 // addresses of the management page and of the sign-up help, the settings
 // window, and the table's double click that lists and opens a chat.
 #include "VZClerkWorkManagerSet.h"
+#include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkMainDialogHandler.h"
@@ -115,6 +116,22 @@ TEST_F(MainWindowServices, DoubleClickedVisitorIsListedAndBecomesTheCurrentChat)
     EXPECT_TRUE(managers->chatting().isCurrentChat(visitor->key())) << "the current chat stays";
 }
 
+TEST_F(MainWindowServices, ChatLineSendersAndTipTimesComeFromTheCore)
+{
+    TVZClerkRefer colleague;
+    colleague->setKey(CVZContact::KindClerk, 730);
+    colleague->setName("王五");
+    colleague->setNickName("小王");
+    managers->clerks().addOrUpdateClerk(colleague);
+    const TVZClerkRefer found = handler()->findClerk(SVZContactKey(CVZContact::KindClerk, 730));
+    EXPECT_EQ(found->nickName(), "小王");
+    EXPECT_EQ(handler()->findClerk(SVZContactKey(CVZContact::KindClerk, 731))->key().id, -1);
+
+    vzplat::ManualTimerClock clock(1765800000000);
+    EXPECT_EQ(handler()->serverTime(), module->serverTime());
+    EXPECT_EQ(handler()->serverTime(), 1765800000);
+}
+
 TEST(MainWindowServicesWithoutCore, AnswerAsNothingIsThere)
 {
     CVZOnlineClerkMainDialogHandler handler;
@@ -124,6 +141,7 @@ TEST(MainWindowServicesWithoutCore, AnswerAsNothingIsThere)
     EXPECT_EQ(handler.managementPageUrl(), "");
     EXPECT_EQ(handler.openSettingsWindow(), -1);
     EXPECT_EQ(handler.listAndOpenChat(SVZContactKey(CVZContact::KindVisitor, 1)), -1);
+    EXPECT_EQ(handler.findClerk(SVZContactKey(CVZContact::KindClerk, 1))->key().id, -1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // documents from visitors read as nothing or as plain values, never crash.
 
 #include "VZChatMessageFormat.h"
+#include "chat_message_malformed.h"
 
 #include <tinyxml.h>
 
@@ -180,6 +181,34 @@ TEST(ChatMessageFormat, HostileDocumentsReadAsNothingOrAsClampedValues)
     EXPECT_EQ(font.textColor, 0u);
     ASSERT_EQ(message.items().size(), 1);
     EXPECT_EQ(message.items().first().position(), INT_MIN);
+}
+
+TEST(ChatMessageFormat, DocumentsThatDoNotParseWholeAreNoMessage)
+{
+    for (const vztest::SMalformedChatMessage& c : vztest::malformedChatMessages()) {
+        SCOPED_TRACE(c.what);
+        CVZChatMessageFormat message;
+        QString text = QStringLiteral("untouched");
+        SVZChatFont font;
+        font.faceName = "Tahoma";
+        EXPECT_FALSE(message.parseXml(c.xml, text, font));
+        EXPECT_EQ(text, QStringLiteral("untouched"));
+        EXPECT_EQ(message.type(), 0);
+        EXPECT_TRUE(message.items().isEmpty());
+        EXPECT_TRUE(message.path().empty());
+        EXPECT_EQ(font.faceName, "");
+        EXPECT_EQ(font.size, SVZChatFont::kSize);
+    }
+    // The same through the text overload, whose NUL must not hide the tail.
+    CVZChatMessageFormat message;
+    QString text = QStringLiteral("untouched");
+    SVZChatFont font;
+    EXPECT_FALSE(
+        message.parseXml(QStringLiteral("<m t=\"x\"/>") + QChar(0) + QStringLiteral("tail"), text, font));
+    EXPECT_EQ(text, QStringLiteral("untouched"));
+    // White space around a document is no text after it.
+    EXPECT_FALSE(message.parseXml(std::string(" \r\n<m t=\"x\"/>\r\n\t "), text, font));
+    EXPECT_EQ(text, QStringLiteral("x"));
 }
 
 TEST(ChatMessageFormat, SortingKeepsTheFirstItemOfAPosition)

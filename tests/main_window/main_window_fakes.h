@@ -47,7 +47,27 @@ public:
     bool ctrlEnter = true;
     std::string shotHotKey;
     std::vector<int> blockedVisitors;
+    // setVisitorBlocked's answer; 0 changes blockedVisitors.
+    int blockAnswer = 0;
+    // visitorPageUrl: this followed by the visitor id.
+    std::string historyPage = "https://desk.example.com/chatlog?visitor=";
     std::vector<std::string> clerkLog;
+    SVZChatFont storedFont;
+    CVZContact ownClerk;
+    // Chat lines and picture uploads as the window handed them over.
+    struct SentLine
+    {
+        SVZContactKey visitor;
+        std::string xml;
+    };
+    std::vector<SentLine> sentLines;
+    int sendResult = 0;
+    struct Upload
+    {
+        std::string path;
+        SVZContactKey contact;
+    };
+    std::vector<Upload> uploads;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -64,9 +84,18 @@ public:
     {
         return note("onBoundProcessData " + std::string(bytes, static_cast<size_t>(length)));
     }
-    int sendTextMessage(SVZContactKey, const char*) override { return note("sendTextMessage"); }
+    int sendTextMessage(SVZContactKey v, const char* xml) override
+    {
+        sentLines.push_back({v, xml != nullptr ? xml : ""});
+        note("sendTextMessage");
+        return sendResult;
+    }
     int downloadFile(std::string, std::string) override { return note("downloadFile"); }
-    int uploadPicture(std::string, TVZContactRefer) override { return note("uploadPicture"); }
+    int uploadPicture(std::string path, TVZContactRefer contact) override
+    {
+        uploads.push_back({path, contact->key()});
+        return note("uploadPicture");
+    }
     int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
     {
         return note("visitorRecords");
@@ -89,9 +118,10 @@ public:
     {
         return note("closeVisitorChat " + std::to_string(v.id));
     }
-    int transferVisitor(const SVZContactKey&, const SVZContactKey&, std::string) override
+    int transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor, std::string reason) override
     {
-        return note("transferVisitor");
+        return note("transferVisitor " + std::to_string(clerk.id) + " " + std::to_string(visitor.id) + " " +
+                    reason);
     }
     int sendFileNotice(const SVZContactKey&, TVZFrequentFileRefer) override { return note("sendFileNotice"); }
     int sendFile(const TVZContactRefer&, std::string) override { return note("sendFile"); }
@@ -160,16 +190,67 @@ public:
         return userCentre;
     }
     int openSettingsWindow() override { return note("openSettingsWindow"); }
+    SVZChatFont chatFont() override
+    {
+        note("chatFont");
+        return storedFont;
+    }
+    int setChatFont(const SVZChatFont& font) override
+    {
+        storedFont = font;
+        return note("setChatFont");
+    }
+    TVZContactRefer ownClerkContact() override
+    {
+        note("ownClerkContact");
+        return TVZContactRefer(ownClerk);
+    }
     int listAndOpenChat(const SVZContactKey& v) override
     {
         return note("listAndOpenChat " + std::to_string(v.id));
     }
+    // The colleagues findClerk knows, and the time serverTime answers.
+    std::vector<TVZClerkRefer> clerks;
+    int serverNow = 1765800000;
+    TVZClerkRefer findClerk(const SVZContactKey& key) override
+    {
+        note("findClerk " + std::to_string(key.id));
+        for (const TVZClerkRefer& c : clerks) {
+            if (c->key() == key)
+                return c;
+        }
+        return TVZClerkRefer();
+    }
+    int serverTime() override
+    {
+        note("serverTime");
+        return serverNow;
+    }
+    // The signed-in user's key: the chat lines it sent are the clerk's own.
+    SVZContactKey ownKey;
+    SVZContactKey signedInUserKey() override { return ownKey; }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
     int windowShown() override { return note("windowShown"); }
     std::string signedInUserName() override
     {
         note("signedInUserName");
         return userName;
+    }
+    int setVisitorBlocked(int visitorId, int state) override
+    {
+        note("setVisitorBlocked " + std::to_string(visitorId) + " " + std::to_string(state));
+        if (blockAnswer != 0)
+            return blockAnswer;
+        blockedVisitors.erase(std::remove(blockedVisitors.begin(), blockedVisitors.end(), visitorId),
+                              blockedVisitors.end());
+        if (state != 0)
+            blockedVisitors.push_back(visitorId);
+        return 0;
+    }
+    std::string visitorPageUrl(const SVZContactKey& visitor) override
+    {
+        note("visitorPageUrl " + std::to_string(visitor.id));
+        return visitor.id == -1 ? std::string() : historyPage + std::to_string(visitor.id);
     }
     int exitSignedInElsewhere() override
     {
@@ -296,6 +377,10 @@ public:
     }
     void applyFontSetting() override { note("applyFontSetting"); }
     int setAdvertInfo(const SVZAdvertInfo&) override { return note("setAdvertInfo"); }
+    int forgetConversation(const SVZContactKey& key) override
+    {
+        return note("forgetConversation " + std::to_string(key.id));
+    }
 
 private:
     int note(const std::string& call)

@@ -1,0 +1,263 @@
+// The chat log's HTML of one chat message (CVZChatMessageFormat::toHtml).
+
+#include "VZAppFolders.h"
+#include "VZChatMessageFormat.h"
+#include "VZScriptText.h"
+#include "VZXmlDocument.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+const QLatin1String kChatHtmlPlainOpen("<div class=\"content\">");
+const QLatin1String kChatHtmlStyledOpen("<div class=\"content\" style=\"");
+const QLatin1String kChatHtmlClose("</div>");
+const QLatin1String kChatHtmlLineBreak("<br/>");
+const QLatin1String kChatHtmlThumbnailPrefix("mini_");
+constexpr int kChatHtmlBoldWeight = 700;
+
+// Web addresses in a line: http, https, ftp or ftps up to the first blank,
+// quote, angle bracket or CJK ideograph.
+const QRegularExpression& chatHtmlAddressPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("[h|f]t[t|p]p?s?:\\/\\/[^<>\"\\x{201C}\\x{201D}\\s\\x{4E00}-\\x{9FA5}]*"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones.
+// Backslashes stay single: the page gets the line through one script string.
+QString chatHtmlEscaped(const QString& text)
+{
+    QString out = htmlEscaped(text);
+    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
+    return out;
+}
+
+QString chatHtmlLinked(const QString& text)
+{
+    QString out;
+    int index = 0;
+    QRegularExpressionMatchIterator matches = chatHtmlAddressPattern().globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += chatHtmlEscaped(text.mid(index, match.capturedStart() - index));
+        const QString address = chatHtmlEscaped(match.captured());
+        out +=
+            QLatin1String("<a href=\"") + address + QLatin1String("\" >") + address + QLatin1String("</a>");
+        index = match.capturedEnd();
+    }
+    if (index < text.size()) {
+        out += chatHtmlEscaped(text.mid(index));
+    }
+    return out;
+}
+
+// A picture path as the page loads it: the page itself comes from the
+// program's resources, so a local file is named by a file: URL.
+QString chatHtmlPictureUrl(const QString& path)
+{
+    return QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
+}
+
+QString chatHtmlImageTag(const QString& source, bool preview)
+{
+    QString tag = QLatin1String("<img src=\"") + htmlAttributeEscaped(source) +
+                  QLatin1String("\" class=\"emotion\" alt=\"\"");
+    if (preview) {
+        tag += QLatin1String(" ondblclick=\"img_preview(this)\"");
+    }
+    return tag + QLatin1String(" />");
+}
+
+QString chatHtmlOwnPictureFolder()
+{
+    QString folder = QString::fromUtf8(userEmotionFolder().c_str());
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
+}
+
+QString chatHtmlPicture(const SVZChatImageItem& item)
+{
+    const QString& content = item.content();
+    const QString folder = chatHtmlOwnPictureFolder();
+    if (!folder.isEmpty()) {
+        // The file name alone, whichever separator a peer used.
+        const int cut =
+            std::max(content.lastIndexOf(QLatin1Char('/')), content.lastIndexOf(QLatin1Char('\\')));
+        const QString name = content.mid(cut + 1);
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
+            QString local;
+            if (QFile::exists(folder + name)) {
+                local = folder + name;
+            }
+            if (QFile::exists(folder + kChatHtmlThumbnailPrefix + name)) {
+                local = folder + kChatHtmlThumbnailPrefix + name;
+            }
+            if (!local.isEmpty()) {
+                return chatHtmlImageTag(chatHtmlPictureUrl(local), true);
+            }
+        }
+    }
+    if (!vzscript::isSafePictureSource(content, QStringList{folder})) {
+        return QString();
+    }
+    return chatHtmlImageTag(chatHtmlPictureUrl(content), true);
+}
+
+QString chatHtmlItem(const SVZChatImageItem& item, const CVZChatMessageFormat::TVZEmotionPicture& emotions)
+{
+    if (!item.isEmotion()) {
+        return chatHtmlPicture(item);
+    }
+    const QString picture = emotions ? emotions(item.content()) : QString();
+    return picture.isEmpty() ? QString() : chatHtmlImageTag(chatHtmlPictureUrl(picture), false);
+}
+
+// The style declarations of the root's font; values that are not a face, a
+// size or a colour are left out.
+QString chatHtmlStyle(const TiXmlElement& root)
+{
+    QString style;
+    if (const char* face = root.Attribute(vzchatxml::kFace)) {
+        const QString value = QString::fromUtf8(face);
+        if (vzscript::isFontFace(value)) {
+            style += QLatin1String("font-family:") + value + QLatin1Char(';');
+        }
+    }
+    if (const char* weight = root.Attribute(vzchatxml::kWeight)) {
+        if (vzchatxml::readInt(weight) == kChatHtmlBoldWeight) {
+            style += QLatin1String("font-weight: bold;");
+        }
+    }
+    if (const char* height = root.Attribute(vzchatxml::kHeight)) {
+        const QString value = QString::fromUtf8(height);
+        if (vzscript::isFontSize(value)) {
+            style += QLatin1String("font-size:") + value + QLatin1String("pt;");
+        }
+    }
+    if (const char* colour = root.Attribute(vzchatxml::kColor)) {
+        const QString value = QString::fromUtf8(colour);
+        // Six digits as written; read as red, green and blue, they print back the same.
+        if (vzscript::isColour(value) && !value.startsWith(QLatin1Char('#'))) {
+            style += QLatin1String("color:#") + value.toUpper() + QLatin1Char(';');
+        }
+    }
+    if (root.Attribute(vzchatxml::kBold)) {
+        style += QLatin1String("font-weight: bold;");
+    }
+    if (root.Attribute(vzchatxml::kItalic)) {
+        style += QLatin1String("font-style: italic;");
+    }
+    if (root.Attribute(vzchatxml::kUnderline)) {
+        style += QLatin1String("text-decoration: underline;");
+    }
+    return style;
+}
+
+} // namespace
+
+bool CVZChatMessageFormat::toHtml(const QString& xml, QString& html, const TVZEmotionPicture& emotions,
+                                  bool plain)
+{
+    const QByteArray bytes = xml.toUtf8();
+    return toHtml(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), html, emotions, plain);
+}
+
+bool CVZChatMessageFormat::toHtml(const std::string& xmlUtf8, QString& html,
+                                  const TVZEmotionPicture& emotions, bool plain)
+{
+    TiXmlDocument document;
+    // A document cut short or followed by other text is no message, though
+    // TinyXML may have read a root element before it stopped.
+    if (!parseWholeXmlText(document, xmlUtf8, TIXML_ENCODING_UTF8, kVZXmlChatMessageMaxBytes)) {
+        return false;
+    }
+    const TiXmlElement* root = document.RootElement();
+    if (!root) {
+        return false;
+    }
+    const bool isMessage = vzchatxml::sameName(root->Value(), vzchatxml::kMessage);
+    if (vzchatxml::sameName(root->Value(), vzchatxml::kSaveFile)) {
+        const char* type = root->Attribute(vzchatxml::kType);
+        if (type && isFileMessageType(vzchatxml::readInt(type))) {
+            m_type = vzchatxml::readInt(type);
+            if (const char* path = root->Attribute(vzchatxml::kPath)) {
+                m_path = path;
+            }
+            if (const char* size = root->Attribute(vzchatxml::kSize)) {
+                m_size = vzchatxml::readInt(size);
+            }
+            return true;
+        }
+    } else if (isMessage) {
+        m_type = vzchatxml::readInt(root->Attribute(vzchatxml::kType));
+        if (isFileMessageType(m_type)) {
+            if (const char* path = root->Attribute(vzchatxml::kPath)) {
+                m_path = path;
+            }
+            if (const char* size = root->Attribute(vzchatxml::kSize)) {
+                m_size = vzchatxml::readInt(size);
+            }
+            return true;
+        }
+        if (m_type == kChatMessageState) {
+            m_st = vzchatxml::readInt(root->Attribute(vzchatxml::kState));
+            m_time = vzchatxml::readInt(root->Attribute(vzchatxml::kTime));
+            if (const char* text = root->Attribute(vzchatxml::kText)) {
+                m_stateText = text;
+            }
+            return true;
+        }
+    }
+
+    QString text;
+    QString open = plain ? QString(kChatHtmlPlainOpen) : kChatHtmlStyledOpen + QLatin1String("\">");
+    if (isMessage) {
+        if (const char* t = root->Attribute(vzchatxml::kText)) {
+            text = QString::fromUtf8(t);
+            if (!plain) {
+                open = kChatHtmlStyledOpen + chatHtmlStyle(*root) + QLatin1String("\">");
+            }
+        }
+    }
+    for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        SVZChatImageItem item;
+        if (vzchatxml::sameName(child->Value(), vzchatxml::kItem) && item.readXml(child)) {
+            addItem(item);
+        }
+    }
+    sortItems();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+
+    QString body;
+    if (!text.isEmpty()) {
+        int index = 0;
+        for (const SVZChatImageItem& item : qAsConst(m_items)) {
+            // A peer's position outside the text stands for no character.
+            if (item.position() < index || item.position() >= text.size()) {
+                continue;
+            }
+            if (item.position() > index) {
+                body += chatHtmlLinked(text.mid(index, item.position() - index));
+            }
+            body += chatHtmlItem(item, emotions);
+            index = item.position() + 1;
+        }
+        if (index < text.size()) {
+            body += chatHtmlLinked(text.mid(index));
+        }
+    }
+    body.remove(QLatin1Char('\r'));
+    body.replace(QLatin1Char('\n'), kChatHtmlLineBreak);
+    html = open + body + kChatHtmlClose;
+    return true;
+}

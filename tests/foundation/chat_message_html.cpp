@@ -1,0 +1,329 @@
+// The chat log's HTML of a chat line: text escaped exactly once, links,
+// the font as a checked inline style, pictures and emoticons in their
+// places, and hostile or broken documents giving a plain line or nothing,
+// never markup or script of a peer's making.
+
+#include "VZChatMessageFormat.h"
+#include "VZScriptText.h"
+#include "chat_message_malformed.h"
+#include "config_test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kChatHtmlEmoticonPicture = "/opt/kwzkf/Emotions/1.gif";
+
+QString chatHtmlEmoticons(const QString& symbol)
+{
+    return symbol.compare(QLatin1String("/wx"), Qt::CaseInsensitive) == 0
+               ? QString::fromLatin1(kChatHtmlEmoticonPicture)
+               : QString();
+}
+
+QString chatHtmlOf(const std::string& xml, bool plain = false)
+{
+    CVZChatMessageFormat message;
+    QString html = QStringLiteral("untouched");
+    EXPECT_TRUE(message.toHtml(xml, html, chatHtmlEmoticons, plain)) << xml;
+    return html;
+}
+
+// Failures print the texts, not their code units.
+#define EXPECT_SAME_HTML(a, b) EXPECT_EQ((a).toStdString(), (b).toStdString())
+
+QString chatHtmlDiv(const QString& body)
+{
+    return QStringLiteral("<div class=\"content\">") + body + QStringLiteral("</div>");
+}
+
+QString chatHtmlStyled(const QString& style, const QString& body)
+{
+    return QStringLiteral("<div class=\"content\" style=\"") + style + QStringLiteral("\">") + body +
+           QStringLiteral("</div>");
+}
+
+const QString kChatHtmlEmoticonTag =
+    QStringLiteral("<img src=\"file:///opt/kwzkf/Emotions/1.gif\" class=\"emotion\" alt=\"\" />");
+
+QString chatHtmlPictureTag(const QString& src)
+{
+    return QStringLiteral("<img src=\"") + src +
+           QStringLiteral("\" class=\"emotion\" alt=\"\" ondblclick=\"img_preview(this)\" />");
+}
+
+TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
+{
+    struct Case
+    {
+        const char* what;
+        std::string xml; // plain rendering of <m t="..."/>
+        QString body;
+    };
+    const Case cases[] = {
+        {"markup", "<m t=\"a&lt;b&gt;&amp;c\"/>", QStringLiteral("a&lt;b&gt;&amp;c")},
+        {"quotes", "<m t=\"&apos;&quot;\"/>", QStringLiteral("&#39;&quot;")},
+        {"one backslash shows as one", "<m t=\"C:\\dir\\\"/>", QStringLiteral("C:\\dir\\")},
+        {"a backslash before a quote", "<m t=\"\\&apos;\"/>", QStringLiteral("\\&#39;")},
+        {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp;&nbsp;b")},
+        {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>", QStringLiteral("%1&nbsp;%2&nbsp;%L1")},
+        {"a line feed", "<m t=\"a&#10;b\"/>", QStringLiteral("a<br/>b")},
+        {"a carriage return and line feed", "<m t=\"a&#13;&#10;b\"/>", QStringLiteral("a<br/>b")},
+        {"a lone carriage return", "<m t=\"a&#13;b\"/>", QStringLiteral("ab")},
+        {"line and paragraph separators break no line",
+         "<m t=\"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c\"/>",
+         QString::fromUtf16(u"a\u2028b\u2029c")},
+        {"two addresses", "<m t=\"http://a.cn/x https://b.cn/y?q=1&amp;r=2\"/>",
+         QStringLiteral(
+             "<a href=\"http://a.cn/x\" >http://a.cn/x</a>&nbsp;<a href=\"https://b.cn/y?q=1&amp;r=2\" "
+             ">https://b.cn/y?q=1&amp;r=2</a>")},
+        {"an address before an ideograph", "<m t=\"ftp://a.cn/x\xE8\xAE\xBF\"/>",
+         QString::fromUtf16(u"<a href=\"ftp://a.cn/x\" >ftp://a.cn/x</a>\u8BBF")},
+        {"an address before a double quote", "<m t=\"see http://a.cn/x&quot;y\"/>",
+         QStringLiteral("see&nbsp;<a href=\"http://a.cn/x\" >http://a.cn/x</a>&quot;y")},
+        {"an address with an apostrophe and a backslash", "<m t=\"http://a.cn/&apos;\\x\"/>",
+         QStringLiteral("<a href=\"http://a.cn/&#39;\\x\" >http://a.cn/&#39;\\x</a>")},
+        {"an address in capitals", "<m t=\"HTTP://A.CN\"/>", QStringLiteral("HTTP://A.CN")},
+        {"a script address", "<m t=\"javascript://%0Aalert(1)\"/>",
+         QStringLiteral("javascript://%0Aalert(1)")},
+        {"no text", "<m t=\"\"/>", QString()},
+        {"no text attribute", "<m type=\"0\"/>", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_SAME_HTML(chatHtmlOf(c.xml, true), chatHtmlDiv(c.body));
+    }
+}
+
+TEST(ChatMessageHtml, FontBecomesACheckedInlineStyle)
+{
+    struct Case
+    {
+        const char* what;
+        std::string attributes;
+        QString style;
+    };
+    const Case cases[] = {
+        {"every rule, bold twice",
+         "f=\"Tahoma\" w=\"700\" h=\"9\" c=\"ff8000\" cs=\"134\" b=\"1\" i=\"1\" u=\"1\" s=\"1\"",
+         QStringLiteral("font-family:Tahoma;font-weight: bold;font-size:9pt;color:#FF8000;font-weight: bold;"
+                        "font-style: italic;text-decoration: underline;")},
+        {"normal weight", "f=\"Microsoft YaHei\" w=\"400\" h=\"10.5\" c=\"000000\"",
+         QStringLiteral("font-family:Microsoft YaHei;font-size:10.5pt;color:#000000;")},
+        {"a CJK face", "f=\"\xE5\xAE\x8B\xE4\xBD\x93\"", QString::fromUtf16(u"font-family:\u5B8B\u4F53;")},
+        {"a face that adds a declaration", "f=\"x;background:url(http://e.cn/t)\"", QString()},
+        {"a face that ends the attribute", "f=\"x&quot; onmouseover=&quot;alert(1)\"", QString()},
+        {"a size with a declaration", "h=\"9;position:fixed\"", QString()},
+        {"a negative size", "h=\"-9\"", QString()},
+        {"a short colour", "c=\"f80\"", QString()},
+        {"a colour with a hash", "c=\"#ff8000\"", QString()},
+        {"a colour with a declaration", "c=\"ff8000;x:y\"", QString()},
+        {"a weight near bold", "w=\"701\"", QString()},
+        {"no font", "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_SAME_HTML(chatHtmlOf("<m t=\"x\" " + c.attributes + "/>"),
+                         chatHtmlStyled(c.style, QStringLiteral("x")));
+    }
+    // Plain leaves the font out; a root without text keeps an empty style.
+    EXPECT_SAME_HTML(chatHtmlOf("<m t=\"x\" b=\"1\" c=\"ff0000\"/>", true), chatHtmlDiv(QStringLiteral("x")));
+    EXPECT_SAME_HTML(chatHtmlOf("<m b=\"1\"/>"), chatHtmlStyled(QString(), QString()));
+    EXPECT_SAME_HTML(chatHtmlOf("<savefile type=\"7\"/>", true), chatHtmlDiv(QString()));
+}
+
+TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
+{
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        QString body;
+    };
+    const QString http = chatHtmlPictureTag(QStringLiteral("http://pic.example.cn/a.png"));
+    const Case cases[] = {
+        {"an emoticon alone", "<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>", kChatHtmlEmoticonTag},
+        {"an emoticon between words, symbol case ignored",
+         "<M t=\"Hi  ok\"><F p=\"2\" c=\"/WX\" b=\"\"/></M>",
+         QStringLiteral("Hi") + kChatHtmlEmoticonTag + QStringLiteral("&nbsp;ok")},
+        {"an unknown emoticon", "<m t=\"a b\"><f p=\"1\" c=\"/nope\" b=\"1\"/></m>", QStringLiteral("ab")},
+        {"items out of order",
+         "<m t=\"1 2 3\"><f p=\"3\" c=\"http://pic.example.cn/a.png\"/><f p=\"1\" c=\"/wx\" b=\"1\"/></m>",
+         QStringLiteral("1") + kChatHtmlEmoticonTag + QStringLiteral("2") + http + QStringLiteral("3")},
+        {"two items at one place",
+         "<m t=\"a b\"><f p=\"1\" c=\"/wx\" b=\"1\"/><f p=\"1\" c=\"http://pic.example.cn/a.png\"/></m>",
+         QStringLiteral("a") + kChatHtmlEmoticonTag + QStringLiteral("b")},
+        {"a link beside a picture",
+         "<m t=\"http://a.cn  \"><f p=\"12\" c=\"http://pic.example.cn/a.png\"/></m>",
+         QStringLiteral("<a href=\"http://a.cn\" >http://a.cn</a>&nbsp;") + http},
+        {"an item without a position", "<m t=\"ab\"><f c=\"/wx\" b=\"1\"/></m>", QStringLiteral("ab")},
+        {"an item past the text",
+         "<m t=\"ab\"><f p=\"2\" c=\"/wx\" b=\"1\"/><f p=\"99999999999\" c=\"/wx\" b=\"1\"/></m>",
+         QStringLiteral("ab")},
+        {"an item before the text", "<m t=\"ab\"><f p=\"-1\" c=\"/wx\" b=\"1\"/></m>", QStringLiteral("ab")},
+        {"items but no text", "<m t=\"\"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>", QString()},
+        {"a picture address with a quote",
+         "<m t=\"a b\"><f p=\"1\" c=\"http://pic.example.cn/a&quot;onerror=&quot;x.png\"/></m>",
+         QStringLiteral("ab")},
+        {"a picture address with an apostrophe and an ampersand",
+         "<m t=\" \"><f p=\"0\" c=\"http://pic.example.cn/a.png?x=1&amp;y=&apos;2&apos;\"/></m>",
+         chatHtmlPictureTag(QStringLiteral("http://pic.example.cn/a.png?x=1&amp;y=&#39;2&#39;"))},
+        {"a picture by script", "<m t=\"a b\"><f p=\"1\" c=\"javascript:alert(1)\"/></m>",
+         QStringLiteral("ab")},
+        {"a picture from data", "<m t=\"a b\"><f p=\"1\" c=\"data:image/png;base64,AAAA\"/></m>",
+         QStringLiteral("ab")},
+        {"a picture from a system file", "<m t=\"a b\"><f p=\"1\" c=\"/etc/passwd\"/></m>",
+         QStringLiteral("ab")},
+        {"a picture from a file URL", "<m t=\"a b\"><f p=\"1\" c=\"file:///etc/passwd\"/></m>",
+         QStringLiteral("ab")},
+        {"a picture by a bare name not on this computer",
+         "<m t=\"a b\"><f p=\"1\" c=\"3_1700000000.png\"/></m>", QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_SAME_HTML(chatHtmlOf(c.xml, true), chatHtmlDiv(c.body));
+    }
+}
+
+class ChatMessageHtmlOwnPictures : public vztest::ConfigTestEnv
+{
+protected:
+    void SetUp() override
+    {
+        vztest::ConfigTestEnv::SetUp();
+        userFolders("clerk");
+        folder = QString::fromStdString(userEmotionFolder());
+        ASSERT_FALSE(folder.isEmpty());
+    }
+
+    void touch(const QString& name)
+    {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QString fileUrl(const QString& name) const
+    {
+        return QUrl::fromLocalFile(folder + name).toString(QUrl::FullyEncoded);
+    }
+
+    QString folder;
+};
+
+TEST_F(ChatMessageHtmlOwnPictures, TheClerksOwnPictureShowsItsLocalCopyThumbnailFirst)
+{
+    touch(QStringLiteral("7_1700000000.png"));
+    touch(QStringLiteral("8_1700000000.png"));
+    touch(QStringLiteral("mini_8_1700000000.png"));
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        QString src;
+    };
+    const Case cases[] = {
+        {"the composed name, full copy only", "7_1700000000.png",
+         fileUrl(QStringLiteral("7_1700000000.png"))},
+        {"the uploaded address, with a thumbnail", "http://up.example.cn/p/8_1700000000.png",
+         fileUrl(QStringLiteral("mini_8_1700000000.png"))},
+        {"a name behind backslashes", "C:\\pics\\8_1700000000.png",
+         fileUrl(QStringLiteral("mini_8_1700000000.png"))},
+        {"no local copy", "http://up.example.cn/p/9_1700000000.png",
+         QStringLiteral("http://up.example.cn/p/9_1700000000.png")},
+        {"a path into the folder", (folder + QStringLiteral("7_1700000000.png")).toStdString(),
+         fileUrl(QStringLiteral("7_1700000000.png"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = std::string("<m t=\" \"><f p=\"0\" c=\"") + c.content + "\"/></m>";
+        EXPECT_SAME_HTML(chatHtmlOf(xml, true), chatHtmlDiv(chatHtmlPictureTag(c.src)));
+    }
+    // ".." names the folder's parent, not a picture in it.
+    EXPECT_SAME_HTML(chatHtmlOf("<m t=\" \"><f p=\"0\" c=\"http://e.cn/..\"/></m>", true),
+                     chatHtmlDiv(chatHtmlPictureTag(QStringLiteral("http://e.cn/.."))));
+    EXPECT_SAME_HTML(chatHtmlOf("<m t=\"a b\"><f p=\"1\" c=\"..\"/></m>", true),
+                     chatHtmlDiv(QStringLiteral("ab")));
+}
+
+TEST(ChatMessageHtml, FileMessagesAndStateNoticesLeaveTheHtmlToTheCaller)
+{
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        int type;
+        std::string path;
+        int size;
+    };
+    const Case cases[] = {
+        {"a file message", "<m type=\"1\" path=\"a.txt\" size=\"12\" t=\"ignored\"/>", 1, "a.txt", 12},
+        {"the other file message", "<M type=\"2\" path=\"b.txt\" size=\"3\"/>", 2, "b.txt", 3},
+        {"a file notice", "<savefile type=\"2\" path=\"c.txt\" size=\"5\"/>", 2, "c.txt", 5},
+        {"a state notice", "<m type=\"5\" st=\"3\" time=\"1700000000\" t=\"left\"/>", 5, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVZChatMessageFormat message;
+        QString html = QStringLiteral("untouched");
+        EXPECT_TRUE(message.toHtml(c.xml, html, chatHtmlEmoticons, false));
+        EXPECT_EQ(html, QStringLiteral("untouched"));
+        EXPECT_EQ(message.type(), c.type);
+        EXPECT_EQ(message.path(), c.path);
+        EXPECT_EQ(message.size(), c.size);
+    }
+    CVZChatMessageFormat state;
+    QString html;
+    ASSERT_TRUE(state.toHtml(std::string("<m type=\"5\" st=\"3\" time=\"1700000000\" t=\"left\"/>"), html,
+                             chatHtmlEmoticons, false));
+    EXPECT_EQ(state.state(), 3);
+    EXPECT_EQ(state.time(), 1700000000);
+    EXPECT_EQ(state.stateText(), "left");
+    // Phone messages are text messages.
+    CVZChatMessageFormat phone;
+    ASSERT_TRUE(phone.toHtml(std::string("<m type=\"3\" t=\"hi\"/>"), html, chatHtmlEmoticons, true));
+    EXPECT_EQ(phone.type(), 3);
+    EXPECT_EQ(html, chatHtmlDiv(QStringLiteral("hi")));
+}
+
+TEST(ChatMessageHtml, DocumentsThatDoNotParseWholeGiveNoHtml)
+{
+    for (const vztest::SMalformedChatMessage& c : vztest::malformedChatMessages()) {
+        SCOPED_TRACE(c.what);
+        CVZChatMessageFormat message;
+        QString html = QStringLiteral("untouched");
+        EXPECT_FALSE(message.toHtml(c.xml, html, chatHtmlEmoticons, false));
+        EXPECT_EQ(html, QStringLiteral("untouched"));
+        EXPECT_TRUE(message.items().isEmpty());
+        EXPECT_EQ(message.type(), 0);
+    }
+    // White space around a document is no text after it.
+    EXPECT_SAME_HTML(chatHtmlOf(" \r\n<m t=\"x\"/>\r\n\t ", true), chatHtmlDiv(QStringLiteral("x")));
+}
+
+TEST(ChatMessageHtml, ALineCarriedInAScriptStringShowsEveryCharacterAsTyped)
+{
+    // What the page receives is the HTML inside one script string: decoding
+    // the string gives the HTML back unchanged, backslashes single.
+    CVZChatMessageFormat writer;
+    SVZChatFont font;
+    font.faceName = "Tahoma";
+    font.height = 180;
+    const QString typed = QString::fromUtf16(u"C:\\new\\table '%1' \u2028 </script>");
+    const std::string xml = writer.toXmlText(typed, font);
+    const QString html = chatHtmlOf(xml);
+    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;&#39;%1&#39;&nbsp;")));
+    EXPECT_TRUE(html.contains(QChar(0x2028)));
+    EXPECT_FALSE(html.contains(QStringLiteral("<br/>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;/script&gt;")));
+    const QString literal = vzscript::jsString(html);
+    EXPECT_FALSE(literal.contains(QChar(0x2028)));
+    EXPECT_TRUE(literal.contains(QStringLiteral("C:\\\\new\\\\table")));
+}
+
+} // namespace
