@@ -85,6 +85,17 @@ TEST_F(LogWidgetTest, TheTemplateHoldsOnlyTheLineBoxAndEveryFunctionThePanelCall
     EXPECT_EQ(page.count("</div>"), 1);
 }
 
+TEST_F(LogWidgetTest, TheLogIsFramedLeftAndRightInTheChatWindowsColour)
+{
+    const QImage image = log->grab().toImage();
+    const int middle = image.height() / 2;
+    EXPECT_EQ(image.pixelColor(0, middle), QColor("#367b9c"));
+    EXPECT_EQ(image.pixelColor(image.width() - 1, middle), QColor("#367b9c"));
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 0), QColor(Qt::white)) << "no border at the top";
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1), QColor(Qt::white))
+        << "nor at the bottom";
+}
+
 TEST_F(LogWidgetTest, ThePageSeesOnlyTheBridgesSixCalls)
 {
     EXPECT_EQ(js("typeof objectPreview"), "object");
