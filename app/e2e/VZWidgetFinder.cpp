@@ -1,5 +1,6 @@
 #include "VZWidgetFinder.h"
 
+#include "VZChatWindowCommands.h"
 #include "VZPaintedText.h"
 #include "VZRealWindowCommands.h"
 
@@ -209,7 +210,7 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
 bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                               std::vector<std::string>& out)
 {
-    return !words.empty() && realWindowCommand(words, client, out);
+    return !words.empty() && (realWindowCommand(words, client, out) || chatWindowCommand(words, client, out));
 }
 
 } // namespace vzapp

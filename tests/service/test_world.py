@@ -370,6 +370,12 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual([(f.get("p"), f.get("c"), f.get("b")) for f in element.findall("f")],
                          [("2", "e01", "1"), ("3", "e20", "1")])
 
+    def test_a_chat_line_given_as_a_document_goes_as_it_stands_and_starts_the_conversation(self) -> None:
+        document = '<m type="0" t="x" f="\');alert(1);//" c="zz"><f p="9" c="javascript:alert(1)" /></m>'
+        ((tag, fields),) = self.actions.step({"visitor": 70101, "do": "chat", "xml": document})
+        self.assertEqual((tag, fields), ("SDTXTMSG", {"text": document}))
+        self.assertEqual(self.world.visitor(70101)["state"], 2)
+
     def test_leaving_sends_the_session_close_and_silent_steps_send_nothing(self) -> None:
         self.assertEqual(self.actions.step({"visitor": 70001, "do": "leave"}), [("SESSCLOS", {"visitor_id": 70001})])
         self.assertEqual(self.world.visitor(70001)["state"], 0)

@@ -1113,6 +1113,8 @@ class VisitorActions:
             name = str(step.get("file", "hello.txt"))
             return [("CLEFILET", {"file_url": str(step.get("url", self.files_url + name)), "file_name": name})]
         if action == "chat":
+            if "xml" in step:  # the visitor's own document as it stands, for what a client must withstand
+                return [("SDTXTMSG", {"text": str(step["xml"])})]
             return [("SDTXTMSG", {"text": chat_message_xml(text, emotions=[str(e) for e in step.get("emotions", [])])})]
         return [("SESSCLOS", {"visitor_id": visitor_id})]
 
