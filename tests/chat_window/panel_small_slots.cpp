@@ -4,6 +4,7 @@
 #include "VZChatCenterToolBar.h"
 #include "VZChatFontToolBar.h"
 #include "VZEmotionWidget.h"
+#include "VZFileTransmiter.h"
 #include "VZPushButton.h"
 #include "VZRichEditWidget.h"
 #include "chat_fixture.h"
