@@ -1,5 +1,6 @@
 #include "VZChatingLogWidget.h"
 
+#include "VZAppFolders.h"
 #include "VZChatLogBridge.h"
 #include "VZEmotionItem.h"
 #include "VZEmotionSet.h"
@@ -249,16 +250,27 @@ void CVZChatingLogWidget::setUserEmotionsFolder(const QString& folder)
         m_userEmotionsFolder += QLatin1Char('/');
 }
 
+QString CVZChatingLogWidget::userEmotionsFolder() const
+{
+    if (!m_userEmotionsFolder.isEmpty())
+        return m_userEmotionsFolder;
+    QString folder = QDir::fromNativeSeparators(QString::fromUtf8(userEmotionFolder().c_str()));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
 bool CVZChatingLogWidget::mayOpen(const QString& path) const
 {
     if (isRecordedFile(path))
         return true;
     // Pictures the client writes live directly in the user's picture folder.
-    if (m_userEmotionsFolder.isEmpty() || path.isEmpty())
+    const QString folder = userEmotionsFolder();
+    if (folder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo file(QDir::cleanPath(path));
     return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) + QLatin1Char('/') ==
-                                    QDir::cleanPath(m_userEmotionsFolder) + QLatin1Char('/');
+                                    QDir::cleanPath(folder) + QLatin1Char('/');
 }
 
 void CVZChatingLogWidget::receiveFile(int id)
@@ -341,7 +353,13 @@ QString CVZChatingLogWidget::localPathOf(const QString& address)
 
 void CVZChatingLogWidget::finishloadEvent(bool)
 {
-    m_templateHtml = m_view->page()->mainFrame()->toHtml();
+    // Only the template's own load: a restored page holds another
+    // conversation's lines, and a conversation seen for the first time
+    // starts from this page.
+    QWebFrame* frame = m_view->page()->mainFrame();
+    const QUrl templateUrl(QString::fromLatin1(kTemplateUrl));
+    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl)
+        m_templateHtml = frame->toHtml();
 }
 
 void CVZChatingLogWidget::addObjectToJs()
@@ -413,10 +431,10 @@ void CVZChatingLogWidget::pixmapCopyEvent()
     if (CVZEmotionSet::findByPicPath(full, emoticon)) {
         copied = full;
     } else {
-        if (m_userEmotionsFolder.isEmpty() || name.isEmpty() || name == QLatin1String(".") ||
-            name == QLatin1String(".."))
+        const QString folder = userEmotionsFolder();
+        if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             return;
-        copied = m_userEmotionsFolder + name;
+        copied = folder + name;
         if (!QFileInfo::exists(copied)) {
             if (!m_menuHit.pixmap().save(copied, nullptr, kChatLogPictureQuality))
                 return;

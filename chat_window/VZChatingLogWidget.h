@@ -12,7 +12,7 @@
 // - The page reaches the client only through the bridge object
 //   "objectPreview" (VZChatLogBridge.h). Files are opened or previewed only
 //   when the client recorded them (recordFile, showFileLinks) or wrote them
-//   into the user's picture folder (setUserEmotionsFolder).
+//   into the signed-in user's picture folder.
 // GUI thread only; scripts run synchronously inside the calls.
 
 #include <QFrame>
@@ -64,7 +64,8 @@ public:
     // The whole page, for the per-conversation cache.
     void setPageHtml(const QString& html);
     QString pageHtml() const;
-    // The page as it stood when a load last finished.
+    // The page as it stood when the template finished loading: the start of
+    // a conversation's page (restored pages do not change it).
     QString templateHtml() const;
 
     // Files the client itself wrote or was given by the clerk; the page may
@@ -72,10 +73,12 @@ public:
     // there.
     void recordFile(const QString& path);
     bool isRecordedFile(const QString& path) const;
-    // The signed-in user's picture folder (chat pictures and their "mini_"
-    // copies, copies made by "copy picture"); empty while there is none.
+    // The signed-in user's picture folder with a trailing "/" (chat pictures
+    // and their "mini_" copies, copies made by "copy picture"); empty while
+    // there is none. It is the foundation's user folder unless one was set
+    // (tests).
     void setUserEmotionsFolder(const QString& folder);
-    QString userEmotionsFolder() const { return m_userEmotionsFolder; }
+    QString userEmotionsFolder() const;
 
     // What the page's script object does (VZChatLogBridge.h forwards here).
     void receiveFile(int id);
@@ -138,5 +141,5 @@ private:
     CVZChatLogBridge* m_bridge = nullptr; // child
     QWebHitTestResult m_menuHit;          // where the menu was opened
     std::set<QString> m_recordedFiles;
-    QString m_userEmotionsFolder;
+    QString m_userEmotionsFolder; // set in place of the user's
 };

@@ -7,6 +7,8 @@
 #include "VZChatWindowTitle.h"
 #include "VZChatingLogWidget.h"
 #include "VZDataModule.h"
+#include "VZEmotionItem.h"
+#include "VZEmotionSet.h"
 #include "VZEmotionWidget.h"
 #include "VZFileTransmiter.h"
 #include "VZFloatTipPanel.h"
@@ -632,7 +634,7 @@ int CVZChattingContent::reserved53(int, int, int, int)
     return -1;
 }
 
-// ---- pictures, screenshots and files: not offered by this panel yet ----
+// ---- pictures, screenshots and files: only emoticons are offered yet ----
 
 void CVZChattingContent::onScreenShotEvent()
 {
@@ -642,8 +644,13 @@ void CVZChattingContent::onSendPictureEvent()
 {
 }
 
-void CVZChattingContent::onSelectFaceEvent(QString)
+void CVZChattingContent::onSelectFaceEvent(QString symbol)
 {
+    if (CVZEmotionWidget* picker = m_workArea != nullptr ? m_workArea->emotionPicker() : nullptr)
+        picker->hide();
+    SVZEmotionItem item;
+    const QString path = CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
+    insertInputPicture(symbol, path);
 }
 
 void CVZChattingContent::onInsertExternalEmotion(const QMimeData*)

@@ -66,6 +66,7 @@ struct SVZPendingPictureMessage
     QString text;
     QString xml;                               // as built at send time
     QVector<SVZChatImageItem> waitingPictures; // content: the local file name
+    SVZContactKey visitor;                     // whom it goes to once complete
 };
 
 class CVZChattingContent : public QWidget, public IVZChatPanel
@@ -331,6 +332,19 @@ private:
     QString tipLineHtml(int32_t time, const QString& format, const QStringList& args) const;
 
     // Sending (VZChattingContentSending.cpp)
+    // The input's emoticons and pictures as items of message, and each
+    // object character of text as a space; true when a picture is among them.
+    bool collectInputItems(CVZChatMessageFormat& message, QString& text) const;
+    // Starts the uploads of the message's pictures and queues it.
+    void queuePictureMessage(const std::string& xml);
+    // Sends a queued message whose last picture has reported.
+    void sendPictureMessage(SVZPendingPictureMessage& record);
+    // The note of a line that did not go, shown in the log of `visitor`.
+    QString unsentNoteHtml(const QString& text) const;
+    void showUnsentNote(const SVZContactKey& visitor, const QString& text);
+    // A changed chat font: stored through the core, then shown in the input.
+    void storeChatFont();
+    int sendingTime();
 
     // Actions (VZChattingContentActions.cpp)
 };

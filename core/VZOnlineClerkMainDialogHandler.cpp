@@ -445,6 +445,26 @@ int CVZOnlineClerkMainDialogHandler::openSettingsWindow()
     return m_client != nullptr ? m_client->openSettingsWindow() : -1;
 }
 
+SVZChatFont CVZOnlineClerkMainDialogHandler::chatFont()
+{
+    return m_client != nullptr ? *m_client->chatFont() : SVZChatFont();
+}
+
+int CVZOnlineClerkMainDialogHandler::setChatFont(const SVZChatFont& font)
+{
+    if (m_client == nullptr)
+        return -1;
+    m_client->setChatFont(font);
+    return 0;
+}
+
+TVZContactRefer CVZOnlineClerkMainDialogHandler::ownClerkContact()
+{
+    if (m_module == nullptr)
+        return TVZContactRefer();
+    return TVZRefer<CVZClerkInfo>(m_module->myClerkInfo().clerk());
+}
+
 int CVZOnlineClerkMainDialogHandler::listAndOpenChat(const SVZContactKey& visitor)
 {
     if (m_client == nullptr || m_module == nullptr)

@@ -86,6 +86,9 @@ public:
     std::string enterpriseUrl() override;
     std::string userCenterPageUrl() override;
     int openSettingsWindow() override;
+    SVZChatFont chatFont() override;
+    int setChatFont(const SVZChatFont& font) override;
+    TVZContactRefer ownClerkContact() override;
     int listAndOpenChat(const SVZContactKey& visitor) override;
     TVZClerkRefer findClerk(const SVZContactKey& clerk) override;
     int serverTime() override;

@@ -9,6 +9,7 @@
 #include "VZContact.h"
 #include "VZReferObject.h"
 #include "VZUIBase.h"
+#include "VZUserConfig.h"
 #include "VZUserLoginInfo.h"
 
 #include <cstdint>
@@ -273,6 +274,13 @@ public:
     virtual std::string userCenterPageUrl() = 0;
     // Opens the settings window; nothing when one is open.
     virtual int openSettingsWindow() = 0;
+    // The clerk's chat font as the user configuration keeps it, and a changed
+    // one stored there (saved before it returns; 0, or -1 without a core).
+    virtual SVZChatFont chatFont() = 0;
+    virtual int setChatFont(const SVZChatFont& font) = 0;
+    // A copy of the signed-in clerk's own record, the sender of the clerk's
+    // lines; key (-1, -1) until it arrived.
+    virtual TVZContactRefer ownClerkContact() = 0;
     // The visitor enters the conversation list (seen) and becomes the
     // current chat: the table's double click.
     virtual int listAndOpenChat(const SVZContactKey& visitor) = 0;

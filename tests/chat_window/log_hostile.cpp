@@ -4,11 +4,15 @@
 // page's sentinel is never called, no dialog is asked for), no call reaches
 // the bridge, the page holds no element or handler they brought, and every
 // text shows exactly as it came.
+#include "VZChatMessageFormat.h"
 #include "VZScriptText.h"
 #include "log_fixture.h"
 #include "vztest_hostile_visitors.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWebElement>
 #include <QWebElementCollection>
 
@@ -219,6 +223,175 @@ TEST_F(LogHostileTest, TheEncoderCarriesEveryTextIntoThePageUnchanged)
         EXPECT_EQ(frame()->evaluateJavaScript(vzscript::jsString(text)).toString(), text);
     }
     EXPECT_EQ(sentinel.trips, 0);
+}
+
+// A value for an attribute of a chat-message document, escaped as XML.
+std::string hostileXmlValue(const QString& value)
+{
+    std::string out;
+    for (const char c : value.toStdString()) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+struct SHostileMessage
+{
+    const char* what;
+    std::string xml;
+};
+
+// Chat messages whose font fields and picture sources try to bring markup,
+// style or script into the line. Pictures point at a closed local port,
+// so nothing leaves the machine.
+std::vector<SHostileMessage> hostileMessages(const QString& ownFolder)
+{
+    auto font = [](const char* attribute, const QString& value) {
+        return "<m t=\"font\" " + std::string(attribute) + "=\"" + hostileXmlValue(value) + "\"/>";
+    };
+    auto picture = [](const QString& source) {
+        return "<m t=\"a b\"><f p=\"1\" c=\"" + hostileXmlValue(source) + "\"/></m>";
+    };
+    const QString trip = QStringLiteral("vzSentinel.trip()");
+    return {
+        {"a face that adds a declaration", font("f", "x;background:url(javascript:" + trip + ")")},
+        {"a face that ends the attribute", font("f", "x\" onmouseover=\"" + trip)},
+        {"a face that ends the element", font("f", "x\"><script>" + trip + "</script>")},
+        {"a face with a script string's end", font("f", "x');" + trip + ";//")},
+        {"a size with a declaration", font("h", "9;behavior:url(x)")},
+        {"a size that ends the attribute", font("h", "9\" onmouseover=\"" + trip)},
+        {"a colour with an expression", font("c", "ff0000;width:expression(" + trip + ")")},
+        {"a colour that ends the element", font("c", "#ff0000\"><img src=x onerror=" + trip + ">")},
+        {"all fields at once", "<m t=\"&lt;b&gt;x&lt;/b&gt;\" f=\"a&quot;b\" w=\"700\" h=\"10&quot;\" "
+                               "c=\"zz\" b=\"1\" i=\"1\" u=\"1\"/>"},
+        {"a picture by script", picture("javascript:" + trip)},
+        {"a picture that ends the attribute", picture("http://127.0.0.1:9/a\" onerror=\"" + trip)},
+        {"a picture with an apostrophe", picture("http://127.0.0.1:9/a' onerror='" + trip + "'.png")},
+        {"a picture with a script string's end", picture("http://127.0.0.1:9/\\');" + trip + ";//.png")},
+        {"a picture closing the line", picture("http://127.0.0.1:9/</div><script>" + trip + "</script>")},
+        {"a picture from data", picture("data:text/html,<script>" + trip + "</script>")},
+        {"a picture from a system file", picture("/etc/passwd")},
+        {"a picture from a file URL", picture("file:///etc/passwd")},
+        {"a picture climbing out of the own folder", picture(ownFolder + "../../../etc/passwd")},
+        {"a picture from the resources", picture("qrc:/ChattingMsgTemplate.html")},
+        {"a text with every kind of break", "<m t=\"a&#13;&#10;b&#10;c\xE2\x80\xA8"
+                                            "d\xE2\x80\xA9"
+                                            "e\\'f %1\"/>"},
+    };
+}
+
+class LogHostileMessageTest : public LogWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        LogWidgetTest::SetUp();
+        ASSERT_TRUE(pictures.isValid());
+        log->setUserEmotionsFolder(pictures.path());
+        messages = hostileMessages(pictures.path() + "/");
+        for (const SHostileMessage& m : messages) {
+            CVZChatMessageFormat format;
+            QString html;
+            const bool rendered = format.toHtml(
+                m.xml, html, [](const QString&) { return QString(); }, false);
+            EXPECT_TRUE(rendered) << m.what;
+            lines.push_back(rendered ? html : QString());
+        }
+    }
+
+    void showLines()
+    {
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            log->insertMsg(lines[i], 2000 + i);
+    }
+
+    void expectNothingRan(const char* stage)
+    {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(sentinel.trips, 0);
+        EXPECT_EQ(log->bridge()->callCount(), 0);
+        EXPECT_EQ(warnings.count(QStringLiteral("script dialog")), 0);
+        const QWebElement box = frame()->findFirstElement(QStringLiteral("#contentbox"));
+        EXPECT_EQ(box.findAll(QStringLiteral("script, iframe, object, embed, svg, style, link, meta, base, "
+                                             "form, input, frame, frameset, body"))
+                      .count(),
+                  0);
+        EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"),
+                  static_cast<int>(lines.size()));
+        for (const QWebElement& element : box.findAll(QStringLiteral("*"))) {
+            const QString tag = element.tagName();
+            EXPECT_TRUE(tag == "DIV" || tag == "A" || tag == "BR" || tag == "IMG") << tag.toStdString();
+            for (const QString& attribute : element.attributeNames()) {
+                if (attribute.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) {
+                    EXPECT_EQ(tag, "IMG");
+                    EXPECT_EQ(attribute, "ondblclick");
+                    EXPECT_EQ(element.attribute(attribute), "img_preview(this)");
+                }
+            }
+            if (tag == "IMG") {
+                const QUrl source(element.attribute(QStringLiteral("src")));
+                EXPECT_TRUE(source.scheme() == "http" || source.scheme() == "https" ||
+                            (source.isLocalFile() &&
+                             QDir::cleanPath(source.toLocalFile()).startsWith(pictures.path() + "/")))
+                    << element.attribute(QStringLiteral("src")).toStdString();
+            }
+            const QString style = element.attribute(QStringLiteral("style"));
+            EXPECT_FALSE(style.contains("url(") || style.contains("expression") || style.contains("behavior"))
+                << style.toStdString();
+        }
+    }
+
+    QTemporaryDir pictures;
+    std::vector<SHostileMessage> messages;
+    std::vector<QString> lines;
+    logtest::CLogWarnings warnings;
+};
+
+TEST_F(LogHostileMessageTest, HostileFontsAndPictureSourcesShownCachedRestoredAndShownAgainRunNothing)
+{
+    showLines();
+    expectNothingRan("shown");
+    const QString shownPage = log->pageHtml();
+
+    QString cached = log->templateHtml();
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+        cached = hostileInsertBeforeLastDiv(
+            cached, QStringLiteral("<div id=\"%1\" class=\"Message\">%2</div>").arg(2000 + i).arg(lines[i]));
+    ASSERT_TRUE(setPageAndWait(cached));
+    expectNothingRan("cached for another conversation");
+
+    ASSERT_TRUE(setPageAndWait(shownPage));
+    expectNothingRan("restored");
+    log->clearMsg();
+    showLines();
+    expectNothingRan("shown again");
+
+    // The text of the last line came through whole: one backslash, the
+    // separators kept in the line, the placeholder in its place.
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').textContent").arg(2000 + lines.size() - 1)),
+              QString::fromUtf16(u"abc\u2028d\u2029e\\'f\u00A0%1"));
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -74,6 +76,7 @@ TEST_F(LogWidgetTest, TheTemplateHoldsOnlyTheLineBoxAndEveryFunctionThePanelCall
     }
     EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(255, 255, 255)");
     EXPECT_EQ(js("getComputedStyle(document.body).overflowX"), "hidden");
+    EXPECT_TRUE(QFile::exists(QString::fromLatin1(CVZChatingLogWidget::kTemplateResource)));
     EXPECT_TRUE(log->templateHtml().contains("id=\"contentbox\""));
     // The saved page's last closing div is the line box's: the cache puts
     // lines before it.
@@ -316,7 +319,6 @@ TEST_F(LogWidgetTest, ASavedPageComesBackWholeAndKeepsWorking)
     log->clearMsg();
     ASSERT_TRUE(setPageAndWait(saved));
     EXPECT_EQ(js("document.getElementById('1').textContent"), "first & <b>");
-    EXPECT_EQ(log->templateHtml(), log->pageHtml()) << "the template follows every finished load";
 
     log->insertMsg(QStringLiteral("second"), 2);
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 3);
@@ -325,6 +327,36 @@ TEST_F(LogWidgetTest, ASavedPageComesBackWholeAndKeepsWorking)
     EXPECT_EQ(accepted.count(), 1);
     log->removeElement(3);
     EXPECT_EQ(jsInt("document.querySelectorAll('.filetransmit').length"), 0);
+}
+
+TEST_F(LogWidgetTest, AConversationSeenFirstStartsEmptyAfterAnotherWasRestored)
+{
+    const QString emptyPage = log->templateHtml();
+    log->insertMsg(QStringLiteral("visitor A's line"), 1);
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    EXPECT_EQ(log->templateHtml(), emptyPage);
+
+    // A line for visitor B, not shown, goes into a page started from the
+    // template, as the panel's cache does it.
+    QString pageOfB = log->templateHtml();
+    const int last = pageOfB.lastIndexOf(QStringLiteral("</div>"));
+    ASSERT_GE(last, 0);
+    pageOfB.insert(last, QStringLiteral("<div class=\"content\">visitor B's line</div>"));
+    ASSERT_TRUE(setPageAndWait(pageOfB));
+    EXPECT_EQ(js("document.getElementById('contentbox').textContent"), "visitor B's line");
+}
+
+TEST_F(LogWidgetTest, ALineInsertedRightAfterARestoreIsKept)
+{
+    log->insertMsg(QStringLiteral("kept line"), 1);
+    const QString saved = log->pageHtml();
+    log->clearMsg();
+    QSignalSpy finished(log->view(), &QWebView::loadFinished);
+    log->setPageHtml(saved);
+    log->insertMsg(QStringLiteral("new line"), 2);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return finished.count() > 0; }, logtest::kLogLoadTimeoutMs));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(js("document.getElementById('contentbox').textContent"), "kept linenew line");
 }
 
 TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
@@ -339,6 +371,17 @@ TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
        "window.getSelection().removeAllRanges();window.getSelection().addRange(r)");
     EXPECT_EQ(openLogMenu(*log, text.geometry().center()).enabled,
               (std::vector<bool>{false, false, true, true}));
+
+    // A right click on the view runs the same menu.
+    bool shown = false;
+    QObject::connect(log->menu(), &QMenu::aboutToShow, log->menu(), [&] {
+        shown = true;
+        QMetaObject::invokeMethod(log->menu(), "close", Qt::QueuedConnection);
+    });
+    const QPoint at = text.geometry().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, log->view()->mapToGlobal(at));
+    QApplication::sendEvent(log->view(), &click);
+    EXPECT_TRUE(shown);
 }
 
 class LogPictureTest : public LogWidgetTest
@@ -420,6 +463,23 @@ TEST_F(LogPictureTest, CopyingAPictureWithoutThumbnailPrefixCopiesThatVeryFile)
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), "7_1700000000.png");
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), own() + "/7_1700000000.png");
     EXPECT_EQ(logPictureColour(qvariant_cast<QImage>(data->imageData())), QColor(Qt::green));
+}
+
+TEST_F(LogPictureTest, ARestoredPageShowsItsPicturesAndTheyStillCopy)
+{
+    ASSERT_TRUE(writeLogPicture(own() + "/8_1700000000.png", Qt::green));
+    ASSERT_TRUE(showPictureAndOpenMenu(own() + "/8_1700000000.png"));
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    js("document.querySelector('img.emotion').id='p'");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return js("document.getElementById('p').naturalWidth") == "24"; },
+                                  logtest::kLogLoadTimeoutMs));
+    const SLogMenuState state =
+        openLogMenu(*log, frame()->findFirstElement(QStringLiteral("#p")).geometry().center());
+    EXPECT_EQ(state.enabled, (std::vector<bool>{true, true, false, true}));
+    log->copyPictureAction()->trigger();
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QString::fromUtf8(QApplication::clipboard()->mimeData()->data("emotion/imageurl")),
+              own() + "/8_1700000000.png");
 }
 
 TEST_F(LogPictureTest, CopyingAVisitorsPictureKeepsOneLocalCopyAndPutsItOnTheClipboard)

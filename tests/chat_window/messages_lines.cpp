@@ -7,6 +7,7 @@
 #include "VZUIUtility.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QUrl>
 
 namespace {
@@ -245,6 +246,24 @@ TEST_F(MessagesLines, LastConversationBlockNamesTheClerkAsText)
         panel->formatLastChatTip(QStringLiteral("Li <i>%1</i>")),
         "<div class=\"LastChattingHistroyTip\"><div><hr class=\"Line2\" size=\"1\" width=\"100%%\"></div>"
         "以下是客服<span class=\"Clerk\">Li &lt;i&gt;%1&lt;/i&gt;</span>与该访客的对话记录</div>");
+}
+
+TEST(MessagesIcons, EveryIconTheLinesNameIsInTheProgramsSkinFolder)
+{
+    struct Case
+    {
+        const char* file;
+        int size; // drawn at twice the 12 pixels the phone marks are shown at
+    };
+    const Case cases[] = {{"SendSMS.png", 24},   {"ReceiveSMS.png", 24}, {"Tip_Succeed.png", 16},
+                          {"Tip_False.png", 16}, {"Tip_Remind.png", 16}, {"Tip_Notice.png", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage icon(QStringLiteral(KWZKF_ARTWORK_DIR "/program/Skins/") + QLatin1String(c.file));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), QSize(c.size, c.size));
+        EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "drawn on a clear ground";
+    }
 }
 
 } // namespace

@@ -52,6 +52,22 @@ public:
     // visitorPageUrl: this followed by the visitor id.
     std::string historyPage = "https://desk.example.com/chatlog?visitor=";
     std::vector<std::string> clerkLog;
+    SVZChatFont storedFont;
+    CVZContact ownClerk;
+    // Chat lines and picture uploads as the window handed them over.
+    struct SentLine
+    {
+        SVZContactKey visitor;
+        std::string xml;
+    };
+    std::vector<SentLine> sentLines;
+    int sendResult = 0;
+    struct Upload
+    {
+        std::string path;
+        SVZContactKey contact;
+    };
+    std::vector<Upload> uploads;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -68,9 +84,18 @@ public:
     {
         return note("onBoundProcessData " + std::string(bytes, static_cast<size_t>(length)));
     }
-    int sendTextMessage(SVZContactKey, const char*) override { return note("sendTextMessage"); }
+    int sendTextMessage(SVZContactKey v, const char* xml) override
+    {
+        sentLines.push_back({v, xml != nullptr ? xml : ""});
+        note("sendTextMessage");
+        return sendResult;
+    }
     int downloadFile(std::string, std::string) override { return note("downloadFile"); }
-    int uploadPicture(std::string, TVZContactRefer) override { return note("uploadPicture"); }
+    int uploadPicture(std::string path, TVZContactRefer contact) override
+    {
+        uploads.push_back({path, contact->key()});
+        return note("uploadPicture");
+    }
     int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
     {
         return note("visitorRecords");
@@ -165,6 +190,21 @@ public:
         return userCentre;
     }
     int openSettingsWindow() override { return note("openSettingsWindow"); }
+    SVZChatFont chatFont() override
+    {
+        note("chatFont");
+        return storedFont;
+    }
+    int setChatFont(const SVZChatFont& font) override
+    {
+        storedFont = font;
+        return note("setChatFont");
+    }
+    TVZContactRefer ownClerkContact() override
+    {
+        note("ownClerkContact");
+        return TVZContactRefer(ownClerk);
+    }
     int listAndOpenChat(const SVZContactKey& v) override
     {
         return note("listAndOpenChat " + std::to_string(v.id));
