@@ -129,6 +129,11 @@ private:
     void appendTransferLine(const QString& elementId, const QString& html);
     // A local path for a file URL, the text itself otherwise.
     static QString localPathOf(const QString& address);
+    // The full picture beside a shown one: a local path for a file address,
+    // else the decoded address.
+    static QString fullPictureOf(const QString& address);
+    // The form a path is recorded, checked and handed on in.
+    static QString cleanFilePath(const QString& path);
     bool mayOpen(const QString& path) const;
 
     QWebView* m_view = nullptr; // child
