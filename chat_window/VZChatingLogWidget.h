@@ -55,7 +55,8 @@ public:
 
     // File transfer lines. Request and progress lines take the transfer's id
     // and are removed by it; link lines take a line number like messages.
-    // Names and paths are outside text: escaped here.
+    // The file name and path are outside text, escaped here; the progress
+    // message is HTML whose outside text the caller escaped.
     void showFileRequest(int id, const QString& fileName);
     void createProgress(int id, const QString& message);
     void removeElement(int id);
