@@ -3,7 +3,7 @@
 // answers in a chosen font with an emoticon picked in the picker and a
 // picture, and the visitor receives the chat-message XML with the uploaded
 // picture's address; the operator panel stands in for the input once the
-// visitor has left; a visitor whose name, lines, fonts and pictures attack
+// visitor closed the conversation; a visitor whose name, lines, fonts and pictures attack
 // the log shows them as text and runs no script, also after its log was
 // cached and restored.
 #include "vztest_windows.h"
@@ -43,6 +43,26 @@ QString asRead(QString text)
     for (const QChar blank : {QChar(0x00A0), QChar(0x2028), QChar(0x2029)})
         text.replace(blank, QLatin1Char(' '));
     return text;
+}
+
+// The operator panel's invite button and whether the direct-chat button
+// shows, for a visitor out of conversation, offline (0) or browsing (1),
+// who does not ask for a chat; empty for any other record.
+QJsonObject operatorPanelFor(const QJsonObject& record)
+{
+    const auto invite = [](const QString& text, bool enabled) {
+        return QJsonObject{{"text", text}, {"enabled", enabled}, {"shown", true}};
+    };
+    if (record.value("asksForChat").toInt() == 1)
+        return QJsonObject();
+    if (record.value("state").toInt() == 0)
+        return QJsonObject{{"invite", invite(QStringLiteral("已离线"), false)}, {"directShown", false}};
+    if (record.value("state").toInt() != 1)
+        return QJsonObject();
+    return QJsonObject{{"invite", record.value("siteInvites").toBool()
+                                      ? invite(QStringLiteral("邀请"), true)
+                                      : invite(QStringLiteral("禁止邀请"), false)},
+                       {"directShown", record.value("checked").toInt() == 1}};
 }
 
 QString encoded(const QString& text)
@@ -295,28 +315,37 @@ TEST_F(ChatWindowOnScreen, ClerkAnswersAVisitorsLineWithAnEmoticonAndAPictureAnd
               expected.toStdString());
 }
 
-TEST_F(ChatWindowOnScreen, OperatorPanelStandsInForTheInputOnceTheVisitorHasLeft)
+TEST_F(ChatWindowOnScreen, OperatorPanelStandsInForTheInputOnceTheVisitorClosedTheConversation)
 {
     playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine)});
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(conversationShown(kChengdu));
 
+    // The visitor closes the conversation: browsing, or off line once the
+    // client has read the visitor again (the service holds it off line).
+    // The operator panel offers what that state allows.
     playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "leave"}}});
     if (HasFatalFailure())
         return;
     QJsonObject state;
+    QJsonObject expected;
     ASSERT_TRUE(m_client.waitUntil(
         [&]() {
             state = panelState();
-            return state.value("page").toInt() == 1;
+            const QJsonObject record = state.value("record").toObject();
+            expected = operatorPanelFor(record);
+            return state.value("page").toInt() == 1 && !expected.isEmpty() &&
+                   state.value("operator").toObject().value("invite") == expected.value("invite") &&
+                   state.value("operator").toObject().value("direct").toObject().value("shown") ==
+                       expected.value("directShown");
         },
-        "the operator panel in place of the input"))
-        << m_lastState.toStdString();
-    const QJsonObject op = state.value("operator").toObject();
-    EXPECT_EQ(op.value("invite").toObject(),
-              (QJsonObject{{"text", QStringLiteral("已离线")}, {"enabled", false}, {"shown", true}}));
-    EXPECT_FALSE(op.value("direct").toObject().value("shown").toBool());
+        "the operator panel in place of the input, as the visitor's state says"))
+        << m_lastState.toStdString() << "\nexpected: " << QJsonDocument(expected).toJson().toStdString();
+    if (expected.value("directShown").toBool()) {
+        EXPECT_EQ(state.value("operator").toObject().value("direct").toObject(),
+                  (QJsonObject{{"text", QStringLiteral("直接对话")}, {"enabled", true}, {"shown", true}}));
+    }
     EXPECT_FALSE(state.value("input").toObject().value("enabled").toBool());
     EXPECT_FALSE(state.value("send").toBool());
     EXPECT_TRUE(logText().contains(kVisitorLine)) << "the conversation stays in the log";
