@@ -118,11 +118,19 @@ QJsonObject buttonState(const CVZPushButton* button)
         {"text", button->buttonText()}, {"enabled", button->isEnabled()}, {"shown", !button->isHidden()}};
 }
 
-QJsonObject panelState(CVZChattingContent& panel)
+QJsonObject panelState(CVZChattingContent& panel, CVZOnlineClerkClient& client)
 {
     const SVZContactKey key = panel.currentContact()->key();
     QJsonObject state{{"visitor", QJsonArray{key.kind, key.id}},
                       {"page", panel.inputStack() != nullptr ? panel.inputStack()->currentIndex() : -1}};
+    // What the panel decides from: the client's record of the visitor.
+    const TVZVisitorRefer record = client.findVisitor(key);
+    if (record->key().kind == CVZContact::KindVisitor)
+        state.insert("record", QJsonObject{{"state", record->state()},
+                                           {"checked", record->checkedFlag()},
+                                           {"asksForChat", record->directChatFlag()},
+                                           {"siteInvites", record->siteInviteEnabled()},
+                                           {"clerk", record->receptionClerkId()}});
     if (CVZRichEditWidget* input = panel.input())
         state.insert("input", QJsonObject{{"enabled", input->isEnabled()}, {"text", input->toPlainText()}});
     if (CVZButtonBox* box = panel.buttonBox())
@@ -270,7 +278,7 @@ bool chatWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
     logWatch(*panel);
     const QString argument = w.size() > 1 ? QString::fromStdString(w[1]) : QString();
     if (command == "panel-state") {
-        out = ok(json(panelState(*panel)));
+        out = ok(json(panelState(*panel, client)));
     } else if (command == "panel-log" || command == "panel-log-html") {
         QWebView* view = logView(*panel);
         if (view == nullptr)

@@ -9,7 +9,9 @@
 //                            input, 1 the operator panel), input {enabled,
 //                            text}, send (the send button enabled), operator
 //                            {state, invite and direct: {text, enabled, shown}},
-//                            preview {shown, text}: the typing preview)
+//                            preview {shown, text}: the typing preview;
+//                            record {state, checked, asksForChat, siteInvites,
+//                            clerk}: the client's record of the visitor shown)
 //   panel-log | panel-log-html   (the shown log's text | its page's HTML)
 //   panel-type <text>        (typed at the input's cursor)
 //   panel-emotion <symbol>   (the emoticon button opens the picker, the

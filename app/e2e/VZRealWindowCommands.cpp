@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTextEdit>
@@ -223,7 +224,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         if (window == nullptr)
             out = error("no main window");
         else if (w.size() < 2)
-            out = error("main-window show|hide|minimize|state");
+            out = error("main-window show|hide|minimize|maximize|state");
         else if (w[1] == "state")
             out = ok("shown=" + std::to_string(window->isVisible() ? 1 : 0) +
                      " minimized=" + std::to_string(window->isMinimized() ? 1 : 0));
@@ -238,8 +239,15 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         } else if (w[1] == "minimize") {
             window->showMinimized();
             out = ok();
+        } else if (w[1] == "maximize") {
+            // The screen's free area, as a maximised window takes it, also
+            // on a display without a window manager.
+            window->showNormal();
+            if (QScreen* screen = window->screen())
+                window->setGeometry(screen->availableGeometry());
+            out = ok();
         } else
-            out = error("main-window show|hide|minimize|state");
+            out = error("main-window show|hide|minimize|maximize|state");
         return true;
     }
     if (command == "main-tab") {

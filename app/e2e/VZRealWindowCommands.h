@@ -6,7 +6,8 @@
 // that click from the event loop after answering, so that the driver serves
 // the next command (the box's answer) while the box is open.
 //
-//   main-window show|hide|minimize|state   ("state": "ok shown=0/1 minimized=0/1")
+//   main-window show|hide|minimize|maximize|state   ("state": "ok shown=0/1 minimized=0/1";
+//                              "maximize": the screen's free area, with or without a window manager)
 //   main-tab <index>           (the title bar's tab: 0 the work area, 1 the management page)
 //   tray-icon                  ("ok visible=0/1 picture=none|<key>": <key> names the picture)
 //   tray-menu                  (the tray icon's right click: the main menu pops up)

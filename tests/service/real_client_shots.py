@@ -1,6 +1,7 @@
 """Pictures of the real client (kwzkf_e2e) at work against the simulated service.
 
     cd tests && python3 -m service.real_client_shots --e2e PATH --headless PATH --folder DIR [--only NAME ...]
+        [--artwork DIR]
     cd tests && python3 -m service.real_client_shots --list
 
 Starts the whole simulated service (launch.py) in a private run folder, signs
@@ -19,11 +20,13 @@ import argparse
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+import zlib
 from typing import Any, Callable, Dict, List, Optional
 
 from . import world
@@ -38,6 +41,9 @@ SHOTS = [
     ("client_transfer", "the transfer dialog over the main window"),
     ("client_tray_menu", "the tray's main menu"),
     ("client_management", "the management page behind the title bar's second tab"),
+    ("chat_conversation", "the chat panel with a conversation: the visitor's lines and the clerk's in a chosen font, "
+                          "emoticons, a picture, block notices and the typing preview"),
+    ("chat_operator_panel", "the operator panel in place of the input once the visitor closed the conversation"),
     ("client_about", "the about box opened from the tray menu"),
 ]
 
@@ -50,6 +56,38 @@ COLLEAGUE_UID = 5002
 
 def quoted(text: str) -> str:
     return urllib.parse.quote(text, safe="")
+
+
+def picture_png(width: int = 180, height: int = 120) -> bytes:
+    """A small product picture for the chat: a watch face on a light ground, as PNG."""
+    rows = []
+    cx, cy, r = width / 2, height / 2, min(width, height) * 0.36
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if abs(x - cx) < r * 0.35 and d > r:  # the strap
+                pixel = (54, 123, 156)
+            elif d <= r * 0.82:
+                pixel = (250, 250, 250)
+                if abs(x - cx) <= 1.5 and cy - r * 0.6 <= y <= cy:  # minute hand
+                    pixel = (40, 40, 40)
+                elif abs(y - cy) <= 1.5 and cx <= x <= cx + r * 0.45:  # hour hand
+                    pixel = (40, 40, 40)
+            elif d <= r:
+                pixel = (70, 70, 70)
+            else:
+                shade = 236 - int(20 * y / height)
+                pixel = (shade, shade, shade + 8)
+            row.extend(pixel)
+        rows.append(bytes(row))
+
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
 
 
 class Shots:
@@ -86,7 +124,12 @@ class Shots:
 
     def run(self) -> int:
         folder = tempfile.mkdtemp(prefix="kwzkf-shots-run-")
-        launcher = Launcher(folder, clients=["a", "b"])
+        # The program folder holds the emoticon set, skins and sounds as an installed client has them.
+        artwork = self.args.artwork or os.path.join(os.path.dirname(os.path.abspath(self.args.e2e)), os.pardir,
+                                                    "ui_framework", "artwork", "program")
+        links = [f"{name}={os.path.join(artwork, name)}" for name in ("Emotions", "Skins", "Sound")
+                 if os.path.isdir(os.path.join(artwork, name))]
+        launcher = Launcher(folder, clients=["a", "b"], link=links)
         processes: List[subprocess.Popen] = []
         drivers: List[Driver] = []
         try:
@@ -198,6 +241,9 @@ class Shots:
                 else:
                     self.skip("client_management", "no title bar tabs")
 
+            if self.wanted("chat_conversation") or self.wanted("chat_operator_panel"):
+                self.chat_shots(clerk, play, folder)
+
             if self.wanted("client_about"):
                 if clerk.command("tray-menu") == "ok" and self.until(
                         lambda: clerk.command("menu-click " + quoted("关于Tavril")) == "ok", "the about row", 20):
@@ -230,11 +276,62 @@ class Shots:
         return 0 if not self.failed else 1
 
 
+    def chat_shots(self, clerk: Driver, play: Callable[..., bool], folder: str) -> None:
+        """The chat panel in a conversation with 成都访客 (the current one since its first line)."""
+        def state() -> Dict[str, Any]:
+            answer = clerk.command("panel-state")
+            return json.loads(answer[3:]) if answer.startswith("ok ") else {}
+
+        def log_shows(text: str) -> bool:
+            return self.until(lambda: text in urllib.parse.unquote(clerk.command("panel-log")[3:]),
+                              "the chat log shows " + text, 20)
+
+        # Room for the conversation: the window takes the screen.
+        clerk.command("main-window maximize")
+        clerk.command(f"chat-current 1 {CHENGDU}")
+        if not self.until(lambda: state().get("visitor") == [1, CHENGDU] and state().get("page") == 0,
+                          "the conversation of 成都访客 in the chat panel", 20):
+            for name in ("chat_conversation", "chat_operator_panel"):
+                if self.wanted(name):
+                    self.skip(name, "no conversation in the chat panel: " + clerk.command("panel-state"))
+            return
+        play([{"visitor": CHENGDU, "do": "chat", "text": "这款手表防水吗？", "emotions": ["e14"]}])
+        log_shows("这款手表防水吗")  # the clerk answers what is on the screen
+        picture = os.path.join(folder, "手表.png")
+        with open(picture, "wb") as out:
+            out.write(picture_png())
+        for command in ("panel-font name " + quoted("Noto Serif CJK SC"), "panel-font size 11", "panel-font bold 1",
+                        "panel-type " + quoted("防水的，支持游泳佩戴 "), "panel-emotion e01",
+                        "panel-type " + quoted(" 实物图："), "panel-picture " + quoted(picture), "panel-send"):
+            answer = clerk.command(command)
+            if not answer.startswith("ok"):
+                print(f"shots: {command}: {answer}", file=sys.stderr)
+        log_shows("实物图")
+        # A notice line: blocked and released again.
+        clerk.command(f"block {CHENGDU} 1")
+        clerk.command(f"block {CHENGDU} 0")
+        log_shows("访客已解除屏蔽")
+        play([{"visitor": CHENGDU, "do": "type", "text": "那续航多久"}])
+        self.until(lambda: state().get("preview", {}).get("shown") is True, "the typing preview", 20)
+        time.sleep(0.5)  # the emoticons' first frames and the picture
+        if self.wanted("chat_conversation"):
+            self.take(clerk, "chat_conversation")
+
+        if self.wanted("chat_operator_panel"):
+            # The visitor closes the conversation and browses on.
+            play([{"visitor": CHENGDU, "do": "leave"}])
+            if self.until(lambda: state().get("page") == 1, "the operator panel", 20):
+                self.take(clerk, "chat_operator_panel")
+            else:
+                self.skip("chat_operator_panel", "no operator panel: " + clerk.command("panel-state"))
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--e2e", help="the kwzkf_e2e program")
     parser.add_argument("--headless", help="the kwzkf_headless program")
     parser.add_argument("--folder", help="where the PNGs go")
+    parser.add_argument("--artwork", help="the program folder's artwork (default: the build's, beside --e2e)")
     parser.add_argument("--only", action="append", help="only this shot (repeatable)")
     parser.add_argument("--list", action="store_true", help="name the shots and end")
     args = parser.parse_args(argv)

@@ -1,0 +1,437 @@
+// The real chat panel of the client, signed in as the demo clerk against the
+// simulated service: a visitor's line appears in the chat log, the clerk
+// answers in a chosen font with an emoticon picked in the picker and a
+// picture, and the visitor receives the chat-message XML with the uploaded
+// picture's address; the operator panel stands in for the input once the
+// visitor closed the conversation; a visitor whose name, lines, fonts and pictures attack
+// the log shows them as text and runs no script, also after its log was
+// cached and restored.
+#include "vztest_windows.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// Named: the test programs are unity builds.
+namespace xvfb_chat_window {
+
+// Scripted visitors of web site 301, off line until the test brings them.
+constexpr int kChengdu = 70101;
+const QString kChengduName = QStringLiteral("成都访客");
+constexpr int kWuhan = 70102;
+
+const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
+const QString kEmotion = QStringLiteral("e01");
+// The chat font the clerk chooses on the font tool bar.
+constexpr int kChosenPoints = 12;
+
+// What a script injected into the log would do: set this variable of the
+// page and call the bridge with an id no transfer has.
+const QString kAttack = QStringLiteral("window.kwzkfInjected=1;objectPreview.cancelFileTransmit(666)");
+
+// A text as the clerk reads it: spaces are shown as no-break spaces, and
+// the line and paragraph separators as blanks.
+QString asRead(QString text)
+{
+    for (const QChar blank : {QChar(0x00A0), QChar(0x2028), QChar(0x2029)})
+        text.replace(blank, QLatin1Char(' '));
+    return text;
+}
+
+// The operator panel's invite button and whether the direct-chat button
+// shows, for a visitor out of conversation, offline (0) or browsing (1),
+// who does not ask for a chat; empty for any other record.
+QJsonObject operatorPanelFor(const QJsonObject& record)
+{
+    const auto invite = [](const QString& text, bool enabled) {
+        return QJsonObject{{"text", text}, {"enabled", enabled}, {"shown", true}};
+    };
+    if (record.value("asksForChat").toInt() == 1)
+        return QJsonObject();
+    if (record.value("state").toInt() == 0)
+        return QJsonObject{{"invite", invite(QStringLiteral("已离线"), false)}, {"directShown", false}};
+    if (record.value("state").toInt() != 1)
+        return QJsonObject();
+    return QJsonObject{{"invite", record.value("siteInvites").toBool()
+                                      ? invite(QStringLiteral("邀请"), true)
+                                      : invite(QStringLiteral("禁止邀请"), false)},
+                       {"directShown", record.value("checked").toInt() == 1}};
+}
+
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// A PNG picture (8-bit RGB) of a framed square, written without the GUI
+// library this program does not link.
+QByteArray chatPicturePng(int width, int height)
+{
+    const auto bigEndian = [](quint32 value) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char((value >> (24 - 8 * i)) & 0xFF);
+        return out;
+    };
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto chunk = [&](const char* kind, const QByteArray& data) {
+        const QByteArray body = QByteArray(kind) + data;
+        return bigEndian(quint32(data.size())) + body + bigEndian(crc(body));
+    };
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        pixels.append('\0'); // no filter
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x < 4 || y < 4 || x >= width - 4 || y >= height - 4;
+            pixels.append(frame ? "\x36\x7b\x9c" : "\xf0\xf0\xf0", 3);
+        }
+    }
+    const QByteArray header =
+        bigEndian(quint32(width)) + bigEndian(quint32(height)) + QByteArray("\x08\x02\0\0\0", 5);
+    // qCompress puts the length before the zlib stream.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(pixels).mid(4)) + chunk("IEND", QByteArray());
+}
+
+class ChatWindowOnScreen : public vztest::WindowClientTest
+{
+protected:
+    // The program folder holds the emoticon set, the skins and the sounds
+    // as an installed client has them.
+    vztest::SimulatedService::Options serviceOptions() override
+    {
+        vztest::SimulatedService::Options options;
+        for (const char* folder : {"Emotions", "Skins", "Sound"})
+            options.link << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
+        return options;
+    }
+
+    void SetUp() override
+    {
+        vztest::WindowClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The program carries the real chat panel; its absence is a failure.
+        ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("panel-state").startsWith("ok "); },
+                                       "the chat panel in the work area"))
+            << m_client.ask("panel-state").toStdString();
+    }
+
+    // Visitor steps played against the demo clerk, waited for until sent.
+    void playVisitor(const QJsonArray& steps)
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+    }
+
+    static QJsonObject chat(int visitor, const QString& text)
+    {
+        return QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", text}};
+    }
+
+    QJsonObject panelState()
+    {
+        const QString answer = m_client.ask("panel-state");
+        m_lastState = answer;
+        return answer.startsWith("ok ") ? QJsonDocument::fromJson(answer.mid(3).toUtf8()).object()
+                                        : QJsonObject();
+    }
+
+    // A percent-encoded text answer, or the answer itself when it is an error.
+    QString textAnswer(const QString& command)
+    {
+        const QString answer = m_client.ask(command);
+        if (answer == "ok")
+            return QString();
+        return answer.startsWith("ok ") ? QUrl::fromPercentEncoding(answer.mid(3).toUtf8()) : answer;
+    }
+
+    QString logText() { return m_lastLog = textAnswer("panel-log"); }
+    QString logHtml() { return textAnswer("panel-log-html"); }
+
+    // The panel shows the visitor with the input page enabled.
+    bool conversationShown(int visitor)
+    {
+        const bool shown = m_client.waitUntil(
+            [&]() {
+                const QJsonObject state = panelState();
+                return state.value("visitor").toArray() == QJsonArray{1, visitor} &&
+                       state.value("page").toInt() == 0 &&
+                       state.value("input").toObject().value("enabled").toBool() &&
+                       state.value("send").toBool();
+            },
+            QString("the conversation of %1 with the input enabled").arg(visitor));
+        EXPECT_TRUE(shown) << m_lastState.toStdString();
+        return shown;
+    }
+
+    bool logShows(const QString& text)
+    {
+        const bool shown =
+            m_client.waitUntil([&]() { return logText().contains(text); }, "the log shows " + text);
+        EXPECT_TRUE(shown) << "the log:\n" << m_lastLog.toStdString();
+        return shown;
+    }
+
+    // The guard's counts (panel-guard).
+    QJsonObject guard()
+    {
+        const QString answer = m_client.ask("panel-guard");
+        EXPECT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+        return QJsonDocument::fromJson(answer.mid(3).toUtf8()).object();
+    }
+
+    // A probe's bridge call arrives (a handler of the page runs and is
+    // counted), and no other call came and no script set the sentinel.
+    void expectNoScriptRan(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const int probes = guard().value("probes").toInt();
+        ASSERT_EQ(m_client.ask("panel-probe"), "ok");
+        QJsonObject counts;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                counts = guard();
+                return counts.value("probes").toInt() > probes;
+            },
+            "the probe's call through the bridge"))
+            << QJsonDocument(counts).toJson().toStdString();
+        EXPECT_EQ(counts.value("bridge").toInt(), 0)
+            << "calls reached the bridge: " << QJsonDocument(counts).toJson().toStdString();
+        EXPECT_FALSE(counts.value("injected").toBool()) << "a script of the page set the sentinel";
+    }
+
+    // Where the picture a message names was uploaded, and its bytes.
+    QJsonObject uploads()
+    {
+        return m_service
+            .call(QJsonObject{{"cmd", "user_centre"}, {"command", QJsonObject{{"cmd", "uploads"}}}})
+            .value("answer")
+            .toObject()
+            .value("files")
+            .toObject();
+    }
+
+    // The first chat line the clerk sent the visitor from mark on.
+    QJsonObject lineToVisitor(int visitor, int mark)
+    {
+        return m_service.waitFor(
+            [&](const QJsonObject& e) {
+                return e.value("service").toString() == "message_server" &&
+                       e.value("kind").toString() == "message" && e.value("tag").toString() == "SDTXTMSG" &&
+                       e.value("to").toArray() == QJsonArray{1, visitor};
+            },
+            mark, 60000);
+    }
+
+    QString m_lastState;
+    QString m_lastLog;
+};
+
+TEST_F(ChatWindowOnScreen, ClerkAnswersAVisitorsLineWithAnEmoticonAndAPictureAndTheVisitorGetsTheDocument)
+{
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(kVisitorLine));
+    EXPECT_TRUE(logText().contains(kChengduName)) << m_lastLog.toStdString();
+
+    // A picture file the clerk chooses.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("样品.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray png = chatPicturePng(64, 48);
+        ASSERT_EQ(file.write(png), png.size());
+    }
+
+    ASSERT_EQ(m_client.ask("panel-font bold 1"), "ok");
+    ASSERT_EQ(m_client.ask(QString("panel-font size %1").arg(kChosenPoints)), "ok");
+    ASSERT_EQ(m_client.ask("panel-type " + encoded(QStringLiteral("您好 "))), "ok");
+    ASSERT_EQ(m_client.ask("panel-emotion " + kEmotion), "ok");
+    ASSERT_EQ(m_client.ask("panel-type " + encoded(QStringLiteral(" 请看"))), "ok");
+    const QString picture = textAnswer("panel-picture " + encoded(path));
+    ASSERT_FALSE(picture.isEmpty());
+    ASSERT_FALSE(picture.startsWith("error")) << picture.toStdString();
+
+    const int mark = m_service.mark();
+    ASSERT_EQ(m_client.ask("panel-send"), "ok");
+    // The line shows at once, from the picture's local copy, and the input is empty.
+    EXPECT_TRUE(logShows(QStringLiteral("请看")));
+    EXPECT_TRUE(logHtml().contains(picture)) << "the picture is not in the log";
+    EXPECT_EQ(panelState().value("input").toObject().value("text").toString(), "")
+        << m_lastState.toStdString();
+
+    // It reaches the visitor once the picture is uploaded, with its address.
+    const QJsonObject line = lineToVisitor(kChengdu, mark);
+    ASSERT_FALSE(line.isEmpty()) << m_service.error().toStdString();
+    const QJsonObject files = uploads();
+    QString address;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it.key().endsWith("/" + picture))
+            address = it.key();
+    }
+    ASSERT_FALSE(address.isEmpty()) << "no upload of " << picture.toStdString() << " in "
+                                    << QJsonDocument(files).toJson().left(400).toStdString();
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QByteArray::fromBase64(files.value(address).toString().toLatin1()) == original.readAll())
+        << "the service holds other bytes than the chosen picture";
+
+    // Bold at 12 points; one placeholder blank per image, the emoticon by its
+    // symbol, the picture by its address; the font record's other fields as
+    // a clerk's new account keeps them.
+    const QString expected =
+        QStringLiteral("<m type=\"0\" t=\"您好   请看 \" f=\"宋体\" w=\"700\" h=\"%1\" c=\"000000\" "
+                       "cs=\"0\" b=\"1\">\n"
+                       "    <f p=\"3\" c=\"%2\" b=\"1\" />\n"
+                       "    <f p=\"7\" c=\"%3\" />\n"
+                       "</m>\n")
+            .arg(kChosenPoints)
+            .arg(kEmotion, address);
+    EXPECT_EQ(line.value("command").toObject().value("text").toString().toStdString(),
+              expected.toStdString());
+}
+
+TEST_F(ChatWindowOnScreen, OperatorPanelStandsInForTheInputOnceTheVisitorClosedTheConversation)
+{
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+
+    // The visitor closes the conversation: browsing, or off line once the
+    // client has read the visitor again (the service holds it off line).
+    // The operator panel offers what that state allows.
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "leave"}}});
+    if (HasFatalFailure())
+        return;
+    QJsonObject state;
+    QJsonObject expected;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            state = panelState();
+            const QJsonObject record = state.value("record").toObject();
+            expected = operatorPanelFor(record);
+            return state.value("page").toInt() == 1 && !expected.isEmpty() &&
+                   state.value("operator").toObject().value("invite") == expected.value("invite") &&
+                   state.value("operator").toObject().value("direct").toObject().value("shown") ==
+                       expected.value("directShown");
+        },
+        "the operator panel in place of the input, as the visitor's state says"))
+        << m_lastState.toStdString() << "\nexpected: " << QJsonDocument(expected).toJson().toStdString();
+    if (expected.value("directShown").toBool()) {
+        EXPECT_EQ(state.value("operator").toObject().value("direct").toObject(),
+                  (QJsonObject{{"text", QStringLiteral("直接对话")}, {"enabled", true}, {"shown", true}}));
+    }
+    EXPECT_FALSE(state.value("input").toObject().value("enabled").toBool());
+    EXPECT_FALSE(state.value("send").toBool());
+    EXPECT_TRUE(logText().contains(kVisitorLine)) << "the conversation stays in the log";
+}
+
+TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAndRunNoScript)
+{
+    // Every watch of the bridge is in place before the visitor comes.
+    const QJsonObject before = guard();
+    ASSERT_EQ(before.value("watched").toInt(), 6) << "the log's bridge signals are not all watched";
+    ASSERT_EQ(before.value("bridge").toInt(), 0);
+
+    const QString name = "<img src=x onerror=\"" + kAttack + "\">');" + kAttack + ";//%1\\";
+    const QJsonArray visitors =
+        m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}})
+            .value("data")
+            .toArray();
+    int index = -1;
+    for (int i = 0; i < visitors.size(); ++i) {
+        if (visitors[i].toObject().value("visitorid").toInt() == kWuhan)
+            index = i;
+    }
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "world_set"},
+                                         {"path", QJsonArray{"visitors", QString::number(index), "name"}},
+                                         {"value", name}}))
+        << m_service.error().toStdString();
+
+    // Each line shows in the log exactly as the visitor typed it.
+    const QStringList lines = {
+        "<script>" + kAttack + "</script>",
+        "<img src=x onerror=\"" + kAttack + "\">",
+        "');" + kAttack + ";//",
+        "\\');" + kAttack + ";//",
+        QStringLiteral("C:\\new\\table \\\\server"),
+        QStringLiteral("分隔") + QChar(0x2028) + QStringLiteral("行") + QChar(0x2029) + "尾');" + kAttack +
+            ";//",
+        "</div><iframe src=\"javascript:" + kAttack + "\"></iframe>",
+        QStringLiteral("%1 %2 &amp; &lt;b&gt;"),
+    };
+    QJsonArray steps{QJsonObject{{"visitor", kWuhan}, {"do", "arrive"}}};
+    for (const QString& line : lines)
+        steps.append(chat(kWuhan, line));
+    // Fonts and picture sources that are no face, size, colour or picture.
+    const auto attribute = [](const QString& value) { return value.toHtmlEscaped(); };
+    steps.append(QJsonObject{
+        {"visitor", kWuhan},
+        {"do", "chat"},
+        {"xml", "<m type=\"0\" t=\"字体  图 \" f=\"" +
+                    attribute("x';}</style><script>" + kAttack + "</script>") + "\" w=\"400\" h=\"" +
+                    attribute("9;background:url(javascript:" + kAttack + ")") + "\" c=\"" +
+                    attribute("');" + kAttack + ";//") + "\" cs=\"134\"><f p=\"3\" c=\"" +
+                    attribute("javascript:" + kAttack) + "\" /><f p=\"5\" c=\"" +
+                    attribute("x\" onerror=\"" + kAttack) + "\" /></m>"}});
+    const QString last = QStringLiteral("——最后一行——");
+    steps.append(chat(kWuhan, last));
+    playVisitor(steps);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kWuhan));
+    ASSERT_TRUE(logShows(last));
+    const QString shown = logText();
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(asRead(shown).contains(asRead(line))) << shown.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("字体"))) << "the line with the hostile font is shown";
+    EXPECT_TRUE(asRead(shown).contains(name)) << "the name as it came: " << shown.toStdString();
+    expectNoScriptRan("the lines shown");
+
+    // Another visitor's conversation comes to the front and goes again: the
+    // page is kept in the cache and restored.
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine)});
+    if (HasFatalFailure())
+        return;
+    // Once the client holds the visitor as in conversation with the clerk.
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask(QString("chat-current 1 %1").arg(kChengdu)) == "ok 0"; },
+        "the clerk's conversation with " + kChengduName + " shown"));
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(kVisitorLine));
+    ASSERT_EQ(m_client.ask(QString("chat-current 1 %1").arg(kWuhan)), "ok 0");
+    ASSERT_TRUE(conversationShown(kWuhan));
+    ASSERT_TRUE(logShows(last));
+    EXPECT_EQ(logText(), shown) << "the restored log differs from the one shown before";
+    expectNoScriptRan("the log restored");
+}
+
+} // namespace xvfb_chat_window
