@@ -4,6 +4,7 @@
 // and the refused invitation and the failed visitor-card change.
 #include "messages_fixture.h"
 
+#include "VZAppFolders.h"
 #include "VZButton.h"
 #include "VZChattingMsg.h"
 #include "VZScriptText.h"
@@ -260,6 +261,47 @@ TEST_F(MessagesTips, FailedVisitorCardChangeIsToldInABoxWithOkAlone)
     EXPECT_TRUE(boxes.records[0].texts.last().contains("修改访客名片失败(7)。")) << texts.toStdString();
     EXPECT_TRUE(okShown);
     EXPECT_FALSE(cancelShown);
+}
+
+} // namespace
+
+namespace {
+
+class MessagesIconLoads : public MessagesTips
+{
+protected:
+    void SetUp() override
+    {
+        setProgramFolderOverride(KWZKF_ARTWORK_DIR "/program");
+        MessagesTips::SetUp();
+    }
+    void TearDown() override
+    {
+        MessagesTips::TearDown();
+        setProgramFolderOverride(std::string());
+    }
+    int lastIconWidth() const
+    {
+        return frame()
+            ->evaluateJavaScript(
+                QStringLiteral("(function(){var i=document.querySelectorAll('#contentbox img');"
+                               "return i.length?i[i.length-1].naturalWidth:-1})()"))
+            .toInt();
+    }
+};
+
+TEST_F(MessagesIconLoads, NoticeIconsLoadFromTheProgramsSkinFolderAlsoInAPageBroughtBack)
+{
+    panel->showFriendTip(1, QStringLiteral("done"), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastIconWidth(), 16);
+
+    panel->switchChatVisitor(other->key());
+    ASSERT_TRUE(pageReady());
+    panel->switchChatVisitor(shown->key());
+    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastIconWidth(), 16);
 }
 
 } // namespace

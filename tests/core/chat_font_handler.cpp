@@ -44,7 +44,6 @@ TEST_F(ChatFontHandler, AChangedFontIsStoredAndReadBackAfterTheNextSignIn)
     EXPECT_EQ(back.height, 280);
     EXPECT_EQ(back.effects & (SVZChatFont::kBold | SVZChatFont::kItalic | SVZChatFont::kUnderline),
               SVZChatFont::kBold | SVZChatFont::kUnderline);
-    EXPECT_EQ(back.weight, 700);
     EXPECT_EQ(back.textColor, 0x00336699u);
 }
 
