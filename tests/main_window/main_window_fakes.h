@@ -64,6 +64,7 @@ public:
         SVZContactKey contact;
     };
     std::vector<Upload> uploads;
+    int uploadResult = 0;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -90,7 +91,8 @@ public:
     int uploadPicture(std::string path, TVZContactRefer contact) override
     {
         uploads.push_back({path, contact->key()});
-        return note("uploadPicture");
+        note("uploadPicture");
+        return uploadResult;
     }
     int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
     {
