@@ -60,7 +60,9 @@ CVZChatCenterToolBar::CVZChatCenterToolBar(QWidget* parent)
     layout->addWidget(m_screenShotButton);
     layout->addWidget(m_pictureButton);
     layout->addWidget(m_calcButton);
-    layout->addItem(new QSpacerItem(width(), height(), QSizePolicy::Minimum, QSizePolicy::Minimum));
+    // Shrinks below the size the bar had when it was made (a bar made without a
+    // parent is window-sized), so it never holds the panel wide.
+    layout->addItem(new QSpacerItem(width(), height(), QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addWidget(m_historyButton);
 
     connect(m_fontButton, &QAbstractButton::toggled, this, &CVZChatCenterToolBar::onFontClick);

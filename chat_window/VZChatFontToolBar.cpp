@@ -71,7 +71,8 @@ CVZChatFontToolBar::CVZChatFontToolBar(QWidget* parent)
     layout->addWidget(m_italicButton);
     layout->addWidget(m_underlineButton);
     layout->addWidget(m_colorButton);
-    layout->addItem(new QSpacerItem(width(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    // Shrinks below the bar's first width, as in the chat tools row.
+    layout->addItem(new QSpacerItem(width(), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     connect(m_familyCombo, &QComboBox::textActivated, this, &CVZChatFontToolBar::onFontName);
     connect(m_sizeCombo, &QComboBox::textActivated, this, &CVZChatFontToolBar::onFontSelectSize);

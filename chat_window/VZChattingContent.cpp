@@ -7,6 +7,8 @@
 #include "VZChatWindowTitle.h"
 #include "VZChatingLogWidget.h"
 #include "VZDataModule.h"
+#include "VZEmotionItem.h"
+#include "VZEmotionSet.h"
 #include "VZEmotionWidget.h"
 #include "VZFileTransmiter.h"
 #include "VZFloatTipPanel.h"
@@ -164,6 +166,10 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     connect(m_input, &CVZRichEditWidget::signalInsertExternalEmotion, this,
             &CVZChattingContent::onInsertExternalEmotion);
 
+    // The core's font arrives with the handler; until then the input shows
+    // the default size, not a size of nothing.
+    m_chatFont.size = SVZChatFont::kSize;
+    m_chatFont.height = SVZChatFont::kDefaultHeight;
     applyFontSetting();
     initSendKeySetting();
     setMinimumWidth(kMinimumWidth);
@@ -632,7 +638,7 @@ int CVZChattingContent::reserved53(int, int, int, int)
     return -1;
 }
 
-// ---- pictures, screenshots and files: not offered by this panel yet ----
+// ---- pictures, screenshots and files: only emoticons are offered yet ----
 
 void CVZChattingContent::onScreenShotEvent()
 {
@@ -642,8 +648,13 @@ void CVZChattingContent::onSendPictureEvent()
 {
 }
 
-void CVZChattingContent::onSelectFaceEvent(QString)
+void CVZChattingContent::onSelectFaceEvent(QString symbol)
 {
+    if (CVZEmotionWidget* picker = m_workArea != nullptr ? m_workArea->emotionPicker() : nullptr)
+        picker->hide();
+    SVZEmotionItem item;
+    const QString path = CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
+    insertInputPicture(symbol, path);
 }
 
 void CVZChattingContent::onInsertExternalEmotion(const QMimeData*)

@@ -1,28 +1,85 @@
 // The chat panel's actions: opening a chat, notices, and what the clerk does
-// to the shown visitor (transfer, card, invitation, direct chat, block).
+// to the shown visitor (transfer, card, invitation, direct chat, block), and
+// the history page of the centre tool bar.
 #include "VZChattingContent.h"
 
+#include "VZChatWindowTitle.h"
+#include "VZChatingLogWidget.h"
 #include "VZChattingMsg.h"
+#include "VZCompanyClerkManagement.h"
+#include "VZDataModule.h"
+#include "VZMessageWindow.h"
+#include "VZTransferWidget.h"
+#include "VZUIUtility.h"
 
-int CVZChattingContent::openChat(TVZContactRefer visitor, const std::list<TVZChattingMsgRefer>&)
+#include <QDateTime>
+
+namespace {
+
+const char* const kActionsNoticeBody = "<div class=\"content\">%1</div>";
+
+enum EVZBlockState
+{
+    BlockLifted = 0,
+    BlockSet = 1,
+};
+
+} // namespace
+
+int CVZChattingContent::openChat(TVZContactRefer visitor, const std::list<TVZChattingMsgRefer>& queued)
 {
     if (visitor.holder() != m_currentContact.holder())
         m_currentContact = visitor;
     setInputDisabled(false);
+    if (m_chatLog != nullptr)
+        m_chatLog->clearMsg();
     showVisitorInTitle(m_currentContact->key());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(vzplat::timerClock().utcNow());
+    for (const TVZChattingMsgRefer& message : queued) {
+        const std::string& xml = message->text;
+        QString line;
+        formatChatLine(m_currentContact, QString::fromUtf8(xml.data(), static_cast<int>(xml.size())), now,
+                       line, LineOrdinary);
+        if (line.isEmpty())
+            continue;
+        insertLogEntry(line, m_messageCounter);
+        ++m_messageCounter;
+    }
     refreshVisitorState(m_currentContact->key());
     return 0;
 }
 
-int CVZChattingContent::showChatNotice(int32_t, int32_t, int32_t, const QString&, const QString&)
+int CVZChattingContent::showChatNotice(int32_t, int32_t, int32_t type, const QString& text,
+                                       const QString& xml)
 {
+    if (type >= TipSucceed && type <= TipNotice)
+        showFriendTip(type, text, 0);
+    if (!xml.isEmpty()) {
+        // The body is outside text: it reaches the page escaped.
+        insertLogEntry(QString::fromUtf8(kActionsNoticeBody).arg(htmlEscaped(xml)), m_messageCounter);
+    }
     return 0;
 }
 
 void CVZChattingContent::onTransferClerkEvent()
 {
+    if (m_currentContact->key().id == -1)
+        return;
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core == nullptr)
+        return;
+    // The visitor is taken now: the core may show another while the dialog is open.
+    const TVZVisitorRefer visitor(m_currentContact);
+    // The dialog's clerk list asks the core for its address and bookkeeping.
+    CVZCompanyClerkManagement::instance()->setHandler(core);
+    CVZTransferWidget dialog(visitor->websiteId());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The core names the chosen colleague itself (the dialog empties the name).
+    core->transferVisitor(dialog.selectedClerkKey(), visitor->key(), dialog.reason().toUtf8().toStdString());
 }
 
+// The visitor card comes with a later window: nothing opens yet.
 void CVZChattingContent::onShowVisitorCard()
 {
 }
@@ -31,26 +88,52 @@ void CVZChattingContent::setVisitorCard(int32_t, TVZVisitorRefer)
 {
 }
 
-void CVZChattingContent::onActiveVisitorEvent(CVZContact::SVZContactKey)
+void CVZChattingContent::onActiveVisitorEvent(CVZContact::SVZContactKey key)
 {
+    if (m_workArea == nullptr)
+        return;
+    const TVZVisitorRefer visitor = CVZDataModule::instance()->visitorByKey(key);
+    if (visitor->key().kind != -1)
+        emit activeVisitorSignal(visitor);
 }
 
-void CVZChattingContent::onInviteVisitorEvent(CVZContact::SVZContactKey)
+void CVZChattingContent::onInviteVisitorEvent(CVZContact::SVZContactKey key)
 {
+    if (m_workArea == nullptr)
+        return;
+    const TVZVisitorRefer visitor = CVZDataModule::instance()->visitorByKey(key);
+    if (visitor->key().kind != -1)
+        emit inviteVisitorSignal(visitor);
 }
 
 void CVZChattingContent::onShieldedVisitorEvent()
 {
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core == nullptr)
+        return;
+    if (core->setVisitorBlocked(m_currentContact->key().id, BlockSet) == 0 && m_title != nullptr)
+        m_title->setShieldedState(true);
 }
 
 void CVZChattingContent::onEnabledVisitorEvent()
 {
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core == nullptr)
+        return;
+    if (core->setVisitorBlocked(m_currentContact->key().id, BlockLifted) == 0 && m_title != nullptr)
+        m_title->setShieldedState(false);
 }
 
+// The conversation-handling dialog comes with a later window: nothing opens yet.
 void CVZChattingContent::showConversationHandle(int32_t)
 {
 }
 
-void CVZChattingContent::onHistoryClickEvent(bool)
+void CVZChattingContent::onHistoryClickEvent(bool checked)
 {
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core == nullptr)
+        return;
+    const std::string url = core->visitorPageUrl(m_currentContact->key());
+    emit onHistoryClicked(checked, QString::fromUtf8(url.data(), static_cast<int>(url.size())));
 }

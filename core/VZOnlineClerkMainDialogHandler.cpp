@@ -502,6 +502,16 @@ std::string CVZOnlineClerkMainDialogHandler::signedInUserName()
     return m_client != nullptr ? m_client->userInfo()->userName() : std::string();
 }
 
+int CVZOnlineClerkMainDialogHandler::setVisitorBlocked(int visitorId, int state)
+{
+    return m_client != nullptr ? m_client->setVisitorBlocked(visitorId, state) : 1;
+}
+
+std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey& visitor)
+{
+    return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();
+}
+
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
 {
     CVZOnlineClerkClient* client = m_client;

@@ -95,6 +95,8 @@ public:
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
     int windowShown() override;
     std::string signedInUserName() override;
+    int setVisitorBlocked(int visitorId, int state) override;
+    std::string visitorPageUrl(const SVZContactKey& visitor) override;
     int exitSignedInElsewhere() override;
     std::string clerkListUrl() override;
     int addOrUpdateClerk(TVZClerkRefer clerk) override;

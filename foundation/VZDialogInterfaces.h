@@ -297,6 +297,12 @@ public:
     virtual int windowShown() = 0;
     // The signed-in user's name (UTF-8), for the window's notices.
     virtual std::string signedInUserName() = 0;
+    // The chat head's actions. A visitor's block (state 1) or its lifting
+    // (0): 0 when the block list stored it, else 1.
+    virtual int setVisitorBlocked(int visitorId, int state) = 0;
+    // The service page with the visitor's chat history (UTF-8; it carries
+    // the login token: never log it); "" for an unknown visitor.
+    virtual std::string visitorPageUrl(const SVZContactKey& visitor) = 0;
     // The account signed in elsewhere: every pending chat record uploaded,
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.

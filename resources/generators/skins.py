@@ -189,6 +189,90 @@ def tool_strip(w, draw):
     return stack(frames)
 
 
+# The rows of "button" (normal, hover, pressed, disabled): its face and its
+# edge. The send button is the left part of these rows; its send-key arrow
+# ("changekey") closes the same face at the right.
+BUTTON_ROWS = [(PALE, BLUE), (LIGHT, BLUE), (rgb("#7cc3f5"), DARK), (rgb("#eeeeee"), GREY)]
+
+
+def send_key_strip():
+    """Four rows of 20 x 24: the right end of the send button with its arrow.
+    The edge runs along the top, the rounded right end and the bottom, and a
+    thin divider parts it from the send button at its left."""
+    frames = []
+    for back, edge in BUTTON_ROWS:
+        c = Canvas(20, 24)
+        c.round_rect(-4, 0, 24, 24, 4, edge)
+        c.round_rect(-3, 1, 22, 22, 3, back)
+        c.rect(0, 4, 1, 16, edge[:3] + (150,))
+        c.blit(arrow(20, 24, "down", GREY if edge == GREY else DARK), 1, 0)
+        frames.append(c)
+    return stack(frames)
+
+
+def arc(c, cx, cy, r, start, end, colour, width, steps=12):
+    """A thick arc from angle start to end (degrees, 0 at the right, growing
+    clockwise in picture coordinates)."""
+    points = [(cx + r * math.cos(math.radians(start + (end - start) * i / steps)),
+               cy + r * math.sin(math.radians(start + (end - start) * i / steps))) for i in range(steps + 1)]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        c.line(x0, y0, x1, y1, colour, width)
+
+
+def bold_letter(c, w, h, k):
+    """A heavy capital B: a stem and two bowls, the lower one wider."""
+    stroke = 2.1
+    top, middle, bottom = 4.0, 9.3, 15.0
+    c.rect(5, 3, 3, 13, k)
+    for y0, y1, reach in [(top, middle, 10.0), (middle, bottom, 10.3)]:
+        radius = (y1 - y0) / 2.0
+        c.line(6.5, y0, reach, y0, k, stroke)
+        c.line(6.5, y1, reach, y1, k, stroke)
+        arc(c, reach, y0 + radius, radius, -90, 90, k, stroke)
+
+
+def italic_letter(c, w, h, k):
+    """A slanted capital I with its serifs."""
+    c.line(11.2, 4, 8.2, 15, k, 1.8)
+    c.line(9.2, 3.6, 14.2, 3.6, k, 1.4)
+    c.line(5.2, 15.4, 10.2, 15.4, k, 1.4)
+
+
+def underlined_letter(c, w, h, k):
+    """A capital U over a line."""
+    c.line(6, 3, 6, 9, k, 1.7)
+    c.line(13, 3, 13, 9, k, 1.7)
+    arc(c, 9.5, 9, 3.5, 0, 180, k, 1.7)
+    c.rect(5, 15, 9, 1, k)
+
+
+def scissors(c, w, h, k):
+    """Open scissors: two blades crossing above two finger rings."""
+    c.line(9.4, 14.6, 16.2, 3.5, k, 1.6)
+    c.line(14.6, 14.6, 7.8, 3.5, k, 1.6)
+    c.ring(8.2, 17.4, 2.6, 1.4, k)
+    c.ring(15.8, 17.4, 2.6, 1.4, k)
+
+
+def writing_pen_frames():
+    """16 x 16 frames of a pen writing a wavy line from left to right. The
+    picture keeps to rows 1-13, so the typing preview's 14-pixel row shows
+    it whole."""
+    frames = []
+    for step in range(8):
+        c = Canvas(16, 16)
+        tip_x = 2.0 + step
+        points = [(x / 2.0, 11.8 + math.sin(x / 2.0 * 1.3) * 1.2) for x in range(2, int(tip_x * 2) + 1)]
+        for (x0, y0), (x1, y1) in zip(points, points[1:]):
+            c.line(x0, y0, x1, y1, DARK, 1.2)
+        tip_y = 11.8 + math.sin(tip_x * 1.3) * 1.1
+        c.line(tip_x + 1.6, tip_y - 2.6, tip_x + 5.4, tip_y - 9.0, BLUE, 3.0)
+        c.line(tip_x + 5.0, tip_y - 8.4, tip_x + 5.4, tip_y - 9.0, rgb("#f2b600"), 3.0)
+        c.line(tip_x, tip_y, tip_x + 1.6, tip_y - 2.6, rgb("#222222"), 1.6)
+        frames.append(c)
+    return frames
+
+
 def font_strip(w, draw):
     """Two rows of w x 19: at rest, and pressed/hovered."""
     frames = []
@@ -550,16 +634,15 @@ def write(ctx):
     # button: 90 wide, rows of 24 (normal, hover, pressed, disabled); ids
     # 43-46 take the left 70 pixels.
     rows = []
-    for back, edge in [(PALE, BLUE), (LIGHT, BLUE), (rgb("#7cc3f5"), DARK), (rgb("#eeeeee"), GREY)]:
+    for back, edge in BUTTON_ROWS:
         c = Canvas(90, 24)
         c.round_rect(0, 0, 90, 24, 4, edge)
         c.round_rect(1, 1, 88, 22, 3, back)
         rows.append(c)
     save("button", stack(rows))
 
-    save("changekey", tool_strip(20, lambda c, w, h, k: c.blit(arrow(20, 24, "down", k), 0, 0)))
-    save("screen_cut_tool", tool_strip(24, lambda c, w, h, k: (c.line(6, 4, 18, 20, k, 1.5),
-                                                              c.line(18, 4, 6, 20, k, 1.5))))
+    save("changekey", send_key_strip())
+    save("screen_cut_tool", tool_strip(24, scissors))
     save("chat_history_tool", tool_strip(24, lambda c, w, h, k: (c.ring(12, 12, 7, 1.5, k),
                                                                 c.line(12, 12, 12, 7, k, 1.5))))
     save("calc_tool", tool_strip(24, lambda c, w, h, k: (c.frame(6, 4, 12, 16, k), c.rect(8, 6, 8, 3, k))), own)
@@ -570,13 +653,11 @@ def write(ctx):
     save("face_tool", tool_strip(24, lambda c, w, h, k: (c.ring(12, 12, 7, 1.5, k), c.disc(9.5, 10, 1, k),
                                                         c.disc(14.5, 10, 1, k), c.line(9, 15, 15, 15, k, 1.2))))
 
-    save("font_underline", font_strip(19, lambda c, w, h, k: (c.line(6, 3, 6, 11, k, 1.5), c.line(
-        13, 3, 13, 11, k, 1.5), c.line(6, 11, 13, 11, k, 1.5), c.rect(5, 15, 9, 1, k))))
-    save("font_bold", font_strip(19, lambda c, w, h, k: (c.rect(6, 3, 3, 13, k), c.rect(6, 3, 7, 3, k),
-                                                        c.rect(6, 9, 7, 2, k), c.rect(6, 14, 7, 2, k))))
-    save("font_italic", font_strip(19, lambda c, w, h, k: c.line(11, 3, 8, 16, k, 2)))
+    save("font_underline", font_strip(19, underlined_letter))
+    save("font_bold", font_strip(19, bold_letter))
+    save("font_italic", font_strip(19, italic_letter))
     save("font_color", font_strip(19, lambda c, w, h, k: (c.line(6, 13, 9.5, 3, k, 1.5), c.line(
-        9.5, 3, 13, 13, k, 1.5), c.rect(4, 15, 11, 2, RED))))
+        9.5, 3, 13, 13, k, 1.5), c.line(7.4, 9.5, 11.6, 9.5, k, 1.3), c.rect(4, 15, 11, 2, RED))))
 
     save("float_tip_close", glyph_button(9, 9, lambda c, w, h, k: cross(c, w, h, k, 0.2, k, 1.3),
                                          states=[GREY, DARK, RED], back=False))
@@ -722,9 +803,10 @@ def write_named_pictures(skins, save):
         c.blit(arrow(11, 11, "right" if name.startswith("send") else "down", colour), 0, 0)
         save(name, c)
 
-    # Animations: 16 x 16 busy wheels (uploading, someone typing) and the
-    # 32 x 32 one of the login panel.
-    for name, size, colour in [("uploading", 16, BLUE), ("inputting", 16, GREEN), ("login_log", 32, BLUE)]:
+    # Animations: 16 x 16 busy wheel (uploading), the typing preview's pen
+    # and the 32 x 32 busy wheel of the login panel.
+    save_gif(os.path.join(skins, "inputting.gif"), writing_pen_frames())
+    for name, size, colour in [("uploading", 16, BLUE), ("login_log", 32, BLUE)]:
         frames = []
         for step in range(8):
             c = Canvas(size, size)

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,34 @@ TEST(ChatFontToolBar, ChoicesOfTheClerkBecomeSignals)
 
     bar.onFontSelectSize(QStringLiteral("016"));
     EXPECT_EQ(size.at(1).at(0).toInt(), 16) << "read in base 10";
+}
+
+} // namespace
+
+namespace {
+
+// The bars are made before they have a parent (at the default size of a
+// window); they must still fit a narrow panel, the history tool at the right.
+TEST(ChatToolBarsLayout, BarsMadeWithoutAParentFitANarrowPanel)
+{
+    constexpr int kNarrowPanel = 435;
+    QWidget panel;
+    auto* tools = new CVZChatCenterToolBar;
+    auto* fonts = new CVZChatFontToolBar;
+    fonts->show();
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(fonts);
+    column->addWidget(tools);
+    EXPECT_LE(panel.minimumSizeHint().width(), kNarrowPanel);
+    panel.resize(kNarrowPanel, 200);
+    panel.show();
+    column->activate();
+    EXPECT_EQ(tools->width(), kNarrowPanel);
+    EXPECT_EQ(fonts->width(), kNarrowPanel);
+    EXPECT_EQ(tools->historyButton()->geometry().right(), tools->contentsRect().right() - 2)
+        << "right margin 2";
+    EXPECT_LT(tools->calcButton()->geometry().right(), tools->historyButton()->x());
 }
 
 } // namespace

@@ -47,6 +47,10 @@ public:
     bool ctrlEnter = true;
     std::string shotHotKey;
     std::vector<int> blockedVisitors;
+    // setVisitorBlocked's answer; 0 changes blockedVisitors.
+    int blockAnswer = 0;
+    // visitorPageUrl: this followed by the visitor id.
+    std::string historyPage = "https://desk.example.com/chatlog?visitor=";
     std::vector<std::string> clerkLog;
     SVZChatFont storedFont;
     CVZContact ownClerk;
@@ -116,9 +120,10 @@ public:
     {
         return note("closeVisitorChat " + std::to_string(v.id));
     }
-    int transferVisitor(const SVZContactKey&, const SVZContactKey&, std::string) override
+    int transferVisitor(const SVZContactKey& clerk, const SVZContactKey& visitor, std::string reason) override
     {
-        return note("transferVisitor");
+        return note("transferVisitor " + std::to_string(clerk.id) + " " + std::to_string(visitor.id) + " " +
+                    reason);
     }
     int sendFileNotice(const SVZContactKey&, TVZFrequentFileRefer) override { return note("sendFileNotice"); }
     int sendFile(const TVZContactRefer&, std::string) override { return note("sendFile"); }
@@ -232,6 +237,22 @@ public:
     {
         note("signedInUserName");
         return userName;
+    }
+    int setVisitorBlocked(int visitorId, int state) override
+    {
+        note("setVisitorBlocked " + std::to_string(visitorId) + " " + std::to_string(state));
+        if (blockAnswer != 0)
+            return blockAnswer;
+        blockedVisitors.erase(std::remove(blockedVisitors.begin(), blockedVisitors.end(), visitorId),
+                              blockedVisitors.end());
+        if (state != 0)
+            blockedVisitors.push_back(visitorId);
+        return 0;
+    }
+    std::string visitorPageUrl(const SVZContactKey& visitor) override
+    {
+        note("visitorPageUrl " + std::to_string(visitor.id));
+        return visitor.id == -1 ? std::string() : historyPage + std::to_string(visitor.id);
     }
     int exitSignedInElsewhere() override
     {

@@ -1,0 +1,300 @@
+// The chat head: the name label's width rule, the source text, the head
+// picture by state, the reset texts, hostile visitor texts shown as written
+// on one line, the page link leaving only for http and https, and the
+// button box's clicks reaching the title's signals.
+#include "VZChatToolBarButtonBox.h"
+#include "VZChatWindowTitle.h"
+#include "VZCombinButton.h"
+#include "VZLabel.h"
+#include "VZPushButton.h"
+#include "VZShell.h"
+#include "VZSkinObject.h"
+#include "VZVisitorText.h"
+
+#include "vztest_hostile_visitors.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+TVZVisitorRefer titleVisitor(const std::string& name, int state = 2)
+{
+    TVZVisitorRefer visitor;
+    visitor->setKey(CVZContact::KindVisitor, 7001);
+    visitor->setName(name);
+    visitor->setState(state);
+    visitor->setVisitTimes(12);
+    visitor->setChatTimes(3);
+    visitor->setVisitorIp("10.1.2.3");
+    visitor->setPageTitle("首页");
+    visitor->setPageUrl("https://shop.example.com/index.html?a=1&b=2");
+    return visitor;
+}
+
+// What a rich-text label shows, as plain text.
+QString titleShownText(const QLabel* label)
+{
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// The first link's target in a rich-text label.
+QString titleLinkOf(const QLabel* label)
+{
+    QTextDocument document;
+    document.setHtml(label->text());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor())
+                return format.anchorHref();
+        }
+    }
+    return QString();
+}
+
+bool titleShowsPicture(const QLabel* label, int skinId)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == CVZSkinObject::instance()->pixmap(skinId).toImage();
+}
+
+class ChatTitle : public ::testing::Test
+{
+protected:
+    void SetUp() override { title = std::make_unique<CVZChatWindowTitle>(); }
+
+    std::unique_ptr<CVZChatWindowTitle> title;
+};
+
+TEST_F(ChatTitle, NameLabelFollowsTheNameWidthBetweenItsBounds)
+{
+    const QFontMetrics metrics(title->nameLabel()->font());
+    // A name of about the given width in pixels, made of one repeated letter.
+    auto nameOf = [&](int pixels) {
+        QString name;
+        while (metrics.horizontalAdvance(name + QLatin1Char('m')) <= pixels)
+            name += QLatin1Char('m');
+        return name;
+    };
+    const QString narrow = QStringLiteral("m");
+    const QString middle = nameOf(80);
+    const QString wide = nameOf(200);
+    ASSERT_GT(metrics.horizontalAdvance(middle), CVZChatWindowTitle::kNameMinWidth);
+    ASSERT_LE(metrics.horizontalAdvance(middle), CVZChatWindowTitle::kNameWideFrom);
+
+    struct Case
+    {
+        const char* what;
+        QString name;
+        int width;
+    };
+    const Case cases[] = {
+        {"a short name keeps the least width", narrow, 55},
+        {"a name within the bounds gets its own width", middle, metrics.horizontalAdvance(middle)},
+        {"a wide name gets the wide width", wide, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        title->setVisitor(titleVisitor(c.name.toStdString()));
+        EXPECT_EQ(title->nameLabel()->minimumWidth(), c.width);
+        EXPECT_EQ(title->nameLabel()->maximumWidth(), c.width);
+    }
+    // The wide name is elided into its label.
+    EXPECT_TRUE(titleShownText(title->nameLabel()).endsWith(QChar(0x2026)));
+    EXPECT_EQ(titleShownText(title->nameLabel()), vzvisitortext::elided(metrics, wide, 120));
+}
+
+TEST_F(ChatTitle, SourceIsTheReferrerTheKeywordOrDirectEntry)
+{
+    struct Case
+    {
+        const char* what;
+        std::string referrer;
+        std::string keyword;
+        QString source;
+    };
+    const Case cases[] = {
+        {"neither", "", "", QStringLiteral("来源: 直接输入")},
+        {"a keyword without referrer", "", "手机", QStringLiteral("来源: -(手机)")},
+        {"both", "https://search.example.com/?q=x", "手机",
+         QStringLiteral("来源: https://search.example.com/?q=x(手机)")},
+        {"a referrer without keyword", "https://news.example.com/a", "",
+         QStringLiteral("来源: https://news.example.com/a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVZVisitorRefer visitor = titleVisitor("张三");
+        visitor->setReferrer(c.referrer);
+        visitor->setKeyword(c.keyword);
+        title->setVisitor(visitor);
+        EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(c.source))
+            << titleShownText(title->infoLabel()).toStdString();
+    }
+}
+
+TEST_F(ChatTitle, ShowsTheVisitorAndResetsToNoVisitor)
+{
+    EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOffline));
+    const QString resetInfo =
+        QStringLiteral("<font color = \"#8c8c8c\">访问: 0次  对话: 0次  IP: 未知  来源: 未知</font>");
+    EXPECT_EQ(title->infoLabel()->text(), resetInfo);
+    EXPECT_EQ(titleShownText(title->nameLabel()), QStringLiteral("未知用户"));
+    EXPECT_EQ(titleShownText(title->pageLabel()), QStringLiteral("无"));
+    EXPECT_EQ(titleShownText(title->pageCaption()), QStringLiteral("正在浏览页面:"));
+    EXPECT_EQ(title->height(), CVZChatWindowTitle::kHeight);
+
+    for (int state : {1, 2, 3, 4}) {
+        title->setVisitor(titleVisitor("张三", state));
+        EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOnline)) << state;
+    }
+    title->setVisitor(titleVisitor("张三", 0));
+    EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOffline));
+
+    EXPECT_EQ(titleShownText(title->nameLabel()), QStringLiteral("张三"));
+    EXPECT_EQ(titleShownText(title->infoLabel()),
+              QStringLiteral("访问: 12次 对话: 3次 IP: 10.1.2.3 来源: 直接输入"));
+    EXPECT_EQ(titleLinkOf(title->pageLabel()), QStringLiteral("https://shop.example.com/index.html?a=1&b=2"));
+    EXPECT_EQ(title->headLabel()->toolTip(), QStringLiteral("编辑访客名片"));
+    EXPECT_EQ(title->nameLabel()->toolTip(), QStringLiteral("编辑访客名片"));
+
+    title->resetTitle();
+    EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOffline));
+    EXPECT_EQ(title->infoLabel()->text(), resetInfo);
+    EXPECT_EQ(titleShownText(title->nameLabel()), QStringLiteral("未知用户"));
+    EXPECT_EQ(title->nameLabel()->width(), CVZChatWindowTitle::kNameMinWidth);
+    EXPECT_TRUE(title->headLabel()->toolTip().isEmpty());
+    EXPECT_TRUE(title->nameLabel()->toolTip().isEmpty());
+}
+
+TEST_F(ChatTitle, HostileVisitorTextsShowAsWrittenOnOneLine)
+{
+    title->resize(600, CVZChatWindowTitle::kHeight);
+    const QFontMetrics nameMetrics(title->nameLabel()->font());
+    for (const TVZVisitorRefer& visitor : vztest::hostileVisitors()) {
+        const QString text =
+            QString::fromUtf8(visitor->name().c_str(), static_cast<int>(visitor->name().size()));
+        SCOPED_TRACE(visitor->name().substr(0, 40));
+        title->setVisitor(visitor);
+
+        // Rich text folds runs of blanks into one: compare with them folded.
+        const QString line = vzvisitortext::plainLine(text);
+        const QString folded = line.simplified();
+        const QString name = titleShownText(title->nameLabel());
+        EXPECT_EQ(name.simplified(),
+                  vzvisitortext::elided(nameMetrics, line, title->nameLabel()->maximumWidth()).simplified());
+        EXPECT_FALSE(name.contains(QLatin1Char('\n')));
+        // The IP and the source (keyword and referrer) are shown whole.
+        const QString info = titleShownText(title->infoLabel()).simplified();
+        EXPECT_TRUE(info.contains(QStringLiteral("IP: ") + folded)) << info.left(200).toStdString();
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(info.endsWith(folded + QLatin1Char('(') + folded + QLatin1Char(')')));
+        }
+        EXPECT_FALSE(titleShownText(title->infoLabel()).contains(QLatin1Char('\n')));
+        EXPECT_EQ(titleLinkOf(title->pageLabel()), line);
+    }
+}
+
+TEST_F(ChatTitle, PageLinkLeavesOnlyForWebAddresses)
+{
+    CVZRecordingShell shell;
+    CVZShellScope scope(shell);
+    const char* const addresses[] = {"https://shop.example.com/a?b=1&c=2", "javascript:alert(1)",
+                                     "file:///etc/passwd", "http://shop.example.com/x"};
+    for (const char* address : addresses) {
+        TVZVisitorRefer visitor = titleVisitor("张三");
+        visitor->setPageUrl(address);
+        title->setVisitor(visitor);
+        emit title->pageLabel()->linkActivated(titleLinkOf(title->pageLabel()));
+    }
+    ASSERT_EQ(shell.calls.size(), 2u);
+    EXPECT_EQ(shell.calls[0].target, QStringLiteral("https://shop.example.com/a?b=1&c=2"));
+    EXPECT_EQ(shell.calls[1].target, QStringLiteral("http://shop.example.com/x"));
+}
+
+TEST_F(ChatTitle, EveryClickReachesItsSignal)
+{
+    title->show();
+    CVZChatToolBarButtonBox* box = title->buttonBox();
+    QSignalSpy card(title.get(), &CVZChatWindowTitle::showVisitorCard);
+    QSignalSpy localFile(title.get(), &CVZChatWindowTitle::sendLocalFileClicked);
+    QSignalSpy frequentFile(title.get(), &CVZChatWindowTitle::sendFrequentFileClicked);
+    QSignalSpy transfer(title.get(), &CVZChatWindowTitle::transferButtonClicked);
+    QSignalSpy block(title.get(), &CVZChatWindowTitle::shieldVisitorClicked);
+    QSignalSpy unblock(title.get(), &CVZChatWindowTitle::enabledVisitorClicked);
+
+    QTest::mouseClick(title->headLabel(), Qt::LeftButton);
+    QTest::mouseClick(title->nameLabel(), Qt::LeftButton);
+    EXPECT_EQ(card.count(), 2);
+
+    QTest::mouseClick(box->sendFileButton(), Qt::LeftButton, {}, box->sendFileButton()->leftRect().center());
+    EXPECT_EQ(localFile.count(), 1);
+    box->localFileAction()->trigger();
+    EXPECT_EQ(localFile.count(), 2);
+    box->frequentFileAction()->trigger();
+    EXPECT_EQ(frequentFile.count(), 1);
+
+    QTest::mouseClick(box->transferButton(), Qt::LeftButton);
+    EXPECT_EQ(transfer.count(), 1);
+    QTest::mouseClick(box->blockButton(), Qt::LeftButton);
+    EXPECT_EQ(block.count(), 1);
+    title->setShieldedState(true);
+    QTest::mouseClick(box->unblockButton(), Qt::LeftButton);
+    EXPECT_EQ(unblock.count(), 1);
+    EXPECT_EQ(card.count(), 2);
+    EXPECT_EQ(localFile.count(), 2);
+}
+
+TEST_F(ChatTitle, BoxSwapsBlockAndUnblockAndDisablesItsFourButtons)
+{
+    CVZChatToolBarButtonBox* box = title->buttonBox();
+    EXPECT_FALSE(box->sendFileButton()->isHidden());
+    EXPECT_FALSE(box->transferButton()->isHidden());
+    EXPECT_FALSE(box->blockButton()->isHidden());
+    EXPECT_TRUE(box->unblockButton()->isHidden());
+
+    title->setShieldedState(true);
+    EXPECT_TRUE(box->blockButton()->isHidden());
+    EXPECT_FALSE(box->unblockButton()->isHidden());
+    title->setShieldedState(false);
+    EXPECT_FALSE(box->blockButton()->isHidden());
+    EXPECT_TRUE(box->unblockButton()->isHidden());
+
+    title->setButtonsDisabled(true);
+    for (QWidget* button :
+         {static_cast<QWidget*>(box->sendFileButton()), static_cast<QWidget*>(box->transferButton()),
+          static_cast<QWidget*>(box->blockButton()), static_cast<QWidget*>(box->unblockButton())})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    title->setButtonsDisabled(false);
+    EXPECT_TRUE(box->blockButton()->isEnabled());
+    EXPECT_TRUE(box->sendFileButton()->isEnabled());
+}
+
+TEST_F(ChatTitle, FileMenuOpensUnderTheSendFileButton)
+{
+    title->show();
+    CVZChatToolBarButtonBox* box = title->buttonBox();
+    ASSERT_EQ(box->fileMenu()->actions().size(), 2);
+    EXPECT_EQ(box->fileMenu()->actions()[0]->text(), QStringLiteral("常用文件"));
+    EXPECT_EQ(box->fileMenu()->actions()[1]->text(), QStringLiteral("本地文件"));
+
+    QTest::mouseClick(box->sendFileButton(), Qt::LeftButton, {}, box->sendFileButton()->rightRect().center());
+    ASSERT_TRUE(box->fileMenu()->isVisible());
+    const QWidget* button = box->sendFileButton();
+    EXPECT_EQ(box->fileMenu()->pos(), box->mapToGlobal(QPoint(button->x(), button->y() + button->height())));
+    box->fileMenu()->hide();
+}
+
+} // namespace
