@@ -8,13 +8,15 @@
 #include "VZChattingMsg.h"
 #include "VZCompanyClerkManagement.h"
 #include "VZDataModule.h"
+#include "VZEmotionSet.h"
 #include "VZMessageWindow.h"
 #include "VZTransferWidget.h"
 #include "VZUIUtility.h"
 
 #include <QDateTime>
+#include <QPointer>
 
-namespace {
+namespace vzchatactions {
 
 const char* const kActionsNoticeBody = "<div class=\"content\">%1</div>";
 
@@ -24,7 +26,14 @@ enum EVZBlockState
     BlockSet = 1,
 };
 
-} // namespace
+// An emoticon's picture by symbol, from the global emoticon set.
+QString emotionPicture(const QString& symbol)
+{
+    SVZEmotionItem item;
+    return CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
+}
+
+} // namespace vzchatactions
 
 int CVZChattingContent::openChat(TVZContactRefer visitor, const std::list<TVZChattingMsgRefer>& queued)
 {
@@ -55,8 +64,13 @@ int CVZChattingContent::showChatNotice(int32_t, int32_t, int32_t type, const QSt
     if (type >= TipSucceed && type <= TipNotice)
         showFriendTip(type, text, 0);
     if (!xml.isEmpty()) {
-        // The body is outside text: it reaches the page escaped.
-        insertLogEntry(QString::fromUtf8(kActionsNoticeBody).arg(htmlEscaped(xml)), m_messageCounter);
+        CVZChatMessageFormat message;
+        QString html;
+        if (!message.toHtml(xml.toUtf8().toStdString(), html, &vzchatactions::emotionPicture, true)) {
+            // Not a chat message: shown as the text it is.
+            html = QString::fromUtf8(vzchatactions::kActionsNoticeBody).arg(plainToRichText(xml));
+        }
+        insertLogEntry(html, m_messageCounter);
     }
     return 0;
 }
@@ -73,7 +87,13 @@ void CVZChattingContent::onTransferClerkEvent()
     // The dialog's clerk list asks the core for its address and bookkeeping.
     CVZCompanyClerkManagement::instance()->setHandler(core);
     CVZTransferWidget dialog(visitor->websiteId());
-    if (dialog.exec() != QDialog::Accepted)
+    // The window and this panel may go while the dialog runs (the account
+    // signed in elsewhere): nothing of them is used after that.
+    const QPointer<CVZChattingContent> self(this);
+    if (dialog.exec() != QDialog::Accepted || self.isNull())
+        return;
+    core = handler();
+    if (core == nullptr)
         return;
     // The core names the chosen colleague itself (the dialog empties the name).
     core->transferVisitor(dialog.selectedClerkKey(), visitor->key(), dialog.reason().toUtf8().toStdString());
@@ -111,7 +131,8 @@ void CVZChattingContent::onShieldedVisitorEvent()
     IVZOnlineClerkMainDialogHandler* core = handler();
     if (core == nullptr)
         return;
-    if (core->setVisitorBlocked(m_currentContact->key().id, BlockSet) == 0 && m_title != nullptr)
+    if (core->setVisitorBlocked(m_currentContact->key().id, vzchatactions::BlockSet) == 0 &&
+        m_title != nullptr)
         m_title->setShieldedState(true);
 }
 
@@ -120,7 +141,8 @@ void CVZChattingContent::onEnabledVisitorEvent()
     IVZOnlineClerkMainDialogHandler* core = handler();
     if (core == nullptr)
         return;
-    if (core->setVisitorBlocked(m_currentContact->key().id, BlockLifted) == 0 && m_title != nullptr)
+    if (core->setVisitorBlocked(m_currentContact->key().id, vzchatactions::BlockLifted) == 0 &&
+        m_title != nullptr)
         m_title->setShieldedState(false);
 }
 
