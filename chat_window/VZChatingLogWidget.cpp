@@ -78,11 +78,11 @@ private:
     static void refuse(const char* what) { qWarning() << "chat log: a script dialog was refused:" << what; }
 };
 
-// The last path segment of an address, after either separator.
-QString chatLogFileNameOf(const QString& address)
+// The last segment of a path, after either separator.
+QString chatLogBareName(const QString& path)
 {
-    const int slash = std::max(address.lastIndexOf(QLatin1Char('/')), address.lastIndexOf(QLatin1Char('\\')));
-    return address.mid(slash + 1);
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
 }
 
 } // namespace
@@ -372,6 +372,18 @@ QString CVZChatingLogWidget::fullPictureOf(const QString& address)
     return url.isLocalFile() ? fullPicturePath(url.toLocalFile()) : fullPictureUrl(address);
 }
 
+QString CVZChatingLogWidget::pictureNameOf(const QString& address)
+{
+    // The name of the picture's file, not of its address: a web address's
+    // query is no part of it, and what is left is a bare name.
+    const QUrl url(address);
+    const QString name =
+        stripMiniPrefix(chatLogBareName(url.isLocalFile() ? url.toLocalFile() : url.fileName()));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
 QString CVZChatingLogWidget::cleanFilePath(const QString& path)
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(path));
@@ -430,7 +442,7 @@ void CVZChatingLogWidget::pixmapSaveAsEvent()
     if (address.isEmpty())
         return;
     const QString fullPath = fullPicturePath(address);
-    const QString name = chatLogFileNameOf(fullPath);
+    const QString name = pictureNameOf(address);
     if (name.isEmpty())
         return;
     QFileDialog dialog(this, tr(kChatLogSaveCaption));
@@ -457,7 +469,7 @@ void CVZChatingLogWidget::pixmapCopyEvent()
     if (address.isEmpty())
         return;
     const QString full = fullPictureOf(address);
-    const QString name = chatLogFileNameOf(full);
+    const QString name = pictureNameOf(address);
 
     QString copied;
     SVZEmotionItem emoticon;

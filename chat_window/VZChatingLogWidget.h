@@ -103,6 +103,12 @@ public:
     static QString stripMiniPrefix(const QString& fileName);
     static QString fullPictureUrl(const QString& address);
     static QString fullPicturePath(const QString& address);
+    // The full picture beside a shown one: a local path for a file address,
+    // else the decoded address.
+    static QString fullPictureOf(const QString& address);
+    // The bare file name of a shown picture without its thumbnail prefix;
+    // empty when there is none.
+    static QString pictureNameOf(const QString& address);
 
 signals:
     void signalAcceptFileTransmit(int id);
@@ -130,9 +136,6 @@ private:
     void appendTransferLine(const QString& elementId, const QString& html);
     // A local path for a file URL, the text itself otherwise.
     static QString localPathOf(const QString& address);
-    // The full picture beside a shown one: a local path for a file address,
-    // else the decoded address.
-    static QString fullPictureOf(const QString& address);
     // The form a path is recorded, checked and handed on in.
     static QString cleanFilePath(const QString& path);
     bool mayOpen(const QString& path) const;

@@ -65,7 +65,7 @@ QString logHostileShownText(QString text)
 }
 
 // A chat line as the panel builds it: the sender's name and time, then the
-// body, each piece of outside text escaped.
+// body, each outside text escaped.
 QString logHostileLineHtml(const QString& name, const QString& text)
 {
     return QStringLiteral("<div class=\"sender\">%1</div><div class=\"time\"> 10:00:00 </div>"

@@ -8,6 +8,7 @@
 #include "VZScriptText.h"
 #include "VZUIUtility.h"
 #include "log_fixture.h"
+#include "vztest_child.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -398,6 +399,29 @@ TEST_F(LogWidgetTest, TheMenuOnPlainTextOffersOnlySelectAll)
     EXPECT_TRUE(shown);
 }
 
+TEST(LogPictureNames, APicturesNameIsTheBareNameOfItsFileWithoutTheThumbnailPrefix)
+{
+    struct Case
+    {
+        const char* what;
+        QString address;
+        QString name;
+    };
+    const Case cases[] = {
+        {"a thumbnail on the web", "http://pics.example/a/mini_x.png", "x.png"},
+        {"a query is no part of it", "http://pics.example/a/x.png?size=1/2&n=mini_y", "x.png"},
+        {"a local file, decoded", "file:///tmp/e/mini_%E6%88%AA%20%231.png",
+         QString::fromUtf16(u"\u622A #1.png")},
+        {"encoded separators", "http://pics.example/..%2F..%2Fetc%5Cpasswd", "passwd"},
+        {"a climbing segment", "http://pics.example/a/..", ""},
+        {"a folder", "http://pics.example/dir/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CVZChatingLogWidget::pictureNameOf(c.address), c.name);
+    }
+}
+
 class LogPictureTest : public LogWidgetTest
 {
 protected:
@@ -531,6 +555,29 @@ TEST_F(LogPictureTest, APicturesNameKeepsItsCharactersThroughTheCopy)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), name);
     EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), own() + "/" + name);
+}
+
+TEST_F(LogPictureTest, AVisitorsWebPictureShowsAlsoInARestoredPage)
+{
+    vztest::ChildProcess server;
+    ASSERT_TRUE(server.start({vztest::python3(), KWZKF_SOURCE_DIR "/tests/service/httpd.py"}));
+    const int port = std::atoi(server.startLine("httpd.py").c_str());
+    ASSERT_GT(port, 0);
+    // Each value encoded whole: a "+" left as it is would reach the server as
+    // a blank.
+    const QString src =
+        QStringLiteral("http://127.0.0.1:%1/text?ctype=%2&body=%3")
+            .arg(QString::number(port), QString::fromLatin1(QUrl::toPercentEncoding("image/svg+xml")),
+                 QString::fromLatin1(
+                     QUrl::toPercentEncoding("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'>"
+                                             "<rect width='24' height='24' fill='red'/></svg>")));
+    log->insertMsg(QStringLiteral("<img id=\"w\" class=\"emotion\" src=\"%1\" alt=\"\" />")
+                       .arg(htmlAttributeEscaped(src)),
+                   1);
+    auto loaded = [&] { return js("document.getElementById('w').naturalWidth") == "24"; };
+    ASSERT_TRUE(vztest::pumpUntil(loaded, logtest::kLogLoadTimeoutMs)) << "shown";
+    ASSERT_TRUE(setPageAndWait(log->pageHtml()));
+    EXPECT_TRUE(vztest::pumpUntil(loaded, logtest::kLogLoadTimeoutMs)) << "restored";
 }
 
 TEST_F(LogPictureTest, CopyingAnEmoticonRefersToItsPictureAndWritesNothing)
