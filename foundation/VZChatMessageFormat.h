@@ -114,9 +114,8 @@ public:
     using TVZEmotionLookup = std::function<QString(const QString& symbol)>;
     static void setEmotionLookup(TVZEmotionLookup lookup);
     // An emoticon symbol -> the full path of its picture, "" when the set has
-    // none; the chat log passes the global set's, e.g.
-    //   [](const QString& s) { SVZEmotionItem e; return CVZEmotionSet::findBySymbol(s, e) ? e.picPath() :
-    //   QString(); }
+    // none. The chat log passes a look-up in the global set (the picPath of
+    // CVZEmotionSet::findBySymbol's item).
     using TVZEmotionPicture = std::function<QString(const QString& symbol)>;
 
     void setType(int type) { m_type = type; }
