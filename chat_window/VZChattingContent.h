@@ -335,8 +335,9 @@ private:
     // The input's emoticons and pictures as items of message, and each
     // object character of text as a space; true when a picture is among them.
     bool collectInputItems(CVZChatMessageFormat& message, QString& text) const;
-    // Starts the uploads of the message's pictures and queues it.
-    void queuePictureMessage(const std::string& xml);
+    // Starts the uploads of the message's pictures and queues it; false
+    // (nothing queued) when an upload could not start.
+    bool queuePictureMessage(const std::string& xml);
     // Sends a queued message whose last picture has reported.
     void sendPictureMessage(SVZPendingPictureMessage& record);
     // The note of a line that did not go, shown in the log of `visitor`.

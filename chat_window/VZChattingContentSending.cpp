@@ -77,7 +77,7 @@ void CVZChattingContent::onSendText()
 
     bool sent = true;
     if (hasPictures)
-        queuePictureMessage(xml);
+        sent = queuePictureMessage(xml);
     else
         sent = core != nullptr && core->sendTextMessage(m_currentContact->key(), xml.c_str()) == 0;
 
@@ -123,7 +123,7 @@ bool CVZChattingContent::collectInputItems(CVZChatMessageFormat& message, QStrin
     return hasPictures;
 }
 
-void CVZChattingContent::queuePictureMessage(const std::string& xml)
+bool CVZChattingContent::queuePictureMessage(const std::string& xml)
 {
     CVZChatMessageFormat parsed;
     SVZPendingPictureMessage record;
@@ -135,21 +135,25 @@ void CVZChattingContent::queuePictureMessage(const std::string& xml)
 
     IVZOnlineClerkMainDialogHandler* core = handler();
     const QString folder = QString::fromStdString(userEmotionFolder());
+    bool started = core != nullptr;
     SVZChatImageItem item;
     while (parsed.takeFirstItem(item)) {
         if (item.isEmotion()) {
             record.message.addItem(item);
             continue;
         }
-        // What uploadPicture answers is not looked at: a result comes back
-        // for every upload the core could start.
-        if (core != nullptr)
-            core->uploadPicture(
-                QFile::encodeName(QStringLiteral("%1%2").arg(folder, item.content())).toStdString(),
-                m_currentContact);
+        // An upload that cannot start never reports: its message could
+        // never go, so it is not kept waiting. Results of the pictures that
+        // did start then find no message and are dropped.
+        if (started) {
+            const QString path = QStringLiteral("%1%2").arg(folder, item.content());
+            started = core->uploadPicture(QFile::encodeName(path).toStdString(), m_currentContact) == 0;
+        }
         record.waitingPictures.append(item);
     }
-    m_pendingPictureMessages.push_back(std::move(record));
+    if (started)
+        m_pendingPictureMessages.push_back(std::move(record));
+    return started;
 }
 
 void CVZChattingContent::onPictureUploaded(int32_t status, const QString& url, const QString& localPath,

@@ -3,6 +3,9 @@
 // brings it back to that state.
 #include "VZButtonBox.h"
 #include "VZChatOperatorPanel.h"
+#include "VZChatToolBarButtonBox.h"
+#include "VZChatWindowTitle.h"
+#include "VZLabel.h"
 #include "VZPushButton.h"
 #include "chat_fixture.h"
 
@@ -40,3 +43,36 @@ TEST_F(ChatPanelTest, ClosingAChatLeavesNoVisitorAndTheInputPageDisabled)
 }
 
 } // namespace panel_lifecycle_test
+
+namespace panel_title_test {
+
+using vztest::ChatPanelTest;
+
+TEST_F(ChatPanelTest, SwitchingShowsTheVisitorInTheHeadWithTheBlockStateOfTheCore)
+{
+    addVisitor(21, VisitorChatting, "王五");
+    addVisitor(22, VisitorChatting, "赵六");
+    handler->blockedVisitors = {22};
+    CVZChatToolBarButtonBox* tools = panel->title()->buttonBox();
+
+    panel->switchChatVisitor(visitorKey(21));
+    EXPECT_TRUE(panel->title()->nameLabel()->text().contains("王五"))
+        << panel->title()->nameLabel()->text().toStdString();
+    EXPECT_FALSE(tools->blockButton()->isHidden());
+    EXPECT_TRUE(tools->unblockButton()->isHidden());
+
+    panel->switchChatVisitor(visitorKey(22));
+    EXPECT_TRUE(panel->title()->nameLabel()->text().contains("赵六"));
+    EXPECT_TRUE(tools->blockButton()->isHidden()) << "a blocked visitor is offered unblocking";
+    EXPECT_FALSE(tools->unblockButton()->isHidden());
+
+    // A visitor the core does not know: the head stays, the panel shows no one.
+    panel->switchChatVisitor(visitorKey(23));
+    EXPECT_EQ(panel->currentContact()->key().kind, CVZContact::KindNone);
+    EXPECT_TRUE(panel->title()->nameLabel()->text().contains("赵六"));
+
+    panel->closeChat(visitorKey(22));
+    EXPECT_FALSE(panel->title()->nameLabel()->text().contains("赵六")) << "closing clears the head";
+}
+
+} // namespace panel_title_test

@@ -88,6 +88,14 @@ TEST_F(SendingLog, ALineTheCoreDidNotTakeIsShownAsNotSent)
     EXPECT_EQ(sentinel.trips, 0);
 }
 
+TEST_F(SendingLog, APictureMessageWhoseUploadCannotStartIsShownAsNotSent)
+{
+    handler->uploadResult = -1;
+    send("never", "1_1797328800.JPG");
+    EXPECT_TRUE(lastText().contains("never"));
+    EXPECT_TRUE(lastText().contains(kSendingLogUnsentLine)) << lastText().toStdString();
+}
+
 TEST_F(SendingLog, APictureMessageShowsAtOnceAndIsNotedWhenTheCoreDoesNotTakeIt)
 {
     handler->sendResult = 1;

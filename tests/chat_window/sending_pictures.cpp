@@ -124,6 +124,19 @@ TEST_F(SendingPictures, AResultForNoWaitingPictureIsDropped)
     EXPECT_TRUE(handler->sentLines.empty());
 }
 
+TEST_F(SendingPictures, AMessageWhosePictureCannotBeUploadedIsNotKeptWaiting)
+{
+    // The core cannot open the picture: no result will ever come for it.
+    handler->uploadResult = -1;
+    sendTwoPictures("1_1797328800.JPG", "1_1797328800-2.JPG");
+    EXPECT_EQ(handler->uploads.size(), 1u) << "the second picture is not uploaded for nothing";
+    EXPECT_TRUE(panel->pendingPictureMessages().empty());
+    EXPECT_TRUE(input()->toPlainText().isEmpty());
+
+    uploaded(handler->uploads[0].path, "https://img.example.com/1.jpg", shown());
+    EXPECT_TRUE(handler->sentLines.empty());
+}
+
 TEST_F(SendingPictures, TheSamePictureSentToTwoVisitorsCompletesEachVisitorsOwnMessage)
 {
     // A picture copied from the log goes to a second visitor while the

@@ -68,6 +68,7 @@ public:
         SVZContactKey contact;
     };
     std::vector<Upload> uploads;
+    int uploadResult = 0;
     // Runs inside exitSignedInElsewhere (the core closes the window there).
     std::function<void()> onExit;
 
@@ -94,7 +95,8 @@ public:
     int uploadPicture(std::string path, TVZContactRefer contact) override
     {
         uploads.push_back({path, contact->key()});
-        return note("uploadPicture");
+        note("uploadPicture");
+        return uploadResult;
     }
     int visitorRecords(SVZContactKey, std::vector<SVZVisitorPageRecord>&) override
     {
