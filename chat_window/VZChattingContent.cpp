@@ -166,6 +166,10 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     connect(m_input, &CVZRichEditWidget::signalInsertExternalEmotion, this,
             &CVZChattingContent::onInsertExternalEmotion);
 
+    // The core's font arrives with the handler; until then the input shows
+    // the default size, not a size of nothing.
+    m_chatFont.size = SVZChatFont::kSize;
+    m_chatFont.height = SVZChatFont::kDefaultHeight;
     applyFontSetting();
     initSendKeySetting();
     setMinimumWidth(kMinimumWidth);

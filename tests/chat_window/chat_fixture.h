@@ -53,6 +53,8 @@ protected:
         window = std::make_unique<CVZOnlineClerkMainWindow>();
         handler = new RecordingMainHandler(log);
         handler->clerkId = kOwnClerkId;
+        handler->storedFont.size = SVZChatFont::kSize;
+        handler->storedFont.height = SVZChatFont::kDefaultHeight;
         window->setHandler(handler); // owned by the window
         area = window->workArea();
         panel = panels.panel;

@@ -66,9 +66,13 @@ TEST_F(PanelSendKeyTest, ReturnSendsOrMakesANewLineAsTheSettingSays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         handler->ctrlEnter = c.ctrlEnterSends;
+        const int sentBefore = log.count("sendTextMessage");
         EXPECT_EQ(pressTakenByThePanel(c.key, c.modifiers), c.sends);
+        EXPECT_EQ(log.count("sendTextMessage") - sentBefore, c.sends ? 1 : 0);
     }
     // Other keys go to the input.
+    panel->input()->setPlainText("line");
+    panel->input()->moveCursor(QTextCursor::End);
     QTest::keyClick(panel->input(), Qt::Key_A);
     EXPECT_EQ(panel->input()->toPlainText(), "linea");
 }

@@ -4,8 +4,10 @@
 #include "VZChatCenterToolBar.h"
 #include "VZChatFontToolBar.h"
 #include "VZEmotionWidget.h"
+#include "VZFileTransmiter.h"
 #include "VZPushButton.h"
 #include "VZRichEditWidget.h"
+#include "VZSkinnedMessageBox.h"
 #include "chat_fixture.h"
 
 #include <QDir>
@@ -80,13 +82,20 @@ TEST_F(ChatPanelTest, FilesOfTheLogOpenThroughTheShellOrTellTheyAreMissing)
     EXPECT_EQ(shell.calls[3].what, "openFile");
     EXPECT_TRUE(boxes.records.empty());
 
+    int buttons = -1;
+    boxes.answer([&](QDialog& box) {
+        auto* message = qobject_cast<CVZMessageBox*>(&box);
+        buttons = message != nullptr ? message->buttons() : -1;
+        return 1;
+    });
     panel->onOpenCurrentFileEvent(missing);
     EXPECT_EQ(shell.calls.size(), 4u);
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].title, "提示");
-    EXPECT_TRUE(boxes.records[0].texts.contains("此文件不存在！"))
-        << boxes.records[0].texts.join('|').toStdString();
-    EXPECT_EQ(boxes.records[0].buttons, QStringList{"确定"});
+    EXPECT_EQ(boxes.records[0].className, "CVZMessageBox");
+    const QString texts = boxes.records[0].texts.join('|');
+    EXPECT_TRUE(texts.contains("提示")) << texts.toStdString();
+    EXPECT_TRUE(boxes.records[0].texts.contains("此文件不存在！")) << texts.toStdString();
+    EXPECT_EQ(buttons, CVZMessageBox::kOk);
 }
 
 TEST_F(ChatPanelTest, CalculatorStartsTheFirstCalculatorTheDesktopHas)
@@ -122,7 +131,10 @@ TEST_F(ChatPanelTest, EmoticonPickerOpensAboveTheChatTools)
     panel->onFaceEvent();
     CVZEmotionWidget* picker = area->emotionPicker();
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->pos(), QPoint(qMax(tools.x(), 0), tools.y() - CVZChattingContent::kEmotionPickerRise));
+    // Within the few pixels of frame the offscreen platform puts around a window.
+    constexpr int kFrameSlack = 4;
+    EXPECT_NEAR(picker->pos().x(), qMax(tools.x(), 0), kFrameSlack);
+    EXPECT_NEAR(picker->pos().y(), tools.y() - CVZChattingContent::kEmotionPickerRise, kFrameSlack);
     picker->hide();
 }
 
@@ -162,3 +174,44 @@ TEST_F(ChatPanelTest, InputPartsFollowTheDisabledFlagButNotTheFontBarOrTheLog)
 }
 
 } // namespace panel_small_slots_test
+
+namespace panel_input_style_test {
+
+using vztest::ChatPanelTest;
+
+TEST_F(ChatPanelTest, InputStyleFollowsTheChatFont)
+{
+    struct Case
+    {
+        const char* what;
+        const char* face;
+        int height;
+        uint32_t effects;
+        uint32_t colour;
+        const char* style;
+    };
+    const Case cases[] = {
+        {"plain", "SimSun", 180, 0, 0x00000000,
+         "QTextEdit{border:1px solid #367b9c;border-top:none;font-family: 'SimSun';font-size: 9pt;"
+         "font-weight: none; font-style:none; color: #000000;text-decoration: none;}"},
+        {"bold, italic, underline; size rounded down; the colour's high byte dropped", "Noto Sans CJK SC",
+         219, SVZChatFont::kBold | SVZChatFont::kItalic | SVZChatFont::kUnderline, 0xFF3366CC,
+         "QTextEdit{border:1px solid #367b9c;border-top:none;font-family: 'Noto Sans CJK SC';font-size: 10pt;"
+         "font-weight: bold; font-style:italic; color: #cc6633;text-decoration: underline;}"},
+        {"strike-out is not shown", "Arial", 240, SVZChatFont::kStrikeOut, 0x000A0B0C,
+         "QTextEdit{border:1px solid #367b9c;border-top:none;font-family: 'Arial';font-size: 12pt;"
+         "font-weight: none; font-style:none; color: #0c0b0a;text-decoration: none;}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handler->storedFont.faceName = c.face;
+        handler->storedFont.height = c.height;
+        handler->storedFont.effects = c.effects;
+        handler->storedFont.textColor = c.colour;
+        panel->applyFontSetting();
+        EXPECT_EQ(panel->input()->styleSheet(), QString(c.style));
+        EXPECT_EQ(panel->chatFont().textColor >> 24, 0u);
+    }
+}
+
+} // namespace panel_input_style_test
