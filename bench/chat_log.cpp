@@ -1,5 +1,5 @@
 // The chat log (QtWebKit on the compiled-in template), offscreen, beside
-// QtWebKit loading the same final page in one piece in the same run.
+// QtWebKit loading the same final page in a single load in the same run.
 //
 //   append    1,000 lines into one conversation's log, one by one, each
 //             followed by a synchronous repaint: ms per line over all lines
@@ -9,15 +9,14 @@
 //             its load has finished and it is painted; 2 rounds
 //   history   a 1,000-line history shown into an emptied log, line after
 //             line: ms for the whole and per line
-//   baseline  a plain QWebView loading the final page of "append" in one
-//             piece (setHtml until loaded and painted)
+//   baseline  a plain QWebView loading the final page of "append" in a
+//             single load (setHtml until loaded and painted)
 // Each phase runs in a child process of its own, which reports its peak RSS
 // (VmHWM). Goal: a line appears in under 5 ms at 1,000 lines, a switch
 // takes under 50 ms.
 //
 // Usage: bench_chat_log [--quick]   (--quick: 200 lines, 5 conversations)
 #include "VZChatingLogWidget.h"
-#include "VZScriptText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -234,10 +233,9 @@ int phaseBaseline(const SSize& size)
     if (!loadPage(view, [&] { view.setHtml(page, QUrl()); }))
         return 1;
     const double ms = msSince(start);
-    std::printf(
-        "baseline  %5d lines   %8.3f ms to load the final page in one piece (%.3f ms/line)   peak RSS "
-        "%ld KiB\n",
-        size.lines, ms, ms / size.lines, peakRssKb());
+    std::printf("baseline  %5d lines   %8.3f ms to load the final page at once (%.3f ms/line)   peak RSS "
+                "%ld KiB\n",
+                size.lines, ms, ms / size.lines, peakRssKb());
     return 0;
 }
 

@@ -36,6 +36,22 @@ const char* const kChatLogUrlFormat = "emotion/imageurl";
 const int kChatLogPictureQuality = 100;
 const char* const kChatLogTransferPrefix = "file";
 
+// The widget's texts, translated in its context.
+const char* const kChatLogCopyPictureText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "复制图像");
+const char* const kChatLogSavePictureText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "另存图像");
+const char* const kChatLogCopyText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "复 制");
+const char* const kChatLogSelectAllText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "全 选");
+const char* const kChatLogFileOfferText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "该访客向您发起发送");
+const char* const kChatLogFileRequestText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "文件请求");
+const char* const kChatLogReceiveText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "接收");
+const char* const kChatLogSaveAsText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "另存为");
+const char* const kChatLogCancelText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "取消");
+const char* const kChatLogOpenFileText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "打开文件");
+const char* const kChatLogOpenFolderText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "打开文件夹");
+const char* const kChatLogSaveCaption = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "文件另存为");
+const char* const kChatLogSaveFilter =
+    QT_TRANSLATE_NOOP("CVZChatingLogWidget", "图像文件 (*.jpg;*.jpeg);;全部文件 (*.*)");
+
 // A page that never opens a box of its own: the log's script asks nothing,
 // so a script dialog can only come from text that should not have run, and
 // it must not stop the GUI thread.
@@ -94,12 +110,12 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     m_bridge = new CVZChatLogBridge(this);
 
     m_menu = new QMenu(this);
-    m_copyPictureAction = new QAction(tr("复制图像"), this);
-    m_savePictureAction = new QAction(tr("另存图像"), this);
+    m_copyPictureAction = new QAction(tr(kChatLogCopyPictureText), this);
+    m_savePictureAction = new QAction(tr(kChatLogSavePictureText), this);
     m_copyAction = m_view->pageAction(QWebPage::Copy);
-    m_copyAction->setText(tr("复 制"));
+    m_copyAction->setText(tr(kChatLogCopyText));
     m_selectAllAction = m_view->pageAction(QWebPage::SelectAll);
-    m_selectAllAction->setText(tr("全 选"));
+    m_selectAllAction->setText(tr(kChatLogSelectAllText));
     m_menu->addAction(m_copyPictureAction);
     m_menu->addAction(m_savePictureAction);
     m_menu->addAction(m_copyAction);
@@ -176,16 +192,16 @@ void CVZChatingLogWidget::appendTransferLine(const QString& elementId, const QSt
 void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
 {
     const QString number = QString::number(id);
-    QString html = tr("该访客向您发起发送") +
+    QString html = tr(kChatLogFileOfferText) +
                    QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) +
-                   QStringLiteral("%1。</br>").arg(tr("文件请求"));
+                   QStringLiteral("%1。</br>").arg(tr(kChatLogFileRequestText));
     html += QStringLiteral("<label onclick=\"objectPreview.receiveFile(%1)\" "
                            "style=\"text-decoration:underline\">%2</label>&nbsp;&nbsp;&nbsp;"
                            "<label onclick=\"objectPreview.saveFileAs(%1)\" "
                            "style=\"text-decoration:underline\">%3</label>&nbsp;&nbsp;&nbsp;"
                            "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
                            "style=\"text-decoration:underline\">%4</label>")
-                .arg(number, tr("接收"), tr("另存为"), tr("取消"));
+                .arg(number, tr(kChatLogReceiveText), tr(kChatLogSaveAsText), tr(kChatLogCancelText));
     appendTransferLine(transferElementId(id), html);
 }
 
@@ -209,11 +225,11 @@ void CVZChatingLogWidget::showFileLinks(int id, const QString& path)
         QStringLiteral(
             "<label onclick=\"opencurrentfile(this)\" rel=\"%1\" style=\"text-decoration:underline\">")
             .arg(rel) +
-        QStringLiteral("%1</label>&nbsp;&nbsp;&nbsp;").arg(tr("打开文件")) +
+        QStringLiteral("%1</label>&nbsp;&nbsp;&nbsp;").arg(tr(kChatLogOpenFileText)) +
         QStringLiteral(
             "<label onclick=\"opencurrentfolder(this)\" rel=\"%1\" style=\"text-decoration:underline\">")
             .arg(rel) +
-        QStringLiteral("%1</label>").arg(tr("打开文件夹"));
+        QStringLiteral("%1</label>").arg(tr(kChatLogOpenFolderText));
     appendTransferLine(QString::number(id), html);
 }
 
@@ -235,12 +251,12 @@ QString CVZChatingLogWidget::templateHtml() const
 void CVZChatingLogWidget::recordFile(const QString& path)
 {
     if (!path.isEmpty())
-        m_recordedFiles.insert(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+        m_recordedFiles.insert(cleanFilePath(path));
 }
 
 bool CVZChatingLogWidget::isRecordedFile(const QString& path) const
 {
-    return !path.isEmpty() && m_recordedFiles.count(QDir::cleanPath(QDir::fromNativeSeparators(path))) != 0;
+    return !path.isEmpty() && m_recordedFiles.count(cleanFilePath(path)) != 0;
 }
 
 void CVZChatingLogWidget::setUserEmotionsFolder(const QString& folder)
@@ -268,7 +284,7 @@ bool CVZChatingLogWidget::mayOpen(const QString& path) const
     const QString folder = userEmotionsFolder();
     if (folder.isEmpty() || path.isEmpty())
         return false;
-    const QFileInfo file(QDir::cleanPath(path));
+    const QFileInfo file(cleanFilePath(path));
     return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) + QLatin1Char('/') ==
                                     QDir::cleanPath(folder) + QLatin1Char('/');
 }
@@ -292,15 +308,19 @@ void CVZChatingLogWidget::previewImg(const QString& src)
 {
     if (src.isEmpty())
         return;
-    const QString full = fullPictureUrl(src);
-    const QUrl url(full);
-    if (isBrowserUrl(url)) {
-        emit signalPreviewImg(full);
-        return;
-    }
-    if (url.isLocalFile() && mayOpen(url.toLocalFile())) {
-        emit signalPreviewImg(full);
-        return;
+    if (QUrl(src).isLocalFile()) {
+        // What is handed on is the very file that was checked.
+        const QString full = cleanFilePath(fullPictureOf(src));
+        if (mayOpen(full)) {
+            emit signalPreviewImg(QUrl::fromLocalFile(full).toString());
+            return;
+        }
+    } else {
+        const QString full = fullPictureUrl(src);
+        if (isBrowserUrl(QUrl(full))) {
+            emit signalPreviewImg(full);
+            return;
+        }
     }
     qWarning() << "chat log: a preview of a picture the client did not write was refused";
 }
@@ -313,7 +333,7 @@ void CVZChatingLogWidget::openCurrentFile(const QString& path)
         qWarning() << "chat log: opening a file the client did not record was refused";
         return;
     }
-    emit signalOpenFile(path);
+    emit signalOpenFile(cleanFilePath(path));
 }
 
 void CVZChatingLogWidget::openCurrentFolder(const QString& path)
@@ -324,7 +344,7 @@ void CVZChatingLogWidget::openCurrentFolder(const QString& path)
         qWarning() << "chat log: opening the folder of a file the client did not record was refused";
         return;
     }
-    emit signalOpenFolder(path);
+    emit signalOpenFolder(cleanFilePath(path));
 }
 
 QString CVZChatingLogWidget::stripMiniPrefix(const QString& fileName)
@@ -342,7 +362,19 @@ QString CVZChatingLogWidget::fullPicturePath(const QString& address)
 
 QString CVZChatingLogWidget::fullPictureUrl(const QString& address)
 {
-    return fullPicturePath(QUrl::fromPercentEncoding(address.toLatin1()));
+    // Decoded from UTF-8: an address may hold characters beyond Latin-1.
+    return fullPicturePath(QUrl::fromPercentEncoding(address.toUtf8()));
+}
+
+QString CVZChatingLogWidget::fullPictureOf(const QString& address)
+{
+    const QUrl url(address);
+    return url.isLocalFile() ? fullPicturePath(url.toLocalFile()) : fullPictureUrl(address);
+}
+
+QString CVZChatingLogWidget::cleanFilePath(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
 }
 
 QString CVZChatingLogWidget::localPathOf(const QString& address)
@@ -401,10 +433,11 @@ void CVZChatingLogWidget::pixmapSaveAsEvent()
     const QString name = chatLogFileNameOf(fullPath);
     if (name.isEmpty())
         return;
-    QFileDialog dialog(this, tr("文件另存为"));
+    QFileDialog dialog(this, tr(kChatLogSaveCaption));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(tr("图像文件 (*.jpg;*.jpeg);;全部文件 (*.*)"));
+    // Patterns in a filter are separated by blanks here, not by ";".
+    dialog.setNameFilter(tr(kChatLogSaveFilter).replace(QStringLiteral(";*"), QStringLiteral(" *")));
     dialog.selectFile(name);
     if (runModal(dialog) != QDialog::Accepted)
         return;
@@ -423,8 +456,8 @@ void CVZChatingLogWidget::pixmapCopyEvent()
     const QString address = m_menuHit.imageUrl().toString();
     if (address.isEmpty())
         return;
-    const QString name = stripMiniPrefix(chatLogFileNameOf(address));
-    const QString full = localPathOf(fullPictureUrl(address));
+    const QString full = fullPictureOf(address);
+    const QString name = chatLogFileNameOf(full);
 
     QString copied;
     SVZEmotionItem emoticon;

@@ -55,7 +55,8 @@ public:
 
     // File transfer lines. Request and progress lines take the transfer's id
     // and are removed by it; link lines take a line number like messages.
-    // Names and paths are outside text: escaped here.
+    // The file name and path are outside text, escaped here; the progress
+    // message is HTML whose outside text the caller escaped.
     void showFileRequest(int id, const QString& fileName);
     void createProgress(int id, const QString& message);
     void removeElement(int id);
@@ -129,6 +130,11 @@ private:
     void appendTransferLine(const QString& elementId, const QString& html);
     // A local path for a file URL, the text itself otherwise.
     static QString localPathOf(const QString& address);
+    // The full picture beside a shown one: a local path for a file address,
+    // else the decoded address.
+    static QString fullPictureOf(const QString& address);
+    // The form a path is recorded, checked and handed on in.
+    static QString cleanFilePath(const QString& path);
     bool mayOpen(const QString& path) const;
 
     QWebView* m_view = nullptr; // child

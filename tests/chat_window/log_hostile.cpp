@@ -23,16 +23,16 @@ namespace {
 
 using logtest::LogWidgetTest;
 
-const char* const kHostileRecordedFile = "/home/clerk/ReceivedFiles/offer.zip";
+const char* const kLogHostileRecordedFile = "/home/clerk/ReceivedFiles/offer.zip";
 
 // Texts aimed at the way the log carries a line: the script string, the
 // element it lands in, the saved page it is kept in.
-std::vector<QString> hostileLogTexts()
+std::vector<QString> logHostileTexts()
 {
     std::vector<QString> texts;
     for (const vztest::SHostileText& hostile : vztest::hostileTexts())
         texts.push_back(QString::fromUtf8(hostile.text.data(), static_cast<int>(hostile.text.size())));
-    const QString open = QStringLiteral("objectPreview.openCurrentFile('%1')").arg(kHostileRecordedFile);
+    const QString open = QStringLiteral("objectPreview.openCurrentFile('%1')").arg(kLogHostileRecordedFile);
     texts.push_back(QStringLiteral("');vzSentinel.trip();//"));
     texts.push_back(QStringLiteral("\\');vzSentinel.trip();//"));
     texts.push_back(QStringLiteral("\\\\');vzSentinel.trip();//"));
@@ -56,7 +56,7 @@ std::vector<QString> hostileLogTexts()
 
 // What the page makes of a text it was given as HTML text: the parser drops
 // NUL and turns carriage returns into line feeds.
-QString hostileShownText(QString text)
+QString logHostileShownText(QString text)
 {
     text.remove(QChar(0));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -65,8 +65,8 @@ QString hostileShownText(QString text)
 }
 
 // A chat line as the panel builds it: the sender's name and time, then the
-// body, each piece of outside text escaped.
-QString hostileLineHtml(const QString& name, const QString& text)
+// body, each outside text escaped.
+QString logHostileLineHtml(const QString& name, const QString& text)
 {
     return QStringLiteral("<div class=\"sender\">%1</div><div class=\"time\"> 10:00:00 </div>"
                           "<div class=\"content\">%2</div>")
@@ -75,7 +75,7 @@ QString hostileLineHtml(const QString& name, const QString& text)
 
 // The cache's way of adding a line to a page that is not shown: before the
 // page's last closing div.
-QString hostileInsertBeforeLastDiv(const QString& page, const QString& entry)
+QString logHostileInsertBeforeLastDiv(const QString& page, const QString& entry)
 {
     const int at = page.lastIndexOf(QStringLiteral("</div>"));
     return at < 0 ? page : page.left(at) + entry + page.mid(at);
@@ -87,8 +87,8 @@ protected:
     void SetUp() override
     {
         LogWidgetTest::SetUp();
-        log->recordFile(QString::fromLatin1(kHostileRecordedFile));
-        texts = hostileLogTexts();
+        log->recordFile(QString::fromLatin1(kLogHostileRecordedFile));
+        texts = logHostileTexts();
     }
 
     // Line i of the table: id 1000 + i (the transfer lines take ids of
@@ -98,7 +98,7 @@ protected:
     void showLines()
     {
         for (int i = 0; i < static_cast<int>(texts.size()); ++i)
-            log->insertMsg(hostileLineHtml(texts[i], texts[i]), lineId(i));
+            log->insertMsg(logHostileLineHtml(texts[i], texts[i]), lineId(i));
         for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
             log->showFileRequest(i, texts[i]);
             log->createProgress(5000 + i, QStringLiteral("正在发送<font color=\"#0488C5\">%1</font>文件中...")
@@ -146,7 +146,7 @@ protected:
         SCOPED_TRACE(stage);
         for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
             SCOPED_TRACE(i);
-            const QString shown = hostileShownText(texts[i]);
+            const QString shown = logHostileShownText(texts[i]);
             EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').querySelector('.sender').textContent")
                              .arg(lineId(i))),
                       shown);
@@ -187,9 +187,9 @@ TEST_F(LogHostileTest, HostileTextsShownCachedRestoredAndShownAgainRunNothingAnd
     QString cached = log->templateHtml();
     for (int i = 0; i < static_cast<int>(texts.size()); ++i)
         cached =
-            hostileInsertBeforeLastDiv(cached, QStringLiteral("<div id=\"%1\" class=\"Message\">%2</div>")
-                                                   .arg(lineId(i))
-                                                   .arg(hostileLineHtml(texts[i], texts[i])));
+            logHostileInsertBeforeLastDiv(cached, QStringLiteral("<div id=\"%1\" class=\"Message\">%2</div>")
+                                                      .arg(lineId(i))
+                                                      .arg(logHostileLineHtml(texts[i], texts[i])));
     ASSERT_TRUE(setPageAndWait(cached));
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"),
               static_cast<int>(texts.size()));
@@ -197,7 +197,7 @@ TEST_F(LogHostileTest, HostileTextsShownCachedRestoredAndShownAgainRunNothingAnd
         SCOPED_TRACE(i);
         EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').querySelector('.content').textContent")
                          .arg(lineId(i))),
-                  hostileShownText(texts[i]));
+                  logHostileShownText(texts[i]));
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(sentinel.trips, 0);
@@ -226,7 +226,7 @@ TEST_F(LogHostileTest, TheEncoderCarriesEveryTextIntoThePageUnchanged)
 }
 
 // A value for an attribute of a chat-message document, escaped as XML.
-std::string hostileXmlValue(const QString& value)
+std::string logHostileXmlValue(const QString& value)
 {
     std::string out;
     for (const char c : value.toStdString()) {
@@ -256,7 +256,7 @@ std::string hostileXmlValue(const QString& value)
     return out;
 }
 
-struct SHostileMessage
+struct SLogHostileMessage
 {
     const char* what;
     std::string xml;
@@ -265,13 +265,13 @@ struct SHostileMessage
 // Chat messages whose font fields and picture sources try to bring markup,
 // style or script into the line. Pictures point at a closed local port,
 // so nothing leaves the machine.
-std::vector<SHostileMessage> hostileMessages(const QString& ownFolder)
+std::vector<SLogHostileMessage> logHostileMessages(const QString& ownFolder)
 {
     auto font = [](const char* attribute, const QString& value) {
-        return "<m t=\"font\" " + std::string(attribute) + "=\"" + hostileXmlValue(value) + "\"/>";
+        return "<m t=\"font\" " + std::string(attribute) + "=\"" + logHostileXmlValue(value) + "\"/>";
     };
     auto picture = [](const QString& source) {
-        return "<m t=\"a b\"><f p=\"1\" c=\"" + hostileXmlValue(source) + "\"/></m>";
+        return "<m t=\"a b\"><f p=\"1\" c=\"" + logHostileXmlValue(source) + "\"/></m>";
     };
     const QString trip = QStringLiteral("vzSentinel.trip()");
     return {
@@ -309,8 +309,8 @@ protected:
         LogWidgetTest::SetUp();
         ASSERT_TRUE(pictures.isValid());
         log->setUserEmotionsFolder(pictures.path());
-        messages = hostileMessages(pictures.path() + "/");
-        for (const SHostileMessage& m : messages) {
+        messages = logHostileMessages(pictures.path() + "/");
+        for (const SLogHostileMessage& m : messages) {
             CVZChatMessageFormat format;
             QString html;
             const bool rendered = format.toHtml(
@@ -364,7 +364,7 @@ protected:
     }
 
     QTemporaryDir pictures;
-    std::vector<SHostileMessage> messages;
+    std::vector<SLogHostileMessage> messages;
     std::vector<QString> lines;
     logtest::CLogWarnings warnings;
 };
@@ -377,7 +377,7 @@ TEST_F(LogHostileMessageTest, HostileFontsAndPictureSourcesShownCachedRestoredAn
 
     QString cached = log->templateHtml();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        cached = hostileInsertBeforeLastDiv(
+        cached = logHostileInsertBeforeLastDiv(
             cached, QStringLiteral("<div id=\"%1\" class=\"Message\">%2</div>").arg(2000 + i).arg(lines[i]));
     ASSERT_TRUE(setPageAndWait(cached));
     expectNothingRan("cached for another conversation");

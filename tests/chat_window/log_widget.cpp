@@ -5,6 +5,7 @@
 #include "VZEmotionItem.h"
 #include "VZEmotionSet.h"
 #include "VZModalRunner.h"
+#include "VZScriptText.h"
 #include "VZUIUtility.h"
 #include "log_fixture.h"
 
@@ -247,50 +248,48 @@ TEST_F(LogWidgetTest, TheBridgeOpensAndPreviewsOnlyWhatTheClientRecordedOrWrote)
     struct Case
     {
         const char* what;
-        const char* call; // page script
+        const char* call; // the bridge's call
+        QString argument; // given through the page as a string
         int files;
         int folders;
         QString preview; // empty: none
     };
-    const QString own = QUrl::fromLocalFile(pictures.path() + "/mini_3_1700000000.png").toString();
+    const QString recorded = QStringLiteral("/home/clerk/ReceivedFiles/offer.zip");
+    const QString own = pictures.path();
+    auto fileUrl = [](const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
     const Case cases[] = {
-        {"a recorded file", "objectPreview.openCurrentFile('/home/clerk/ReceivedFiles/offer.zip')", 1, 0, {}},
-        {"its folder", "objectPreview.openCurrentFolder('/home/clerk/ReceivedFiles/offer.zip')", 0, 1, {}},
-        {"a file never recorded", "objectPreview.openCurrentFile('/etc/passwd')", 0, 0, {}},
-        {"a recorded file's neighbour",
-         "objectPreview.openCurrentFolder('/home/clerk/ReceivedFiles/x')",
-         0,
-         0,
-         {}},
-        {"climbing out of a recorded path",
-         "objectPreview.openCurrentFile('/home/clerk/ReceivedFiles/offer.zip/../../.bashrc')",
-         0,
-         0,
-         {}},
-        {"an empty path", "objectPreview.openCurrentFile('')", 0, 0, {}},
-        {"a web picture's thumbnail", "objectPreview.previewImg('http://pics.example/a%20b/mini_x.jpg')", 0,
-         0, QStringLiteral("http://pics.example/a b/x.jpg")},
-        {"a picture the client wrote", nullptr, 0, 0,
-         QUrl::fromLocalFile(pictures.path() + "/3_1700000000.png").toString()},
-        {"a picture elsewhere on the disk", "objectPreview.previewImg('file:///etc/mini_shadow')", 0, 0, {}},
-        {"climbing out of the picture folder", nullptr, 0, 0, {}},
-        {"a script address", "objectPreview.previewImg('javascript:vzSentinel.trip()')", 0, 0, {}},
-        {"a data address", "objectPreview.previewImg('data:image/png;base64,AAAA')", 0, 0, {}},
-        {"an empty picture", "objectPreview.previewImg('')", 0, 0, {}},
+        {"a recorded file", "openCurrentFile", recorded, 1, 0, {}},
+        {"its folder", "openCurrentFolder", recorded, 0, 1, {}},
+        {"a file never recorded", "openCurrentFile", "/etc/passwd", 0, 0, {}},
+        {"a recorded file's neighbour", "openCurrentFolder", "/home/clerk/ReceivedFiles/x", 0, 0, {}},
+        {"climbing out of a recorded path", "openCurrentFile", recorded + "/../../.bashrc", 0, 0, {}},
+        {"an empty path", "openCurrentFile", "", 0, 0, {}},
+        {"a web picture's thumbnail", "previewImg", "http://pics.example/a%20b/mini_x.jpg", 0, 0,
+         "http://pics.example/a b/x.jpg"},
+        {"a web picture with a CJK name", "previewImg",
+         "http://pics.example/%E6%88%AA%E5%9B%BE/mini_%E5%9B%BE.jpg", 0, 0,
+         QString::fromUtf16(u"http://pics.example/\u622A\u56FE/\u56FE.jpg")},
+        {"one given decoded", "previewImg",
+         QString::fromUtf16(u"http://pics.example/\u622A\u56FE/mini_\u56FE.jpg"), 0, 0,
+         QString::fromUtf16(u"http://pics.example/\u622A\u56FE/\u56FE.jpg")},
+        {"a picture the client wrote", "previewImg", fileUrl(own + "/mini_3_1700000000.png"), 0, 0,
+         QUrl::fromLocalFile(own + "/3_1700000000.png").toString()},
+        {"one with a CJK name and a number sign", "previewImg",
+         fileUrl(own + QString::fromUtf16(u"/mini_\u622A\u56FE #2.png")), 0, 0,
+         QUrl::fromLocalFile(own + QString::fromUtf16(u"/\u622A\u56FE #2.png")).toString()},
+        {"a picture elsewhere on the disk", "previewImg", "file:///etc/mini_shadow", 0, 0, {}},
+        {"climbing out of the picture folder", "previewImg", fileUrl(own) + "/../mini_x.png", 0, 0, {}},
+        {"a script address", "previewImg", "javascript:vzSentinel.trip()", 0, 0, {}},
+        {"a data address", "previewImg", "data:image/png;base64,AAAA", 0, 0, {}},
+        {"an empty picture", "previewImg", "", 0, 0, {}},
     };
-    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         files.clear();
         folders.clear();
         previews.clear();
-        QString call = QString::fromUtf8(c.call ? c.call : "");
-        if (row == 7)
-            call = QStringLiteral("objectPreview.previewImg('%1')").arg(own);
-        if (row == 9)
-            call = QStringLiteral("objectPreview.previewImg('%1')")
-                       .arg(QUrl::fromLocalFile(pictures.path()).toString() + "/../mini_x.png");
-        js(call);
+        js(QStringLiteral("objectPreview.%1(%2)")
+               .arg(QString::fromLatin1(c.call), vzscript::jsString(c.argument)));
         EXPECT_EQ(files.count(), c.files);
         EXPECT_EQ(folders.count(), c.folders);
         if (c.preview.isEmpty()) {
@@ -299,8 +298,12 @@ TEST_F(LogWidgetTest, TheBridgeOpensAndPreviewsOnlyWhatTheClientRecordedOrWrote)
             ASSERT_EQ(previews.count(), 1);
             EXPECT_EQ(previews.first().first().toString(), c.preview);
         }
-        ++row;
     }
+    // What is handed on is the path as recorded, not the page's spelling of it.
+    files.clear();
+    js("objectPreview.openCurrentFile('/home/clerk/x/..//ReceivedFiles/./offer.zip')");
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.first().first().toString(), recorded);
     EXPECT_GE(warnings.count("refused"), 6);
     EXPECT_EQ(sentinel.trips, 0);
 }
@@ -444,10 +447,12 @@ TEST_F(LogPictureTest, SavingAThumbnailProposesTheFullNameAndSavesTheFullPicture
     CVZScriptedModalRunner runner;
     CVZModalRunnerScope scope(runner);
     QString proposed;
+    QStringList filters;
     const QString target = folder.path() + "/saved.png";
     runner.answer([&](QDialog& box) {
         auto& dialog = dynamic_cast<QFileDialog&>(box);
         proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        filters = dialog.nameFilters();
         dialog.selectFile(target);
         return int(QDialog::Accepted);
     });
@@ -455,6 +460,7 @@ TEST_F(LogPictureTest, SavingAThumbnailProposesTheFullNameAndSavesTheFullPicture
     ASSERT_EQ(runner.records.size(), 1u);
     EXPECT_EQ(runner.records[0].title, "文件另存为");
     EXPECT_EQ(proposed, "5_1700000000.png");
+    EXPECT_EQ(filters, (QStringList{"图像文件 (*.jpg *.jpeg)", "全部文件 (*.*)"}));
     EXPECT_EQ(logPictureColour(QImage(target)), QColor(Qt::red));
 
     // A cancelled box saves nothing.
@@ -512,6 +518,19 @@ TEST_F(LogPictureTest, CopyingAVisitorsPictureKeepsOneLocalCopyAndPutsItOnTheCli
     ASSERT_TRUE(showPictureAndOpenMenu(shown));
     log->copyPictureAction()->trigger();
     EXPECT_EQ(logPictureColour(QImage(copy)), QColor(Qt::magenta));
+}
+
+TEST_F(LogPictureTest, APicturesNameKeepsItsCharactersThroughTheCopy)
+{
+    const QString name = QString::fromUtf16(u"\u622A\u56FE #1 100%.png");
+    ASSERT_TRUE(writeLogPicture(web() + "/mini_" + name, Qt::yellow));
+    ASSERT_TRUE(showPictureAndOpenMenu(web() + "/mini_" + name));
+    log->copyPictureAction()->trigger();
+    EXPECT_TRUE(QFileInfo::exists(own() + "/" + name));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imagename")), name);
+    EXPECT_EQ(QString::fromUtf8(data->data("emotion/imageurl")), own() + "/" + name);
 }
 
 TEST_F(LogPictureTest, CopyingAnEmoticonRefersToItsPictureAndWritesNothing)
