@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -66,7 +67,12 @@ CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
     m_pageLabel->setObjectName(QStringLiteral("chatTitlePage"));
     m_infoLabel->setObjectName(QStringLiteral("chatTitleInfo"));
 
-    QFont nameFont = m_nameLabel->font();
+    // Two lines of Chinese text and the buttons share the fixed height: the
+    // head's texts keep the desktop's small size whatever the default font is.
+    QFont textFont = font();
+    textFont.setPointSize(kTextPointSize);
+    setFont(textFont);
+    QFont nameFont = textFont;
     nameFont.setWeight(kNameFontWeight);
     m_nameLabel->setFont(nameFont);
     for (QLabel* label : {static_cast<QLabel*>(m_nameLabel), m_pageCaption, m_pageLabel, m_infoLabel})
@@ -90,8 +96,15 @@ CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
     grid->addLayout(row, 0, 1);
     grid->addWidget(m_infoLabel, 1, 1);
 
+    // Long pages and sources are cut at the head's edge; they never widen
+    // the chat panel.
+    m_pageLabel->setSizePolicy(QSizePolicy::Ignored, m_pageLabel->sizePolicy().verticalPolicy());
+    m_infoLabel->setSizePolicy(QSizePolicy::Ignored, m_infoLabel->sizePolicy().verticalPolicy());
+
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kTitleMarginLeft, kTitleMarginTop, kTitleMarginRight, kTitleMarginBottom);
+    // The two text lines and the buttons fill the fixed height without a gap.
+    outer->setSpacing(0);
     outer->addLayout(grid);
     m_buttonBox->setContentsMargins(kTitleButtonBoxIndent, 0, 0, 0);
     outer->addWidget(m_buttonBox);
@@ -136,7 +149,8 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
 
     const QString name = titleText(visitor->name());
     const QFontMetrics nameMetrics(m_nameLabel->font());
-    int nameWidth = nameMetrics.horizontalAdvance(name);
+    // Rounded up: a name that fits is shown whole, not elided by a fraction.
+    int nameWidth = qCeil(QFontMetricsF(m_nameLabel->font()).horizontalAdvance(name));
     if (nameWidth > kNameWideFrom)
         nameWidth = kNameWideWidth;
     else if (nameWidth < kNameMinWidth)

@@ -344,7 +344,6 @@ private:
     void showUnsentNote(const SVZContactKey& visitor, const QString& text);
     // A changed chat font: stored through the core, then shown in the input.
     void storeChatFont();
-    int sendingTime();
 
     // Actions (VZChattingContentActions.cpp)
 };

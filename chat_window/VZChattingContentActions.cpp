@@ -14,6 +14,7 @@
 #include "VZUIUtility.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace vzchatactions {
 
@@ -86,7 +87,13 @@ void CVZChattingContent::onTransferClerkEvent()
     // The dialog's clerk list asks the core for its address and bookkeeping.
     CVZCompanyClerkManagement::instance()->setHandler(core);
     CVZTransferWidget dialog(visitor->websiteId());
-    if (dialog.exec() != QDialog::Accepted)
+    // The window and this panel may go while the dialog runs (the account
+    // signed in elsewhere): nothing of them is used after that.
+    const QPointer<CVZChattingContent> self(this);
+    if (dialog.exec() != QDialog::Accepted || self.isNull())
+        return;
+    core = handler();
+    if (core == nullptr)
         return;
     // The core names the chosen colleague itself (the dialog empties the name).
     core->transferVisitor(dialog.selectedClerkKey(), visitor->key(), dialog.reason().toUtf8().toStdString());

@@ -52,6 +52,16 @@ QString phoneIcon(const char* file, const char* text)
         .arg(htmlAttributeEscaped(skinIconSource(file)), htmlAttributeEscaped(QString::fromUtf8(text)));
 }
 
+QString sentToPhoneMark()
+{
+    return phoneIcon(kSentToPhoneIcon, kSentToPhoneText);
+}
+
+QString fromPhoneMark()
+{
+    return phoneIcon(kFromPhoneIcon, kFromPhoneText);
+}
+
 QString tipIconFile(int type)
 {
     switch (type) {
@@ -135,8 +145,6 @@ int runCardFailedBox(const QString& title, const QString& text)
 
 } // namespace vzchatlines
 
-using namespace vzchatlines;
-
 int CVZChattingContent::insertLogEntry(const QString& html, int number)
 {
     if (m_chatLog == nullptr)
@@ -176,31 +184,33 @@ void CVZChattingContent::formatChatLine(TVZContactRefer sender, const QString& x
                 QStringLiteral("%1(%2)").arg(QString::fromStdString(nick.empty() ? clerk->name() : nick), id);
         }
     }
-    const QString timeText = formatDateTimeRelative(time, clockNow());
+    const QString timeText = formatDateTimeRelative(time, vzchatlines::clockNow());
     const bool own = isOwnContact(key);
 
     int messageType = 0;
     const bool plain = !own && kind == LineFromPhone;
-    const QString body = lineBody(xml.toStdString(), plain, messageType);
+    const QString body = vzchatlines::lineBody(xml.toStdString(), plain, messageType);
 
     QString header;
     if (own) {
         if (kind == LineSentToPhone) {
-            header = lineHeader(true, name, timeText, phoneIcon(kSentToPhoneIcon, kSentToPhoneText));
+            header = vzchatlines::lineHeader(true, name, timeText, vzchatlines::sentToPhoneMark());
         } else if (kind == LineFromPhone) {
-            header = lineHeader(false, name, timeText, phoneIcon(kFromPhoneIcon, kFromPhoneText));
+            header = vzchatlines::lineHeader(false, name, timeText, vzchatlines::fromPhoneMark());
         } else {
-            header = lineHeader(true, name.isEmpty() ? tr(kOwnSenderName) : name, timeText);
+            header = vzchatlines::lineHeader(true, name.isEmpty() ? tr(vzchatlines::kOwnSenderName) : name,
+                                             timeText);
         }
     } else if (kind == LineSentToPhone) {
-        header = lineHeader(true, name,
-                            timeText + QLatin1Char(' ') + phoneIcon(kSentToPhoneIcon, kSentToPhoneText));
-    } else if (kind == LineFromPhone || (kind == LineOrdinary && (messageType == kMessageTypePhone ||
-                                                                  messageType == kMessageTypePhoneReply))) {
         header =
-            lineHeader(false, name, timeText + QLatin1Char(' ') + phoneIcon(kFromPhoneIcon, kFromPhoneText));
+            vzchatlines::lineHeader(true, name, timeText + QLatin1Char(' ') + vzchatlines::sentToPhoneMark());
+    } else if (kind == LineFromPhone ||
+               (kind == LineOrdinary && (messageType == vzchatlines::kMessageTypePhone ||
+                                         messageType == vzchatlines::kMessageTypePhoneReply))) {
+        header =
+            vzchatlines::lineHeader(false, name, timeText + QLatin1Char(' ') + vzchatlines::fromPhoneMark());
     } else {
-        header = lineHeader(false, name, timeText);
+        header = vzchatlines::lineHeader(false, name, timeText);
     }
     html = header + body;
 }
@@ -212,13 +222,13 @@ void CVZChattingContent::formatHistoryLine(const QString& senderName, const std:
         return;
     const QString timeText = formatTime(time, false);
     int messageType = 0;
-    const QString body = lineBody(xml, false, messageType);
+    const QString body = vzchatlines::lineBody(xml, false, messageType);
     QString icon;
     if (kind == LineSentToPhone)
-        icon = phoneIcon(kSentToPhoneIcon, kSentToPhoneText);
+        icon = vzchatlines::sentToPhoneMark();
     else if (kind == LineFromPhone)
-        icon = phoneIcon(kFromPhoneIcon, kFromPhoneText);
-    html = lineHeader(false, senderName, timeText, icon) + body;
+        icon = vzchatlines::fromPhoneMark();
+    html = vzchatlines::lineHeader(false, senderName, timeText, icon) + body;
 }
 
 int CVZChattingContent::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer record)
@@ -273,7 +283,7 @@ QString CVZChattingContent::lastChatTipHtml(const QString& clerkName) const
     // "100%%" is the page's own text, kept as it stands.
     return QStringLiteral("<div class=\"LastChattingHistroyTip\"><div><hr class=\"Line2\" size=\"1\" "
                           "width=\"100%%\"></div>%1<span class=\"Clerk\">%2</span>%3</div>")
-        .arg(tr(kLastChatBefore), htmlEscaped(clerkName), tr(kLastChatAfter));
+        .arg(tr(vzchatlines::kLastChatBefore), htmlEscaped(clerkName), tr(vzchatlines::kLastChatAfter));
 }
 
 int CVZChattingContent::showLastChatTip(const QString& clerkName)
@@ -293,7 +303,7 @@ QString CVZChattingContent::tipLineHtml(int32_t time, const QString& format, con
     const int now = currentServerTime();
     const QString timeText = time != 0 ? formatTimeRelative(time, now) : formatTime(now, false);
     return QStringLiteral("<div class=\"TipInfo\"><span class=\"TipInfoTime\">%1</span>%2</div>")
-        .arg(timeText, fillTipMarkers(format, args));
+        .arg(timeText, vzchatlines::fillTipMarkers(format, args));
 }
 
 int CVZChattingContent::showTipInfo(int32_t type, int32_t time, const QString& format,
@@ -320,7 +330,8 @@ int CVZChattingContent::showTipInfoCurrent(const SVZContactKey& key, int32_t tim
 
 int CVZChattingContent::showFriendTip(int type, const QString& text, int)
 {
-    const QString icon = QUrl::fromLocalFile(uiSkinFolder() + tipIconFile(type)).toString(QUrl::FullyEncoded);
+    const QString icon =
+        QUrl::fromLocalFile(uiSkinFolder() + vzchatlines::tipIconFile(type)).toString(QUrl::FullyEncoded);
     const QString html =
         QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\">"
                        "<img src=\"%1\"/></td><td class=\"FriendTip\">%2</td></tr></table></div>")
@@ -332,15 +343,16 @@ int CVZChattingContent::onInviteReply(const SVZContactKey& key, const QString& t
 {
     if (key != m_currentContact->key())
         return 1;
-    showTipInfo(TipFalse, currentServerTime(), text.isEmpty() ? tr(kInviteRefused) : text, QStringList());
+    showTipInfo(TipFalse, currentServerTime(), text.isEmpty() ? tr(vzchatlines::kInviteRefused) : text,
+                QStringList());
     return 0;
 }
 
 int CVZChattingContent::onModifyVisitorCardFailed(const SVZContactKey&, int32_t code)
 {
-    runCardFailedBox(
-        tr(kCardBoxTitle),
-        QStringLiteral("<p align=\"center\">%1(%2)。</p>").arg(tr(kCardFailed), QString::number(code)));
+    vzchatlines::runCardFailedBox(tr(vzchatlines::kCardBoxTitle),
+                                  QStringLiteral("<p align=\"center\">%1(%2)。</p>")
+                                      .arg(tr(vzchatlines::kCardFailed), QString::number(code)));
     return 0;
 }
 

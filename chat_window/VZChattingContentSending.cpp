@@ -12,7 +12,6 @@
 #include "VZConfigText.h"
 #include "VZEmotionSet.h"
 #include "VZFloatTipPanel.h"
-#include "VZMessageWindow.h"
 #include "VZModalRunner.h"
 #include "VZRichEditWidget.h"
 #include "VZScriptText.h"
@@ -85,7 +84,7 @@ void CVZChattingContent::onSendText()
     // The clerk's own line, its pictures shown from their local copies.
     const TVZContactRefer own = core != nullptr ? core->ownClerkContact() : TVZContactRefer();
     QString html;
-    formatChatLine(own, QString::fromStdString(xml), QDateTime::fromSecsSinceEpoch(sendingTime()), html,
+    formatChatLine(own, QString::fromStdString(xml), QDateTime::fromSecsSinceEpoch(currentServerTime()), html,
                    LineOrdinary);
     if (!sent)
         html += unsentNoteHtml(tr(kSendingUnsentLine));
@@ -204,12 +203,6 @@ void CVZChattingContent::showUnsentNote(const SVZContactKey& visitor, const QStr
         insertLogEntry(unsentNoteHtml(text), m_messageCounter);
     else
         appendToVisitorLog(visitor, unsentNoteHtml(text));
-}
-
-int CVZChattingContent::sendingTime()
-{
-    IVZOnlineClerkMainDialogHandler* core = handler();
-    return core != nullptr ? core->serverTime() : static_cast<int>(vzplat::utcMilliseconds() / 1000);
 }
 
 // ---- the chat font ----

@@ -99,6 +99,24 @@ TEST_F(ChatActions, NoTransferWithoutAVisitorOrWhenTheDialogIsCancelled)
         EXPECT_EQ(call.rfind("transferVisitor", 0), std::string::npos) << call;
 }
 
+TEST_F(ChatActions, WindowThatGoesWhileTheTransferDialogRunsTransfersNothing)
+{
+    listColleague();
+    openChatWith(addVisitor(7104, VisitorChatting, "王五", kActionsSite));
+    vztest::HandlerLog* calls = &log;
+    boxes.answer([&](QDialog& box) {
+        chooseClerk(dynamic_cast<CVZTransferWidget&>(box), kActionsClerk, QStringLiteral("x"));
+        window.reset(); // the account signed in elsewhere: the window and its handler go
+        return int(QDialog::Accepted);
+    });
+    panel->onTransferClerkEvent();
+    panel = nullptr;
+    EXPECT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(CVZCompanyClerkManagement::instance()->handler(), nullptr);
+    for (const std::string& call : calls->calls)
+        EXPECT_EQ(call.rfind("transferVisitor", 0), std::string::npos) << call;
+}
+
 TEST_F(ChatActions, InvitationAndDirectChatGoOutOnlyForAListedVisitor)
 {
     TVZVisitorRefer listed = addVisitor(7111, VisitorBrowsing, "访客甲");

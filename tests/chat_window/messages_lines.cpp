@@ -3,6 +3,7 @@
 // the last conversation, and a line that is not a chat message at all.
 #include "chat_fixture.h"
 
+#include "VZEmotionSet.h"
 #include "VZScriptText.h"
 #include "VZUIUtility.h"
 
@@ -184,6 +185,31 @@ TEST_F(MessagesLines, SenderNamesAreTextAndPlaceholdersInThemStayInPlace)
                                 now().toString(" hh:mm:ss ") + "</div>"))
         << html.toStdString();
     EXPECT_FALSE(html.contains("<img src=x"));
+}
+
+TEST_F(MessagesLines, EmoticonsAreDrawnFromTheGlobalSetAndUnknownOnesLeaveNoTrace)
+{
+    const bool loadedHere = CVZEmotionSet::count() == 0;
+    if (loadedHere)
+        CVZEmotionSet::loadFrom(QStringLiteral(KWZKF_ARTWORK_DIR "/program/Emotions/"));
+    SVZEmotionItem known;
+    ASSERT_TRUE(CVZEmotionSet::findBySymbol(QStringLiteral("e01"), known));
+
+    CVZChatMessageFormat message;
+    for (const auto& item : {std::make_pair(0, "e01"), std::make_pair(3, "zz99")}) {
+        SVZChatImageItem emoticon;
+        emoticon.setPosition(item.first);
+        emoticon.setContent(QString::fromLatin1(item.second));
+        emoticon.setIsEmotion(true);
+        message.addItem(emoticon);
+    }
+    const std::string xml = message.toXmlText(QStringLiteral("-ab-"), SVZChatFont());
+    const QString html = chatLine(TVZContactRefer(visitor), xml.c_str(), now(), 1);
+    const QString tag = "<img src=\"" + QUrl::fromLocalFile(known.picPath()).toString(QUrl::FullyEncoded) +
+                        "\" class=\"emotion\" alt=\"\" />";
+    EXPECT_TRUE(html.endsWith(tag + "ab</div>")) << html.toStdString();
+    if (loadedHere)
+        CVZEmotionSet::clear();
 }
 
 TEST_F(MessagesLines, LineThatIsNoChatMessageIsShownAsItsText)

@@ -14,12 +14,14 @@
 #include "vztest_hostile_visitors.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -82,18 +84,22 @@ protected:
 TEST_F(ChatTitle, NameLabelFollowsTheNameWidthBetweenItsBounds)
 {
     const QFontMetrics metrics(title->nameLabel()->font());
+    // The width a name takes, in whole pixels.
+    auto widthOf = [&](const QString& name) {
+        return qCeil(QFontMetricsF(title->nameLabel()->font()).horizontalAdvance(name));
+    };
     // A name of about the given width in pixels, made of one repeated letter.
     auto nameOf = [&](int pixels) {
         QString name;
-        while (metrics.horizontalAdvance(name + QLatin1Char('m')) <= pixels)
+        while (widthOf(name + QLatin1Char('m')) <= pixels)
             name += QLatin1Char('m');
         return name;
     };
     const QString narrow = QStringLiteral("m");
     const QString middle = nameOf(80);
     const QString wide = nameOf(200);
-    ASSERT_GT(metrics.horizontalAdvance(middle), CVZChatWindowTitle::kNameMinWidth);
-    ASSERT_LE(metrics.horizontalAdvance(middle), CVZChatWindowTitle::kNameWideFrom);
+    ASSERT_GT(widthOf(middle), CVZChatWindowTitle::kNameMinWidth);
+    ASSERT_LE(widthOf(middle), CVZChatWindowTitle::kNameWideFrom);
 
     struct Case
     {
@@ -103,7 +109,7 @@ TEST_F(ChatTitle, NameLabelFollowsTheNameWidthBetweenItsBounds)
     };
     const Case cases[] = {
         {"a short name keeps the least width", narrow, 55},
-        {"a name within the bounds gets its own width", middle, metrics.horizontalAdvance(middle)},
+        {"a name within the bounds gets its own width", middle, widthOf(middle)},
         {"a wide name gets the wide width", wide, 120},
     };
     for (const Case& c : cases) {
@@ -112,7 +118,10 @@ TEST_F(ChatTitle, NameLabelFollowsTheNameWidthBetweenItsBounds)
         EXPECT_EQ(title->nameLabel()->minimumWidth(), c.width);
         EXPECT_EQ(title->nameLabel()->maximumWidth(), c.width);
     }
-    // The wide name is elided into its label.
+    // A name within the bounds shows whole; a wide one is elided into its label.
+    title->setVisitor(titleVisitor("上海-张先生"));
+    EXPECT_EQ(titleShownText(title->nameLabel()), QStringLiteral("上海-张先生"));
+    title->setVisitor(titleVisitor(wide.toStdString()));
     EXPECT_TRUE(titleShownText(title->nameLabel()).endsWith(QChar(0x2026)));
     EXPECT_EQ(titleShownText(title->nameLabel()), vzvisitortext::elided(metrics, wide, 120));
 }

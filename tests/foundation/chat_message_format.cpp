@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,144 @@ TEST(ChatMessageFormat, HeightColourAndSpecialCharactersRoundTrip)
     EXPECT_EQ(reader.items().first().content(), QStringLiteral("pic<1>.png"));
     EXPECT_FALSE(reader.items().first().isEmotion());
     EXPECT_TRUE(reader.hasPicture());
+}
+
+TEST(ChatMessageFormat, MessagesAreWrittenAndReadBackByteForByte)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        QString text;
+        SVZChatFont font;
+        std::vector<SVZChatImageItem> items;
+        std::string xml;
+        std::string rewritten; // the document written from what was read; "" when it is xml again
+    };
+    SVZChatFont songBold = tahoma9();
+    songBold.faceName = "宋体";
+    songBold.height = 210;
+    songBold.textColor = 0x000080FF;
+    songBold.weight = 700;
+    songBold.charSet = 134;
+    songBold.effects = SVZChatFont::kBold;
+    SVZChatFont effects = tahoma9();
+    effects.mask = effects.effects = SVZChatFont::kItalic | SVZChatFont::kUnderline | SVZChatFont::kStrikeOut;
+    SVZChatFont maskedBold = tahoma9();
+    maskedBold.mask = maskedBold.effects = SVZChatFont::kBold;
+    const Case cases[] = {
+        {"an emoticon between words",
+         0,
+         QStringLiteral("Hi  ok"),
+         tahoma9(),
+         {item(2, "/wx", true)},
+         "<m type=\"0\" t=\"Hi  ok\" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\">\n"
+         "    <f p=\"2\" c=\"/wx\" b=\"1\" />\n"
+         "</m>\n",
+         ""},
+        {"an emoticon and a picture in CJK text, bold by weight",
+         0,
+         QStringLiteral("你好 看 "),
+         songBold,
+         {item(2, "/wx", true), item(4, "3_1700000000.png", false)},
+         "<m type=\"0\" t=\"你好 看 \" f=\"宋体\" w=\"700\" h=\"10\" c=\"ff8000\" cs=\"134\" b=\"1\">\n"
+         "    <f p=\"2\" c=\"/wx\" b=\"1\" />\n"
+         "    <f p=\"4\" c=\"3_1700000000.png\" />\n"
+         "</m>\n",
+         ""},
+        {"italic, underline and strike-out",
+         0,
+         QStringLiteral("x"),
+         effects,
+         {},
+         "<m type=\"0\" t=\"x\" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\" i=\"1\" u=\"1\" s=\"1\" "
+         "/>\n",
+         ""},
+        {"bold in the mask at normal weight reads back at weight 700",
+         0,
+         QStringLiteral("x"),
+         maskedBold,
+         {},
+         "<m type=\"0\" t=\"x\" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\" b=\"1\" />\n",
+         "<m type=\"0\" t=\"x\" f=\"Tahoma\" w=\"700\" h=\"9\" c=\"000000\" cs=\"1\" b=\"1\" />\n"},
+        {"the escapes",
+         0,
+         QString::fromUtf16(u"<b>&'\\ %1\t\n\x01\u2028"),
+         tahoma9(),
+         {},
+         "<m type=\"0\" t=\"&lt;b&gt;&amp;&apos;\\ %1&#x09;&#x0A;&#x01;\u2028\" f=\"Tahoma\" w=\"400\" "
+         "h=\"9\" c=\"000000\" cs=\"1\" />\n",
+         ""},
+        {"a double quote puts the value in single quotes",
+         0,
+         QStringLiteral("say \"hi\""),
+         tahoma9(),
+         {},
+         "<m type=\"0\" t='say &quot;hi&quot;' f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\" />\n",
+         ""},
+        {"an uploaded picture's address",
+         3,
+         QStringLiteral(" "),
+         tahoma9(),
+         {item(0, "http://up.example.cn/p/3_1700000000.png?a=1&b=2", false)},
+         "<m type=\"3\" t=\" \" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\">\n"
+         "    <f p=\"0\" c=\"http://up.example.cn/p/3_1700000000.png?a=1&amp;b=2\" />\n"
+         "</m>\n",
+         ""},
+        {"an empty text",
+         0,
+         QString(),
+         tahoma9(),
+         {},
+         "<m type=\"0\" t=\"\" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\" />\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVZChatMessageFormat writer;
+        writer.setType(c.type);
+        for (const SVZChatImageItem& it : c.items)
+            writer.addItem(it);
+        EXPECT_EQ(writer.toXmlText(c.text, c.font), c.xml);
+
+        CVZChatMessageFormat reader;
+        QString text;
+        SVZChatFont font;
+        EXPECT_FALSE(reader.parseXml(c.xml, text, font));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(reader.type(), c.type);
+        ASSERT_EQ(reader.items().size(), static_cast<int>(c.items.size()));
+        for (int i = 0; i < reader.items().size(); ++i) {
+            EXPECT_EQ(reader.items().at(i).position(), c.items[size_t(i)].position());
+            EXPECT_EQ(reader.items().at(i).content(), c.items[size_t(i)].content());
+            EXPECT_EQ(reader.items().at(i).isEmotion(), c.items[size_t(i)].isEmotion());
+        }
+        const std::string again = reader.toXmlText(text, font);
+        EXPECT_EQ(again, c.rewritten.empty() ? c.xml : c.rewritten);
+    }
+}
+
+TEST(ChatMessageFormat, BrokenValuesAreReadAsTheyStandAndWrittenBackInForm)
+{
+    // A short colour counts its missing digits as 0; positions outside the
+    // text are kept for the renderer, which draws nothing for them.
+    CVZChatMessageFormat reader;
+    QString text;
+    SVZChatFont font;
+    EXPECT_FALSE(
+        reader.parseXml(std::string("<m t=\"ab\" c=\"f8\" h=\"x\"><f p=\"-1\" c=\"/wx\" b=\"1\"/><f p=\"7\" "
+                                    "c=\"/wx\" b=\"1\"/></m>"),
+                        text, font));
+    EXPECT_EQ(font.textColor, 0x0000F8u);
+    EXPECT_EQ(font.height, 0);
+    ASSERT_EQ(reader.items().size(), 2);
+    EXPECT_EQ(reader.items().at(0).position(), -1);
+    EXPECT_EQ(reader.items().at(1).position(), 7);
+    EXPECT_EQ(reader.toXmlText(text, font),
+              "<m type=\"0\" t=\"ab\" f=\"\" w=\"0\" h=\"0\" c=\"f80000\" cs=\"1\">\n"
+              "    <f p=\"-1\" c=\"/wx\" b=\"1\" />\n"
+              "    <f p=\"7\" c=\"/wx\" b=\"1\" />\n"
+              "</m>\n");
 }
 
 TEST(ChatMessageFormat, ReaderTakesCaseFreeNamesBothColourCasesAndFileNotices)
