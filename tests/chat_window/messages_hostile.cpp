@@ -21,7 +21,7 @@ constexpr int kHostileOtherId = 62;
 
 // Texts aimed at the page's script and markup in particular; each must show
 // as written.
-const std::vector<vztest::SHostileText>& hostileScriptTexts()
+const std::vector<vztest::SHostileText>& messagesHostileScriptTexts()
 {
     static const std::vector<vztest::SHostileText> texts = {
         {"a script string's end", "');vzSentinel.trip();//"},
@@ -37,9 +37,9 @@ const std::vector<vztest::SHostileText>& hostileScriptTexts()
 }
 
 // Those and the visitor texts every view is tried with.
-std::vector<vztest::SHostileText> hostileLineTexts()
+std::vector<vztest::SHostileText> messagesHostileLineTexts()
 {
-    std::vector<vztest::SHostileText> all = hostileScriptTexts();
+    std::vector<vztest::SHostileText> all = messagesHostileScriptTexts();
     for (const vztest::SHostileText& t : vztest::hostileTexts())
         all.push_back(t);
     return all;
@@ -121,7 +121,7 @@ TEST_F(MessagesHostile, TextsShowAsWrittenAndRunNothingThroughCacheAndSwitches)
     QSignalSpy folders(panel->chatLog(), &CVZChatingLogWidget::signalOpenFolder);
     QSignalSpy accepts(panel->chatLog(), &CVZChatingLogWidget::signalAcceptFileTransmit);
 
-    for (const vztest::SHostileText& t : hostileLineTexts()) {
+    for (const vztest::SHostileText& t : messagesHostileLineTexts()) {
         SCOPED_TRACE(t.what);
         showAllKinds(t.text);
         keepForOther(t.text);
@@ -139,7 +139,7 @@ TEST_F(MessagesHostile, TextsShowAsWrittenAndRunNothingThroughCacheAndSwitches)
     }
     EXPECT_EQ(entries().size(), firstShown.size()) << "the shown log came back whole";
     const QString text = visibleText();
-    for (const vztest::SHostileText& t : hostileScriptTexts()) {
+    for (const vztest::SHostileText& t : messagesHostileScriptTexts()) {
         SCOPED_TRACE(t.what);
         EXPECT_TRUE(text.contains(QString::fromStdString(t.text))) << "not shown as written";
     }

@@ -19,7 +19,7 @@ constexpr int kLinesVisitorId = 123;
 constexpr int kLinesOwnUserId = 88;
 constexpr int kLinesColleagueId = 730;
 
-QString linesIcon(const char* file, const char* text)
+QString messagesLinesIcon(const char* file, const char* text)
 {
     const QString src =
         QUrl::fromLocalFile(uiSkinFolder() + QLatin1String(file)).toString(QUrl::FullyEncoded);
@@ -27,14 +27,14 @@ QString linesIcon(const char* file, const char* text)
         .arg(htmlAttributeEscaped(src), QString::fromUtf8(text));
 }
 
-QString linesSentIcon()
+QString messagesLinesSentIcon()
 {
-    return linesIcon("SendSMS.png", "此消息已发送了手机短信。");
+    return messagesLinesIcon("SendSMS.png", "此消息已发送了手机短信。");
 }
 
-QString linesReceivedIcon()
+QString messagesLinesReceivedIcon()
 {
-    return linesIcon("ReceiveSMS.png", "此消息来自对方手机。");
+    return messagesLinesIcon("ReceiveSMS.png", "此消息来自对方手机。");
 }
 
 class MessagesLines : public ChatPanelTest
@@ -86,18 +86,20 @@ TEST_F(MessagesLines, ChatLineHeaderNamesTheSenderAndTimeInTheClassesOfItsCase)
          "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + "</div>"},
         {"visitor, also sent to the phone", false, 2,
          "<div class=\"sender_me\">Tom(123)</div><div class=\"time_me\">" + todayText + " " +
-             linesSentIcon() + "</div>"},
+             messagesLinesSentIcon() + "</div>"},
         {"visitor, from the phone", false, 3,
-         "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + " " + linesReceivedIcon() +
-             "</div>"},
+         "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + " " +
+             messagesLinesReceivedIcon() + "</div>"},
         {"visitor, an unknown kind", false, 9,
          "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + "</div>"},
         {"own, ordinary", true, 1,
          "<div class=\"sender_me\">me</div><div class=\"time_me\">" + todayText + "</div>"},
         {"own, also sent to the phone: no blank before the mark", true, 2,
-         "<div class=\"sender_me\">me</div><div class=\"time_me\">" + todayText + linesSentIcon() + "</div>"},
+         "<div class=\"sender_me\">me</div><div class=\"time_me\">" + todayText + messagesLinesSentIcon() +
+             "</div>"},
         {"own, from the phone: the visitor's classes", true, 3,
-         "<div class=\"sender\">me</div><div class=\"time\">" + todayText + linesReceivedIcon() + "</div>"},
+         "<div class=\"sender\">me</div><div class=\"time\">" + todayText + messagesLinesReceivedIcon() +
+             "</div>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +132,7 @@ TEST_F(MessagesLines, VisitorLineOfAPhoneMessageTypeCarriesThePhoneMark)
         SCOPED_TRACE(xml);
         const QString html = chatLine(TVZContactRefer(visitor), xml, now(), 1);
         EXPECT_TRUE(html.contains("<div class=\"time\">" + now().toString(" hh:mm:ss ") + " " +
-                                  linesReceivedIcon() + "</div>"))
+                                  messagesLinesReceivedIcon() + "</div>"))
             << html.toStdString();
     }
 }
@@ -236,7 +238,7 @@ TEST_F(MessagesLines, HistoryLinesUseTheVisitorClassesAndTheTimeWithoutDate)
         int kind;
         QString icon;
     };
-    const Case cases[] = {{1, QString()}, {2, linesSentIcon()}, {3, linesReceivedIcon()}};
+    const Case cases[] = {{1, QString()}, {2, messagesLinesSentIcon()}, {3, messagesLinesReceivedIcon()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         QString html;
