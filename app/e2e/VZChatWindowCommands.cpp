@@ -6,6 +6,7 @@
 #include "VZChatLogBridge.h"
 #include "VZChatLogWatch.h"
 #include "VZChatOperatorPanel.h"
+#include "VZChatPictureName.h"
 #include "VZChatingLogWidget.h"
 #include "VZChattingContent.h"
 #include "VZEmotionWidget.h"
@@ -145,17 +146,6 @@ QJsonObject panelState(CVZChattingContent& panel, CVZOnlineClerkClient& client)
     return state;
 }
 
-// A name that no picture of the folder has: the picture button's
-// "<counter>_<seconds>.<extension>", with a number added when it is taken.
-QString newPictureName(const QDir& folder, int counter, const QString& extension)
-{
-    const QString stem = QString("%1_%2").arg(counter).arg(QDateTime::currentSecsSinceEpoch());
-    QString name = stem + "." + extension;
-    for (int n = 1; folder.exists(name) || folder.exists(kLogCopyPrefix + name); ++n)
-        name = QString("%1_%2.%3").arg(stem).arg(n).arg(extension);
-    return name;
-}
-
 std::vector<std::string> putPicture(CVZChattingContent& panel, CVZOnlineClerkClient& client,
                                     const QString& source)
 {
@@ -164,7 +154,10 @@ std::vector<std::string> putPicture(CVZChattingContent& panel, CVZOnlineClerkCli
         return error("the clerk has no picture folder");
     const QDir folder(folderPath);
     const QString extension = QFileInfo(source).suffix().toLower();
-    const QString name = newPictureName(folder, panel.messageCounter(), extension);
+    // The picture button's name, under the panel's line counter.
+    const QString name =
+        vzchatpicture::newPictureName(folder.path() + QLatin1Char('/'), panel.messageCounter(),
+                                      QDateTime::currentSecsSinceEpoch(), extension);
     const QString target = folder.filePath(name);
     if (!QFile::copy(source, target))
         return error("cannot copy " + source.toStdString() + " to " + target.toStdString());
