@@ -188,8 +188,9 @@ TEST_F(ConversationPanel, EachStatusShowsWhatTheVisitorWaitsFor)
             EXPECT_FALSE(QIcon(QString::fromLatin1(c.icon)).pixmap(16, 16).isNull()) << "picture missing";
         }
         EXPECT_EQ(view()->isBlinking(visitorKey(id)), c.waits);
-        if (c.waits)
+        if (c.waits) {
             EXPECT_EQ(entry(id)->blinkPhase, SVZTalkingItem::PhaseAttention) << "a waiting row starts lit";
+        }
         // The flash runs on a real timer: on a loaded machine a tick may come
         // before the grab, so the row is compared with the phase it is in.
         const bool lit = background(id) == CVZListViewDelegate::kAttentionColour;
