@@ -1,5 +1,7 @@
 #include "VZChatWindowCommands.h"
 
+#include "VZWidgetFinder.h"
+
 #include "VZButtonBox.h"
 #include "VZChatCenterToolBar.h"
 #include "VZChatFontToolBar.h"
@@ -95,22 +97,6 @@ CVZChatLogWatch* logWatch(CVZChattingContent& panel)
     return new CVZChatLogWatch(log, kChatLogProbeId);
 }
 
-// A click as the mouse gives it: the pointer enters, then press and release
-// at the centre.
-void clickAtCentre(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    const QPointF global = widget.mapToGlobal(centre.toPoint());
-    QEnterEvent enter(centre, centre, global);
-    QApplication::sendEvent(&widget, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QApplication::sendEvent(&widget, &release);
-}
-
 QJsonObject buttonState(const CVZPushButton* button)
 {
     if (button == nullptr)
@@ -189,7 +175,7 @@ std::vector<std::string> pickEmotion(CVZChattingContent& panel, CVZOnlineClerkCl
         return error("the emoticon picker did not open");
     for (CVZEmotionLabel* cell : picker->findChildren<CVZEmotionLabel*>()) {
         if (cell->symbol().compare(symbol, Qt::CaseInsensitive) == 0) {
-            clickAtCentre(*cell);
+            CVZWidgetFinder::mouseClick(*cell);
             return ok();
         }
     }
@@ -299,7 +285,7 @@ bool chatWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         if (send == nullptr || !send->isEnabled()) {
             out = error(send == nullptr ? "no send button" : "the send button is disabled");
         } else {
-            clickAtCentre(*send);
+            CVZWidgetFinder::mouseClick(*send);
             out = ok();
         }
     } else if (command == "panel-guard") {

@@ -46,22 +46,6 @@ QSystemTrayIcon* trayIcon(CVZOnlineClerkClient& client)
     return tray != nullptr ? tray->findChild<QSystemTrayIcon*>() : nullptr;
 }
 
-// A click as the mouse gives it: the pointer enters the widget (rows that
-// take a release only under the mouse), then press and release at its centre.
-void mouseClick(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    const QPointF global = widget.mapToGlobal(centre.toPoint());
-    QEnterEvent enter(centre, centre, global);
-    QApplication::sendEvent(&widget, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QApplication::sendEvent(&widget, &release);
-}
-
 // After the answer, from the event loop: the click may run a modal box.
 void later(std::function<void()> action)
 {
@@ -262,7 +246,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
             out = error("no tab " + (w.size() > 1 ? w[1] : std::string()));
             return true;
         }
-        mouseClick(*tab);
+        CVZWidgetFinder::mouseClick(*tab);
         out = ok();
         return true;
     }
@@ -299,7 +283,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         }
         later([row]() {
             if (row != nullptr)
-                mouseClick(*row);
+                CVZWidgetFinder::mouseClick(*row);
         });
         out = ok();
         return true;

@@ -213,4 +213,18 @@ bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineCl
     return !words.empty() && (realWindowCommand(words, client, out) || chatWindowCommand(words, client, out));
 }
 
+void CVZWidgetFinder::mouseClick(QWidget& widget)
+{
+    const QPointF centre = QRectF(widget.rect()).center();
+    const QPointF global = widget.mapToGlobal(centre.toPoint());
+    QEnterEvent enter(centre, centre, global);
+    QApplication::sendEvent(&widget, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
 } // namespace vzapp

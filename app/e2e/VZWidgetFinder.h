@@ -34,6 +34,10 @@ public:
     // The shown widget of that name, else the shown unnamed one of that
     // class (a Q_OBJECT class name), or null.
     static QWidget* find(const std::string& objectName);
+    // A click as the mouse gives it: the pointer enters the widget (rows
+    // that take a release only under the mouse), then press and release at
+    // its centre.
+    static void mouseClick(QWidget& widget);
 };
 
 } // namespace vzapp

@@ -152,8 +152,6 @@ TEST_F(ChatActions, HistoryButtonAsksForTheShownVisitorsPage)
 class ChatActionsShown : public ChatActions
 {
 protected:
-    static constexpr int kActionsLoadTimeoutMs = 60000; // QtWebKit loads slowly on a loaded machine
-
     void SetUp() override
     {
         ChatActions::SetUp();
@@ -162,16 +160,6 @@ protected:
         ASSERT_TRUE(logReady()) << "the template did not load";
     }
 
-    QWebFrame* frame() const { return panel->chatLog()->view()->page()->mainFrame(); }
-    bool logReady()
-    {
-        return vztest::pumpUntil(
-            [this] {
-                return !panel->chatLog()->templateHtml().isEmpty() &&
-                       frame()->evaluateJavaScript("typeof InsertMsg").toString() == "function";
-            },
-            kActionsLoadTimeoutMs);
-    }
     // The log's entries as the page holds them: their texts, or their HTML.
     QStringList entries(const char* property = "textContent")
     {

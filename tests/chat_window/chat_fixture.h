@@ -8,6 +8,7 @@
 #include "../main_window/main_window_fakes.h"
 #include "../main_window/store_fixture.h"
 
+#include "VZChatingLogWidget.h"
 #include "VZChattingContent.h"
 #include "VZClerkTreeModel.h"
 #include "VZMessageWindow.h"
@@ -16,7 +17,11 @@
 #include "VZPlatformContent.h"
 #include "VZShell.h"
 #include "VZWorkAreaPanelFactory.h"
+#include "vztest_pump.h"
 
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,6 +92,21 @@ protected:
     {
         ASSERT_EQ(panel->openChat(TVZContactRefer(visitor), {}), 0);
     }
+
+    // The shown log's page, and whether its template and script are loaded
+    // (QtWebKit loads slowly on a loaded machine).
+    QWebFrame* frame() const { return panel->chatLog()->view()->page()->mainFrame(); }
+    bool logReady()
+    {
+        return pumpUntil(
+            [this] {
+                return !panel->chatLog()->templateHtml().isEmpty() &&
+                       frame()->evaluateJavaScript(QStringLiteral("typeof InsertMsg")).toString() ==
+                           QLatin1String("function");
+            },
+            kLogPageTimeoutMs);
+    }
+    static constexpr int kLogPageTimeoutMs = 60000;
 
     vzplat::ManualTimerClock clock{kChatFixtureUtcMs};
     CVZRecordingShell shell;

@@ -8,6 +8,7 @@
 #include "VZShell.h"
 #include "log_sentinel.h"
 #include "vztest_pump.h"
+#include "vztest_qt_messages.h"
 
 #include <QObject>
 #include <QSignalSpy>
@@ -18,48 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 
 namespace logtest {
 
 // QtWebKit loads take long on a loaded machine.
 constexpr int kLogLoadTimeoutMs = 60000;
 
-// Every warning Qt's log receives while it lives.
-class CLogWarnings
-{
-public:
-    CLogWarnings()
-    {
-        store().clear();
-        m_previous = qInstallMessageHandler(&CLogWarnings::handle);
-    }
-    ~CLogWarnings() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        return store();
-    }
-    int count(const QString& part) const { return lines().filter(part).size(); }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& store()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        store().append(message);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
+using CLogWarnings = vztest::CQtMessageCatcher;
 
 class LogWidgetTest : public ::testing::Test
 {

@@ -43,21 +43,10 @@ protected:
             frame()->addToJavaScriptWindowObject(QStringLiteral("vzSentinel"), &sentinel);
         });
         frame()->addToJavaScriptWindowObject(QStringLiteral("vzSentinel"), &sentinel);
-        ASSERT_TRUE(pageReady()) << "the log page did not load";
+        ASSERT_TRUE(logReady()) << "the log page did not load";
     }
 
-    QWebFrame* frame() const { return panel->chatLog()->view()->page()->mainFrame(); }
     QString js(const QString& script) const { return frame()->evaluateJavaScript(script).toString(); }
-
-    bool pageReady()
-    {
-        return vztest::pumpUntil(
-            [this] {
-                return !panel->chatLog()->templateHtml().isEmpty() &&
-                       js(QStringLiteral("typeof InsertMsg")) == QLatin1String("function");
-            },
-            kMessagesLoadTimeoutMs);
-    }
 
     std::vector<SLogEntry> entries() const
     {

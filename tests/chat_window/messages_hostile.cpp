@@ -59,7 +59,7 @@ protected:
         other = addVisitor(kHostileOtherId, VisitorChatting, "other");
         other->setReceptionClerkId(kOwnClerkId);
         openChatWith(shown);
-        ASSERT_TRUE(pageReady());
+        ASSERT_TRUE(logReady());
     }
 
     // Every kind of line with text in it, for the shown visitor.
@@ -131,10 +131,10 @@ TEST_F(MessagesHostile, TextsShowAsWrittenAndRunNothingThroughCacheAndSwitches)
 
     for (int round = 0; round < 2; ++round) {
         panel->switchChatVisitor(other->key());
-        ASSERT_TRUE(pageReady());
+        ASSERT_TRUE(logReady());
         ASSERT_TRUE(settle());
         panel->switchChatVisitor(shown->key());
-        ASSERT_TRUE(pageReady());
+        ASSERT_TRUE(logReady());
         ASSERT_TRUE(settle());
     }
     EXPECT_EQ(entries().size(), firstShown.size()) << "the shown log came back whole";
@@ -145,7 +145,7 @@ TEST_F(MessagesHostile, TextsShowAsWrittenAndRunNothingThroughCacheAndSwitches)
     }
 
     panel->switchChatVisitor(other->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     ASSERT_TRUE(settle());
     EXPECT_TRUE(visibleText().contains(QStringLiteral("');vzSentinel.trip();//")));
 

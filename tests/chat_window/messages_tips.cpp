@@ -34,7 +34,7 @@ protected:
         other = addVisitor(kTipsOtherId, VisitorChatting, "Ann");
         other->setReceptionClerkId(kOwnClerkId);
         openChatWith(shown);
-        ASSERT_TRUE(pageReady());
+        ASSERT_TRUE(logReady());
     }
 
     QString serverTimeText() const { return formatTime(handler->serverNow, false); }
@@ -198,7 +198,7 @@ TEST_F(MessagesTips, EntriesForAVisitorNotShownGoIntoItsCachedLogOnly)
     EXPECT_TRUE(cached.contains("<div class=\"content\">kept</div>"));
 
     panel->switchChatVisitor(other->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     const std::vector<SLogEntry> shownNow = entries();
     ASSERT_EQ(shownNow.size(), 2U);
     EXPECT_EQ(shownNow[0].text, serverTimeText() + "客服Li转交");
@@ -215,9 +215,9 @@ TEST_F(MessagesTips, EntriesForTheShownVisitorAreShownAndOutliveASwitch)
     ASSERT_EQ(entries().size(), 2U);
 
     panel->switchChatVisitor(other->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     panel->switchChatVisitor(shown->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     const std::vector<SLogEntry> back = entries();
     ASSERT_EQ(back.size(), 2U);
     EXPECT_EQ(back[0].text, serverTimeText() + "tip for Tom");
@@ -297,9 +297,9 @@ TEST_F(MessagesIconLoads, NoticeIconsLoadFromTheProgramsSkinFolderAlsoInAPageBro
     EXPECT_EQ(lastIconWidth(), 16);
 
     panel->switchChatVisitor(other->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     panel->switchChatVisitor(shown->key());
-    ASSERT_TRUE(pageReady());
+    ASSERT_TRUE(logReady());
     ASSERT_TRUE(settle());
     EXPECT_EQ(lastIconWidth(), 16);
 }

@@ -27,17 +27,6 @@ protected:
         ASSERT_TRUE(logReady()) << "the template did not load";
     }
 
-    QWebFrame* frame() const { return panel->chatLog()->view()->page()->mainFrame(); }
-    // The page is loaded and its script is there.
-    bool logReady()
-    {
-        return vztest::pumpUntil(
-            [this] {
-                return !panel->chatLog()->templateHtml().isEmpty() &&
-                       frame()->evaluateJavaScript("typeof InsertMsg").toString() == "function";
-            },
-            kPanelCacheLoadTimeoutMs);
-    }
     // The texts of the log's lines, in order, once the page shows `count`.
     QStringList lines(int count)
     {

@@ -1,12 +1,7 @@
 // What the chat head asks of the core through the main window's handler: a
 // visitor's block and its lifting, stored in the per-user block list, and the
 // address of the service's chat-history page of a visitor.
-#include "VZClerkWorkManagerSet.h"
-#include "VZOnlineClerkClient.h"
-#include "VZOnlineClerkMainDialogHandler.h"
-#include "VZOnlineClerkModule.h"
-
-#include "../managers/recording_main_dialog.h"
+#include "main_window_services_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,50 +11,25 @@
 
 namespace {
 
-vzuibase::CVZDialogBase* chatHeadWindow()
-{
-    return new NameRecordingMainDialog;
-}
-
-class ChatHeadServices : public ::testing::Test
+class ChatHeadServices : public vztest::MainWindowServicesTest
 {
 protected:
     void SetUp() override
     {
-        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &chatHeadWindow);
-        client = std::make_unique<CVZOnlineClerkClient>();
-        module = &client->clerkModule();
-        auto owned = std::make_unique<CVZClerkWorkManagers>(module);
-        managers = owned.get();
-        module->setWorkManagers(std::move(owned));
-        ASSERT_EQ(client->createMainDialog(), 0);
-        window = client->mainDialog();
-        ASSERT_NE(window, nullptr);
-        managers->setMainDialog(window);
+        MainWindowServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
         managers->blockList().setDatabase(database);
         managers->blockList().load();
     }
-
     void TearDown() override
     {
         managers->blockList().setDatabase(nullptr);
         sqlite3_close(database);
-        managers->setMainDialog(nullptr);
-        delete window;
-        client.reset();
-        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), nullptr);
+        MainWindowServicesTest::TearDown();
     }
 
-    IVZOnlineClerkMainDialogHandler* handler()
-    {
-        return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler());
-    }
-
-    std::unique_ptr<CVZOnlineClerkClient> client;
-    CVZOnlineClerkModule* module = nullptr;
-    CVZClerkWorkManagers* managers = nullptr;
-    CVZOnlineClerkMainDialogBase* window = nullptr;
     sqlite3* database = nullptr;
 };
 

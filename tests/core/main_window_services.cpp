@@ -2,14 +2,9 @@
 // own state and clerk id for the invitation checks, a visitor by key, the
 // addresses of the management page and of the sign-up help, the settings
 // window, and the table's double click that lists and opens a chat.
-#include "VZClerkWorkManagerSet.h"
 #include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
-#include "VZOnlineClerkClient.h"
-#include "VZOnlineClerkMainDialogHandler.h"
-#include "VZOnlineClerkModule.h"
-
-#include "../managers/recording_main_dialog.h"
+#include "main_window_services_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +14,9 @@ namespace {
 
 constexpr int kStateBrowsing = 1;
 
-vzuibase::CVZDialogBase* makeWindow()
-{
-    return new NameRecordingMainDialog;
-}
-
-class MainWindowServices : public ::testing::Test
+class MainWindowServices : public vztest::MainWindowServicesTest
 {
 protected:
-    void SetUp() override
-    {
-        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &makeWindow);
-        client = std::make_unique<CVZOnlineClerkClient>();
-        module = &client->clerkModule();
-        auto owned = std::make_unique<CVZClerkWorkManagers>(module);
-        managers = owned.get();
-        module->setWorkManagers(std::move(owned));
-        ASSERT_EQ(client->createMainDialog(), 0);
-        window = client->mainDialog();
-        ASSERT_NE(window, nullptr);
-        managers->setMainDialog(window);
-    }
-
-    void TearDown() override
-    {
-        managers->setMainDialog(nullptr);
-        delete window;
-        client.reset();
-        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), nullptr);
-    }
-
-    IVZOnlineClerkMainDialogHandler* handler()
-    {
-        return dynamic_cast<IVZOnlineClerkMainDialogHandler*>(window->handler());
-    }
-
     TVZVisitorRefer listVisitor(int id, int state)
     {
         TVZVisitorRefer v;
@@ -64,11 +27,6 @@ protected:
         managers->visitors().addVisitor(v);
         return managers->findVisitor(SVZContactKey(CVZContact::KindVisitor, id));
     }
-
-    std::unique_ptr<CVZOnlineClerkClient> client;
-    CVZOnlineClerkModule* module = nullptr;
-    CVZClerkWorkManagers* managers = nullptr;
-    CVZOnlineClerkMainDialogBase* window = nullptr;
 };
 
 TEST_F(MainWindowServices, OwnStateAndClerkIdAreThoseOfTheSignedInClerksRecord)

@@ -8,6 +8,7 @@
 #include "VZWebPage.h"
 #include "vztest_child.h"
 #include "vztest_pump.h"
+#include "vztest_qt_messages.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -16,7 +17,6 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,39 +87,6 @@ inline QString evaluate(QWebFrame* frame, const QString& script)
     return frame->evaluateJavaScript(script).toString();
 }
 
-// Every message Qt's log receives while it lives.
-class LogCatcher
-{
-public:
-    LogCatcher()
-    {
-        store().clear();
-        m_previous = qInstallMessageHandler(&LogCatcher::handle);
-    }
-    ~LogCatcher() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        return store();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& store()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        store().append(message);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
+using LogCatcher = vztest::CQtMessageCatcher;
 
 } // namespace pagestest

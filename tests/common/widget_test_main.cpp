@@ -1,6 +1,7 @@
-// Entry of the widget tests: one QApplication (offscreen) for the whole run.
-// This main replaces the shared QCoreApplication one: an archive member is
-// only linked when it resolves a symbol, and main is already defined here.
+// Entry of the widget test programs: one QApplication (offscreen) for the
+// whole run. Compiled into each of them, it replaces the shared
+// QCoreApplication main: an archive member is only linked when it resolves a
+// symbol, and main is already defined here.
 #include <QApplication>
 #include <gtest/gtest.h>
 
