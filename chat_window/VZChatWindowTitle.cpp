@@ -70,8 +70,12 @@ CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
     // Two lines of Chinese text and the buttons share the fixed height: the
     // head's texts keep the desktop's small size whatever the default font is.
     QFont textFont = font();
-    textFont.setPointSize(kTextPointSize);
+    textFont.setPixelSize(kTextPixelSize);
     setFont(textFont);
+    // Each label gets it: under the client's style sheets a label does not
+    // take it from the head.
+    for (QLabel* label : {m_pageCaption, m_pageLabel, m_infoLabel})
+        label->setFont(textFont);
     QFont nameFont = textFont;
     nameFont.setWeight(kNameFontWeight);
     m_nameLabel->setFont(nameFont);

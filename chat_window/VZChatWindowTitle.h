@@ -31,7 +31,7 @@ public:
     static constexpr int kNameWideFrom = 110;
     static constexpr int kNameWideWidth = 120;
     static constexpr int kNameFontWeight = 75;
-    static constexpr int kTextPointSize = 9;
+    static constexpr int kTextPixelSize = 12;
     enum EVZSkinId
     {
         kHeadOnline = 142,

@@ -2,6 +2,7 @@
 
 #include "VZInputLabel.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,16 @@ CVZInputtingWordWidget::CVZInputtingWordWidget(QWidget* parent)
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_textLabel->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    // The strip's height is its text's: one line of the desktop's small
+    // size fills the lowest strip, whatever the default font is.
+    QFont textFont = font();
+    textFont.setPixelSize(kTextPixelSize);
+    setFont(textFont);
+    // Each label gets it: under the client's style sheets a label does not
+    // take it from the strip.
+    m_captionLabel->setFont(textFont);
+    m_textLabel->setFont(textFont);
+    layout->setContentsMargins(2, 0, 2, 0);
     layout->addWidget(m_pictureLabel, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_captionLabel, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_textLabel, 1, Qt::AlignTop);

@@ -21,6 +21,7 @@ public:
     static constexpr int kMaxHeight = 72;
     // From this many lines on the strip takes its largest height.
     static constexpr int kMaxHeightLines = 6;
+    static constexpr int kTextPixelSize = 12;
 
     explicit CVZInputtingWordWidget(QWidget* parent = nullptr);
 
