@@ -20,9 +20,10 @@
 // leaks of our objects are direct and still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
-    // QtWebKit keeps caches of its own and of fontconfig for the whole process.
+    // QtWebKit keeps caches of its own and of fontconfig for the whole
+    // process; under X the platform keeps its session bus connection.
     return "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libQt5Gui.so\nleak:libQt5Core.so\nleak:libQt5XcbQpa."
-           "so\nleak:libQt5WebKit.so\nleak:libfontconfig.so\n";
+           "so\nleak:libQt5WebKit.so\nleak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 std::map<std::string, VZScreenshotFactory>& screenshotRegistry()
