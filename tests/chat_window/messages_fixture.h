@@ -48,6 +48,22 @@ protected:
 
     QString js(const QString& script) const { return frame()->evaluateJavaScript(script).toString(); }
 
+    // Two of the clerk's conversations at the service's time: `shown` opened
+    // in the panel, `other` kept aside.
+    void openTwoConversations(int shownId, const std::string& shownName, int otherId,
+                              const std::string& otherName)
+    {
+        handler->serverNow = static_cast<int>(kChatFixtureUtcMs / 1000);
+        shown = addVisitor(shownId, VisitorChatting, shownName);
+        shown->setReceptionClerkId(kOwnClerkId);
+        other = addVisitor(otherId, VisitorChatting, otherName);
+        other->setReceptionClerkId(kOwnClerkId);
+        openChatWith(shown);
+        ASSERT_TRUE(logReady());
+    }
+    TVZVisitorRefer shown;
+    TVZVisitorRefer other;
+
     std::vector<SLogEntry> entries() const
     {
         const QVariantList rows =

@@ -53,13 +53,7 @@ protected:
         MessagesLogTest::SetUp();
         if (HasFatalFailure())
             return;
-        handler->serverNow = static_cast<int>(kChatFixtureUtcMs / 1000);
-        shown = addVisitor(kHostileShownId, VisitorChatting, "shown");
-        shown->setReceptionClerkId(kOwnClerkId);
-        other = addVisitor(kHostileOtherId, VisitorChatting, "other");
-        other->setReceptionClerkId(kOwnClerkId);
-        openChatWith(shown);
-        ASSERT_TRUE(logReady());
+        openTwoConversations(kHostileShownId, "shown", kHostileOtherId, "other");
     }
 
     // Every kind of line with text in it, for the shown visitor.
@@ -109,9 +103,6 @@ protected:
             all += e.text;
         return all.replace(QChar(0x00A0), QLatin1Char(' '));
     }
-
-    TVZVisitorRefer shown;
-    TVZVisitorRefer other;
 };
 
 TEST_F(MessagesHostile, TextsShowAsWrittenAndRunNothingThroughCacheAndSwitches)

@@ -28,19 +28,10 @@ protected:
         MessagesLogTest::SetUp();
         if (HasFatalFailure())
             return;
-        handler->serverNow = static_cast<int>(kChatFixtureUtcMs / 1000);
-        shown = addVisitor(kTipsShownId, VisitorChatting, "Tom");
-        shown->setReceptionClerkId(kOwnClerkId);
-        other = addVisitor(kTipsOtherId, VisitorChatting, "Ann");
-        other->setReceptionClerkId(kOwnClerkId);
-        openChatWith(shown);
-        ASSERT_TRUE(logReady());
+        openTwoConversations(kTipsShownId, "Tom", kTipsOtherId, "Ann");
     }
 
     QString serverTimeText() const { return formatTime(handler->serverNow, false); }
-
-    TVZVisitorRefer shown;
-    TVZVisitorRefer other;
 };
 
 TEST_F(MessagesTips, TipMarkersTakeTheArgumentsInTurnAsText)
