@@ -295,6 +295,9 @@ TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
 {
     constexpr int kListed = 800;
     constexpr std::size_t kQueueBound = 400; // the manager's bound on waiting requests
+    // Some 2,400 calls go through the simulated service: on a loaded machine
+    // under the sanitizers that takes minutes, not seconds.
+    constexpr int kManyCallsWaitMs = 240000;
     QJsonArray list;
     std::set<int> ids;
     for (int i = 0; i < kListed; ++i) {
@@ -311,7 +314,7 @@ TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
     service().script("CVZBaseVisitCount__checkout", {held, held, held, held});
     loadListOnly(list, 1);
     ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::waitingCount() >= kQueueBound; },
-                                  managertest::kWaitMs));
+                                  kManyCallsWaitMs));
     // Under load the reads before them take a while.
     ASSERT_EQ(service().heldWhileRunning(4).size(), 4);
     EXPECT_LE(CVZHttpRequestAsync::waitingCount(), kQueueBound + 200);
@@ -328,7 +331,7 @@ TEST_F(Visitors, ASecondListWhileTheFirstListsReadsWaitDoesNotQueueThemTwice)
             return managers->visitors().waitingFollowUps() == 0 &&
                    vzrpc::g_webSiteClerkModule.pendingCount() == 0;
         },
-        managertest::kWaitMs));
+        kManyCallsWaitMs));
     std::multiset<int> read;
     const QJsonArray calls = service().calls();
     for (const auto& call : calls) {
