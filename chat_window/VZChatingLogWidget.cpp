@@ -78,13 +78,6 @@ private:
     static void refuse(const char* what) { qWarning() << "chat log: a script dialog was refused:" << what; }
 };
 
-// The last segment of a path, after either separator.
-QString chatLogBareName(const QString& path)
-{
-    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(slash + 1);
-}
-
 } // namespace
 
 const char* const CVZChatingLogWidget::kTemplateResource = ":/ChattingMsgTemplate.html";
@@ -378,7 +371,7 @@ QString CVZChatingLogWidget::pictureNameOf(const QString& address)
     // query is no part of it, and what is left is a bare name.
     const QUrl url(address);
     const QString name =
-        stripMiniPrefix(chatLogBareName(url.isLocalFile() ? url.toLocalFile() : url.fileName()));
+        stripMiniPrefix(lastPathSegment(url.isLocalFile() ? url.toLocalFile() : url.fileName()));
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     return name;

@@ -42,13 +42,6 @@ const char* const kSendingUnsentIcon = "Tip_False.png";
 const char* const kSendingUnsentNote =
     "<div class=\"TipInfo\"><img src=\"%1\" width=\"12\" height=\"12\" alt=\"%2\" />%2</div>";
 
-// The file name of an upload's local path (either separator).
-QString sendingFileName(const QString& path)
-{
-    const int at = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(at + 1);
-}
-
 } // namespace
 
 void CVZChattingContent::onSendText()
@@ -160,7 +153,7 @@ void CVZChattingContent::onPictureUploaded(int32_t status, const QString& url, c
                                            TVZContactRefer contact)
 {
     Q_UNUSED(status); // a failed upload reports an empty url: the picture goes out empty
-    const QString name = sendingFileName(localPath);
+    const QString name = lastPathSegment(localPath);
     const SVZContactKey visitor = contact->key();
     for (auto record = m_pendingPictureMessages.begin(); record != m_pendingPictureMessages.end(); ++record) {
         if (record->visitor != visitor)

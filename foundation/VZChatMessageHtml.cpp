@@ -91,9 +91,7 @@ QString chatHtmlPicture(const SVZChatImageItem& item)
     const QString folder = chatHtmlOwnPictureFolder();
     if (!folder.isEmpty()) {
         // The file name alone, whichever separator a peer used.
-        const int cut =
-            std::max(content.lastIndexOf(QLatin1Char('/')), content.lastIndexOf(QLatin1Char('\\')));
-        const QString name = content.mid(cut + 1);
+        const QString name = lastPathSegment(content);
         if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
             QString local;
             if (QFile::exists(folder + name)) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kScriptTextMaxFaceUnits = 31; // the font record's 32 units hold a terminator
@@ -72,6 +74,12 @@ QString htmlEscaped(const QString& text)
         }
     }
     return out;
+}
+
+QString lastPathSegment(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
 }
 
 QString htmlAttributeEscaped(const QString& text)

@@ -19,6 +19,9 @@ QString htmlEscaped(const QString& text);
 // The same for a double- or single-quoted attribute value; line breaks and
 // tabs become character references, so a value stays on its line.
 QString htmlAttributeEscaped(const QString& text);
+// The last segment of a path or address, after either separator (a peer's
+// path may use either).
+QString lastPathSegment(const QString& path);
 
 namespace vzscript {
 
