@@ -29,6 +29,7 @@ const char* const kAwayIcon = ":/Skins/status_leave.png";
 const char* const kBusyIcon = ":/Skins/status_busy.png";
 constexpr int kSettingsSkinId = 167;
 // The horizontal splitter's child that takes the spare width.
+constexpr int kChatPlaceIndex = 1;
 constexpr int kFrequentPlaceIndex = 2;
 
 } // namespace
@@ -57,7 +58,9 @@ CVZPlatformContent::CVZPlatformContent(QWidget* parent)
     // Without a chat panel the stack shows a plain area of the background.
     m_chatStack->addWidget(m_chatPanel != nullptr ? m_chatPanel->widget() : new QWidget);
     m_horizontalSplitter->addWidget(m_chatStack);
-    m_horizontalSplitter->addWidget(m_frequentPanel != nullptr ? m_frequentPanel->widget() : new QWidget);
+    // Without a frequent panel the chat takes its place and the extra width.
+    if (m_frequentPanel != nullptr)
+        m_horizontalSplitter->addWidget(m_frequentPanel->widget());
 
     buildStatusMenu();
 
@@ -65,7 +68,8 @@ CVZPlatformContent::CVZPlatformContent(QWidget* parent)
         splitter->setHandleWidth(kSplitterHandleWidth);
         splitter->setChildrenCollapsible(false);
     }
-    m_horizontalSplitter->setStretchFactor(kFrequentPlaceIndex, 1);
+    m_horizontalSplitter->setStretchFactor(m_frequentPanel != nullptr ? kFrequentPlaceIndex : kChatPlaceIndex,
+                                           1);
 
     m_visitorTable->setWorkArea(this);
     m_friendContent->setWorkArea(this);
