@@ -347,4 +347,10 @@ private:
     void storeChatFont();
 
     // Actions (VZChattingContentActions.cpp)
+
+    // Pictures (VZChattingContentPictures.cpp)
+
+    // Visitor card (VZChattingContentCard.cpp)
+
+    // Conversation handling (VZChattingContentHandle.cpp)
 };
