@@ -37,6 +37,9 @@ CVZShotScreen::CVZShotScreen(QWidget* parent) : QDialog(parent)
     setObjectName("shotScreen");
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMouseTracking(true);
+    QFont infoFont = font();
+    infoFont.setPixelSize(kInfoFontPixels);
+    setFont(infoFont);
     m_toolCursor = QCursor(QPixmap(QString::fromLatin1(kCursorPicture)), 0, 0);
     setFixedSize(vzScreenGrabber().desktopSize());
 }

@@ -49,6 +49,8 @@ public:
     static constexpr int kInfoBoxRise = 66; // above the selection's top
     static constexpr int kInfoBoxDrop = 6;  // below it, when above leaves the screen
     static constexpr int kInfoTextIndent = 3;
+    // The lines' baselines stand 15 pixels apart: a 12-pixel font fits them.
+    static constexpr int kInfoFontPixels = 12;
     static constexpr int kInfoLineBaselines[3] = {15, 30, 55};
     static const QColor kDimColour;       // over the whole grab
     static const QColor kSelectionColour; // outline and handles
