@@ -131,7 +131,7 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     m_pageLabel->setObjectName(QStringLiteral("visitorInPage"));
 
     // A tool window on top that shows without taking the focus from the
-    // clerk's work.
+    // clerk's work; frameless, as it draws its own title bar.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
