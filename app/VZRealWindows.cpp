@@ -3,6 +3,7 @@
 #include "VZChattingContent.h"
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
+#include "VZOnlineClerkLoginWindow.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZStandInWindows.h"
 #include "VZSystemTrayIconManagement.h"
@@ -42,6 +43,7 @@ void useRealWindows(SVZClientWindows& windows)
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
+        vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
         // Outlives every work area: the factory of the process.
