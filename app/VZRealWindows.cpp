@@ -4,6 +4,7 @@
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
 #include "VZMessageRemindWidget.h"
+#include "VZOnlineClerkLoginWindow.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPopupPlacement.h"
 #include "VZStandInWindows.h"
@@ -53,6 +54,7 @@ void useRealWindows(SVZClientWindows& windows)
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
+        vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
         vzuibase::registerCreator(typeid(CVZVisitorInNotifyBoxBase), &createVisitorInNotifyWidget);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);

@@ -39,3 +39,33 @@ int CVZOnlineClerkLoginDialogHandler::closeLogin()
 {
     return m_client != nullptr ? m_client->close(CVZOnlineClerkClient::CloseLogin) : -1;
 }
+
+std::string CVZOnlineClerkLoginDialogHandler::signUpUrl()
+{
+    return m_client != nullptr ? m_client->signUpUrl() : std::string();
+}
+
+std::string CVZOnlineClerkLoginDialogHandler::findPasswordUrl()
+{
+    return m_client != nullptr ? m_client->findPasswordUrl() : std::string();
+}
+
+std::string CVZOnlineClerkLoginDialogHandler::contactSupportUrl()
+{
+    return m_client != nullptr ? m_client->contactSupportUrl() : std::string();
+}
+
+std::string CVZOnlineClerkLoginDialogHandler::enterpriseUrl()
+{
+    return m_client != nullptr ? m_client->enterpriseUrl() : std::string();
+}
+
+std::string CVZOnlineClerkLoginDialogHandler::userCenterPageUrl()
+{
+    return m_client != nullptr ? m_client->userCenterPageUrl() : std::string();
+}
+
+int CVZOnlineClerkLoginDialogHandler::forgetAccount(std::string account)
+{
+    return m_client != nullptr ? m_client->removeSavedAccount(std::move(account)) : -1;
+}

@@ -24,6 +24,12 @@ public:
     int cancelLogin() override;
     // The login window was closed.
     int closeLogin() override;
+    std::string signUpUrl() override;
+    std::string findPasswordUrl() override;
+    std::string contactSupportUrl() override;
+    std::string enterpriseUrl() override;
+    std::string userCenterPageUrl() override;
+    int forgetAccount(std::string account) override;
 
 private:
     CVZOnlineClerkClient* m_client = nullptr;

@@ -47,6 +47,7 @@ enum EVZLoginStep
     LoginStepModuleInfo = 4,    // module information
     LoginStepNoClerkModule = 5, // no right to the customer-service module
     LoginStepNoEnterprise = 6,  // account of no enterprise
+    LoginStepShowMessage = 7,   // the message alone, in the login window's form
 };
 
 // A failed login step, shown by the login window or the main window.
@@ -97,6 +98,19 @@ public:
                       bool autoLogin) = 0;
     virtual int cancelLogin() = 0;
     virtual int closeLogin() = 0;
+
+    // The window's links and the account list's delete cross. These answer
+    // as a handler without a core does (no address, nothing forgotten) until
+    // overridden. Addresses are UTF-8; the enterprise address carries the
+    // login token: never log it.
+    virtual std::string signUpUrl() { return std::string(); }
+    virtual std::string findPasswordUrl() { return std::string(); }
+    virtual std::string contactSupportUrl() { return std::string(); }
+    virtual std::string enterpriseUrl() { return std::string(); }
+    virtual std::string userCenterPageUrl() { return std::string(); }
+    // Forgets a remembered account (UTF-8) with its stored digest: 0, or -1
+    // without a core.
+    virtual int forgetAccount(std::string /*account*/) { return -1; }
 };
 
 // ---- main window ----

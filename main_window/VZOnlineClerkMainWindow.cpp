@@ -9,6 +9,7 @@
 #include "VZCustomErrorMessageBox.h"
 #include "VZDataRecvDialog.h"
 #include "VZFrequentPanel.h"
+#include "VZLoginHelpText.h"
 #include "VZMainWinTitleBar.h"
 #include "VZManagementContent.h"
 #include "VZPanelWidget.h"
@@ -43,14 +44,6 @@ enum EVZPage
 {
     WorkAreaPage = 0,
     ManagementPage = 1,
-};
-
-// The login-error codes that have their own help.
-enum EVZLoginErrorCode
-{
-    ErrorWrongPassword = 1,
-    ErrorServerUnreachable = 3,
-    ErrorNetwork = 5,
 };
 
 constexpr int kWindowIconSkinId = 164;
@@ -471,44 +464,17 @@ int CVZOnlineClerkMainWindow::showLoginError(SVZLoginResult result)
     if (result.errorCode == 0)
         return 0;
     const QString code = QString::number(result.errorCode);
-    const QString contactUs = tr("如以上方法不能解决问题，请联系我们的技术服务工程师");
     if (result.step == LoginStepNoEnterprise) {
         IVZOnlineClerkMainDialogHandler* handler = mainHandler();
-        const QString enterprise = handler != nullptr ? utf8Text(handler->enterpriseUrl()) : QString();
-        const QString userCentre = handler != nullptr ? utf8Text(handler->userCenterPageUrl()) : QString();
-        const QString link = QStringLiteral("<a href=\"%1\">%2</a>,")
-                                 .arg(htmlAttributeEscaped(enterprise), htmlEscaped(userCentre));
-        const QString text =
-            QStringLiteral("%1:%2<br/>%3.<br/><br/>%4:<br/><ul><li>")
-                .arg(tr("错误代码"), code, tr("对不起，非企业账号无法登录"), tr("解决方案如下")) +
-            tr("登录用户中心") + link + tr("并【创建企业】") +
-            QStringLiteral("</li><li>%1</li></ul><br/>%2.").arg(tr("添加“Tavril”应用"), contactUs);
-        runErrorBox(text);
+        runErrorBox(CVZLoginHelpText::noEnterprisePage(
+            result.errorCode, handler != nullptr ? handler->enterpriseUrl() : std::string(),
+            handler != nullptr ? handler->userCenterPageUrl() : std::string()));
         return 0;
     }
-    switch (result.errorCode) {
-    case ErrorWrongPassword:
-        runErrorBox(QStringLiteral("%1:1<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li></ul><br/>%5.")
-                        .arg(tr("错误代码"), tr("该问题可能是密码不正确引起"), tr("解决方案如下"),
-                             tr("请确认您的密码是否输入正确"), contactUs));
+    const QString help = CVZLoginHelpText::codePage(result.errorCode);
+    if (!help.isEmpty()) {
+        runErrorBox(help);
         return 0;
-    case ErrorServerUnreachable:
-        runErrorBox(
-            QStringLiteral("%1:3<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li></ul><br/>%5.")
-                .arg(
-                    tr("错误代码"), tr("登录客服服务器失败"), tr("解决方案如下"),
-                    tr("请联系你们的网络管理员，确认路由器是否开通了UDP "
-                       "10000端口，如果没有，路由器端口设置开通UDP 10000端口;退出Tavril重新登录即可解决问题"),
-                    contactUs));
-        return 0;
-    case ErrorNetwork:
-        runErrorBox(QStringLiteral("%1:5<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li><li>%5.</li></ul><br/>%6.")
-                        .arg(tr("错误代码"), tr("登录客服服务器失败"), tr("解决方案如下"),
-                             tr("请确认您的电脑网络是否正常"),
-                             tr("设置DNS为114.114.114.114;退出Tavril重新登录即可解决问题"), contactUs));
-        return 0;
-    default:
-        break;
     }
     QString headline;
     QString what;

@@ -736,7 +736,8 @@ def write_named_pictures(skins, save):
     # The remind box's title bar is 37 high: its message row starts on white.
     save("rm_win_bg", border_image(80, 100, 40, 32, band_height=37))
     save("settingtab_bg", border_image(40, 40, 24, 1, band=PALE, edge=LIGHT))
-    save("login_bg", border_image(305, 396, 120, 40))
+    # The band is the title bar (49 high): the pages lie on the white body.
+    save("login_bg", border_image(305, 396, 49, 40))
     plain = Canvas(20, 20, WHITE)
     plain.frame(0, 0, 20, 20, LIGHT)
     save("chat_title_bg", plain)

@@ -87,4 +87,22 @@ TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
     }
 }
 
+// The programs with the real windows carry the real login window; the
+// stand-in program does not.
+TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealLoginWindow)
+{
+    const std::string mark = "25CVZOnlineClerkLoginWindow";
+    const struct
+    {
+        const char* program;
+        bool real;
+    } cases[] = {{"KWZKF", true}, {"kwzkf_headless", false}, {"kwzkf_e2e", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string bytes = programBytes(c.program);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find(mark) != std::string::npos, c.real);
+    }
+}
+
 } // namespace

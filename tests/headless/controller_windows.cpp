@@ -177,6 +177,28 @@ TEST_F(ControllerWindows, HandlersWithoutControllerAnswerMinusOne)
     EXPECT_EQ(login.login("demo", "x", 1, true, false), -1);
     EXPECT_EQ(login.cancelLogin(), -1);
     EXPECT_EQ(login.closeLogin(), -1);
+    EXPECT_EQ(login.forgetAccount("demo"), -1);
+    EXPECT_EQ(login.signUpUrl(), "");
+    EXPECT_EQ(login.enterpriseUrl(), "");
+}
+
+TEST_F(ControllerWindows, LoginHandlerForgetsTheRememberedAccountTheWindowCrossedOut)
+{
+    auto saved = [](const std::string& name) {
+        SVZUserLoginInfo info;
+        info.setUserName(name);
+        info.setPassword(CVZMD5::hex(name));
+        info.setRememberPassword(true);
+        return info;
+    };
+    g_globalConfig.loginList() = {saved("demo"), saved("other")};
+    CVZOnlineClerkLoginDialogHandler handler;
+    handler.setClient(m_client.get());
+    EXPECT_EQ(handler.forgetAccount("demo"), 0);
+    ASSERT_EQ(g_globalConfig.loginList().size(), 1u);
+    EXPECT_EQ(g_globalConfig.loginList()[0].userName(), "other");
+    EXPECT_EQ(handler.findPasswordUrl(), m_client->findPasswordUrl());
+    EXPECT_EQ(handler.contactSupportUrl(), m_client->contactSupportUrl());
 }
 
 TEST_F(ControllerWindows, LoginHandlerSendsTheStoredDigestOnlyForTheRememberedMark)

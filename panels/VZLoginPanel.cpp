@@ -1,0 +1,281 @@
+#include "VZLoginPanel.h"
+
+#include "VZBubbleTipWidget.h"
+#include "VZComboBox.h"
+#include "VZOnlineClerkMainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpacerItem>
+
+namespace {
+
+const QSize kStatusBoxSize(42, 22);
+constexpr int kFieldIconInset = 10;
+constexpr int kGapWidth = 50;
+
+enum EVZLoginPanelRow
+{
+    RowTopGap = 0,
+    RowAccount = 1,
+    RowAccountGap = 2,
+    RowPassword = 3,
+    RowPasswordGap = 4,
+    RowOptions = 5,
+    RowOptionsGap = 6,
+    RowLoginButton = 7,
+    RowLoginButtonGap = 8,
+    RowErrorLine = 9,
+    RowErrorLineGap = 10,
+    RowStretch = 11,
+};
+
+struct SVZLoginPanelGap
+{
+    int row;
+    int height;
+};
+
+const SVZLoginPanelGap kLoginPanelGaps[] = {
+    {RowTopGap, 36},     {RowAccountGap, 19},     {RowPasswordGap, 22},
+    {RowOptionsGap, 22}, {RowLoginButtonGap, 10}, {RowErrorLineGap, 8},
+};
+
+const char* const kAccountBoxStyle =
+    "QComboBox::down-arrow{image: url(:/Skins/down_arrow.png);}QComboBox::drop-down{background: "
+    "transparent;width:32px;}QComboBox {border: 1px solid rgba(109,194,240,50%);border-radius: 4px;padding: "
+    "15px 32px 15px 38px;}QComboBox:hover {border: 1px solid #6dc2f0; border-radius: "
+    "4px;}QComboBox:editable {background: #eaedf1;}";
+const char* const kPasswordBoxStyle =
+    "QLineEdit{background: #eaedf1; border: 1px solid rgba(109,194,240,50%);border-radius: 4px;padding: 15px "
+    "3px 15px 38px;}QLineEdit:hover{border: 1px solid #6dc2f0; border-radius: 4px;}"
+    // A small bullet: the sixteen of a remembered password fit the box.
+    "QLineEdit{lineedit-password-character: 8226;}";
+const char* const kLoginButtonStyle =
+    "QPushButton{color: white;font-size:20px;font-weight:bold;border-width: 3px; border-image: "
+    "url(:/Skins/login_btn_normal.png) stretch stretch;}QPushButton:hover{border-width: 3px; border-image: "
+    "url(:/Skins/login_btn_hover.png) stretch stretch;}QPushButton:pressed{border-width: 3px; border-image: "
+    "url(:/Skins/login_btn_pressed.png) stretch stretch;}";
+const char* const kCheckBoxStyle =
+    "QCheckBox{color:#105d79;}QCheckBox::indicator:unchecked {image: "
+    "url(:/Skins/checkbox_normal.png);}QCheckBox::indicator:unchecked:hover {image: "
+    "url(:/Skins/checkbox_over.png);}QCheckBox::indicator:checked{image: url(:/Skins/checkbox_check.png);}";
+const char* const kStatusBoxStyle =
+    "QComboBox{background-color:rgba(0%,0%,0%,0%);}QComboBox QAbstractItemView "
+    "{margin-top: 0px;padding-bottom: 0px;}";
+const char* const kErrorLineStyle = "QLabel{color: red;}";
+
+// The icon inside a field, left and vertically centred; the field's left
+// padding leaves it room.
+void placeFieldIcon(QWidget* field, QLabel* icon)
+{
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(kFieldIconInset, 0, 0, 0);
+    row->addWidget(icon, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+}
+
+} // namespace
+
+CVZLoginPanel::CVZLoginPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("loginPanel");
+    createControls();
+    setStyleSheet(CVZOnlineClerkMainWindow::scrollBarStyleSheet());
+    layOut();
+    connect(m_loginButton, &QPushButton::clicked, this, &CVZLoginPanel::onLoginClicked);
+    connect(m_accountBox, &QComboBox::editTextChanged, this, &CVZLoginPanel::onUserAccountChange);
+    connect(m_accountBox, &QComboBox::textActivated, this, &CVZLoginPanel::onUserAccountChange);
+}
+
+CVZLoginPanel::~CVZLoginPanel() = default;
+
+void CVZLoginPanel::createControls()
+{
+    m_errorLine = new QLabel(this);
+    m_errorLine->setObjectName("loginErrorLine");
+    m_errorLine->setFixedWidth(kErrorLineWidth);
+    m_errorLine->setStyleSheet(kErrorLineStyle);
+    // Texts of the service: shown as written, never as markup.
+    m_errorLine->setTextFormat(Qt::PlainText);
+
+    m_accountBox = new QComboBox(this);
+    m_accountBox->setObjectName("loginAccount");
+    m_accountBox->setEditable(true);
+    m_accountBox->setFixedSize(kFieldWidth, kFieldHeight);
+    m_accountBox->lineEdit()->setMaxLength(kAccountMaxChars);
+    m_accountBox->lineEdit()->setPlaceholderText(tr("请输入用户名"));
+    m_accountBox->setItemDelegate(new CVZComboboxLoginItemDelegate(m_accountBox));
+    m_accountBox->setMaxVisibleItems(kMaxVisibleAccounts);
+    m_accountBox->setStyleSheet(kAccountBoxStyle);
+    // A typed account stays typed: Return does not add it to the list.
+    m_accountBox->setInsertPolicy(QComboBox::NoInsert);
+
+    m_accountIcon = new QLabel(m_accountBox);
+    m_accountIcon->setPixmap(QPixmap(QStringLiteral(":/Skins/user_icon.png")));
+
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName("loginPassword");
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setFixedSize(kFieldWidth, kFieldHeight);
+    m_passwordEdit->setMaxLength(kPasswordMaxChars);
+    m_passwordEdit->setPlaceholderText(tr("请输入密码"));
+    m_passwordEdit->setStyleSheet(kPasswordBoxStyle);
+    m_passwordEdit->installEventFilter(this);
+
+    m_passwordIcon = new QLabel(m_passwordEdit);
+    m_passwordIcon->setPixmap(QPixmap(QStringLiteral(":/Skins/pwd_icon.png")));
+
+    m_loginButton = new QPushButton(tr("登  录"), this);
+    m_loginButton->setObjectName("loginButton");
+    m_loginButton->setFocusPolicy(Qt::NoFocus);
+    m_loginButton->setFixedSize(kLoginButtonWidth, kLoginButtonHeight);
+    m_loginButton->setStyleSheet(kLoginButtonStyle);
+
+    m_autoLoginBox = new QCheckBox(tr("自动登录"), this);
+    m_autoLoginBox->setObjectName("loginAutoLogin");
+    m_autoLoginBox->setFocusPolicy(Qt::NoFocus);
+    m_autoLoginBox->setStyleSheet(kCheckBoxStyle);
+
+    m_rememberBox = new QCheckBox(tr("记住密码"), this);
+    m_rememberBox->setObjectName("loginRememberPassword");
+    m_rememberBox->setFocusPolicy(Qt::NoFocus);
+    m_rememberBox->setStyleSheet(kCheckBoxStyle);
+
+    m_statusBox = std::make_unique<QComboBox>();
+    m_statusBox->setFixedSize(kStatusBoxSize);
+    m_statusBox->setFocusPolicy(Qt::NoFocus);
+    m_statusBox->setItemDelegate(new CVZComboBoxIconItemDelegate(m_statusBox.get()));
+    m_statusBox->setStyleSheet(kStatusBoxStyle);
+    m_statusBox->addItem(QIcon(QStringLiteral(":/Skins/status_online.png")), QString());
+    m_statusBox->addItem(QIcon(QStringLiteral(":/Skins/status_busy.png")), QString());
+    m_statusBox->addItem(QIcon(QStringLiteral(":/Skins/status_leave.png")), QString());
+    m_statusBox->setItemData(0, tr("上线"), Qt::ToolTipRole);
+    m_statusBox->setItemData(1, tr("忙碌"), Qt::ToolTipRole);
+    m_statusBox->setItemData(2, tr("离开"), Qt::ToolTipRole);
+}
+
+void CVZLoginPanel::layOut()
+{
+    placeFieldIcon(m_accountBox, m_accountIcon);
+    placeFieldIcon(m_passwordEdit, m_passwordIcon);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(4, 1);
+    // The gaps lie under the fields' middle column: in the outer column their
+    // width would push the form off the middle of the 305-pixel window.
+    for (const SVZLoginPanelGap& gap : kLoginPanelGaps)
+        grid->addItem(new QSpacerItem(kGapWidth, gap.height, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      gap.row, 2);
+    grid->addWidget(m_accountBox, RowAccount, 1, 1, 3);
+    grid->addWidget(m_passwordEdit, RowPassword, 1, 1, 3);
+    grid->addWidget(m_rememberBox, RowOptions, 1);
+    grid->addWidget(m_autoLoginBox, RowOptions, 2);
+    grid->addWidget(m_loginButton, RowLoginButton, 1, 1, 3);
+    grid->addWidget(m_errorLine, RowErrorLine, 1, 1, 3);
+    grid->setRowStretch(RowStretch, 1);
+}
+
+bool CVZLoginPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_passwordEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit onLoginClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CVZLoginPanel::addAccount(const QString& account)
+{
+    m_accountBox->addItem(account);
+}
+
+void CVZLoginPanel::clearAccounts()
+{
+    m_accountBox->clear();
+}
+
+QString CVZLoginPanel::account() const
+{
+    return m_accountBox->currentText();
+}
+
+void CVZLoginPanel::setAccountAndPassword(const QString& account, const QString& password)
+{
+    m_accountBox->setEditText(account);
+    m_passwordEdit->setText(password);
+}
+
+QString CVZLoginPanel::password() const
+{
+    return m_passwordEdit->text();
+}
+
+void CVZLoginPanel::setPassword(const QString& password)
+{
+    m_passwordEdit->setText(password);
+}
+
+void CVZLoginPanel::clearPassword()
+{
+    m_passwordEdit->clear();
+}
+
+void CVZLoginPanel::setErrorText(const QString& text)
+{
+    m_errorText = text;
+    m_errorLine->setText(m_errorLine->fontMetrics().elidedText(text, Qt::ElideMiddle, m_errorLine->width()));
+}
+
+void CVZLoginPanel::showTip(const QPoint& global, const QString& text)
+{
+    CVZBubbleTipWidget::showTip(global, text);
+}
+
+bool CVZLoginPanel::rememberPassword() const
+{
+    return m_rememberBox->isChecked();
+}
+
+void CVZLoginPanel::setRememberPassword(bool remember)
+{
+    m_rememberBox->setChecked(remember);
+}
+
+bool CVZLoginPanel::autoLogin() const
+{
+    return m_autoLoginBox->isChecked();
+}
+
+void CVZLoginPanel::setAutoLogin(bool autoLogin)
+{
+    m_autoLoginBox->setChecked(autoLogin);
+}
+
+int CVZLoginPanel::setStatusIndex(int index)
+{
+    if (index < 0 || index > m_statusBox->count() - 1)
+        return -1;
+    m_statusBox->setCurrentIndex(index);
+    return 0;
+}
+
+int CVZLoginPanel::loginStatus() const
+{
+    return m_statusBox->currentIndex() + 1;
+}
