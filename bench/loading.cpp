@@ -14,7 +14,9 @@
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
 //              service is quiet again, its longest stall, its wall time until
-//              the last change the service saw, its requests, and the
+//              the last change the service saw, the times the GUI thread
+//              slept and was woken meanwhile (until the service was quiet
+//              and the last commands answered), its requests, and the
 //              client's peak RSS (VmHWM) after it
 //
 // The watchdog's ticks cost the GUI thread up to a second of its own during a
@@ -95,10 +97,24 @@ struct Figures
     double stallMs = 0;
     double refreshCpuMs = 0;
     double refreshWallMs = 0;
+    long refreshWakes = 0;
     double refreshStallMs = 0;
     int refreshRequests = 0;
     long refreshRssKb = 0;
 };
+
+// Times the thread went to sleep and was woken again (its voluntary context
+// switches); -1 when unknown.
+long threadWakes(qint64 pid, qint64 tid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(24));
+    }
+    return -1;
+}
 
 bool watchdogOn()
 {
@@ -211,12 +227,14 @@ Figures measure(const Size& size)
         // The GUI thread is the process's first one.
         PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
         const Clock::time_point refreshStart = Clock::now();
+        const long wakesBefore = threadWakes(client.pid(), client.pid());
         client.ask("refresh");
         // The clock moves on in steps of kRefreshPaceMs: each step is a
         // command, and a turn of the GUI thread that the client itself would
         // not take.
         const Clock::time_point refreshed = run.waitQuiet(client, true, kRefreshPaceMs);
         out.refreshWallMs = std::chrono::duration<double, std::milli>(refreshed - refreshStart).count();
+        out.refreshWakes = threadWakes(client.pid(), client.pid()) - wakesBefore;
         readWatch(client.ask("watch"), out.refreshStallMs, after);
     }
     out.refreshCpuMs = after - before;
@@ -334,12 +352,13 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
             std::snprintf(text, sizeof text, "%7s", "-");
         return std::string(text);
     };
-    std::printf(
-        "S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
-        "  | refresh: gui cpu %7.1f ms%s, stall %s ms, wall %7.0f ms, requests %6d, rss peak %7.1f MB",
-        size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs, f.rssKb / 1024.0,
-        stall(f.stallMs).c_str(), f.refreshCpuMs, watchdog ? " (watchdog on)" : " (no watchdog)",
-        stall(f.refreshStallMs).c_str(), f.refreshWallMs, f.refreshRequests, f.refreshRssKb / 1024.0);
+    std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
+                "  | refresh: gui cpu %7.1f ms%s, stall %s ms, wall %7.0f ms, wakes %6ld, requests %6d, rss "
+                "peak %7.1f MB",
+                size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
+                f.rssKb / 1024.0, stall(f.stallMs).c_str(), f.refreshCpuMs,
+                watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(),
+                f.refreshWallMs, f.refreshWakes, f.refreshRequests, f.refreshRssKb / 1024.0);
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %s ms)", baseline->wallMs,
                     stall(baseline->stallMs).c_str());
