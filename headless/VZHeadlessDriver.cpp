@@ -101,12 +101,14 @@ void CVZHeadlessDriver::onNewConnection()
             continue;
         }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Whatever arrived is taken at once and split here: QIODevice::readLine
-        // sizes a fresh buffer for every line, a cost a benchmark's polling
-        // would add to the client's own.
+        // Whatever arrived is taken at once, in a buffer of its own size, and
+        // split here: readLine and readAll size a 16 KiB buffer each time,
+        // and a request that large makes malloc sort out every small block
+        // the client freed since, a cost a benchmark's polling would add to
+        // the client's own.
         auto pending = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending]() {
-            pending->append(socket->readAll());
+            pending->append(socket->read(socket->bytesAvailable()));
             for (int end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
                 // Taken out before it runs: a command may process events.
                 const std::string line = pending->left(end).trimmed().toStdString();
