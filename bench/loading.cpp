@@ -13,12 +13,17 @@
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
-//              service is quiet again, its longest stall, its requests, and
-//              the client's peak RSS (VmHWM) after it
+//              service is quiet again, its longest stall, its wall time until
+//              the last change the service saw, the times the GUI thread
+//              slept and was woken meanwhile (until the service was quiet
+//              and the last commands answered), its requests, and the
+//              client's peak RSS (VmHWM) after it
 //
 // The watchdog's ticks cost the GUI thread up to a second of its own during a
 // refresh. KWZKF_BENCH_NO_WATCHDOG=1 leaves it off: the CPU figures are then
 // the client's alone, and the stalls are not measured ("-").
+// KWZKF_BENCH_PROGRAM=PATH runs that client program instead of this build's
+// kwzkf_headless (e.g. another branch's build, measured beside this one).
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the refresh with
 // perf record --call-graph dwarf into FILE (perf must be on the PATH).
 //
@@ -91,10 +96,25 @@ struct Figures
     long rssKb = 0;
     double stallMs = 0;
     double refreshCpuMs = 0;
+    double refreshWallMs = 0;
+    long refreshWakes = 0;
     double refreshStallMs = 0;
     int refreshRequests = 0;
     long refreshRssKb = 0;
 };
+
+// Times the thread went to sleep and was woken again (its voluntary context
+// switches); -1 when unknown.
+long threadWakes(qint64 pid, qint64 tid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(24));
+    }
+    return -1;
+}
 
 bool watchdogOn()
 {
@@ -143,11 +163,13 @@ class Run : public vzbench::ServiceWatch
 public:
     using ServiceWatch::ServiceWatch;
 
-    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true)
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace = true, int paceMs = 0)
     {
-        return ServiceWatch::waitQuiet(client, keepPace, 900000);
+        return ServiceWatch::waitQuiet(client, keepPace, 900000, paceMs);
     }
 };
+
+constexpr int kRefreshPaceMs = 250;
 
 Figures measure(const Size& size)
 {
@@ -162,6 +184,8 @@ Figures measure(const Size& size)
     Run run(service);
     const QJsonObject account = service.account();
     vztest::HeadlessClient client;
+    if (const char* program = std::getenv("KWZKF_BENCH_PROGRAM"))
+        client.setProgram(program);
     const Clock::time_point start = Clock::now();
     // The stand-in windows record every call; echoing each to a file as well
     // would be a write per call that no real window makes.
@@ -202,8 +226,15 @@ Figures measure(const Size& size)
     {
         // The GUI thread is the process's first one.
         PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
+        const Clock::time_point refreshStart = Clock::now();
+        const long wakesBefore = threadWakes(client.pid(), client.pid());
         client.ask("refresh");
-        run.waitQuiet(client);
+        // The clock moves on in steps of kRefreshPaceMs: each step is a
+        // command, and a turn of the GUI thread that the client itself would
+        // not take.
+        const Clock::time_point refreshed = run.waitQuiet(client, true, kRefreshPaceMs);
+        out.refreshWallMs = std::chrono::duration<double, std::milli>(refreshed - refreshStart).count();
+        out.refreshWakes = threadWakes(client.pid(), client.pid()) - wakesBefore;
         readWatch(client.ask("watch"), out.refreshStallMs, after);
     }
     out.refreshCpuMs = after - before;
@@ -322,11 +353,12 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
         return std::string(text);
     };
     std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
-                "  | refresh: gui cpu %7.1f ms%s, stall %s ms, requests %6d, rss peak %7.1f MB",
+                "  | refresh: gui cpu %7.1f ms%s, stall %s ms, wall %7.0f ms, wakes %6ld, requests %6d, rss "
+                "peak %7.1f MB",
                 size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
                 f.rssKb / 1024.0, stall(f.stallMs).c_str(), f.refreshCpuMs,
                 watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(),
-                f.refreshRequests, f.refreshRssKb / 1024.0);
+                f.refreshWallMs, f.refreshWakes, f.refreshRequests, f.refreshRssKb / 1024.0);
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %s ms)", baseline->wallMs,
                     stall(baseline->stallMs).c_str());

@@ -72,19 +72,20 @@ public:
     // the time of the last change.
     // The client's GUI thread answers the ping only once it is free again, so
     // a quiet service behind a busy client does not count as loaded.
-    // keepPace: the client's virtual clock follows the real one meanwhile;
-    // otherwise it stands still.
-    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace, int timeoutMs)
+    // keepPace: the client's virtual clock follows the real one meanwhile,
+    // moved on at least every paceMs (each command to the driver costs the
+    // client's GUI thread a turn of its own); otherwise it stands still.
+    Clock::time_point waitQuiet(vztest::HeadlessClient& client, bool keepPace, int timeoutMs, int paceMs = 0)
     {
         const Clock::time_point start = Clock::now();
         Clock::time_point clockMoved = start;
-        const auto movePace = [&] {
+        const auto movePace = [&](bool force) {
             if (!keepPace)
                 return;
             const Clock::time_point now = Clock::now();
             const long long ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - clockMoved).count();
-            if (ms <= 0)
+            if (ms <= 0 || (ms < paceMs && !force))
                 return;
             clockMoved += std::chrono::milliseconds(ms);
             client.ask(QString("advance %1 %1").arg(ms));
@@ -93,7 +94,7 @@ public:
         int lastPackages = -1;
         Clock::time_point changed = Clock::now();
         for (;;) {
-            movePace();
+            movePace(false);
             const int c = calls();
             const int p = packages();
             const int f = inFlight();
@@ -103,6 +104,8 @@ public:
                 lastPackages = p;
                 changed = now;
             } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
+                // Timers due meanwhile run before the client counts as quiet.
+                movePace(true);
                 // Requests the service has not accepted yet count as well: a
                 // busy service leaves them in its listen queue, unseen.
                 if (client.ask("http") == "ok running=0 waiting=0" && calls() == lastCalls &&

@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZCrashSignals.h"
+#include "VZLogFile.h"
 #include "VZSafeFormat.h"
 
 #include <atomic>
@@ -492,6 +493,9 @@ void startReportProgram()
 
 void crashFilter(int signal, siginfo_t* info, void* context)
 {
+    // The log's last lines tell what led to the crash; they go first, even
+    // when no report can be written.
+    CVZLogFile::writePendingAfterCrash();
     const ucontext_t* uc = static_cast<const ucontext_t*>(context);
     if (g_crash.reportFolder[0] == '\0' || uc == nullptr)
         return;

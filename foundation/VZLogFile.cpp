@@ -2,13 +2,103 @@
 
 #include "VZLogText.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// The lines of one open log that are not in its file yet. A crash handler
+// reads them without a lock: the bytes up to size are complete lines, and a
+// line is copied in before size grows over it.
+struct CVZLogFile::SPendingLines
+{
+    static constexpr std::size_t kCapacity = 64 * 1024;
+    std::atomic<bool> taken{false};
+    std::mutex mutex; // the buffer and the file, between the log and the turn's end
+    std::atomic<int> fd{-1};
+    std::atomic<std::size_t> size{0};
+    char bytes[kCapacity];
+};
 
 namespace {
+
+// Static and never freed: a crash handler may read them while a log closes.
+CVZLogFile::SPendingLines* logFilePendingSlots(std::size_t& count)
+{
+    static CVZLogFile::SPendingLines logSlots[4];
+    count = sizeof logSlots / sizeof logSlots[0];
+    return logSlots;
+}
+
+// Async-signal-safe.
+void logFileWriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // a full disk: the lines are lost, as before
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void logFileFlushLocked(CVZLogFile::SPendingLines& slot)
+{
+    const std::size_t size = slot.size.load(std::memory_order_acquire);
+    const int fd = slot.fd.load();
+    if (size > 0 && fd >= 0)
+        logFileWriteAll(fd, slot.bytes, size);
+    slot.size.store(0, std::memory_order_release);
+}
+
+bool logFileOnGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void logFileFlushAll()
+{
+    std::size_t count = 0;
+    CVZLogFile::SPendingLines* logSlots = logFilePendingSlots(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        CVZLogFile::SPendingLines& slot = logSlots[i];
+        if (slot.size.load(std::memory_order_acquire) == 0)
+            continue;
+        std::lock_guard<std::mutex> slotLock(slot.mutex);
+        logFileFlushLocked(slot);
+    }
+}
+
+// GUI thread: the held lines go out each time the event loop is about to
+// wait (every turn, nested loops too). A signal of the loop itself, so that
+// no message of its own adds a turn. False when there is no event loop.
+bool logFileHookTurnEnd()
+{
+    static QPointer<QAbstractEventDispatcher> hooked;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr)
+        return false;
+    if (hooked != dispatcher) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &logFileFlushAll);
+        hooked = dispatcher;
+    }
+    return true;
+}
 
 // printf into a buffer that grows to fit, so long lines are kept whole.
 std::string formatText(const char* format, va_list args)
@@ -51,11 +141,7 @@ CVZLogFile::~CVZLogFile()
 
 void CVZLogFile::init()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    close();
 }
 
 bool CVZLogFile::open(const std::string& path)
@@ -63,27 +149,71 @@ bool CVZLogFile::open(const std::string& path)
     if (path.empty())
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file != nullptr)
+    if (m_fd >= 0)
         return false;
 
-    m_file = std::fopen(path.c_str(), "a+e");
-    if (m_file == nullptr)
+    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
         return false;
 
     // The size is checked only here; a log may grow past it during one sign-in.
     struct stat st;
-    if (::fstat(fileno(m_file), &st) == 0 && static_cast<long long>(st.st_size) > kMaxSizeAtOpen) {
-        std::fclose(m_file);
+    if (::fstat(m_fd, &st) == 0 && static_cast<long long>(st.st_size) > kMaxSizeAtOpen) {
+        ::close(m_fd);
         // When this fails the log stays closed and every write gives -1.
-        m_file = std::fopen(path.c_str(), "we");
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return true;
+    }
+
+    // Lines wait for the end of the turn only where a turn ends: with an
+    // event loop, on its thread, and while a slot is free.
+    if (!logFileOnGuiThread() || !logFileHookTurnEnd())
+        return true;
+    std::size_t count = 0;
+    SPendingLines* logSlots = logFilePendingSlots(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SPendingLines& slot = logSlots[i];
+        if (slot.taken.exchange(true))
+            continue;
+        std::lock_guard<std::mutex> slotLock(slot.mutex);
+        slot.size.store(0);
+        slot.fd.store(m_fd);
+        m_pending = &slot;
+        return true;
     }
     return true;
+}
+
+void CVZLogFile::writeLineLocked(const std::string& line)
+{
+    if (m_pending == nullptr) {
+        logFileWriteAll(m_fd, line.data(), line.size());
+        return;
+    }
+    SPendingLines& slot = *m_pending;
+    std::lock_guard<std::mutex> slotLock(slot.mutex);
+    std::size_t size = slot.size.load();
+    if (size + line.size() > SPendingLines::kCapacity) {
+        logFileFlushLocked(slot);
+        size = 0;
+        if (line.size() > SPendingLines::kCapacity) {
+            logFileWriteAll(m_fd, line.data(), line.size());
+            return;
+        }
+    }
+    std::memcpy(slot.bytes + size, line.data(), line.size());
+    slot.size.store(size + line.size(), std::memory_order_release);
+    // Another thread's line would wait for the GUI thread's next turn, which
+    // an idle client may not take for long.
+    if (!logFileOnGuiThread())
+        logFileFlushLocked(slot);
 }
 
 int CVZLogFile::write(int code, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file == nullptr)
+    if (m_fd < 0)
         return -1;
     // Built by appending: two lines per remote call make this a hot path.
     std::string line = timeTextLocked();
@@ -92,37 +222,63 @@ int CVZLogFile::write(int code, const std::string& text)
     line += ' ';
     line += escapedForLog(text); // no NUL survives the escaping
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), m_file);
-    std::fflush(m_file);
+    writeLineLocked(line);
     return 0;
 }
 
 int CVZLogFile::writef(const char* format, ...)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file == nullptr)
+    if (m_fd < 0)
         return -1;
     va_list args;
     va_start(args, format);
-    const std::string line = escapedForLog(formatText(format, args));
+    const std::string text = escapedForLog(formatText(format, args));
     va_end(args);
-    std::fprintf(m_file, "%s %s\n", timeTextLocked().c_str(), line.c_str());
+    std::string line = timeTextLocked();
+    line += ' ';
+    line += text;
+    line += '\n';
+    writeLineLocked(line);
     return 0;
 }
 
 void CVZLogFile::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_pending != nullptr) {
+        SPendingLines& slot = *m_pending;
+        {
+            std::lock_guard<std::mutex> slotLock(slot.mutex);
+            logFileFlushLocked(slot);
+            slot.fd.store(-1);
+        }
+        slot.taken.store(false);
+        m_pending = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
 bool CVZLogFile::isOpen() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_file != nullptr;
+    return m_fd >= 0;
+}
+
+void CVZLogFile::writePendingAfterCrash()
+{
+    std::size_t count = 0;
+    SPendingLines* logSlots = logFilePendingSlots(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SPendingLines& slot = logSlots[i];
+        const int fd = slot.fd.load();
+        const std::size_t size = slot.size.exchange(0, std::memory_order_acq_rel);
+        if (fd >= 0 && size > 0)
+            logFileWriteAll(fd, slot.bytes, size);
+    }
 }
 
 std::string CVZLogFile::timeText() const

@@ -3,8 +3,14 @@
 // written whole under one mutex. Lines carry visitor texts, host texts,
 // replies and file names: every text is written through escapedForLog, so
 // that none can start or forge a line.
+//
+// Lines gather in a buffer that goes to the file in one write each time the
+// GUI thread's event loop is about to wait (a remote call writes two lines,
+// and thousands of calls complete in a refresh), when the buffer is full, and
+// at close. Lines of other threads, and of a log opened without an event loop
+// or off the GUI thread, are written at once. A crash loses none: the crash
+// handler calls writePendingAfterCrash.
 
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -26,7 +32,7 @@ public:
     // Appends to the file at path (UTF-8). False for an empty path, when a
     // file is already open, or when the file cannot be opened.
     bool open(const std::string& path);
-    // "<time>  <code> <text>\n", flushed. 0 written, -1 when no file is open.
+    // "<time>  <code> <text>\n". 0 written, -1 when no file is open.
     int write(int code, const std::string& text);
     // "<time> <formatted>\n". 0 written, -1 when no file is open.
     int writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -39,12 +45,22 @@ public:
     // Test seam: where the current time comes from (default std::time).
     void setTimeSource(std::function<std::time_t()> source);
 
+    // From a crash handler (async-signal-safe): writes out the lines every
+    // open log still holds.
+    static void writePendingAfterCrash();
+
+    // The lines an open log holds back (the file's own business).
+    struct SPendingLines;
+
 private:
+    void writeLineLocked(const std::string& line);
+
     std::string timeTextLocked() const;
     static std::string localTimeText(std::time_t now);
 
     mutable std::mutex m_mutex;
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    SPendingLines* m_pending = nullptr; // null: each line is written at once
     std::function<std::time_t()> m_timeSource;
     mutable std::time_t m_timeTextSecond = 0; // the second m_timeText shows
     mutable std::string m_timeText;

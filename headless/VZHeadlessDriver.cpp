@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -100,11 +101,24 @@ void CVZHeadlessDriver::onNewConnection()
             continue;
         }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
-            while (socket->canReadLine()) {
-                const std::string line = socket->readLine().trimmed().toStdString();
-                for (const std::string& reply : execute(line))
-                    socket->write(QByteArray::fromStdString(reply + "\n"));
+        // Whatever arrived is taken at once, in a buffer of its own size, and
+        // split here: readLine and readAll size a 16 KiB buffer each time,
+        // and a request that large makes malloc sort out every small block
+        // the client freed since, a cost a benchmark's polling would add to
+        // the client's own.
+        auto pending = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending]() {
+            pending->append(socket->read(socket->bytesAvailable()));
+            for (int end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+                // Taken out before it runs: a command may process events.
+                const std::string line = pending->left(end).trimmed().toStdString();
+                pending->remove(0, end + 1);
+                QByteArray replies;
+                for (const std::string& reply : execute(line)) {
+                    replies.append(reply.data(), int(reply.size()));
+                    replies.append('\n');
+                }
+                socket->write(replies);
                 socket->flush();
             }
         });

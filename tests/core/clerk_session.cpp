@@ -12,7 +12,9 @@
 #include "clerk_module_env.h"
 #include "vztest_work_managers.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -164,9 +166,18 @@ protected:
         ASSERT_TRUE(waitFor([&] { return signInsAt(0) == signInsBefore + 1; }));
     }
 
+    // One turn of an event loop: the log's held lines reach its file.
+    static void endTurn()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     // Sign-in attempts the module made so far (one log line each).
     size_t triesLogged()
     {
+        endTurn();
         std::ifstream in(userFolder() + "ZJClerkLog.log");
         const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         size_t count = 0;
@@ -421,7 +432,7 @@ TEST_F(ClerkSession, HostTextOfTheSignedInElsewhereNoticeCannotForgeALogLine)
     server(0).call("resign", {{"to", QJsonArray{0, kUserId}}, {"host", QString::fromStdString(host)}});
     ASSERT_TRUE(waitFor([&] { return !dialog.elsewhere.empty(); }));
     EXPECT_EQ(dialog.elsewhere, std::vector<std::string>{host}) << "the window gets the text as it came";
-    module.logout(0); // its line flushes the log
+    endTurn();
     std::ifstream in(userFolder() + "ZJClerkLog.log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(

@@ -6,6 +6,7 @@
 // the call stack; the dump holds the registers, the stack bytes and the maps.
 
 #include "VZCrashReporter.h"
+#include "VZLogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -538,6 +539,59 @@ TEST(CrashReporterDeathTest, AReportFolderThatCannotBeMadeTouchesNothingAndThePr
         crashChild(folders.program, "clerk01", Crash::Segv),
         [](int status) { return killedBy(status, SIGSEGV); }, "");
     EXPECT_EQ(readFile(folders.root + "/KWZKFBugReport"), "a file where the folder should be");
+}
+
+// The clerk log holds its lines until the event loop's turn ends; a crash
+// before that must not lose them.
+void crashWithHeldLogLines(const std::string& programFolder, const std::string& logPath, Crash kind)
+{
+    CVZLogFile log;
+    log.setTimeSource([] { return std::time_t(1394000000); });
+    if (!log.open(logPath))
+        std::_Exit(2);
+    log.write(0, "call checkoutVisitorInfo");
+    log.writef("line to %d not sent", 7);
+    log.write(3, std::string(3000, 'x'));
+    struct stat st
+    {
+    };
+    if (::stat(logPath.c_str(), &st) != 0 || st.st_size != 0)
+        std::_Exit(3); // not held: the test would prove nothing
+    crashChild(programFolder, "clerk01", kind);
+}
+
+TEST(CrashReporterDeathTest, TheLogsHeldLinesReachItsFileBeforeTheProcessEnds)
+{
+    struct Case
+    {
+        const char* what;
+        Crash crash;
+        int signal;
+        bool reportFolderBlocked;
+    };
+    const Case cases[] = {
+        {"a bad store", Crash::Segv, SIGSEGV, false},
+        {"an abort", Crash::Abort, SIGABRT, false},
+        {"a bad store on another thread", Crash::OtherThread, SIGSEGV, false},
+        {"no report can be written", Crash::Segv, SIGSEGV, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrashFolders folders;
+        if (c.reportFolderBlocked)
+            writeFile(folders.root + "/KWZKFBugReport", "a file where the folder should be");
+        const std::string logPath = folders.root + "/ZJClerkLog.log";
+        const int signal = c.signal;
+        EXPECT_EXIT(
+            crashWithHeldLogLines(folders.program, logPath, c.crash),
+            [signal](int status) { return killedBy(status, signal); }, "");
+        // Each line starts with its time, "YYYY-MM-DD hh:mm:ss".
+        const std::vector<std::string> logLines = lines(readFile(logPath), "\n");
+        ASSERT_EQ(logLines.size(), 3u) << readFile(logPath);
+        EXPECT_EQ(logLines[0].substr(19), "  0 call checkoutVisitorInfo");
+        EXPECT_EQ(logLines[1].substr(19), " line to 7 not sent");
+        EXPECT_EQ(logLines[2].substr(19), "  3 " + std::string(3000, 'x'));
+    }
 }
 
 #if defined(__x86_64__)

@@ -9,6 +9,9 @@
 
 #include "clerk_module_env.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -133,6 +136,10 @@ protected:
 
     std::string logText()
     {
+        // Held lines reach the file when a turn of the event loop ends.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
         std::ifstream in(logPath, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -1,12 +1,16 @@
 // The clerk log writer: line formats, outside text escaped, the size rule at
-// open, closed-state writes and whole lines under concurrency.
+// open, closed-state writes, whole lines under concurrency, and lines that
+// reach the file at the end of the event loop's turn.
 #include "VZLogFile.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -34,6 +38,14 @@ std::string readAll(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// One turn of an event loop, at whose end held lines go to the file.
+void logFileEndTurn()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -73,6 +85,7 @@ TEST_F(LogFile, EachLineShowsTheSecondItWasWrittenIn)
     EXPECT_EQ(0, log.write(2147483647, "c"));
     now -= 3600;
     EXPECT_EQ(0, log.write(1, "d"));
+    logFileEndTurn();
     EXPECT_EQ("2014-12-31 23:59:59  0 a\n"
               "2014-12-31 23:59:59  -7 b\n"
               "2015-01-01 00:00:00  2147483647 c\n"
@@ -84,7 +97,9 @@ TEST_F(LogFile, LineFormats)
 {
     ASSERT_TRUE(log.open(path()));
     EXPECT_EQ(0, log.write(0, "call checkoutVisitorInfo"));
-    // write flushes: the line is on disk before close.
+    // Held until the turn ends, then on disk before close.
+    EXPECT_EQ("", readAll(path()));
+    logFileEndTurn();
     EXPECT_EQ("2014-03-05 09:12:44  0 call checkoutVisitorInfo\n", readAll(path()));
 
     EXPECT_EQ(0, log.writef("%d Check Update Return!ErrorMsg=%s", 3, "timeout"));
@@ -128,6 +143,7 @@ TEST_F(LogFile, AppendsToAnExistingLog)
     }
     ASSERT_TRUE(log.open(path()));
     log.write(1, "later");
+    logFileEndTurn();
     EXPECT_EQ("earlier line\n2014-03-05 09:12:44  1 later\n", readAll(path()));
 }
 
@@ -143,6 +159,7 @@ TEST_F(LogFile, SizeRuleAtOpen)
         log.setTimeSource([] { return localTime(2014, 3, 5, 9, 12, 44); });
         ASSERT_TRUE(log.open(path()));
         log.write(7, "after");
+        logFileEndTurn();
         const std::string content = readAll(path());
         if (size == 10485760) {
             // Exactly 10 MiB is kept and appended to.
@@ -240,4 +257,65 @@ TEST_F(LogFile, ConcurrentWritersNeverInterleaveLines)
     }
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(kLines, counts[t]);
+}
+
+TEST_F(LogFile, AFullBufferGoesOutBeforeTheTurnEndsAndLinesKeepTheirOrder)
+{
+    ASSERT_TRUE(log.open(path()));
+    // More than the log holds back, and one line longer than all of it.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = std::to_string(i) + " " + std::string(700, static_cast<char>('a' + i % 26));
+        log.write(i, text);
+        expected.push_back("2014-03-05 09:12:44  " + std::to_string(i) + " " + text);
+    }
+    const std::string huge(200 * 1024, 'H');
+    log.write(1, huge);
+    expected.push_back("2014-03-05 09:12:44  1 " + huge);
+    log.writef("after %s", "huge");
+    expected.push_back("2014-03-05 09:12:44 after huge");
+
+    // Before the turn ends: whole lines only, the oldest first.
+    const std::vector<std::string> early = splitLines(readAll(path()));
+    ASSERT_FALSE(early.empty());
+    ASSERT_LT(early.size(), expected.size());
+    for (size_t i = 0; i < early.size(); ++i)
+        ASSERT_EQ(expected[i], early[i]) << i;
+
+    logFileEndTurn();
+    EXPECT_EQ(expected, splitLines(readAll(path())));
+}
+
+TEST_F(LogFile, LogsOpenAtOnceKeepTheirOwnLines)
+{
+    // More logs than are held back: the later ones write each line at once.
+    constexpr int kLogs = 7;
+    std::vector<std::unique_ptr<CVZLogFile>> logs;
+    for (int i = 0; i < kLogs; ++i) {
+        logs.push_back(std::make_unique<CVZLogFile>());
+        logs.back()->setTimeSource([] { return localTime(2014, 3, 5, 9, 12, 44); });
+        ASSERT_TRUE(logs.back()->open(path(("log" + std::to_string(i) + ".log").c_str())));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kLogs; ++i)
+            logs[i]->write(round, "log " + std::to_string(i));
+        // A log closed and another opened in its place while its flush is on
+        // the way.
+        if (round == 0) {
+            logs[0]->close();
+            ASSERT_TRUE(logs[0]->open(path("log0b.log")));
+        }
+    }
+    logFileEndTurn();
+    for (int i = 0; i < kLogs; ++i) {
+        SCOPED_TRACE(i);
+        const std::string own = "log " + std::to_string(i);
+        if (i == 0) {
+            EXPECT_EQ("2014-03-05 09:12:44  0 " + own + "\n", readAll(path("log0.log")));
+            EXPECT_EQ("2014-03-05 09:12:44  1 " + own + "\n", readAll(path("log0b.log")));
+        } else {
+            EXPECT_EQ("2014-03-05 09:12:44  0 " + own + "\n2014-03-05 09:12:44  1 " + own + "\n",
+                      readAll(path(("log" + std::to_string(i) + ".log").c_str())));
+        }
+    }
 }
