@@ -2,6 +2,7 @@
 
 #include "VZChatWindowCommands.h"
 #include "VZPaintedText.h"
+#include "VZPopupCommands.h"
 #include "VZRealWindowCommands.h"
 
 #include <QAbstractButton>
@@ -210,7 +211,8 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
 bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                               std::vector<std::string>& out)
 {
-    return !words.empty() && (realWindowCommand(words, client, out) || chatWindowCommand(words, client, out));
+    return !words.empty() && (realWindowCommand(words, client, out) || popupCommand(words, client, out) ||
+                              chatWindowCommand(words, client, out));
 }
 
 void CVZWidgetFinder::mouseClick(QWidget& widget)
