@@ -3,7 +3,9 @@
 #include "VZChattingContent.h"
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
+#include "VZMessageRemindWidget.h"
 #include "VZOnlineClerkMainWindow.h"
+#include "VZPopupPlacement.h"
 #include "VZStandInWindows.h"
 #include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <typeinfo>
 
@@ -21,7 +25,13 @@ namespace {
 
 vzuibase::CVZDialogBase* createTrayIcon()
 {
-    return new CVZSystemTrayIconManagement;
+    auto* tray = new CVZSystemTrayIconManagement;
+    // The pop-ups open on the screen that holds the tray.
+    vzpopup::setTrayGeometrySource([owner = QPointer<CVZSystemTrayIconManagement>(tray)]() {
+        QSystemTrayIcon* icon = owner != nullptr ? owner->trayIcon() : nullptr;
+        return icon != nullptr ? icon->geometry() : QRect();
+    });
+    return tray;
 }
 
 // The work area's chat panel; the frequent-content panel is not made yet.
@@ -44,6 +54,7 @@ void useRealWindows(SVZClientWindows& windows)
         standIns();
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
+        vzuibase::registerCreator(typeid(CVZMessageRemindBoxBase), &createMessageRemindBox);
         // Outlives every work area: the factory of the process.
         static CVZRealPanelFactory panels;
         setWorkAreaPanelFactory(&panels);

@@ -1,0 +1,254 @@
+#include "VZMessageRemindWidget.h"
+
+#include "VZChatMessageFormat.h"
+#include "VZLabel.h"
+#include "VZPopupPlacement.h"
+#include "VZScriptText.h"
+#include "VZTimer.h"
+#include "VZTitleBar.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+// The close button's skin pictures, in the order normal, pressed, hover.
+constexpr int kRemindCloseNormalId = 24;
+constexpr int kRemindClosePressedId = 26;
+constexpr int kRemindCloseHoverId = 25;
+const char* const kRemindLinkFormat = "<font color=\"#228abc\">%1</font>";
+const char* const kRemindSummaryFormat = "<u>%1</u>";
+const char* const kRemindStyle = "CVZMessageRemindWidget{border-width: 40px 3px 32px 3px;border-image: "
+                                 "url(:/Skins/rm_win_bg.png) 40 3 32 3 stretch stretch;}";
+} // namespace
+
+class CVZMessageRemindWidget::CRemindTimer : public CVZTimer
+{
+public:
+    explicit CRemindTimer(CVZMessageRemindWidget* owner) : m_owner(owner) {}
+    void onTimer() override { m_owner->onTimeout(); }
+
+private:
+    CVZMessageRemindWidget* m_owner; // owns this timer
+};
+
+CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
+    : CVZWindowBase(parent), m_timer(std::make_unique<CRemindTimer>(this)), m_titleBar(new CVZTitleBar(this)),
+      m_ignoreLink(new CVZLabel(this)), m_openLink(new CVZLabel(this)), m_text(new CVZLabel(this)),
+      m_icon(new QLabel(this))
+{
+    // A tool window over the others that leaves the focus where the clerk
+    // works. Frameless: the box draws its own title bar.
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QStringLiteral("messageRemindBox"));
+
+    m_titleBar->setObjectName(QStringLiteral("remindTitleBar"));
+    m_titleBar->setFixedHeight(kTitleBarHeight);
+    m_titleBar->setButtonFlags(m_titleBar->buttonFlags() &
+                               ~(CVZTitleBar::kMinimize | CVZTitleBar::kMaximize));
+    m_titleBar->initLayout();
+    m_titleBar->setButtonSkinIds(CVZTitleBar::kClose, kRemindCloseNormalId, kRemindClosePressedId,
+                                 kRemindCloseHoverId);
+
+    m_ignoreLink->setObjectName(QStringLiteral("remindIgnore"));
+    m_ignoreLink->setTextFormat(Qt::RichText);
+    m_ignoreLink->setText(QString::fromLatin1(kRemindLinkFormat).arg(tr("忽略")));
+    m_openLink->setObjectName(QStringLiteral("remindOpen"));
+    m_openLink->setTextFormat(Qt::RichText);
+    m_openLink->setText(QString::fromLatin1(kRemindLinkFormat).arg(tr("立即查看")));
+    m_icon->setObjectName(QStringLiteral("remindIcon"));
+    m_icon->setFixedSize(kIconSize, kIconSize);
+    m_icon->setScaledContents(true);
+    m_text->setObjectName(QStringLiteral("remindText"));
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_titleBar);
+    auto* message = new QHBoxLayout;
+    message->setContentsMargins(10, 0, 10, 0);
+    message->addWidget(m_icon, 0, Qt::AlignLeft | Qt::AlignTop);
+    message->addWidget(m_text, 1, Qt::AlignTop);
+    outer->addLayout(message);
+    outer->addStretch();
+    auto* links = new QHBoxLayout;
+    links->setContentsMargins(10, 0, 10, 10);
+    links->addWidget(m_ignoreLink, 0, Qt::AlignLeft);
+    links->addWidget(m_openLink, 0, Qt::AlignRight);
+    outer->addLayout(links);
+
+    connect(m_text, &CVZLabel::onLabelClicked, this, &CVZMessageRemindWidget::onOpenChatWindow);
+    connect(m_openLink, &CVZLabel::onLabelClicked, this, &CVZMessageRemindWidget::onOpenChatWindow);
+    connect(m_ignoreLink, &CVZLabel::onLabelClicked, this, &CVZMessageRemindWidget::onCancelWindow);
+    connect(m_titleBar, &CVZTitleBar::closeWindow, this, &CVZMessageRemindWidget::onCancelWindow);
+    connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZMessageRemindWidget::moveWindow);
+
+    setStyleSheet(QString::fromLatin1(kRemindStyle));
+    setFixedSize(kWidth, kHeight);
+    setLargeCornerMask();
+}
+
+CVZMessageRemindWidget::~CVZMessageRemindWidget() = default;
+
+int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::string text)
+{
+    if (dynamic_cast<CVZVisitorInfo*>(sender.get()) != nullptr)
+        m_visitor = TVZVisitorRefer(sender);
+    m_kind = kind;
+    QString summary = QString::fromStdString(text);
+    if (kind == kRemindMessage)
+        summary = flattenChatText(summary);
+    const QString picture = kindPicture(kind);
+    if (picture.isEmpty()) {
+        m_icon->setPixmap(QPixmap());
+        m_text->clear();
+    } else {
+        m_icon->setPixmap(QPixmap(picture));
+        const QString elided =
+            QFontMetrics(m_text->font()).elidedText(summary, Qt::ElideRight, kSummaryWidth);
+        m_text->setText(QString::fromLatin1(kRemindSummaryFormat).arg(htmlEscaped(elided)));
+    }
+    stopCountdown();
+    startCountdown(m_intervalMs);
+    return 0;
+}
+
+QString CVZMessageRemindWidget::kindPicture(int kind)
+{
+    switch (kind) {
+    case kRemindMessage:
+        return QStringLiteral(":/Skins/receive_message.png");
+    case kRemindDialogue:
+        return QStringLiteral(":/Skins/receive_activevisitor.png");
+    case kRemindFile:
+        return QStringLiteral(":/Skins/receive_file.png");
+    case kRemindTransfer:
+        return QStringLiteral(":/Skins/receive_transfervisitor.png");
+    default:
+        return QString();
+    }
+}
+
+QString CVZMessageRemindWidget::flattenChatText(const QString& xml)
+{
+    CVZChatMessageFormat format;
+    QString text;
+    SVZChatFont font;
+    format.parseXml(xml, text, font);
+    format.sortItems();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString emotion = QStringLiteral("[%1]").arg(tr("表情"));
+    const QString picture = QStringLiteral("[%1]").arg(tr("图片"));
+    int shift = 0;
+    SVZChatImageItem item;
+    while (format.takeFirstItem(item)) {
+        const int at = item.position() + shift;
+        // A position outside the text names no placeholder: nothing to replace.
+        if (item.position() < 0 || at >= text.size())
+            continue;
+        const QString& word = item.isEmotion() ? emotion : picture;
+        text.replace(at, 1, word);
+        shift += word.size() - 1;
+    }
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+void CVZMessageRemindWidget::showControl()
+{
+    if (m_closed)
+        return;
+    move(vzpopup::trayCornerPosition(size()));
+    show();
+    startCountdown(kShowPeriodMs);
+}
+
+int CVZMessageRemindWidget::closeControl()
+{
+    if (!m_closed) {
+        m_closed = true;
+        stopCountdown();
+        hide();
+        // The core may be inside one of our slots: deleted from the loop.
+        deleteLater();
+    }
+    return 0;
+}
+
+void CVZMessageRemindWidget::moveWindow(int dx, int dy)
+{
+    if (pos() == QPoint(0, 0))
+        return;
+    move(pos() + QPoint(dx, dy));
+}
+
+void CVZMessageRemindWidget::onTimeout()
+{
+    stopCountdown();
+    hideControl();
+}
+
+void CVZMessageRemindWidget::onCancelWindow()
+{
+    if (IVZMessageRemindBoxHandler* handler = remindHandler()) {
+        const TVZVisitorRefer visitor = m_visitor;
+        handler->ignore(visitor);
+    }
+}
+
+void CVZMessageRemindWidget::onOpenChatWindow()
+{
+    if (IVZMessageRemindBoxHandler* handler = remindHandler()) {
+        const TVZVisitorRefer visitor = m_visitor;
+        handler->openChat(visitor);
+    }
+}
+
+void CVZMessageRemindWidget::enterEvent(QEvent* event)
+{
+    stopCountdown();
+    CVZWindowBase::enterEvent(event);
+}
+
+void CVZMessageRemindWidget::leaveEvent(QEvent* event)
+{
+    if (!isHidden())
+        startCountdown(kAfterLeavePeriodMs);
+    CVZWindowBase::leaveEvent(event);
+}
+
+IVZMessageRemindBoxHandler* CVZMessageRemindWidget::remindHandler() const
+{
+    // A closed box is on its way out: its clicks reach no chat any more.
+    if (m_closed)
+        return nullptr;
+    return dynamic_cast<IVZMessageRemindBoxHandler*>(handler());
+}
+
+void CVZMessageRemindWidget::startCountdown(unsigned intervalMs)
+{
+    if (m_closed)
+        return;
+    m_intervalMs = intervalMs;
+    m_timerActive = m_timer->start(intervalMs);
+}
+
+void CVZMessageRemindWidget::stopCountdown()
+{
+    if (m_timerActive) {
+        m_timer->stop();
+        m_timerActive = false;
+    }
+}
+
+vzuibase::CVZDialogBase* createMessageRemindBox()
+{
+    return new CVZMessageRemindWidget;
+}

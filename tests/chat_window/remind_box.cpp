@@ -1,0 +1,414 @@
+// The message-remind box: the one-line summary of a chat line, the kinds'
+// icons, the hiding countdown on the manual clock and the mouse, the corner
+// by the tray, and the clerk's clicks reaching the handler, never after the
+// core has closed the box.
+#include "VZChatMessageFormat.h"
+#include "VZLabel.h"
+#include "VZMessageRemindWidget.h"
+#include "VZMessageWindow.h"
+#include "VZPopupPlacement.h"
+#include "VZSystemButton.h"
+#include "VZTitleBar.h"
+#include "vztest_hostile_visitors.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SRemindItem
+{
+    int position;
+    bool emotion;
+};
+
+// A chat-message document of the text with pictures and emoticons at the
+// given placeholder positions.
+std::string remindChatXml(const QString& text, const std::vector<SRemindItem>& items)
+{
+    CVZChatMessageFormat format;
+    for (const SRemindItem& entry : items) {
+        SVZChatImageItem item;
+        item.setPosition(entry.position);
+        item.setIsEmotion(entry.emotion);
+        item.setContent(entry.emotion ? QStringLiteral("e01") : QStringLiteral("12_1700000000.png"));
+        format.addItem(item);
+    }
+    return format.toXmlText(text, SVZChatFont());
+}
+
+// The core's side: records the calls, and closes the box on open and ignore
+// as the core does. Owned by the box; what it saw outlives it.
+struct SRemindCalls
+{
+    std::vector<std::string> calls;
+    int handlersDeleted = 0;
+};
+
+class CRemindRecordingHandler : public IVZMessageRemindBoxHandler
+{
+public:
+    explicit CRemindRecordingHandler(SRemindCalls& calls, bool closeBox)
+        : m_calls(calls), m_closeBox(closeBox)
+    {
+    }
+    ~CRemindRecordingHandler() override { ++m_calls.handlersDeleted; }
+
+    int openChat(TVZVisitorRefer visitor) override { return record("openChat", visitor); }
+    int ignore(TVZVisitorRefer visitor) override { return record("ignore", visitor); }
+    int closed() override
+    {
+        m_calls.calls.push_back("closed");
+        return 0;
+    }
+
+private:
+    int record(const char* what, const TVZVisitorRefer& visitor)
+    {
+        m_calls.calls.push_back(std::string(what) + " " + std::to_string(visitor->key().id));
+        if (m_closeBox)
+            dialog()->getUIControl()->closeControl();
+        return 0;
+    }
+
+    SRemindCalls& m_calls;
+    bool m_closeBox;
+};
+
+TVZVisitorRefer remindVisitor(int id)
+{
+    TVZVisitorRefer visitor;
+    visitor->setKey(CVZContact::KindVisitor, id);
+    visitor->setName("visitor " + std::to_string(id));
+    return visitor;
+}
+
+class RemindBox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_clock = std::make_unique<vzplat::ManualTimerClock>();
+        m_box = new CVZMessageRemindWidget;
+    }
+    void TearDown() override
+    {
+        delete m_box.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_clock.reset();
+    }
+
+    void attachHandler(bool closeBox = true)
+    {
+        auto* handler = new CRemindRecordingHandler(m_calls, closeBox);
+        handler->setDialog(m_box);
+        m_box->setHandler(handler);
+    }
+    // The core's reminder: fill, then show.
+    void remind(int visitorId, int kind, const std::string& text)
+    {
+        m_box->setMessage(TVZContactRefer(remindVisitor(visitorId)), kind, text);
+        m_box->showControl();
+    }
+    void mouseOver(bool enter)
+    {
+        QEvent event(enter ? QEvent::Enter : QEvent::Leave);
+        QApplication::sendEvent(m_box, &event);
+    }
+    QString shownText() const
+    {
+        QTextDocument document;
+        document.setHtml(m_box->textLabel()->text());
+        return document.toPlainText();
+    }
+
+    std::unique_ptr<vzplat::ManualTimerClock> m_clock;
+    QPointer<CVZMessageRemindWidget> m_box;
+    SRemindCalls m_calls;
+};
+
+TEST(RemindSummary, PicturesAndEmoticonsBecomeWordsAndLineBreaksGo)
+{
+    struct Case
+    {
+        const char* what;
+        QString text;
+        std::vector<SRemindItem> items;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"each placeholder replaced once, whatever the words before it",
+         QStringLiteral("ab c "),
+         {{2, false}, {4, true}},
+         QStringLiteral("ab[图片]c[表情]")},
+        {"items out of order are taken by position",
+         QStringLiteral(" x "),
+         {{2, true}, {0, false}},
+         QStringLiteral("[图片]x[表情]")},
+        {"three in a row",
+         QStringLiteral("   "),
+         {{0, true}, {1, true}, {2, false}},
+         QStringLiteral("[表情][表情][图片]")},
+        {"two lines become one without separator",
+         QStringLiteral("first\r\nsecond\nthird"),
+         {},
+         QStringLiteral("firstsecondthird")},
+        {"a placeholder after a line break",
+         QStringLiteral("hi\r\n ok"),
+         {{3, true}},
+         QStringLiteral("hi[表情]ok")},
+        {"markup in the text stays text",
+         QStringLiteral("<b>x</b> & <img src=y>"),
+         {},
+         QStringLiteral("<b>x</b> & <img src=y>")},
+        {"an item beyond the text changes nothing",
+         QStringLiteral("ab"),
+         {{2, false}, {900000, true}},
+         QStringLiteral("ab")},
+        {"a negative position changes nothing", QStringLiteral("ab"), {{-1, false}}, QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString xml = QString::fromStdString(remindChatXml(c.text, c.items));
+        EXPECT_EQ(CVZMessageRemindWidget::flattenChatText(xml), c.expected);
+    }
+}
+
+TEST(RemindSummary, AnythingButChatXmlGivesWhatTheReaderReturns)
+{
+    EXPECT_TRUE(CVZMessageRemindWidget::flattenChatText(QStringLiteral("not xml at all")).isEmpty());
+    EXPECT_TRUE(CVZMessageRemindWidget::flattenChatText(QString()).isEmpty());
+    EXPECT_TRUE(CVZMessageRemindWidget::flattenChatText(QStringLiteral("<m t=\"cut short")).isEmpty());
+}
+
+TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
+{
+    struct Case
+    {
+        const char* what;
+        int kind;
+        std::string text;
+        const char* picture;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a chat message is flattened", CVZMessageRemindWidget::kRemindMessage,
+         remindChatXml(QStringLiteral("hi \r\nthere"), {{2, true}}), ":/Skins/receive_message.png",
+         QStringLiteral("hi[表情]there")},
+        {"a dialogue request", CVZMessageRemindWidget::kRemindDialogue, "访客请求对话",
+         ":/Skins/receive_activevisitor.png", QStringLiteral("访客请求对话")},
+        {"a file offer is not read as XML", CVZMessageRemindWidget::kRemindFile, "<m t=\"a.txt\"/>",
+         ":/Skins/receive_file.png", QStringLiteral("<m t=\"a.txt\"/>")},
+        {"a transfer", CVZMessageRemindWidget::kRemindTransfer, "转接给您",
+         ":/Skins/receive_transfervisitor.png", QStringLiteral("转接给您")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remind(7, c.kind, c.text);
+        EXPECT_EQ(m_box->kind(), c.kind);
+        EXPECT_EQ(shownText(), c.shown);
+        EXPECT_TRUE(m_box->textLabel()->text().startsWith(QStringLiteral("<u>")));
+        EXPECT_TRUE(m_box->textLabel()->text().endsWith(QStringLiteral("</u>")));
+        const QPixmap icon = m_box->iconLabel()->pixmap(Qt::ReturnByValue);
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.toImage(), QPixmap(QString::fromLatin1(c.picture)).toImage());
+        EXPECT_EQ(m_box->iconLabel()->size(), QSize(14, 14));
+    }
+
+    // A kind the box does not know: no picture and no text.
+    remind(7, 9, "what is this");
+    EXPECT_TRUE(m_box->iconLabel()->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(m_box->textLabel()->text().isEmpty());
+    EXPECT_TRUE(m_box->isVisible());
+}
+
+TEST_F(RemindBox, ALongSummaryEndsWithAnEllipsisWithin180Pixels)
+{
+    const QString longText = QString(40, QChar(0x8BBF)) + QStringLiteral(" and then some more words to cut");
+    remind(7, CVZMessageRemindWidget::kRemindDialogue, longText.toStdString());
+    const QString shown = shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longText.startsWith(shown.left(shown.size() - 1)));
+    EXPECT_LE(QFontMetrics(m_box->textLabel()->font()).horizontalAdvance(shown),
+              CVZMessageRemindWidget::kSummaryWidth);
+    EXPECT_TRUE(m_box->textLabel()->text().startsWith(QStringLiteral("<u>")));
+}
+
+TEST_F(RemindBox, HostileTextsShowAsText)
+{
+    for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        remind(7, CVZMessageRemindWidget::kRemindTransfer, hostile.text);
+        const QString shown = shownText();
+        EXPECT_FALSE(shown.contains(QChar::ObjectReplacementCharacter)) << "no picture from a visitor's text";
+        QTextDocument document;
+        document.setHtml(m_box->textLabel()->text());
+        EXPECT_EQ(document.toHtml().count(QStringLiteral("<img")), 0);
+        EXPECT_EQ(document.toHtml().count(QStringLiteral("font-weight:600")), 0);
+    }
+    remind(7, CVZMessageRemindWidget::kRemindTransfer, "<b>x</b>");
+    EXPECT_EQ(shownText(), QStringLiteral("<b>x</b>"));
+    // Markup inside a visitor's chat line is text as well.
+    remind(7, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("<i>y</i> &amp;"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("<i>y</i> &amp;"));
+}
+
+TEST_F(RemindBox, FifteenSecondsWithoutTheMouseHideTheBoxAndTheCoreKeepsIt)
+{
+    attachHandler();
+    remind(7, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("one"), {}));
+    EXPECT_TRUE(m_box->isVisible());
+    m_clock->advance(10000);
+    // A second reminder within the 15 s: the box shows it alone and counts anew.
+    remind(8, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("two"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("two"));
+    EXPECT_EQ(m_box->visitor()->key().id, 8);
+    m_clock->advance(14999);
+    EXPECT_TRUE(m_box->isVisible()) << "the first reminder's countdown does not end the second";
+    m_clock->advance(1);
+    EXPECT_FALSE(m_box->isVisible());
+    EXPECT_FALSE(m_box->timerActive());
+    EXPECT_TRUE(m_calls.calls.empty()) << "a timeout is not the clerk's choice";
+
+    // The kept box comes back with the next reminder.
+    remind(9, CVZMessageRemindWidget::kRemindFile, "x.zip");
+    EXPECT_TRUE(m_box->isVisible());
+    EXPECT_EQ(m_box->timerInterval(), CVZMessageRemindWidget::kShowPeriodMs);
+}
+
+TEST_F(RemindBox, TheMouseOverTheBoxHoldsItAndLeavingGivesThreeSeconds)
+{
+    remind(7, CVZMessageRemindWidget::kRemindDialogue, "please");
+    m_clock->advance(5000);
+    mouseOver(true);
+    EXPECT_FALSE(m_box->timerActive());
+    m_clock->advance(60000);
+    EXPECT_TRUE(m_box->isVisible());
+    mouseOver(false);
+    EXPECT_TRUE(m_box->timerActive());
+    EXPECT_EQ(m_box->timerInterval(), CVZMessageRemindWidget::kAfterLeavePeriodMs);
+    m_clock->advance(2999);
+    EXPECT_TRUE(m_box->isVisible());
+    m_clock->advance(1);
+    EXPECT_FALSE(m_box->isVisible());
+
+    // Leaving a hidden box starts nothing.
+    mouseOver(false);
+    EXPECT_FALSE(m_box->timerActive());
+}
+
+TEST_F(RemindBox, TheBoxOpensInTheTraysCornerAtEveryShow)
+{
+    const QPoint corner =
+        vzpopup::trayCornerPosition(QSize(CVZMessageRemindWidget::kWidth, CVZMessageRemindWidget::kHeight));
+    remind(7, CVZMessageRemindWidget::kRemindDialogue, "please");
+    EXPECT_EQ(m_box->size(), QSize(220, 110));
+    EXPECT_EQ(m_box->pos(), corner);
+    EXPECT_TRUE(m_box->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(m_box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m_box->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Dragged away by its title bar, it returns with the next reminder.
+    m_box->moveWindow(-40, -30);
+    EXPECT_EQ(m_box->pos(), corner - QPoint(40, 30));
+    remind(7, CVZMessageRemindWidget::kRemindDialogue, "again");
+    EXPECT_EQ(m_box->pos(), corner);
+
+    // At the screen's origin a drag does not move it.
+    m_box->move(0, 0);
+    m_box->moveWindow(25, 25);
+    EXPECT_EQ(m_box->pos(), QPoint(0, 0));
+}
+
+TEST_F(RemindBox, TheSummaryAndTheLinksReachTheHandlerWithTheVisitor)
+{
+    struct Case
+    {
+        const char* what;
+        QWidget* (*target)(CVZMessageRemindWidget*);
+        const char* call;
+    };
+    const Case cases[] = {
+        {"the summary", [](CVZMessageRemindWidget* box) -> QWidget* { return box->textLabel(); },
+         "openChat 41"},
+        {"立即查看", [](CVZMessageRemindWidget* box) -> QWidget* { return box->openLink(); }, "openChat 41"},
+        {"忽略", [](CVZMessageRemindWidget* box) -> QWidget* { return box->ignoreLink(); }, "ignore 41"},
+        {"the close button",
+         [](CVZMessageRemindWidget* box) -> QWidget* { return box->titleBar()->closeButton(); }, "ignore 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete m_box.data();
+        m_calls = SRemindCalls();
+        m_box = new CVZMessageRemindWidget;
+        attachHandler();
+        remind(41, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("hello"), {}));
+        QTest::mouseClick(c.target(m_box), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(m_calls.calls, std::vector<std::string>{c.call});
+        // The core closed the box from inside the click; it goes with the loop.
+        ASSERT_FALSE(m_box.isNull());
+        EXPECT_FALSE(m_box->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_box.isNull()) << "a closed box is freed";
+        EXPECT_EQ(m_calls.handlersDeleted, 1);
+    }
+}
+
+TEST_F(RemindBox, AClosedBoxCallsNoMoreAndStaysHidden)
+{
+    attachHandler(false);
+    remind(41, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("hello"), {}));
+    EXPECT_EQ(m_box->closeControl(), 0);
+    EXPECT_FALSE(m_box->isVisible());
+    // Clicks and a late reminder between the close and the deletion.
+    m_box->onOpenChatWindow();
+    m_box->onCancelWindow();
+    m_box->showControl();
+    EXPECT_FALSE(m_box->isVisible());
+    m_clock->advance(20000);
+    EXPECT_TRUE(m_calls.calls.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_box.isNull());
+}
+
+TEST_F(RemindBox, OnlyAVisitorReplacesTheStoredVisitorAndNoHandlerMeansNoCall)
+{
+    remind(41, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QStringLiteral("hello"), {}));
+    TVZClerkRefer clerk;
+    clerk->setKey(CVZContact::KindClerk, 5);
+    m_box->setMessage(TVZContactRefer(clerk), CVZMessageRemindWidget::kRemindTransfer, "from a clerk");
+    EXPECT_EQ(m_box->visitor()->key().id, 41);
+
+    // Without a handler the clicks do nothing and the box stays.
+    QTest::mouseClick(m_box->openLink(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseClick(m_box->ignoreLink(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_TRUE(m_box->isVisible());
+
+    // The box keeps its own reference: the visitor's record outlives the
+    // core's copies, so an open after the visitor left names it still.
+    attachHandler(false);
+    m_box->onOpenChatWindow();
+    EXPECT_EQ(m_calls.calls, std::vector<std::string>{"openChat 41"});
+}
+
+TEST(RemindRegistry, TheCreatorMakesARemindBox)
+{
+    std::unique_ptr<vzuibase::CVZDialogBase> made(createMessageRemindBox());
+    auto* box = dynamic_cast<CVZMessageRemindBoxBase*>(made.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->getUIControl(), nullptr);
+    EXPECT_NE(dynamic_cast<CVZMessageRemindWidget*>(made.get()), nullptr);
+}
+
+} // namespace
