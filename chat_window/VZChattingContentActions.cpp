@@ -146,11 +146,6 @@ void CVZChattingContent::onEnabledVisitorEvent()
         m_title->setShieldedState(false);
 }
 
-// The conversation-handling dialog comes with a later window: nothing opens yet.
-void CVZChattingContent::showConversationHandle(int32_t)
-{
-}
-
 void CVZChattingContent::onHistoryClickEvent(bool checked)
 {
     IVZOnlineClerkMainDialogHandler* core = handler();

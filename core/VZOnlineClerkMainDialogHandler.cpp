@@ -512,6 +512,35 @@ std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey&
     return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();
 }
 
+std::map<int, std::string> CVZOnlineClerkMainDialogHandler::chatTypeNames(int websiteId)
+{
+    std::map<int, std::string> names;
+    if (m_client != nullptr)
+        m_client->chatTypeNames(websiteId, names);
+    return names;
+}
+
+int CVZOnlineClerkMainDialogHandler::saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state,
+                                                  std::string remark)
+{
+    return m_client != nullptr ? m_client->saveChatDeal(visitor, chatTypeId, state, std::move(remark)) : -1;
+}
+
+bool CVZOnlineClerkMainDialogHandler::remindClassification()
+{
+    return m_client != nullptr && m_client->systemSetting().remindClassification() != 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::setRemindClassification(bool on)
+{
+    if (m_client == nullptr)
+        return -1;
+    CVZSystemSetting setting = m_client->systemSetting();
+    setting.setRemindClassification(on ? 1 : 0);
+    m_client->applySystemSetting(setting);
+    return 0;
+}
+
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
 {
     CVZOnlineClerkClient* client = m_client;

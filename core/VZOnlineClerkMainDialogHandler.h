@@ -97,6 +97,10 @@ public:
     std::string signedInUserName() override;
     int setVisitorBlocked(int visitorId, int state) override;
     std::string visitorPageUrl(const SVZContactKey& visitor) override;
+    std::map<int, std::string> chatTypeNames(int websiteId) override;
+    int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state, std::string remark) override;
+    bool remindClassification() override;
+    int setRemindClassification(bool on) override;
     int exitSignedInElsewhere() override;
     std::string clerkListUrl() override;
     int addOrUpdateClerk(TVZClerkRefer clerk) override;

@@ -303,6 +303,17 @@ public:
     // The service page with the visitor's chat history (UTF-8; it carries
     // the login token: never log it); "" for an unknown visitor.
     virtual std::string visitorPageUrl(const SVZContactKey& visitor) = 0;
+    // The conversation-handling dialog. The chat types of a web site, id to
+    // name (UTF-8); empty for a site without any.
+    virtual std::map<int, std::string> chatTypeNames(int websiteId) = 0;
+    // The clerk's handling of the visitor's conversation (chat type id or -1;
+    // state 1 handled, 2 not handled; remark UTF-8), uploaded with its chat
+    // record. 0, or -1 without a core.
+    virtual int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state, std::string remark) = 0;
+    // The setting that has the core open the dialog when a conversation ends;
+    // setting it stores the settings at once (0, or -1 without a core).
+    virtual bool remindClassification() = 0;
+    virtual int setRemindClassification(bool on) = 0;
     // The account signed in elsewhere: every pending chat record uploaded,
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.

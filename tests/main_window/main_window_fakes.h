@@ -254,6 +254,29 @@ public:
         note("visitorPageUrl " + std::to_string(visitor.id));
         return visitor.id == -1 ? std::string() : historyPage + std::to_string(visitor.id);
     }
+    // chatTypeNames answers chatTypes for any site.
+    std::map<int, std::string> chatTypes;
+    std::map<int, std::string> chatTypeNames(int websiteId) override
+    {
+        note("chatTypeNames " + std::to_string(websiteId));
+        return chatTypes;
+    }
+    int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state, std::string remark) override
+    {
+        return note("saveChatDeal " + std::to_string(visitor.id) + " " + std::to_string(chatTypeId) + " " +
+                    std::to_string(state) + " " + remark);
+    }
+    bool remindClassify = true;
+    bool remindClassification() override
+    {
+        note("remindClassification");
+        return remindClassify;
+    }
+    int setRemindClassification(bool on) override
+    {
+        remindClassify = on;
+        return note(std::string("setRemindClassification ") + (on ? "1" : "0"));
+    }
     int exitSignedInElsewhere() override
     {
         note("exitSignedInElsewhere");
