@@ -351,6 +351,15 @@ private:
     // Pictures (VZChattingContentPictures.cpp)
 
     // Visitor card (VZChattingContentCard.cpp)
+public:
+    // Made at its first opening, with this panel as its Qt parent, so it
+    // goes with the panel; nullptr until then.
+    CVZVisitorCardWidget* visitorCard() const { return m_visitorCard; }
+
+private:
+    // The visitor whose card is open; (-1, -1) while none is. Answers of
+    // the core for anyone else do not reach the card.
+    SVZContactKey m_cardVisitor;
 
     // Conversation handling (VZChattingContentHandle.cpp)
 };

@@ -1,5 +1,5 @@
 // The chat panel's actions: opening a chat, notices, and what the clerk does
-// to the shown visitor (transfer, card, invitation, direct chat, block), and
+// to the shown visitor (transfer, invitation, direct chat, block), and
 // the history page of the centre tool bar.
 #include "VZChattingContent.h"
 
@@ -97,15 +97,6 @@ void CVZChattingContent::onTransferClerkEvent()
         return;
     // The core names the chosen colleague itself (the dialog empties the name).
     core->transferVisitor(dialog.selectedClerkKey(), visitor->key(), dialog.reason().toUtf8().toStdString());
-}
-
-// The visitor card comes with a later window: nothing opens yet.
-void CVZChattingContent::onShowVisitorCard()
-{
-}
-
-void CVZChattingContent::setVisitorCard(int32_t, TVZVisitorRefer)
-{
 }
 
 void CVZChattingContent::onActiveVisitorEvent(CVZContact::SVZContactKey key)

@@ -507,6 +507,31 @@ int CVZOnlineClerkMainDialogHandler::setVisitorBlocked(int visitorId, int state)
     return m_client != nullptr ? m_client->setVisitorBlocked(visitorId, state) : 1;
 }
 
+int CVZOnlineClerkMainDialogHandler::visitorCardProducts(int visitorId, std::vector<CVZProduct>& company,
+                                                         std::vector<CVZProduct>& visitor)
+{
+    if (m_client == nullptr)
+        return -1;
+    company = m_client->companyProducts();
+    if (!company.empty())
+        visitor = m_client->visitorProducts(visitorId);
+    return 0;
+}
+
+int CVZOnlineClerkMainDialogHandler::saveVisitorCard(const SVZContactKey& visitor, std::string name,
+                                                     std::string telephone, std::string mobilePhone,
+                                                     std::string fax, std::string qq, std::string msn,
+                                                     std::string email, std::string address,
+                                                     std::string company, std::string remarks,
+                                                     const std::vector<CVZProduct>& products)
+{
+    if (m_client == nullptr)
+        return -1;
+    return m_client->saveVisitorCard(visitor, std::move(name), std::move(telephone), std::move(mobilePhone),
+                                     std::move(fax), std::move(qq), std::move(msn), std::move(email),
+                                     std::move(address), std::move(company), std::move(remarks), products);
+}
+
 std::string CVZOnlineClerkMainDialogHandler::visitorPageUrl(const SVZContactKey& visitor)
 {
     return m_client != nullptr ? m_client->visitorPageUrl(visitor) : std::string();

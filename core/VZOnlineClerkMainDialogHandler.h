@@ -96,6 +96,12 @@ public:
     int windowShown() override;
     std::string signedInUserName() override;
     int setVisitorBlocked(int visitorId, int state) override;
+    int visitorCardProducts(int visitorId, std::vector<CVZProduct>& company,
+                            std::vector<CVZProduct>& visitor) override;
+    int saveVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
+                        std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                        std::string email, std::string address, std::string company, std::string remarks,
+                        const std::vector<CVZProduct>& products) override;
     std::string visitorPageUrl(const SVZContactKey& visitor) override;
     std::map<int, std::string> chatTypeNames(int websiteId) override;
     int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state, std::string remark) override;

@@ -300,6 +300,18 @@ public:
     // The chat head's actions. A visitor's block (state 1) or its lifting
     // (0): 0 when the block list stored it, else 1.
     virtual int setVisitorBlocked(int visitorId, int state) = 0;
+    // The visitor card's products: the company's list and, when the company
+    // has any, those stored for the visitor (copies; empty until they
+    // arrived). 0, or -1 without a core.
+    virtual int visitorCardProducts(int visitorId, std::vector<CVZProduct>& company,
+                                    std::vector<CVZProduct>& visitor) = 0;
+    // The confirmed card (texts UTF-8): the visitor's products become the
+    // checked ones, then the card goes to the service. 0, or -1 without a
+    // core; a refusal comes later as onModifyVisitorCardFailed.
+    virtual int saveVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
+                                std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                                std::string email, std::string address, std::string company,
+                                std::string remarks, const std::vector<CVZProduct>& products) = 0;
     // The service page with the visitor's chat history (UTF-8; it carries
     // the login token: never log it); "" for an unknown visitor.
     virtual std::string visitorPageUrl(const SVZContactKey& visitor) = 0;

@@ -108,7 +108,13 @@ public:
     {
         return note("modifyVisitorCard");
     }
-    int refreshProducts(const SVZContactKey&) override { return note("refreshProducts"); }
+    // The visitors whose card was asked for, in order.
+    std::vector<SVZContactKey> cardRequests;
+    int refreshProducts(const SVZContactKey& visitor) override
+    {
+        cardRequests.push_back(visitor);
+        return note("refreshProducts");
+    }
     int setClerkState(int state) override { return note("setClerkState " + std::to_string(state)); }
     std::map<int, TVZFrequentFileRefer> frequentFiles(int) override { return {}; }
     std::map<int, TVZFrequentFileGroupRefer> frequentFileGroups(int) override { return {}; }
@@ -248,6 +254,41 @@ public:
         if (state != 0)
             blockedVisitors.push_back(visitorId);
         return 0;
+    }
+    // The visitor card's products: the company's list, and those stored per
+    // visitor id.
+    std::vector<CVZProduct> companyProducts;
+    std::map<int, std::vector<CVZProduct>> visitorProducts;
+    int visitorCardProducts(int visitorId, std::vector<CVZProduct>& company,
+                            std::vector<CVZProduct>& visitor) override
+    {
+        note("visitorCardProducts " + std::to_string(visitorId));
+        company = companyProducts;
+        if (!company.empty())
+            visitor = visitorProducts[visitorId];
+        return 0;
+    }
+    // Saved cards as the window handed them over: the ten texts in the
+    // order of the call, and the checked products' ids.
+    struct SavedCard
+    {
+        SVZContactKey visitor;
+        std::vector<std::string> texts;
+        std::vector<int> productIds;
+    };
+    std::vector<SavedCard> savedCards;
+    int saveVisitorCard(const SVZContactKey& visitor, std::string name, std::string telephone,
+                        std::string mobilePhone, std::string fax, std::string qq, std::string msn,
+                        std::string email, std::string address, std::string company, std::string remarks,
+                        const std::vector<CVZProduct>& products) override
+    {
+        SavedCard card{visitor,
+                       {name, telephone, mobilePhone, fax, qq, msn, email, address, company, remarks},
+                       {}};
+        for (const CVZProduct& product : products)
+            card.productIds.push_back(product.id());
+        savedCards.push_back(card);
+        return note("saveVisitorCard " + std::to_string(visitor.id));
     }
     std::string visitorPageUrl(const SVZContactKey& visitor) override
     {
