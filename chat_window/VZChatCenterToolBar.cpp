@@ -1,6 +1,7 @@
 #include "VZChatCenterToolBar.h"
 
 #include "VZPushButton.h"
+#include "VZShotScreen.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -80,7 +81,7 @@ void CVZChatCenterToolBar::setScreenShotShortcut(const QString& keyText)
 {
     if (!m_screenShotButton)
         return;
-    m_screenShotButton->setShortcut(QKeySequence(keyText));
+    m_screenShotButton->setShortcut(CVZShotScreen::hotKeySequence(keyText));
     m_screenShotButton->setToolTip(tr("屏幕截图") + keyText);
 }
 

@@ -38,7 +38,6 @@ namespace {
 
 const char* const kPanelEnterSendText = "按Enter键发送消息";
 const char* const kPanelCtrlEnterSendText = "按Ctrl+Enter键发送消息";
-const char* const kPanelDefaultShotKey = "Alt+C";
 const char* const kPanelLastDiv = "</div>";
 // The desktop's calculators, tried in this order.
 const char* const kPanelCalculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"};
@@ -479,13 +478,6 @@ int CVZChattingContent::reloadSendKeySetting()
     return 0;
 }
 
-void CVZChattingContent::applyScreenShotShortcut(const QString& text)
-{
-    if (m_centerToolBar != nullptr)
-        m_centerToolBar->setScreenShotShortcut(text.isEmpty() ? QString::fromLatin1(kPanelDefaultShotKey)
-                                                              : text);
-}
-
 void CVZChattingContent::OnChangeKeyEvent(QPoint pos)
 {
     // The handler arrives after the panel was built: the marks are read again
@@ -520,14 +512,6 @@ void CVZChattingContent::applyInputStyle()
             .arg((m_chatFont.effects & SVZChatFont::kItalic) != 0 ? "italic" : "none")
             .arg(colour)
             .arg((m_chatFont.effects & SVZChatFont::kUnderline) != 0 ? "underline" : "none"));
-}
-
-void CVZChattingContent::insertInputPicture(const QString& name, const QString& path)
-{
-    if (m_input == nullptr)
-        return;
-    m_input->setFocus(Qt::OtherFocusReason);
-    m_input->insertEmotion(name, path);
 }
 
 // ---- small slots ----
@@ -638,15 +622,7 @@ int CVZChattingContent::reserved53(int, int, int, int)
     return -1;
 }
 
-// ---- pictures, screenshots and files: only emoticons are offered yet ----
-
-void CVZChattingContent::onScreenShotEvent()
-{
-}
-
-void CVZChattingContent::onSendPictureEvent()
-{
-}
+// ---- emoticons and files ----
 
 void CVZChattingContent::onSelectFaceEvent(QString symbol)
 {
@@ -655,10 +631,6 @@ void CVZChattingContent::onSelectFaceEvent(QString symbol)
     SVZEmotionItem item;
     const QString path = CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
     insertInputPicture(symbol, path);
-}
-
-void CVZChattingContent::onInsertExternalEmotion(const QMimeData*)
-{
 }
 
 void CVZChattingContent::onSendLocalFileEvent()

@@ -48,6 +48,7 @@ class CVZFloatTipPanel;
 class CVZInputtingWordWidget;
 class CVZPlatformContent;
 class CVZRichEditWidget;
+class CVZShotScreen;
 class CVZVisitorCardWidget;
 class QAction;
 class QActionGroup;
@@ -348,7 +349,27 @@ private:
 
     // Actions (VZChattingContentActions.cpp)
 
-    // Pictures (VZChattingContentPictures.cpp)
+    // Pictures (VZChattingContentPictures.cpp): screenshots, chosen picture
+    // files and dropped or pasted images, each kept in the user's picture
+    // folder under a fresh name with its "mini_" log copy.
+public:
+    // The screenshot tool, made at its first use and kept while the panel lives.
+    CVZShotScreen* shotScreen();
+    // A picture file the clerk chose, copied into the picture folder (its
+    // log copy beside it) and put into the input; false when nothing went in.
+    bool insertPictureFile(const QString& path);
+
+private:
+    struct SShotScreenCleanup
+    {
+        static void cleanup(CVZShotScreen* screen);
+    };
+    // "<counter>_<seconds>.<suffix>", not yet taken in the folder.
+    QString newInputPictureName(const QString& folder, const QString& suffix) const;
+    // No wider than the chat log shows it.
+    QPixmap logCopyOf(const QPixmap& picture) const;
+    // A top-level window of its own: it has no parent to free it.
+    QScopedPointer<CVZShotScreen, SShotScreenCleanup> m_shotScreen;
 
     // Visitor card (VZChattingContentCard.cpp)
 public:

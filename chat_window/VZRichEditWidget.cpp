@@ -110,6 +110,15 @@ void CVZRichEditWidget::contextMenuEvent(QContextMenuEvent* event)
     m_menu->exec(event->globalPos());
 }
 
+bool CVZRichEditWidget::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (source == nullptr)
+        return false;
+    const bool copiedPicture = source->hasFormat(QString::fromLatin1(kImageNameFormat)) &&
+                               source->hasFormat(QString::fromLatin1(kImageUrlFormat));
+    return copiedPicture || source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
 void CVZRichEditWidget::insertFromMimeData(const QMimeData* source)
 {
     if (!source)

@@ -5,7 +5,7 @@
 // in place: one QMovie per name repaints every image of that name, from the
 // insertion until clearContent() or the widget's end. A picture or emoticon
 // copied from the chat log comes back as that emoticon when it is one;
-// every other pasted picture goes to the chat panel through
+// every other pasted or dropped picture goes to the chat panel through
 // signalInsertExternalEmotion. Ctrl+Enter means Enter here (which of the
 // two sends is decided by the panel's event filter, before this widget).
 // Children (menu, actions, movies) are owned by the widget; GUI thread only.
@@ -62,6 +62,8 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A dragged image is taken as a pasted one.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

@@ -781,11 +781,21 @@ def write_named_pictures(skins, save):
     about.rect(128, 40, 180, 6, BLUE)
     about.rect(128, 58, 140, 6, LIGHT)
     save("aboutzjkf", about)
+    # The screenshot tool's cursor, hot spot at (0, 0): the corner a selection
+    # starts from, and a small camera below it; white rims keep both visible
+    # on the dimmed desktop, dark or light.
     shot = Canvas(32, 32)
-    shot.line(2, 10, 2, 2, DARK, 2)
-    shot.line(2, 2, 10, 2, DARK, 2)
-    shot.line(16, 6, 16, 26, DARK, 1)
-    shot.line(6, 16, 26, 16, DARK, 1)
+    shot.rect(0, 0, 13, 4, WHITE)
+    shot.rect(0, 0, 4, 13, WHITE)
+    shot.rect(1, 1, 11, 2, DARK)
+    shot.rect(1, 1, 2, 11, DARK)
+    shot.round_rect(9, 13, 21, 15, 3, WHITE)
+    shot.round_rect(10, 14, 19, 13, 2, DARK)
+    shot.rect(13, 11, 7, 4, WHITE)
+    shot.rect(14, 12, 5, 3, DARK)
+    shot.disc(19.5, 20.5, 4.6, WHITE)
+    shot.disc(19.5, 20.5, 3.4, LIGHT)
+    shot.disc(19.5, 20.5, 1.6, DARK)
     save("screenshot", shot)
     for name, colour in [("login_btn_normal", BLUE), ("login_btn_hover", rgb("#4596d6")),
                          ("login_btn_pressed", DARK), ("cancel_normal", GREY),
