@@ -9,6 +9,7 @@
 #include "VZStandInWindows.h"
 #include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
+#include "VZVisitorInNotifyWidget.h"
 #include "VZWorkAreaPanelFactory.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ void useRealWindows(SVZClientWindows& windows)
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
+        vzuibase::registerCreator(typeid(CVZVisitorInNotifyBoxBase), &createVisitorInNotifyWidget);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
         vzuibase::registerCreator(typeid(CVZMessageRemindBoxBase), &createMessageRemindBox);
         // Outlives every work area: the factory of the process.

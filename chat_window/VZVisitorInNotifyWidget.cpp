@@ -2,6 +2,7 @@
 
 #include "VZButton.h"
 #include "VZDataModule.h"
+#include "VZPopupPlacement.h"
 #include "VZRecords.h"
 #include "VZSkinObject.h"
 #include "VZTimer.h"
@@ -13,10 +14,8 @@
 #include "VZVisitorText.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -65,17 +64,6 @@ const char* const kArrivalPageLink =
 QString arrivalText(const std::string& utf8)
 {
     return vzvisitortext::plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
-}
-
-// The corner of the primary screen's free area: the right edge 21 pixels
-// inside the area's, the bottom edge one pixel above the area's.
-QPoint arrivalCorner(const QSize& size)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return QPoint(0, 0);
-    const QRect area = screen->availableGeometry();
-    return QPoint(area.right() - size.width() - 20, area.bottom() - size.height());
 }
 
 } // namespace
@@ -211,7 +199,7 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     setFixedSize(kWidth, kHeight);
     setLargeCornerMask();
     // Once: a box the clerk has dragged elsewhere stays there.
-    move(arrivalCorner(size()));
+    move(vzpopup::trayCornerPosition(size()));
 }
 
 CVZVisitorInNotifyWidget::~CVZVisitorInNotifyWidget()

@@ -341,6 +341,7 @@ TEST_F(ArrivalBoxTest, TheBoxAndItsCardAreToolWindowsOnTopThatTakeNoFocus)
 
 TEST_F(ArrivalBoxTest, TheBoxSitsInTheCornerOfTheFreeAreaAndADraggedBoxStaysWhereItWasPut)
 {
+    // Without a tray the primary screen's free area.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(box->size(), QSize(CVZVisitorInNotifyWidget::kWidth, CVZVisitorInNotifyWidget::kHeight));
     EXPECT_EQ(box->pos(), QPoint(area.right() - box->width() - 20, area.bottom() - box->height()));
