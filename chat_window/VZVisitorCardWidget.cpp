@@ -8,6 +8,7 @@
 #include "VZSkinnedMessageBox.h"
 #include "VZTitleBar.h"
 
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,9 @@ constexpr int kButtonNormalId = 39;
 constexpr int kButtonPressedId = 41;
 constexpr int kButtonHoverId = 40;
 
+// The fixed size holds the ten fields at the 12-pixel font the layout was
+// made for; a larger desktop font would push the remarks under the strip.
+constexpr int kFontPixelSize = 12;
 constexpr int kOuterSpacing = 8;
 constexpr int kOuterBottomMargin = 8;
 constexpr int kGridMarginSide = 12;
@@ -112,6 +116,9 @@ CVZVisitorCardWidget::CVZVisitorCardWidget(QWidget* parent) : CVZWindowBase(pare
     setObjectName(QStringLiteral("visitorCard"));
     m_labelFormat = QString::fromUtf8(kLabelFormat);
     setWindowTitle(tr(kWindowTitle));
+    QFont cardFont = font();
+    cardFont.setPixelSize(kFontPixelSize);
+    setFont(cardFont);
 
     m_titleBar = new CVZTitleBar(this);
     m_titleBar->setFixedHeight(kTitleBarHeight);
@@ -148,6 +155,11 @@ CVZVisitorCardWidget::CVZVisitorCardWidget(QWidget* parent) : CVZWindowBase(pare
     m_cancelButton->setButtonText(tr(kCancelText));
 
     m_productPanel = new CVZAttentionProductPanel(nullptr); // placed (and owned) by the layout
+    // Its own style sheet fixed its parts' fonts already: they take the
+    // card's one by one.
+    m_productPanel->setFont(cardFont);
+    for (QWidget* part : m_productPanel->findChildren<QWidget*>())
+        part->setFont(cardFont);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, kOuterBottomMargin);
@@ -228,6 +240,9 @@ void CVZVisitorCardWidget::fillFromVisitor(const CVZVisitor& visitor)
     editor(FieldCompany)->setText(fromUtf8(visitor.company()));
     editor(FieldAddress)->setText(fromUtf8(visitor.address()));
     m_remarksEdit->setPlainText(fromUtf8(visitor.remarks()));
+    // A long value shows from its start.
+    for (QLineEdit* edit : m_editors)
+        edit->setCursorPosition(0);
 }
 
 void CVZVisitorCardWidget::loadProducts(const SVZContactKey& key)

@@ -14,6 +14,7 @@
 #include "vztest_hostile_visitors.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -129,6 +130,24 @@ TEST_F(CardWidgetTest, WindowShowsTheFieldsWithTheirLabelsLimitsAndButtons)
         EXPECT_EQ(card->editor(c.field)->maxLength(), c.maxLength);
         EXPECT_EQ(card->editor(c.field)->validator() != nullptr, c.validated);
     }
+}
+
+TEST_F(CardWidgetTest, FieldsStripAndButtonsFitTheFixedSizeWithoutOverlapping)
+{
+    card->show();
+    card->layout()->activate();
+    const QRect remarks = card->remarksEdit()->geometry();
+    const QRect strip = card->productPanel()->geometry();
+    const QRect ok = card->okButton()->geometry();
+    EXPECT_GE(remarks.height(), CVZVisitorCardWidget::kRemarksHeight);
+    EXPECT_LT(remarks.bottom(), strip.top()) << "the remarks box ends above the product strip";
+    EXPECT_LT(strip.bottom(), ok.top());
+    EXPECT_LE(ok.bottom(), card->height());
+    for (int i = 0; i < CVZVisitorCardWidget::FieldCount; ++i) {
+        const QLineEdit* edit = card->editor(static_cast<Field>(i));
+        EXPECT_GE(edit->height(), edit->sizeHint().height()) << edit->objectName().toStdString();
+    }
+    card->hide();
 }
 
 TEST_F(CardWidgetTest, TypingIsLimitedToTextThatCanStillMatch)
@@ -314,6 +333,7 @@ TEST_F(CardWidgetTest, StoredValuesAreShownAsStoredAndCutToTheEditorsLength)
     card->editor(CVZVisitorCardWidget::FieldCompany)->setText(QStringLiteral("前一位访客的公司"));
     card->setVisitorCard(CVZVisitorCardWidget::CardReplyOk, visitor);
     EXPECT_EQ(card->visitorName(), QString(30, 'N'));
+    EXPECT_EQ(card->editor(CVZVisitorCardWidget::FieldName)->cursorPosition(), 0) << "shown from its start";
     EXPECT_EQ(card->mobilePhone(), QStringLiteral("139-0000")) << "not filtered by the validator";
     EXPECT_EQ(card->company(), QString()) << "an empty field of the record clears its editor";
     EXPECT_EQ(card->firstFailure(), QStringLiteral("手机号码格式错误！"));

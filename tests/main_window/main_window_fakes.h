@@ -282,9 +282,8 @@ public:
                         std::string email, std::string address, std::string company, std::string remarks,
                         const std::vector<CVZProduct>& products) override
     {
-        SavedCard card{visitor,
-                       {name, telephone, mobilePhone, fax, qq, msn, email, address, company, remarks},
-                       {}};
+        SavedCard card{
+            visitor, {name, telephone, mobilePhone, fax, qq, msn, email, address, company, remarks}, {}};
         for (const CVZProduct& product : products)
             card.productIds.push_back(product.id());
         savedCards.push_back(card);
