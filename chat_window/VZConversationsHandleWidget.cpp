@@ -9,6 +9,7 @@
 #include "VZTitleBar.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -45,6 +46,9 @@ constexpr int kGridMargin = 15;
 constexpr int kGridSpacing = 10;
 constexpr int kButtonRowMargin = 15;
 constexpr int kButtonRowSpacing = 8;
+// The box's text shares its row with two 90-pixel buttons in a 350-pixel
+// dialog: a smaller face keeps all of it readable there.
+constexpr int kRemindTextPixelSize = 10;
 
 const char* const kWindowStyle =
     "CVZConversationsHandleWidget{border-width: 37px 3px 45px 3px;border-image: url(:/Skins/setting_bg.png) "
@@ -103,6 +107,9 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     m_remindCheckBox = new QCheckBox(tr(kDoNotShowAgain), this);
     m_remindCheckBox->setObjectName(QStringLiteral("handleDoNotShowAgain"));
     m_remindCheckBox->setFocusPolicy(Qt::NoFocus);
+    QFont remindFont = m_remindCheckBox->font();
+    remindFont.setPixelSize(kRemindTextPixelSize);
+    m_remindCheckBox->setFont(remindFont);
     m_remindCheckBox->setStyleSheet(QString::fromUtf8(kCheckBoxStyle));
 
     m_submitButton = new CVZButton(this, kButtonNormal, kButtonPressed, kButtonHover);

@@ -98,6 +98,9 @@ TEST_F(HandleDialog, ShowsItsPartsAtTheirSizesWithOnlyTheCloseButton)
                                                          dialog->cancelButton()}) {
         EXPECT_TRUE(dialog->rect().contains(part->geometry())) << part->objectName().toStdString();
     }
+    // The check box's whole text fits beside the two buttons.
+    EXPECT_GE(dialog->remindCheckBox()->width(), dialog->remindCheckBox()->sizeHint().width());
+    EXPECT_LT(dialog->remindCheckBox()->geometry().right(), dialog->submitButton()->geometry().left());
     EXPECT_GT(dialog->submitButton()->geometry().top(), dialog->remarkEdit()->geometry().bottom());
     EXPECT_LT(dialog->submitButton()->geometry().right(), dialog->cancelButton()->geometry().left());
 }

@@ -9,6 +9,7 @@
 #include "VZManagementContent.h"
 #include "VZRecords.h"
 #include "VZSkinObject.h"
+#include "VZVisitorKinds.h"
 #include "VZWebPage.h"
 
 #include <QDateTime>
