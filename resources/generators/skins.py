@@ -167,11 +167,12 @@ def arrow(w, h, direction, ink):
     return c
 
 
-def border_image(w, h, top, bottom, band=BLUE, body=WHITE, edge=DARK):
+def border_image(w, h, top, bottom, band=BLUE, body=WHITE, edge=DARK, band_height=None):
     """Window background for a 9-slice border image: a title band `top`
-    high, a body, a footer `bottom` high."""
+    high (or `band_height`, the rest of the top slice in the body's colour),
+    a body, a footer `bottom` high."""
     c = Canvas(w, h, body)
-    c.gradient(0, 0, w, top, rgb("#4a9ad8"), band)
+    c.gradient(0, 0, w, band_height or top, rgb("#4a9ad8"), band)
     c.rect(0, h - bottom, w, bottom, PALE)
     c.frame(0, 0, w, h, edge)
     return c
@@ -699,11 +700,41 @@ def folder_cell(w, h, colour):
     return c
 
 
+def reminder_icon(name, scale=1):
+    """The four kinds of news from a visitor (the conversation list's rows
+    and the remind box): a message, a request for a dialogue, a transfer to
+    this clerk and a file offer, apart by shape as well as by colour."""
+    s = scale
+    c = Canvas(16 * s, 16 * s)
+    if name == "receive_message":
+        c.round_rect(1 * s, 2 * s, 14 * s, 10 * s, 3 * s, BLUE)
+        c.polygon([(4 * s, 11 * s), (8 * s, 11 * s), (3 * s, 15 * s)], BLUE)
+        for x in (4.8, 8.0, 11.2):
+            c.disc(x * s, 7 * s, 1.2 * s, WHITE)
+    elif name == "receive_activevisitor":
+        c.disc(8 * s, 8 * s, 7.5 * s, GREEN)
+        c.disc(8 * s, 5.8 * s, 2.4 * s, WHITE)
+        c.round_rect(4 * s, 9 * s, 8 * s, 4 * s, 2 * s, WHITE)
+    elif name == "receive_transfervisitor":
+        c.disc(8 * s, 8 * s, 7.5 * s, ORANGE)
+        c.line(3.5 * s, 8 * s, 9 * s, 8 * s, WHITE, 2 * s)
+        c.polygon([(8.5 * s, 4 * s), (13 * s, 8 * s), (8.5 * s, 12 * s)], WHITE)
+    else:
+        purple = rgb("#8e6fc1")
+        c.polygon([(2.5 * s, 0.5 * s), (10 * s, 0.5 * s), (13.5 * s, 4 * s), (13.5 * s, 15.5 * s),
+                   (2.5 * s, 15.5 * s)], purple)
+        c.polygon([(10 * s, 0.5 * s), (10 * s, 4 * s), (13.5 * s, 4 * s)], rgb("#d5c8ec"))
+        for y in (6.5, 9.5, 12.5):
+            c.line(5 * s, y * s, 11 * s, y * s, WHITE, 1.2 * s)
+    return c
+
+
 def write_named_pictures(skins, save):
     """Pictures named by resource path in style sheets and code."""
     save("setting_bg", border_image(100, 100, 37, 45))
     save("consult_info_bg", border_image(60, 60, 34, 1))
-    save("rm_win_bg", border_image(80, 100, 40, 32))
+    # The remind box's title bar is 37 high: its message row starts on white.
+    save("rm_win_bg", border_image(80, 100, 40, 32, band_height=37))
     save("settingtab_bg", border_image(40, 40, 24, 1, band=PALE, edge=LIGHT))
     save("login_bg", border_image(305, 396, 120, 40))
     plain = Canvas(20, 20, WHITE)
@@ -770,12 +801,9 @@ def write_named_pictures(skins, save):
     menu.rect(0, 0, 28, 30, PALE)
     menu.frame(0, 0, 140, 30, LIGHT)
     save("menu_bg", menu)
-    for name, colour in [("receive_activevisitor", GREEN), ("receive_message", BLUE),
-                         ("receive_transfervisitor", ORANGE), ("receive_file", rgb("#8e6fc1"))]:
-        c = Canvas(16, 16)
-        c.round_rect(1, 2, 14, 10, 3, colour)
-        c.polygon([(4, 11), (8, 11), (3, 15)], colour)
-        save(name, c)
+    for name in ("receive_activevisitor", "receive_message", "receive_transfervisitor", "receive_file"):
+        save(name, reminder_icon(name))
+        save(name + "@2x", reminder_icon(name, 2))
     about = Canvas(340, 120, PALE)
     about.blit(app_icon(96), 16, 12)
     about.rect(128, 40, 180, 6, BLUE)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -224,6 +225,19 @@ TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
         EXPECT_FALSE(icon.isNull());
         EXPECT_EQ(icon.toImage(), QPixmap(QString::fromLatin1(c.picture)).toImage());
         EXPECT_EQ(m_box->iconLabel()->size(), QSize(14, 14));
+    }
+
+    // The kinds are told apart by their pictures, drawn for twice the scale as well.
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QImage picture(QString::fromLatin1(c.picture));
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other);
+        pictures.push_back(picture);
+        QString twice = QString::fromLatin1(c.picture);
+        twice.replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+        EXPECT_EQ(QImage(twice).size(), picture.size() * 2);
     }
 
     // A kind the box does not know: no picture and no text.
