@@ -25,10 +25,18 @@ QPixmap CVZDesktopScreenGrabber::grabDesktop(const QSize& size)
     return screen->grabWindow(QApplication::desktop()->winId(), 0, 0, size.width(), size.height());
 }
 
+QSize CVZPictureScreenGrabber::desktopSize() const
+{
+    return (QSizeF(m_desktop.size()) / m_desktop.devicePixelRatio()).toSize();
+}
+
 QPixmap CVZPictureScreenGrabber::grabDesktop(const QSize& size)
 {
     ++m_grabs;
-    return m_desktop.copy(0, 0, size.width(), size.height());
+    const qreal ratio = m_desktop.devicePixelRatio();
+    QPixmap part = m_desktop.copy(QRect(QPoint(0, 0), (QSizeF(size) * ratio).toSize()));
+    part.setDevicePixelRatio(ratio);
+    return part;
 }
 
 IVZScreenGrabber& vzScreenGrabber()

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QSize>
 
+#include <utility>
+
 class IVZScreenGrabber
 {
 public:
@@ -26,12 +28,13 @@ public:
     QPixmap grabDesktop(const QSize& size) override;
 };
 
-// A desktop that is a given picture; counts the grabs.
+// A desktop that is a given picture; counts the grabs. A picture with a
+// device pixel ratio stands for a scaled screen.
 class CVZPictureScreenGrabber : public IVZScreenGrabber
 {
 public:
     explicit CVZPictureScreenGrabber(QPixmap desktop) : m_desktop(std::move(desktop)) {}
-    QSize desktopSize() const override { return m_desktop.size(); }
+    QSize desktopSize() const override;
     QPixmap grabDesktop(const QSize& size) override;
 
     void setDesktop(const QPixmap& desktop) { m_desktop = desktop; }

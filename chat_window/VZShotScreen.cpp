@@ -72,7 +72,7 @@ void CVZShotScreen::finishScreenShot()
 {
     if (QClipboard* clipboard = QApplication::clipboard()) {
         clipboard->clear(QClipboard::Clipboard);
-        clipboard->setPixmap(m_grab.copy(selection()), QClipboard::Clipboard);
+        clipboard->setPixmap(m_grab.copy(grabPart(selection())), QClipboard::Clipboard);
     }
     accept();
 }
@@ -80,6 +80,15 @@ void CVZShotScreen::finishScreenShot()
 void CVZShotScreen::cancelScreenShot()
 {
     reject();
+}
+
+// On a scaled screen the grab holds more pixels than the dialog has points.
+QRect CVZShotScreen::grabPart(const QRect& area) const
+{
+    const qreal ratio = m_grab.devicePixelRatio();
+    if (qFuzzyCompare(ratio, qreal(1)))
+        return area;
+    return QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
 }
 
 // ---- selection ----
@@ -372,8 +381,8 @@ QPoint CVZShotScreen::infoBoxTopLeft() const
 
 QStringList CVZShotScreen::infoLines() const
 {
-    const QColor pixel =
-        m_grabImage.valid(m_lastPointer) ? QColor(m_grabImage.pixel(m_lastPointer)) : QColor(Qt::black);
+    const QPoint pixelAt = grabPart(QRect(m_lastPointer, QSize(1, 1))).topLeft();
+    const QColor pixel = m_grabImage.valid(pixelAt) ? QColor(m_grabImage.pixel(pixelAt)) : QColor(Qt::black);
     return {QString::fromLatin1(kShotSizeLine)
                 .arg(std::abs(m_right - m_left))
                 .arg(std::abs(m_bottom - m_top))
@@ -394,7 +403,7 @@ void CVZShotScreen::paintEvent(QPaintEvent*)
         return;
     painter.save();
     const QRect selected = selection();
-    painter.drawPixmap(selected.topLeft(), m_grab, selected);
+    painter.drawPixmap(QRectF(selected), m_grab, QRectF(grabPart(selected)));
     painter.setPen(kSelectionColour);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_left, m_top, m_right - m_left, m_bottom - m_top);

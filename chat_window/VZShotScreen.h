@@ -95,6 +95,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The grab's own pixels under an area of the dialog.
+    QRect grabPart(const QRect& area) const;
     void resetSelection();
     void setCorners(int left, int top, int right, int bottom);
     // A new selection from the anchor to `pointer`.

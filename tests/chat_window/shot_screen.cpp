@@ -395,6 +395,34 @@ TEST_F(ShotScreen, AGrabForgetsTheLastSelectionAndTakesANewPicture)
     EXPECT_EQ(shot.desktopPicture().toImage().pixelColor(550, 10), QColor(Qt::darkGreen));
 }
 
+TEST_F(ShotScreen, OnAScaledScreenTheClipboardGetsEveryPixelOfTheSelection)
+{
+    // Twice the points in each direction, every pixel telling where it is.
+    QImage pattern(2 * kShotDesktopWidth, 2 * kShotDesktopHeight, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y) {
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(x % 256, y % 256, 77));
+    }
+    QPixmap sharp = QPixmap::fromImage(pattern);
+    sharp.setDevicePixelRatio(2);
+    grabber.setDesktop(sharp);
+    shot.grabScreen();
+    EXPECT_EQ(shot.size(), QSize(kShotDesktopWidth, kShotDesktopHeight)) << "in points";
+
+    press(QPoint(100, 100));
+    dragTo(QPoint(199, 149));
+    release(QPoint(199, 149));
+    EXPECT_EQ(shot.infoLines().value(0), QStringLiteral("区域大小:99*49"));
+    EXPECT_EQ(shot.infoLines().value(1), QStringLiteral("当前RGB(142,42,77)")) << "the pixel at (398, 298)";
+    EXPECT_EQ(painted().pixelColor(150, 130), QColor(300 % 256, 260 % 256, 77)) << "inside: undimmed";
+
+    QTest::keyClick(&shot, Qt::Key_Return);
+    const QImage picture = clipboardPicture();
+    ASSERT_EQ(picture.size(), QSize(200, 100));
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(200, 200, 77));
+    EXPECT_EQ(picture.pixelColor(199, 99), QColor(399 % 256, 299 % 256, 77));
+}
+
 TEST(ShotHotKey, TheSettingsKeyTextsBecomeKeySequencesQtMatches)
 {
     struct Case
