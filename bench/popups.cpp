@@ -5,6 +5,8 @@
 // baseline of a tenth of that burst in a tenth of the time. Each arrival
 // refills the one arrival box and each line the remind box.
 //
+//   first    the longest GUI-thread stall while the first arrival and line
+//            make the two boxes, before the burst
 //   stall    the longest GUI-thread stall during the burst (the driver's
 //            1 ms watchdog), until the client and the service are quiet
 //   cpu      the GUI thread's CPU ms over the burst
@@ -63,6 +65,8 @@ struct Figures
     double wallMs = 0;
     double stallMs = 0;
     double cpuMs = 0;
+    // The boxes' first showing (made, skinned, placed), before the burst.
+    double firstStallMs = 0;
     int shows = -1;
     int windowsLeft = -1;
     bool lastArrivalShown = false;
@@ -164,6 +168,22 @@ Figures measure(const Burst& burst)
     }
     // The chats are hidden: the clerk's window is in the tray.
     client.ask("main-window hide");
+
+    // The first arrival and line make the two boxes; measured apart, so that
+    // the burst shows what each further one costs.
+    {
+        double cpu = 0;
+        client.ask("watch start");
+        const int mark = service.mark();
+        const int first = browsingVisitor(kWritingVisitors + burst.arrivals);
+        service.ok({{"cmd", "visitors"},
+                    {"steps", QJsonArray{QJsonObject{{"visitor", first}, {"do", "arrive"}},
+                                         QJsonObject{{"visitor", first}, {"do", "chat"}, {"text", "你好"}}}},
+                    {"pace", 0}});
+        service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
+        watch.waitQuiet(client, false, kLoadTimeoutMs);
+        readWatch(client.ask("watch"), out.firstStallMs, cpu);
+    }
 
     int lastArrival = 0;
     const QJsonArray steps = burstSteps(burst, lastArrival);
