@@ -406,6 +406,8 @@ class Shots:
             self.until(lambda: clerk.command("button-click " + quoted("取消")) == "ok", "the dialog's 取消", 20)
             time.sleep(0.3)
         if self.wanted("client_screenshot_tool"):
+            # The tool freezes the desktop as it is: no pop-up on it.
+            self.clear_popups(clerk)
             if clerk.command("shot-open") == "ok" and self.until(
                     lambda: clerk.command("shot-drag 150 120 550 420") == "ok", "the screenshot tool", 20):
                 time.sleep(0.5)
