@@ -131,8 +131,8 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     m_pageLabel->setObjectName(QStringLiteral("visitorInPage"));
 
     // A tool window on top that shows without taking the focus from the
-    // clerk's work.
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    // clerk's work; frameless, as it draws its own title bar.
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
@@ -140,11 +140,20 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     m_titleBar->setButtonFlags(m_titleBar->buttonFlags() &
                                ~(CVZTitleBar::kMinimize | CVZTitleBar::kMaximize));
     m_titleBar->initLayout();
+    m_titleBar->setTitleText(QString());
+    // A long title is cut at the close button; it never widens the box.
+    QLabel* titleLabel = m_titleBar->titleLabel();
+    titleLabel->setMinimumWidth(1);
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(kArrivalTextPixelSize);
+    titleLabel->setFont(titleFont);
 
     m_viewButton->setButtonText(tr(kArrivalView));
     m_inviteButton->setButtonText(tr(kArrivalInvite));
     m_chatButton->setButtonText(tr(kArrivalChat));
     m_chatButton->hide();
+    for (CVZButton* button : {m_viewButton, m_inviteButton, m_chatButton})
+        button->setFixedWidth(kButtonWidth);
 
     // Visitor texts: never markup. The page line is a link whose parts are
     // escaped; it leaves through the shell, which passes http and https alone.
@@ -228,8 +237,11 @@ int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
     QString site;
     if (!siteName.isEmpty())
         site = QString::fromLatin1(kArrivalSiteBracket)
-                   .arg(vzvisitortext::elided(QFontMetrics(m_titleBar->font()), siteName, kSiteNameMaxWidth));
-    m_titleBar->setTitleText(tr(kArrivalTitle).arg(QString::number(v.key().id), site));
+                   .arg(vzvisitortext::elided(QFontMetrics(m_titleBar->titleLabel()->font()), siteName,
+                                              kSiteNameMaxWidth));
+    const QString title = tr(kArrivalTitle).arg(QString::number(v.key().id), site);
+    m_titleBar->setTitleText(
+        QFontMetrics(m_titleBar->titleLabel()->font()).elidedText(title, Qt::ElideRight, kTitleTextMaxWidth));
     const int icon = CVZDataModule::typeSkinId(v.identity());
     if (icon != CVZDataModule::SkinNone)
         m_titleBar->setTitleIcon(m_skin->pixmap(icon));

@@ -36,12 +36,17 @@ public:
     static constexpr int kWidth = 280;
     static constexpr int kHeight = 172;
     static constexpr int kTitleBarHeight = 37;
+    // Three buttons and their spacing fit the box's width beside a margin.
+    static constexpr int kButtonWidth = 70;
     static constexpr int kShowPeriodMs = 20000;
     // After the mouse has left the box.
     static constexpr int kLeavePeriodMs = 3000;
     static constexpr int kMiniCardPeriodMs = 4000;
     // The web site's name in the title is cut to this width.
     static constexpr int kSiteNameMaxWidth = 150;
+    // The whole title is cut to the room between the icon and the close
+    // button; a label of rich text is not clipped when the box is grabbed.
+    static constexpr int kTitleTextMaxWidth = 210;
 
     explicit CVZVisitorInNotifyWidget(QWidget* parent = nullptr);
     ~CVZVisitorInNotifyWidget() override;

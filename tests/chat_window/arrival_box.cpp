@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QTest>
 
@@ -93,10 +94,13 @@ TEST_F(ArrivalBoxTest, TheTitleNamesTheVisitorIdAndTheWebSiteCutAt150Pixels)
     arrive(longSite);
     const QString title = arrivalTitleOf(box);
     ASSERT_TRUE(title.startsWith(QStringLiteral("70103登入(")));
-    ASSERT_TRUE(title.endsWith(QStringLiteral(")")));
-    const QString site = title.mid(QStringLiteral("70103登入(").size()).chopped(1);
+    // The site is cut at 150 pixels; the whole title is cut again to the
+    // title bar's room, which may take the closing bracket.
+    QString site = title.mid(QStringLiteral("70103登入(").size());
+    if (site.endsWith(QLatin1Char(')')))
+        site.chop(1);
     EXPECT_TRUE(site.endsWith(kArrivalTestEllipsis)) << site.toStdString();
-    EXPECT_LE(QFontMetrics(box->titleBar()->font()).horizontalAdvance(site),
+    EXPECT_LE(QFontMetrics(box->titleBar()->titleLabel()->font()).horizontalAdvance(site),
               CVZVisitorInNotifyWidget::kSiteNameMaxWidth);
 }
 
@@ -241,10 +245,25 @@ TEST_F(ArrivalBoxTest, TheMousePausesTheCountdownAndLeavingGivesThreeSeconds)
     EXPECT_EQ(box->countdownMs(), CVZVisitorInNotifyWidget::kShowPeriodMs);
 }
 
-TEST_F(ArrivalBoxTest, TheCloseButtonStopsTheCountdownAndTellsTheCore)
+TEST_F(ArrivalBoxTest, TheCloseButtonFitsTheBoxStopsTheCountdownAndTellsTheCore)
 {
-    arrive(storedVisitor(70101));
-    clickArrivalButton(box->titleBar()->closeButton());
+    // The longest title and all three buttons still leave the close button
+    // inside the box.
+    store->addWebsite(vztest::makeWebsite(1, "净水器商城净水器商城净水器商城"));
+    TVZVisitorRefer visitor = storedVisitor(70101);
+    visitor->setSiteInviteEnabled(true);
+    visitor->setCheckedFlag(1);
+    arrive(visitor);
+    EXPECT_LE(box->layout()->minimumSize().width(), CVZVisitorInNotifyWidget::kWidth);
+    QLabel* title = box->titleBar()->titleLabel();
+    EXPECT_LE(title->sizeHint().width(), title->width()) << "the title is cut, never squeezed";
+    QWidget* close = box->titleBar()->closeButton();
+    EXPECT_TRUE(close->isVisibleTo(box));
+    EXPECT_FALSE(box->titleBar()->minimizeButton()->isVisibleTo(box));
+    EXPECT_FALSE(box->titleBar()->maximizeButton()->isVisibleTo(box));
+    EXPECT_TRUE(box->rect().contains(QRect(close->mapTo(box, QPoint(0, 0)), close->size())))
+        << close->x() << "," << close->y() << " " << close->width() << "x" << close->height();
+    clickArrivalButton(close);
     EXPECT_EQ(calls, std::vector<std::string>{"closed"});
     EXPECT_EQ(box->countdownMs(), 0);
     clock.advance(60000);
