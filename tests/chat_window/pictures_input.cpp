@@ -197,6 +197,17 @@ TEST_F(PicturesInput, AChosenGifHasNoLogCopyAndAnUnreadablePictureStaysOutOfTheI
     EXPECT_FALSE(inFolder("mini_" + pictureName(".gif")));
 }
 
+TEST_F(PicturesInput, ThePanelKeepsOneScreenshotToolAsAWindowOfItsOwn)
+{
+    CVZShotScreen* tool = panel->shotScreen();
+    EXPECT_EQ(panel->shotScreen(), tool);
+    EXPECT_EQ(tool->parent(), nullptr);
+    EXPECT_TRUE(tool->isWindow());
+    boxes.answer(QDialog::Rejected);
+    panel->onScreenShotEvent();
+    EXPECT_EQ(panel->shotScreen(), tool) << "kept after a use";
+}
+
 TEST_F(PicturesInput, ACancelledPictureBoxInsertsNothing)
 {
     boxes.answer(QDialog::Rejected);
