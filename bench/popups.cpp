@@ -232,12 +232,13 @@ Figures measure(const Burst& burst)
 
 void printFigures(const char* name, const Burst& burst, const Figures& f)
 {
-    std::printf(
-        "  %-8s %4d arrivals + %5d lines in %5d ms: wall %7.0f ms   stall %6.1f ms%s   gui cpu %7.0f ms"
-        "   shows %5d   windows left %d   last arrival %s   last line %s   peak RSS %ld kB\n",
-        name, burst.arrivals, burst.lines, burst.spanMs, f.wallMs, f.stallMs,
-        f.stallMs > kGoalMs ? " (over the goal)" : "", f.cpuMs, f.shows, f.windowsLeft,
-        f.lastArrivalShown ? "shown" : "LOST", f.lastLineShown ? "shown" : "LOST", f.rssKb);
+    std::printf("  %-8s first boxes: stall %6.1f ms   %4d arrivals + %5d lines in %5d ms: wall %7.0f ms   "
+                "stall %6.1f ms%s"
+                "   gui cpu %7.0f ms   shows %5d   windows left %d   last arrival %s   last line %s   peak "
+                "RSS %ld kB\n",
+                name, f.firstStallMs, burst.arrivals, burst.lines, burst.spanMs, f.wallMs, f.stallMs,
+                f.stallMs > kGoalMs ? " (over the goal)" : "", f.cpuMs, f.shows, f.windowsLeft,
+                f.lastArrivalShown ? "shown" : "LOST", f.lastLineShown ? "shown" : "LOST", f.rssKb);
 }
 
 } // namespace
