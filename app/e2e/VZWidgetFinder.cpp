@@ -2,6 +2,7 @@
 
 #include "VZChatWindowCommands.h"
 #include "VZPaintedText.h"
+#include "VZPopupCommands.h"
 #include "VZRealWindowCommands.h"
 
 #include <QAbstractButton>
@@ -179,11 +180,14 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
         return false;
     }
     // What stands above comes last: windows before their dialogs and
-    // pop-ups, so a modal dialog is not painted over by its owner.
+    // pop-ups, so a modal dialog is not painted over by its owner, nor a box
+    // that stays on top (the arrival and remind boxes) by the main window.
     std::vector<QWidget*> windows = shownTopLevels();
     std::stable_sort(windows.begin(), windows.end(), [](const QWidget* a, const QWidget* b) {
         auto above = [](const QWidget* w) {
-            return w->windowType() == Qt::Popup ? 2 : (w->isModal() || w->parentWidget() != nullptr) ? 1 : 0;
+            const bool onTop = w->isModal() || w->parentWidget() != nullptr ||
+                               w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            return w->windowType() == Qt::Popup ? 2 : onTop ? 1 : 0;
         };
         return above(a) < above(b);
     });
@@ -210,7 +214,8 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
 bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                               std::vector<std::string>& out)
 {
-    return !words.empty() && (realWindowCommand(words, client, out) || chatWindowCommand(words, client, out));
+    return !words.empty() && (realWindowCommand(words, client, out) || popupCommand(words, client, out) ||
+                              chatWindowCommand(words, client, out));
 }
 
 void CVZWidgetFinder::mouseClick(QWidget& widget)

@@ -45,12 +45,23 @@ SHOTS = [
                           "emoticons, a picture, block notices and the typing preview"),
     ("chat_operator_panel", "the operator panel in place of the input once the visitor closed the conversation"),
     ("client_about", "the about box opened from the tray menu"),
+    ("client_arrival_box", "the visitor-arrival box in the screen's corner"),
+    ("client_hover_card", "the visitor's hover card opened from the arrival box's 查看"),
+    ("client_remind_box", "the message-remind box with a line, an emoticon in it, to the hidden window"),
+    ("chat_title_blocked", "the chat title and its button box once the visitor is blocked"),
+    ("client_visitor_card", "the visitor card opened from the visitor's name in the chat title"),
+    ("client_handle_dialog", "the conversation-handling dialog over the main window"),
+    ("client_screenshot_tool", "the screenshot tool over the screen with a selection"),
 ]
+
+# The shots of the pop-ups: the others are taken with no pop-up in front.
+POPUP_SHOTS = {"client_arrival_box", "client_hover_card", "client_remind_box"}
 
 TIMEOUT = 60.0
 CHENGDU = 70101  # scripted, arrives and asks for a chat
 WUHAN = 70102
 BEIJING = 70001  # browsing at the start: the clerk invites it
+HANGZHOU = 70005  # off line at the start: arrives for the pop-up shots
 COLLEAGUE_UID = 5002
 
 
@@ -100,6 +111,9 @@ class Shots:
     def wanted(self, name: str) -> bool:
         return not self.only or name in self.only
 
+    def wanted_any(self, names: set) -> bool:
+        return any(self.wanted(name) for name in names)
+
     def until(self, check: Callable[[], bool], what: str, timeout: float = TIMEOUT) -> bool:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -109,7 +123,15 @@ class Shots:
         print(f"shots: not within {timeout:.0f} s: {what}", file=sys.stderr)
         return False
 
+    def clear_popups(self, driver: Driver) -> None:
+        """Closes the pop-ups the visitors' steps raised, as the clerk's close buttons do."""
+        for box in ("remind", "arrival"):
+            if driver.command("popup-dismiss " + box) == "ok":
+                self.until(lambda: not popup_state(driver, box).get("shown"), f"the {box} box closed", 10)
+
     def take(self, driver: Driver, name: str) -> None:
+        if name not in POPUP_SHOTS:
+            self.clear_popups(driver)
         path = os.path.join(os.path.abspath(self.args.folder), name + ".png")
         answer = driver.command("screenshot " + quoted(path))
         if answer == "ok":
@@ -241,7 +263,11 @@ class Shots:
                 else:
                     self.skip("client_management", "no title bar tabs")
 
-            if self.wanted("chat_conversation") or self.wanted("chat_operator_panel"):
+            if self.wanted_any(POPUP_SHOTS):
+                self.popup_shots(clerk, play)
+
+            if self.wanted_any({"chat_conversation", "chat_operator_panel", "chat_title_blocked",
+                                "client_visitor_card", "client_handle_dialog", "client_screenshot_tool"}):
                 self.chat_shots(clerk, play, folder)
 
             if self.wanted("client_about"):
@@ -307,10 +333,17 @@ class Shots:
             if not answer.startswith("ok"):
                 print(f"shots: {command}: {answer}", file=sys.stderr)
         log_shows("实物图")
-        # A notice line: blocked and released again.
-        clerk.command(f"block {CHENGDU} 1")
-        clerk.command(f"block {CHENGDU} 0")
+        # A notice line: blocked through the title's button and released again.
+        if clerk.command("panel-block") != "ok":
+            clerk.command(f"block {CHENGDU} 1")
+        log_shows("访客已被屏蔽")
+        if self.wanted("chat_title_blocked"):
+            time.sleep(0.3)
+            self.take(clerk, "chat_title_blocked")
+        if clerk.command("panel-unblock") != "ok":
+            clerk.command(f"block {CHENGDU} 0")
         log_shows("访客已解除屏蔽")
+        self.dialog_shots(clerk)
         play([{"visitor": CHENGDU, "do": "type", "text": "那续航多久"}])
         self.until(lambda: state().get("preview", {}).get("shown") is True, "the typing preview", 20)
         time.sleep(0.5)  # the emoticons' first frames and the picture
@@ -324,6 +357,69 @@ class Shots:
                 self.take(clerk, "chat_operator_panel")
             else:
                 self.skip("chat_operator_panel", "no operator panel: " + clerk.command("panel-state"))
+
+
+    def popup_shots(self, clerk: Driver, play: Callable[..., bool]) -> None:
+        """The arrival box, its hover card and the remind box, as a visitor arrives and writes."""
+        self.clear_popups(clerk)
+        play([{"visitor": HANGZHOU, "do": "arrive", "page": "智能手表"}])
+        if not self.until(lambda: str(HANGZHOU) in popup_state(clerk, "arrival").get("title", ""),
+                          "the arrival box of 杭州访客", 20):
+            for name in ("client_arrival_box", "client_hover_card"):
+                if self.wanted(name):
+                    self.skip(name, "no arrival box: " + clerk.command("popup-state arrival"))
+        else:
+            time.sleep(0.3)
+            if self.wanted("client_arrival_box"):
+                self.take(clerk, "client_arrival_box")
+            if self.wanted("client_hover_card"):
+                if clerk.command("popup-click arrival " + quoted("查看")) == "ok" and self.until(
+                        lambda: popup_state(clerk, "hover").get("shown") is True, "the hover card", 20):
+                    time.sleep(0.3)
+                    self.take(clerk, "client_hover_card")
+                else:
+                    self.skip("client_hover_card", "no hover card: " + clerk.command("popup-state hover"))
+        self.clear_popups(clerk)
+        if self.wanted("client_remind_box"):
+            # A line to the window the clerk has put away.
+            clerk.command("main-window hide")
+            play([{"visitor": HANGZHOU, "do": "chat", "text": "请问\n这款手表有现货吗？", "emotions": ["e14"]}])
+            if self.until(lambda: popup_state(clerk, "remind").get("shown") is True, "the remind box", 20):
+                time.sleep(0.3)
+                self.take(clerk, "client_remind_box")
+            else:
+                self.skip("client_remind_box", "no remind box: " + clerk.command("popup-state remind"))
+            self.clear_popups(clerk)
+            clerk.command("main-window show")
+
+    def dialog_shots(self, clerk: Driver) -> None:
+        """The visitor card, the handling dialog and the screenshot tool of the chat with 成都访客."""
+        for name, command in (("client_visitor_card", "panel-card"), ("client_handle_dialog", "panel-handle")):
+            if not self.wanted(name):
+                continue
+            if clerk.command(command) != "ok":
+                self.skip(name, f"{command}: " + clerk.command(command))
+                continue
+            # The dialog runs modally; its data arrives while it is open.
+            time.sleep(1.5)
+            self.take(clerk, name)
+            self.until(lambda: clerk.command("button-click " + quoted("取消")) == "ok", "the dialog's 取消", 20)
+            time.sleep(0.3)
+        if self.wanted("client_screenshot_tool"):
+            # The tool freezes the desktop as it is: no pop-up on it.
+            self.clear_popups(clerk)
+            if clerk.command("shot-open") == "ok" and self.until(
+                    lambda: clerk.command("shot-drag 150 120 550 420") == "ok", "the screenshot tool", 20):
+                time.sleep(0.5)
+                self.take(clerk, "client_screenshot_tool")
+                clerk.command("shot-cancel")
+            else:
+                self.skip("client_screenshot_tool", "no screenshot tool: " + clerk.command("shot-open"))
+
+
+def popup_state(driver: Driver, box: str) -> Dict[str, Any]:
+    answer = driver.command("popup-state " + box)
+    return json.loads(answer[3:]) if answer.startswith("ok ") else {}
 
 
 def main(argv: Optional[List[str]] = None) -> int:

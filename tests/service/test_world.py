@@ -336,6 +336,21 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual(call("WebRecord", "checkout", {"visitorid": 70101, "id": fields["sign_in_value"]})["this"],
                          read["web_record"])
 
+    def test_an_arrival_may_name_its_area_referrer_and_keyword_and_keeps_them_as_they_came(self) -> None:
+        source = {"area": "<b>成都</b>", "referrer": "javascript:alert(1)", "keyword": "手表 & <表带>"}
+        ((_, fields),) = self.actions.step(dict({"visitor": 70101, "do": "arrive", "page": "<i>页</i>"}, **source))
+        (record,), _ = xmlrpc.client.loads("<params><param>" + fields["web_record"] + "</param></params>")
+        (visit,), _ = xmlrpc.client.loads("<params><param>" + fields["visit_count"] + "</param></params>")
+        for value in (record, visit):
+            self.assertEqual((value["area1"], value["referece"], value["keyword"]),
+                             (source["area"], source["referrer"], source["keyword"]))
+        self.assertEqual(record["webname"], "<i>页</i>")
+        self.assertEqual(fields["referrer"], source["referrer"])
+        # A later page without them keeps where the visitor came from.
+        ((_, fields),) = self.actions.step({"visitor": 70101, "do": "browse", "page": "产品页"})
+        (record,), _ = xmlrpc.client.loads("<params><param>" + fields["web_record"] + "</param></params>")
+        self.assertEqual(record["area1"], source["area"])
+
     def test_a_forged_sign_in_carries_another_visitors_texts_under_its_own_id(self) -> None:
         ((tag, fields),) = self.actions.step({"visitor": 70101, "do": "arrive", "texts_of": 70001})
         self.assertEqual((tag, fields["visitor_id"]), ("CLESIGN", 70101))

@@ -1070,6 +1070,15 @@ class VisitorActions:
         pages.append(record)
         visitor["visit"].update(visitpage=record["weburl"], pagename=page)
 
+    @staticmethod
+    def _set_source(visitor: Dict[str, Any], step: Dict[str, Any]) -> None:
+        """Where the visitor of an arrive or browse step comes from, when the step says it: the area,
+        the referrer and the search keyword of the visit and of the page just opened."""
+        for name, field in (("area", "area1"), ("referrer", "referece"), ("keyword", "keyword")):
+            if name in step:
+                visitor["visit"][field] = str(step[name])
+                visitor["pages"][-1][field] = str(step[name])
+
     def step(self, step: Dict[str, Any], clerk_id: int = DEMO_CLERK_ID) -> List[Tuple[str, Dict[str, Any]]]:
         visitor_id = _int(step.get("visitor"), -1)
         action = step.get("do")
@@ -1082,8 +1091,10 @@ class VisitorActions:
                 visitor["state"] = 1
                 visit.update(vistimes=_int(visit.get("vistimes")) + 1, intime=int(time.time()), outtime=0)
                 self._open_page(visitor, str(step.get("page", "首页")))
+                self._set_source(visitor, step)
             elif action == "browse":
                 self._open_page(visitor, str(step.get("page", "产品页")))
+                self._set_source(visitor, step)
             elif action in ("type", "offer"):
                 pass  # the clerk sees it; the visitor's records stay as they are
             elif action == "chat":
