@@ -25,9 +25,17 @@ void CVZChattingContent::showConversationHandle(int32_t)
     IVZOnlineClerkMainDialogHandler* core = handler();
     if (core == nullptr)
         return;
-    // The visitor is taken now: the core may show another while the dialog is open.
-    const TVZVisitorRefer visitor(m_currentContact);
-    const SVZContactKey key = m_currentContact->key();
+    // The conversation that ends need not be the one shown (closed from the
+    // list, or passed on); the shown one is meant only when the core names
+    // none. Taken now: the core may show another while the dialog is open.
+    SVZContactKey key = core->conversationBeingHandled();
+    TVZVisitorRefer visitor;
+    if (key.kind == CVZContact::KindNone) {
+        key = m_currentContact->key();
+        visitor = TVZVisitorRefer(m_currentContact);
+    } else {
+        visitor = core->findVisitor(key);
+    }
     const std::map<int, std::string> chatTypes = core->chatTypeNames(visitor->websiteId());
 
     CVZConversationsHandleWidget dialog(core);

@@ -190,6 +190,8 @@ public:
     // The conversation-handling dialog's verdict on a visitor's conversation:
     // it goes up with the chat record, handled by this clerk; 0.
     int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int dealStatus, std::string remark);
+    // The visitor whose ending conversation the handling dialog is open for.
+    SVZContactKey conversationBeingHandled();
     // The block list: 0 not blocked. setVisitorBlocked gives 1 when the list
     // could not store the change, else 0.
     int isVisitorBlocked(int visitorId);

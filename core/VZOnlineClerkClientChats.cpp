@@ -151,6 +151,11 @@ int CVZOnlineClerkClient::saveChatDeal(const SVZContactKey& visitor, int chatTyp
     return 0;
 }
 
+SVZContactKey CVZOnlineClerkClient::conversationBeingHandled()
+{
+    return m_clerkModule->workManagers().conversationBeingHandled();
+}
+
 int CVZOnlineClerkClient::sendFileNotice(const SVZContactKey& to, TVZFrequentFileRefer file)
 {
     if (to.kind == CVZContact::KindNone || to.id == -1)

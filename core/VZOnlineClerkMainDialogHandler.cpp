@@ -566,6 +566,11 @@ int CVZOnlineClerkMainDialogHandler::setRemindClassification(bool on)
     return 0;
 }
 
+SVZContactKey CVZOnlineClerkMainDialogHandler::conversationBeingHandled()
+{
+    return m_client != nullptr ? m_client->conversationBeingHandled() : SVZContactKey();
+}
+
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
 {
     CVZOnlineClerkClient* client = m_client;

@@ -107,6 +107,7 @@ public:
     int saveChatDeal(const SVZContactKey& visitor, int chatTypeId, int state, std::string remark) override;
     bool remindClassification() override;
     int setRemindClassification(bool on) override;
+    SVZContactKey conversationBeingHandled() override;
     int exitSignedInElsewhere() override;
     std::string clerkListUrl() override;
     int addOrUpdateClerk(TVZClerkRefer clerk) override;

@@ -340,6 +340,9 @@ public:
     // setting it stores the settings at once (0, or -1 without a core).
     virtual bool remindClassification() = 0;
     virtual int setRemindClassification(bool on) = 0;
+    // The visitor whose ending conversation the core asked the dialog for;
+    // kind none when it asked for none (then the shown visitor's is meant).
+    virtual SVZContactKey conversationBeingHandled() = 0;
     // The account signed in elsewhere: every pending chat record uploaded,
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.

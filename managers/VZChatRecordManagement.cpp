@@ -103,7 +103,11 @@ void CVZChatRecordManagement::commitVisitorChat(TVZVisitorRefer visitor)
     }
     if (g_userConfig.remindClassification() && m_module->mainDialog()) {
         // Modal: what the clerk enters reaches setDealInfo before the upload.
+        // The dialog asks whose conversation it classifies: the one that
+        // ends need not be the one shown. Another may end inside the dialog.
+        const SVZContactKey outer = std::exchange(m_handling, visitor->key());
         m_module->mainDialog()->showConversationHandle(1);
+        m_handling = outer;
     }
     uploadChatMessage(visitor);
 }

@@ -93,6 +93,9 @@ public:
     bool downloadChatMessage(TVZVisitorRefer visitor);
 
     void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) { m_deals[visitor] = info; }
+    // The visitor whose ending conversation the handling dialog is open for;
+    // kind none while no dialog is open.
+    SVZContactKey conversationBeingHandled() const { return m_handling; }
     SVZChatDealInfo getDealInfo(const SVZContactKey& visitor) const;
 
     bool checkoutChatTypeList(int websiteId);
@@ -152,6 +155,7 @@ private:
     std::map<SVZContactKey, SVZPending> m_pending;
     std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
     std::map<SVZContactKey, SVZChatDealInfo> m_deals;
+    SVZContactKey m_handling;
     std::map<SVZContactKey, CVZTransferClerkNotifyCommand> m_transfers;
     // Owned: every record not yet on the service.
     std::map<vzrpc::CVZBaseChatRecord*, SVZUpload> m_uploads;

@@ -122,6 +122,7 @@ public:
     {
         m_records.setDealInfo(visitor, info);
     }
+    SVZContactKey conversationBeingHandled() override { return m_records.conversationBeingHandled(); }
     std::vector<SVZChatTypeItem> getChatTypes(int websiteId) override
     {
         return m_records.getChatTypes(websiteId);

@@ -92,6 +92,9 @@ public:
     virtual bool downloadChatMessage(TVZVisitorRefer visitor) = 0;
     // What the conversation-handling dialog gave (clerk id = the own clerk id).
     virtual void setDealInfo(const SVZContactKey& visitor, const SVZChatDealInfo& info) = 0;
+    // The visitor whose conversation the handling dialog is open for; kind
+    // none while no dialog is open.
+    virtual SVZContactKey conversationBeingHandled() = 0;
     virtual std::vector<SVZChatTypeItem> getChatTypes(int websiteId) = 0;
     virtual bool hasPendingMessages(const SVZContactKey& visitor) = 0;
 

@@ -172,6 +172,25 @@ TEST_F(ChatHandle, TheVisitorShownWhenTheDialogOpenedGetsTheHandling)
     EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7241 3 2 "}));
 }
 
+// A conversation closed from the list, or passed on, ends while another is
+// shown: the dialog lists the ending visitor's site and files it for that one.
+TEST_F(ChatHandle, TheConversationTheCoreNamesGetsTheHandlingNotTheShownOne)
+{
+    constexpr int kOtherSite = 303;
+    handler->chatTypes = {{5, "投诉"}};
+    openChatWith(addVisitor(7261, VisitorChatting, "甲", kHandleSite));
+    addVisitor(7262, VisitorChatting, "乙", kOtherSite);
+    handler->handledConversation = visitorKey(7262);
+    answerDialog(0, CVZConversationsHandleWidget::StateIndexHandled, QStringLiteral("已处理"));
+    log.calls.clear();
+
+    panel->showConversationHandle(1);
+
+    EXPECT_EQ(log.count("chatTypeNames " + std::to_string(kOtherSite)), 1);
+    EXPECT_EQ(log.count("chatTypeNames " + std::to_string(kHandleSite)), 0);
+    EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7262 5 1 已处理"}));
+}
+
 TEST_F(ChatHandle, TheCheckBoxReachesTheCoresSetting)
 {
     openChatWith(addVisitor(7251, VisitorChatting, "甲", kHandleSite));

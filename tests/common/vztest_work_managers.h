@@ -38,6 +38,7 @@ public:
     void storeTransferCommand(const CVZTransferClerkNotifyCommand&) override {}
     bool downloadChatMessage(TVZVisitorRefer) override { return false; }
     void setDealInfo(const SVZContactKey&, const SVZChatDealInfo&) override {}
+    SVZContactKey conversationBeingHandled() override { return SVZContactKey(); }
     std::vector<SVZChatTypeItem> getChatTypes(int) override { return {}; }
     bool hasPendingMessages(const SVZContactKey&) override { return false; }
     void uploadAllChatMessages(TVZChatUploadsSettled settled) override

@@ -28,6 +28,8 @@ TEST_F(HandleDealServices, TheHandlingIsKeptForTheVisitorsRecordAndTheTypesAreTh
     EXPECT_EQ(handler()->saveChatDeal(key, -1, 2, ""), 0);
     EXPECT_EQ(managers->chatRecords().getDealInfo(key).chatTypeId, -1);
     EXPECT_EQ(managers->chatRecords().getDealInfo(key).dealStatus, 2);
+    // No dialog is open: the core names no conversation.
+    EXPECT_EQ(handler()->conversationBeingHandled().kind, CVZContact::KindNone);
 
     std::map<int, std::string> fromClient;
     client->chatTypeNames(301, fromClient);
@@ -78,6 +80,7 @@ TEST(HandleServicesWithoutCore, AnswerAsNothingIsThere)
     EXPECT_EQ(handler.saveChatDeal(SVZContactKey(CVZContact::KindVisitor, 1), 3, 1, "x"), -1);
     EXPECT_FALSE(handler.remindClassification());
     EXPECT_EQ(handler.setRemindClassification(true), -1);
+    EXPECT_EQ(handler.conversationBeingHandled().kind, CVZContact::KindNone);
 }
 
 } // namespace conversation_handle_services_test

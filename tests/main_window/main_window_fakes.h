@@ -317,6 +317,12 @@ public:
         remindClassify = on;
         return note(std::string("setRemindClassification ") + (on ? "1" : "0"));
     }
+    SVZContactKey handledConversation; // kind none: the core names none
+    SVZContactKey conversationBeingHandled() override
+    {
+        note("conversationBeingHandled");
+        return handledConversation;
+    }
     int exitSignedInElsewhere() override
     {
         note("exitSignedInElsewhere");

@@ -660,4 +660,41 @@ TEST_F(ChatRecordsTest, ChatTypesAreReportedToTheQueueBeforeTheListIsApplied)
     EXPECT_EQ(records().getChatTypes(12)[0].name, "d");
 }
 
+// The handling dialog opens modally while a conversation ends; it is told
+// whose, also when that one is not the shown one, and nobody's after it closed.
+class HandlingAskingWindow : public HistoryWindow
+{
+public:
+    void showConversationHandle(int32_t value) override
+    {
+        HistoryWindow::showConversationHandle(value);
+        asked.push_back(managers->conversationBeingHandled());
+    }
+    CVZClerkWorkManagers* managers = nullptr;
+    std::vector<SVZContactKey> asked;
+};
+
+TEST_F(ChatRecordsTest, TheHandlingDialogIsToldWhoseConversationEnds)
+{
+    HandlingAskingWindow asking;
+    asking.managers = managers.get();
+    module.dialog = &asking;
+    const bool wasReminding = g_userConfig.remindClassification();
+    g_userConfig.setRemindClassification(true);
+    service().script(kUpload, {stored(8811), stored(8812)});
+    TVZVisitorRefer first = listVisitor(4721, 12, "Di");
+    TVZVisitorRefer second = listVisitor(4722, 12, "Ed");
+    managers->queueChatMessage(first, line(first->key(), kClerk, 1700000100, "<m t=\"a\"/>"));
+    managers->queueChatMessage(second, line(second->key(), kClerk, 1700000101, "<m t=\"b\"/>"));
+
+    managers->commitVisitorChat(second);
+    managers->commitVisitorChat(first);
+    g_userConfig.setRemindClassification(wasReminding);
+    module.dialog = &window;
+
+    EXPECT_EQ(asking.asked, (std::vector<SVZContactKey>{second->key(), first->key()}));
+    EXPECT_EQ(managers->conversationBeingHandled().kind, CVZContact::KindNone);
+    ASSERT_TRUE(waitForCalls(kUpload, 2));
+}
+
 } // namespace
