@@ -80,6 +80,18 @@ protected:
         return env;
     }
 
+    // Visitor steps of the service's world played against the clerk, waited
+    // for until all were sent.
+    void playVisitor(const QJsonArray& steps)
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+    }
+
     // A view's rows as the driver reads them (widget-rows), or an empty
     // array with the answer in error.
     QJsonArray rows(const QString& view, QString& error)

@@ -6,7 +6,7 @@
 // visitor closed the conversation; a visitor whose name, lines, fonts and pictures attack
 // the log shows them as text and runs no script, also after its log was
 // cached and restored.
-#include "vztest_windows.h"
+#include "chat_client_fixture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -108,64 +108,15 @@ QByteArray chatPicturePng(int width, int height)
            chunk("IDAT", qCompress(pixels).mid(4)) + chunk("IEND", QByteArray());
 }
 
-class ChatWindowOnScreen : public vztest::WindowClientTest
+class ChatWindowOnScreen : public vztest::ChatClientTest
 {
 protected:
-    // The program folder holds the emoticon set, the skins and the sounds
-    // as an installed client has them.
-    vztest::SimulatedService::Options serviceOptions() override
-    {
-        vztest::SimulatedService::Options options;
-        for (const char* folder : {"Emotions", "Skins", "Sound"})
-            options.link << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
-        return options;
-    }
-
-    void SetUp() override
-    {
-        vztest::WindowClientTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // The program carries the real chat panel; its absence is a failure.
-        ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("panel-state").startsWith("ok "); },
-                                       "the chat panel in the work area"))
-            << m_client.ask("panel-state").toStdString();
-    }
-
-    // Visitor steps played against the demo clerk, waited for until sent.
-    void playVisitor(const QJsonArray& steps)
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
-    }
-
     static QJsonObject chat(int visitor, const QString& text)
     {
         return QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", text}};
     }
 
-    QJsonObject panelState()
-    {
-        const QString answer = m_client.ask("panel-state");
-        m_lastState = answer;
-        return answer.startsWith("ok ") ? QJsonDocument::fromJson(answer.mid(3).toUtf8()).object()
-                                        : QJsonObject();
-    }
-
-    // A percent-encoded text answer, or the answer itself when it is an error.
-    QString textAnswer(const QString& command)
-    {
-        const QString answer = m_client.ask(command);
-        if (answer == "ok")
-            return QString();
-        return answer.startsWith("ok ") ? QUrl::fromPercentEncoding(answer.mid(3).toUtf8()) : answer;
-    }
-
-    QString logText() { return m_lastLog = textAnswer("panel-log"); }
+    QJsonObject panelState() { return jsonAnswer("panel-state"); }
     QString logHtml() { return textAnswer("panel-log-html"); }
 
     // The panel shows the visitor with the input page enabled.
@@ -180,7 +131,7 @@ protected:
                        state.value("send").toBool();
             },
             QString("the conversation of %1 with the input enabled").arg(visitor));
-        EXPECT_TRUE(shown) << m_lastState.toStdString();
+        EXPECT_TRUE(shown) << m_lastAnswer.toStdString();
         return shown;
     }
 
@@ -242,9 +193,6 @@ protected:
             },
             mark, 60000);
     }
-
-    QString m_lastState;
-    QString m_lastLog;
 };
 
 TEST_F(ChatWindowOnScreen, ClerkAnswersAVisitorsLineWithAnEmoticonAndAPictureAndTheVisitorGetsTheDocument)
@@ -282,7 +230,7 @@ TEST_F(ChatWindowOnScreen, ClerkAnswersAVisitorsLineWithAnEmoticonAndAPictureAnd
     EXPECT_TRUE(logShows(QStringLiteral("请看")));
     EXPECT_TRUE(logHtml().contains(picture)) << "the picture is not in the log";
     EXPECT_EQ(panelState().value("input").toObject().value("text").toString(), "")
-        << m_lastState.toStdString();
+        << m_lastAnswer.toStdString();
 
     // It reaches the visitor once the picture is uploaded, with its address.
     const QJsonObject line = lineToVisitor(kChengdu, mark);
@@ -341,7 +289,7 @@ TEST_F(ChatWindowOnScreen, OperatorPanelStandsInForTheInputOnceTheVisitorClosedT
                        expected.value("directShown");
         },
         "the operator panel in place of the input, as the visitor's state says"))
-        << m_lastState.toStdString() << "\nexpected: " << QJsonDocument(expected).toJson().toStdString();
+        << m_lastAnswer.toStdString() << "\nexpected: " << QJsonDocument(expected).toJson().toStdString();
     if (expected.value("directShown").toBool()) {
         EXPECT_EQ(state.value("operator").toObject().value("direct").toObject(),
                   (QJsonObject{{"text", QStringLiteral("直接对话")}, {"enabled", true}, {"shown", true}}));
@@ -359,20 +307,9 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
     ASSERT_EQ(before.value("bridge").toInt(), 0);
 
     const QString name = "<img src=x onerror=\"" + kAttack + "\">');" + kAttack + ";//%1\\";
-    const QJsonArray visitors =
-        m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}})
-            .value("data")
-            .toArray();
-    int index = -1;
-    for (int i = 0; i < visitors.size(); ++i) {
-        if (visitors[i].toObject().value("visitorid").toInt() == kWuhan)
-            index = i;
-    }
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "world_set"},
-                                         {"path", QJsonArray{"visitors", QString::number(index), "name"}},
-                                         {"value", name}}))
-        << m_service.error().toStdString();
+    renameVisitor(kWuhan, name);
+    if (HasFatalFailure())
+        return;
 
     // Each line shows in the log exactly as the visitor typed it.
     const QStringList lines = {

@@ -5,7 +5,7 @@
 // visitor, whose later lines reach neither the log nor a box; a line to the
 // hidden window raises the remind box with its one-line summary, and the
 // clerk opens the chat from it: the window comes back and no box is left.
-#include "vztest_windows.h"
+#include "chat_client_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,36 +41,15 @@ const QString kHiddenLineSecond = QStringLiteral("发货？");
 constexpr int kCornerRightInset = 21;
 constexpr int kCornerBottomInset = 1;
 
-class PopupsOnScreen : public vztest::WindowClientTest
+class PopupsOnScreen : public vztest::ChatClientTest
 {
 protected:
-    vztest::SimulatedService::Options serviceOptions() override
-    {
-        vztest::SimulatedService::Options options;
-        for (const char* folder : {"Emotions", "Skins", "Sound"})
-            options.link << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
-        return options;
-    }
-
     void SetUp() override
     {
-        vztest::WindowClientTest::SetUp();
+        vztest::ChatClientTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("panel-state").startsWith("ok "); },
-                                       "the chat panel in the work area"))
-            << m_client.ask("panel-state").toStdString();
         ASSERT_EQ(m_client.ask("popup-count start"), "ok");
-    }
-
-    void playVisitor(const QJsonArray& steps)
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
     }
 
     static QJsonObject step(int visitor, const char* what, const QString& text = QString())
@@ -81,23 +60,8 @@ protected:
         return out;
     }
 
-    QJsonObject jsonAnswer(const QString& command)
-    {
-        const QString answer = m_client.ask(command);
-        m_last = answer;
-        return answer.startsWith("ok ") ? QJsonDocument::fromJson(answer.mid(3).toUtf8()).object()
-                                        : QJsonObject();
-    }
-
     QJsonObject popup(const char* box) { return jsonAnswer(QString("popup-state ") + box); }
     QJsonObject panelState() { return jsonAnswer("panel-state"); }
-
-    QString logText()
-    {
-        const QString answer = m_client.ask("panel-log");
-        return m_lastLog =
-                   answer.startsWith("ok ") ? QUrl::fromPercentEncoding(answer.mid(3).toUtf8()) : answer;
-    }
 
     // Waits until the box's state satisfies check; the last state is kept.
     bool waitForPopup(const char* box, const std::function<bool(const QJsonObject&)>& check,
@@ -145,8 +109,6 @@ protected:
     std::string stateText() const { return QJsonDocument(m_state).toJson().toStdString(); }
 
     QJsonObject m_state;
-    QString m_last;
-    QString m_lastLog;
 };
 
 TEST_F(PopupsOnScreen,
@@ -164,7 +126,7 @@ TEST_F(PopupsOnScreen,
                    s.value("title").toString().contains(QString::number(kChengdu));
         },
         "the arrival box of " + kChengduName))
-        << stateText() << m_last.toStdString();
+        << stateText() << m_lastAnswer.toStdString();
     EXPECT_TRUE(
         m_state.value("title").toString().startsWith(QString::number(kChengdu) + QStringLiteral("登入")))
         << stateText();
@@ -200,7 +162,7 @@ TEST_F(PopupsOnScreen,
             return panelState().value("visitor").toArray() == QJsonArray{1, kChengdu};
         },
         "the chat panel shows " + kChengduName))
-        << m_last.toStdString();
+        << m_lastAnswer.toStdString();
     EXPECT_TRUE(popup("arrival").value("held").toBool());
 
     // A second visitor writes; the clerk opens that chat and blocks it.
@@ -216,7 +178,7 @@ TEST_F(PopupsOnScreen,
                    logText().contains(kWuhanLine);
         },
         "the second visitor's line in the panel"))
-        << m_last.toStdString() << m_lastLog.toStdString();
+        << m_lastAnswer.toStdString() << m_lastLog.toStdString();
     ASSERT_TRUE(
         m_client.waitUntil([&]() { return m_client.ask("panel-block") == "ok"; }, "the title's block button"))
         << m_client.ask("panel-block").toStdString();
@@ -241,7 +203,7 @@ TEST_F(PopupsOnScreen,
         "remind",
         [](const QJsonObject& s) { return s.value("shown").toBool() && labelsContain(s, kHiddenLineFirst); },
         "the remind box of the hidden chat"))
-        << stateText() << m_last.toStdString();
+        << stateText() << m_lastAnswer.toStdString();
     QString summary;
     for (const QJsonValue& label : m_state.value("labels").toArray()) {
         if (label.toString().contains(kHiddenLineFirst))
@@ -267,7 +229,7 @@ TEST_F(PopupsOnScreen,
                    panelState().value("visitor").toArray() == QJsonArray{1, kChengdu};
         },
         "the main window with the chat of " + kChengduName))
-        << m_client.ask("main-window state").toStdString() << m_last.toStdString();
+        << m_client.ask("main-window state").toStdString() << m_lastAnswer.toStdString();
     EXPECT_TRUE(
         m_client.waitUntil([&]() { return logText().contains(kHiddenLineSecond); }, "the line in the log"))
         << m_lastLog.toStdString();
@@ -289,20 +251,9 @@ TEST_F(PopupsOnScreen, HostileVisitorTextsShowAsTextInTheArrivalBoxHoverCardAndR
     const QString page = QStringLiteral("<s>页</s><script>x</script>");
     const QString line = QStringLiteral("<b>粗</b>&amp;<br>");
 
-    const QJsonArray visitors =
-        m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"visitors"}}})
-            .value("data")
-            .toArray();
-    int index = -1;
-    for (int i = 0; i < visitors.size(); ++i) {
-        if (visitors[i].toObject().value("visitorid").toInt() == kWuhan)
-            index = i;
-    }
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "world_set"},
-                                         {"path", QJsonArray{"visitors", QString::number(index), "name"}},
-                                         {"value", name}}))
-        << m_service.error().toStdString();
+    renameVisitor(kWuhan, name);
+    if (HasFatalFailure())
+        return;
 
     playVisitor({QJsonObject{{"visitor", kWuhan},
                              {"do", "arrive"},
@@ -318,7 +269,7 @@ TEST_F(PopupsOnScreen, HostileVisitorTextsShowAsTextInTheArrivalBoxHoverCardAndR
             return s.value("shown").toBool() && s.value("title").toString().contains(QString::number(kWuhan));
         },
         "the arrival box of the hostile visitor"))
-        << stateText() << m_last.toStdString();
+        << stateText() << m_lastAnswer.toStdString();
     for (const QString& text : {area, referrer, keyword, page}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_TRUE(labelsContain(m_state, text)) << stateText();

@@ -108,19 +108,9 @@ protected:
         return ok;
     }
 
-    // Runs visitor steps of the world and waits until they were all sent.
-    void visitors(const QJsonArray& steps)
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
-    }
     void step(int visitor, const QString& what)
     {
-        visitors({QJsonObject{{"visitor", visitor}, {"do", what}}});
+        playVisitor({QJsonObject{{"visitor", visitor}, {"do", what}}});
     }
 
     bool choose(const QString& site)
@@ -164,7 +154,7 @@ TEST_F(VisitorTableOnScreen, ServiceVisitorsAppearFollowTheirStateAndLeave)
 
     // It leaves the site; the client sees it at its visitor-list refresh:
     // its row goes, the others stay.
-    visitors({QJsonObject{{"visitor", kChengdu}, {"do", "leave"}, {"silent", true}}});
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "leave"}, {"silent", true}}});
     EXPECT_EQ(m_client.ask("refresh"), "ok");
     // On the way out its row may first show it offline, under its id.
     QStringList expected = kOnlineAtStart;
