@@ -48,11 +48,6 @@ constexpr int kTitleMarginRight = 3;
 constexpr int kTitleMarginBottom = 3;
 constexpr int kTitleButtonBoxIndent = 24;
 
-QString titleText(const std::string& utf8)
-{
-    return vzvisitortext::plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
-}
-
 } // namespace
 
 CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
@@ -151,7 +146,7 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
 {
     m_headLabel->setPixmap(m_skin->pixmap(visitor->state() != 0 ? kHeadOnline : kHeadOffline));
 
-    const QString name = titleText(visitor->name());
+    const QString name = vzvisitortext::plainLine(visitor->name());
     const QFontMetrics nameMetrics(m_nameLabel->font());
     // Rounded up: a name that fits is shown whole, not elided by a fraction.
     int nameWidth = qCeil(QFontMetricsF(m_nameLabel->font()).horizontalAdvance(name));
@@ -163,14 +158,14 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
     m_nameLabel->setText(
         QString::fromUtf8(kTitleName).arg(htmlEscaped(vzvisitortext::elided(nameMetrics, name, nameWidth))));
 
-    const QString pageTitle = vzvisitortext::elided(m_pageLabel->fontMetrics(),
-                                                    titleText(visitor->pageTitle()), m_pageLabel->width());
+    const QString pageTitle = vzvisitortext::elided(
+        m_pageLabel->fontMetrics(), vzvisitortext::plainLine(visitor->pageTitle()), m_pageLabel->width());
     m_pageLabel->setText(
         QString::fromUtf8(kTitlePageLink)
-            .arg(htmlAttributeEscaped(titleText(visitor->pageUrl())), htmlEscaped(pageTitle)));
+            .arg(htmlAttributeEscaped(vzvisitortext::plainLine(visitor->pageUrl())), htmlEscaped(pageTitle)));
 
-    const QString keyword = titleText(visitor->keyword());
-    const QString referrer = titleText(visitor->referrer());
+    const QString keyword = vzvisitortext::plainLine(visitor->keyword());
+    const QString referrer = vzvisitortext::plainLine(visitor->referrer());
     QString source;
     if (keyword.isEmpty() && referrer.isEmpty())
         source = tr(kTitleDirectEntry);
@@ -180,11 +175,11 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
     else
         source = referrer;
 
-    m_infoLabel->setText(QString::fromUtf8(kTitleInfo)
-                             .arg(QString::number(visitor->visitTimes()),
-                                  QString::number(visitor->chatTimes()),
-                                  htmlEscaped(titleText(visitor->visitorIp())), htmlEscaped(source),
-                                  tr(kTitleVisits), tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats)));
+    m_infoLabel->setText(
+        QString::fromUtf8(kTitleInfo)
+            .arg(QString::number(visitor->visitTimes()), QString::number(visitor->chatTimes()),
+                 htmlEscaped(vzvisitortext::plainLine(visitor->visitorIp())), htmlEscaped(source),
+                 tr(kTitleVisits), tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats)));
 
     m_headLabel->setToolTip(tr(kTitleCardTip));
     m_nameLabel->setToolTip(tr(kTitleCardTip));

@@ -61,11 +61,6 @@ const char* const kArrivalPageInitial = "<font color=\"#256580\">%1</font>";
 const char* const kArrivalPageLink =
     "<a href=\"%1\" style=\"text-decoration:none;\"><font color=\"#256580\">%2</font></a>";
 
-QString arrivalText(const std::string& utf8)
-{
-    return vzvisitortext::plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
-}
-
 } // namespace
 
 class CVZVisitorInNotifyWidget::CCloseTimer : public CVZTimer
@@ -246,9 +241,9 @@ int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
     if (icon != CVZDataModule::SkinNone)
         m_titleBar->setTitleIcon(m_skin->pixmap(icon));
 
-    const QString area = arrivalText(v.area());
-    const QString referrer = arrivalText(v.referrer());
-    const QString keyword = arrivalText(v.keyword());
+    const QString area = vzvisitortext::plainLine(v.area());
+    const QString referrer = vzvisitortext::plainLine(v.referrer());
+    const QString keyword = vzvisitortext::plainLine(v.keyword());
     const auto shown = [this](const QString& value) { return value.isEmpty() ? tr(kArrivalNoValue) : value; };
     QString source;
     if (referrer.isEmpty() && keyword.isEmpty())
@@ -261,12 +256,13 @@ int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
                            QLatin1String(kArrivalCountsSeparator) + tr(kArrivalChats) +
                            QString::number(v.chatTimes()) + tr(kArrivalTimes));
 
-    QString pageTitle = arrivalText(v.pageTitle());
+    QString pageTitle = vzvisitortext::plainLine(v.pageTitle());
     if (pageTitle.isEmpty())
         pageTitle = tr(kArrivalNone);
     pageTitle = vzvisitortext::elided(m_pageLabel->fontMetrics(), pageTitle, kArrivalLineWidth);
-    m_pageLabel->setText(QString::fromLatin1(kArrivalPageLink)
-                             .arg(htmlAttributeEscaped(arrivalText(v.pageUrl())), htmlEscaped(pageTitle)));
+    m_pageLabel->setText(
+        QString::fromLatin1(kArrivalPageLink)
+            .arg(htmlAttributeEscaped(vzvisitortext::plainLine(v.pageUrl())), htmlEscaped(pageTitle)));
 
     m_showChat = v.checkedFlag() == 1;
     m_showInvite = v.siteInviteEnabled();

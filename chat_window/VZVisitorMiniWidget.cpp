@@ -54,11 +54,6 @@ const char* miniCardKindText(int identity)
     }
 }
 
-QString miniCardText(const std::string& utf8)
-{
-    return vzvisitortext::plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
-}
-
 } // namespace
 
 class CVZVisitorMiniWidget::CHideTimer : public CVZTimer
@@ -135,19 +130,20 @@ void CVZVisitorMiniWidget::refresh()
 
     const std::string keyword = v.keyword();
     setRow(RowVisitorId, id);
-    setRow(RowMemberName, miniCardText(v.memberName()));
-    setRow(RowName, miniCardText(v.name()));
-    setRow(RowTelephone, miniCardText(v.telephone()));
+    setRow(RowMemberName, vzvisitortext::plainLine(v.memberName()));
+    setRow(RowName, vzvisitortext::plainLine(v.name()));
+    setRow(RowTelephone, vzvisitortext::plainLine(v.telephone()));
     setRow(RowChatTimes, QString::number(v.chatTimes()));
     setRow(RowVisitTimes, QString::number(v.visitTimes()));
     setRow(RowRefuseCount, QString::number(v.refuseCount()));
-    setRow(RowArea, miniCardText(v.area()));
-    setRow(RowIp, miniCardText(v.visitorIp()));
-    setRow(RowReferrer, miniCardText(v.referrer()));
+    setRow(RowArea, vzvisitortext::plainLine(v.area()));
+    setRow(RowIp, vzvisitortext::plainLine(v.visitorIp()));
+    setRow(RowReferrer, vzvisitortext::plainLine(v.referrer()));
     // The visitor manager keeps the visit record's keyword count there.
-    setRow(RowKeyword, keyword.empty() ? QString()
-                                       : QString::fromLatin1(kMiniCardKeyword)
-                                             .arg(miniCardText(keyword), QString::number(v.visitRecordId())));
+    setRow(RowKeyword, keyword.empty()
+                           ? QString()
+                           : QString::fromLatin1(kMiniCardKeyword)
+                                 .arg(vzvisitortext::plainLine(keyword), QString::number(v.visitRecordId())));
 }
 
 void CVZVisitorMiniWidget::setRow(int row, const QString& value)

@@ -29,6 +29,11 @@ bool breaksLine(char16_t c)
 
 } // namespace
 
+QString plainLine(const std::string& utf8, int maxChars)
+{
+    return plainLine(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())), maxChars);
+}
+
 QString plainLine(const QString& text, int maxChars)
 {
     QString line;

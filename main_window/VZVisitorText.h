@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
+
 class QFontMetrics;
 class QPainter;
 
@@ -30,6 +32,8 @@ constexpr int kMaxToolTipChars = 512;
 // The one-line form of an outside text, at most maxChars characters (plus
 // "…" when cut).
 QString plainLine(const QString& text, int maxChars = kMaxLineChars);
+// The same of a UTF-8 text as the core keeps it.
+QString plainLine(const std::string& utf8, int maxChars = kMaxLineChars);
 
 // A tool tip that shows the text as written: plainLine cut to
 // kMaxToolTipChars, then formatToolTipText (escaped, wrapped). Empty for an

@@ -86,7 +86,7 @@ int CVZZJVisitorTreeList::onAddVisitor(TVZVisitorRefer visitor)
         if (rows.count(key) != 0)
             return 1;
     }
-    auto* item = new QStandardItem(vzvisitortext::plainLine(QString::fromStdString(visitor->name())));
+    auto* item = new QStandardItem(vzvisitortext::plainLine(visitor->name()));
     item->setData(VisitorRow, RowKindRole);
     item->setData(group + 1, GroupOrderRole);
     item->setData(QVariant::fromValue(visitor), VisitorRole);

@@ -1,31 +1,18 @@
 // What the chat panel's sending asks of the core through the main window's
 // handler: the clerk's chat font as stored, a changed font stored for the
 // next sign-in, and the clerk's own record as the sender of its lines.
-#include "../foundation/config_test_env.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZOnlineClerkModule.h"
 #include "VZUserConfig.h"
+#include "settings_handler_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ChatFontHandler : public vztest::ConfigTestEnv
-{
-protected:
-    void SetUp() override
-    {
-        vztest::ConfigTestEnv::SetUp();
-        g_userConfig.setUser("tester");
-        handler.setClient(&client);
-        handler.setModule(&client.clerkModule());
-    }
-
-    CVZOnlineClerkClient client;
-    CVZOnlineClerkMainDialogHandler handler;
-};
+using ChatFontHandler = vztest::SettingsHandlerTest;
 
 TEST_F(ChatFontHandler, AChangedFontIsStoredAndReadBackAfterTheNextSignIn)
 {

@@ -2,29 +2,17 @@
 // the send key read and stored in the clerk's settings without touching the
 // others, the screenshot hot key only while a custom key is set, and what a
 // handler without a core answers.
-#include "../foundation/config_test_env.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZSystemSetting.h"
 #include "VZUserConfig.h"
+#include "settings_handler_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace chat_panel_services_test {
 
-class ChatPanelServices : public vztest::ConfigTestEnv
-{
-protected:
-    void SetUp() override
-    {
-        vztest::ConfigTestEnv::SetUp();
-        g_userConfig.setUser("tester");
-        handler.setClient(&client);
-    }
-
-    CVZOnlineClerkClient client;
-    CVZOnlineClerkMainDialogHandler handler;
-};
+using ChatPanelServices = vztest::SettingsHandlerTest;
 
 TEST_F(ChatPanelServices, SendKeyChoiceIsStoredAndLeavesTheOtherSettings)
 {

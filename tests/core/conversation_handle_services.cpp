@@ -2,12 +2,12 @@
 // window's handler: the site's chat types, the handling kept for the
 // conversation's record, and the reminder setting read and stored without
 // touching the others; and what a handler without a core answers.
-#include "../foundation/config_test_env.h"
 #include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZSystemSetting.h"
 #include "VZUserConfig.h"
 #include "main_window_services_fixture.h"
+#include "settings_handler_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,7 @@ TEST_F(HandleDealServices, TheHandlingIsKeptForTheVisitorsRecordAndTheTypesAreTh
     EXPECT_TRUE(handler()->chatTypeNames(301).empty()) << "nothing loaded for the site";
 }
 
-class HandleReminderServices : public vztest::ConfigTestEnv
-{
-protected:
-    void SetUp() override
-    {
-        vztest::ConfigTestEnv::SetUp();
-        g_userConfig.setUser("tester");
-        handler.setClient(&client);
-    }
-
-    CVZOnlineClerkClient client;
-    CVZOnlineClerkMainDialogHandler handler;
-};
+using HandleReminderServices = vztest::SettingsHandlerTest;
 
 TEST_F(HandleReminderServices, TheReminderIsStoredAtOnceAndLeavesTheOtherSettings)
 {
