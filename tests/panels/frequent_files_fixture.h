@@ -94,6 +94,8 @@ protected:
 
     static constexpr int kWidth = 260;
     static constexpr int kHeight = 400;
+    // Generous: CI machines are loaded.
+    static constexpr int kExposeWaitMs = 60000;
 
     void connect()
     {
@@ -107,7 +109,7 @@ protected:
     void showPanel()
     {
         widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get(), kExposeWaitMs));
         view().doItemsLayout();
         QApplication::processEvents();
     }
