@@ -22,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 class CVZFrequentFileDelegate;
 class QStandardItem;

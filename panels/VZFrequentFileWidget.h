@@ -3,10 +3,9 @@
 // of the visitor being served. It keeps no data of its own: each load reads
 // the site's folders and files from the main window's handler (that of the
 // work area it is placed in, or a handler source set here) and rebuilds the
-// tree. A file the
-// clerk sends or downloads leaves as onSendFrequentFile/onDownFrequentFile
-// with its handle; the chat panel does the sending. The view is a child of
-// the widget. GUI thread only.
+// tree. A file the clerk sends or downloads leaves as
+// onSendFrequentFile/onDownFrequentFile with its handle; the chat panel does
+// the sending. The view is a child of the widget. GUI thread only.
 
 #include "VZDialogInterfaces.h"
 #include "VZFrequentFileView.h"
