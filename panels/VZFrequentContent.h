@@ -24,6 +24,7 @@
 class CVZAccessTrackListView;
 class CVZChattingHistoryWidget;
 class CVZFrequentFileWidget;
+class CVZFrequentSentenceWidget;
 class CVZPlatformContent;
 class CVZTabPageWidget;
 class IVZOnlineClerkMainDialogHandler;
@@ -50,6 +51,7 @@ public:
     CVZAccessTrackListView* accessTrackView() const { return m_accessTrack; }
     CVZChattingHistoryWidget* historyPage() const { return m_history; }
     CVZFrequentFileWidget* filesPanel() const { return m_files; }
+    CVZFrequentSentenceWidget* sentencesPanel() const { return m_sentences; }
     CVZTabPageWidget* tabWidget() const { return m_tabs; }
     // The main window's handler through the work area; null without one.
     IVZOnlineClerkMainDialogHandler* handler() const;
@@ -79,8 +81,9 @@ public:
     void onFrequentSentenceGroupAdded(int32_t groupId, const QString& name) override;
     void onFrequentSentenceGroupModified(int32_t groupId, const QString& name) override;
     void onFrequentSentenceGroupDeleted(int32_t groupId) override;
-    // Asks once whether the sentences kept on this computer go to the
-    // service, and has the sentences panel upload them when the clerk agrees.
+    // Asks whether the sentences kept on this computer go to the service,
+    // and has the sentences panel upload them when the clerk agrees. The
+    // question runs from the event loop once the core's call has returned.
     void askSynchronizeSentences() override;
 
     // The work area's view of the panel.
@@ -105,10 +108,12 @@ public slots:
 
 private:
     void buildTabs();
+    void runSynchronizeQuestion();
 
     CVZTabPageWidget* m_tabs = nullptr;
     CVZAccessTrackListView* m_accessTrack = nullptr;
     CVZFrequentFileWidget* m_files = nullptr;
+    CVZFrequentSentenceWidget* m_sentences = nullptr;
     CVZChattingHistoryWidget* m_history = nullptr;
     CVZPlatformContent* m_workArea = nullptr; // not owned
 };
