@@ -191,6 +191,20 @@ TEST_F(FilesOffers, AFileThatCannotBeWrittenKeepsTheOfferAndSaveAsPutsItWhereThe
     EXPECT_EQ(entries()[entries().size() - 2].text, lineTime() + " 您已成功接收\"合同 final (1).docx\"文件.");
 }
 
+TEST_F(FilesOffers, AFailedReceiveKeepsTheOfferSoTheClerkCanTakeItAgain)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    panel->onAcceptFileTransmit(element);
+    // What the core does when the download fails, through the main window.
+    window->showTipInfo(2, handler->serverNow, "抱歉，文件接收失败(5)。", "end");
+    EXPECT_TRUE(lastEntry().text.contains("抱歉，文件接收失败(5)。")) << lastEntry().text.toStdString();
+    EXPECT_TRUE(hasEntry(offerEntryId(element)));
+    panel->onAcceptFileTransmit(element);
+    ASSERT_EQ(receiver->starts.size(), 2u);
+    EXPECT_EQ(receiver->path(), (received + "a (1).txt").toStdString());
+}
+
 TEST_F(FilesOffers, SaveAsThatIsCancelledStartsNothing)
 {
     const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
