@@ -234,6 +234,7 @@ int CVZChattingContent::switchChatVisitor(const SVZContactKey& key)
         m_chatLog->clearMsg();
     showVisitorInTitle(key);
     restoreVisitorLog(key);
+    showTransfersEndedAway(key);
     refreshVisitorState(key);
     return 0;
 }
@@ -255,6 +256,7 @@ int CVZChattingContent::closeChat(const SVZContactKey& key)
 
 int CVZChattingContent::forgetConversation(const SVZContactKey& key)
 {
+    forgetTransfersOf(key);
     return m_visitorLogs.remove(key) > 0 ? 0 : 1;
 }
 
@@ -626,7 +628,7 @@ int CVZChattingContent::reserved53(int, int, int, int)
     return -1;
 }
 
-// ---- emoticons and files ----
+// ---- emoticons ----
 
 void CVZChattingContent::onSelectFaceEvent(QString symbol)
 {
@@ -635,48 +637,4 @@ void CVZChattingContent::onSelectFaceEvent(QString symbol)
     SVZEmotionItem item;
     const QString path = CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
     insertInputPicture(symbol, path);
-}
-
-void CVZChattingContent::onSendLocalFileEvent()
-{
-}
-
-void CVZChattingContent::onFrequentFileClick(TVZFrequentFileRefer)
-{
-}
-
-void CVZChattingContent::onFrequentFileDownClick(TVZFrequentFileRefer)
-{
-}
-
-void CVZChattingContent::onAcceptFileTransmit(int)
-{
-}
-
-void CVZChattingContent::onFileSaveAsTransmit(int)
-{
-}
-
-void CVZChattingContent::onRejectTransmit(int)
-{
-}
-
-int CVZChattingContent::onFileSendStart(const TVZContactRefer&, TVZFileTransmiterRefer, const QString&)
-{
-    return 1;
-}
-
-int CVZChattingContent::setFileTransmitState(TVZFileTransmiterRefer, int32_t)
-{
-    return 1;
-}
-
-bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer, int32_t)
-{
-    return false;
-}
-
-int CVZChattingContent::onFileSent(const QString&)
-{
-    return 1;
 }

@@ -29,6 +29,7 @@
 #include "VZUserConfig.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -383,4 +384,41 @@ private:
     SVZContactKey m_cardVisitor;
 
     // Conversation handling (VZChattingContentHandle.cpp)
+
+    // Files (VZChattingContentFiles.cpp): the clerk's local and frequent
+    // files, a visitor's offers (accept, save as, refuse) and the lines of
+    // each transfer of the current chat. A visitor's file name is saved and
+    // shown as vzreceivedfile::safeFileName makes it; a receiver never
+    // replaces a file that is there.
+public:
+    // A larger local file is refused.
+    static constexpr qint64 kMaxSendFileBytes = 2147483647;
+    // The transfers with a line in the log, by transfer id, and the element
+    // number of each one's line.
+    const QMap<int, TVZFileTransmiterRefer>& transfers() const { return m_transfers; }
+    const QMap<int, int>& transferElements() const { return m_transferElements; }
+    // The lines of transfers that ended while their visitor's chat was not
+    // shown, written into that chat now that it is.
+    void showTransfersEndedAway(const SVZContactKey& visitor);
+
+private:
+    // The done line of a transfer whose line is in the shown log.
+    void showTransferEnd(int id);
+    void forgetTransfer(int id);
+    // Every transfer with a line in that visitor's chat, whose page goes.
+    void forgetTransfersOf(const SVZContactKey& visitor);
+    // The visitor in whose chat each transfer's line stands.
+    QMap<int, SVZContactKey> m_transferVisitors;
+    // Transfers that ended while their visitor's chat was not shown.
+    QSet<int> m_transfersEndedAway;
+    // The transfer whose line has that element number; false when none has.
+    bool transferOfElement(int element, int& id, TVZFileTransmiterRefer& transfer) const;
+    // Starts receiving the offer into folder under name (reduced to a safe
+    // name first); the write-error box when it cannot start.
+    void receiveInto(TVZFileTransmiterRefer& transfer, const QString& folder, const QString& name);
+    // Asks where to save a file offered under name; empty when the clerk
+    // chose nothing.
+    QString askSavePath(const QString& name);
+    // The clock of the file lines, as "hh:mm:ss" in local time.
+    QString fileLineTime() const;
 };
