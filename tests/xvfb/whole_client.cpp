@@ -1,0 +1,311 @@
+// The whole client on the screen, driven only through its windows with the
+// mouse and keyboard events a clerk's hands give (the driver's ui-* commands,
+// widgets found by objectName): the clerk signs in from the login window, a
+// visitor arrives, the clerk opens the chat from the visitor table, answers,
+// hands the visitor to a signed-in colleague through the transfer dialog and
+// leaves through the tray; the service holds the lines, the chat record and
+// the transfer.
+#include "chat_client_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// Named: the test programs are unity builds.
+namespace xvfb_whole_client {
+
+constexpr int kDemoUid = 5001;
+constexpr int kColleagueUid = 5002;
+// A scripted visitor of web site 301, off line until the test brings it.
+constexpr int kVisitor = 70101;
+const QString kVisitorName = QStringLiteral("成都访客");
+const QString kColleagueName = QStringLiteral("李华");
+
+const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
+const QString kAnswer = QStringLiteral("您好，有货的，今天下单明天发货。");
+const QString kReason = QStringLiteral("转售后");
+
+// The visitor table's columns as shown (the web-site id column is hidden).
+constexpr int kNameColumn = 2;
+constexpr int kActionColumn = 11;
+
+QString words(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+class WholeClientOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        m_display = vztest::testDisplay(why);
+        if (m_display.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        vztest::SimulatedService::Options options;
+        options.clients = QStringList{"a", "b"};
+        options.link << vztest::installedArtwork();
+        ASSERT_TRUE(m_service.start(options)) << m_service.error().toStdString();
+        // No account on the command line: the login window is where the clerk starts.
+        m_client.setProgram(vztest::HeadlessClient::programPath("kwzkf_e2e"));
+        ASSERT_TRUE(m_client.start(vztest::onDisplay(m_service.clientEnvironment("a"), m_display)))
+            << m_client.error().toStdString();
+    }
+
+    void TearDown() override { vztest::keepFailurePicture(m_client); }
+
+    // A driver command that acts on the windows: it answers "ok" once the
+    // widget it names is there, which may take a while.
+    bool act(const QString& command, const QString& what)
+    {
+        QString answer;
+        const bool done = m_client.waitUntil(
+            [&]() {
+                answer = m_client.ask(command);
+                return answer == "ok";
+            },
+            what);
+        EXPECT_TRUE(done) << command.toStdString() << " -> " << answer.toStdString() << "\n"
+                          << m_client.error().toStdString();
+        return done;
+    }
+
+    QJsonObject widgetState(const QString& name)
+    {
+        const QString answer = m_client.ask("ui-state " + name);
+        return answer.startsWith("ok ") ? QJsonDocument::fromJson(answer.mid(3).toUtf8()).object()
+                                        : QJsonObject();
+    }
+
+    // The virtual clock moves on (the sign-in's timers) until the client is
+    // signed in: the controller's login state 3.
+    bool signedIn()
+    {
+        for (int advanced = 0;; advanced += 100) {
+            if (m_client.status("state") == 3)
+                return true;
+            if (!m_client.isRunning() || advanced > 60000) {
+                ADD_FAILURE() << "not signed in (" << m_client.ask("status").toStdString() << ")\n"
+                              << m_client.output().toStdString();
+                return false;
+            }
+            m_client.ask(advanced < 10000 ? "advance 100 100" : "advance 1 1");
+        }
+    }
+
+    void signInColleague()
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_colleague.startSignedIn(m_service.clientEnvironment("b"), "lihua", "lihua-pass"))
+            << m_colleague.error().toStdString();
+        ASSERT_FALSE(m_service
+                         .waitFor(QJsonObject{{"service", "message_server"},
+                                              {"kind", "sign_in"},
+                                              {"key", QJsonArray{0, kColleagueUid}}},
+                                  mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        ASSERT_TRUE(m_colleague.waitForRecord("main.addClerk(0:" + QString::number(kDemoUid)))
+            << m_colleague.error().toStdString();
+    }
+
+    // Visitor steps played against the clerk of uid, waited for until sent.
+    void playVisitor(const QJsonArray& steps, int uid)
+    {
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"uid", uid}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+    }
+
+    // The visitor's row of the table, as it reads; empty while it has none.
+    QJsonArray tableRow(const QString& name)
+    {
+        const QString answer = m_client.ask("widget-rows visitorTable");
+        m_lastAnswer = answer;
+        if (!answer.startsWith("ok "))
+            return QJsonArray();
+        for (const QJsonValue& row : QJsonDocument::fromJson(answer.mid(3).toUtf8()).array()) {
+            if (row.toArray().at(kNameColumn).toString() == name)
+                return row.toArray();
+        }
+        return QJsonArray();
+    }
+
+    QJsonObject panelState()
+    {
+        m_lastAnswer = m_client.ask("panel-state");
+        return m_lastAnswer.startsWith("ok ") ? QJsonDocument::fromJson(m_lastAnswer.mid(3).toUtf8()).object()
+                                              : QJsonObject();
+    }
+
+    QString logText()
+    {
+        const QString answer = m_client.ask("panel-log");
+        return answer.startsWith("ok ") ? QUrl::fromPercentEncoding(answer.mid(3).toUtf8()) : QString();
+    }
+
+    // The first event of the message server carrying tag from one party to another.
+    QJsonObject messageEvent(const QString& tag, const QJsonArray& from, const QJsonArray& to, int mark,
+                             const QString& containing = QString())
+    {
+        return m_service.waitFor(
+            [&](const QJsonObject& e) {
+                return e.value("service").toString() == "message_server" &&
+                       e.value("kind").toString() == "message" && e.value("tag").toString() == tag &&
+                       e.value("from").toArray() == from && e.value("to").toArray() == to &&
+                       (containing.isEmpty() ||
+                        QJsonDocument(e.value("command").toObject()).toJson().contains(containing.toUtf8()));
+            },
+            mark, 60000);
+    }
+
+    QString m_display;
+    vztest::SimulatedService m_service;
+    vztest::HeadlessClient m_client;
+    vztest::HeadlessClient m_colleague;
+    QString m_lastAnswer;
+};
+
+TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit)
+{
+    const QJsonArray clerk{0, kDemoUid};
+    const QJsonArray visitor{1, kVisitor};
+    const QString v = QString::number(kVisitor);
+
+    // Sign-in from the login window, typed as the clerk types.
+    const int signInMark = m_service.mark();
+    ASSERT_TRUE(act("ui-type loginAccount demo", "the login window's account box"));
+    ASSERT_TRUE(act("ui-type loginPassword demo-pass", "the login window's password box"));
+    ASSERT_TRUE(act("ui-click loginButton", "the login button"));
+    ASSERT_TRUE(signedIn());
+    const QJsonObject login =
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "login"}}, signInMark);
+    EXPECT_EQ(login.value("account").toString(), "demo") << QJsonDocument(login).toJson().toStdString();
+    EXPECT_EQ(login.value("outcome").toString(), "ok");
+    ASSERT_FALSE(m_service
+                     .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}, {"key", clerk}},
+                              signInMark)
+                     .isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_FALSE(widgetState("loginWindow").value("shown").toBool()) << "the login window stays open";
+
+    signInColleague();
+    if (HasFatalFailure())
+        return;
+
+    // A visitor arrives and shows in the table with its chat button.
+    playVisitor({QJsonObject{{"visitor", kVisitor}, {"do", "arrive"}}}, kColleagueUid);
+    playVisitor({QJsonObject{{"visitor", kVisitor}, {"do", "arrive"}}}, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return tableRow(kVisitorName).at(kActionColumn).toString() == QStringLiteral("对话 邀请"); },
+        "the arriving visitor's row with its chat button"))
+        << m_lastAnswer.toStdString();
+
+    // The clerk clicks the row's chat button: the conversation opens in the chat panel.
+    const int chatMark = m_service.mark();
+    ASSERT_TRUE(act("ui-item-click visitorTable " + words(QStringLiteral("对话")) + " " + words(kVisitorName),
+                    "the chat button in the visitor's row"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            const QJsonObject state = panelState();
+            return state.value("visitor").toArray() == visitor &&
+                   state.value("input").toObject().value("enabled").toBool();
+        },
+        "the visitor's conversation in the chat panel"))
+        << m_lastAnswer.toStdString();
+    EXPECT_FALSE(m_service
+                     .waitFor(QJsonObject{{"service", "remote_api"},
+                                          {"kind", "visitor_state"},
+                                          {"visitorid", kVisitor},
+                                          {"state", 2}},
+                              chatMark)
+                     .isEmpty())
+        << "the service holds the visitor in a conversation: " << m_service.error().toStdString();
+
+    // The visitor asks; the clerk answers.
+    playVisitor({QJsonObject{{"visitor", kVisitor}, {"do", "chat"}, {"text", kVisitorLine}}}, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return logText().contains(kVisitorLine); }, "the visitor's line"))
+        << logText().toStdString();
+    const int answerMark = m_service.mark();
+    ASSERT_TRUE(act("ui-type chatInput " + words(kAnswer), "the chat input"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return panelState().value("input").toObject().value("text").toString() == kAnswer; },
+        "the answer typed into the input"))
+        << m_lastAnswer.toStdString() << "\n"
+        << m_client.error().toStdString();
+    ASSERT_TRUE(act("ui-button " + words(QStringLiteral("发送(S)")), "the send button"));
+    EXPECT_FALSE(messageEvent("SDTXTMSG", clerk, visitor, answerMark, kAnswer).isEmpty())
+        << "the answer reaches the visitor: " << m_service.error().toStdString();
+    EXPECT_TRUE(m_client.waitUntil([&]() { return logText().contains(kAnswer); }, "the answer in the log"));
+
+    // The transfer dialog from the chat panel's tool bar: the colleague's
+    // row, a reason, the transfer button.
+    const int transferMark = m_service.mark();
+    const int colleagueFrom = m_colleague.records().size();
+    ASSERT_TRUE(act("ui-click chatTransferButton", "the transfer button"));
+    ASSERT_TRUE(act("ui-item-click transferClerkList " + words(kColleagueName), "the colleague in the list"));
+    ASSERT_TRUE(act("ui-type transferReason " + words(kReason), "the reason box"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState("transferReason").value("text") == kReason; },
+                                   "the reason typed"));
+    ASSERT_TRUE(act("ui-click transferOk", "the dialog's transfer button"));
+
+    // The record of the conversation goes up first, then the transfer.
+    const QJsonObject record = m_service.waitFor(
+        QJsonObject{{"service", "remote_api"}, {"kind", "call"}, {"method", "CVZBaseChatRecord__Add"}},
+        transferMark);
+    ASSERT_FALSE(record.isEmpty()) << m_service.error().toStdString();
+    const QString content =
+        record.value("params").toObject().value("this").toObject().value("contentstr").toString();
+    EXPECT_TRUE(content.contains(kVisitorLine) && content.contains(kAnswer)) << content.toStdString();
+    EXPECT_FALSE(
+        m_service
+            .waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "chat_record"}, {"visitorid", kVisitor}},
+                     transferMark)
+            .isEmpty())
+        << "the service keeps the record: " << m_service.error().toStdString();
+    const QJsonObject transfer = messageEvent("TRANCLER", clerk, QJsonArray{0, kColleagueUid}, transferMark);
+    ASSERT_FALSE(transfer.isEmpty()) << m_service.error().toStdString();
+    EXPECT_GT(transfer.value("seq").toInt(), record.value("seq").toInt());
+    ASSERT_TRUE(m_colleague.waitForRecord("main.addTalkingVisitor(1:" + v, colleagueFrom))
+        << m_colleague.error().toStdString();
+    bool told = false;
+    for (const QString& line : m_colleague.records().mid(colleagueFrom))
+        told = told || (line.startsWith("main.showTipInfo") && line.contains(kReason));
+    EXPECT_TRUE(told) << "the colleague is told why";
+
+    // The exit from the tray's menu; a question about conversations it
+    // would end is answered yes.
+    const int exitMark = m_service.mark();
+    ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+    ASSERT_TRUE(act("menu-click " + words(QStringLiteral("退出")), "the tray menu's exit row"));
+    m_client.waitUntil(
+        [&]() {
+            return !m_client.isRunning() ||
+                   m_client.ask("ui-button " + words(QStringLiteral("确定"))) == "ok";
+        },
+        "the client ends or asks first");
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+    EXPECT_FALSE(
+        m_service
+            .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_out"}, {"key", clerk}},
+                     exitMark)
+            .isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, exitMark).isEmpty())
+        << m_service.error().toStdString();
+}
+
+} // namespace xvfb_whole_client
