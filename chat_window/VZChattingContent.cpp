@@ -626,7 +626,7 @@ int CVZChattingContent::reserved53(int, int, int, int)
     return -1;
 }
 
-// ---- emoticons and files ----
+// ---- emoticons ----
 
 void CVZChattingContent::onSelectFaceEvent(QString symbol)
 {
@@ -635,48 +635,4 @@ void CVZChattingContent::onSelectFaceEvent(QString symbol)
     SVZEmotionItem item;
     const QString path = CVZEmotionSet::findBySymbol(symbol, item) ? item.picPath() : QString();
     insertInputPicture(symbol, path);
-}
-
-void CVZChattingContent::onSendLocalFileEvent()
-{
-}
-
-void CVZChattingContent::onFrequentFileClick(TVZFrequentFileRefer)
-{
-}
-
-void CVZChattingContent::onFrequentFileDownClick(TVZFrequentFileRefer)
-{
-}
-
-void CVZChattingContent::onAcceptFileTransmit(int)
-{
-}
-
-void CVZChattingContent::onFileSaveAsTransmit(int)
-{
-}
-
-void CVZChattingContent::onRejectTransmit(int)
-{
-}
-
-int CVZChattingContent::onFileSendStart(const TVZContactRefer&, TVZFileTransmiterRefer, const QString&)
-{
-    return 1;
-}
-
-int CVZChattingContent::setFileTransmitState(TVZFileTransmiterRefer, int32_t)
-{
-    return 1;
-}
-
-bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer, int32_t)
-{
-    return false;
-}
-
-int CVZChattingContent::onFileSent(const QString&)
-{
-    return 1;
 }

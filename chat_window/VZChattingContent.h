@@ -383,4 +383,29 @@ private:
     SVZContactKey m_cardVisitor;
 
     // Conversation handling (VZChattingContentHandle.cpp)
+
+    // Files (VZChattingContentFiles.cpp): the clerk's local and frequent
+    // files, a visitor's offers (accept, save as, refuse) and the lines of
+    // each transfer of the current chat. A visitor's file name is saved and
+    // shown as vzreceivedfile::safeFileName makes it; a receiver never
+    // replaces a file that is there.
+public:
+    // A larger local file is refused.
+    static constexpr qint64 kMaxSendFileBytes = 2147483647;
+    // The transfers with a line in the log, by transfer id, and the element
+    // number of each one's line.
+    const QMap<int, TVZFileTransmiterRefer>& transfers() const { return m_transfers; }
+    const QMap<int, int>& transferElements() const { return m_transferElements; }
+
+private:
+    // The transfer whose line has that element number; false when none has.
+    bool transferOfElement(int element, int& id, TVZFileTransmiterRefer& transfer) const;
+    // Starts receiving the offer into folder under name (reduced to a safe
+    // name first); the write-error box when it cannot start.
+    void receiveInto(TVZFileTransmiterRefer& transfer, const QString& folder, const QString& name);
+    // Asks where to save a file offered under name; empty when the clerk
+    // chose nothing.
+    QString askSavePath(const QString& name);
+    // The clock of the file lines, as "hh:mm:ss" in local time.
+    QString fileLineTime() const;
 };
