@@ -2,11 +2,13 @@
 // mouse and keyboard events a clerk's hands give (the driver's ui-* commands,
 // widgets found by objectName): the clerk signs in from the login window, a
 // visitor arrives, the clerk opens the chat from the visitor table, answers,
-// hands the visitor to a signed-in colleague through the transfer dialog and
-// leaves through the tray; the service holds the lines, the chat record and
-// the transfer.
+// takes the visitor's file from the offer in the log, hands the visitor to a signed-in colleague through the
+// transfer dialog and leaves through the tray; the service holds the lines, the chat record and the transfer.
 #include "chat_client_fixture.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,11 @@ const QString kColleagueName = QStringLiteral("李华");
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
 const QString kAnswer = QStringLiteral("您好，有货的，今天下单明天发货。");
 const QString kReason = QStringLiteral("转售后");
+
+// The file a scripted visitor offers, as the service's web site keeps it.
+const QString kOfferedFile = QStringLiteral("hello.txt");
+const QByteArray kOfferedBytes("hello, clerk\n");
+const QString kReceiveLink = QStringLiteral("label[onclick^=\"objectPreview.receiveFile\"]");
 
 // The visitor table's columns as shown (the web-site id column is hidden).
 constexpr int kNameColumn = 2;
@@ -167,6 +174,14 @@ protected:
             mark, 60000);
     }
 
+    // The file of that name somewhere in the clerk's home; empty while none is there.
+    QString receivedFile(const QString& name)
+    {
+        QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{name}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    }
+
     QString m_display;
     vztest::SimulatedService m_service;
     vztest::HeadlessClient m_client;
@@ -249,6 +264,31 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
     EXPECT_FALSE(messageEvent("SDTXTMSG", clerk, visitor, answerMark, kAnswer).isEmpty())
         << "the answer reaches the visitor: " << m_service.error().toStdString();
     EXPECT_TRUE(m_client.waitUntil([&]() { return logText().contains(kAnswer); }, "the answer in the log"));
+
+    // The visitor offers a file; the clerk takes it with the offer's 接收 in the log.
+    playVisitor({QJsonObject{{"visitor", kVisitor}, {"do", "offer"}}}, kDemoUid);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return logText().contains(kOfferedFile); }, "the file offer in the log"))
+        << logText().toStdString();
+    const int acceptMark = m_service.mark();
+    ASSERT_TRUE(act("ui-web-click chatLog " + words(kReceiveLink), "the offer's receive link"));
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "web"}, {"path", "/files/" + kOfferedFile}}, acceptMark)
+            .isEmpty())
+        << "the file is fetched from the service: " << m_service.error().toStdString();
+    QString received;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            received = receivedFile(kOfferedFile);
+            return !received.isEmpty() && logText().contains(QStringLiteral("您已成功接收"));
+        },
+        "the received file and its line in the log"))
+        << logText().toStdString();
+    QFile file(received);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << received.toStdString();
+    EXPECT_EQ(file.readAll(), kOfferedBytes);
 
     // The transfer dialog from the chat panel's tool bar: the colleague's
     // row, a reason, the transfer button.
