@@ -44,6 +44,7 @@ SHOTS = [
     ("chat_conversation", "the chat panel with a conversation: the visitor's lines and the clerk's in a chosen font, "
                           "emoticons, a picture, block notices and the typing preview"),
     ("chat_operator_panel", "the operator panel in place of the input once the visitor closed the conversation"),
+    ("chat_file_offer", "a visitor's file taken with the offer's receive link, and a second offer waiting in the log"),
     ("client_about", "the about box opened from the tray menu"),
     ("client_arrival_box", "the visitor-arrival box in the screen's corner"),
     ("client_hover_card", "the visitor's hover card opened from the arrival box's 查看"),
@@ -266,7 +267,7 @@ class Shots:
             if self.wanted_any(POPUP_SHOTS):
                 self.popup_shots(clerk, play)
 
-            if self.wanted_any({"chat_conversation", "chat_operator_panel", "chat_title_blocked",
+            if self.wanted_any({"chat_conversation", "chat_file_offer", "chat_operator_panel", "chat_title_blocked",
                                 "client_visitor_card", "client_handle_dialog", "client_screenshot_tool"}):
                 self.chat_shots(clerk, play, folder)
 
@@ -350,6 +351,9 @@ class Shots:
         if self.wanted("chat_conversation"):
             self.take(clerk, "chat_conversation")
 
+        if self.wanted("chat_file_offer"):
+            self.file_offer_shot(clerk, play, log_shows)
+
         if self.wanted("chat_operator_panel"):
             # The visitor closes the conversation and browses on.
             play([{"visitor": CHENGDU, "do": "leave"}])
@@ -358,6 +362,21 @@ class Shots:
             else:
                 self.skip("chat_operator_panel", "no operator panel: " + clerk.command("panel-state"))
 
+
+    def file_offer_shot(self, clerk: Driver, play: Callable[..., bool], log_shows: Callable[[str], bool]) -> None:
+        """Two offers of 成都访客: the first taken through its receive link, the second still asked."""
+        play([{"visitor": CHENGDU, "do": "offer"}])
+        if not log_shows("hello.txt"):
+            self.skip("chat_file_offer", "no file offer in the log")
+            return
+        answer = clerk.command("ui-web-click chatLog " + quoted('label[onclick^="objectPreview.receiveFile"]'))
+        if answer != "ok" or not log_shows("您已成功接收"):
+            self.skip("chat_file_offer", "the offer was not taken: " + answer)
+            return
+        play([{"visitor": CHENGDU, "do": "offer", "file": "产品使用说明.pdf"}])
+        log_shows("产品使用说明.pdf")
+        time.sleep(0.3)
+        self.take(clerk, "chat_file_offer")
 
     def popup_shots(self, clerk: Driver, play: Callable[..., bool]) -> None:
         """The arrival box, its hover card and the remind box, as a visitor arrives and writes."""
