@@ -1,0 +1,292 @@
+// The settings window over its copy of the settings: each page filled from
+// the copy, each control writing its own field, OK and Apply handing the
+// whole copy to the core, and every way of closing reaching the core.
+
+#include "settings_fixture.h"
+
+#include "VZButton.h"
+#include "VZConventionalPanel.h"
+#include "VZHotKeyPanel.h"
+#include "VZSystemButton.h"
+#include "VZSystemSettingTabPanel.h"
+#include "VZTabButton.h"
+#include "VZTitleBar.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+using vztest::storedSettings;
+
+class SettingsWindow : public vztest::SettingsWindowTest
+{
+protected:
+    CVZConventionalPanel& general() { return *window->conventionalPanel(); }
+    CVZHotKeyPanel& hotKeys() { return *window->hotKeyPanel(); }
+    // Near the left edge: a box laid out across the page takes clicks only
+    // on its indicator and text.
+    void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(6, widget->height() / 2));
+    }
+    void clickTab(int page) { QTest::mousePress(window->tabPanel()->tabButton(page), Qt::LeftButton); }
+};
+
+TEST_F(SettingsWindow, OpensOnTheGeneralPageFilledFromTheSettings)
+{
+    window->setSystemSetting(storedSettings());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("系统设置"));
+    EXPECT_EQ(window->size(), QSize(CVZSystemSettingWindow::kWidth, CVZSystemSettingWindow::kHeight));
+    EXPECT_EQ(window->currentPage(), CVZSystemSettingWindow::GeneralPage);
+    EXPECT_TRUE(window->tabPanel()->tabButton(0)->isChecked());
+    EXPECT_FALSE(window->tabPanel()->tabButton(1)->isChecked());
+
+    EXPECT_TRUE(general().startWithSystemBox()->isChecked());
+    EXPECT_FALSE(general().openWorkbenchBox()->isChecked());
+    EXPECT_TRUE(general().classificationBox()->isChecked());
+    EXPECT_TRUE(hotKeys().radio(CVZHotKeyPanel::CustomShotKeyRadio)->isChecked());
+    EXPECT_FALSE(hotKeys().radio(CVZHotKeyPanel::DefaultShotKeyRadio)->isChecked());
+    EXPECT_TRUE(hotKeys().radio(CVZHotKeyPanel::EnterRadio)->isChecked());
+    EXPECT_FALSE(hotKeys().radio(CVZHotKeyPanel::CtrlEnterRadio)->isChecked());
+    EXPECT_EQ(hotKeys().captureEdit()->text(), QStringLiteral("Ctrl+Alt+Q"));
+    EXPECT_EQ(hotKeys().hotKeyText(), QStringLiteral("Ctrl+Alt+Q"));
+
+    // Filled the other way round.
+    CVZSystemSetting other;
+    other.setStartWithWindows(0);
+    other.setLoginedAutoRunClerk(1);
+    other.setRemindClassification(0);
+    other.setCustomCatchScreenHotKey(0);
+    other.setCtrlEnter(1);
+    window->setSystemSetting(other);
+    EXPECT_FALSE(general().startWithSystemBox()->isChecked());
+    EXPECT_TRUE(general().openWorkbenchBox()->isChecked());
+    EXPECT_FALSE(general().classificationBox()->isChecked());
+    EXPECT_TRUE(hotKeys().radio(CVZHotKeyPanel::DefaultShotKeyRadio)->isChecked());
+    EXPECT_TRUE(hotKeys().radio(CVZHotKeyPanel::CtrlEnterRadio)->isChecked());
+    EXPECT_TRUE(hotKeys().captureEdit()->text().isEmpty());
+    EXPECT_TRUE(core->applied.empty());
+}
+
+TEST_F(SettingsWindow, GeneralBoxesWriteTheirOwnFieldsAndOkAppliesTheCopyThenCloses)
+{
+    window->setSystemSetting(CVZSystemSetting());
+    struct Case
+    {
+        const char* what;
+        QCheckBox* (CVZConventionalPanel::*box)() const;
+        uint8_t (CVZSystemSetting::*field)() const;
+    };
+    const Case cases[] = {
+        {"start with the session", &CVZConventionalPanel::startWithSystemBox,
+         &CVZSystemSetting::startWithWindows},
+        {"workbench after sign-in", &CVZConventionalPanel::openWorkbenchBox,
+         &CVZSystemSetting::loginedAutoRunClerk},
+        {"conversation handling", &CVZConventionalPanel::classificationBox,
+         &CVZSystemSetting::remindClassification},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCheckBox* box = (general().*c.box)();
+        const CVZSystemSetting before = window->systemSetting();
+        click(box);
+        const uint8_t expected = box->isChecked() ? 1 : 0;
+        EXPECT_EQ((window->systemSetting().*c.field)(), expected);
+        EXPECT_NE((before.*c.field)(), expected);
+        // Its neighbours keep their values.
+        for (const Case& other : cases) {
+            if (other.field != c.field) {
+                EXPECT_EQ((window->systemSetting().*other.field)(), (before.*other.field)()) << other.what;
+            }
+        }
+    }
+    EXPECT_TRUE(core->applied.empty()); // nothing before OK
+
+    click(window->okButton());
+    ASSERT_EQ(core->applied.size(), 1u);
+    EXPECT_EQ(lastApplied().startWithWindows(), 1);
+    EXPECT_EQ(lastApplied().loginedAutoRunClerk(), 0); // on by default, clicked off
+    EXPECT_EQ(lastApplied().remindClassification(), 1);
+    EXPECT_EQ(core->closes, 1);
+    settle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SettingsWindow, EachRadioGroupChangesOnlyItsOwnField)
+{
+    CVZSystemSetting start;
+    start.setCustomCatchScreenHotKey(0);
+    start.setCtrlEnter(1);
+    window->setSystemSetting(start);
+    window->tabPageChange(CVZSystemSettingWindow::HotKeyPage);
+    window->show();
+    struct Case
+    {
+        int radio;
+        int customFlag;
+        int ctrlEnter;
+    };
+    const Case cases[] = {
+        {CVZHotKeyPanel::CustomShotKeyRadio, 1, 1},  {CVZHotKeyPanel::EnterRadio, 1, 0},
+        {CVZHotKeyPanel::DefaultShotKeyRadio, 0, 0}, {CVZHotKeyPanel::CtrlEnterRadio, 0, 1},
+        {CVZHotKeyPanel::EnterRadio, 0, 0},          {CVZHotKeyPanel::CustomShotKeyRadio, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        click(hotKeys().radio(c.radio));
+        EXPECT_EQ(window->systemSetting().customCatchScreenHotKey(), c.customFlag);
+        EXPECT_EQ(window->systemSetting().ctrlEnter(), c.ctrlEnter);
+    }
+}
+
+TEST_F(SettingsWindow, OkAndApplyTakeTheCapturedHotKeyOnlyWhenTheCustomKeyIsOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool custom;
+        bool backspace;
+        bool ok;
+        int expectedFlag;
+        const char* expectedText;
+    };
+    const Case cases[] = {
+        {"default key, apply: the stored text stays", false, false, false, 0, "Ctrl+Alt+Q"},
+        {"default key, ok: the stored text stays", false, false, true, 0, "Ctrl+Alt+Q"},
+        {"custom key, apply: the captured text", true, false, false, 1, "Shift+F5"},
+        {"custom key, ok: the captured text", true, false, true, 1, "Shift+F5"},
+        {"custom key emptied with Backspace", true, true, true, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core->applied.clear();
+        core->closes = 0;
+        core->closeWindows = false;
+        window->setSystemSetting(storedSettings());
+        window->tabPageChange(CVZSystemSettingWindow::HotKeyPage);
+        window->show();
+        QLineEdit* edit = hotKeys().captureEdit();
+        QTest::keyClick(edit, Qt::Key_F5, Qt::ShiftModifier);
+        ASSERT_EQ(edit->text(), QStringLiteral("Shift+F5"));
+        if (c.backspace)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        click(hotKeys().radio(c.custom ? CVZHotKeyPanel::CustomShotKeyRadio
+                                       : CVZHotKeyPanel::DefaultShotKeyRadio));
+        click(c.ok ? window->okButton() : window->applyButton());
+        ASSERT_EQ(core->applied.size(), 1u);
+        EXPECT_EQ(lastApplied().customCatchScreenHotKey(), c.expectedFlag);
+        EXPECT_EQ(lastApplied().catchScreenHotKeyString(), c.expectedText);
+        EXPECT_EQ(core->closes, c.ok ? 1 : 0);
+    }
+}
+
+TEST_F(SettingsWindow, ApplyHandsTheWholeCopyEachTimeAndCancelAfterwardsOnlyCloses)
+{
+    window->setSystemSetting(storedSettings());
+    click(window->applyButton());
+    click(general().startWithSystemBox());
+    click(window->applyButton());
+    ASSERT_EQ(core->applied.size(), 2u);
+    EXPECT_EQ(core->applied[0].startWithWindows(), 1);
+    EXPECT_EQ(core->applied[1].startWithWindows(), 0);
+    // Apply hands over what it was given, field by field.
+    const CVZSystemSetting stored = storedSettings();
+    EXPECT_EQ(core->applied[0].catchScreenHotKeyString(), stored.catchScreenHotKeyString());
+    EXPECT_EQ(core->applied[0].messageSoundPath(), stored.messageSoundPath());
+    EXPECT_EQ(core->applied[0].transferSoundEnabled(), stored.transferSoundEnabled());
+    EXPECT_EQ(core->applied[0].dialogueRemindWin(), stored.dialogueRemindWin());
+    EXPECT_EQ(core->closes, 0);
+
+    click(general().classificationBox());
+    click(window->cancelButton());
+    EXPECT_EQ(core->applied.size(), 2u); // the change after Apply is dropped
+    EXPECT_EQ(core->closes, 1);
+}
+
+TEST_F(SettingsWindow, EscapeTheTitleBarsCloseAndTheDesktopsCloseAllAskTheCore)
+{
+    struct Case
+    {
+        const char* what;
+        void (*close)(CVZSystemSettingWindow&);
+    };
+    const Case cases[] = {
+        {"Escape", [](CVZSystemSettingWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"title bar close",
+         [](CVZSystemSettingWindow& w) { QTest::mouseClick(w.titleBar()->closeButton(), Qt::LeftButton); }},
+        {"desktop close", [](CVZSystemSettingWindow& w) { w.close(); }},
+        {"cancel", [](CVZSystemSettingWindow& w) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core->closes = 0;
+        core->closeWindows = false;
+        window->setSystemSetting(storedSettings());
+        window->show();
+        window->activateWindow();
+        c.close(*window);
+        EXPECT_EQ(core->closes, 1);
+        // Only the core hides the window: it still knows it.
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_TRUE(core->applied.empty());
+
+    // The core's close hides the window and lets it go.
+    core->closeWindows = true;
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    settle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SettingsWindow, EscapeInTheHotKeyEditIsCapturedNotAClose)
+{
+    window->setSystemSetting(storedSettings());
+    window->tabPageChange(CVZSystemSettingWindow::HotKeyPage);
+    window->show();
+    QTest::keyClick(hotKeys().captureEdit(), Qt::Key_Escape);
+    EXPECT_EQ(hotKeys().hotKeyText(), QStringLiteral("Esc"));
+    EXPECT_EQ(core->closes, 0);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SettingsWindow, TabsTurnThePagesAndACapturedKeyNotAppliedIsReplacedFromTheCopy)
+{
+    window->setSystemSetting(storedSettings());
+    window->show();
+    click(general().startWithSystemBox()); // a change that stays in the copy
+    clickTab(CVZSystemSettingWindow::HotKeyPage);
+    EXPECT_EQ(window->currentPage(), CVZSystemSettingWindow::HotKeyPage);
+    EXPECT_FALSE(window->tabPanel()->tabButton(0)->isChecked());
+    EXPECT_TRUE(window->tabPanel()->tabButton(1)->isChecked());
+    EXPECT_FALSE(window->tabPanel()->tabButton(2)->isChecked());
+
+    QTest::keyClick(hotKeys().captureEdit(), Qt::Key_F12);
+    EXPECT_EQ(hotKeys().hotKeyText(), QStringLiteral("F12"));
+    clickTab(CVZSystemSettingWindow::RemindPage);
+    EXPECT_EQ(window->currentPage(), CVZSystemSettingWindow::RemindPage);
+    clickTab(CVZSystemSettingWindow::HotKeyPage);
+    EXPECT_EQ(hotKeys().hotKeyText(), QStringLiteral("Ctrl+Alt+Q"));
+    EXPECT_EQ(hotKeys().captureEdit()->text(), QStringLiteral("Ctrl+Alt+Q"));
+    clickTab(CVZSystemSettingWindow::GeneralPage);
+    EXPECT_FALSE(general().startWithSystemBox()->isChecked());
+
+    // A page number outside the three changes nothing.
+    window->tabPageChange(7);
+    EXPECT_EQ(window->currentPage(), CVZSystemSettingWindow::GeneralPage);
+}
+
+TEST_F(SettingsWindow, TheTitleBarDragMovesTheWindowExceptFromTheOrigin)
+{
+    window->move(0, 0);
+    window->moveWindow(30, 40);
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    window->move(100, 120);
+    window->moveWindow(30, -40);
+    EXPECT_EQ(window->pos(), QPoint(130, 80));
+}
+
+} // namespace
