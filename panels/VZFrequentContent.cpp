@@ -2,6 +2,7 @@
 
 #include "VZAccessTrackListView.h"
 #include "VZChattingHistoryWidget.h"
+#include "VZFrequentFileWidget.h"
 #include "VZPlatformContent.h"
 #include "VZTabPageWidget.h"
 
@@ -45,6 +46,8 @@ void CVZFrequentContent::buildTabs()
             IVZOnlineClerkMainDialogHandler* core = handler();
             return core != nullptr ? core->visitorRecords(visitor, out) : -1;
         });
+    m_files = createFrequentFileWidget(this);
+    m_files->setHandlerSource([this] { return handler(); });
     // Hidden until the history tool shows it; the tab widget adopts it then.
     m_history = CVZChattingHistoryWidget::create(this);
     m_history->setObjectName(QStringLiteral("chatHistoryPage"));
@@ -56,10 +59,14 @@ void CVZFrequentContent::buildTabs()
     m_tabs->insertTab(TabSentences, sentencesPlace, tr(vzfrequenttabs::kSentencesTitle));
     // With one tab present index 2 lands at the end; the files then go between.
     m_tabs->insertTab(TabAccessTrack, m_accessTrack, tr(vzfrequenttabs::kAccessTrackTitle));
-    auto* filesPlace = new QWidget;
-    m_tabs->insertTab(TabFiles, filesPlace, tr(vzfrequenttabs::kFilesTitle));
+    m_tabs->insertTab(TabFiles, m_files, tr(vzfrequenttabs::kFilesTitle));
     m_tabs->installEventFilter(new CVZTabPageResizeFilter(m_tabs));
     m_tabs->setCurrentIndex(TabSentences);
+
+    connect(m_files, &CVZFrequentFileWidget::onSendFrequentFile, this,
+            &CVZFrequentContent::onFrequentFileClick);
+    connect(m_files, &CVZFrequentFileWidget::onDownFrequentFile, this,
+            &CVZFrequentContent::onFrequentFileDownClick);
 }
 
 IVZOnlineClerkMainDialogHandler* CVZFrequentContent::handler() const
@@ -78,9 +85,9 @@ int CVZFrequentContent::setSentenceVisitor(TVZContactRefer contact)
 
 int CVZFrequentContent::setFileVisitor(TVZContactRefer contact)
 {
-    if (!vzfrequenttabs::isVisitor(contact))
+    if (!vzfrequenttabs::isVisitor(contact) || m_files == nullptr)
         return -1;
-    return -1;
+    return m_files->loadFrequentFiles(TVZVisitorRefer(contact)->websiteId());
 }
 
 int CVZFrequentContent::setTrackVisitor(TVZContactRefer contact)
@@ -94,6 +101,8 @@ void CVZFrequentContent::clearAll()
 {
     if (m_accessTrack != nullptr)
         m_accessTrack->clear();
+    if (m_files != nullptr)
+        m_files->clearFrequentFiles();
 }
 
 int CVZFrequentContent::setCurrentTab(int index)
@@ -104,8 +113,10 @@ int CVZFrequentContent::setCurrentTab(int index)
     return 0;
 }
 
-void CVZFrequentContent::setFileListDisabled(bool)
+void CVZFrequentContent::setFileListDisabled(bool disabled)
 {
+    if (m_files != nullptr)
+        m_files->setListDisabled(disabled);
 }
 
 void CVZFrequentContent::onHistoryClicked(bool show, QString url)

@@ -23,6 +23,7 @@
 
 class CVZAccessTrackListView;
 class CVZChattingHistoryWidget;
+class CVZFrequentFileWidget;
 class CVZPlatformContent;
 class CVZTabPageWidget;
 class IVZOnlineClerkMainDialogHandler;
@@ -48,6 +49,7 @@ public:
 
     CVZAccessTrackListView* accessTrackView() const { return m_accessTrack; }
     CVZChattingHistoryWidget* historyPage() const { return m_history; }
+    CVZFrequentFileWidget* filesPanel() const { return m_files; }
     CVZTabPageWidget* tabWidget() const { return m_tabs; }
     // The main window's handler through the work area; null without one.
     IVZOnlineClerkMainDialogHandler* handler() const;
@@ -106,6 +108,7 @@ private:
 
     CVZTabPageWidget* m_tabs = nullptr;
     CVZAccessTrackListView* m_accessTrack = nullptr;
+    CVZFrequentFileWidget* m_files = nullptr;
     CVZChattingHistoryWidget* m_history = nullptr;
     CVZPlatformContent* m_workArea = nullptr; // not owned
 };

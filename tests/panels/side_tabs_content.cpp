@@ -8,12 +8,15 @@
 #include "VZAccessTrackListView.h"
 #include "VZChatCenterToolBar.h"
 #include "VZChattingHistoryWidget.h"
+#include "VZFrequentFileView.h"
+#include "VZFrequentFileWidget.h"
 #include "VZPushButton.h"
 #include "VZSplitter.h"
 #include "VZTabPageWidget.h"
 
 #include <QAbstractItemModel>
 #include <QLayout>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QWebView>
@@ -171,6 +174,54 @@ TEST_F(SideTabs, TheTrackFollowsTheChatWithThePagesTheCoreKeeps)
     window->closeChat(second->key());
     EXPECT_EQ(tabs->accessTrackVisitorId(), -1);
     EXPECT_FALSE(rows().contains(QStringLiteral("价格")));
+}
+
+TEST_F(SideTabs, TheFilesFollowTheChatsWebSiteAndTheirChoicesLeaveThroughTheTabs)
+{
+    using vzfrequentfilestest::file;
+    using vzfrequentfilestest::folder;
+    handler->addFolder(folder(5, 10, "产品资料"));
+    handler->addFile(file(5, 10, 101, "价目表.xlsx"));
+    handler->addFolder(folder(6, 20, "<b>售后</b>"));
+    handler->addFile(file(6, 20, 201, "保修卡.pdf"));
+    TVZVisitorRefer fromFive = addVisitor(51, 5);
+    TVZVisitorRefer fromSix = addVisitor(52, 6);
+    QStandardItemModel* files = tabs->filesPanel()->view()->fileModel();
+    const auto folders = [files] {
+        QStringList names;
+        for (int r = 0; r < files->rowCount(); ++r)
+            names << files->item(r)->text();
+        return names;
+    };
+    EXPECT_EQ(tabs->tabWidget()->widget(CVZFrequentContent::TabFiles), tabs->filesPanel());
+    EXPECT_EQ(files->rowCount(), 0);
+
+    ASSERT_EQ(window->openChat(TVZContactRefer(fromFive), {}), 0);
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("产品资料")});
+    window->switchChatVisitor(TVZContactRefer(fromSix));
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("<b>售后</b>")}) << "a folder name stays text";
+    EXPECT_EQ(tabs->setFileVisitor(clerkContact(52)), -1);
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("<b>售后</b>")});
+
+    // A file sent or downloaded from the panel leaves as the tabs' own signal.
+    QSignalSpy sent(tabs, SIGNAL(onFrequentFileClick(TVZFrequentFileRefer)));
+    QSignalSpy downloaded(tabs, SIGNAL(onFrequentFileDownClick(TVZFrequentFileRefer)));
+    const QModelIndex row = files->index(0, 0, files->index(0, 0));
+    tabs->filesPanel()->view()->sendFileAt(row);
+    tabs->filesPanel()->view()->downFileAt(row);
+    ASSERT_EQ(sent.count(), 1);
+    ASSERT_EQ(downloaded.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).value<TVZFrequentFileRefer>()->id(), 201);
+    EXPECT_EQ(downloaded.at(0).at(0).value<TVZFrequentFileRefer>()->id(), 201);
+
+    tabs->setFileListDisabled(true);
+    EXPECT_FALSE(tabs->filesPanel()->view()->isEnabled());
+    tabs->setFileListDisabled(false);
+    EXPECT_TRUE(tabs->filesPanel()->view()->isEnabled());
+
+    // The chat closes: the files go with it.
+    window->closeChat(fromSix->key());
+    EXPECT_EQ(files->rowCount(), 0);
 }
 
 TEST_F(SideTabs, TheChatPanelSelectsTheFilesAndDisablesTheTabsWithItsInput)

@@ -7,6 +7,7 @@
 
 #include "../main_window/main_window_fakes.h"
 #include "../main_window/store_fixture.h"
+#include "frequent_files_fixture.h"
 
 #include "VZChattingContent.h"
 #include "VZClerkTreeModel.h"
@@ -28,11 +29,12 @@
 
 namespace vztest {
 
-// The recording handler with each visitor's visited pages.
-class SideTabsHandler : public RecordingMainHandler
+// The recording handler with each web site's frequent files and each
+// visitor's visited pages.
+class SideTabsHandler : public vzfrequentfilestest::CFilesHandler
 {
 public:
-    using RecordingMainHandler::RecordingMainHandler;
+    using vzfrequentfilestest::CFilesHandler::CFilesHandler;
 
     int visitorRecords(SVZContactKey visitor, std::vector<SVZVisitorPageRecord>& out) override
     {
