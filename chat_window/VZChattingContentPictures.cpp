@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,7 +27,6 @@ namespace {
 
 const char* const kPicturesDefaultShotKey = "Alt+C";
 const char* const kPicturesChooseTitle = "请选择要发送的图片";
-const char* const kPicturesChooseStart = "//";
 const char* const kPicturesChooseFilter = "%1(*.bmp *.jpg *.jpeg *.gif *.png)";
 const char* const kPicturesChooseFilterName = "图像文件";
 const char* const kPicturesShotSuffix = "JPG";
@@ -111,7 +111,7 @@ void CVZChattingContent::onScreenShotEvent()
 
 void CVZChattingContent::onSendPictureEvent()
 {
-    QFileDialog dialog(this, tr(kPicturesChooseTitle), QString::fromLatin1(kPicturesChooseStart),
+    QFileDialog dialog(this, tr(kPicturesChooseTitle), QDir::homePath(),
                        QString::fromLatin1(kPicturesChooseFilter).arg(tr(kPicturesChooseFilterName)));
     dialog.setObjectName("choosePictureDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 using filestest::FilesTest;
@@ -72,6 +74,32 @@ TEST_F(FilesSending, ALocalFileIsSentUnlessItIsEmptyOrOfTwoGigabytesAndMore)
             EXPECT_TRUE(boxes.records[1].texts.contains(QString::fromUtf8(c.refusal)));
             EXPECT_TRUE(files->sentFiles.empty());
         }
+    }
+}
+
+TEST_F(FilesSending, EveryFileDialogOfThePanelStartsInTheHomeFolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a local file to send", [this] { panel->onSendLocalFileEvent(); }},
+        {"a picture to send", [this] { panel->onSendPictureEvent(); }},
+        {"where a frequent file goes", [this] { panel->onFrequentFileDownClick(frequentFile("a.pdf")); }},
+        {"where an offered file goes",
+         [this] { panel->onFileSaveAsTransmit(start(TVZFileTransmiterRefer(offer("b.pdf")))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString folder;
+        boxes.answer([&folder](QDialog& box) {
+            folder = dynamic_cast<QFileDialog&>(box).directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        c.open();
+        EXPECT_EQ(folder.toStdString(), home.path().toStdString());
     }
 }
 
