@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QWebElement>
@@ -169,6 +170,30 @@ QAbstractButton* buttonShowing(const QString& text)
     return nullptr;
 }
 
+// The shown tab bar's tab of that text, clicked where the bar draws it.
+std::vector<std::string> tabClick(const std::vector<std::string>& w)
+{
+    if (w.size() < 2)
+        return error("ui-tab <text>");
+    const QString text = QString::fromStdString(w[1]);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QTabBar* bar : top->findChildren<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i) == text && bar->isTabEnabled(i)) {
+                    later(bar,
+                          [at = bar->tabRect(i).center()](QWidget& target) { mouseAt(target, at, false); });
+                    return ok();
+                }
+            }
+        }
+    }
+    return error("no shown tab shows " + w[1]);
+}
+
 std::vector<std::string> webClick(const std::vector<std::string>& w)
 {
     if (w.size() < 3)
@@ -213,6 +238,10 @@ bool inputCommand(const std::vector<std::string>& w, std::vector<std::string>& o
         }
         later(button, [](QWidget& target) { mouseAt(target, target.rect().center(), false); });
         out = ok();
+        return true;
+    }
+    if (command == "ui-tab") {
+        out = tabClick(w);
         return true;
     }
     if (command == "ui-web-click") {

@@ -21,6 +21,7 @@
 //                                      of whose cells reads row text when
 //                                      given, clicked where the text is drawn:
 //                                      a button the delegate draws is hit)
+//   ui-tab <text>                      (the shown tab bar's tab of that text)
 //   ui-web-click <objectName> <selector>   (a web view's first element that
 //                                      the CSS selector finds, scrolled into
 //                                      view and clicked at its middle)
