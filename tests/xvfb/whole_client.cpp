@@ -2,8 +2,11 @@
 // mouse and keyboard events a clerk's hands give (the driver's ui-* commands,
 // widgets found by objectName): the clerk signs in from the login window, a
 // visitor arrives, the clerk opens the chat from the visitor table, answers,
-// takes the visitor's file from the offer in the log, hands the visitor to a signed-in colleague through the
-// transfer dialog and leaves through the tray; the service holds the lines, the chat record and the transfer.
+// offers a frequent file from the side tabs, takes the visitor's file from
+// the offer in the log, hands the visitor to a signed-in colleague through
+// the transfer dialog, chooses the other send key in the settings window and
+// leaves through the tray. The service holds the lines, the file offer, the
+// chat record and the transfer; the clerk's settings file holds the send key.
 #include "chat_client_fixture.h"
 
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QUrl>
 
@@ -31,10 +35,17 @@ const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货�
 const QString kAnswer = QStringLiteral("您好，有货的，今天下单明天发货。");
 const QString kReason = QStringLiteral("转售后");
 
+// A frequent file of web site 301 in the service's world.
+const QString kFrequentFile = QStringLiteral("价目表");
+const QString kFrequentFileUrl = QStringLiteral("/upload/files/a.b/list.pdf");
+
 // The file a scripted visitor offers, as the service's web site keeps it.
 const QString kOfferedFile = QStringLiteral("hello.txt");
 const QByteArray kOfferedBytes("hello, clerk\n");
 const QString kReceiveLink = QStringLiteral("label[onclick^=\"objectPreview.receiveFile\"]");
+
+// The signed-in clerk's settings, in the clerk's own folder.
+const QString kSettingsFile = QStringLiteral("配置.db");
 
 // The visitor table's columns as shown (the web-site id column is hidden).
 constexpr int kNameColumn = 2;
@@ -174,12 +185,33 @@ protected:
             mark, 60000);
     }
 
-    // The file of that name somewhere in the clerk's home; empty while none is there.
+    // The file of that name somewhere in the clerk's home (the received
+    // files, the settings); empty while none is there.
     QString receivedFile(const QString& name)
     {
         QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{name}, QDir::Files,
                            QDirIterator::Subdirectories);
         return files.hasNext() ? files.next() : QString();
+    }
+
+    // A value of the signed-in clerk's settings file, read as a stranger to
+    // the client reads it; "(none)" when it holds no such key.
+    QString storedSetting(const QString& key)
+    {
+        const QString path = receivedFile(kSettingsFile);
+        if (path.isEmpty())
+            return "(no " + kSettingsFile + ")";
+        QProcess python;
+        python.start(QString::fromStdString(vztest::python3()),
+                     {"-c",
+                      "import sqlite3, sys\n"
+                      "row = sqlite3.connect(sys.argv[1]).execute("
+                      "'SELECT ConfigValue FROM TConfig WHERE ConfigName = ?', (sys.argv[2],)).fetchone()\n"
+                      "print(row[0] if row else '(none)')\n",
+                      path, key});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            return "(unreadable: " + QString::fromUtf8(python.readAllStandardError()) + ")";
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     }
 
     QString m_display;
@@ -211,6 +243,9 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
                      .isEmpty())
         << m_service.error().toStdString();
     EXPECT_FALSE(widgetState("loginWindow").value("shown").toBool()) << "the login window stays open";
+
+    // Room for the side tabs' names: the clerk gives the window the screen.
+    ASSERT_EQ(m_client.ask("main-window maximize"), "ok");
 
     signInColleague();
     if (HasFatalFailure())
@@ -264,6 +299,22 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
     EXPECT_FALSE(messageEvent("SDTXTMSG", clerk, visitor, answerMark, kAnswer).isEmpty())
         << "the answer reaches the visitor: " << m_service.error().toStdString();
     EXPECT_TRUE(m_client.waitUntil([&]() { return logText().contains(kAnswer); }, "the answer in the log"));
+
+    // A frequent file of the visitor's web site, from the side tabs' files
+    // tab: a double click on its row offers it to the visitor.
+    const int fileMark = m_service.mark();
+    ASSERT_TRUE(act("ui-tab " + words(QStringLiteral("常用文件")), "the side tabs' files tab"));
+    ASSERT_TRUE(
+        act("ui-item-click frequentFileView " + words(kFrequentFile) + " double", "the frequent file's row"));
+    const QJsonObject notice = messageEvent("CLEFILET", clerk, visitor, fileMark, kFrequentFile);
+    EXPECT_FALSE(notice.isEmpty()) << "the file's offer reaches the visitor: "
+                                   << m_service.error().toStdString();
+    EXPECT_TRUE(QJsonDocument(notice).toJson().contains(kFrequentFileUrl.toUtf8()))
+        << QJsonDocument(notice).toJson().toStdString();
+    EXPECT_TRUE(m_client.waitUntil(
+        [&]() { return logText().contains(QStringLiteral("您已成功发送\"") + kFrequentFile); },
+        "the sent file's line in the log"))
+        << logText().toStdString();
 
     // The visitor offers a file; the clerk takes it with the offer's 接收 in the log.
     playVisitor({QJsonObject{{"visitor", kVisitor}, {"do", "offer"}}}, kDemoUid);
@@ -325,6 +376,22 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
         told = told || (line.startsWith("main.showTipInfo") && line.contains(kReason));
     EXPECT_TRUE(told) << "the colleague is told why";
 
+    // A setting changed in the settings window, opened from the tray's
+    // menu: the send key of the hot-key page, to the one not chosen.
+    ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+    ASSERT_TRUE(act("menu-click " + words(QStringLiteral("系统设置")), "the tray menu's settings row"));
+    ASSERT_TRUE(act("ui-click settingsTabHotKey", "the settings window's hot-key tab"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState("settingsCtrlEnter").value("shown").toBool(); },
+                                   "the hot-key page"));
+    const bool ctrlEnterBefore = widgetState("settingsCtrlEnter").value("checked").toBool();
+    const QString chosen = ctrlEnterBefore ? "settingsEnter" : "settingsCtrlEnter";
+    ASSERT_TRUE(act("ui-click " + chosen, "the other send key"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState(chosen).value("checked").toBool(); },
+                                   "the other send key chosen"));
+    ASSERT_TRUE(act("ui-click settingsOk", "the settings window's OK"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState("settingsWindow").isEmpty(); },
+                                   "the settings window closed"));
+
     // The exit from the tray's menu; a question about conversations it
     // would end is answered yes.
     const int exitMark = m_service.mark();
@@ -346,6 +413,9 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
     EXPECT_FALSE(
         m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, exitMark).isEmpty())
         << m_service.error().toStdString();
+
+    // The clerk's settings file holds the send key chosen.
+    EXPECT_EQ(storedSetting("CtrlEnter"), ctrlEnterBefore ? "0" : "1");
 }
 
 } // namespace xvfb_whole_client
