@@ -19,10 +19,6 @@ class CVZRemindPanel : public QFrame
     Q_OBJECT
 
 public:
-    // The table's size, which its cell geometry relies on.
-    static constexpr int kTableWidth = 370;
-    static constexpr int kTableHeight = 155;
-
     explicit CVZRemindPanel(QWidget* parent = nullptr);
     ~CVZRemindPanel() override = default;
 

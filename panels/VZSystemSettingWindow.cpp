@@ -4,6 +4,7 @@
 #include "VZConventionalPanel.h"
 #include "VZHotKeyPanel.h"
 #include "VZRemindPanel.h"
+#include "VZSettingItemModel.h"
 #include "VZSkinObject.h"
 #include "VZSystemSettingTabPanel.h"
 #include "VZTitleBar.h"
@@ -34,25 +35,23 @@ constexpr int kButtonRowSpacing = 5;
 const char* const kWindowStyle = "CVZSystemSettingWindow{border-width: 37px 3px 45px 3px;border-image: "
                                  "url(:/Skins/setting_bg.png) 37 3 45 3 stretch stretch;}";
 
-// A reminder row's name and where its values are read from the copy.
+// Where each reminder row's values are read from the copy, in table order.
 struct SVZRemindRowSource
 {
-    const char* name;
     std::string (CVZSystemSetting::*soundPath)() const;
     uint8_t (CVZSystemSetting::*remindWindow)() const;
     uint8_t (CVZSystemSetting::*soundOn)() const;
 };
-// In table order.
-const SVZRemindRowSource kRemindRows[] = {
-    {"访客进入网站", &CVZSystemSetting::signInSoundPath, &CVZSystemSetting::signInRemindWin,
+const SVZRemindRowSource kRemindRows[CVZSettingItemModel::kReminderRowCount] = {
+    {&CVZSystemSetting::signInSoundPath, &CVZSystemSetting::signInRemindWin,
      &CVZSystemSetting::signInSoundEnabled},
-    {"访客请求与我对话", &CVZSystemSetting::dialogueSoundPath, &CVZSystemSetting::dialogueRemindWin,
+    {&CVZSystemSetting::dialogueSoundPath, &CVZSystemSetting::dialogueRemindWin,
      &CVZSystemSetting::dialogueSoundEnabled},
-    {"访客向我发送消息", &CVZSystemSetting::messageSoundPath, &CVZSystemSetting::messageRemindWin,
+    {&CVZSystemSetting::messageSoundPath, &CVZSystemSetting::messageRemindWin,
      &CVZSystemSetting::messageSoundEnabled},
-    {"访客向我发送文件", &CVZSystemSetting::receiveFileSoundPath, &CVZSystemSetting::receiveFileRemindWin,
+    {&CVZSystemSetting::receiveFileSoundPath, &CVZSystemSetting::receiveFileRemindWin,
      &CVZSystemSetting::receiveFileSoundEnabled},
-    {"客服向我转接访客", &CVZSystemSetting::transferSoundPath, &CVZSystemSetting::transferRemindWin,
+    {&CVZSystemSetting::transferSoundPath, &CVZSystemSetting::transferRemindWin,
      &CVZSystemSetting::transferSoundEnabled},
 };
 
@@ -223,10 +222,10 @@ void CVZSystemSettingWindow::refreshPage(int page)
         m_hotKeyPanel->setHotKeyText(settingUtf8(m_setting.catchScreenHotKeyString()));
         break;
     case RemindPage: {
-        int row = SignInRemindRow;
-        for (const SVZRemindRowSource& source : kRemindRows) {
+        for (int row = 0; row < CVZSettingItemModel::kReminderRowCount; ++row) {
+            const SVZRemindRowSource& source = kRemindRows[row];
             m_remindPanel->setReminderRow(
-                row++, tr(source.name), settingUtf8((m_setting.*source.soundPath)()),
+                row, tr(CVZSettingItemModel::kRowNames[row]), settingUtf8((m_setting.*source.soundPath)()),
                 (m_setting.*source.remindWindow)() != 0, (m_setting.*source.soundOn)() != 0);
         }
         break;

@@ -43,15 +43,6 @@ public:
         HotKeyPage = 1,
         RemindPage = 2,
     };
-    // The reminder table's rows.
-    enum EVZRemindRow
-    {
-        SignInRemindRow = 0,
-        DialogueRemindRow = 1,
-        MessageRemindRow = 2,
-        ReceiveFileRemindRow = 3,
-        TransferRemindRow = 4,
-    };
 
     explicit CVZSystemSettingWindow(QWidget* parent = nullptr);
     ~CVZSystemSettingWindow() override;

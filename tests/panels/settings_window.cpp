@@ -7,14 +7,20 @@
 #include "VZButton.h"
 #include "VZConventionalPanel.h"
 #include "VZHotKeyPanel.h"
+#include "VZRemindPanel.h"
+#include "VZSettingDelegate.h"
+#include "VZSettingItemModel.h"
+#include "VZSettingTableView.h"
 #include "VZSystemButton.h"
 #include "VZSystemSettingTabPanel.h"
 #include "VZTabButton.h"
 #include "VZTitleBar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -277,6 +283,110 @@ TEST_F(SettingsWindow, TabsTurnThePagesAndACapturedKeyNotAppliedIsReplacedFromTh
     // A page number outside the three changes nothing.
     window->tabPageChange(7);
     EXPECT_EQ(window->currentPage(), CVZSystemSettingWindow::GeneralPage);
+}
+
+// The reminder rows in table order, with the fields each is filled from.
+struct SSettingsRemindRow
+{
+    const char* name;
+    std::string (CVZSystemSetting::*path)() const;
+    uint8_t (CVZSystemSetting::*remindWindow)() const;
+    uint8_t (CVZSystemSetting::*soundOn)() const;
+};
+const SSettingsRemindRow kSettingsRemindRows[] = {
+    {"访客进入网站", &CVZSystemSetting::signInSoundPath, &CVZSystemSetting::signInRemindWin,
+     &CVZSystemSetting::signInSoundEnabled},
+    {"访客请求与我对话", &CVZSystemSetting::dialogueSoundPath, &CVZSystemSetting::dialogueRemindWin,
+     &CVZSystemSetting::dialogueSoundEnabled},
+    {"访客向我发送消息", &CVZSystemSetting::messageSoundPath, &CVZSystemSetting::messageRemindWin,
+     &CVZSystemSetting::messageSoundEnabled},
+    {"访客向我发送文件", &CVZSystemSetting::receiveFileSoundPath, &CVZSystemSetting::receiveFileRemindWin,
+     &CVZSystemSetting::receiveFileSoundEnabled},
+    {"客服向我转接访客", &CVZSystemSetting::transferSoundPath, &CVZSystemSetting::transferRemindWin,
+     &CVZSystemSetting::transferSoundEnabled},
+};
+
+class SettingsRemindPage : public SettingsWindow
+{
+protected:
+    CVZSettingTableView& table() { return *window->remindPanel()->tableView(); }
+    CVZSettingItemModel& rows() { return *window->remindPanel()->model(); }
+    void clickCell(int row, int column, QRect (*area)(const QRect&))
+    {
+        const QRect cell = table().visualRect(rows().index(row, column));
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, area(cell).center());
+    }
+};
+
+TEST_F(SettingsRemindPage, EachRowIsFilledFromItsOwnEventsFields)
+{
+    const CVZSystemSetting stored = storedSettings();
+    window->setSystemSetting(stored);
+    ASSERT_EQ(rows().rowCount(), 5);
+    EXPECT_EQ(rows().headerData(0, Qt::Horizontal).toString(), QStringLiteral("提醒场景"));
+    EXPECT_EQ(rows().headerData(3, Qt::Horizontal).toString(), QStringLiteral("声音"));
+    for (int row = 0; row < 5; ++row) {
+        const SSettingsRemindRow& expected = kSettingsRemindRows[row];
+        SCOPED_TRACE(expected.name);
+        const SVZSettingItem& item = rows().item(row);
+        EXPECT_EQ(item.name, QString::fromUtf8(expected.name));
+        EXPECT_EQ(item.soundPath.toStdString(), (stored.*expected.path)());
+        EXPECT_EQ(item.has(SVZSettingItem::kRemindWindowOn), (stored.*expected.remindWindow)() != 0);
+        EXPECT_EQ(item.has(SVZSettingItem::kSoundOn), (stored.*expected.soundOn)() != 0);
+    }
+
+    // All five rows in sight, no scroll bar.
+    window->show();
+    window->tabPageChange(CVZSystemSettingWindow::RemindPage);
+    QApplication::processEvents();
+    EXPECT_TRUE(table().viewport()->rect().contains(table().visualRect(rows().index(4, 3))));
+    EXPECT_FALSE(table().verticalScrollBar()->isVisible());
+}
+
+TEST_F(SettingsRemindPage, ChangesInTheTableReachTheirEventsFieldsSurviveThePagesAndAreApplied)
+{
+    const CVZSystemSetting stored = storedSettings();
+    window->setSystemSetting(stored);
+    window->show();
+    QTest::mousePress(window->tabPanel()->tabButton(CVZSystemSettingWindow::RemindPage), Qt::LeftButton);
+    for (int row = 0; row < 5; ++row) {
+        const SSettingsRemindRow& r = kSettingsRemindRows[row];
+        SCOPED_TRACE(r.name);
+        clickCell(row, CVZSettingItemModel::kBubbleColumn, &CVZSettingDelegate::bubbleCheckBoxRect);
+        clickCell(row, CVZSettingItemModel::kSoundColumn, &CVZSettingDelegate::soundCheckBoxRect);
+        table().emitSoundPath(row, QStringLiteral("/home/clerk/提示%1.wav").arg(row));
+        const CVZSystemSetting& copy = window->systemSetting();
+        EXPECT_NE((copy.*r.remindWindow)(), (stored.*r.remindWindow)());
+        EXPECT_NE((copy.*r.soundOn)(), (stored.*r.soundOn)());
+        EXPECT_EQ((copy.*r.path)(), QStringLiteral("/home/clerk/提示%1.wav").arg(row).toStdString());
+        // The rows after it are untouched so far.
+        for (int later = row + 1; later < 5; ++later) {
+            const SSettingsRemindRow& l = kSettingsRemindRows[later];
+            EXPECT_EQ((copy.*l.remindWindow)(), (stored.*l.remindWindow)()) << l.name;
+            EXPECT_EQ((copy.*l.soundOn)(), (stored.*l.soundOn)()) << l.name;
+            EXPECT_EQ((copy.*l.path)(), (stored.*l.path)()) << l.name;
+        }
+    }
+
+    // Another page and back: the table is refilled from the copy, changes kept.
+    QTest::mousePress(window->tabPanel()->tabButton(CVZSystemSettingWindow::GeneralPage), Qt::LeftButton);
+    QTest::mousePress(window->tabPanel()->tabButton(CVZSystemSettingWindow::RemindPage), Qt::LeftButton);
+    for (int row = 0; row < 5; ++row) {
+        const SSettingsRemindRow& r = kSettingsRemindRows[row];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(rows().item(row).has(SVZSettingItem::kRemindWindowOn), (stored.*r.remindWindow)() == 0);
+        EXPECT_EQ(rows().item(row).soundPath, QStringLiteral("/home/clerk/提示%1.wav").arg(row));
+    }
+
+    QTest::mouseClick(window->okButton(), Qt::LeftButton);
+    ASSERT_EQ(core->applied.size(), 1u);
+    for (int row = 0; row < 5; ++row) {
+        const SSettingsRemindRow& r = kSettingsRemindRows[row];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ((lastApplied().*r.remindWindow)(), (stored.*r.remindWindow)() != 0 ? 0 : 1);
+        EXPECT_EQ((lastApplied().*r.soundOn)(), (stored.*r.soundOn)() != 0 ? 0 : 1);
+        EXPECT_EQ((lastApplied().*r.path)(), QStringLiteral("/home/clerk/提示%1.wav").arg(row).toStdString());
+    }
 }
 
 TEST_F(SettingsWindow, TheTitleBarDragMovesTheWindowExceptFromTheOrigin)
