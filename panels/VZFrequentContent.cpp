@@ -3,7 +3,9 @@
 #include "VZAccessTrackListView.h"
 #include "VZChattingHistoryWidget.h"
 #include "VZFrequentFileWidget.h"
+#include "VZFrequentSentenceWidget.h"
 #include "VZPlatformContent.h"
+#include "VZSynchronousMessageBox.h"
 #include "VZTabPageWidget.h"
 
 #include <QVBoxLayout>
@@ -48,6 +50,9 @@ void CVZFrequentContent::buildTabs()
         });
     m_files = createFrequentFileWidget(this);
     m_files->setHandlerSource([this] { return handler(); });
+    // Without a parent until its tab adopts it.
+    m_sentences = createFrequentSentenceWidget(nullptr);
+    m_sentences->setHandlerSource([this] { return handler(); });
     // Hidden until the history tool shows it; the tab widget adopts it then.
     m_history = CVZChattingHistoryWidget::create(this);
     m_history->setObjectName(QStringLiteral("chatHistoryPage"));
@@ -55,14 +60,15 @@ void CVZFrequentContent::buildTabs()
 
     m_tabs = new CVZTabPageWidget(this);
     m_tabs->setObjectName(QStringLiteral("frequentTabs"));
-    auto* sentencesPlace = new QWidget;
-    m_tabs->insertTab(TabSentences, sentencesPlace, tr(vzfrequenttabs::kSentencesTitle));
+    m_tabs->insertTab(TabSentences, m_sentences, tr(vzfrequenttabs::kSentencesTitle));
     // With one tab present index 2 lands at the end; the files then go between.
     m_tabs->insertTab(TabAccessTrack, m_accessTrack, tr(vzfrequenttabs::kAccessTrackTitle));
     m_tabs->insertTab(TabFiles, m_files, tr(vzfrequenttabs::kFilesTitle));
     m_tabs->installEventFilter(new CVZTabPageResizeFilter(m_tabs));
     m_tabs->setCurrentIndex(TabSentences);
 
+    connect(m_sentences, &CVZFrequentSentenceWidget::onSentenceClick, this,
+            &CVZFrequentContent::onSentenceClick);
     connect(m_files, &CVZFrequentFileWidget::onSendFrequentFile, this,
             &CVZFrequentContent::onFrequentFileClick);
     connect(m_files, &CVZFrequentFileWidget::onDownFrequentFile, this,
@@ -78,9 +84,9 @@ IVZOnlineClerkMainDialogHandler* CVZFrequentContent::handler() const
 
 int CVZFrequentContent::setSentenceVisitor(TVZContactRefer contact)
 {
-    if (!vzfrequenttabs::isVisitor(contact))
+    if (!vzfrequenttabs::isVisitor(contact) || m_sentences == nullptr)
         return -1;
-    return -1;
+    return m_sentences->loadPublicSentences(TVZVisitorRefer(contact)->websiteId());
 }
 
 int CVZFrequentContent::setFileVisitor(TVZContactRefer contact)
@@ -103,6 +109,8 @@ void CVZFrequentContent::clearAll()
         m_accessTrack->clear();
     if (m_files != nullptr)
         m_files->clearFrequentFiles();
+    if (m_sentences != nullptr)
+        m_sentences->clearSentences();
 }
 
 int CVZFrequentContent::setCurrentTab(int index)
@@ -164,47 +172,69 @@ void CVZFrequentContent::setChatContact(TVZContactRefer contact)
 
 int CVZFrequentContent::reloadSentences()
 {
-    return -1;
+    return m_sentences != nullptr ? m_sentences->loadMySentences() : -1;
 }
 
-int CVZFrequentContent::onFrequentSentencesLoaded(int32_t)
+int CVZFrequentContent::onFrequentSentencesLoaded(int32_t websiteId)
 {
-    return 1;
+    return m_sentences != nullptr ? m_sentences->onPublicSentencesUpdated(websiteId) : 1;
 }
 
-int CVZFrequentContent::onPublicSentenceError(int32_t, int32_t)
+int CVZFrequentContent::onPublicSentenceError(int32_t websiteId, int32_t errorCode)
 {
-    return 1;
+    return m_sentences != nullptr ? m_sentences->onPublicSentencesError(websiteId, errorCode) : 1;
 }
 
-void CVZFrequentContent::onFrequentSentenceError(int32_t, int32_t, const QString&)
+void CVZFrequentContent::onFrequentSentenceError(int32_t operation, int32_t errorCode, const QString& message)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onSentenceError(operation, errorCode, message);
 }
 
-void CVZFrequentContent::onFrequentSentenceAdded(int32_t, int32_t, const QString&, const QString&)
+void CVZFrequentContent::onFrequentSentenceAdded(int32_t groupId, int32_t sentenceId, const QString& title,
+                                                 const QString& content)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onSentenceAdded(groupId, sentenceId, title, content);
 }
 
-void CVZFrequentContent::onFrequentSentenceModified(int32_t, int32_t, const QString&, const QString&)
+void CVZFrequentContent::onFrequentSentenceModified(int32_t groupId, int32_t sentenceId, const QString& title,
+                                                    const QString& content)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onSentenceModified(groupId, sentenceId, title, content);
 }
 
-void CVZFrequentContent::onFrequentSentenceDeleted(int32_t, int32_t)
+void CVZFrequentContent::onFrequentSentenceDeleted(int32_t groupId, int32_t sentenceId)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onSentenceDeleted(groupId, sentenceId);
 }
 
-void CVZFrequentContent::onFrequentSentenceGroupAdded(int32_t, const QString&)
+void CVZFrequentContent::onFrequentSentenceGroupAdded(int32_t groupId, const QString& name)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onGroupAdded(groupId, name);
 }
 
-void CVZFrequentContent::onFrequentSentenceGroupModified(int32_t, const QString&)
+void CVZFrequentContent::onFrequentSentenceGroupModified(int32_t groupId, const QString& name)
 {
+    if (m_sentences != nullptr)
+        m_sentences->onGroupModified(groupId, name);
 }
 
-void CVZFrequentContent::onFrequentSentenceGroupDeleted(int32_t)
+void CVZFrequentContent::onFrequentSentenceGroupDeleted(int32_t groupId)
 {
+    // The remaining groups are read again.
+    if (m_sentences != nullptr)
+        m_sentences->onSentencesReloaded(groupId);
 }
 
 void CVZFrequentContent::askSynchronizeSentences()
 {
+    if (m_sentences == nullptr)
+        return;
+    CVZSynchronousMessageBox box(nullptr);
+    if (box.exec() == QDialog::Accepted)
+        m_sentences->uploadMySentences();
 }

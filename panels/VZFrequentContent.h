@@ -24,6 +24,7 @@
 class CVZAccessTrackListView;
 class CVZChattingHistoryWidget;
 class CVZFrequentFileWidget;
+class CVZFrequentSentenceWidget;
 class CVZPlatformContent;
 class CVZTabPageWidget;
 class IVZOnlineClerkMainDialogHandler;
@@ -50,6 +51,7 @@ public:
     CVZAccessTrackListView* accessTrackView() const { return m_accessTrack; }
     CVZChattingHistoryWidget* historyPage() const { return m_history; }
     CVZFrequentFileWidget* filesPanel() const { return m_files; }
+    CVZFrequentSentenceWidget* sentencesPanel() const { return m_sentences; }
     CVZTabPageWidget* tabWidget() const { return m_tabs; }
     // The main window's handler through the work area; null without one.
     IVZOnlineClerkMainDialogHandler* handler() const;
@@ -109,6 +111,7 @@ private:
     CVZTabPageWidget* m_tabs = nullptr;
     CVZAccessTrackListView* m_accessTrack = nullptr;
     CVZFrequentFileWidget* m_files = nullptr;
+    CVZFrequentSentenceWidget* m_sentences = nullptr;
     CVZChattingHistoryWidget* m_history = nullptr;
     CVZPlatformContent* m_workArea = nullptr; // not owned
 };

@@ -10,7 +10,11 @@
 #include "VZChattingHistoryWidget.h"
 #include "VZFrequentFileView.h"
 #include "VZFrequentFileWidget.h"
+#include "VZFrequentSentenceKinds.h"
+#include "VZFrequentSentenceView.h"
+#include "VZFrequentSentenceWidget.h"
 #include "VZPushButton.h"
+#include "VZRichEditWidget.h"
 #include "VZSplitter.h"
 #include "VZTabPageWidget.h"
 
@@ -237,13 +241,105 @@ TEST_F(SideTabs, TheChatPanelSelectsTheFilesAndDisablesTheTabsWithItsInput)
     EXPECT_TRUE(tabs->isEnabled());
 }
 
-TEST_F(SideTabs, WithoutTheSentencesPanelTheCallbacksAnswerTheValuesOfAMissingPanel)
+TEST_F(SideTabs, ThePublicSentencesFollowTheChatAndTheClerksOwnStay)
 {
-    EXPECT_EQ(window->onFrequentSentencesLoaded(3), 1);
-    EXPECT_EQ(window->onPublicSentenceError(3, 500), 1);
-    EXPECT_EQ(tabs->reloadSentences(), -1);
-    window->askSynchronizeSentences();
-    EXPECT_TRUE(boxes.records.empty()) << "no question without the panel";
+    handler->myGroups = {{10, "问候", 0, {{101, "您好", "您好，请问有什么可以帮您？"}}}};
+    handler->websiteGroups[5] = {{30, "公司介绍", 2, {{301, "简介", "本公司成立于2001年。"}}}};
+    handler->websiteGroups[6] = {{40, "<b>售后</b>", 1, {{401, "保修", "整机保修一年。"}}}};
+    CVZFrequentSentenceWidget* sentences = tabs->sentencesPanel();
+    ASSERT_EQ(tabs->tabWidget()->widget(CVZFrequentContent::TabSentences), sentences);
+    const auto publicGroups = [sentences] {
+        QStringList names;
+        QStandardItem* root = sentences->view()->publicRoot();
+        for (int r = 0; r < root->rowCount(); ++r)
+            names << root->child(r)->data(vzsentences::kNameOrContentRole).toString();
+        return names;
+    };
+    const auto ownGroup = [sentences](int row) {
+        return sentences->view()->myRoot()->child(row)->data(vzsentences::kNameOrContentRole).toString();
+    };
+
+    // The core's answer to the clerk's own sentences fills the own tree.
+    window->reloadFrequentSentences();
+    EXPECT_TRUE(sentences->mySentencesLoaded());
+    ASSERT_EQ(sentences->view()->myRoot()->rowCount(), 1);
+    EXPECT_EQ(ownGroup(0), QStringLiteral("问候"));
+
+    TVZVisitorRefer fromFive = addVisitor(55, 5);
+    TVZVisitorRefer fromSix = addVisitor(56, 6);
+    ASSERT_EQ(window->openChat(TVZContactRefer(fromFive), {}), 0);
+    EXPECT_EQ(sentences->publicWebsiteId(), 5);
+    EXPECT_EQ(publicGroups(), QStringList{QStringLiteral("公司介绍")});
+    window->switchChatVisitor(TVZContactRefer(fromSix));
+    EXPECT_EQ(sentences->publicWebsiteId(), 6);
+    EXPECT_EQ(publicGroups(), QStringList{QStringLiteral("<b>售后</b>")});
+    EXPECT_EQ(tabs->setSentenceVisitor(clerkContact(56)), -1);
+    EXPECT_EQ(sentences->publicWebsiteId(), 6) << "a colleague leaves the public sentences as they were";
+    EXPECT_EQ(publicGroups(), QStringList{QStringLiteral("<b>售后</b>")});
+
+    // The chat closes: only the public sentences go.
+    window->closeChat(fromSix->key());
+    EXPECT_EQ(sentences->view()->publicRoot()->rowCount(), 0);
+    ASSERT_EQ(sentences->view()->myRoot()->rowCount(), 1);
+    EXPECT_EQ(ownGroup(0), QStringLiteral("问候"));
+}
+
+TEST_F(SideTabs, TheCoresSentenceAnswersReachTheSentencesPanel)
+{
+    CVZFrequentSentenceWidget* sentences = tabs->sentencesPanel();
+    handler->myGroups = {{10, "问候", 0, {}}};
+    window->reloadFrequentSentences();
+    QSignalSpy hidden(sentences, SIGNAL(signalHideLoading()));
+
+    window->onFrequentSentenceGroupAdded(20, "结束");
+    window->onFrequentSentenceAdded(20, 201, "再见", "感谢您的咨询，再见！");
+    window->onFrequentSentenceGroupModified(20, "结束语");
+    QStandardItem* own = sentences->view()->myRoot();
+    ASSERT_EQ(own->rowCount(), 2);
+    EXPECT_EQ(own->child(1)->data(vzsentences::kNameOrContentRole).toString(), QStringLiteral("结束语"));
+    EXPECT_EQ(own->child(1)->rowCount(), 1);
+    window->onFrequentSentenceModified(20, 201, "再见", "祝您生活愉快！");
+    window->onFrequentSentenceDeleted(20, 201);
+    EXPECT_EQ(own->child(1)->rowCount(), 0);
+    // A deleted group: the clerk's groups are read again from the core.
+    window->onFrequentSentenceGroupDeleted(20);
+    EXPECT_EQ(sentences->view()->myRoot()->rowCount(), 1);
+    EXPECT_EQ(hidden.count(), 6) << "each answer ends the loading";
+
+    sentences->loadPublicSentences(5);
+    EXPECT_EQ(window->onFrequentSentencesLoaded(5), 0);
+    EXPECT_EQ(window->onPublicSentenceError(5, 1502), 1);
+}
+
+TEST_F(SideTabs, TheLocalSentencesGoUpOnlyWhenTheClerkAgrees)
+{
+    struct Case
+    {
+        const char* what;
+        int answer;
+        int uploads;
+    };
+    const Case cases[] = {{"同步", 1, 1}, {"忽略", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.calls.clear();
+        boxes.records.clear();
+        boxes.answer(c.answer);
+        window->askSynchronizeSentences();
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_EQ(boxes.records[0].className, QStringLiteral("CVZSynchronousMessageBox"));
+        EXPECT_EQ(log.count("uploadLocalSentences"), c.uploads);
+    }
+}
+
+TEST_F(SideTabs, ADoubleClickedSentenceReachesTheChatInputAsPlainText)
+{
+    TVZVisitorRefer visitor = addVisitor(57, 5);
+    ASSERT_EQ(window->openChat(TVZContactRefer(visitor), {}), 0);
+    ASSERT_TRUE(chat->input()->isEnabled());
+    const QString hostile = QStringLiteral("<b>您好</b><img src=x onerror=alert(1)>");
+    emit tabs->sentencesPanel()->onSentenceClick(hostile);
+    EXPECT_EQ(chat->input()->toPlainText(), hostile);
 }
 
 } // namespace side_tabs_test

@@ -8,6 +8,7 @@
 #include "../main_window/main_window_fakes.h"
 #include "../main_window/store_fixture.h"
 #include "frequent_files_fixture.h"
+#include "sentences_fixture.h"
 
 #include "VZChattingContent.h"
 #include "VZClerkTreeModel.h"
@@ -29,12 +30,23 @@
 
 namespace vztest {
 
-// The recording handler with each web site's frequent files and each
-// visitor's visited pages.
-class SideTabsHandler : public vzfrequentfilestest::CFilesHandler
+// The recording handler with the sentences of the sentence-panel tests,
+// each web site's frequent files and each visitor's visited pages.
+class SideTabsHandler : public SentenceStoreHandler
 {
 public:
-    using vzfrequentfilestest::CFilesHandler::CFilesHandler;
+    using SentenceStoreHandler::SentenceStoreHandler;
+
+    std::map<int, TVZFrequentFileRefer> frequentFiles(int websiteId) override { return files[websiteId]; }
+    std::map<int, TVZFrequentFileGroupRefer> frequentFileGroups(int websiteId) override
+    {
+        return folders[websiteId];
+    }
+    void addFolder(const TVZFrequentFileGroupRefer& group)
+    {
+        folders[group->websiteId()][group->id()] = group;
+    }
+    void addFile(const TVZFrequentFileRefer& f) { files[f->websiteId()][f->id()] = f; }
 
     int visitorRecords(SVZContactKey visitor, std::vector<SVZVisitorPageRecord>& out) override
     {
@@ -55,6 +67,8 @@ public:
     }
 
     std::map<int, std::vector<SVZVisitorPageRecord>> pages;
+    std::map<int, std::map<int, TVZFrequentFileGroupRefer>> folders;
+    std::map<int, std::map<int, TVZFrequentFileRefer>> files;
 };
 
 // While it lives, work areas get the real chat panel and the real tabs; the

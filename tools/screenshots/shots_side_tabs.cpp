@@ -9,7 +9,10 @@
 #include "VZFrequentContent.h"
 #include "VZFrequentFileView.h"
 #include "VZFrequentFileWidget.h"
+#include "VZFrequentSentence.h"
 #include "VZFrequentSentenceEditWidget.h"
+#include "VZFrequentSentenceView.h"
+#include "VZFrequentSentenceWidget.h"
 #include "VZFrequentSenteneGroupEditWidget.h"
 #include "VZVisitorKinds.h"
 #include "VZVisitorPageRecord.h"
@@ -23,6 +26,7 @@
 #include <QWebPage>
 #include <QWebView>
 
+#include <list>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -132,6 +136,47 @@ void showHistory(CVZChattingHistoryWidget* page)
     loop.exec();
 }
 
+// One group of sentences: its id, name and (id, title, content) rows.
+using TSentenceShotGroup =
+    std::tuple<int, const char*, std::vector<std::tuple<int, const char*, const char*>>>;
+
+void fillSentences(CVZFrequentSentenceView* view, const std::vector<TSentenceShotGroup>& own,
+                   const std::vector<TSentenceShotGroup>& site)
+{
+    const auto groupsOf = [](const std::vector<TSentenceShotGroup>& rows) {
+        std::list<TVZFrequentSentenceGroupRefer> groups;
+        for (const auto& [id, name, sentences] : rows) {
+            TVZFrequentSentenceGroupRefer group;
+            group->setId(id);
+            group->setName(name);
+            group->setCount(static_cast<int32_t>(sentences.size()));
+            groups.push_back(group);
+        }
+        return groups;
+    };
+    const auto sentencesOf = [](const std::vector<TSentenceShotGroup>& rows) {
+        return [rows](int groupId) {
+            std::list<TVZFrequentSentenceRefer> list;
+            for (const auto& [id, name, sentences] : rows) {
+                if (id != groupId)
+                    continue;
+                for (const auto& [sentenceId, title, content] : sentences) {
+                    TVZFrequentSentenceRefer sentence;
+                    sentence->setId(sentenceId);
+                    sentence->setGroupId(groupId);
+                    sentence->setTitle(title);
+                    sentence->setContent(content);
+                    list.push_back(sentence);
+                }
+            }
+            return list;
+        };
+    };
+    view->fillMySentencesFrom(groupsOf(own), sentencesOf(own));
+    view->fillPublicSentencesFrom(groupsOf(site), sentencesOf(site));
+    view->expandAll();
+}
+
 void addDemoGroups(CVZFrequentSentenceEditWidget* dialog)
 {
     // Listed as the core's groups would list them.
@@ -142,6 +187,19 @@ void addDemoGroups(CVZFrequentSentenceEditWidget* dialog)
 }
 
 } // namespace side_tabs_shots
+
+KWZKF_SCREENSHOT(side_tabs_sentences)
+{
+    auto tabs = side_tabs_shots::demoTabs();
+    side_tabs_shots::fillSentences(
+        tabs->sentencesPanel()->view(),
+        {{3,
+          "问候语",
+          {{31, "欢迎", "您好，欢迎光临！请问有什么可以帮您？"}, {32, "", "请稍等，我帮您查询一下。"}}},
+         {8, "售后服务", {{81, "退换货", "收到商品七天内可以无理由退换货。"}}}},
+        {{50, "公司介绍", {{501, "公司简介", "本公司成立于2001年，专注服饰零售。"}}}});
+    return tabs;
+}
 
 KWZKF_SCREENSHOT(side_tabs_files)
 {
