@@ -202,5 +202,33 @@ TEST_F(FrequentFilesClicks, RowsAreOfTheirFixedHeight)
     EXPECT_EQ(folderRow(1).height(), CVZFrequentFileDelegate::kRowHeight);
 }
 
+TEST(FrequentFilesGeometry, EachBoxSpansItsColumnsOverTheRowsFullHeight)
+{
+    // A row 260 pixels wide from x 10: its right edge is x 269.
+    const QRect row(10, 48, 260, CVZFrequentFileDelegate::kRowHeight);
+    struct Case
+    {
+        const char* what;
+        QRect box;
+        int left;
+        int right;
+    };
+    const Case cases[] = {
+        {"folder picture", CVZFrequentFileDelegate::folderIconBox(row), 18, 36},
+        {"folder name", CVZFrequentFileDelegate::folderNameBox(row), 39, 269},
+        {"file picture", CVZFrequentFileDelegate::fileIconBox(row), 25, 43},
+        {"file name", CVZFrequentFileDelegate::fileNameBox(row), 46, 221},
+        {"send icon", CVZFrequentFileDelegate::sendBox(row), 229, 240},
+        {"download icon", CVZFrequentFileDelegate::downloadBox(row), 248, 259},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.box.left(), c.left);
+        EXPECT_EQ(c.box.right(), c.right);
+        EXPECT_EQ(c.box.top(), row.top());
+        EXPECT_EQ(c.box.bottom(), row.bottom());
+    }
+}
+
 } // namespace
 } // namespace vzfrequentfilestest
