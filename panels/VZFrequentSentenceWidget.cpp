@@ -1,7 +1,9 @@
 #include "VZFrequentSentenceWidget.h"
 
 #include "VZDialogInterfaces.h"
+#include "VZFrequentSentenceEditWidget.h"
 #include "VZFrequentSentenceToolBar.h"
+#include "VZFrequentSenteneGroupEditWidget.h"
 #include "VZLightBoxWidget.h"
 #include "VZSearchLineEdit.h"
 #include "VZSkinnedMessageBox.h"
@@ -17,6 +19,11 @@ const char* const kSentenceDeleteGroupText =
     "删除常用语分组后，该分组下的常用语将一并删除，确定删除该分组吗?";
 const char* const kSentenceDeleteText = "是否删除该常用语?";
 const char* const kSentencePublicErrorText = "查询公共常用语失败";
+
+std::string toUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
 } // namespace
 
 CVZFrequentSentenceWidget::CVZFrequentSentenceWidget(QWidget* parent) : QFrame(parent)
@@ -227,14 +234,69 @@ void CVZFrequentSentenceWidget::addFreSentenceClick()
         showMessage(tr(kSentenceNoGroupText), nullptr);
         return;
     }
+    CVZFrequentSentenceEditWidget dialog(handler(), nullptr);
+    dialog.setMode(CVZFrequentSentenceEditWidget::ModeAdd);
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && current.data(kKindRole).toInt() == kMyGroup &&
+        current.data(kIdRole).toInt() != -1)
+        dialog.setGroupId(current.data(kIdRole).toInt());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core != nullptr &&
+        core->addFrequentSentence(dialog.groupId(), toUtf8(dialog.title()), toUtf8(dialog.content())) != -1)
+        showLoading();
 }
 
 void CVZFrequentSentenceWidget::addFreSentenceGroupClick()
 {
+    CVZFrequentSenteneGroupEditWidget dialog(nullptr);
+    dialog.setMode(CVZFrequentSenteneGroupEditWidget::ModeAdd);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    if (core != nullptr && core->addFrequentSentenceGroup(toUtf8(dialog.groupName())) == 0)
+        showLoading();
 }
 
 void CVZFrequentSentenceWidget::modifyFreSentenceClick()
 {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    const int kind = current.data(kKindRole).toInt();
+    if (kind == kMyGroup) {
+        CVZFrequentSenteneGroupEditWidget dialog(nullptr);
+        dialog.setMode(CVZFrequentSenteneGroupEditWidget::ModeModify);
+        dialog.setGroupId(current.data(kIdRole).toInt());
+        dialog.setGroupName(current.data(kNameOrContentRole).toString());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        IVZOnlineClerkMainDialogHandler* core = handler();
+        if (core != nullptr &&
+            core->updateFrequentSentenceGroup(dialog.groupId(), toUtf8(dialog.groupName())))
+            showLoading();
+    } else if (kind >= kMySentence) {
+        int sentenceId = -1;
+        int groupId = -1;
+        QString text;
+        QString content;
+        // A public sentence leaves both ids unset: it is not the clerk's to change.
+        m_view->currentSentence(sentenceId, groupId, text, content);
+        if (sentenceId == -1 || groupId == -1)
+            return;
+        CVZFrequentSentenceEditWidget dialog(handler(), this);
+        dialog.setMode(CVZFrequentSentenceEditWidget::ModeModify);
+        dialog.setGroupId(groupId);
+        dialog.setTitle(text);
+        dialog.setContent(content);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        IVZOnlineClerkMainDialogHandler* core = handler();
+        if (core != nullptr && core->updateFrequentSentence(groupId, dialog.groupId(), sentenceId,
+                                                            toUtf8(dialog.title()), toUtf8(dialog.content())))
+            showLoading();
+    }
 }
 
 void CVZFrequentSentenceWidget::deleteFreSentenceClick()
