@@ -103,8 +103,11 @@ void CVZChattingContent::onFrequentFileDownClick(TVZFrequentFileRefer file)
     if (core == nullptr)
         return;
     const QString path = askSavePath(QString::fromStdString(file->fileName()));
-    if (!path.isEmpty())
-        core->acceptFile(m_currentContact->key(), std::move(file), path.toStdString());
+    if (path.isEmpty() || core->acceptFile(m_currentContact->key(), std::move(file), path.toStdString()) == 0)
+        return;
+    // The download gets no line: a download that cannot start is told here.
+    CVZMessageBox box(tr(kFilesWriteErrorTitle), tr(kFilesWriteError), CVZMessageBox::kOk, this);
+    box.exec();
 }
 
 int CVZChattingContent::onFileSent(const QString& fileName)

@@ -45,6 +45,7 @@ public:
     std::vector<SCall> sentFiles;
     std::vector<SCall> fileNotices;
     std::vector<SCall> accepted;
+    int acceptAnswer = 0; // -1: the download could not start
 
     int sendFile(const TVZContactRefer& visitor, std::string path) override
     {
@@ -59,7 +60,8 @@ public:
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override
     {
         accepted.push_back({visitor, path, offer->fileName()});
-        return RecordingMainHandler::acceptFile(visitor, offer, path);
+        RecordingMainHandler::acceptFile(visitor, offer, path);
+        return acceptAnswer;
     }
 };
 

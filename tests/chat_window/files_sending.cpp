@@ -186,9 +186,22 @@ TEST_F(FilesSending, AFrequentFileIsDownloadedWhereTheClerkChose)
     EXPECT_EQ(files->accepted[0].path, target.toStdString());
     EXPECT_EQ(files->accepted[0].fileName, "../手册.pdf");
 
+    EXPECT_EQ(boxes.records.size(), 1u) << "a download that starts has no box";
+
     boxes.answer(int(QDialog::Rejected));
     panel->onFrequentFileDownClick(frequentFile("x.pdf"));
     EXPECT_EQ(files->accepted.size(), 1u);
+}
+
+TEST_F(FilesSending, AFrequentFileThatCannotBeDownloadedThereIsToldOf)
+{
+    files->acceptAnswer = -1;
+    chooseNext(home.path() + "/no/such/folder/手册.pdf");
+    panel->onFrequentFileDownClick(frequentFile("手册.pdf"));
+    ASSERT_EQ(files->accepted.size(), 1u);
+    ASSERT_EQ(boxes.records.size(), 2u);
+    EXPECT_TRUE(boxes.records[1].texts.join('|').contains("该文件无法写入,请选择另外一个文件名!"))
+        << boxes.records[1].texts.join('|').toStdString();
 }
 
 } // namespace
