@@ -67,6 +67,17 @@ inline QProcessEnvironment onDisplay(QProcessEnvironment env, const QString& dis
     return env;
 }
 
+// A clerk new to this computer is asked once after the sign-in whether to
+// upload the sentences kept here; the clerk answers 忽略, as the question
+// holds up the loading of the work area until it is answered. False (with
+// the client's error) when no question came.
+inline bool ignoreSentenceUpload(HeadlessClient& client)
+{
+    const QString ignore = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("忽略")));
+    return client.waitUntil([&]() { return client.ask("ui-button " + ignore) == "ok"; },
+                            "the question whether to upload the sentences kept here");
+}
+
 class WindowClientTest : public SignedInClerkTest
 {
 protected:
@@ -79,6 +90,9 @@ protected:
         if (m_display.isEmpty())
             GTEST_SKIP() << why.toStdString();
         SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ignoreSentenceUpload(m_client)) << m_client.error().toStdString();
     }
 
     void TearDown() override { keepFailurePicture(m_client); }
