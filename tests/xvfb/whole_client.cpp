@@ -1,12 +1,13 @@
 // The whole client on the screen, driven only through its windows with the
 // mouse and keyboard events a clerk's hands give (the driver's ui-* commands,
 // widgets found by objectName): the clerk signs in from the login window, a
-// visitor arrives, the clerk opens the chat from the visitor table, answers,
-// offers a frequent file from the side tabs, takes the visitor's file from
-// the offer in the log, hands the visitor to a signed-in colleague through
-// the transfer dialog, chooses the other send key in the settings window and
-// leaves through the tray. The service holds the lines, the file offer, the
-// chat record and the transfer; the clerk's settings file holds the send key.
+// visitor arrives, the clerk opens the chat from the visitor table, answers
+// with a frequent sentence and a typed line, offers a frequent file from the
+// side tabs, takes the visitor's file from the offer in the log, hands the
+// visitor to a signed-in colleague through the transfer dialog, chooses the
+// other send key in the settings window and leaves through the tray. The
+// service holds the lines, the file offer, the chat record and the transfer;
+// the clerk's settings file holds the send key.
 #include "chat_client_fixture.h"
 
 #include <QDir>
@@ -32,6 +33,10 @@ const QString kVisitorName = QStringLiteral("成都访客");
 const QString kColleagueName = QStringLiteral("李华");
 
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");
+// A public sentence of web site 301 in the service's world: its row shows
+// the title, the chat gets the content.
+const QString kSentenceTitle = QStringLiteral("欢迎");
+const QString kSentence = QStringLiteral("您好，欢迎光临示例商城！");
 const QString kAnswer = QStringLiteral("您好，有货的，今天下单明天发货。");
 const QString kReason = QStringLiteral("转售后");
 
@@ -243,6 +248,7 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
                      .isEmpty())
         << m_service.error().toStdString();
     EXPECT_FALSE(widgetState("loginWindow").value("shown").toBool()) << "the login window stays open";
+    ASSERT_TRUE(vztest::ignoreSentenceUpload(m_client)) << m_client.error().toStdString();
 
     // Room for the side tabs' names: the clerk gives the window the screen.
     ASSERT_EQ(m_client.ask("main-window maximize"), "ok");
@@ -288,6 +294,21 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
         return;
     ASSERT_TRUE(m_client.waitUntil([&]() { return logText().contains(kVisitorLine); }, "the visitor's line"))
         << logText().toStdString();
+    // The first answer is a public sentence of the visitor's web site: a
+    // double click on it in the side tabs' sentence tree puts it into the input.
+    const int sentenceMark = m_service.mark();
+    ASSERT_TRUE(act("ui-tab " + words(QStringLiteral("常用语")), "the side tabs' sentences tab"));
+    ASSERT_TRUE(act("ui-item-click sentenceTree " + words(kSentenceTitle) + " double", "the sentence's row"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return panelState().value("input").toObject().value("text").toString() == kSentence; },
+        "the sentence in the input"))
+        << m_lastAnswer.toStdString() << "\n"
+        << m_client.error().toStdString();
+    ASSERT_TRUE(act("ui-button " + words(QStringLiteral("发送(S)")), "the send button"));
+    EXPECT_FALSE(messageEvent("SDTXTMSG", clerk, visitor, sentenceMark, kSentence).isEmpty())
+        << "the sentence reaches the visitor: " << m_service.error().toStdString();
+
+    // The second one the clerk types.
     const int answerMark = m_service.mark();
     ASSERT_TRUE(act("ui-type chatInput " + words(kAnswer), "the chat input"));
     ASSERT_TRUE(m_client.waitUntil(
@@ -359,7 +380,8 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
     ASSERT_FALSE(record.isEmpty()) << m_service.error().toStdString();
     const QString content =
         record.value("params").toObject().value("this").toObject().value("contentstr").toString();
-    EXPECT_TRUE(content.contains(kVisitorLine) && content.contains(kAnswer)) << content.toStdString();
+    EXPECT_TRUE(content.contains(kVisitorLine) && content.contains(kSentence) && content.contains(kAnswer))
+        << content.toStdString();
     EXPECT_FALSE(
         m_service
             .waitFor(QJsonObject{{"service", "remote_api"}, {"kind", "chat_record"}, {"visitorid", kVisitor}},
