@@ -139,6 +139,8 @@ std::vector<std::string> itemClick(const std::vector<std::string>& w)
     auto* view = qobject_cast<QAbstractItemView*>(CVZWidgetFinder::find(w[1]));
     if (view == nullptr || view->model() == nullptr)
         return error("no shown view " + w[1]);
+    if (!view->isEnabled())
+        return error(w[1] + " is disabled");
     const bool twice = w.back() == "double" && w.size() > 3;
     const QString rowText = w.size() > (twice ? 4u : 3u) ? QString::fromStdString(w[3]) : QString();
     QPoint at;
@@ -255,6 +257,9 @@ bool inputCommand(const std::vector<std::string>& w, std::vector<std::string>& o
     }
     if (command == "ui-state") {
         out = ok(stateOf(*widget));
+    } else if (!widget->isEnabled()) {
+        // The hands' events would be lost on it: the caller waits for it instead.
+        out = error(w[1] + " is disabled");
     } else if (command == "ui-click") {
         const bool twice = w.size() > 2 && w[2] == "double";
         later(widget, [twice](QWidget& target) { mouseAt(target, target.rect().center(), twice); });

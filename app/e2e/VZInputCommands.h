@@ -4,8 +4,9 @@
 // found by objectName (VZWidgetFinder.h), so that the widget's own handlers
 // decide what happens. Each acting command answers once the widget is found
 // and acts from the event loop afterwards: what it opens (a modal dialog)
-// runs while the driver serves the next command. Texts are percent-encoded
-// words.
+// runs while the driver serves the next command. A disabled widget is an
+// error, so that a caller waits until it can take the events. Texts are
+// percent-encoded words.
 //
 //   ui-click <objectName> [double]     (left button at the widget's middle)
 //   ui-button <text>                   (the shown, enabled button that shows
