@@ -33,11 +33,12 @@ CVZConventionalPanel::CVZConventionalPanel(QWidget* parent) : QFrame(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPageMargins);
     column->setSpacing(kPageSpacing);
+    // Each box as wide as its text: a click beside it is no click on it.
     column->addWidget(m_startCaption, 0, Qt::AlignLeft);
-    column->addWidget(m_startWithSystemBox);
-    column->addWidget(m_openWorkbenchBox);
+    column->addWidget(m_startWithSystemBox, 0, Qt::AlignLeft);
+    column->addWidget(m_openWorkbenchBox, 0, Qt::AlignLeft);
     column->addWidget(m_remindCaption, 0, Qt::AlignLeft);
-    column->addWidget(m_classificationBox);
+    column->addWidget(m_classificationBox, 0, Qt::AlignLeft);
     column->addStretch();
     setStyleSheet(QString::fromLatin1(vzsettingstyle::kCheckBoxStyle));
 

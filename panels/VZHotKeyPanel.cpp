@@ -106,8 +106,9 @@ CVZHotKeyPanel::CVZHotKeyPanel(QWidget* parent) : QFrame(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPageMargins);
     column->setSpacing(kPageSpacing);
+    // Each radio as wide as its text: a click beside it is no click on it.
     column->addWidget(m_shotCaption);
-    column->addWidget(m_defaultShotRadio);
+    column->addWidget(m_defaultShotRadio, 0, Qt::AlignLeft);
     auto* captureRow = new QHBoxLayout;
     captureRow->setContentsMargins(0, 0, 0, 0);
     captureRow->setSpacing(kCaptureRowSpacing);
@@ -116,8 +117,8 @@ CVZHotKeyPanel::CVZHotKeyPanel(QWidget* parent) : QFrame(parent)
     captureRow->addStretch();
     column->addLayout(captureRow);
     column->addWidget(m_sendCaption);
-    column->addWidget(m_ctrlEnterRadio);
-    column->addWidget(m_enterRadio);
+    column->addWidget(m_ctrlEnterRadio, 0, Qt::AlignLeft);
+    column->addWidget(m_enterRadio, 0, Qt::AlignLeft);
     column->addStretch();
     setStyleSheet(QString::fromLatin1(vzsettingstyle::kRadioButtonStyle));
 

@@ -32,12 +32,9 @@ class SettingsWindow : public vztest::SettingsWindowTest
 protected:
     CVZConventionalPanel& general() { return *window->conventionalPanel(); }
     CVZHotKeyPanel& hotKeys() { return *window->hotKeyPanel(); }
-    // Near the left edge: a box laid out across the page takes clicks only
-    // on its indicator and text.
-    void click(QWidget* widget)
-    {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(6, widget->height() / 2));
-    }
+    // At its centre, where the clerk aims: each control is only as wide as
+    // its text.
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
     void clickTab(int page) { QTest::mousePress(window->tabPanel()->tabButton(page), Qt::LeftButton); }
 };
 
