@@ -1,5 +1,6 @@
 #include "VZRealWindows.h"
 
+#include "VZApplication.h"
 #include "VZChattingContent.h"
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
@@ -8,6 +9,8 @@
 #include "VZOnlineClerkLoginWindow.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPopupPlacement.h"
+#include "VZReminderSound.h"
+#include "VZSoundPlayer.h"
 #include "VZStandInWindows.h"
 #include "VZSystemSettingWindow.h"
 #include "VZSystemTrayIconManagement.h"
@@ -52,10 +55,14 @@ void useRealWindows(SVZClientWindows& windows)
 {
     useStandInWindows(windows);
     windows.makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
-        return std::make_unique<QApplication>(count, arguments);
+        return std::make_unique<CVZApplication>(count, arguments);
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
+        // The reminder sounds are heard, not recorded as the stand-ins do.
+        setReminderSoundPlayer([](const std::string& path) {
+            vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));
+        });
         vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
         vzuibase::registerCreator(typeid(CVZSystemSettingWindowBase), &createSystemSettingWindow);
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
@@ -69,6 +76,10 @@ void useRealWindows(SVZClientWindows& windows)
     windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {
         if (standIns)
             standIns();
+        // The reminder sounds are heard, not recorded as the stand-ins do.
+        setReminderSoundPlayer([](const std::string& path) {
+            vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));
+        });
         // Real windows the core closed are deleted from the event loop; the
         // loop is over, so what it left is deleted now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

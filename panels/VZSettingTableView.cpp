@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 
 namespace vzsettingtable {
 
@@ -17,12 +18,17 @@ const char* const kChooseFilterName = "音频文件";
 const char* const kTooLargeTitle = "提示信息";
 const char* const kTooLargeText = "该文件大小超过4MB限制，不能设置为声音。";
 const char* const kPlayableSuffix = "wav";
+const char* const kHeaderStyle = "QHeaderView::section{padding-left:0px;padding-right:0px;}";
 
 } // namespace vzsettingtable
 
 CVZSettingTableView::CVZSettingTableView(QWidget* parent) : QTableView(parent)
 {
     setMouseTracking(true);
+    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    // "冒泡窗口" and "试听" fill their narrow columns: no side padding, which
+    // a style sheet on the table would otherwise give them.
+    horizontalHeader()->setStyleSheet(QString::fromLatin1(vzsettingtable::kHeaderStyle));
     connect(this, &CVZSettingTableView::signalOpenFilder, this, &CVZSettingTableView::onOpenFilder);
     connect(this, &CVZSettingTableView::signalPlaySound, this, &CVZSettingTableView::onPlaySound);
 }

@@ -26,6 +26,9 @@ public:
     static constexpr int kNameColumnWidth = 110;
     static constexpr int kBubbleColumnWidth = 58;
     static constexpr int kPlayColumnWidth = 32;
+    // What the five rows leave of the table inside its 1-px frame: the
+    // header keeps this height whatever its font's, so no row is hidden.
+    static constexpr int kHeaderHeight = kTableHeight - 2 - 5 * kRowHeight;
     // A sound file of this size or more is refused.
     static constexpr qint64 kMaxSoundFileBytes = 4194304;
 

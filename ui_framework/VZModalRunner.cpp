@@ -6,7 +6,7 @@
 #include <QLayout>
 
 namespace {
-IVZModalRunner* g_installed = nullptr;
+IVZModalRunner* g_installedRunner = nullptr;
 }
 
 int CVZExecModalRunner::runModal(QDialog& box)
@@ -61,13 +61,13 @@ void CVZScriptedModalRunner::answer(Answer action)
 IVZModalRunner& vzModalRunner()
 {
     static CVZExecModalRunner runner;
-    return g_installed ? *g_installed : runner;
+    return g_installedRunner ? *g_installedRunner : runner;
 }
 
 IVZModalRunner* setModalRunner(IVZModalRunner* runner)
 {
-    IVZModalRunner* previous = g_installed;
-    g_installed = runner;
+    IVZModalRunner* previous = g_installedRunner;
+    g_installedRunner = runner;
     return previous;
 }
 

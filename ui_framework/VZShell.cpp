@@ -12,7 +12,7 @@
 
 namespace {
 
-IVZShell* g_installed = nullptr;
+IVZShell* g_installedShell = nullptr;
 
 bool startDetachedProgram(const QString& program, const QStringList& arguments)
 {
@@ -128,12 +128,12 @@ bool CVZRecordingShell::startProgram(const QString& program, const QStringList& 
 IVZShell& vzShell()
 {
     static CVZDesktopShell desktop;
-    return g_installed ? *g_installed : desktop;
+    return g_installedShell ? *g_installedShell : desktop;
 }
 
 IVZShell* setShell(IVZShell* shell)
 {
-    IVZShell* previous = g_installed;
-    g_installed = shell;
+    IVZShell* previous = g_installedShell;
+    g_installedShell = shell;
     return previous;
 }

@@ -4,6 +4,7 @@
 // install a recording one and hear nothing. GUI thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -33,6 +34,30 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Plays through the desktop's sound command, the first of `commands` found
+// (paplay, pw-play, aplay): one process per sound, the file's absolute path
+// as an argument of its own, never a shell; a new sound ends the one still
+// playing. Nothing is loaded into the client, so a broken sound file or a
+// missing sound server cannot block the GUI thread. When no command is found,
+// or a command cannot start or ends with an error, this is logged the first
+// time only and the player stays silent. The running sound ends with the
+// player.
+class CVZCommandSoundPlayer : public IVZSoundPlayer
+{
+public:
+    // Names are looked up on PATH, absolute paths taken as they are.
+    explicit CVZCommandSoundPlayer(const QStringList& commands = defaultCommands());
+    ~CVZCommandSoundPlayer() override;
+    bool play(const QString& path) override;
+    void stop() override;
+
+    static QStringList defaultCommands();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
 // Records the paths it was asked to play; plays nothing.
 class CVZRecordingSoundPlayer : public IVZSoundPlayer
 {
@@ -47,7 +72,7 @@ public:
     bool checkFiles = true;
 };
 
-// The process-wide player; a CVZMultimediaSoundPlayer (created on first use)
+// The process-wide player; a CVZCommandSoundPlayer (created on first use)
 // until one is installed.
 IVZSoundPlayer& vzSoundPlayer();
 // Installs a player (nullptr restores the default) and returns the previous

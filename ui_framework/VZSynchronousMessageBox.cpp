@@ -14,7 +14,7 @@
 using namespace vzboxframe;
 
 namespace {
-const QSize kTextSize(243, 75);
+const QSize kSynchronousTextSize(243, 75);
 const char* const kCheckBoxStyle =
     "QCheckBox{color:#105d79;}QCheckBox::indicator:unchecked {image: url(:/Skins/checkbox_normal.png);}"
     "QCheckBox::indicator:unchecked:hover {image: url(:/Skins/checkbox_over.png);}"
@@ -32,7 +32,7 @@ CVZSynchronousMessageBox::CVZSynchronousMessageBox(QWidget* parent) : CVZWindowB
     m_ignoreButton->setButtonText(tr("忽略"));
 
     m_textLabel = new QLabel(tr("\"我的常用语\"支持漫游服务了,即使更换电脑,常用语也能实时同步。"), this);
-    m_textLabel->setFixedSize(kTextSize);
+    m_textLabel->setFixedSize(kSynchronousTextSize);
     m_textLabel->setWordWrap(true);
     m_checkBox = new QCheckBox(tr("同步本机\"我的常用语\"到云端"), this);
     m_checkBox->setStyleSheet(QString::fromLatin1(kCheckBoxStyle));

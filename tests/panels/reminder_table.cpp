@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -348,6 +350,28 @@ TEST_F(ReminderTableFixture, ThePlayIconStaysPressedUntilReleasedOrLeftAndASecon
     EXPECT_FALSE(model->item(row).has(SVZSettingItem::kPlayPressed));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, icon);
     EXPECT_EQ(player.played.size(), 2u);
+}
+
+TEST_F(ReminderTableFixture, AllFiveRowsAndEveryHeaderLabelShowInTheFixedTable)
+{
+    // The settings page's style sheet and the client's font on a Chinese desktop.
+    view.setStyleSheet("QTableView{border:1px solid #ccd6df;}QHeaderView::section{background-color:rgb(248, "
+                       "248, 248); padding: 6px;border: 1px solid #d8e3ee;}");
+    QFont font = view.font();
+    font.setPixelSize(13);
+    view.setFont(font);
+    view.horizontalHeader()->setFont(font);
+    QApplication::processEvents();
+    const QRect last = cell(CVZSettingItemModel::kTransferRow, 0);
+    EXPECT_LE(last.bottom(), view.viewport()->height() - 1);
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    const QFontMetrics metrics(view.horizontalHeader()->font());
+    for (int column = 0; column < CVZSettingItemModel::kReminderColumnCount; ++column) {
+        SCOPED_TRACE(column);
+        // Inside the section's two border lines.
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(CVZSettingItemModel::kHeaderTexts[column])),
+                  view.horizontalHeader()->sectionSize(column) - 2);
+    }
 }
 
 TEST(ReminderDelegate, OnAnotherModelItHandlesNothing)
