@@ -462,6 +462,41 @@ def app_icon(size):
     return c
 
 
+def frequent_folder(s=1):
+    """A frequent-file folder, 16 x 16 at scale 1."""
+    c = Canvas(16 * s, 16 * s)
+    c.round_rect(1 * s, 3 * s, 7 * s, 4 * s, 1 * s, ORANGE)
+    c.round_rect(1 * s, 5 * s, 14 * s, 9 * s, 2 * s, rgb("#f7c46c"))
+    return c
+
+
+def frequent_file(s=1):
+    """A frequent file: a page with two lines, 16 x 16 at scale 1."""
+    c = Canvas(16 * s, 16 * s)
+    c.rect(3 * s, 1 * s, 10 * s, 14 * s, WHITE)
+    c.frame(3 * s, 1 * s, 10 * s, 14 * s, DARK, s)
+    c.rect(5 * s, 5 * s, 6 * s, s, DARK)
+    c.rect(5 * s, 8 * s, 6 * s, s, DARK)
+    return c
+
+
+def send_file_icon(s=1):
+    """Send: an arrow to the right, 11 x 11 at scale 1."""
+    c = Canvas(11 * s, 11 * s)
+    c.line(1 * s, 5.5 * s, 6 * s, 5.5 * s, BLUE, 2 * s)
+    c.polygon([(5 * s, 1 * s), (10.5 * s, 5.5 * s), (5 * s, 10 * s)], BLUE)
+    return c
+
+
+def download_file_icon(s=1):
+    """Download: an arrow down onto a tray, 11 x 11 at scale 1."""
+    c = Canvas(11 * s, 11 * s)
+    c.line(5.5 * s, 0.5 * s, 5.5 * s, 4.5 * s, GREEN, 2 * s)
+    c.polygon([(1.5 * s, 4 * s), (9.5 * s, 4 * s), (5.5 * s, 8 * s)], GREEN)
+    c.rect(1 * s, 9 * s, 9 * s, 2 * s, GREEN)
+    return c
+
+
 def write(ctx):
     skins = os.path.join(ctx.qrc_root, "Skins")
     own = os.path.join(ctx.program_root, "Skins")
@@ -577,16 +612,9 @@ def write(ctx):
     save("system_menu", stack(menu))
 
     save("pulldown_button", arrow(16, 16, "down", DARK))
-    folder = Canvas(16, 16)
-    folder.round_rect(1, 3, 7, 4, 1, ORANGE)
-    folder.round_rect(1, 5, 14, 9, 2, rgb("#f7c46c"))
-    save("frequent_floder", folder)
-    doc = Canvas(16, 16)
-    doc.rect(3, 1, 10, 14, WHITE)
-    doc.frame(3, 1, 10, 14, DARK)
-    doc.rect(5, 5, 6, 1, DARK)
-    doc.rect(5, 8, 6, 1, DARK)
-    save("frequent_file", doc)
+    for suffix, scale in [("", 1), ("@2x", 2)]:
+        save("frequent_floder" + suffix, frequent_folder(scale))
+        save("frequent_file" + suffix, frequent_file(scale))
 
     # res_tool: small glyphs at the cut offsets of the table.
     res = Canvas(14, 170)
@@ -850,10 +878,9 @@ def write_named_pictures(skins, save):
     key.rect(8, 7, 7, 2, GREY)
     key.rect(12, 9, 2, 3, GREY)
     save("pwd_icon", key)
-    for name, colour in [("send_frequent_file", BLUE), ("download_frequent_file", GREEN)]:
-        c = Canvas(11, 11)
-        c.blit(arrow(11, 11, "right" if name.startswith("send") else "down", colour), 0, 0)
-        save(name, c)
+    for suffix, scale in [("", 1), ("@2x", 2)]:
+        save("send_frequent_file" + suffix, send_file_icon(scale))
+        save("download_frequent_file" + suffix, download_file_icon(scale))
 
     # Animations: 16 x 16 busy wheel (uploading), the typing preview's pen
     # and the 32 x 32 busy wheel of the login panel.

@@ -263,3 +263,33 @@ TEST(Artwork, TheTwoPageTabsShowDifferentPicturesInThreeStates)
         EXPECT_NE(work.copy(0, state * 32, 85, 32), work.copy(0, ((state + 1) % 3) * 32, 85, 32));
     }
 }
+
+TEST(Artwork, TheFrequentFilePicturesComeAlsoAtTwiceTheirSize)
+{
+    initKwzkfResources();
+    const struct
+    {
+        const char* name;
+        QSize size;
+    } pictures[] = {{"frequent_floder", {16, 16}},
+                    {"frequent_file", {16, 16}},
+                    {"send_frequent_file", {11, 11}},
+                    {"download_frequent_file", {11, 11}}};
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const QImage once = builtin(QLatin1String(picture.name));
+        const QImage twice = builtin(QLatin1String(picture.name) + QStringLiteral("@2x"));
+        EXPECT_EQ(once.size(), picture.size);
+        EXPECT_EQ(twice.size(), picture.size * 2);
+        // The same drawing: about the same share of the picture is ink.
+        const auto inked = [](const QImage& image) {
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAlpha(image.pixel(x, y)) > 127 ? 1 : 0;
+            return double(ink) / (image.width() * image.height());
+        };
+        EXPECT_GT(inked(once), 0.15);
+        EXPECT_NEAR(inked(twice), inked(once), 0.1);
+    }
+}
