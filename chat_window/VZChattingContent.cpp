@@ -234,6 +234,7 @@ int CVZChattingContent::switchChatVisitor(const SVZContactKey& key)
         m_chatLog->clearMsg();
     showVisitorInTitle(key);
     restoreVisitorLog(key);
+    showTransfersEndedAway(key);
     refreshVisitorState(key);
     return 0;
 }
@@ -255,6 +256,7 @@ int CVZChattingContent::closeChat(const SVZContactKey& key)
 
 int CVZChattingContent::forgetConversation(const SVZContactKey& key)
 {
+    forgetTransfersOf(key);
     return m_visitorLogs.remove(key) > 0 ? 0 : 1;
 }
 

@@ -29,6 +29,7 @@
 #include "VZUserConfig.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -396,8 +397,20 @@ public:
     // number of each one's line.
     const QMap<int, TVZFileTransmiterRefer>& transfers() const { return m_transfers; }
     const QMap<int, int>& transferElements() const { return m_transferElements; }
+    // The lines of transfers that ended while their visitor's chat was not
+    // shown, written into that chat now that it is.
+    void showTransfersEndedAway(const SVZContactKey& visitor);
 
 private:
+    // The done line of a transfer whose line is in the shown log.
+    void showTransferEnd(int id);
+    void forgetTransfer(int id);
+    // Every transfer with a line in that visitor's chat, whose page goes.
+    void forgetTransfersOf(const SVZContactKey& visitor);
+    // The visitor in whose chat each transfer's line stands.
+    QMap<int, SVZContactKey> m_transferVisitors;
+    // Transfers that ended while their visitor's chat was not shown.
+    QSet<int> m_transfersEndedAway;
     // The transfer whose line has that element number; false when none has.
     bool transferOfElement(int element, int& id, TVZFileTransmiterRefer& transfer) const;
     // Starts receiving the offer into folder under name (reduced to a safe

@@ -207,8 +207,22 @@ void CVZChattingContent::onRejectTransmit(int element)
                     .arg(fileLineTime(), tr(kFilesRefused), tr(kFilesRequest),
                          vzreceivedfile::safeFileName(QString::fromStdString(transfer->fileName()))),
                 QStringList());
+    forgetTransfer(id);
+}
+
+void CVZChattingContent::forgetTransfer(int id)
+{
     m_transfers.remove(id);
     m_transferElements.remove(id);
+    m_transferVisitors.remove(id);
+    m_transfersEndedAway.remove(id);
+}
+
+void CVZChattingContent::forgetTransfersOf(const SVZContactKey& visitor)
+{
+    const QList<int> ids = m_transferVisitors.keys(visitor);
+    for (const int id : ids)
+        forgetTransfer(id);
 }
 
 // ---- what the core reports ----
@@ -221,6 +235,7 @@ int CVZChattingContent::onFileSendStart(const TVZContactRefer& contact, TVZFileT
     const int id = transfer->id();
     m_transfers.insert(id, transfer);
     m_transferElements.insert(id, ++m_messageCounter);
+    m_transferVisitors.insert(id, contact->key());
     if (transfer->state() == CVZFileTransmiter::kOfferReceived) {
         m_chatLog->showFileRequest(
             m_messageCounter, vzreceivedfile::safeFileName(QString::fromStdString(transfer->fileName())));
@@ -244,15 +259,42 @@ int CVZChattingContent::setFileTransmitState(TVZFileTransmiterRefer transfer, in
 
 bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer report, int32_t id)
 {
+    if (m_chatLog == nullptr || !m_transferElements.contains(id))
+        return false;
+    TVZFileTransmiterRefer transfer = m_transfers.value(id, report);
+    // The report names where the receiver put the file when the panel's
+    // record was never given a path.
+    if (transfer->path().empty())
+        transfer->setPath(report->path());
+    // A transfer of a chat that is not shown ends there, not in this one.
+    if (m_transferVisitors.value(id) != m_currentContact->key()) {
+        m_transfersEndedAway.insert(id);
+        return true;
+    }
+    showTransferEnd(id);
+    return true;
+}
+
+void CVZChattingContent::showTransfersEndedAway(const SVZContactKey& visitor)
+{
+    // In the order their lines stand in the log.
+    QMap<int, int> ended;
+    for (const int id : qAsConst(m_transfersEndedAway)) {
+        if (m_transferVisitors.value(id) == visitor)
+            ended.insert(m_transferElements.value(id), id);
+    }
+    for (const int id : qAsConst(ended))
+        showTransferEnd(id);
+}
+
+void CVZChattingContent::showTransferEnd(int id)
+{
     const auto element = m_transferElements.constFind(id);
     if (m_chatLog == nullptr || element == m_transferElements.constEnd())
-        return false;
+        return;
     m_chatLog->removeElement(*element);
-    const TVZFileTransmiterRefer transfer = m_transfers.value(id, report);
-    // Where the receiver put the file; the report names it when the panel's
-    // record was never given a path.
-    const QString path =
-        QString::fromStdString(!transfer->path().empty() ? transfer->path() : report->path());
+    const TVZFileTransmiterRefer transfer = m_transfers.value(id);
+    const QString path = QString::fromStdString(transfer->path());
     switch (transfer->state()) {
     case CVZFileTransmiter::kReceived: {
         const QString saved = QFileInfo(path).fileName();
@@ -278,7 +320,5 @@ bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer report, i
     default:
         break;
     }
-    m_transfers.remove(id);
-    m_transferElements.remove(id);
-    return true;
+    forgetTransfer(id);
 }

@@ -191,6 +191,20 @@ TEST_F(FilesOffers, AFileThatCannotBeWrittenKeepsTheOfferAndSaveAsPutsItWhereThe
     EXPECT_EQ(entries()[entries().size() - 2].text, lineTime() + " 您已成功接收\"合同 final (1).docx\"文件.");
 }
 
+TEST_F(FilesOffers, AFailedReceiveKeepsTheOfferSoTheClerkCanTakeItAgain)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    panel->onAcceptFileTransmit(element);
+    // What the core does when the download fails, through the main window.
+    window->showTipInfo(2, handler->serverNow, "抱歉，文件接收失败(5)。", "end");
+    EXPECT_TRUE(lastEntry().text.contains("抱歉，文件接收失败(5)。")) << lastEntry().text.toStdString();
+    EXPECT_TRUE(hasEntry(offerEntryId(element)));
+    panel->onAcceptFileTransmit(element);
+    ASSERT_EQ(receiver->starts.size(), 2u);
+    EXPECT_EQ(receiver->path(), (received + "a (1).txt").toStdString());
+}
+
 TEST_F(FilesOffers, SaveAsThatIsCancelledStartsNothing)
 {
     const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
@@ -217,6 +231,73 @@ TEST_F(FilesOffers, ARefusedOfferLeavesOnlyTheRefusalLine)
     panel->onRejectTransmit(element);
     EXPECT_TRUE(receiver->starts.empty());
     EXPECT_EQ(entries().size(), before);
+}
+
+} // namespace
+
+namespace {
+
+using filestest::CFilesTestReceiver;
+using filestest::FilesTest;
+
+class FilesAway : public FilesTest
+{
+protected:
+    bool logHas(const QString& text) const
+    {
+        for (const messagestest::SLogEntry& e : entries()) {
+            if (e.text.contains(text))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(FilesAway, ATransferThatEndsWhileAnotherChatIsShownEndsInItsOwnChat)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("报价单.xlsx");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    panel->onAcceptFileTransmit(element);
+    const TVZFileTransmiterRefer sender = sending("/tmp/方案.pdf");
+    const int progress = start(sender);
+
+    ASSERT_EQ(panel->switchChatVisitor(visitorKey(kFilesOtherId)), 0);
+    ASSERT_TRUE(logReady());
+    EXPECT_TRUE(finish(receiver->id(), CVZFileTransmiter::kReceived, receiver->path()));
+    EXPECT_TRUE(finish(sender->id(), CVZFileTransmiter::kSent));
+    EXPECT_FALSE(logHas("您已成功接收"));
+    EXPECT_FALSE(logHas("您已成功发送"));
+    EXPECT_EQ(panel->transfers().size(), 2);
+
+    ASSERT_EQ(panel->switchChatVisitor(visitorKey(kFilesShownId)), 0);
+    ASSERT_TRUE(logReady());
+    EXPECT_FALSE(hasEntry(offerEntryId(element)));
+    EXPECT_FALSE(hasEntry(offerEntryId(progress)));
+    EXPECT_TRUE(logHas(" 您已成功接收\"报价单.xlsx\"文件."));
+    EXPECT_TRUE(logHas(" 您已成功发送\"方案.pdf\"文件."));
+    // In the order the transfers' lines stood: the links follow the received line.
+    const std::vector<messagestest::SLogEntry> all = entries();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_TRUE(all[all.size() - 3].text.contains("您已成功接收"));
+    EXPECT_TRUE(all[all.size() - 2].text.contains("打开文件夹"));
+    EXPECT_TRUE(all[all.size() - 1].text.contains("您已成功发送"));
+    EXPECT_TRUE(panel->chatLog()->isRecordedFile(QString::fromStdString(receiver->path())));
+    EXPECT_TRUE(panel->transfers().isEmpty());
+    EXPECT_TRUE(panel->transferElements().isEmpty());
+}
+
+TEST_F(FilesAway, AClosedChatForgetsItsTransfers)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    const TVZFileTransmiterRefer sender = sending("/tmp/b.txt");
+    start(sender);
+    ASSERT_EQ(panel->closeChat(visitorKey(kFilesShownId)), 0);
+    EXPECT_TRUE(panel->transfers().isEmpty());
+    EXPECT_TRUE(panel->transferElements().isEmpty());
+    EXPECT_FALSE(finish(sender->id(), CVZFileTransmiter::kSent));
+    panel->onAcceptFileTransmit(element);
+    EXPECT_TRUE(receiver->starts.empty());
 }
 
 } // namespace

@@ -136,6 +136,22 @@ TEST_F(FilesSending, AFileBeingSentShowsItsProgressThenOnlyTheSentLine)
     EXPECT_TRUE(panel->transfers().isEmpty());
 }
 
+TEST_F(FilesSending, AFailedSendKeepsItsProgressLineBesideTheCoresFailureLine)
+{
+    // What the core does when an upload fails, through the main window.
+    const TVZFileTransmiterRefer sender = sending("/tmp/a.txt");
+    ASSERT_EQ(window->onFileSendStart(TVZContactRefer(shown), sender, std::string()), 0);
+    const int element = panel->transferElements().value(sender->id(), -1);
+    TVZFileTransmiterRefer report;
+    report->setId(sender->id());
+    window->showTipInfo(2, handler->serverNow, "抱歉，文件发送失败(6)。", "end");
+    window->setFileTransmitState(report, CVZFileTransmiter::kEnded);
+    window->onFileSendDone(sender->id());
+    EXPECT_TRUE(hasEntry(offerEntryId(element)));
+    EXPECT_TRUE(lastEntry().text.contains("抱歉，文件发送失败(6)。")) << lastEntry().text.toStdString();
+    EXPECT_EQ(sender->state(), CVZFileTransmiter::kEnded);
+}
+
 TEST_F(FilesSending, ATransferEndedOtherwiseLosesItsLineWithoutAWord)
 {
     const TVZFileTransmiterRefer sender = sending("/tmp/a.txt");
