@@ -142,6 +142,7 @@ struct Sample
     double totalMs = -1;  // fork to the child's end
     long hwmKiB = -1;     // VmHWM at the awaited call
     long maxRssKiB = -1;  // ru_maxrss of the whole child
+    int calls = -1;       // remote-API calls the service answered meanwhile
 };
 
 // A child program with its stdout on a pipe, read line by line.
@@ -648,6 +649,7 @@ public:
         Child child;
         const std::string err = m_folder + "/kwzkf_signin.err";
         const int mark = m_service.mark();
+        const int callsBefore = remoteApiCalls();
         m_windows.drain();
         if (!child.start(KWZKF_CLIENT_PROGRAM, {m_account, m_password}, environment(), err))
             return failed(s, "cannot start " KWZKF_CLIENT_PROGRAM);
@@ -656,9 +658,11 @@ public:
         if (!main)
             return failed(s,
                           std::string(login ? "no main window" : "no login window") + ":\n" + readFile(err));
-        const auto quiet = waitQuiet(child.pid());
+        int callsAfter = -1;
+        const auto quiet = waitQuiet(child.pid(), &callsAfter);
         if (!quiet)
             return failed(s, "the loading did not end:\n" + readFile(err));
+        s.calls = callsAfter - callsBefore;
         s.hwmKiB = highWaterKiB(child.pid());
         s.startMs = msSince(child.started(), login->first);
         *mainShownMs = msSince(child.started(), main->first);
@@ -696,7 +700,16 @@ private:
 
     // Nothing in flight at the remote API and no new call for kQuietMs: the
     // time of the last change, once the client is quiet.
-    std::optional<Clock::time_point> waitQuiet(pid_t pid)
+    int remoteApiCalls()
+    {
+        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", QJsonObject{{"cmd", "stats"}}}})
+            .value("answer")
+            .toObject()
+            .value("calls")
+            .toInt(-1);
+    }
+
+    std::optional<Clock::time_point> waitQuiet(pid_t pid, int* callsAnswered)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(10 * kWaitMs);
         int lastCalls = -1;
@@ -712,6 +725,7 @@ private:
                 lastCalls = calls;
                 changed = now;
             } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
+                *callsAnswered = lastCalls;
                 return changed;
             }
             if (now > deadline || startupChildGone(pid))
@@ -963,6 +977,9 @@ int runWindowPart(int runs)
              column("signin", sampleHwm), bareMs, bareKib);
     printRow("KWZKF: ... its login window shown", column("signin", sampleStart), {}, bareMs, bareKib);
     printRow("KWZKF: ... its main window shown", mainShown, {}, bareMs, bareKib);
+    const Spread calls = spread(column("signin", [](const Sample& s) { return double(s.calls); }));
+    std::printf("  %-52s %8.0f [%7.0f .. %7.0f]\n", "KWZKF: ... remote-API calls until loaded", calls.median,
+                calls.min, calls.max);
     std::printf("  the cold first round:\n");
     printRow("bare Qt Widgets: start to its window shown", first("bare", sampleSignal),
              first("bare", sampleHwm), coldBareMs, coldBareKib);
