@@ -67,6 +67,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ class ManualTimerClock;
 }
 
 class CVZOnlineClerkClient;
+class QLocalSocket;
 
 // The widgets of a real window set, found by objectName. Implemented with
 // the real windows; the stand-ins have none.
@@ -143,6 +145,12 @@ private:
     IVZDriverWidgets* m_widgets = nullptr;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    // The connection of the command running, and whether it was answered
+    // before it returned (advance, when a modal loop began inside it).
+    QLocalSocket* m_replyTo = nullptr;
+    bool m_answeredEarly = false;
+    // Reads and runs what that connection sent since.
+    std::function<void()> m_serveReplyTo;
     // The watchdog: a 1 ms timer; a late tick is time the loop was busy.
     QTimer m_watch;
     QElapsedTimer m_lastTick;
