@@ -76,10 +76,6 @@ void useRealWindows(SVZClientWindows& windows)
     windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {
         if (standIns)
             standIns();
-        // The reminder sounds are heard, not recorded as the stand-ins do.
-        setReminderSoundPlayer([](const std::string& path) {
-            vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));
-        });
         // Real windows the core closed are deleted from the event loop; the
         // loop is over, so what it left is deleted now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

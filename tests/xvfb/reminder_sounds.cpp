@@ -1,0 +1,70 @@
+// The real client's reminder sounds, signed in as the demo clerk against the
+// simulated service: a visitor's arrival is heard through the desktop's sound
+// command, given the sound file of the clerk's settings as its one argument.
+#include "chat_client_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Named: the test programs are unity builds.
+namespace xvfb_reminder_sounds {
+
+// 成都访客, off line until the test brings it.
+constexpr int kArrivingVisitor = 70101;
+
+class ReminderSoundsOnScreen : public vztest::ChatClientTest
+{
+protected:
+    // The first sound command on the client's PATH is a stand-in that writes
+    // its arguments, one a line, to played.txt.
+    QProcessEnvironment clientEnvironment() override
+    {
+        QProcessEnvironment env = vztest::ChatClientTest::clientEnvironment();
+        const QString script = m_commands.filePath("paplay");
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n")
+                           .arg(playedRecord())
+                           .toUtf8());
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        env.insert("PATH", m_commands.path() + ":" + env.value("PATH"));
+        return env;
+    }
+
+    QString playedRecord() const { return m_commands.filePath("played.txt"); }
+
+    QStringList played() const
+    {
+        QFile file(playedRecord());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_commands;
+};
+
+TEST_F(ReminderSoundsOnScreen, AVisitorsArrivalIsHeardThroughTheDesktopsSoundCommand)
+{
+    ASSERT_TRUE(played().isEmpty());
+    playVisitor({QJsonObject{{"visitor", kArrivingVisitor}, {"do", "arrive"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !played().isEmpty(); }, "the sign-in sound"));
+    const QStringList arguments = played();
+    // One sound, one argument: the sound file of the program folder.
+    ASSERT_EQ(arguments.size(), 1) << arguments.join('\n').toStdString();
+    const QFileInfo sound(arguments.first());
+    EXPECT_TRUE(sound.isFile()) << sound.filePath().toStdString();
+    EXPECT_EQ(sound.suffix(), QStringLiteral("wav"));
+    EXPECT_EQ(sound.dir().dirName(), QStringLiteral("Sound"));
+}
+
+} // namespace xvfb_reminder_sounds
