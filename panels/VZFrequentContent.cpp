@@ -8,6 +8,7 @@
 #include "VZSynchronousMessageBox.h"
 #include "VZTabPageWidget.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -234,7 +235,14 @@ void CVZFrequentContent::askSynchronizeSentences()
 {
     if (m_sentences == nullptr)
         return;
+    // The core asks while it handles the service's reply: the question waits
+    // for the clerk from the event loop, not inside that reply.
+    QTimer::singleShot(0, this, &CVZFrequentContent::runSynchronizeQuestion);
+}
+
+void CVZFrequentContent::runSynchronizeQuestion()
+{
     CVZSynchronousMessageBox box(nullptr);
-    if (box.exec() == QDialog::Accepted)
+    if (box.exec() == QDialog::Accepted && m_sentences != nullptr)
         m_sentences->uploadMySentences();
 }

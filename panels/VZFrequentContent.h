@@ -81,8 +81,9 @@ public:
     void onFrequentSentenceGroupAdded(int32_t groupId, const QString& name) override;
     void onFrequentSentenceGroupModified(int32_t groupId, const QString& name) override;
     void onFrequentSentenceGroupDeleted(int32_t groupId) override;
-    // Asks once whether the sentences kept on this computer go to the
-    // service, and has the sentences panel upload them when the clerk agrees.
+    // Asks whether the sentences kept on this computer go to the service,
+    // and has the sentences panel upload them when the clerk agrees. The
+    // question runs from the event loop once the core's call has returned.
     void askSynchronizeSentences() override;
 
     // The work area's view of the panel.
@@ -107,6 +108,7 @@ public slots:
 
 private:
     void buildTabs();
+    void runSynchronizeQuestion();
 
     CVZTabPageWidget* m_tabs = nullptr;
     CVZAccessTrackListView* m_accessTrack = nullptr;

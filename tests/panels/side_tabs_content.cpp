@@ -19,6 +19,7 @@
 #include "VZTabPageWidget.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -311,7 +312,7 @@ TEST_F(SideTabs, TheCoresSentenceAnswersReachTheSentencesPanel)
     EXPECT_EQ(window->onPublicSentenceError(5, 1502), 1);
 }
 
-TEST_F(SideTabs, TheLocalSentencesGoUpOnlyWhenTheClerkAgrees)
+TEST_F(SideTabs, TheLocalSentencesGoUpOnlyWhenTheClerkAgreesAfterTheCoresCallReturned)
 {
     struct Case
     {
@@ -326,6 +327,8 @@ TEST_F(SideTabs, TheLocalSentencesGoUpOnlyWhenTheClerkAgrees)
         boxes.records.clear();
         boxes.answer(c.answer);
         window->askSynchronizeSentences();
+        EXPECT_TRUE(boxes.records.empty()) << "the core's call returns before the clerk is asked";
+        QCoreApplication::processEvents();
         ASSERT_EQ(boxes.records.size(), 1u);
         EXPECT_EQ(boxes.records[0].className, QStringLiteral("CVZSynchronousMessageBox"));
         EXPECT_EQ(log.count("uploadLocalSentences"), c.uploads);
