@@ -24,7 +24,10 @@
 //                               cpu=<GUI thread's CPU ms since the process began>")
 //   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
 //                               steps, with the events processed between them
-//                               and, with a pause, that much real time too)
+//                               and, with a pause, that much real time too; a
+//                               modal dialog that opens meanwhile has it
+//                               answered at once, and the next commands are
+//                               served while the dialog is open)
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
