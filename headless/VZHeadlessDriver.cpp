@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -107,21 +110,39 @@ void CVZHeadlessDriver::onNewConnection()
         // the client freed since, a cost a benchmark's polling would add to
         // the client's own.
         auto pending = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending]() {
+        auto serve = std::make_shared<std::function<void()>>();
+        *serve = [this, socket, pending, weak = std::weak_ptr<std::function<void()>>(serve)]() {
             pending->append(socket->read(socket->bytesAvailable()));
             for (int end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
                 // Taken out before it runs: a command may process events.
                 const std::string line = pending->left(end).trimmed().toStdString();
                 pending->remove(0, end + 1);
+                // The socket an early answer goes to (advance), kept for a
+                // command run inside another's modal loop too.
+                QLocalSocket* const outer = m_replyTo;
+                const bool outerAnswered = m_answeredEarly;
+                const std::function<void()> outerServe = m_serveReplyTo;
+                m_replyTo = socket;
+                m_answeredEarly = false;
+                if (const auto self = weak.lock())
+                    m_serveReplyTo = *self;
+                const std::vector<std::string> answer = execute(line);
+                const bool answered = m_answeredEarly;
+                m_replyTo = outer;
+                m_answeredEarly = outerAnswered;
+                m_serveReplyTo = outerServe;
+                if (answered)
+                    continue;
                 QByteArray replies;
-                for (const std::string& reply : execute(line)) {
+                for (const std::string& reply : answer) {
                     replies.append(reply.data(), int(reply.size()));
                     replies.append('\n');
                 }
                 socket->write(replies);
                 socket->flush();
             }
-        });
+        };
+        connect(socket, &QLocalSocket::readyRead, this, [serve]() { (*serve)(); });
     }
 }
 
@@ -136,6 +157,34 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t
 {
     if (step <= 0)
         step = 100;
+    // A modal dialog that opens while time moves (a question the core asks
+    // on an answer of the service) runs its own loop inside this command:
+    // the command is answered then, and the driver serves the next ones
+    // (the dialog's answer) while the dialog is open.
+    const int level = QThread::currentThread()->loopLevel();
+    QTimer nested;
+    nested.setInterval(10);
+    bool early = false;
+    std::function<void()> serve;
+    connect(&nested, &QTimer::timeout, this, [this, level, &early, &serve]() {
+        if (QThread::currentThread()->loopLevel() <= level)
+            return;
+        if (!early) {
+            if (m_replyTo == nullptr)
+                return;
+            m_replyTo->write("ok\n");
+            m_replyTo->flush();
+            m_answeredEarly = true;
+            m_busy = false;
+            serve = m_serveReplyTo;
+            early = true;
+        }
+        // The socket does not report new bytes again inside its own
+        // handler, where this command runs: they are read here.
+        if (serve)
+            serve();
+    });
+    nested.start();
     while (ms > 0) {
         const std::int64_t now = ms < step ? ms : step;
         m_clock->advance(now);

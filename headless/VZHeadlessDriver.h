@@ -24,7 +24,10 @@
 //                               cpu=<GUI thread's CPU ms since the process began>")
 //   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
 //                               steps, with the events processed between them
-//                               and, with a pause, that much real time too)
+//                               and, with a pause, that much real time too; a
+//                               modal dialog that opens meanwhile has it
+//                               answered at once, and the next commands are
+//                               served while the dialog is open)
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
@@ -67,6 +70,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +80,7 @@ class ManualTimerClock;
 }
 
 class CVZOnlineClerkClient;
+class QLocalSocket;
 
 // The widgets of a real window set, found by objectName. Implemented with
 // the real windows; the stand-ins have none.
@@ -143,6 +148,12 @@ private:
     IVZDriverWidgets* m_widgets = nullptr;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    // The connection of the command running, and whether it was answered
+    // before it returned (advance, when a modal loop began inside it).
+    QLocalSocket* m_replyTo = nullptr;
+    bool m_answeredEarly = false;
+    // Reads and runs what that connection sent since.
+    std::function<void()> m_serveReplyTo;
     // The watchdog: a 1 ms timer; a late tick is time the loop was busy.
     QTimer m_watch;
     QElapsedTimer m_lastTick;

@@ -147,15 +147,14 @@ QString readRuns(std::vector<STextRun> runs)
     return out;
 }
 
-} // namespace
-
-namespace vzapp {
-
-QString paintedText(QAbstractItemView& view, const QModelIndex& index)
+// The runs a cell's delegate draws; at: the cell's place in the viewport,
+// else its own rectangle from (0, 0).
+std::vector<STextRun> cellRuns(QAbstractItemView& view, const QModelIndex& index, bool atPlace,
+                               QFontMetrics* metrics)
 {
     QAbstractItemDelegate* delegate = view.itemDelegate(index);
     if (delegate == nullptr || !index.isValid())
-        return QString();
+        return {};
 
     // The options the view itself paints a cell with.
     QStyleOptionViewItem option;
@@ -174,20 +173,49 @@ QString paintedText(QAbstractItemView& view, const QModelIndex& index)
     if (view.selectionModel() != nullptr && view.selectionModel()->isSelected(index))
         option.state |= QStyle::State_Selected;
     QRect rect = view.visualRect(index);
-    if (auto* table = qobject_cast<QTableView*>(&view))
-        rect = QRect(0, 0, table->columnWidth(index.column()), table->rowHeight(index.row()));
-    if (rect.isEmpty())
-        rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index));
+    if (!atPlace) {
+        if (auto* table = qobject_cast<QTableView*>(&view))
+            rect = QRect(0, 0, table->columnWidth(index.column()), table->rowHeight(index.row()));
+        if (rect.isEmpty())
+            rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index));
+    } else if (rect.isEmpty()) {
+        return {};
+    }
     option.rect = rect;
+    if (metrics != nullptr)
+        *metrics = option.fontMetrics;
 
-    CTextOnlyDevice device(rect.size().expandedTo(QSize(1, 1)), view.logicalDpiX(), view.logicalDpiY());
+    const QSize deviceSize = atPlace ? QSize(rect.right() + 1, rect.bottom() + 1) : rect.size();
+    CTextOnlyDevice device(deviceSize.expandedTo(QSize(1, 1)), view.logicalDpiX(), view.logicalDpiY());
     {
         QPainter painter(&device);
         painter.setFont(option.font);
         delegate->paint(&painter, option, index);
     }
+    return device.runs();
+}
 
-    return readRuns(device.runs());
+} // namespace
+
+namespace vzapp {
+
+QString paintedText(QAbstractItemView& view, const QModelIndex& index)
+{
+    return readRuns(cellRuns(view, index, false, nullptr));
+}
+
+bool paintedTextPoint(QAbstractItemView& view, const QModelIndex& index, const QString& text, QPoint& at)
+{
+    QFontMetrics metrics(view.font());
+    for (const STextRun& run : cellRuns(view, index, true, &metrics)) {
+        if (!withoutDirectionMarks(run.text).contains(text))
+            continue;
+        // The run's baseline is its origin: the middle of its letters lies
+        // half their height above it.
+        at = QPointF(run.origin.x() + run.width / 2, run.origin.y() - metrics.ascent() / 2.0).toPoint();
+        return true;
+    }
+    return false;
 }
 
 QString paintedText(QWidget& widget)

@@ -1,6 +1,7 @@
 #include "VZWidgetFinder.h"
 
 #include "VZChatWindowCommands.h"
+#include "VZInputCommands.h"
 #include "VZPaintedText.h"
 #include "VZPopupCommands.h"
 #include "VZRealWindowCommands.h"
@@ -219,8 +220,8 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
 bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                               std::vector<std::string>& out)
 {
-    return !words.empty() && (realWindowCommand(words, client, out) || popupCommand(words, client, out) ||
-                              chatWindowCommand(words, client, out));
+    return !words.empty() && (inputCommand(words, out) || realWindowCommand(words, client, out) ||
+                              popupCommand(words, client, out) || chatWindowCommand(words, client, out));
 }
 
 void CVZWidgetFinder::mouseClick(QWidget& widget)

@@ -26,8 +26,9 @@ public:
     bool choose(const std::string& objectName, const std::string& entry) override;
     // Every shown top-level window drawn at its place on one picture.
     bool screenshot(const std::string& path, std::string& error) override;
-    // The real windows' own commands (VZRealWindowCommands.h), the
-    // pop-ups' (VZPopupCommands.h) and the chat panel's (VZChatWindowCommands.h).
+    // The mouse and keyboard on any widget (VZInputCommands.h), the real
+    // windows' own commands (VZRealWindowCommands.h), the pop-ups'
+    // (VZPopupCommands.h) and the chat panel's (VZChatWindowCommands.h).
     bool command(const std::vector<std::string>& words, CVZOnlineClerkClient& client,
                  std::vector<std::string>& out) override;
 

@@ -42,6 +42,42 @@ inline QString testDisplay(QString& why)
     return display;
 }
 
+// After a failed test: a picture of the client's windows, named in a
+// failure message (the test's name in KWZKF_BINARY_DIR/xvfb-failures/).
+inline void keepFailurePicture(HeadlessClient& client)
+{
+    if (!::testing::Test::HasFailure() || !client.isRunning())
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString folder = QString(KWZKF_BINARY_DIR) + "/xvfb-failures";
+    const QString path = folder + "/" + QString("%1.%2.png").arg(test->test_suite_name()).arg(test->name());
+    QDir().mkpath(folder);
+    const QString answer = client.ask("screenshot " + QUrl::toPercentEncoding(path));
+    if (answer == "ok")
+        ADD_FAILURE() << "the client's windows at the failure: " << path.toStdString();
+    else
+        ADD_FAILURE() << "no picture of the windows at the failure (" << answer.toStdString() << ")";
+}
+
+// The environment of a client with real windows on the test run's display.
+inline QProcessEnvironment onDisplay(QProcessEnvironment env, const QString& display)
+{
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
+    return env;
+}
+
+// A clerk new to this computer is asked once after the sign-in whether to
+// upload the sentences kept here; the clerk answers 忽略, as the question
+// holds up the loading of the work area until it is answered. False (with
+// the client's error) when no question came.
+inline bool ignoreSentenceUpload(HeadlessClient& client)
+{
+    const QString ignore = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("忽略")));
+    return client.waitUntil([&]() { return client.ask("ui-button " + ignore) == "ok"; },
+                            "the question whether to upload the sentences kept here");
+}
+
 class WindowClientTest : public SignedInClerkTest
 {
 protected:
@@ -54,30 +90,16 @@ protected:
         if (m_display.isEmpty())
             GTEST_SKIP() << why.toStdString();
         SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ignoreSentenceUpload(m_client)) << m_client.error().toStdString();
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && m_client.isRunning()) {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            const QString folder = QString(KWZKF_BINARY_DIR) + "/xvfb-failures";
-            const QString path =
-                folder + "/" + QString("%1.%2.png").arg(test->test_suite_name()).arg(test->name());
-            QDir().mkpath(folder);
-            const QString answer = m_client.ask("screenshot " + QUrl::toPercentEncoding(path));
-            if (answer == "ok")
-                ADD_FAILURE() << "the client's windows at the failure: " << path.toStdString();
-            else
-                ADD_FAILURE() << "no picture of the windows at the failure (" << answer.toStdString() << ")";
-        }
-    }
+    void TearDown() override { keepFailurePicture(m_client); }
 
     QProcessEnvironment clientEnvironment() override
     {
-        QProcessEnvironment env = SignedInClerkTest::clientEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", m_display);
-        return env;
+        return onDisplay(SignedInClerkTest::clientEnvironment(), m_display);
     }
 
     // Visitor steps of the service's world played against the clerk, waited

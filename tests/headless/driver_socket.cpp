@@ -1,14 +1,22 @@
 // The driver's socket: commands are whole lines however the bytes arrive,
-// answered one after another in the order they were sent.
+// answered one after another in the order they were sent; a dialog's own
+// loop that begins inside an advance leaves the driver serving.
 #include "VZHeadlessDriver.h"
 #include "VZOnlineClerkClient.h"
 #include "vztest_pump.h"
 
+#include "VZMessageWindow.h"
+#include "VZTimer.h"
+
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +73,78 @@ TEST_F(HeadlessDriverSocket, ALongCommandSplitInPiecesIsOneCommand)
     for (int at = 0; at < command.size(); at += 9000)
         send(command.mid(at, 9000));
     EXPECT_EQ(answers(2), (std::vector<std::string>{"ok", "ok"}));
+}
+
+// Starts a loop of its own (as a modal dialog does) at its first expiry and
+// runs body in it; the loop ends when body answers true.
+class DriverSocketModalTimer : public CVZTimer
+{
+public:
+    explicit DriverSocketModalTimer(std::function<bool()> body) : m_body(std::move(body)) {}
+    void onTimer() override
+    {
+        stop();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
+            if (m_body())
+                loop.quit();
+        });
+        poll.start(5);
+        // Bounded: a driver that never answers ends the loop after a minute.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ran = true;
+    }
+    bool ran = false;
+
+private:
+    std::function<bool()> m_body;
+};
+
+TEST(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndTheNextCommandsServed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    vzplat::ManualTimerClock clock;
+    CVZOnlineClerkClient client;
+    CVZHeadlessDriver driver(&clock, client);
+    ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
+    QLocalSocket peer;
+    peer.connectToServer(QString::fromStdString(driver.path()));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+
+    // Inside the dialog's loop: the advance is answered, then a ping sent
+    // and answered, while the advance that opened the dialog still runs.
+    std::vector<std::string> lines;
+    bool pinged = false;
+    DriverSocketModalTimer dialog([&]() {
+        while (peer.canReadLine())
+            lines.push_back(peer.readLine().trimmed().toStdString());
+        if (lines.size() == 1 && !pinged) {
+            peer.write("ping\n");
+            peer.flush();
+            pinged = true;
+        }
+        return lines.size() >= 2;
+    });
+    ASSERT_TRUE(dialog.start(5));
+    peer.write("advance 10\n");
+    peer.flush();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return dialog.ran; }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "ok"}));
+
+    // The advance is not answered twice: the next answer is the next command's.
+    peer.write("ping x\n");
+    peer.flush();
+    ASSERT_TRUE(vztest::pumpUntil([&] {
+        while (peer.canReadLine())
+            lines.push_back(peer.readLine().trimmed().toStdString());
+        return lines.size() >= 3;
+    }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "ok", "ok"}));
+    vztest::pumpFor(200);
+    EXPECT_FALSE(peer.canReadLine()) << peer.readLine().toStdString();
 }
 
 } // namespace

@@ -49,6 +49,12 @@ SHOTS = [
     ("chat_conversation", "the chat panel with a conversation: the visitor's lines and the clerk's in a chosen font, "
                           "emoticons, a picture, block notices and the typing preview"),
     ("chat_operator_panel", "the operator panel in place of the input once the visitor closed the conversation"),
+    ("chat_file_offer", "a visitor's file taken with the offer's receive link, and a second offer waiting in the log"),
+    ("client_side_tabs_sentences", "the side tabs' sentences of the chat's web site, the one the clerk used chosen"),
+    ("client_side_tabs_files", "the side tabs' frequent files of the chat's web site, with the pointer on a file"),
+    ("client_settings_general", "the settings window's general page, opened from the tray menu"),
+    ("client_settings_hot_keys", "the settings window's hot-key page"),
+    ("client_settings_reminders", "the settings window's reminder page with its reminder table"),
     ("client_about", "the about box opened from the tray menu"),
     ("client_arrival_box", "the visitor-arrival box in the screen's corner"),
     ("client_hover_card", "the visitor's hover card opened from the arrival box's 查看"),
@@ -203,6 +209,10 @@ class Shots:
             if clerk is None or not self.until(
                     lambda: signed_in(clerk) and " shown=1" in clerk.command("status"), "the demo clerk's main window"):
                 return 1
+            # A clerk new to this computer is asked whether to upload the sentences kept here; the
+            # work area loads once the question is answered.
+            self.until(lambda: clerk.command("ui-button " + quoted("忽略")) == "ok",
+                       "the question whether to upload the sentences kept here", 20)
 
             def play(steps: List[Dict[str, Any]], uid: int = world.DEMO_UID) -> bool:
                 mark = len(launcher.events.since(0))
@@ -283,9 +293,13 @@ class Shots:
             if self.wanted_any(POPUP_SHOTS):
                 self.popup_shots(clerk, play)
 
-            if self.wanted_any({"chat_conversation", "chat_operator_panel", "chat_title_blocked",
+            if self.wanted_any({"chat_conversation", "chat_file_offer", "client_side_tabs_sentences",
+                                "client_side_tabs_files", "chat_operator_panel", "chat_title_blocked",
                                 "client_visitor_card", "client_handle_dialog", "client_screenshot_tool"}):
                 self.chat_shots(clerk, play, folder)
+
+            if self.wanted_any({"client_settings_general", "client_settings_hot_keys", "client_settings_reminders"}):
+                self.settings_shots(clerk)
 
             if self.wanted("client_about"):
                 if clerk.command("tray-menu") == "ok" and self.until(
@@ -367,6 +381,12 @@ class Shots:
         if self.wanted("chat_conversation"):
             self.take(clerk, "chat_conversation")
 
+        if self.wanted("chat_file_offer"):
+            self.file_offer_shot(clerk, play, log_shows)
+
+        if self.wanted_any({"client_side_tabs_sentences", "client_side_tabs_files"}):
+            self.side_tab_shots(clerk, log_shows)
+
         if self.wanted("chat_operator_panel"):
             # The visitor closes the conversation and browses on.
             play([{"visitor": CHENGDU, "do": "leave"}])
@@ -375,6 +395,69 @@ class Shots:
             else:
                 self.skip("chat_operator_panel", "no operator panel: " + clerk.command("panel-state"))
 
+
+    def file_offer_shot(self, clerk: Driver, play: Callable[..., bool], log_shows: Callable[[str], bool]) -> None:
+        """Two offers of 成都访客: the first taken through its receive link, the second still asked."""
+        play([{"visitor": CHENGDU, "do": "offer"}])
+        if not log_shows("hello.txt"):
+            self.skip("chat_file_offer", "no file offer in the log")
+            return
+        answer = clerk.command("ui-web-click chatLog " + quoted('label[onclick^="objectPreview.receiveFile"]'))
+        if answer != "ok" or not log_shows("您已成功接收"):
+            self.skip("chat_file_offer", "the offer was not taken: " + answer)
+            return
+        play([{"visitor": CHENGDU, "do": "offer", "file": "产品使用说明.pdf"}])
+        log_shows("产品使用说明.pdf")
+        time.sleep(0.3)
+        self.take(clerk, "chat_file_offer")
+
+    def side_tab_shots(self, clerk: Driver, log_shows: Callable[[str], bool]) -> None:
+        """The side tabs beside the chat with 成都访客: its site's sentences, one sent, and its files."""
+        if self.wanted("client_side_tabs_sentences"):
+            sentence = "请稍等，我帮您查一下。"  # its row shows its title, 稍等
+            if clerk.command("ui-tab " + quoted("常用语")) == "ok" and self.until(
+                    lambda: clerk.command("ui-item-click sentenceTree " + quoted("稍等") + " double") == "ok",
+                    "the sentence in the tree", 20) and self.until(
+                    lambda: clerk.command("ui-button " + quoted("发送(S)")) == "ok", "the send button", 20):
+                log_shows(sentence)
+                time.sleep(0.3)
+                self.take(clerk, "client_side_tabs_sentences")
+            else:
+                self.skip("client_side_tabs_sentences", "no sentence tree: " + clerk.command("ui-state sentenceTree"))
+        if self.wanted("client_side_tabs_files"):
+            if clerk.command("ui-tab " + quoted("常用文件")) == "ok" and self.until(
+                    lambda: clerk.command("ui-state frequentFileView").startswith("ok "), "the files tab", 20):
+                # The pointer rests on a file: its row shows the send and download icons.
+                clerk.command("ui-item-click frequentFileView " + quoted("说明书"))
+                time.sleep(0.5)
+                self.take(clerk, "client_side_tabs_files")
+                clerk.command("ui-tab " + quoted("常用语"))
+            else:
+                self.skip("client_side_tabs_files", "no files tab: " + clerk.command("ui-state frequentFileView"))
+
+    def settings_shots(self, clerk: Driver) -> None:
+        """The settings window opened from the tray menu, page by page, closed with 取消."""
+        if not (clerk.command("tray-menu") == "ok" and self.until(
+                lambda: clerk.command("menu-click " + quoted("系统设置")) == "ok", "the settings row", 20)
+                and self.until(lambda: clerk.command("ui-state settingsWindow").startswith("ok "),
+                               "the settings window", 20)):
+            for name in ("client_settings_general", "client_settings_hot_keys", "client_settings_reminders"):
+                if self.wanted(name):
+                    self.skip(name, "no settings window: " + clerk.command("ui-state settingsWindow"))
+            return
+        for name, tab, page in (("client_settings_general", "settingsTabGeneral", "settingsGeneralPage"),
+                                ("client_settings_hot_keys", "settingsTabHotKey", "settingsHotKeyPage"),
+                                ("client_settings_reminders", "settingsTabRemind", "settingsRemindPage")):
+            if not self.wanted(name):
+                continue
+            if clerk.command("ui-click " + tab) == "ok" and self.until(
+                    lambda: '"shown":true' in clerk.command("ui-state " + page), "the page " + page, 20):
+                time.sleep(0.3)
+                self.take(clerk, name)
+            else:
+                self.skip(name, "no page " + page)
+        clerk.command("ui-click settingsCancel")
+        self.until(lambda: not clerk.command("ui-state settingsWindow").startswith("ok "), "the settings closed", 20)
 
     def popup_shots(self, clerk: Driver, play: Callable[..., bool]) -> None:
         """The arrival box, its hover card and the remind box, as a visitor arrives and writes."""

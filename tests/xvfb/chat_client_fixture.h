@@ -9,11 +9,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace vztest {
+
+// The program folder's links to the artwork an installed client carries.
+inline QStringList installedArtwork()
+{
+    QStringList links;
+    for (const char* folder : {"Emotions", "Skins", "Sound"})
+        links << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
+    return links;
+}
 
 class ChatClientTest : public WindowClientTest
 {
@@ -21,8 +31,7 @@ protected:
     SimulatedService::Options serviceOptions() override
     {
         SimulatedService::Options options;
-        for (const char* folder : {"Emotions", "Skins", "Sound"})
-            options.link << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
+        options.link << installedArtwork();
         return options;
     }
 
