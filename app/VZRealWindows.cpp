@@ -3,6 +3,7 @@
 #include "VZChattingContent.h"
 #include "VZClientRun.h"
 #include "VZDialogInterfaces.h"
+#include "VZFrequentContent.h"
 #include "VZMessageRemindWidget.h"
 #include "VZOnlineClerkLoginWindow.h"
 #include "VZOnlineClerkMainWindow.h"
@@ -36,12 +37,12 @@ vzuibase::CVZDialogBase* createTrayIcon()
     return tray;
 }
 
-// The work area's chat panel; the frequent-content panel is not made yet.
+// The work area's chat panel and the frequent-content tabs beside it.
 class CVZRealPanelFactory : public IVZWorkAreaPanelFactory
 {
 public:
     IVZChatPanel* createChatPanel() override { return CVZChattingContent::create(); }
-    IVZFrequentPanel* createFrequentPanel() override { return nullptr; }
+    IVZFrequentPanel* createFrequentPanel() override { return CVZFrequentContent::create(nullptr); }
 };
 
 } // namespace

@@ -50,6 +50,8 @@ const char* const kPanelTalkWithOtherLog =
 constexpr int kPanelTwipsPerPoint = 20;
 const char* const kPanelNoticeTitle = "提示";
 const char* const kPanelFileMissing = "此文件不存在！";
+// The frequent-content panel's tab of the frequent files.
+constexpr int kPanelFrequentFilesTab = 1;
 
 } // namespace
 
@@ -536,7 +538,9 @@ void CVZChattingContent::onFaceEvent()
 
 void CVZChattingContent::onSendFrequentFileEvent()
 {
-    // The frequent-file tab of the side panel is not offered by the work area yet.
+    IVZFrequentPanel* frequent = m_workArea != nullptr ? m_workArea->frequentPanel() : nullptr;
+    if (frequent != nullptr)
+        frequent->setCurrentTab(kPanelFrequentFilesTab);
 }
 
 void CVZChattingContent::onRunCalcClickEvent()

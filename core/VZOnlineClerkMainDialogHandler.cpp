@@ -571,6 +571,54 @@ SVZContactKey CVZOnlineClerkMainDialogHandler::conversationBeingHandled()
     return m_client != nullptr ? m_client->conversationBeingHandled() : SVZContactKey();
 }
 
+int CVZOnlineClerkMainDialogHandler::addFrequentSentence(int groupId, std::string title, std::string content)
+{
+    return m_client != nullptr ? m_client->addFrequentSentence(groupId, std::move(title), std::move(content))
+                               : -1;
+}
+
+int CVZOnlineClerkMainDialogHandler::addFrequentSentenceGroup(std::string name)
+{
+    return m_client != nullptr ? m_client->addFrequentSentenceGroup(std::move(name)) : -1;
+}
+
+bool CVZOnlineClerkMainDialogHandler::updateFrequentSentenceGroup(int groupId, std::string name)
+{
+    return m_client != nullptr && m_client->updateFrequentSentenceGroup(groupId, std::move(name));
+}
+
+bool CVZOnlineClerkMainDialogHandler::deleteFrequentSentenceGroup(int groupId)
+{
+    return m_client != nullptr && m_client->deleteFrequentSentenceGroup(groupId);
+}
+
+bool CVZOnlineClerkMainDialogHandler::updateFrequentSentence(int oldGroupId, int newGroupId, int sentenceId,
+                                                             std::string title, std::string content)
+{
+    return m_client != nullptr && m_client->updateFrequentSentence(oldGroupId, newGroupId, sentenceId,
+                                                                   std::move(title), std::move(content));
+}
+
+bool CVZOnlineClerkMainDialogHandler::deleteFrequentSentence(int groupId, int sentenceId)
+{
+    return m_client != nullptr && m_client->deleteFrequentSentence(groupId, sentenceId);
+}
+
+int CVZOnlineClerkMainDialogHandler::checkoutWebsiteSentences(int websiteId)
+{
+    return m_client != nullptr ? m_client->checkoutWebsiteSentences(websiteId) : -1;
+}
+
+int CVZOnlineClerkMainDialogHandler::checkoutMySentences()
+{
+    return m_client != nullptr ? m_client->checkoutPersonalSentences() : -1;
+}
+
+int CVZOnlineClerkMainDialogHandler::uploadLocalSentences()
+{
+    return m_client != nullptr ? m_client->synchronizeSentences() : -1;
+}
+
 int CVZOnlineClerkMainDialogHandler::exitSignedInElsewhere()
 {
     CVZOnlineClerkClient* client = m_client;

@@ -108,6 +108,16 @@ public:
     bool remindClassification() override;
     int setRemindClassification(bool on) override;
     SVZContactKey conversationBeingHandled() override;
+    int addFrequentSentence(int groupId, std::string title, std::string content) override;
+    int addFrequentSentenceGroup(std::string name) override;
+    bool updateFrequentSentenceGroup(int groupId, std::string name) override;
+    bool deleteFrequentSentenceGroup(int groupId) override;
+    bool updateFrequentSentence(int oldGroupId, int newGroupId, int sentenceId, std::string title,
+                                std::string content) override;
+    bool deleteFrequentSentence(int groupId, int sentenceId) override;
+    int checkoutWebsiteSentences(int websiteId) override;
+    int checkoutMySentences() override;
+    int uploadLocalSentences() override;
     int exitSignedInElsewhere() override;
     std::string clerkListUrl() override;
     int addOrUpdateClerk(TVZClerkRefer clerk) override;

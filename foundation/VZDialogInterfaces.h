@@ -343,6 +343,26 @@ public:
     // The visitor whose ending conversation the core asked the dialog for;
     // kind none when it asked for none (then the shown visitor's is meant).
     virtual SVZContactKey conversationBeingHandled() = 0;
+    // The frequent-sentence panel's changes of the clerk's own sentences and
+    // groups (texts UTF-8). Each only starts a request: the answer comes
+    // later through the main-window interface (the changed record, or
+    // onFrequentSentenceError with the operation). The adds answer -1 and the
+    // others false when nothing could be sent.
+    virtual int addFrequentSentence(int groupId, std::string title, std::string content) = 0;
+    virtual int addFrequentSentenceGroup(std::string name) = 0;
+    virtual bool updateFrequentSentenceGroup(int groupId, std::string name) = 0;
+    virtual bool deleteFrequentSentenceGroup(int groupId) = 0;
+    virtual bool updateFrequentSentence(int oldGroupId, int newGroupId, int sentenceId, std::string title,
+                                        std::string content) = 0;
+    virtual bool deleteFrequentSentence(int groupId, int sentenceId) = 0;
+    // The web site's public sentences and the clerk's own asked for again;
+    // the answers come as onFrequentSentencesLoaded and
+    // reloadFrequentSentences. 0.
+    virtual int checkoutWebsiteSentences(int websiteId) = 0;
+    virtual int checkoutMySentences() = 0;
+    // The clerk consented: the sentences kept on this computer go up once;
+    // 0 started, -1 nothing to upload (or no core).
+    virtual int uploadLocalSentences() = 0;
     // The account signed in elsewhere: every pending chat record uploaded,
     // then the client closed (exit). The window and this handler are closed
     // when it returns; the window then tells the clerk and quits.

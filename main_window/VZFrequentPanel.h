@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CVZPlatformContent;
 class QWidget;
 
 class IVZFrequentPanel
@@ -24,6 +25,12 @@ public:
     virtual ~IVZFrequentPanel() = default;
 
     virtual QWidget* widget() = 0;
+    // The work area the panel reaches the main window's handler through;
+    // set once, right after the panel is made.
+    virtual void setWorkArea(CVZPlatformContent*) {}
+    // Selects one of the panel's tabs (1: the frequent files); 0, or -1 when
+    // there is no such tab.
+    virtual int setCurrentTab(int) { return -1; }
 
     // The visitor the access-track tab shows; -1 none.
     virtual int accessTrackVisitorId() = 0;

@@ -75,6 +75,8 @@ CVZPlatformContent::CVZPlatformContent(QWidget* parent)
     m_friendContent->setWorkArea(this);
     if (m_chatPanel != nullptr)
         m_chatPanel->setWorkArea(this);
+    if (m_frequentPanel != nullptr)
+        m_frequentPanel->setWorkArea(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kTopMargin, 0, 0);

@@ -2,7 +2,8 @@
 // The frame every message box of the client shares: the window icon, a
 // 37-pixel title bar with the close button alone, and the skinned background
 // "setting_bg.png" cut 37 / 3 / 45 / 3 under a style sheet whose selector is
-// the box's class. Used by the message-box classes only; GUI thread.
+// the box's class. Used by the message boxes and the small dialogs drawn in
+// the same frame; GUI thread.
 
 #include <QPoint>
 #include <QString>

@@ -614,8 +614,8 @@ def write(ctx):
 
     # res_tool: small glyphs at the cut offsets of the table.
     res = Canvas(14, 170)
-    res.blit(arrow(11, 11, "down", DARK), 0, 0)  # 187 expand
-    res.blit(arrow(11, 11, "up", DARK), 0, 21)  # 186 collapse
+    res.blit(arrow(11, 11, "down", DARK), 0, 0)  # 187 expanded
+    res.blit(arrow(11, 11, "right", DARK), 0, 21)  # 186 collapsed
     # 146 pin: a push pin standing on its point.
     res.round_rect(4, 41, 6, 2, 1, DARK)
     res.rect(5, 43, 4, 3, BLUE)
@@ -625,8 +625,17 @@ def write(ctx):
     res.line(3.5, 61.5, 10.5, 68.5, rgb("#6a6a6a"), 1.6)
     res.line(10.5, 61.5, 3.5, 68.5, rgb("#6a6a6a"), 1.6)
     res.ring(6.5, 85.5, 5, 1.5, BLUE)  # 203
-    for i, colour in enumerate([BLUE, GREEN, ORANGE, GREY]):  # 182-185
-        res.round_rect(0, [101, 121, 141, 160][i], 14, 10, 2, colour)
+    # 182-185, the sentence tools: add (a plus), modify (a pencil), delete
+    # (a cross) and refresh (a turning arrow), 14 x 10 each.
+    res.line(7, 102, 7, 110, BLUE, 2)
+    res.line(3, 106, 11, 106, BLUE, 2)
+    res.line(4, 129.5, 10, 123.5, GREEN, 2.4)
+    res.polygon([(2.5, 130.5), (3.2, 127.6), (5.4, 129.8)], DARK)
+    res.line(10.6, 122.9, 11.6, 121.9, ORANGE, 2.4)
+    res.line(4.5, 142.5, 9.5, 149.5, RED, 1.8)
+    res.line(9.5, 142.5, 4.5, 149.5, RED, 1.8)
+    arc(res, 7, 165, 3.6, -60, 230, BLUE, 1.5)
+    res.polygon([(8.2, 160.2), (11.8, 160.6), (10.4, 164)], BLUE)
     save("res_tool", res)
 
     for identity in IDENTITIES:
@@ -698,8 +707,8 @@ def write(ctx):
     save("menu_selected", menu_hover_band())
     save("menu_selected@2x", menu_hover_band(2))
     expand = Canvas(22, 11)
-    expand.blit(arrow(11, 11, "right", DARK), 0, 0)
-    expand.blit(arrow(11, 11, "down", DARK), 11, 0)
+    expand.blit(arrow(11, 11, "down", DARK), 0, 0)  # 188 expanded
+    expand.blit(arrow(11, 11, "right", DARK), 11, 0)  # 189 collapsed
     save("close_expand", expand)
 
     # The skin chooser: four 60 x 40 thumbnails and four 48 x 48 tiles, one

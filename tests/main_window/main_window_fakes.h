@@ -323,6 +323,47 @@ public:
         note("conversationBeingHandled");
         return handledConversation;
     }
+    // The sentence panel's requests; each answers what the test set.
+    int sentenceAddAnswer = 0;
+    bool sentenceChangeAnswer = true;
+    int addFrequentSentence(int groupId, std::string title, std::string content) override
+    {
+        note("addFrequentSentence " + std::to_string(groupId) + " " + title + "|" + content);
+        return sentenceAddAnswer;
+    }
+    int addFrequentSentenceGroup(std::string name) override
+    {
+        note("addFrequentSentenceGroup " + name);
+        return sentenceAddAnswer;
+    }
+    bool updateFrequentSentenceGroup(int groupId, std::string name) override
+    {
+        note("updateFrequentSentenceGroup " + std::to_string(groupId) + " " + name);
+        return sentenceChangeAnswer;
+    }
+    bool deleteFrequentSentenceGroup(int groupId) override
+    {
+        note("deleteFrequentSentenceGroup " + std::to_string(groupId));
+        return sentenceChangeAnswer;
+    }
+    bool updateFrequentSentence(int oldGroupId, int newGroupId, int sentenceId, std::string title,
+                                std::string content) override
+    {
+        note("updateFrequentSentence " + std::to_string(oldGroupId) + " " + std::to_string(newGroupId) + " " +
+             std::to_string(sentenceId) + " " + title + "|" + content);
+        return sentenceChangeAnswer;
+    }
+    bool deleteFrequentSentence(int groupId, int sentenceId) override
+    {
+        note("deleteFrequentSentence " + std::to_string(groupId) + " " + std::to_string(sentenceId));
+        return sentenceChangeAnswer;
+    }
+    int checkoutWebsiteSentences(int websiteId) override
+    {
+        return note("checkoutWebsiteSentences " + std::to_string(websiteId));
+    }
+    int checkoutMySentences() override { return note("checkoutMySentences"); }
+    int uploadLocalSentences() override { return note("uploadLocalSentences"); }
     int exitSignedInElsewhere() override
     {
         note("exitSignedInElsewhere");
