@@ -9,6 +9,7 @@
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPopupPlacement.h"
 #include "VZStandInWindows.h"
+#include "VZSystemSettingWindow.h"
 #include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
 #include "VZVisitorInNotifyWidget.h"
@@ -56,6 +57,7 @@ void useRealWindows(SVZClientWindows& windows)
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
+        vzuibase::registerCreator(typeid(CVZSystemSettingWindowBase), &createSystemSettingWindow);
         vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
         vzuibase::registerCreator(typeid(CVZVisitorInNotifyBoxBase), &createVisitorInNotifyWidget);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);

@@ -577,9 +577,13 @@ def write(ctx):
         c.ring(8.5, 8.5, 5, 2, ink)
         c.line(12, 12, 17, 17, ink, 2.5)
         save(name, c)
-    for name, back in [("setting_normal", PALE), ("setting_over", LIGHT), ("setting_press", BLUE)]:
+    # The settings window's tabs; the chosen one keeps its dark text readable
+    # and is told apart by a bar at its left edge.
+    for name, back in [("setting_normal", PALE), ("setting_over", LIGHT), ("setting_press", rgb("#c6e6fc"))]:
         c = Canvas(80, 24)
         c.round_rect(0, 0, 80, 26, 3, back)
+        if name == "setting_press":
+            c.rect(0, 0, 3, 24, BLUE)
         save(name, c)
 
     save("login_background", border_image(100, 100, 30, 20))

@@ -87,11 +87,11 @@ TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
     }
 }
 
-// The programs with the real windows carry the real login window; the
-// stand-in program does not.
-TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealLoginWindow)
+// The programs with the real windows carry the real login and settings
+// windows; the stand-in program does not.
+TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealLoginAndSettingsWindows)
 {
-    const std::string mark = "25CVZOnlineClerkLoginWindow";
+    const std::string marks[] = {"25CVZOnlineClerkLoginWindow", "22CVZSystemSettingWindow"};
     const struct
     {
         const char* program;
@@ -101,7 +101,8 @@ TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealLoginWindow)
         SCOPED_TRACE(c.program);
         const std::string bytes = programBytes(c.program);
         ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes.find(mark) != std::string::npos, c.real);
+        for (const std::string& mark : marks)
+            EXPECT_EQ(bytes.find(mark) != std::string::npos, c.real) << mark;
     }
 }
 
