@@ -71,6 +71,10 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
 
     int result = 0;
     {
+        // Screens of any scale: the windows lay out in points, and pictures
+        // drawn at twice their size are used where the screen has the pixels.
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
         std::unique_ptr<QCoreApplication> app = windows.makeApplication
                                                     ? windows.makeApplication(argc, argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);

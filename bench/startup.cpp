@@ -1,31 +1,55 @@
 // How long the client takes to start, and how much memory, beside a bare Qt
-// program measured in the same run. One simulated service
-// (tests/service/launch.py) serves every run; then, round after round (the
-// kinds interleaved, so that the load of the machine falls on all of them
-// alike), each of:
+// program measured in the same run. Two parts, each with its own simulated
+// service (tests/service/launch.py) and its own baseline; within a part,
+// round after round (the kinds interleaved, so that the load of the machine
+// falls on all of them alike), each of:
 //
+// headless: kwzkf_headless (the core with its recording stand-in windows)
 //   bare    bench_bare_qapp: a QCoreApplication that starts and quits at once
-//   login   KWZKF without an account (headless windows) until its login
-//           window is shown ("login.showControl"), then closed from the
-//           login window (driver "close-login")
-//   signin  KWZKF with the demo account on its command line until the clerk
-//           is signed in (the tray's menu turns to state 3, after the login
-//           window's 1500 ms auto-login), then the tray's exit sequence
-//           (driver "exit yes")
+//   login   the client without an account until its login window is shown
+//           ("login.showControl"), then closed from the login window
+//           (driver "close-login")
+//   signin  the client with the demo account on its command line until the
+//           clerk is signed in (the tray's menu turns to state 3, after the
+//           login window's 1500 ms auto-login), then the tray's exit
+//           sequence (driver "exit yes")
+// Wall time from the fork to the recorded window call (the headless windows
+// echo each call to stdout) and to the child's end; peak RSS as VmHWM at that
+// call and as the child's ru_maxrss (wait4) for its whole life.
 //
-// Every program runs as a child of this one: wall time from the fork to the
-// recorded window call (the headless windows echo each call to stdout) and
-// to the child's end; peak RSS as VmHWM at that call and as the child's
-// ru_maxrss (wait4) for its whole life. The client runs on the real clock, as
-// a clerk's would. The first round warms the caches and is not counted.
+// windows: KWZKF itself, the program a clerk runs, on an Xvfb (1920x1080)
+// this benchmark starts, against a company of 1,000 visitors on line
+// (launch.py --scale 2,20,1000); each start with a new user's HOME and XDG
+// folders, as on a machine where the client never ran
+//   bare    bench_bare_widgets: a QApplication showing one plain window
+//   login   KWZKF without an account until its login window is shown
+//   signin  KWZKF with the demo account until it is signed in with the
+//           visitors loaded: the main window shown and the service quiet
+//           (nothing in flight and no new remote-API call for 500 ms; the
+//           time of its last call counts)
+// A window counts as shown when the X server maps it (the benchmark watches
+// the root window); KWZKF has no driver, so each child is ended with SIGTERM
+// once measured. Peak RSS is VmHWM at that moment. Goal: the login window
+// within twice the bare program's time.
 //
-// Usage: bench_startup [--runs N]   (default 10; or BENCH_STARTUP_RUNS)
+// The client runs on the real clock, as a clerk's would. The first round
+// warms the caches and is not counted; its figures print apart, as the cold
+// start.
+//
+// Usage: bench_startup [--runs N] [--part headless|windows]
+//        (default 10 rounds, or BENCH_STARTUP_RUNS; both parts)
 
 #include "vztest_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +69,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +142,7 @@ struct Sample
     double totalMs = -1;  // fork to the child's end
     long hwmKiB = -1;     // VmHWM at the awaited call
     long maxRssKiB = -1;  // ru_maxrss of the whole child
+    int calls = -1;       // remote-API calls the service answered meanwhile
 };
 
 // A child program with its stdout on a pipe, read line by line.
@@ -193,8 +219,10 @@ public:
                 const std::string line = m_buffer.substr(0, nl);
                 m_buffer.erase(0, nl + 1);
                 m_seen += line + "\n";
-                if (line.rfind(prefix, 0) == 0)
+                if (line.rfind(prefix, 0) == 0) {
+                    m_lastLine = line;
                     return m_lineTime;
+                }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
@@ -235,7 +263,17 @@ public:
         return status;
     }
 
+    // Ends the child with signum (if it still runs) and reaps it.
+    int stop(int signum, Clock::time_point* end, long* maxRssKiB)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, signum);
+        return finish(end, maxRssKiB);
+    }
+
     const std::string& seen() const { return m_seen; }
+    // The line waitForLine found last.
+    const std::string& lastLine() const { return m_lastLine; }
 
 private:
     int reap(rusage* usage)
@@ -254,6 +292,7 @@ private:
     Clock::time_point m_lineTime;
     std::string m_buffer;
     std::string m_seen;
+    std::string m_lastLine;
 };
 
 std::string tail(const std::string& text, size_t lines = 15)
@@ -403,6 +442,319 @@ private:
     std::string m_password;
 };
 
+// ---- the window part ----
+
+// The path of a program on the PATH, or "".
+std::string findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// A zombie or a reaped child is gone for the waits below.
+bool startupChildGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+// An Xvfb of the benchmark's own, at a display number the server picks.
+class StartupXvfb
+{
+public:
+    ~StartupXvfb() { stop(); }
+
+    bool start(const std::string& folder, std::string& error)
+    {
+        const std::string program = findOnPath("Xvfb");
+        if (program.empty()) {
+            error = "Xvfb is not installed (apt-get install xvfb)";
+            return false;
+        }
+        // -displayfd 1: the number comes on stdout once the server takes clients.
+        if (!m_server.start(
+                program, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                QProcessEnvironment::systemEnvironment(), folder + "/xvfb.log")) {
+            error = "cannot start " + program;
+            return false;
+        }
+        if (!m_server.waitForLine("")) {
+            error = "Xvfb gave no display number:\n" + readFile(folder + "/xvfb.log");
+            return false;
+        }
+        m_display = ":" + m_server.lastLine();
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_server.pid() <= 0)
+            return;
+        Clock::time_point end;
+        long rss = 0;
+        m_server.stop(SIGTERM, &end, &rss);
+    }
+
+    const std::string& display() const { return m_display; }
+
+private:
+    Child m_server;
+    std::string m_display;
+};
+
+int startupIgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The windows the X server maps at the top level: with no window manager,
+// every shown top-level window of a program is one.
+class StartupWindowWatch
+{
+public:
+    ~StartupWindowWatch()
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+
+    bool open(const std::string& name)
+    {
+        XSetErrorHandler(&startupIgnoreXErrors);
+        m_display = XOpenDisplay(name.c_str());
+        if (m_display == nullptr)
+            return false;
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, False);
+        return true;
+    }
+
+    // Forgets what was mapped so far.
+    void drain()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+    }
+
+    // The next top-level window mapped other than except: when it was seen,
+    // and which; nothing when pid ended or after kWaitMs.
+    std::optional<std::pair<Clock::time_point, Window>> waitForMap(Window except, pid_t pid)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        for (;;) {
+            const Clock::time_point seen = Clock::now();
+            while (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == MapNotify && event.xmap.override_redirect == False &&
+                    event.xmap.window != except)
+                    return std::make_pair(seen, event.xmap.window);
+            }
+            if (Clock::now() > deadline || startupChildGone(pid))
+                return std::nullopt;
+            pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+    }
+
+private:
+    Display* m_display = nullptr;
+};
+
+class WindowStartupBench
+{
+public:
+    static constexpr const char* kScale = "2,20,1000";
+    static constexpr int kQuietMs = 500;
+
+    explicit WindowStartupBench(const QString& folder) : m_folder(folder.toStdString()) {}
+
+    bool start(std::string& error)
+    {
+        if (!m_xvfb.start(m_folder, error))
+            return false;
+        if (!m_windows.open(m_xvfb.display())) {
+            error = "cannot open the display " + m_xvfb.display();
+            return false;
+        }
+        vztest::SimulatedService::Options options;
+        options.clients = QStringList{"w0"};
+        options.scale = kScale;
+        // The program folder holds the artwork, sounds and emoticons as an installed client's does.
+        for (const char* name : {"Emotions", "Skins", "Sound"})
+            options.link << QString("%1=%2/%1").arg(name, QFileInfo(KWZKF_CLIENT_PROGRAM).absolutePath());
+        if (!m_service.start(options)) {
+            error = "the simulated service did not start: " + m_service.error().toStdString();
+            return false;
+        }
+        m_account = m_service.account().value("name").toString().toStdString();
+        m_password = m_service.account().value("password").toString().toStdString();
+        return true;
+    }
+
+    const std::string& display() const { return m_xvfb.display(); }
+
+    Sample bare()
+    {
+        Sample s;
+        Child child;
+        const std::string err = m_folder + "/bare_widgets.err";
+        m_windows.drain();
+        if (!child.start(BARE_WIDGETS_PROGRAM, {}, environment(), err))
+            return failed(s, "cannot start " BARE_WIDGETS_PROGRAM);
+        const auto shown = m_windows.waitForMap(0, child.pid());
+        if (!shown)
+            return failed(s, "the bare window was not shown:\n" + readFile(err));
+        s.signalMs = msSince(child.started(), shown->first);
+        s.hwmKiB = highWaterKiB(child.pid());
+        return end(s, child, err);
+    }
+
+    Sample loginWindow()
+    {
+        Sample s;
+        Child child;
+        const std::string err = m_folder + "/kwzkf_login.err";
+        m_windows.drain();
+        if (!child.start(KWZKF_CLIENT_PROGRAM, {}, environment(), err))
+            return failed(s, "cannot start " KWZKF_CLIENT_PROGRAM);
+        const auto shown = m_windows.waitForMap(0, child.pid());
+        if (!shown)
+            return failed(s, "no login window:\n" + readFile(err));
+        s.signalMs = msSince(child.started(), shown->first);
+        s.hwmKiB = highWaterKiB(child.pid());
+        return end(s, child, err);
+    }
+
+    // startMs: the login window shown; signalMs: signed in and loaded.
+    Sample signIn(double* mainShownMs)
+    {
+        Sample s;
+        Child child;
+        const std::string err = m_folder + "/kwzkf_signin.err";
+        const int mark = m_service.mark();
+        const int callsBefore = remoteApiCalls();
+        m_windows.drain();
+        if (!child.start(KWZKF_CLIENT_PROGRAM, {m_account, m_password}, environment(), err))
+            return failed(s, "cannot start " KWZKF_CLIENT_PROGRAM);
+        const auto login = m_windows.waitForMap(0, child.pid());
+        const auto main = login ? m_windows.waitForMap(login->second, child.pid()) : std::nullopt;
+        if (!main)
+            return failed(s,
+                          std::string(login ? "no main window" : "no login window") + ":\n" + readFile(err));
+        int callsAfter = -1;
+        const auto quiet = waitQuiet(child.pid(), &callsAfter);
+        if (!quiet)
+            return failed(s, "the loading did not end:\n" + readFile(err));
+        s.calls = callsAfter - callsBefore;
+        s.hwmKiB = highWaterKiB(child.pid());
+        s.startMs = msSince(child.started(), login->first);
+        *mainShownMs = msSince(child.started(), main->first);
+        s.signalMs = msSince(child.started(), std::max(main->first, *quiet));
+        Sample ended = end(s, child, err);
+        // The service's side of it, outside the timing: the sign-in was taken,
+        // and the company's visitors were read.
+        if (m_service
+                .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}, {"status", 0}}, mark)
+                .isEmpty())
+            return failed(ended, "the message server saw no accepted sign-in");
+        return ended;
+    }
+
+private:
+    static Sample failed(Sample s, const std::string& why)
+    {
+        s.ok = false;
+        s.failure = why;
+        return s;
+    }
+
+    // KWZKF has no driver and the bare program no end of its own: each is
+    // ended once measured.
+    static Sample end(Sample s, Child& child, const std::string& err)
+    {
+        Clock::time_point end;
+        const int status = child.stop(SIGTERM, &end, &s.maxRssKiB);
+        s.totalMs = msSince(child.started(), end);
+        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) && status != 0)
+            return failed(s, "ended with " + describeStatus(status) + ":\n" + readFile(err));
+        s.ok = true;
+        return s;
+    }
+
+    // Nothing in flight at the remote API and no new call for kQuietMs: the
+    // time of the last change, once the client is quiet.
+    int remoteApiCalls()
+    {
+        return m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", QJsonObject{{"cmd", "stats"}}}})
+            .value("answer")
+            .toObject()
+            .value("calls")
+            .toInt(-1);
+    }
+
+    std::optional<Clock::time_point> waitQuiet(pid_t pid, int* callsAnswered)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(10 * kWaitMs);
+        int lastCalls = -1;
+        Clock::time_point changed = Clock::now();
+        for (;;) {
+            const QJsonObject stats =
+                m_service.call(QJsonObject{{"cmd", "remote_api"}, {"command", QJsonObject{{"cmd", "stats"}}}})
+                    .value("answer")
+                    .toObject();
+            const int calls = stats.value("calls").toInt(-1);
+            const Clock::time_point now = Clock::now();
+            if (calls != lastCalls || stats.value("in_flight").toInt() != 0) {
+                lastCalls = calls;
+                changed = now;
+            } else if (now - changed >= std::chrono::milliseconds(kQuietMs)) {
+                *callsAnswered = lastCalls;
+                return changed;
+            }
+            if (now > deadline || startupChildGone(pid))
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // A new user's HOME and XDG folders for each start; the benchmark's display.
+    QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = m_service.clientEnvironment(QString("w%1").arg(++m_starts));
+        for (const char* name : {"KWZKF_HEADLESS_CLOCK", "KWZKF_HEADLESS_QUIET", "KWZKF_HEADLESS_CONTROL",
+                                 "WAYLAND_DISPLAY", "QT_SCALE_FACTOR"})
+            env.remove(name);
+        env.insert("DISPLAY", QString::fromStdString(m_xvfb.display()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        return env;
+    }
+
+    std::string m_folder;
+    StartupXvfb m_xvfb;
+    StartupWindowWatch m_windows;
+    vztest::SimulatedService m_service;
+    std::string m_account;
+    std::string m_password;
+    int m_starts = 0;
+};
+
 struct Spread
 {
     double median = 0, min = 0, max = 0;
@@ -437,7 +789,7 @@ void printRow(const char* what, const std::vector<double>& ms, const std::vector
               const Spread& bareMs, const Spread& bareKib)
 {
     const Spread t = spread(ms);
-    std::printf("  %-48s %8.1f [%7.1f .. %7.1f] x%-6.1f", what, t.median, t.min, t.max,
+    std::printf("  %-52s %8.1f [%7.1f .. %7.1f] x%-6.1f", what, t.median, t.min, t.max,
                 bareMs.median > 0 ? t.median / bareMs.median : 0.0);
     if (kib.empty()) {
         std::printf("\n");
@@ -460,13 +812,59 @@ int runsFromArguments(int argc, char** argv)
     return std::max(runs, 1);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// "" for both parts, else the one named after --part.
+std::string partFromArguments(int argc, char** argv)
 {
-    // The service helper uses QProcess, which wants an application object.
-    QCoreApplication app(argc, argv);
-    const int runs = runsFromArguments(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--part") == 0)
+            return argv[i + 1];
+    }
+    return std::string();
+}
+
+using StartupSamples = std::map<std::string, std::vector<Sample>>;
+
+std::vector<double> startupColumn(StartupSamples& samples, const char* kind, double (*field)(const Sample&))
+{
+    std::vector<double> out;
+    for (const Sample& s : samples[kind])
+        out.push_back(field(s));
+    return out;
+}
+
+double sampleTotal(const Sample& s)
+{
+    return s.totalMs;
+}
+double sampleSignal(const Sample& s)
+{
+    return s.signalMs;
+}
+double sampleStart(const Sample& s)
+{
+    return s.startMs;
+}
+double sampleChain(const Sample& s)
+{
+    return s.signalMs - s.startMs;
+}
+double sampleHwm(const Sample& s)
+{
+    return double(s.hwmKiB);
+}
+double sampleMaxRss(const Sample& s)
+{
+    return double(s.maxRssKiB);
+}
+
+void printHeader()
+{
+    std::printf("  %-52s %-29s %-7s  %-26s %s\n", "", "wall ms: median [min .. max]", "/bare",
+                "peak RSS MiB: med [min .. max]", "/bare");
+}
+
+int runHeadlessPart(int runs)
+{
     QTemporaryDir folder(QDir::tempPath() + "/kwzkf-bench-XXXXXX");
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -477,7 +875,7 @@ int main(int argc, char** argv)
         return 1;
 
     const std::string loadBefore = loadAverage();
-    std::map<std::string, std::vector<Sample>> samples;
+    StartupSamples samples;
     for (int round = 0; round <= runs; ++round) {
         const std::pair<const char*, Sample> results[] = {
             {"bare", bench.bare()}, {"login", bench.loginWindow()}, {"signin", bench.signIn()}};
@@ -492,37 +890,131 @@ int main(int argc, char** argv)
     }
     const std::string loadAfter = loadAverage();
 
-    auto column = [&](const char* kind, auto field) {
-        std::vector<double> out;
-        for (const Sample& s : samples[kind])
-            out.push_back(double(field(s)));
-        return out;
+    const auto column = [&](const char* kind, double (*field)(const Sample&)) {
+        return startupColumn(samples, kind, field);
     };
-    const auto total = [](const Sample& s) { return s.totalMs; };
-    const auto toSignal = [](const Sample& s) { return s.signalMs; };
-    const auto chain = [](const Sample& s) { return s.signalMs - s.startMs; };
-    const auto hwm = [](const Sample& s) { return s.hwmKiB; };
-    const auto maxRss = [](const Sample& s) { return s.maxRssKiB; };
-
-    const Spread bareMs = spread(column("bare", total));
-    const Spread bareKib = spread(column("bare", maxRss));
-    std::printf("startup: %d counted rounds (plus one warm-up), kinds interleaved; %ld CPUs, "
-                "load average %s before, %s after\n",
-                runs, ::sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
-    std::printf("  %-48s %-29s %-7s  %-26s %s\n", "", "wall ms: median [min .. max]", "/bare",
-                "peak RSS MiB: med [min .. max]", "/bare");
-    printRow("bare QCoreApplication: start, quit", column("bare", total), column("bare", maxRss), bareMs,
-             bareKib);
-    printRow("KWZKF: start to login window shown", column("login", toSignal), column("login", hwm), bareMs,
-             bareKib);
-    printRow("KWZKF: ... whole run, closed from login", column("login", total), column("login", maxRss),
+    const Spread bareMs = spread(column("bare", sampleTotal));
+    const Spread bareKib = spread(column("bare", sampleMaxRss));
+    std::printf(
+        "startup, headless (kwzkf_headless): %d counted rounds (plus one warm-up), kinds interleaved; "
+        "%ld CPUs, load average %s before, %s after\n",
+        runs, ::sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
+    printHeader();
+    printRow("bare QCoreApplication: start, quit", column("bare", sampleTotal), column("bare", sampleMaxRss),
              bareMs, bareKib);
-    printRow("KWZKF: start to signed in (1500 ms auto-login)", column("signin", toSignal),
-             column("signin", hwm), bareMs, bareKib);
-    printRow("KWZKF: ... auto-login fires to signed in", column("signin", chain), {}, bareMs, bareKib);
-    printRow("KWZKF: ... whole run, with the tray's exit", column("signin", total), column("signin", maxRss),
+    printRow("client: start to login window shown", column("login", sampleSignal), column("login", sampleHwm),
              bareMs, bareKib);
+    printRow("client: ... whole run, closed from login", column("login", sampleTotal),
+             column("login", sampleMaxRss), bareMs, bareKib);
+    printRow("client: start to signed in (1500 ms auto-login)", column("signin", sampleSignal),
+             column("signin", sampleHwm), bareMs, bareKib);
+    printRow("client: ... auto-login fires to signed in", column("signin", sampleChain), {}, bareMs, bareKib);
+    printRow("client: ... whole run, with the tray's exit", column("signin", sampleTotal),
+             column("signin", sampleMaxRss), bareMs, bareKib);
     std::printf("  (peak RSS: at the awaited window call (VmHWM) on the \"start to\" lines, the child's "
                 "ru_maxrss on the others)\n");
+    return 0;
+}
+
+int runWindowPart(int runs)
+{
+    QTemporaryDir folder(QDir::tempPath() + "/kwzkf-bench-XXXXXX");
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    WindowStartupBench bench(folder.path());
+    std::string error;
+    if (!bench.start(error)) {
+        std::fprintf(stderr, "startup, windows: %s\n", error.c_str());
+        return 1;
+    }
+
+    const std::string loadBefore = loadAverage();
+    StartupSamples samples;
+    StartupSamples cold;
+    std::vector<double> mainShown;
+    for (int round = 0; round <= runs; ++round) {
+        double mainMs = -1;
+        const std::pair<const char*, Sample> results[] = {
+            {"bare", bench.bare()}, {"login", bench.loginWindow()}, {"signin", bench.signIn(&mainMs)}};
+        for (const auto& [kind, sample] : results) {
+            if (!sample.ok) {
+                std::fprintf(stderr, "windows %s, round %d: %s\n", kind, round, sample.failure.c_str());
+                return 1;
+            }
+            (round > 0 ? samples : cold)[kind].push_back(sample);
+        }
+        if (round > 0)
+            mainShown.push_back(mainMs);
+        else
+            cold["main"].push_back(Sample{true, "", mainMs, -1, -1, -1, -1});
+    }
+    const std::string loadAfter = loadAverage();
+
+    const auto column = [&](const char* kind, double (*field)(const Sample&)) {
+        return startupColumn(samples, kind, field);
+    };
+    const auto first = [&](const char* kind, double (*field)(const Sample&)) {
+        return startupColumn(cold, kind, field);
+    };
+    const Spread bareMs = spread(column("bare", sampleSignal));
+    const Spread bareKib = spread(column("bare", sampleHwm));
+    const Spread coldBareMs = spread(first("bare", sampleSignal));
+    const Spread coldBareKib = spread(first("bare", sampleHwm));
+    std::printf(
+        "startup, windows (KWZKF on Xvfb %s, 1920x1080; %s web sites, colleagues, visitors): %d "
+        "counted rounds (plus the cold first), kinds interleaved; %ld CPUs, load average %s before, %s "
+        "after\n",
+        bench.display().c_str(), WindowStartupBench::kScale, runs, ::sysconf(_SC_NPROCESSORS_ONLN),
+        loadBefore.c_str(), loadAfter.c_str());
+    printHeader();
+    printRow("bare Qt Widgets: start to its window shown", column("bare", sampleSignal),
+             column("bare", sampleHwm), bareMs, bareKib);
+    printRow("KWZKF: start to login window shown", column("login", sampleSignal), column("login", sampleHwm),
+             bareMs, bareKib);
+    printRow("KWZKF: start to signed in, 1,000 visitors loaded", column("signin", sampleSignal),
+             column("signin", sampleHwm), bareMs, bareKib);
+    printRow("KWZKF: ... its login window shown", column("signin", sampleStart), {}, bareMs, bareKib);
+    printRow("KWZKF: ... its main window shown", mainShown, {}, bareMs, bareKib);
+    const Spread calls = spread(column("signin", [](const Sample& s) { return double(s.calls); }));
+    std::printf("  %-52s %8.0f [%7.0f .. %7.0f]\n", "KWZKF: ... remote-API calls until loaded", calls.median,
+                calls.min, calls.max);
+    std::printf("  the cold first round:\n");
+    printRow("bare Qt Widgets: start to its window shown", first("bare", sampleSignal),
+             first("bare", sampleHwm), coldBareMs, coldBareKib);
+    printRow("KWZKF: start to login window shown", first("login", sampleSignal), first("login", sampleHwm),
+             coldBareMs, coldBareKib);
+    printRow("KWZKF: start to signed in, 1,000 visitors loaded", first("signin", sampleSignal),
+             first("signin", sampleHwm), coldBareMs, coldBareKib);
+    printRow("KWZKF: ... its main window shown", first("main", sampleSignal), {}, coldBareMs, coldBareKib);
+    const Spread login = spread(column("login", sampleSignal));
+    std::printf("  goal, the login window within 2x the bare program's time: %s (x%.2f)\n",
+                bareMs.median > 0 && login.median <= 2 * bareMs.median ? "met" : "NOT met",
+                bareMs.median > 0 ? login.median / bareMs.median : 0.0);
+    std::printf("  (shown: mapped by the X server; loaded: the main window shown and the service's last "
+                "remote-API call before %d ms of quiet; peak RSS: VmHWM then)\n",
+                WindowStartupBench::kQuietMs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The service helper uses QProcess, which wants an application object.
+    QCoreApplication app(argc, argv);
+    const int runs = runsFromArguments(argc, argv);
+    const std::string part = partFromArguments(argc, argv);
+    if (!part.empty() && part != "headless" && part != "windows") {
+        std::fprintf(stderr, "usage: bench_startup [--runs N] [--part headless|windows]\n");
+        return 2;
+    }
+    if (part.empty() || part == "headless") {
+        if (const int status = runHeadlessPart(runs))
+            return status;
+    }
+    if (part.empty() || part == "windows")
+        return runWindowPart(runs);
     return 0;
 }

@@ -192,9 +192,14 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
         return above(a) < above(b);
     });
     QRect area;
-    for (QWidget* w : windows)
+    // On a scaled screen the picture keeps every device pixel.
+    qreal ratio = 1;
+    for (QWidget* w : windows) {
         area |= w->frameGeometry();
-    QImage picture(area.size(), QImage::Format_RGB32);
+        ratio = std::max(ratio, w->devicePixelRatioF());
+    }
+    QImage picture((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::darkGray);
     {
         QPainter painter(&picture);

@@ -1,7 +1,7 @@
 """Pictures of the real client (kwzkf_e2e) at work against the simulated service.
 
     cd tests && python3 -m service.real_client_shots --e2e PATH --headless PATH --folder DIR [--only NAME ...]
-        [--artwork DIR]
+        [--artwork DIR] [--scale N]
     cd tests && python3 -m service.real_client_shots --list
 
 Starts the whole simulated service (launch.py) in a private run folder, signs
@@ -12,6 +12,11 @@ its driver ("screenshot"): one PNG per shot in DIR, named after the shot.
 The display is the caller's (DISPLAY under xvfb-run, or QT_QPA_PLATFORM).
 The client leaves through its tray menu at the end. Status 0 when every shot
 asked for was written.
+
+--scale N runs the client at that scale factor (QT_SCALE_FACTOR: a high-DPI
+screen) and takes only the shots of SCALED_SHOTS, named <shot>_xN, at the
+screen's full detail; the display should be N times as large (scripts/
+screenshots gives it a 3840x2160 Xvfb for N=2).
 """
 
 from __future__ import annotations
@@ -53,6 +58,14 @@ SHOTS = [
     ("client_handle_dialog", "the conversation-handling dialog over the main window"),
     ("client_screenshot_tool", "the screenshot tool over the screen with a selection"),
 ]
+
+# The shots a scaled run takes (--scale), each named <shot>_x<scale>.
+SCALED_SHOTS = ("client_main_window", "chat_conversation")
+
+
+def scaled_name(name: str, scale: Optional[int]) -> str:
+    return f"{name}_x{scale}" if scale else name
+
 
 # The shots of the pop-ups: the others are taken with no pop-up in front.
 POPUP_SHOTS = {"client_arrival_box", "client_hover_card", "client_remind_box"}
@@ -132,13 +145,14 @@ class Shots:
     def take(self, driver: Driver, name: str) -> None:
         if name not in POPUP_SHOTS:
             self.clear_popups(driver)
-        path = os.path.join(os.path.abspath(self.args.folder), name + ".png")
+        out = scaled_name(name, self.args.scale)
+        path = os.path.join(os.path.abspath(self.args.folder), out + ".png")
         answer = driver.command("screenshot " + quoted(path))
         if answer == "ok":
-            self.written.append(name)
+            self.written.append(out)
         else:
-            self.failed.append(name)
-            print(f"{name}: {answer}", file=sys.stderr)
+            self.failed.append(out)
+            print(f"{out}: {answer}", file=sys.stderr)
 
     def skip(self, name: str, why: str) -> None:
         self.failed.append(name)
@@ -165,6 +179,9 @@ class Shots:
                 env.pop("KWZKF_HEADLESS_CLOCK", None)
                 if quiet:
                     env["KWZKF_HEADLESS_QUIET"] = "1"
+                if program == self.args.e2e and self.args.scale:
+                    # Qt's high-DPI scaling, as on a screen of that many device pixels per point.
+                    env["QT_SCALE_FACTOR"] = str(self.args.scale)
                 log = open(os.path.join(folder, client + ".log"), "wb")
                 process = subprocess.Popen([program, name, password], env=env, cwd=folder, stdout=log,
                                            stderr=subprocess.STDOUT, start_new_session=True)
@@ -429,19 +446,26 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--folder", help="where the PNGs go")
     parser.add_argument("--artwork", help="the program folder's artwork (default: the build's, beside --e2e)")
     parser.add_argument("--only", action="append", help="only this shot (repeatable)")
+    parser.add_argument("--scale", type=int, help="the client at this scale factor: only the shots "
+                        + " and ".join(SCALED_SHOTS) + ", named <shot>_x<scale>")
     parser.add_argument("--list", action="store_true", help="name the shots and end")
     args = parser.parse_args(argv)
     if args.list:
         for name, _ in SHOTS:
             print(name)
+        for name in SCALED_SHOTS:
+            print(scaled_name(name, 2))
         return 0
     if not (args.e2e and args.headless and args.folder):
         parser.error("--e2e, --headless and --folder are needed")
-    known = {name for name, _ in SHOTS}
-    if args.only and not set(args.only) & known:
+    if args.scale is not None and args.scale < 2:
+        parser.error("--scale: 2 or more")
+    known = {scaled_name(name, args.scale): name
+             for name in (SCALED_SHOTS if args.scale else [name for name, _ in SHOTS])}
+    if args.only and not set(args.only) & set(known):
         return 0  # none of them is ours
-    if args.only:
-        args.only = [name for name in args.only if name in known]
+    # The shots are asked for by their own names, a scaled run's by the names they are written under.
+    args.only = [known[name] for name in args.only if name in known] if args.only else list(known.values())
     os.makedirs(args.folder, exist_ok=True)
     return Shots(args).run()
 

@@ -1,23 +1,39 @@
-"""The newcomer's run: the demo clerk signs in with the real client against the simulated service.
+"""The newcomer's run: the demo clerk works with the real client against the simulated service.
 
-    cd tests && python3 -m service.run_demo --client PATH [--folder DIR] [--stay]
+    cd tests && python3 -m service.run_demo --client PATH [--folder DIR] [--stay] [--unattended]
+        [--xvfb] [--shots DIR]
 
 Starts the whole simulated service (launch.py) with its program folder in DIR,
-copies the client there, starts it with the demo account on its command line (it
-logs in by itself) and tells, as it happens, what the service saw: the login,
-the sign-in, the loading, the clerk's state, the demo visitors (who arrive,
-browse, type, chat, offer a file and leave, on the world's "demo" script), the
-clerk's answer to the first of them (given over the headless client's driver
-socket), pulses, then the exit through the tray menu, the sign-out and the
-logout. With --stay the client keeps running after the visitors until Ctrl-C.
+copies the client there (kwzkf_e2e: the windows of KWZKF with a driver that
+only this script uses; the artwork, sounds and emoticons beside the program are
+linked into the program folder), starts it with the demo account on its
+command line, so that its login window shows that account, and tells, as it
+happens, what the service saw: the login, the sign-in, the loading, the
+clerk's state, the demo visitors (who arrive, browse, type, chat, offer a file
+and leave, on the world's "demo" script), pulses, then the exit through the
+tray menu, the sign-out and the logout.
+
+With a display the clerk at the screen works with the windows: the login
+window signs in by itself after 1.5 s (or at 登录), and the clerk answers the
+visitors; the run lasts until the clerk exits the client from its tray menu,
+or Ctrl-C here. --xvfb runs the client under xvfb-run, on a screen of its
+own (scripts/run passes it when there is no display). --unattended (no one
+at the screen: with --xvfb, and also without any display, on Qt's offscreen
+platform) does the clerk's part through the windows: it stops the
+automatic sign-in, photographs the login window and presses 登录, answers the
+first visitor who writes by typing into the chat panel and pressing its send
+button, photographs the main window and the chat, and exits through the tray
+menu once the visitors are gone (with --stay, only at Ctrl-C). The pictures go
+to --shots DIR (default DIR/screenshots).
+
 Ctrl-C or SIGTERM at any point ends the demo the same way: the client exits
 through its tray menu (it is killed only if it does not end by itself), the
 summary prints, and the status is 0 when the clerk was signed in.
 
 DIR (default: one folder per user, $XDG_CACHE_HOME/kwzkf/demo-run) is reused:
 a run empties it first, and refuses a folder that holds anything but an earlier
-run. Nothing outside it is written. DIR/client.log gets what the stand-in
-windows were shown; the client's own log is ZJClerkLog.log under DIR/clients.
+run. Nothing outside it is written (but --shots). DIR/client.log gets the
+client's output; the client's own log is ZJClerkLog.log under DIR/clients.
 """
 
 from __future__ import annotations
@@ -382,11 +398,41 @@ class Run:
             self.launcher.events.wait({"seq": self.next}, self.next, 0.2)
 
 
+# The program folder's files that lie beside the client program in the build.
+ARTWORK_FOLDERS = ("Emotions", "Skins", "Sound")
+
+# The pictures of an unattended run, in the order they are taken: (file, what it shows).
+SHOTS = (("login_window.png", "the login window with the demo account"),
+         ("main_window.png", "the main window with the demo visitors"),
+         ("chat.png", "the chat with the first visitor, answered"))
+
+
+# The screen of a common desktop, for a run under xvfb-run.
+XVFB_SCREEN = "1920x1080x24"
+
+
+def quoted(text: str) -> str:
+    return urllib.parse.quote(text, safe="")
+
+
+def end_group(process: subprocess.Popen, signum: int) -> None:
+    """Signals the client's session: the client, and with --xvfb the X server it runs on."""
+    try:
+        os.killpg(process.pid, signum)
+    except ProcessLookupError:
+        pass
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--client", required=True, help="the client program with the headless driver")
+    parser.add_argument("--client", required=True, help="the client program with the driver (kwzkf_e2e)")
     parser.add_argument("--folder", help=f"the run folder, reused (default {default_folder()})")
     parser.add_argument("--stay", action="store_true", help="keep the client running until Ctrl-C")
+    parser.add_argument("--unattended", action="store_true",
+                        help="no one at the screen: sign in, answer the first visitor and photograph the windows")
+    parser.add_argument("--shots", help="where an unattended run's pictures go (default FOLDER/screenshots)")
+    parser.add_argument("--xvfb", action="store_true",
+                        help="run the client under xvfb-run, on a screen of its own (implies --unattended)")
     args = parser.parse_args(argv)
 
     folder = os.path.abspath(args.folder or default_folder())
@@ -404,12 +450,97 @@ def main(argv: Optional[List[str]] = None) -> int:
         lock.close()
 
 
+class Clerk:
+    """The clerk's part of an unattended run, done through the windows over the driver."""
+
+    def __init__(self, run: Run, driver: Driver, shots: str) -> None:
+        self.run = run
+        self.driver = driver
+        self.shots = shots
+        self.written: List[str] = []
+        self.failed: List[str] = []
+        self.answered: Optional[int] = None
+        self.retry_at = 0.0
+        self.chat_shown = False
+
+    def wait(self, check: Callable[[], bool], timeout: float) -> bool:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if check():
+                return True
+            if self.run.client.poll() is not None or self.run.stopped():
+                return False
+            self.run.show_new()
+            time.sleep(0.05)
+        return False
+
+    def shoot(self, name: str) -> None:
+        path = os.path.join(self.shots, name)
+        answer = self.driver.command("screenshot " + quoted(path))
+        if answer == "ok" and os.path.isfile(path):
+            self.written.append(name)
+        else:
+            self.failed.append(name)
+            print(f"  (no picture {name}: {answer})", flush=True)
+
+    def sign_in(self) -> None:
+        """The login window shows the demo account: its automatic sign-in is stopped, the window
+        photographed, and 登录 pressed, as a clerk would."""
+        if not self.wait(lambda: self.driver.command("widget-text loginAccount").startswith("ok"), 60):
+            print("  (the login window did not show within 60 s)", flush=True)
+            return
+        account = urllib.parse.unquote(self.driver.command("widget-text loginAccount")[3:])
+        stopped = self.driver.command("widget-click loginAutoLogin") == "ok"
+        # Had the automatic sign-in come first, the form is gone and the running sign-in shows.
+        if stopped and self.driver.command("widget-text loginButton").startswith("ok"):
+            print(f"The login window shows the account {account} with its remembered password; "
+                  "automatic sign-in unticked, then 登录 pressed.", flush=True)
+            self.shoot(SHOTS[0][0])
+            self.driver.command("widget-click loginButton")
+        else:
+            print(f"The login window showed the account {account} and signed in by itself.", flush=True)
+            self.shoot(SHOTS[0][0])
+
+    def answer_first(self, visitor: Optional[int]) -> None:
+        """Answers the first visitor who wrote: the chat shown in the panel, the answer typed into its
+        input and sent with its button; retried until the window has the visitor."""
+        if visitor is None or self.answered is not None or time.monotonic() < self.retry_at:
+            return
+        self.retry_at = time.monotonic() + 0.5
+        if SHOTS[1][0] not in self.written + self.failed:
+            # The main window once its conversation list holds the visitor's line.
+            self.wait(lambda: self.driver.command("widget-rows conversationList") not in ("ok []", "ok [ ]"), 10)
+            self.shoot(SHOTS[1][0])
+        if self.driver.command(f"chat-current 1 {visitor}") != "ok 0":
+            return
+        state = self.driver.command("panel-state")
+        if f'"visitor":[1,{visitor}]' not in state.replace(" ", ""):
+            return
+        if not self.driver.command("panel-type " + quoted(ANSWER)).startswith("ok"):
+            return
+        if self.driver.command("panel-send").startswith("ok"):
+            self.answered = visitor
+
+    def shoot_chat(self) -> None:
+        """The chat, once the answer shows in its log."""
+        if self.chat_shown or self.answered is None:
+            return
+        if ANSWER in urllib.parse.unquote(self.driver.command("panel-log")[3:]):
+            self.chat_shown = True
+            time.sleep(0.3)  # the log's page paints its new line
+            self.shoot(SHOTS[2][0])
+
+
 class Demo:
     def __init__(self, args: argparse.Namespace, folder: str) -> None:
         self.args = args
         self.folder = folder
         self.stop_signal: Optional[str] = None
         self.run_: Optional[Run] = None
+        self.clerk: Optional[Clerk] = None
+        self.exited_by_clerk = False
+        self.unattended = bool(args.unattended or args.xvfb)
+        self.shots = os.path.abspath(args.shots or os.path.join(folder, "screenshots"))
 
     def on_signal(self, signum: int, _frame: Any) -> None:
         if self.stop_signal is not None:
@@ -426,7 +557,10 @@ class Demo:
         # it derives from its own path (the update work folder beside it) lies in
         # the run folder too. The updater it starts is the recording stand-in.
         standin = os.path.join(os.path.dirname(os.path.abspath(__file__)), "updater_standin.py")
-        launcher = Launcher(folder, install=[f"{program}={client_path}", f"KWZKFUpdater={standin}"])
+        beside = os.path.dirname(client_path)
+        links = [f"{name}={os.path.join(beside, name)}" for name in ARTWORK_FOLDERS
+                 if os.path.isdir(os.path.join(beside, name))]
+        launcher = Launcher(folder, install=[f"{program}={client_path}", f"KWZKFUpdater={standin}"], link=links)
         try:
             d = launcher.start()
         except Exception as exc:
@@ -443,15 +577,36 @@ class Demo:
         env["KWZKF_HEADLESS_CONTROL"] = driver_path
         env.pop("KWZKF_HEADLESS_QUIET", None)
         env.pop("KWZKF_HEADLESS_CLOCK", None)
-        if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+        if self.args.xvfb:
+            env["QT_QPA_PLATFORM"] = "xcb"
+        elif not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+            # No screen at all: Qt's offscreen platform, and no one to work the windows.
             env["QT_QPA_PLATFORM"] = "offscreen"
+            self.unattended = True
+        if self.unattended:
+            os.makedirs(self.shots, exist_ok=True)
         windows_log = os.path.join(folder, "client.log")
-        print(f"Starting the client {program} as {story.clerk['name']} (account {account['name']}) with headless "
-              "stand-in windows (the real windows are not built yet); it logs in by itself.", flush=True)
+        if self.unattended:
+            screen = f"under xvfb-run ({XVFB_SCREEN}): " if self.args.xvfb else ""
+            how = (f"{screen}no one is at the screen, so this script signs in through the login window, answers "
+                   "the first visitor through the chat panel and photographs the windows")
+        else:
+            how = ("its login window shows the demo account and signs in after 1.5 s (or press 登录); "
+                   "then answer the visitors in the chat, and exit from the tray menu (退出) or press Ctrl-C here")
+        print(f"Starting the client {program} (the windows of KWZKF, with a driver for this script) as "
+              f"{story.clerk['name']} (account {account['name']}): {how}.",
+              flush=True)
+        if not links:
+            print(f"  (no artwork beside {client_path}: the windows show without their pictures)", flush=True)
         with open(windows_log, "wb") as log:
             # A session of its own: Ctrl-C in the terminal reaches the runner only,
             # which then ends the client the way a clerk would.
-            client = subprocess.Popen([os.path.join(d["program_dir"], program), account["name"], account["password"]],
+            command = [os.path.join(d["program_dir"], program), account["name"], account["password"]]
+            if self.args.xvfb:
+                # The X server lives in the client's session: the terminal's Ctrl-C reaches neither,
+                # and it ends with the client.
+                command = ["xvfb-run", "-a", "-s", f"-screen 0 {XVFB_SCREEN}"] + command
+            client = subprocess.Popen(command,
                                       env=env, cwd=folder, stdout=log, stderr=subprocess.STDOUT,
                                       start_new_session=True)
         run = self.run_ = Run(launcher, client, story)
@@ -462,14 +617,17 @@ class Demo:
         try:
             try:
                 self.serve(run, driver, account)
-                if driver.sock is None and client.poll() is None:
-                    # Stopped before the sign-in: its tray is there already.
-                    driver.connect(30, lambda: client.poll() is not None)
-                print("Exiting the client through its tray menu", flush=True)
-                answer = driver.command("exit yes") if driver.sock else "error no driver"
-                if not answer.startswith("ok"):
-                    print(f"  the client did not take the exit ({answer}); ending it with SIGTERM", flush=True)
-                    client.send_signal(signal.SIGTERM)
+                if client.poll() is None:
+                    if driver.sock is None:
+                        # Stopped before the driver answered: its tray is there already.
+                        driver.connect(30, lambda: client.poll() is not None)
+                    print("Exiting the client through its tray menu", flush=True)
+                    answer = self.exit_through_tray(driver, client)
+                    if not answer.startswith("ok"):
+                        print(f"  the client did not take the exit ({answer}); ending it with SIGTERM", flush=True)
+                        end_group(client, signal.SIGTERM)
+                else:
+                    self.exited_by_clerk = True
                 if story.signed_in is not None:
                     run.until(lambda e: e["service"] == "user_centre" and e["kind"] == "logout", 60,
                               stoppable=False)
@@ -477,7 +635,7 @@ class Demo:
                     exit_code = client.wait(60)
                 except subprocess.TimeoutExpired:
                     print("  the client did not end within 60 s; killed", flush=True)
-                    client.kill()
+                    end_group(client, signal.SIGKILL)
                     exit_code = client.wait(60)
                 run.show_new()
             except KeyboardInterrupt:
@@ -486,7 +644,7 @@ class Demo:
         finally:
             driver.close()
             if client.poll() is None:
-                client.kill()
+                end_group(client, signal.SIGKILL)
                 client.wait(60)
             launcher.stop()
             if exit_code is None:
@@ -497,11 +655,41 @@ class Demo:
         # Stopped before the sign-in is an end as asked, too.
         return 0 if exit_code == 0 and (story.signed_in is not None or self.stop_signal) else 1
 
+    @staticmethod
+    def exit_through_tray(driver: Driver, client: subprocess.Popen) -> str:
+        """The tray menu's 退出 and the question's 确定; a stand-in tray takes "exit yes" at once."""
+        answer = driver.command("exit yes")
+        if answer.startswith("ok") or driver.sock is None:
+            return answer
+        answer = driver.command("tray-menu")
+        if answer != "ok":
+            return answer
+        deadline = time.monotonic() + 20
+        while driver.command("menu-click " + quoted("退出")) != "ok":
+            if time.monotonic() > deadline:
+                return "error no 退出 in the tray menu"
+            time.sleep(0.1)
+        # The question whether to leave; the client may end before it is answered.
+        deadline = time.monotonic() + 20
+        while client.poll() is None and time.monotonic() < deadline:
+            if driver.command("button-click " + quoted("确定")) == "ok":
+                break
+            time.sleep(0.1)
+        return "ok"
+
     def serve(self, run: Run, driver: Driver, account: Dict[str, Any]) -> None:
         """From the start to the moment the client should exit."""
         story, client = run.story, run.client
-        story.signed_in = run.until(lambda e: e["service"] == "message_server" and e["kind"] == "sign_in"
-                                    and e.get("status") == 0 and e.get("key") == [0, account["uid"]], 90)
+        if not driver.connect(60, lambda: run.stopped() or client.poll() is not None):
+            if client.poll() is not None:
+                print(f"run: the client ended with {client.returncode} before it listened for this script")
+            return
+        clerk = self.clerk = Clerk(run, driver, self.shots) if self.unattended else None
+        if clerk is not None:
+            clerk.sign_in()
+        story.signed_in = run.seen_or_until(
+            lambda e: e["service"] == "message_server" and e["kind"] == "sign_in" and e.get("status") == 0
+            and e.get("key") == [0, account["uid"]], 90)
         if story.signed_in is None:
             if client.poll() is not None:
                 print(f"run: the clerk did not sign in; the client ended with {client.returncode}")
@@ -512,35 +700,37 @@ class Demo:
         run.seen_or_until(lambda e: e["kind"] == "clerk_state" and e.get("clerkid") == account["clerk_id"]
                           and e.get("state") != 0, 60)
         run.seen_or_until(lambda e: e["kind"] == "offline", 60)
-        if run.stopped() or not driver.connect(60, lambda: run.stopped() or client.poll() is not None):
+        if run.stopped() or client.poll() is not None:
             return
         print("  The client says: " + status_words(driver.command("status")), flush=True)
         started = run.launcher.control('{"cmd": "visitors", "script": "demo"}')
         if not started.get("ok"):
             print(f"run: the demo visitors did not come: {started.get('error')}", flush=True)
             return
-        print("The demo visitors come by; you answer the first one who writes.", flush=True)
-        answered = {"visitor": None, "since": 0.0}
+        if clerk is not None:
+            print("The demo visitors come by; you answer the first one who writes.", flush=True)
+        else:
+            print("The demo visitors come by: answer them in the chat.", flush=True)
 
-        def answer_first() -> None:
-            # The client lists the visitor a moment after its line; retried until it does.
-            visitor = story.first_chat
-            if visitor is None or answered["visitor"] is not None or time.monotonic() < answered["since"]:
-                return
-            text = urllib.parse.quote(world.chat_message_xml(ANSWER).strip(), safe="")
-            reply = driver.command(f"chat-send {visitor} {text}")
-            if reply == "ok 0":
-                answered["visitor"] = visitor
-            else:
-                answered["since"] = time.monotonic() + 0.5
+        def each() -> None:
+            if clerk is not None:
+                clerk.answer_first(story.first_chat)
+                clerk.shoot_chat()
 
         run_id = started.get("run")
         run.until(lambda e: e["service"] == "visitors" and e["kind"] == "done" and e.get("run") == run_id, 300,
-                  each=answer_first)
-        if story.first_chat is not None and answered["visitor"] is None and not run.stopped():
-            print("run: the client did not take the answer to the first visitor", flush=True)
-        if self.args.stay and not run.stopped():
-            print("The client keeps running (pulses every 30 s); Ctrl-C ends the demo.", flush=True)
+                  each=each)
+        if clerk is not None and not run.stopped() and client.poll() is None:
+            if story.first_chat is not None and clerk.answered is None:
+                print("run: the client did not take the answer to the first visitor", flush=True)
+            elif clerk.answered is not None and not clerk.chat_shown:
+                clerk.wait(lambda: (clerk.shoot_chat(), clerk.chat_shown)[1], 20)
+        if (self.args.stay or clerk is None) and not run.stopped() and client.poll() is None:
+            if clerk is None:
+                print("The visitors' script is over; the client runs on until you exit it from its tray "
+                      "menu (退出), or Ctrl-C here.", flush=True)
+            else:
+                print("The client keeps running (pulses every 30 s); Ctrl-C ends the demo.", flush=True)
             run.until(lambda e: False, 10 ** 9)
 
     def summary(self, story: Story, exit_code: Optional[int], windows_log: str) -> None:
@@ -563,10 +753,20 @@ class Demo:
                                                    ("the user centre's logout", story.logged_out)) if not done]
                 print(f"  Signed out: no ({' and '.join(missing)} did not come).")
         ended = "normally (exit code 0)" if exit_code == 0 else f"with exit code {exit_code}"
-        print(f"  The client ended {ended}.")
+        by = " (you exited it)" if self.exited_by_clerk and exit_code == 0 else ""
+        print(f"  The client ended {ended}{by}.")
+        if self.clerk is not None:
+            shown = dict(SHOTS)
+            for name in self.clerk.written:
+                print(f"  Picture of {shown[name]}: {os.path.join(self.shots, name)}")
+            missing = [name for name, _ in SHOTS if name not in self.clerk.written]
+            if missing:
+                print(f"  Pictures not taken: {', '.join(missing)}.")
         logs = sorted(glob.glob(os.path.join(self.folder, "clients", "*", "**", "ZJClerkLog.log"), recursive=True))
         print(f"The client's own log: {logs[0] if logs else 'none written (it did not get to sign in)'}")
-        print(f"What its stand-in windows were shown: {windows_log}")
+        print(f"The client's output: {windows_log}")
+        if self.clerk is not None:
+            print(f"Screenshots: {self.shots}")
         print(f"Run folder: {self.folder}")
         if story.signed_in is None and not self.stop_signal and os.path.exists(windows_log):
             with open(windows_log, encoding="utf-8", errors="replace") as log:

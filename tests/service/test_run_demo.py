@@ -6,6 +6,7 @@ import contextlib
 import io
 import os
 import queue
+import shutil
 import signal
 import stat
 import subprocess
@@ -58,6 +59,7 @@ class RunDemoTest(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory(prefix="kwzkf-demo-")
         self.client = write_fake_client(self.tmp.name)
         self.folder = os.path.join(self.tmp.name, "run")
+        self.shots = os.path.join(self.tmp.name, "pictures")
 
     def tearDown(self) -> None:
         self.tmp.cleanup()
@@ -65,12 +67,15 @@ class RunDemoTest(unittest.TestCase):
     def test_signs_in_answers_the_first_visitor_and_signs_out_in_plain_words(self) -> None:
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
-            status = run_demo.main(["--client", self.client, "--folder", self.folder])
+            status = run_demo.main(["--client", self.client, "--folder", self.folder, "--unattended",
+                                    "--shots", self.shots])
         text = out.getvalue()
         self.assertEqual(status, 0, text)
         assert_in_order(self, text, [
             f"Run folder: {self.folder}",
-            "headless stand-in windows",
+            "Starting the client kwzkf_headless (the windows of KWZKF, with a driver for this script)",
+            "The login window shows the account demo with its remembered password; automatic sign-in "
+            "unticked, then 登录 pressed.",
             "User centre: login of demo accepted (the password travelled as its MD5 digest)",
             "User centre: the user record was read",
             "User centre: the list of modules was read",
@@ -97,9 +102,17 @@ class RunDemoTest(unittest.TestCase):
             "Lines exchanged: 5 from visitors, 1 from you.",
             "Signed out: yes (message server and user centre).",
             "The client ended normally (exit code 0).",
-            f"What its stand-in windows were shown: {self.folder}/client.log",
+            f"Picture of the login window with the demo account: {self.shots}/login_window.png",
+            f"Picture of the main window with the demo visitors: {self.shots}/main_window.png",
+            f"Picture of the chat with the first visitor, answered: {self.shots}/chat.png",
+            f"The client's output: {self.folder}/client.log",
+            f"Screenshots: {self.shots}",
             f"Run folder: {self.folder}",
         ])
+        self.assertNotIn("Pictures not taken", text)
+        for name, _ in run_demo.SHOTS:
+            with open(os.path.join(self.shots, name), "rb") as picture:
+                self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n", name)
         for unclear in ("dbopen", "(0, 5001)", "CVZBase", "SDTXTMSG", "last state"):
             self.assertNotIn(unclear, text)
 
@@ -154,12 +167,13 @@ class RunDemoSignalTest(unittest.TestCase):
     """Ctrl-C in the terminal reaches the runner's whole process group; SIGTERM only the runner.
     Either ends the demo as a clerk would end the client."""
 
-    def run_until_then(self, mark: str, send, expected) -> None:
+    def run_until_then(self, mark: str, send, expected, options=()) -> None:
         with tempfile.TemporaryDirectory(prefix="kwzkf-demo-") as tmp:
             client = write_fake_client(tmp)
             folder = os.path.join(tmp, "run")
             runner = subprocess.Popen(
-                [sys.executable, "-m", "service.run_demo", "--client", client, "--folder", folder, "--stay"],
+                [sys.executable, "-m", "service.run_demo", "--client", client, "--folder", folder, "--stay",
+                 "--unattended", *options],
                 cwd=TESTS_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                 start_new_session=True)  # a group of its own, as a terminal's foreground job
             lines: "queue.Queue[str]" = queue.Queue()
@@ -198,6 +212,8 @@ class RunDemoSignalTest(unittest.TestCase):
                             ["The client ended normally (exit code 0)."])
             self.assertNotIn("Traceback", text)
             self.assertTrue(process_gone(client_pid), f"the client {client_pid} outlived the runner")
+            with open(os.path.join(folder, "clients", "a", "home", "fake_client.display")) as f:
+                self.display = f.read()
 
     SIGNED_OUT = ["Your state: on line -> off line", "signed out", "User centre: logged out", "Signed out: yes"]
 
@@ -209,9 +225,24 @@ class RunDemoSignalTest(unittest.TestCase):
         self.run_until_then("Ctrl-C ends the demo", lambda runner: runner.send_signal(signal.SIGTERM),
                             self.SIGNED_OUT)
 
-    def test_ctrl_c_while_the_client_starts_ends_it_through_its_tray_as_well(self) -> None:
+    def test_ctrl_c_at_the_login_window_ends_the_client_through_its_tray_as_well(self) -> None:
+        # The login window still shows: the client leaves without a sign-in to undo.
         self.run_until_then("Starting the client", lambda runner: os.killpg(runner.pid, signal.SIGINT),
-                            ["User centre: logged out"])
+                            ["Not signed in (stopped before the sign-in)."])
+
+    @unittest.skipUnless(shutil.which("xvfb-run") and shutil.which("Xvfb"), "xvfb-run is not installed")
+    def test_ctrl_c_under_xvfb_lets_the_client_sign_out_before_its_x_server_ends(self) -> None:
+        self.run_until_then("Ctrl-C ends the demo", lambda runner: os.killpg(runner.pid, signal.SIGINT),
+                            self.SIGNED_OUT, ("--xvfb",))
+        self.assertRegex(self.display, r"^:[0-9]+$")
+        servers = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            with contextlib.suppress(OSError), open(f"/proc/{pid}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+                if os.path.basename(words[0]) == b"Xvfb" and self.display.encode() in words:
+                    servers.append(pid)
+        self.assertEqual(servers, [], f"the X server of {self.display} outlived the run")
+
 
 if __name__ == "__main__":
     unittest.main()
