@@ -4,6 +4,7 @@
 // program under QT_SCALE_FACTOR=2 checks what reads the application's ratio.
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
+#include "VZWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,7 +193,7 @@ TEST(SkinHighDpi, ATwinIsTakenOnlyFromTheFolderOfItsPictureAndOnlyAtTwiceItsSize
 }
 
 // Run only in the child started below, on a screen of ratio 2.
-TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsForSkinIdsPicturesByPathAndButtonSizes)
+TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsAndKeepsLogicalSizes)
 {
     if (qEnvironmentVariableIsEmpty(kHighDpiChildMarker))
         GTEST_SKIP() << "runs in the child of ThePicturesFollowTheApplicationsRatio";
@@ -211,6 +212,26 @@ TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsForSkinIdsPicturesByPath
 
     CVZSystemButton close(nullptr, 21, 23, 22);
     EXPECT_EQ(close.size(), QSize(25, 23));
+
+    // A frame drawn at twice the pixels is cut at its logical margins: a
+    // border 10 logical pixels wide, 20 device pixels, stays 10 wide.
+    QImage frame(QSize(60, 60), QImage::Format_ARGB32);
+    frame.fill(Qt::red);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+            frame.setPixelColor(x, y, Qt::green);
+    QPixmap source = QPixmap::fromImage(frame);
+    source.setDevicePixelRatio(2);
+    CVZWidget widget;
+    widget.setBorderMargins(10, 10, 10, 10);
+    widget.resize(100, 80);
+    widget.setBorderPixmap(source);
+    const QImage back = widget.background().toImage();
+    ASSERT_EQ(back.size(), QSize(200, 160));
+    EXPECT_EQ(back.pixelColor(2 * 8, 2 * 40), QColor(Qt::red));
+    EXPECT_EQ(back.pixelColor(2 * 12, 2 * 40), QColor(Qt::green));
+    EXPECT_EQ(back.pixelColor(2 * 91, 2 * 71), QColor(Qt::red));
+    EXPECT_EQ(back.pixelColor(2 * 50, 2 * 40), QColor(Qt::green));
 }
 
 TEST(SkinHighDpi, ThePicturesFollowTheApplicationsRatio)
