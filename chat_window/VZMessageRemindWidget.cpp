@@ -4,6 +4,7 @@
 #include "VZLabel.h"
 #include "VZPopupPlacement.h"
 #include "VZScriptText.h"
+#include "VZSkinObject.h"
 #include "VZTimer.h"
 #include "VZTitleBar.h"
 
@@ -109,7 +110,7 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
         m_icon->setPixmap(QPixmap());
         m_text->clear();
     } else {
-        m_icon->setPixmap(QPixmap(picture));
+        m_icon->setPixmap(CVZSkinObject::loadPicture(picture));
         const QString elided =
             QFontMetrics(m_text->font()).elidedText(summary, Qt::ElideRight, kSummaryWidth);
         m_text->setText(QString::fromLatin1(kRemindSummaryFormat).arg(htmlEscaped(elided)));

@@ -46,7 +46,7 @@ CVZAboutZJKF::CVZAboutZJKF(QWidget* parent)
     m_titleBar->setTitleIcon(m_skin->pixmap(kTitleIcon));
     m_titleBar->setTitleText(title);
 
-    m_picture->setPixmap(QPixmap(QString::fromLatin1(kAboutPicture)));
+    m_picture->setPixmap(CVZSkinObject::loadPicture(QString::fromLatin1(kAboutPicture)));
 
     // Links of the label leave through the shell, http and https only.
     m_versionLabel->setOpenExternalLinks(false);

@@ -62,7 +62,7 @@ CVZConsultInformationWidget::CVZConsultInformationWidget(QWidget* parent)
     connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZConsultInformationWidget::moveWindow);
 
     setBorderMargins(kBackgroundLeft, kBackgroundTop, kBackgroundRight, kBackgroundBottom);
-    setBorderPixmap(QPixmap(QString::fromLatin1(kConsultBackground)));
+    setBorderPixmap(CVZSkinObject::loadPicture(QString::fromLatin1(kConsultBackground)));
 }
 
 CVZConsultInformationWidget::~CVZConsultInformationWidget()

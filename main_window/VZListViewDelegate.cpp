@@ -111,7 +111,7 @@ const QPixmap& CVZListViewDelegate::statusPixmap(int status)
     static const std::array<QPixmap, TalkFileOffer + 1> pixmaps = [] {
         std::array<QPixmap, TalkFileOffer + 1> loaded;
         for (int value = TalkChatRequest; value <= TalkFileOffer; ++value)
-            loaded[static_cast<size_t>(value)] = QPixmap(statusIconPath(value));
+            loaded[static_cast<size_t>(value)] = CVZSkinObject::loadPicture(statusIconPath(value));
         return loaded;
     }();
     static const QPixmap none;
@@ -156,8 +156,9 @@ void CVZListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const QPixmap& status = statusPixmap(entry->status);
     if (!status.isNull())
-        painter->drawPixmap(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, status.size(), statusBox(row)), status);
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                                CVZSkinObject::logicalSize(status), statusBox(row)),
+                            status);
 
     bool showPin = entry->pinned != 0;
     if (!showPin && hovered && m_view) {

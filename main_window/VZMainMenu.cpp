@@ -49,7 +49,7 @@ CVZMainMenu::CVZMainMenu(QWidget* parent) : CVZWidget(parent)
         });
     }
     setMode(ModeSignedOut);
-    setBorderPixmap(QPixmap(QString::fromLatin1(kBackground)));
+    setBorderPixmap(CVZSkinObject::loadPicture(QString::fromLatin1(kBackground)));
 }
 
 void CVZMainMenu::setMode(int mode)

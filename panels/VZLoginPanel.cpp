@@ -3,6 +3,7 @@
 #include "VZBubbleTipWidget.h"
 #include "VZComboBox.h"
 #include "VZOnlineClerkMainWindow.h"
+#include "VZSkinObject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +122,7 @@ void CVZLoginPanel::createControls()
     m_accountBox->setInsertPolicy(QComboBox::NoInsert);
 
     m_accountIcon = new QLabel(m_accountBox);
-    m_accountIcon->setPixmap(QPixmap(QStringLiteral(":/Skins/user_icon.png")));
+    m_accountIcon->setPixmap(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/user_icon.png")));
 
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName("loginPassword");
@@ -133,7 +134,7 @@ void CVZLoginPanel::createControls()
     m_passwordEdit->installEventFilter(this);
 
     m_passwordIcon = new QLabel(m_passwordEdit);
-    m_passwordIcon->setPixmap(QPixmap(QStringLiteral(":/Skins/pwd_icon.png")));
+    m_passwordIcon->setPixmap(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/pwd_icon.png")));
 
     m_loginButton = new QPushButton(tr("登  录"), this);
     m_loginButton->setObjectName("loginButton");

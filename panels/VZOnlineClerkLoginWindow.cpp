@@ -60,7 +60,7 @@ CVZOnlineClerkLoginWindow::CVZOnlineClerkLoginWindow(QWidget* parent)
     column->addWidget(m_titleBar);
     column->addWidget(m_pages);
     connectSignals();
-    m_background = QPixmap(QStringLiteral(":/Skins/login_bg.png"));
+    m_background = CVZSkinObject::loadPicture(QStringLiteral(":/Skins/login_bg.png"));
     setFixedSize(kWidth, kHeight);
     m_timerWindow = vzplat::createWindow(vzplat::defWindowProc, "login-window");
     // The account list's delete cross forgets the account through our handler.

@@ -41,8 +41,9 @@ CVZSettingDelegate::CVZSettingDelegate(CVZSettingTableView* view, QObject* paren
     : QItemDelegate(parent), m_view(view), m_skin(CVZSkinObject::instance()),
       m_playNormal(m_skin->pixmap(kPlayNormalId)), m_playPressed(m_skin->pixmap(kPlayPressedId)),
       m_openNormal(m_skin->pixmap(kOpenNormalId)), m_openPressed(m_skin->pixmap(kOpenPressedId)),
-      m_checkBoxUnchecked(QString::fromLatin1(vzsettingdelegate::kCheckBoxUnchecked)),
-      m_checkBoxChecked(QString::fromLatin1(vzsettingdelegate::kCheckBoxChecked))
+      m_checkBoxUnchecked(
+          CVZSkinObject::loadPicture(QString::fromLatin1(vzsettingdelegate::kCheckBoxUnchecked))),
+      m_checkBoxChecked(CVZSkinObject::loadPicture(QString::fromLatin1(vzsettingdelegate::kCheckBoxChecked)))
 {
 }
 

@@ -2,6 +2,7 @@
 shapes, written as PNG or (animated) GIF with the Python standard library
 only. Deterministic: the same script writes the same bytes."""
 
+import contextlib
 import math
 import struct
 import zlib
@@ -15,12 +16,37 @@ def rgb(text, alpha=255):
 
 TRANSPARENT = (0, 0, 0, 0)
 
+# Pixels per unit of a new canvas. Drawings give their coordinates in units
+# (the picture's size at 1x); a canvas made within drawing_scale(2) has twice
+# the pixels and draws every shape, line and edge at that resolution, so a
+# picture at 2x is drawn, not resampled.
+_scale = [1]
+
+
+@contextlib.contextmanager
+def drawing_scale(scale):
+    saved = _scale[0]
+    _scale[0] = scale
+    try:
+        yield
+    finally:
+        _scale[0] = saved
+
+
+def current_scale():
+    return _scale[0]
+
 
 class Canvas:
-    def __init__(self, width, height, fill=TRANSPARENT):
-        self.width = width
-        self.height = height
-        self.pixels = [list(fill) for _ in range(width * height)]
+    """An RGBA picture of width x height units; `width`, `height` and
+    `pixels` are in device pixels (units times `scale`). `put` works on
+    pixels, every other method on units."""
+
+    def __init__(self, width, height, fill=TRANSPARENT, scale=None):
+        self.scale = scale or _scale[0]
+        self.width = width * self.scale
+        self.height = height * self.scale
+        self.pixels = [list(fill) for _ in range(self.width * self.height)]
 
     def put(self, x, y, colour, coverage=1.0):
         if not (0 <= x < self.width and 0 <= y < self.height) or coverage <= 0:
@@ -39,24 +65,34 @@ class Canvas:
         px[3] = int(round(out_a * 255))
 
     def rect(self, x, y, w, h, colour):
+        k = self.scale
+        self._rect(x * k, y * k, w * k, h * k, colour)
+
+    def _rect(self, x, y, w, h, colour):
         for yy in range(max(0, y), min(self.height, y + h)):
             for xx in range(max(0, x), min(self.width, x + w)):
                 self.put(xx, yy, colour)
 
     def frame(self, x, y, w, h, colour, width=1):
-        self.rect(x, y, w, width, colour)
-        self.rect(x, y + h - width, w, width, colour)
-        self.rect(x, y, width, h, colour)
-        self.rect(x + w - width, y, width, h, colour)
+        k = self.scale
+        x, y, w, h, width = x * k, y * k, w * k, h * k, width * k
+        self._rect(x, y, w, width, colour)
+        self._rect(x, y + h - width, w, width, colour)
+        self._rect(x, y, width, h, colour)
+        self._rect(x + w - width, y, width, h, colour)
 
     def gradient(self, x, y, w, h, top, bottom):
+        k = self.scale
+        x, y, w, h = x * k, y * k, w * k, h * k
         for row in range(h):
             t = row / max(1, h - 1)
             c = tuple(int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(4))
-            self.rect(x, y + row, w, 1, c)
+            self._rect(x, y + row, w, 1, c)
 
     def round_rect(self, x, y, w, h, r, colour):
         """Filled rectangle with corners of radius r, edges anti-aliased."""
+        k = self.scale
+        x, y, w, h, r = x * k, y * k, w * k, h * k, r * k
         for yy in range(y, y + h):
             for xx in range(x, x + w):
                 cx = min(max(xx + 0.5, x + r), x + w - r)
@@ -65,12 +101,16 @@ class Canvas:
                 self.put(xx, yy, colour, r + 0.5 - d if r > 0 else 1.0)
 
     def disc(self, cx, cy, r, colour):
+        k = self.scale
+        cx, cy, r = cx * k, cy * k, r * k
         for yy in range(int(cy - r - 1), int(cy + r + 2)):
             for xx in range(int(cx - r - 1), int(cx + r + 2)):
                 d = math.hypot(xx + 0.5 - cx, yy + 0.5 - cy)
                 self.put(xx, yy, colour, r + 0.5 - d)
 
     def ring(self, cx, cy, r, width, colour):
+        k = self.scale
+        cx, cy, r, width = cx * k, cy * k, r * k, width * k
         for yy in range(int(cy - r - 1), int(cy + r + 2)):
             for xx in range(int(cx - r - 1), int(cx + r + 2)):
                 d = abs(math.hypot(xx + 0.5 - cx, yy + 0.5 - cy) - r)
@@ -78,6 +118,8 @@ class Canvas:
 
     def line(self, x0, y0, x1, y1, colour, width=1.0):
         """Anti-aliased thick segment (distance to the segment)."""
+        k = self.scale
+        x0, y0, x1, y1, width = x0 * k, y0 * k, x1 * k, y1 * k, width * k
         minx, maxx = int(min(x0, x1) - width - 1), int(max(x0, x1) + width + 2)
         miny, maxy = int(min(y0, y1) - width - 1), int(max(y0, y1) + width + 2)
         dx, dy = x1 - x0, y1 - y0
@@ -91,6 +133,8 @@ class Canvas:
 
     def polygon(self, points, colour):
         """Filled polygon (even-odd), 4x4 supersampled."""
+        k = self.scale
+        points = [(px * k, py * k) for px, py in points]
         xs = [p[0] for p in points]
         ys = [p[1] for p in points]
         for yy in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
@@ -103,6 +147,9 @@ class Canvas:
                 self.put(xx, yy, colour, hits / 16.0)
 
     def blit(self, other, x, y):
+        if other.scale != self.scale:
+            raise ValueError("blit of a canvas at scale %s onto one at %s" % (other.scale, self.scale))
+        x, y = x * self.scale, y * self.scale
         for yy in range(other.height):
             for xx in range(other.width):
                 c = other.pixels[yy * other.width + xx]
@@ -132,12 +179,12 @@ def _inside(points, x, y):
 
 def stack(canvases):
     """Canvases of one width stacked top to bottom (a state strip)."""
-    width = max(c.width for c in canvases)
-    out = Canvas(width, sum(c.height for c in canvases))
+    scale = canvases[0].scale
+    out = Canvas(max(c.width for c in canvases) // scale, sum(c.height for c in canvases) // scale, scale=scale)
     y = 0
     for c in canvases:
         out.blit(c, 0, y)
-        y += c.height
+        y += c.height // scale
     return out
 
 

@@ -12,7 +12,7 @@ CVZAnimateButton::CVZAnimateButton(QWidget* parent, int normalId, int pressedId,
     setFocusPolicy(Qt::NoFocus);
     const QPixmap normal = m_skin->pixmap(m_normalId);
     setIcon(QIcon(normal));
-    setIconSize(normal.size());
+    setIconSize(CVZSkinObject::logicalSize(normal));
 }
 
 void CVZAnimateButton::showPicture(int skinId)

@@ -1,5 +1,7 @@
 #include "VZBubbleTipWidget.h"
 
+#include "VZSkinObject.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ CVZBubbleTipWidget::CVZBubbleTipWidget(QWidget* parent) : CVZWidget(parent)
     layout->addWidget(m_label);
 
     setBorderMargins(33, 4, 4, 28);
-    setBorderPixmap(QPixmap(QStringLiteral(":/Skins/bubble_tip.png")));
+    setBorderPixmap(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/bubble_tip.png")));
     qApp->installEventFilter(this);
 }
 

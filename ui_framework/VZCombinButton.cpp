@@ -14,9 +14,11 @@ CVZCombinButton::CVZCombinButton(int a, int b, int c, int d, int e, int f, int g
         m_pictures[i] = m_skin->pixmap(ids[i]);
     const QPixmap& left = m_pictures[kA];
     const QPixmap& right = m_pictures[kF];
-    m_leftRect = QRect(0, 0, left.width(), left.height());
-    m_rightRect = QRect(left.width(), 0, right.width(), right.height());
-    setFixedSize(left.width() + right.width(), left.height());
+    const QSize leftSize = CVZSkinObject::logicalSize(left);
+    const QSize rightSize = CVZSkinObject::logicalSize(right);
+    m_leftRect = QRect(QPoint(0, 0), leftSize);
+    m_rightRect = QRect(QPoint(leftSize.width(), 0), rightSize);
+    setFixedSize(leftSize.width() + rightSize.width(), leftSize.height());
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
 }

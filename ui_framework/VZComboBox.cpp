@@ -1,5 +1,7 @@
 #include "VZComboBox.h"
 
+#include "VZSkinObject.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -88,9 +90,9 @@ void CVZComboboxLoginItemDelegate::paint(QPainter* painter, const QStyleOptionVi
 {
     paintTextRow(painter, option, index, kLoginTextRight);
     if (option.state & QStyle::State_Selected) {
-        const QPixmap cross(QStringLiteral(":/Skins/item_close.png"));
+        const QPixmap cross = CVZSkinObject::loadPicture(QStringLiteral(":/Skins/item_close.png"));
         const QRect box = crossRect(option.rect);
-        QRect target(QPoint(0, 0), cross.size());
+        QRect target(QPoint(0, 0), CVZSkinObject::logicalSize(cross));
         target.moveCenter(box.center());
         painter->drawPixmap(target, cross);
     }

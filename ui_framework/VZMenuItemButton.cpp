@@ -45,7 +45,7 @@ void CVZMenuItemButton::paintEvent(QPaintEvent*)
         painter.drawPixmap(row, m_mark);
     painter.setPen(m_hovered ? Qt::white : Qt::black);
     if (!m_icon.isNull()) {
-        m_iconRect = QRect(QPoint(0, 0), m_icon.size());
+        m_iconRect = QRect(QPoint(0, 0), CVZSkinObject::logicalSize(m_icon));
         m_iconRect.moveCenter(QPoint(row.left() + kIconCentreX, row.center().y()));
         painter.drawPixmap(m_iconRect, m_icon);
     }

@@ -1,5 +1,7 @@
 #include "VZPixmapWidget.h"
 
+#include "VZSkinObject.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -10,7 +12,7 @@ CVZPixmapWidget::CVZPixmapWidget(QWidget* parent) : QWidget(parent)
 void CVZPixmapWidget::setPixmap(const QPixmap& pixmap)
 {
     m_pixmap = pixmap;
-    resize(pixmap.size());
+    resize(CVZSkinObject::logicalSize(pixmap));
     update();
 }
 

@@ -3,6 +3,7 @@
 #include "VZUIUtility.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace {
 
@@ -10,6 +11,10 @@ constexpr int kWhole = -1;
 constexpr int kLessTwenty = -2;
 constexpr int kThird = -3;
 constexpr int kTwoThirds = -4;
+
+// The one ratio the artwork is drawn for besides 1.
+constexpr int kTwiceRatio = 2;
+const QString kTwiceSuffix = QStringLiteral("@2x");
 
 // Pieces stacked top to bottom, each w x h, given to the ids in order.
 std::vector<CVZSkinObject::Piece> rows(std::initializer_list<int> ids, int w, int h)
@@ -214,22 +219,46 @@ CVZSkinObject* CVZSkinObject::instance()
 {
     if (!g_instance) {
         // Registered before it loads, so a lookup during the load finds it.
-        g_instance = new CVZSkinObject();
+        g_instance = new CVZSkinObject(applicationRatio());
         g_instance->setSkin(chooseSkinFolder());
     }
     return g_instance;
 }
 
-std::unique_ptr<CVZSkinObject> CVZSkinObject::createForFolder(const QString& folder)
+std::unique_ptr<CVZSkinObject> CVZSkinObject::createForFolder(const QString& folder, qreal devicePixelRatio)
 {
-    std::unique_ptr<CVZSkinObject> skin(new CVZSkinObject());
+    std::unique_ptr<CVZSkinObject> skin(
+        new CVZSkinObject(devicePixelRatio > 0 ? devicePixelRatio : applicationRatio()));
     skin->setSkin(folder.isEmpty() ? QStringLiteral(":/Skins") : QDir::cleanPath(folder));
     return skin;
 }
 
-CVZSkinObject::CVZSkinObject()
+CVZSkinObject::CVZSkinObject(qreal devicePixelRatio) : m_ratio(devicePixelRatio)
 {
     initKwzkfResources();
+}
+
+qreal CVZSkinObject::applicationRatio()
+{
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QSize CVZSkinObject::logicalSize(const QPixmap& picture)
+{
+    return (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+}
+
+QPixmap CVZSkinObject::loadPicture(const QString& path)
+{
+    QPixmap once(path);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (once.isNull() || applicationRatio() <= 1 || dot <= path.lastIndexOf(QLatin1Char('/')))
+        return once;
+    QPixmap twice(path.left(dot) + kTwiceSuffix + path.mid(dot));
+    if (twice.size() != once.size() * kTwiceRatio)
+        return once;
+    twice.setDevicePixelRatio(kTwiceRatio);
+    return twice;
 }
 
 QString CVZSkinObject::chooseSkinFolder()
@@ -290,16 +319,40 @@ void CVZSkinObject::loadTable(const std::vector<Image>& table, const QFileInfoLi
     for (const Image& image : table) {
         const QString name = QString::fromLatin1(image.name);
         std::optional<QPixmap> found = findImageIn(folder, name);
+        const QFileInfoList& source = found ? folder : builtin;
         const QPixmap picture = found ? *found : findImageIn(builtin, name).value_or(QPixmap());
+        // The cuts are taken from the 1x picture's size in both cases.
+        const QPixmap twice = findTwiceIn(source, name, picture);
         if (image.pieces.empty()) {
-            storePiece(image.wholeId, picture, preview);
+            storePiece(image.wholeId, twice.isNull() ? picture : twice, preview);
             continue;
         }
-        for (const Piece& piece : image.pieces)
-            storePiece(piece.id,
-                       picture.isNull() ? QPixmap() : picture.copy(pieceRect(piece, picture.size())),
-                       preview);
+        for (const Piece& piece : image.pieces) {
+            const QRect cut = pieceRect(piece, picture.size());
+            QPixmap part;
+            if (!twice.isNull()) {
+                part = twice.copy(QRect(cut.topLeft() * kTwiceRatio, cut.size() * kTwiceRatio));
+                part.setDevicePixelRatio(kTwiceRatio);
+            } else if (!picture.isNull()) {
+                part = picture.copy(cut);
+            }
+            storePiece(piece.id, part, preview);
+        }
     }
+}
+
+QPixmap CVZSkinObject::findTwiceIn(const QFileInfoList& entries, const QString& name,
+                                   const QPixmap& once) const
+{
+    // A twin of another size belongs to another drawing: cutting it would
+    // mix pieces, so the 1x picture serves.
+    if (m_ratio <= 1 || once.isNull())
+        return QPixmap();
+    QPixmap twice = findImageIn(entries, name + kTwiceSuffix).value_or(QPixmap());
+    if (twice.size() != once.size() * kTwiceRatio)
+        return QPixmap();
+    twice.setDevicePixelRatio(kTwiceRatio);
+    return twice;
 }
 
 void CVZSkinObject::storePiece(int id, const QPixmap& piece, bool preview)

@@ -10,6 +10,11 @@
 // (Search_Normal.png and search_normal.bmp both answer to "search_normal");
 // the first match in name order (ignoring case) wins.
 //
+// On a screen of device pixel ratio above 1 a file's "<name>@2x" twin from
+// the same folder is cut instead, at twice each rectangle, when it is exactly
+// twice the file's size; its pieces carry devicePixelRatio 2, so a piece's
+// logical size (logicalSize) is the same at every ratio.
+//
 // One instance per process (instance()), never deleted. GUI thread only.
 // Lookups return implicitly shared copies; an unknown id gives a null QPixmap.
 
@@ -49,6 +54,15 @@ public:
     QPixmap findBuiltinSkinImage(const QString& name) const;
 
     QString skinFolder() const { return m_folder.absolutePath(); }
+    // Above 1 the pictures are the "@2x" ones.
+    qreal devicePixelRatio() const { return m_ratio; }
+
+    // A picture's size in logical pixels, what layouts use, at any ratio.
+    static QSize logicalSize(const QPixmap& picture);
+    // A picture named by path (":/Skins/x.png") for this screen: its "@2x"
+    // twin when the application's device pixel ratio is above 1 and the twin
+    // is exactly twice the picture's size, else the picture itself.
+    static QPixmap loadPicture(const QString& path);
 
     // One piece of a picture file: the rectangle cut from it for a skin id.
     // Values below 0 are taken from the loaded picture of width W and height
@@ -74,7 +88,8 @@ public:
 
     // Builds a manager on a folder of its own, outside the shared instance
     // (tests and the benchmark); an empty folder means the compiled-in one.
-    static std::unique_ptr<CVZSkinObject> createForFolder(const QString& folder);
+    // A ratio of 0 means the application's device pixel ratio.
+    static std::unique_ptr<CVZSkinObject> createForFolder(const QString& folder, qreal devicePixelRatio = 0);
 
 signals:
     // Declared for windows that follow a skin change; nothing emits it yet.
@@ -85,8 +100,11 @@ public slots:
     void reloadSkin();
 
 private:
-    CVZSkinObject();
+    explicit CVZSkinObject(qreal devicePixelRatio);
     static QString chooseSkinFolder();
+    static qreal applicationRatio();
+    // The "@2x" twin of a picture from the same listing, or null.
+    QPixmap findTwiceIn(const QFileInfoList& entries, const QString& name, const QPixmap& once) const;
     void loadTable(const std::vector<Image>& table, const QFileInfoList& folder, const QFileInfoList& builtin,
                    bool preview);
     static QFileInfoList listFolder(const QDir& folder);
@@ -94,6 +112,7 @@ private:
     static std::optional<QPixmap> findImageIn(const QFileInfoList& entries, const QString& name);
 
     QDir m_folder;
+    qreal m_ratio = 1;
     QMap<int, QPixmap> m_topFrame;
     QMap<int, QPixmap> m_edgeFrame;
     QMap<int, QPixmap> m_preview;

@@ -28,7 +28,7 @@ CVZSkinPreviewWidget::CVZSkinPreviewWidget(const QPixmap& background, QWidget* p
         button->setObjectName(QStringLiteral("skinButton%1").arg(i));
         const QPixmap icon = m_skin->thumbnailPixmap(i);
         button->setIcon(icon);
-        button->setIconSize(icon.size());
+        button->setIconSize(CVZSkinObject::logicalSize(icon));
         button->setToolTip(names[i]);
         connect(button, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
         mapper->setMapping(button, i);

@@ -10,7 +10,7 @@ CVZSystemButton::CVZSystemButton(QWidget* parent, int normalId, int pressedId, i
       m_hoverId(hoverId)
 {
     setFlat(true);
-    setFixedSize(m_skin->pixmap(m_normalId).size());
+    setFixedSize(CVZSkinObject::logicalSize(m_skin->pixmap(m_normalId)));
 }
 
 void CVZSystemButton::setSkinIds(int normalId, int pressedId, int hoverId)
@@ -18,7 +18,7 @@ void CVZSystemButton::setSkinIds(int normalId, int pressedId, int hoverId)
     m_normalId = normalId;
     m_pressedId = pressedId;
     m_hoverId = hoverId;
-    setFixedSize(m_skin->pixmap(m_normalId).size());
+    setFixedSize(CVZSkinObject::logicalSize(m_skin->pixmap(m_normalId)));
     update();
 }
 

@@ -69,7 +69,7 @@ CVZWindow::CVZWindow(QWidget* parent)
 
 int CVZWindow::frameBorderWidth() const
 {
-    return m_frame[kId1].width();
+    return CVZSkinObject::logicalSize(m_frame[kId1]).width();
 }
 
 void CVZWindow::paintEvent(QPaintEvent*)
@@ -82,8 +82,8 @@ void CVZWindow::drawWindowFrame()
 {
     const int w = width();
     const int h = height();
-    auto fw = [this](int slot) { return m_frame[slot].width(); };
-    auto fh = [this](int slot) { return m_frame[slot].height(); };
+    auto fw = [this](int slot) { return CVZSkinObject::logicalSize(m_frame[slot]).width(); };
+    auto fh = [this](int slot) { return CVZSkinObject::logicalSize(m_frame[slot]).height(); };
 
     m_frameRects[kId1] = QRect(0, 0, fw(kId1), fh(kId1));
     m_frameRects[kId0] = QRect(fw(kId1), 0, w - fw(kId1) - fw(kId2), fh(kId0));
@@ -96,7 +96,10 @@ void CVZWindow::drawWindowFrame()
     // The centre takes the top edge's width and the left edge's height.
     m_frameRects[kId8] = QRect(fw(kId3), fh(kId1), w - fw(kId1) - fw(kId2), h - fh(kId1) - fh(kId4));
 
-    QPixmap composed(size());
+    // Composed at the screen's pixels, so a high-DPI frame stays sharp.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap composed(size() * ratio);
+    composed.setDevicePixelRatio(ratio);
     if (composed.isNull())
         return;
     composed.fill(Qt::white);

@@ -6,7 +6,7 @@ built-in copy go to the program's own Skins folder."""
 import math
 import os
 
-from artwork import Canvas, TRANSPARENT, rgb, save_gif, stack
+from artwork import Canvas, TRANSPARENT, current_scale, drawing_scale, rgb, save_gif, stack
 from banner_glyphs import alpha as glyph_alpha
 
 BLUE = rgb("#2f7fc1")
@@ -302,7 +302,7 @@ BANNERS = [
 def title_banner(text, w, h, glyph, scale=1):
     """White text of glyph-size characters on a transparent w x h picture."""
     w, h, glyph = w * scale, h * scale, glyph * scale
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale=1)
     top = (h - glyph) // 2
     for i, char in enumerate(text):
         coverage = glyph_alpha(glyph, char)
@@ -315,8 +315,14 @@ def title_banner(text, w, h, glyph, scale=1):
     return c
 
 
+def blank_like(c):
+    """An empty canvas of c's size and scale."""
+    return Canvas(c.width // c.scale, c.height // c.scale, scale=c.scale)
+
+
 def clear_disc(c, cx, cy, r):
     """Makes the pixels within r of (cx, cy) transparent (a knock-out)."""
+    cx, cy, r = cx * c.scale, cy * c.scale, r * c.scale
     for yy in range(max(0, int(cy - r - 1)), min(c.height, int(cy + r + 2))):
         for xx in range(max(0, int(cx - r - 1)), min(c.width, int(cx + r + 2))):
             if math.hypot(xx + 0.5 - cx, yy + 0.5 - cy) <= r:
@@ -325,9 +331,9 @@ def clear_disc(c, cx, cy, r):
 
 def headset(c, cx, cy, s, ink):
     """The work area: a headset (band, ear cups, microphone), about 22 x 22."""
-    band = Canvas(c.width, c.height)
+    band = blank_like(c)
     band.ring(cx, cy, 8 * s, 2.2 * s, ink)
-    for yy in range(int(cy + 1 * s), band.height):
+    for yy in range(int((cy + 1 * s) * band.scale), band.height):
         for xx in range(band.width):
             band.pixels[yy * band.width + xx] = list(TRANSPARENT)
     c.blit(band, 0, 0)
@@ -340,7 +346,7 @@ def headset(c, cx, cy, s, ink):
 
 def browser_gear(c, cx, cy, s, ink):
     """The management pages: a browser page with a gear before its corner."""
-    page = Canvas(c.width, c.height)
+    page = blank_like(c)
     x0, y0, w, h = int(cx - 12 * s), int(cy - 10 * s), int(20 * s), int(17 * s)
     page.frame(x0, y0, w, h, ink, max(1, int(1.5 * s)))
     page.rect(x0, y0, w, int(4 * s), ink)
@@ -361,7 +367,7 @@ def tab_strip(draw, scale=1):
     w, h, s = 85 * scale, 32 * scale, scale
     frames = []
     for back, ink in [(None, WHITE), (rgb("#ffffff", 60), WHITE), (rgb("#ffffff", 235), DARK)]:
-        c = Canvas(w, h)
+        c = Canvas(w, h, scale=1)
         if back:
             c.round_rect(int(2 * s), int(2 * s), w - int(4 * s), h - int(2 * s), int(4 * s), back)
         draw(c, w / 2.0, h / 2.0 + 0.5 * s, s, ink)
@@ -411,7 +417,7 @@ MENU_HOVER = rgb("#1f6fae")
 
 def menu_hover_band(scale=1):
     w, h = 130 * scale, 22 * scale
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale=1)
     c.round_rect(0, 0, w, h, 3 * scale, MENU_HOVER)
     return c
 
@@ -464,7 +470,7 @@ def app_icon(size):
 
 def frequent_folder(s=1):
     """A frequent-file folder, 16 x 16 at scale 1."""
-    c = Canvas(16 * s, 16 * s)
+    c = Canvas(16 * s, 16 * s, scale=1)
     c.round_rect(1 * s, 3 * s, 7 * s, 4 * s, 1 * s, ORANGE)
     c.round_rect(1 * s, 5 * s, 14 * s, 9 * s, 2 * s, rgb("#f7c46c"))
     return c
@@ -472,7 +478,7 @@ def frequent_folder(s=1):
 
 def frequent_file(s=1):
     """A frequent file: a page with two lines, 16 x 16 at scale 1."""
-    c = Canvas(16 * s, 16 * s)
+    c = Canvas(16 * s, 16 * s, scale=1)
     c.rect(3 * s, 1 * s, 10 * s, 14 * s, WHITE)
     c.frame(3 * s, 1 * s, 10 * s, 14 * s, DARK, s)
     c.rect(5 * s, 5 * s, 6 * s, s, DARK)
@@ -482,7 +488,7 @@ def frequent_file(s=1):
 
 def send_file_icon(s=1):
     """Send: an arrow to the right, 11 x 11 at scale 1."""
-    c = Canvas(11 * s, 11 * s)
+    c = Canvas(11 * s, 11 * s, scale=1)
     c.line(1 * s, 5.5 * s, 6 * s, 5.5 * s, BLUE, 2 * s)
     c.polygon([(5 * s, 1 * s), (10.5 * s, 5.5 * s), (5 * s, 10 * s)], BLUE)
     return c
@@ -490,7 +496,7 @@ def send_file_icon(s=1):
 
 def download_file_icon(s=1):
     """Download: an arrow down onto a tray, 11 x 11 at scale 1."""
-    c = Canvas(11 * s, 11 * s)
+    c = Canvas(11 * s, 11 * s, scale=1)
     c.line(5.5 * s, 0.5 * s, 5.5 * s, 4.5 * s, GREEN, 2 * s)
     c.polygon([(1.5 * s, 4 * s), (9.5 * s, 4 * s), (5.5 * s, 8 * s)], GREEN)
     c.rect(1 * s, 9 * s, 9 * s, 2 * s, GREEN)
@@ -502,10 +508,21 @@ def write(ctx):
     own = os.path.join(ctx.program_root, "Skins")
     os.makedirs(skins, exist_ok=True)
     os.makedirs(own, exist_ok=True)
+    # Every picture twice: at its size, and at twice it as "<name>@2x.png"
+    # beside it for screens of device pixel ratio 2.
+    for suffix, scale in [("", 1), ("@2x", 2)]:
+        def save(name, canvas, folder=skins, suffix=suffix):
+            canvas.save(os.path.join(folder, name + suffix + ".png"))
 
-    def save(name, canvas, folder=skins):
-        canvas.save(os.path.join(folder, name + ".png"))
+        with drawing_scale(scale):
+            write_skin_files(save, own)
+            write_named_pictures(save)
+    write_animations(skins)
 
+
+def write_skin_files(save, own):
+    """The files the skin manager cuts, at the current drawing scale."""
+    scale = current_scale()
     # Title-bar buttons: rows of 25 x 23.
     save("mix_button", glyph_button(25, 23, minus))
     save("max_button", glyph_button(25, 23, square))
@@ -521,8 +538,7 @@ def write(ctx):
         4, 9, 12, 2, WHITE), c.rect(4, 13, 12, 2, WHITE))))
     # Work-area tabs: rows of 85 x 32.
     for name, draw in [("platform_button", headset), ("management_button", browser_gear)]:
-        save(name, tab_strip(draw))
-        save(name + "@2x", tab_strip(draw, 2))
+        save(name, tab_strip(draw, scale))
 
     for name, colour, badge in [("talking_online", GREEN, BLUE), ("talking_offline", GREY, GREY)]:
         save(name, person(colour, 16, badge))
@@ -588,8 +604,7 @@ def write(ctx):
 
     save("login_background", border_image(100, 100, 30, 20))
     for name, text, w, h, glyph in BANNERS:
-        save(name, title_banner(text, w, h, glyph))
-        save(name + "@2x", title_banner(text, w, h, glyph, 2))
+        save(name, title_banner(text, w, h, glyph, scale))
 
     # The window frame: 48 x 300, cut into nine slices (a title band 37 high,
     # a spare row at 37 between band and body, edges 4 wide).
@@ -612,9 +627,8 @@ def write(ctx):
     save("system_menu", stack(menu))
 
     save("pulldown_button", arrow(16, 16, "down", DARK))
-    for suffix, scale in [("", 1), ("@2x", 2)]:
-        save("frequent_floder" + suffix, frequent_folder(scale))
-        save("frequent_file" + suffix, frequent_file(scale))
+    save("frequent_floder", frequent_folder(scale))
+    save("frequent_file", frequent_file(scale))
 
     # res_tool: small glyphs at the cut offsets of the table.
     res = Canvas(14, 170)
@@ -708,8 +722,7 @@ def write(ctx):
                                             states=[BLUE, rgb("#4596d6"), DARK], back=False))
     save("setting_file_open", stack([folder_cell(22, 19, ORANGE), folder_cell(22, 19, rgb("#f7c46c"))]))
     save("menu_icon", stack(menu_icons()))
-    save("menu_selected", menu_hover_band())
-    save("menu_selected@2x", menu_hover_band(2))
+    save("menu_selected", menu_hover_band(scale))
     expand = Canvas(22, 11)
     expand.blit(arrow(11, 11, "down", DARK), 0, 0)  # 188 expanded
     expand.blit(arrow(11, 11, "right", DARK), 11, 0)  # 189 collapsed
@@ -731,8 +744,6 @@ def write(ctx):
     save("skin_thumbnail", stack(thumbs))
     save("skin_tile", stack(tiles))
 
-    write_named_pictures(skins, save)
-
 
 def folder_cell(w, h, colour):
     c = Canvas(w, h)
@@ -746,7 +757,7 @@ def reminder_icon(name, scale=1):
     and the remind box): a message, a request for a dialogue, a transfer to
     this clerk and a file offer, apart by shape as well as by colour."""
     s = scale
-    c = Canvas(16 * s, 16 * s)
+    c = Canvas(16 * s, 16 * s, scale=1)
     if name == "receive_message":
         c.round_rect(1 * s, 2 * s, 14 * s, 10 * s, 3 * s, BLUE)
         c.polygon([(4 * s, 11 * s), (8 * s, 11 * s), (3 * s, 15 * s)], BLUE)
@@ -770,8 +781,10 @@ def reminder_icon(name, scale=1):
     return c
 
 
-def write_named_pictures(skins, save):
-    """Pictures named by resource path in style sheets and code."""
+def write_named_pictures(save):
+    """Pictures named by resource path in style sheets and code, at the
+    current drawing scale."""
+    scale = current_scale()
     save("setting_bg", border_image(100, 100, 37, 45))
     save("consult_info_bg", border_image(60, 60, 34, 1))
     # The remind box's title bar is 37 high: its message row starts on white.
@@ -844,8 +857,7 @@ def write_named_pictures(skins, save):
     menu.frame(0, 0, 140, 30, LIGHT)
     save("menu_bg", menu)
     for name in ("receive_activevisitor", "receive_message", "receive_transfervisitor", "receive_file"):
-        save(name, reminder_icon(name))
-        save(name + "@2x", reminder_icon(name, 2))
+        save(name, reminder_icon(name, scale))
     about = Canvas(340, 120, PALE)
     about.blit(app_icon(96), 16, 12)
     about.rect(128, 40, 180, 6, BLUE)
@@ -878,10 +890,11 @@ def write_named_pictures(skins, save):
     key.rect(8, 7, 7, 2, GREY)
     key.rect(12, 9, 2, 3, GREY)
     save("pwd_icon", key)
-    for suffix, scale in [("", 1), ("@2x", 2)]:
-        save("send_frequent_file" + suffix, send_file_icon(scale))
-        save("download_frequent_file" + suffix, download_file_icon(scale))
+    save("send_frequent_file", send_file_icon(scale))
+    save("download_frequent_file", download_file_icon(scale))
 
+
+def write_animations(skins):
     # Animations: 16 x 16 busy wheel (uploading), the typing preview's pen
     # and the 32 x 32 busy wheel of the login panel.
     save_gif(os.path.join(skins, "inputting.gif"), writing_pen_frames())
