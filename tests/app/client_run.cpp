@@ -88,10 +88,12 @@ TEST(ClientRun, OnlyTheWindowTestProgramLoadsQtWidgets)
 }
 
 // The programs with the real windows carry the real login and settings
-// windows; the stand-in program does not.
-TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealLoginAndSettingsWindows)
+// windows, and run the client's own application object with the desktop's
+// sound command; the stand-in program has none of them.
+TEST(ClientRun, ProgramsWithRealWindowsCarryTheRealWindowsApplicationAndSoundPlayer)
 {
-    const std::string marks[] = {"25CVZOnlineClerkLoginWindow", "22CVZSystemSettingWindow"};
+    const std::string marks[] = {"25CVZOnlineClerkLoginWindow", "22CVZSystemSettingWindow",
+                                 "14CVZApplication", "21CVZCommandSoundPlayer"};
     const struct
     {
         const char* program;

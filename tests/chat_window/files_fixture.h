@@ -13,6 +13,7 @@
 #include "VZFileTransmiter.h"
 #include "VZFreeFile.h"
 #include "VZSkinnedMessageBox.h"
+#include "private_home.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -97,17 +98,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            savedEnv.emplace_back(name, value != nullptr ? std::string(value) : std::string());
-            savedSet.push_back(value != nullptr);
-        }
-        ::setenv("HOME", home.path().toUtf8().constData(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-        resetFolders();
-        applicationFolders();
-        userFolders("clerk01");
+        ASSERT_TRUE(home.enter());
         received = QString::fromStdString(receivedFilesFolder());
         ASSERT_TRUE(received.startsWith(home.path()));
         ASSERT_TRUE(QDir(received).exists());
@@ -125,13 +116,7 @@ protected:
     void TearDown() override
     {
         MessagesLogTest::TearDown();
-        resetFolders();
-        for (std::size_t i = 0; i < savedEnv.size(); ++i) {
-            if (savedSet[i])
-                ::setenv(savedEnv[i].first.c_str(), savedEnv[i].second.c_str(), 1);
-            else
-                ::unsetenv(savedEnv[i].first.c_str());
-        }
+        home.leave();
     }
 
     TVZRefer<CFilesTestReceiver> offer(const std::string& name)
@@ -195,7 +180,7 @@ protected:
         });
     }
 
-    QTemporaryDir home;
+    vztest::CPrivateUserHome home;
     QString received;               // ends with "/"
     CFilesHandler* files = nullptr; // owned by the window
     QString proposed;
@@ -203,8 +188,6 @@ protected:
     QStringList dialogFilters;
 
 private:
-    std::vector<std::pair<std::string, std::string>> savedEnv;
-    std::vector<bool> savedSet;
     static inline int s_nextSenderId = 7000;
 };
 

@@ -10,6 +10,7 @@
 #include "VZChatingLogWidget.h"
 #include "VZScreenGrabber.h"
 #include "VZShotScreen.h"
+#include "private_home.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,17 +42,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            savedEnv.emplace_back(name, value != nullptr ? std::string(value) : std::string());
-            savedSet.push_back(value != nullptr);
-        }
-        ::setenv("HOME", home.path().toUtf8().constData(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-        resetFolders();
-        applicationFolders();
-        userFolders("clerk01");
+        ASSERT_TRUE(home.enter());
         folder = QString::fromStdString(userEmotionFolder());
         ASSERT_FALSE(folder.isEmpty());
         ASSERT_TRUE(folder.startsWith(home.path()));
@@ -62,13 +53,7 @@ protected:
     void TearDown() override
     {
         SendingTest::TearDown();
-        resetFolders();
-        for (std::size_t i = 0; i < savedEnv.size(); ++i) {
-            if (savedSet[i])
-                ::setenv(savedEnv[i].first.c_str(), savedEnv[i].second.c_str(), 1);
-            else
-                ::unsetenv(savedEnv[i].first.c_str());
-        }
+        home.leave();
     }
 
     // The names of the input's images, in document order, with their files.
@@ -93,10 +78,8 @@ protected:
     bool inFolder(const QString& name) const { return QFileInfo::exists(folder + name); }
     QStringList folderFiles() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
-    QTemporaryDir home;
+    CPrivateUserHome home;
     QString folder; // ends with "/"
-    std::vector<std::pair<std::string, std::string>> savedEnv;
-    std::vector<bool> savedSet;
 };
 
 } // namespace vztest
