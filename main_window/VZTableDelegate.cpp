@@ -11,10 +11,24 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace vztabledelegate {
 
 const QSize kButtonSize(60, 18);
+
+// An icon at its own size, centred in the cell: QIcon::paint would stretch a
+// picture of twice the pixels (a high-DPI screen) up to the cell's height.
+void paintIconCentred(QPainter* painter, const QIcon& icon, const QRect& cell)
+{
+    const QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        return;
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize size = (QSizeF(sizes.first()) / ratio).toSize().boundedTo(cell.size());
+    icon.paint(painter, QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, cell), Qt::AlignCenter,
+               QIcon::Normal, QIcon::Off);
+}
 
 // The visitor's check flag (the clerk may start a chat directly) and
 // direct-chat flag (such a request is under way) are set when 1.
@@ -149,12 +163,10 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int column = source.column();
     switch (column) {
     case CVZVisitorTableModel::ColumnType:
-        model->visitorTypeIcon(visitor->key())
-            .paint(painter, option.rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+        vztabledelegate::paintIconCentred(painter, model->visitorTypeIcon(visitor->key()), option.rect);
         break;
     case CVZVisitorTableModel::ColumnChannel:
-        model->visitorChannelIcon(visitor->key())
-            .paint(painter, option.rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+        vztabledelegate::paintIconCentred(painter, model->visitorChannelIcon(visitor->key()), option.rect);
         break;
     case CVZVisitorTableModel::ColumnPage:
         paintTextCell(painter, option, model->cellText(visitor, column), vztabledelegate::kPageTitleText);

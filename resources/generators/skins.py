@@ -503,6 +503,18 @@ def download_file_icon(s=1):
     return c
 
 
+# Pictures that style sheets cut with border-image slices. Qt takes the
+# slices in the picture's own pixels, also from an "@2x" twin, so a twin
+# would put half of each edge into the stretched middle: these stay 1x and
+# Qt scales them up, which keeps their flat frames sharp.
+SLICED_BY_STYLE_SHEETS = {
+    "chat_title_bg", "LineEdit_Disabled", "LineEdit_Hover", "LineEdit_Normal", "login_background",
+    "minicard_bkg", "rm_win_bg", "setting_bg", "settingtab_bg", "tab_center_normal",
+    "tab_center_over", "tab_center_select", "tab_left_normal", "tab_left_over", "tab_right_normal",
+    "tab_right_over",
+}
+
+
 def write(ctx):
     skins = os.path.join(ctx.qrc_root, "Skins")
     own = os.path.join(ctx.program_root, "Skins")
@@ -512,6 +524,8 @@ def write(ctx):
     # beside it for screens of device pixel ratio 2.
     for suffix, scale in [("", 1), ("@2x", 2)]:
         def save(name, canvas, folder=skins, suffix=suffix):
+            if suffix and name in SLICED_BY_STYLE_SHEETS:
+                return
             canvas.save(os.path.join(folder, name + suffix + ".png"))
 
         with drawing_scale(scale):

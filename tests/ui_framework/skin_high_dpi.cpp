@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -29,6 +30,14 @@ constexpr QImage::Format kHighDpiFormat = QImage::Format_ARGB32_Premultiplied;
 // log page, drawn by their own generator.
 const QStringList kHighDpiChatLogIcons = {"ReceiveSMS.png", "SendSMS.png",    "Tip_False.png",
                                           "Tip_Notice.png", "Tip_Remind.png", "Tip_Succeed.png"};
+
+// Pictures style sheets cut with border-image slices: Qt reads the slices in
+// a twin's own pixels, so these have none (the generator's list).
+const QStringList kHighDpiSlicedByStyleSheets = {
+    "chat_title_bg.png",    "LineEdit_Disabled.png", "LineEdit_Hover.png",   "LineEdit_Normal.png",
+    "login_background.png", "minicard_bkg.png",      "rm_win_bg.png",        "setting_bg.png",
+    "settingtab_bg.png",    "tab_center_normal.png", "tab_center_over.png",  "tab_center_select.png",
+    "tab_left_normal.png",  "tab_left_over.png",     "tab_right_normal.png", "tab_right_over.png"};
 
 QPixmap highDpiLookup(const CVZSkinObject& skin, int id)
 {
@@ -86,6 +95,9 @@ TEST(SkinHighDpi, AtRatioTwoEveryIdKeepsItsLogicalSizeWithTwiceThePixelsOfTheSam
         // The title banners' glyphs are rendered for each size on their own:
         // the same word, with more difference in the strokes.
         const bool banner = QByteArray(image.name).endsWith("_title");
+        // A picture that style sheets slice has no twin: its 1x pixels serve.
+        const int ratio =
+            kHighDpiSlicedByStyleSheets.contains(QString::fromLatin1(image.name) + ".png") ? 1 : 2;
         std::vector<int> ids;
         for (const auto& piece : image.pieces)
             ids.push_back(piece.id);
@@ -98,9 +110,9 @@ TEST(SkinHighDpi, AtRatioTwoEveryIdKeepsItsLogicalSizeWithTwiceThePixelsOfTheSam
             ASSERT_FALSE(a.isNull());
             ASSERT_FALSE(b.isNull());
             EXPECT_EQ(a.devicePixelRatio(), 1);
-            EXPECT_EQ(b.devicePixelRatio(), 2);
+            EXPECT_EQ(b.devicePixelRatio(), ratio);
             EXPECT_EQ(CVZSkinObject::logicalSize(b), CVZSkinObject::logicalSize(a));
-            EXPECT_EQ(b.size(), a.size() * 2);
+            EXPECT_EQ(b.size(), a.size() * ratio);
             // A cut at the 1x rectangle of the 2x picture would show another part.
             EXPECT_LT(highDpiDifference(a, b), banner ? 32.0 : 12.0);
         }
@@ -144,7 +156,7 @@ TEST(SkinHighDpi, EveryOneTimesPictureHasItsTwinAtExactlyTwiceItsSize)
         for (const QString& name : names) {
             if (name.endsWith(QLatin1String("@2x.png")))
                 continue;
-            if (kHighDpiChatLogIcons.contains(name))
+            if (kHighDpiChatLogIcons.contains(name) || kHighDpiSlicedByStyleSheets.contains(name))
                 continue;
             SCOPED_TRACE(name.toStdString());
             ++pictures;
@@ -232,6 +244,18 @@ TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsAndKeepsLogicalSizes)
     EXPECT_EQ(back.pixelColor(2 * 12, 2 * 40), QColor(Qt::green));
     EXPECT_EQ(back.pixelColor(2 * 91, 2 * 71), QColor(Qt::red));
     EXPECT_EQ(back.pixelColor(2 * 50, 2 * 40), QColor(Qt::green));
+
+    // A style sheet's border image keeps its one-pixel frame at the edge:
+    // the chat head's white body stays white right up to its frame.
+    QFrame head;
+    head.setObjectName(QStringLiteral("highDpiHead"));
+    head.setStyleSheet(QStringLiteral("QFrame#highDpiHead{border-width:1px;border-image: "
+                                      "url(:/Skins/chat_title_bg.png) 1 1 1 1 stretch stretch;}"));
+    head.resize(300, 60);
+    const QImage drawn = head.grab().toImage();
+    ASSERT_EQ(drawn.size(), QSize(600, 120));
+    for (const int x : {8, 300, 590})
+        EXPECT_EQ(drawn.pixelColor(x, 60), QColor(Qt::white)) << "device x " << x;
 }
 
 TEST(SkinHighDpi, ThePicturesFollowTheApplicationsRatio)
