@@ -177,7 +177,14 @@ std::string textCipher(std::string text, bool encipher, std::string key)
 {
     if (key.empty())
         key = textCipherDefaultKey();
-    const std::string workingKey = CVZMD5::hex(key);
+    // One peer's messages come in runs, and every one would digest its key.
+    thread_local std::string lastKey;
+    thread_local std::string lastWorkingKey;
+    if (lastWorkingKey.empty() || key != lastKey) {
+        lastWorkingKey = CVZMD5::hex(key);
+        lastKey = key;
+    }
+    const std::string workingKey = lastWorkingKey;
 
     if (encipher) {
         std::string data = CVZMD5::hex(text + workingKey).substr(0, kCheckLength);

@@ -213,6 +213,12 @@ void CVZHttpRequest::releaseTransfer()
     m_postBuffer.reset();
 }
 
+void CVZHttpRequest::releaseReplyTexts()
+{
+    std::string().swap(m_headerText);
+    std::string().swap(m_body);
+}
+
 void CVZHttpRequest::onDataReceived(int)
 {
 }

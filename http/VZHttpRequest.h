@@ -127,6 +127,10 @@ public:
 protected:
     // Called on the worker when new progress counters wait for delivery.
     virtual void progressAvailable() {}
+    // On the worker, once the request has read its reply: frees the header
+    // text and body there, where they were allocated, instead of on the GUI
+    // thread when the request is destroyed.
+    void releaseReplyTexts();
     // GUI thread: hands the newest counters to the on... notifications,
     // skipping values that were already reported.
     void deliverProgress();

@@ -90,7 +90,8 @@ protected:
     virtual void onTransferEnded(int code);
     // From onTransferEnded: the request has read its reply texts itself, so
     // onComplete gets an empty response instead of copies of them (a large
-    // reply is then not copied on the GUI thread). The texts stay as they are.
+    // reply is then not copied on the GUI thread). The texts stay as they
+    // are unless the request releases them (releaseReplyTexts).
     void setReplyTextsConsumed() { m_replyTextsConsumed = true; }
 
 private:

@@ -713,6 +713,14 @@ bool XmlRpcValue::hasMember(const std::string& name) const
     return m_type == TypeStruct && m_value.asStruct->count(name) != 0;
 }
 
+const XmlRpcValue* XmlRpcValue::findMember(const char* name) const
+{
+    if (m_type != TypeStruct)
+        return nullptr;
+    const auto it = m_value.asStruct->find(std::string(name ? name : ""));
+    return it == m_value.asStruct->end() ? nullptr : &it->second;
+}
+
 std::string XmlRpcValue::toXml() const
 {
     std::string out;

@@ -113,6 +113,9 @@ public:
     int size() const;
     void setSize(int size) { assertArray(size); }
     bool hasMember(const std::string& name) const;
+    // The member of a struct by name, or null (reading form: nothing is
+    // inserted, and one lookup does what hasMember and [] do in two).
+    const XmlRpcValue* findMember(const char* name) const;
 
     // The checks behind typed access, usable on their own.
     void assertTypeOrInvalid(Type type);

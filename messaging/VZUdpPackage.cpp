@@ -31,11 +31,15 @@ CVZUdpBlock::CVZUdpBlock(uint64_t packageId, int16_t index, int kind, const uint
                          int16_t blockCount, bool needAck)
     : m_needAck(needAck), m_blockCount(blockCount), m_packageId(packageId), m_index(index), m_kind(kind)
 {
-    const int n = std::clamp(length, 0, kMaxPayload);
-    if (payload && n > 0) {
-        std::memcpy(m_payload.data(), payload, static_cast<size_t>(n));
-    }
+    const int n = payload ? std::clamp(length, 0, kMaxPayload) : 0;
+    m_payload.assign(payload, payload + n);
     m_payloadLength = static_cast<int16_t>(n);
+}
+
+void CVZUdpBlock::setPayloadLength(int16_t length)
+{
+    m_payloadLength = length;
+    m_payload.resize(static_cast<size_t>(std::clamp<int>(length, 0, kMaxPayload)));
 }
 
 CVZUdpBlock::CVZUdpBlock(const CVZUdpBlock& other)
@@ -111,7 +115,7 @@ void CVZUdpBlock::parseHeader()
     m_kind = h[12];
     m_needAck = h[13] == 1;
     m_blockCount = static_cast<int16_t>(getBE16(h + 14));
-    m_payloadLength = static_cast<int16_t>(getBE16(h + 16));
+    setPayloadLength(static_cast<int16_t>(getBE16(h + 16)));
 }
 
 bool CVZUdpBlock::receiveFrom(CVZKFAsyncSocket& socket, sockaddr_in* address, int* addressLength)
@@ -138,13 +142,11 @@ int CVZUdpBlock::parse(const uint8_t* bytes, int length)
     parseHeader();
     const int payloadLength = getBE16(m_rawHeader.data() + 16);
     if (payloadLength > kMaxPayload || length != kHeaderSize + payloadLength) {
-        m_payloadLength = 0;
+        setPayloadLength(0);
         m_state = StateDamaged;
         return -1;
     }
-    if (payloadLength > 0) {
-        std::memcpy(m_payload.data(), bytes + kHeaderSize, static_cast<size_t>(payloadLength));
-    }
+    m_payload.assign(bytes + kHeaderSize, bytes + kHeaderSize + payloadLength);
     m_state = StateIntact;
     return length;
 }

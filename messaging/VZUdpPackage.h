@@ -99,7 +99,7 @@ public:
     void setKind(int kind) { m_kind = kind; }
     int16_t blockCount() const { return m_blockCount; }
     int16_t payloadLength() const { return m_payloadLength; }
-    void setPayloadLength(int16_t length) { m_payloadLength = length; }
+    void setPayloadLength(int16_t length);
     const uint8_t* payload() const { return m_payload.data(); }
     bool needAck() const { return m_needAck; }
     void setNeedAck(bool needAck) { m_needAck = needAck; }
@@ -112,7 +112,10 @@ private:
     bool m_needAck = false;
     int16_t m_blockCount = 0;
     int16_t m_payloadLength = 0;
-    std::array<uint8_t, kMaxPayload> m_payload{};
+    // Exactly the payload's bytes: most blocks are acknowledgements and short
+    // messages, and a block of a kilobyte or more would make every one of
+    // them a large allocation.
+    std::vector<uint8_t> m_payload;
     int16_t m_sendCount = -1;
     uint64_t m_packageId = static_cast<uint64_t>(-1);
     int16_t m_index = -1;

@@ -32,6 +32,7 @@ struct SocketState
     bool writeBlocked = false; // a send would have blocked; FD_WRITE is owed
     bool awaitingCall = false; // FD_READ/FD_ACCEPT posted; the next receive/accept re-arms
     bool finished = false;     // FD_CLOSE posted or connect failed: nothing more to report
+    int type = -1;             // SO_TYPE once read: it never changes, and datagrams come by thousands
     std::unique_ptr<QSocketNotifier> reader;
     std::unique_ptr<QSocketNotifier> writer;
 };
@@ -81,9 +82,11 @@ bool isListening(SOCKET s)
     return intOption(s, SO_ACCEPTCONN) != 0;
 }
 
-bool isDatagram(SOCKET s)
+bool isDatagram(SOCKET s, SocketState& st)
 {
-    return intOption(s, SO_TYPE) == SOCK_DGRAM;
+    if (st.type < 0)
+        st.type = intOption(s, SO_TYPE);
+    return st.type == SOCK_DGRAM;
 }
 
 bool isConnectedStream(SOCKET s)
@@ -141,12 +144,13 @@ void onReadable(SOCKET s)
     if (!st) {
         return;
     }
-    if (isListening(s)) {
-        st->awaitingCall = true;
-        post(s, *st, FD_ACCEPT, 0);
-    } else if (isDatagram(s)) {
+    // A datagram socket never listens.
+    if (isDatagram(s, *st)) {
         st->awaitingCall = true;
         post(s, *st, FD_READ, 0);
+    } else if (isListening(s)) {
+        st->awaitingCall = true;
+        post(s, *st, FD_ACCEPT, 0);
     } else {
         char probe;
         const ssize_t n = ::recv(s, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -528,7 +532,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events)
     st.events = events;
     st.awaitingCall = false;
     if (!st.connecting) {
-        st.active = isDatagram(s) || isListening(s) || isConnectedStream(s);
+        st.active = isDatagram(s, st) || isListening(s) || isConnectedStream(s);
         if (st.active && !st.finished && !isListening(s)) {
             post(s, st, FD_WRITE, 0);
         }

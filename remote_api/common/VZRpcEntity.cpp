@@ -4,11 +4,7 @@ namespace vzrpc {
 
 const XmlRpc::XmlRpcValue* findMember(const XmlRpc::XmlRpcValue& v, const char* key)
 {
-    if (v.getType() != XmlRpc::XmlRpcValue::TypeStruct || !v.hasMember(key))
-        return nullptr;
-    // The codec offers member lookup only in its writing form; for a member
-    // that exists it neither inserts nor changes anything.
-    return &const_cast<XmlRpc::XmlRpcValue&>(v)[key];
+    return v.findMember(key);
 }
 
 int intOf(const XmlRpc::XmlRpcValue& v)

@@ -120,9 +120,11 @@ public:
         setPostData(getRequest().c_str());
     }
     // The same, with the text written on the worker just before the
-    // transfer: the GUI thread hands over the values only.
-    void setParamsForTransfer(XmlRpc::XmlRpcValue params)
+    // transfer: the GUI thread hands over the values only, and a copy of the
+    // owner as it is now, which the worker writes as the "this" member.
+    void setParamsForTransfer(XmlRpc::XmlRpcValue params, const Owner& self)
     {
+        m_thisSnapshot = std::make_unique<Owner>(self);
         m_params = std::move(params);
         m_paramsPending = true;
     }
@@ -173,11 +175,14 @@ protected:
             return;
         m_paramsPending = false;
         try {
+            if (m_thisSnapshot)
+                m_thisSnapshot->toXml(m_params["this"]);
             setParams(m_params);
         } catch (const std::bad_alloc&) {
             // No body: the service answers the empty call with an error.
         }
         m_params = XmlRpc::XmlRpcValue();
+        m_thisSnapshot.reset();
     }
     // On the worker: parsing the reply and building its values is the bulk of
     // a call's cost, and needs nothing but the request's own texts.
@@ -185,6 +190,11 @@ protected:
     {
         readReply(headerText(), body());
         setReplyTextsConsumed();
+        // Nothing reads the texts again: they go here, on the thread that
+        // made them.
+        releaseReplyTexts();
+        std::string().swap(m_request);
+        std::string().swap(m_response);
     }
     // Nobody follows the progress of a remote call: no message per body piece.
     // The final counts still reach onDataReceived when the transfer ends.
@@ -262,6 +272,7 @@ private:
     Owner* m_owner = nullptr;
     // The call's values until the worker writes its text.
     XmlRpc::XmlRpcValue m_params;
+    std::unique_ptr<Owner> m_thisSnapshot; // the owner's fields at the call, for "this"; no calls of its own
     bool m_paramsPending = false;
     // The reply as readReply left it: written on the worker before the
     // completion is posted, read on the GUI thread after it arrived.
@@ -317,8 +328,9 @@ void putParams(XmlRpc::XmlRpcValue& params, const char* key, const V& value, con
     putParams(params, rest...);
 }
 
-// The body of every operation method: "this", then the (key, value) pairs,
-// then submission to the global client. False when no request could be made.
+// The body of every operation method: the (key, value) pairs and the owner
+// for "this", then submission to the global client. False when no request
+// could be made.
 template <class Request, class Owner, class... KeyValues>
 bool callOperation(Request* request, Owner& owner, const KeyValues&... keyValues)
 {
@@ -326,10 +338,11 @@ bool callOperation(Request* request, Owner& owner, const KeyValues&... keyValues
         return false;
     std::unique_ptr<Request> pending(request);
     XmlRpc::XmlRpcValue params;
-    owner.toXml(params["this"]);
     request->setOwner(&owner);
     putParams(params, keyValues...);
-    request->setParamsForTransfer(std::move(params));
+    // "this" is written with the rest on the worker; members are written in
+    // key order, so the text is the same.
+    request->setParamsForTransfer(std::move(params), owner);
     pending.release();
     // From here the request owns itself; it may even have completed already.
     if (!g_webSiteClerkModule.submitRequest(request)) {

@@ -380,6 +380,18 @@ TEST(XmlRpcValueTest, ArraysGrowAndStructsInsert)
     EXPECT_EQ(s.size(), 1);
     EXPECT_FALSE(a.hasMember("x"));
 
+    // The reading lookup finds what is there and adds nothing.
+    s["y"] = 7;
+    const XmlRpcValue& readOnly = s;
+    ASSERT_NE(readOnly.findMember("y"), nullptr);
+    EXPECT_EQ(static_cast<const int&>(*readOnly.findMember("y")), 7);
+    EXPECT_EQ(readOnly.findMember("x"), &s["x"]);
+    EXPECT_EQ(readOnly.findMember("z"), nullptr);
+    EXPECT_EQ(readOnly.findMember(nullptr), nullptr);
+    EXPECT_EQ(s.size(), 2);
+    EXPECT_EQ(a.findMember("x"), nullptr);
+    EXPECT_EQ(XmlRpcValue().findMember("x"), nullptr);
+
     EXPECT_EQ(XmlRpcValue("abc").size(), 3);
     EXPECT_EQ(bytesValue("ab").size(), 2);
 }
