@@ -116,6 +116,33 @@ TEST_F(RemoteOps, ExampleBodyByteForByte)
     EXPECT_EQ(calls[0].toObject().value("path").toString(), "/cgi-bin/vzwebsiteclerkserver");
 }
 
+TEST_F(RemoteOps, ThisCarriesTheOwnerAsItWasWhenTheCallWasMade)
+{
+    // More calls than workers: the last ones wait in the queue, and every
+    // call's text is written on a worker later, while the owner changes.
+    CVZBaseWebSite site;
+    site.id = 12;
+    constexpr int kCalls = 6;
+    int fired = 0;
+    site.signal_checkwithouttokenkey.connect([&](CVZBaseWebSite&, int&) { ++fired; });
+    for (int i = 0; i < kCalls; ++i) {
+        site.name = "Shop " + std::to_string(i);
+        ASSERT_TRUE(site.checkwithouttokenkey());
+    }
+    site.name = "Changed";
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == kCalls; }, vztest::kRpcReplyWaitMs));
+
+    ASSERT_EQ(service().calls().size(), kCalls);
+    std::vector<int> seen(kCalls, 0);
+    for (int call = 0; call < kCalls; ++call) {
+        const QByteArray body = service().body(call);
+        EXPECT_FALSE(body.contains("Changed")) << call;
+        for (int i = 0; i < kCalls; ++i)
+            seen[i] += body.contains("<name>name</name><value>Shop " + QByteArray::number(i) + "</value>");
+    }
+    EXPECT_EQ(seen, std::vector<int>(kCalls, 1));
+}
+
 namespace {
 
 using vztest::WireCase;
