@@ -207,6 +207,8 @@ class RunDemoSignalTest(unittest.TestCase):
                 seen.append(lines.get())
             text = "".join(seen)
             self.assertEqual(status, 0, text + client_log(folder))
+            if callable(expected):
+                expected = expected(text)
             assert_in_order(self, text, ["ending the demo; the clerk signs out first",
                                          "Exiting the client through its tray menu"] + expected +
                             ["The client ended normally (exit code 0)."])
@@ -226,9 +228,16 @@ class RunDemoSignalTest(unittest.TestCase):
                             self.SIGNED_OUT)
 
     def test_ctrl_c_at_the_login_window_ends_the_client_through_its_tray_as_well(self) -> None:
-        # The login window still shows: the client leaves without a sign-in to undo.
+        # Ctrl-C while the login window shows: the client leaves without a sign-in to undo. On a
+        # busy machine the script may have pressed 登录 before the signal lands; then the clerk
+        # has signed in and must sign out. The summary must tell which of the two happened.
+        def expected(text: str) -> list:
+            if "  Signed in as " in text:
+                return self.SIGNED_OUT
+            return ["Not signed in (stopped before the sign-in)."]
+
         self.run_until_then("Starting the client", lambda runner: os.killpg(runner.pid, signal.SIGINT),
-                            ["Not signed in (stopped before the sign-in)."])
+                            expected)
 
     @unittest.skipUnless(shutil.which("xvfb-run") and shutil.which("Xvfb"), "xvfb-run is not installed")
     def test_ctrl_c_under_xvfb_lets_the_client_sign_out_before_its_x_server_ends(self) -> None:
