@@ -78,6 +78,39 @@ inline bool ignoreSentenceUpload(HeadlessClient& client)
                             "the question whether to upload the sentences kept here");
 }
 
+// Visitor steps of the service's world played against the clerk of uid (the
+// service's own clerk when uid is 0), waited for until all were sent.
+inline void playVisitorSteps(SimulatedService& service, const QJsonArray& steps, int uid = 0)
+{
+    const int mark = service.mark();
+    QJsonObject command{{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}};
+    if (uid != 0)
+        command.insert("uid", uid);
+    ASSERT_TRUE(service.ok(command)) << service.error().toStdString();
+    const QJsonObject done = service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+    ASSERT_FALSE(done.isEmpty()) << service.error().toStdString();
+    ASSERT_EQ(done.value("error").toString(), "");
+}
+
+// The colleague lihua (uid colleagueUid) signed in with client "b" of the
+// service, and seeing the clerk of uid clerkUid among the colleagues.
+inline void signInColleague(SimulatedService& service, HeadlessClient& colleague, int colleagueUid,
+                            int clerkUid)
+{
+    const int mark = service.mark();
+    ASSERT_TRUE(colleague.startSignedIn(service.clientEnvironment("b"), "lihua", "lihua-pass"))
+        << colleague.error().toStdString();
+    ASSERT_FALSE(service
+                     .waitFor(QJsonObject{{"service", "message_server"},
+                                          {"kind", "sign_in"},
+                                          {"key", QJsonArray{0, colleagueUid}}},
+                              mark)
+                     .isEmpty())
+        << service.error().toStdString();
+    ASSERT_TRUE(colleague.waitForRecord("main.addClerk(0:" + QString::number(clerkUid)))
+        << colleague.error().toStdString();
+}
+
 class WindowClientTest : public SignedInClerkTest
 {
 protected:
@@ -104,15 +137,7 @@ protected:
 
     // Visitor steps of the service's world played against the clerk, waited
     // for until all were sent.
-    void playVisitor(const QJsonArray& steps)
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
-    }
+    void playVisitor(const QJsonArray& steps) { playVisitorSteps(m_service, steps); }
 
     // A view's rows as the driver reads them (widget-rows), or an empty
     // array with the answer in error.

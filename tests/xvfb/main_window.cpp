@@ -82,32 +82,9 @@ protected:
             << m_client.error().toStdString();
     }
 
-    void signInColleague()
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_colleague.startSignedIn(m_service.clientEnvironment("b"), "lihua", "lihua-pass"))
-            << m_colleague.error().toStdString();
-        ASSERT_FALSE(m_service
-                         .waitFor(QJsonObject{{"service", "message_server"},
-                                              {"kind", "sign_in"},
-                                              {"key", QJsonArray{0, kColleagueUid}}},
-                                  mark)
-                         .isEmpty())
-            << m_service.error().toStdString();
-        ASSERT_TRUE(m_colleague.waitForRecord("main.addClerk(0:" + QString::number(kDemoUid)))
-            << m_colleague.error().toStdString();
-    }
+    void signInColleague() { vztest::signInColleague(m_service, m_colleague, kColleagueUid, kDemoUid); }
 
-    // Visitor steps played against the clerk of uid, waited for until sent.
-    void playVisitor(const QJsonArray& steps, int uid)
-    {
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"uid", uid}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
-    }
+    void playVisitor(const QJsonArray& steps, int uid) { vztest::playVisitorSteps(m_service, steps, uid); }
 
     void visitorChats(int visitor, int uid)
     {
