@@ -164,6 +164,10 @@ void CVZVisitorDataManagement::clear()
     m_pendingInfo.forgetAll();
     m_pendingCount.forgetAll();
     m_infoReads.clear();
+    m_stateChanges.clear();
+    m_altersInFlight.clear();
+    m_stateReadsAt.clear();
+    m_rereadAfterAlter.clear();
 }
 
 template <class Entity, class Base, class Signal, class Handler, class... Args>
@@ -415,9 +419,38 @@ bool CVZVisitorDataManagement::alterVisitorState(const SVZContactKey& key, int s
     auto entity = std::make_unique<vzrpc::CVZBaseVisitorState>();
     entity->state = state;
     entity->visitorid = key.id;
-    return request("call alterVisitorState", std::move(entity),
-                   &vzrpc::CVZBaseVisitorState::signal_updateState,
-                   &CVZVisitorDataManagement::onAlterVisitorState, &vzrpc::CVZBaseVisitorState::updateState);
+    ++m_stateChanges[key.id];
+    const bool started =
+        request("call alterVisitorState", std::move(entity), &vzrpc::CVZBaseVisitorState::signal_updateState,
+                &CVZVisitorDataManagement::onAlterVisitorState, &vzrpc::CVZBaseVisitorState::updateState);
+    if (started) {
+        ++m_altersInFlight[key.id];
+    }
+    return started;
+}
+
+void CVZVisitorDataManagement::alterEnded(int visitorId)
+{
+    ++m_stateChanges[visitorId];
+    auto it = m_altersInFlight.find(visitorId);
+    if (it == m_altersInFlight.end() || --it->second > 0) {
+        return;
+    }
+    m_altersInFlight.erase(it);
+    if (m_rereadAfterAlter.erase(visitorId) > 0) {
+        checkoutVisitorState(SVZContactKey(CVZContact::KindVisitor, visitorId));
+    }
+}
+
+bool CVZVisitorDataManagement::stateReadIsStale(const vzrpc::CVZBaseVisitorState& entity)
+{
+    auto read = m_stateReadsAt.find(&entity);
+    const bool startedBeforeChange =
+        read != m_stateReadsAt.end() && read->second != m_stateChanges[entity.visitorid];
+    if (read != m_stateReadsAt.end()) {
+        m_stateReadsAt.erase(read);
+    }
+    return startedBeforeChange || m_altersInFlight.count(entity.visitorid) > 0;
 }
 
 template <class Entity>
@@ -480,12 +513,19 @@ void CVZVisitorDataManagement::checkoutDetail(int visitorId, const char* what, H
 
 void CVZVisitorDataManagement::onAlterVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
 {
+    const int visitorId = entity.visitorid;
+    const vzrpc::CVZBaseVisitorState* const sent = &entity;
     if (!replyAccepted(m_pendingAlter, entity, err, err == 0, "onAlterVisitorState",
                        &vzrpc::CVZBaseVisitorState::updateState)) {
+        // Still on its way when it was issued again; otherwise it ended here.
+        if (m_module && !m_pendingAlter.contains(const_cast<vzrpc::CVZBaseVisitorState*>(sent))) {
+            alterEnded(visitorId);
+        }
         return;
     }
-    m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, entity.visitorid));
+    m_managers->clerks().notifyVisitorChanged(SVZContactKey(CVZContact::KindVisitor, visitorId));
     finish(m_pendingAlter, entity);
+    alterEnded(visitorId);
 }
 
 bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
@@ -789,18 +829,37 @@ void CVZVisitorDataManagement::onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& en
 
 void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
 {
-    checkoutDetail<vzrpc::CVZBaseVisitorState>(key.id, "call checkoutVisitorState",
-                                               &CVZVisitorDataManagement::onCheckoutVisitorState);
+    auto entity = std::make_unique<vzrpc::CVZBaseVisitorState>();
+    entity->visitorid = key.id;
+    const vzrpc::CVZBaseVisitorState* const read = entity.get();
+    m_stateReadsAt[read] = m_stateChanges[key.id];
+    if (!request("call checkoutVisitorState", std::move(entity), &vzrpc::CVZBaseVisitorState::signal_checkout,
+                 &CVZVisitorDataManagement::onCheckoutVisitorState, &vzrpc::CVZBaseVisitorState::checkout)) {
+        m_stateReadsAt.erase(read);
+    }
 }
 
 void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err)
 {
+    const vzrpc::CVZBaseVisitorState* const read = &entity;
     if (!detailAccepted(m_pendingState, entity, err, "onCheckoutVisitorState")) {
+        if (!m_pendingState.contains(const_cast<vzrpc::CVZBaseVisitorState*>(read))) {
+            m_stateReadsAt.erase(read);
+        }
         return;
     }
     std::unique_ptr<vzrpc::CVZBaseVisitorState> owned(&entity);
     m_pendingState.remove(&entity);
     const SVZContactKey key(1, entity.visitorid);
+    if (stateReadIsStale(entity)) {
+        m_module->writeLog(0, "onCheckoutVisitorState: read before the clerk's own change, read again");
+        if (m_altersInFlight.count(entity.visitorid) > 0) {
+            m_rereadAfterAlter.insert(entity.visitorid);
+        } else {
+            checkoutVisitorState(key);
+        }
+        return;
+    }
     auto it = m_visitors.find(key);
     if (it == m_visitors.end()) {
         return; // the state of a visitor not held is ignored

@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vzrpc {
@@ -181,6 +182,18 @@ private:
     TVZPendingRequests<vzrpc::CVZBaseVisitorState> m_pendingState;
     TVZPendingRequests<vzrpc::CVZBaseVisitorInfo> m_pendingInfo;
     TVZPendingRequests<vzrpc::CVZBaseVisitCount> m_pendingCount;
+    // A state read answered before the clerk's own change of that visitor
+    // reached the service would undo the change (a visitor who just accepted
+    // an invitation would read as invited again): each visitor's changes are
+    // counted, and a read that started before the last of them, or that ends
+    // while one is still on its way, is dropped and made again once the
+    // service has the change.
+    bool stateReadIsStale(const vzrpc::CVZBaseVisitorState& entity);
+    void alterEnded(int visitorId);
+    std::map<int, unsigned> m_stateChanges; // visitor id -> changes made
+    std::map<int, int> m_altersInFlight;    // visitor id -> changes on their way
+    std::map<const vzrpc::CVZBaseVisitorState*, unsigned> m_stateReadsAt; // read -> changes at its start
+    std::set<int> m_rereadAfterAlter;
     CVZContactReads m_infoReads;
     IVZClerkModuleContext* m_module = nullptr;  // not owned
     CVZClerkWorkManagers* m_managers = nullptr; // not owned: owns us

@@ -662,6 +662,62 @@ TEST_F(Visitors, StateReadRecordsTheServingClerkAndRelistsAVisitorWhoseConversat
     EXPECT_FALSE(managers->findVisitor(SVZContactKey(1, 102))->stateChecked()) << "re-added once only";
 }
 
+// A state read that the service answered before it had the clerk's own
+// change (an invitation just accepted) must not undo the change: it is
+// dropped and the state read again once the change is there, whether the read
+// started before the change or ended while the change was on its way.
+TEST_F(Visitors, StateReadOlderThanTheClerksOwnChangeIsReadAgainAfterIt)
+{
+    place({{101, 4, 0}, {102, 4, 0}});
+    vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; }, managertest::kWaitMs);
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read started before the change"
+                               : "read ended while the change was on its way");
+        const int id = readFirst ? 101 : 102;
+        const SVZContactKey key(1, id);
+        service().reset();
+        window.added.clear();
+        const int reads = module.countLog("onCheckoutVisitorState");
+        const int alters = module.countLog("onAlterVisitorState");
+        const QJsonObject stale = reply({{"this", QJsonObject{{"visitorid", id}, {"state", 4}}}, {"err", 0}});
+        const QJsonObject fresh = reply({{"this", QJsonObject{{"visitorid", id}, {"state", 2}}}, {"err", 0}});
+        QJsonObject held = readFirst ? stale : echo(0);
+        held["gate"] = true;
+        const auto holdsOne = [this] {
+            return service()
+                       .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                       .value("held")
+                       .toArray()
+                       .size() == 1;
+        };
+        if (readFirst) {
+            service().script("CVZBaseVisitorState__checkout", {held, fresh});
+            managers->visitors().checkoutVisitorState(key);
+            ASSERT_TRUE(holdsOne());
+            ASSERT_TRUE(managers->visitors().setVisitorTalkingWithMe(key));
+            ASSERT_TRUE(waitForLog(module, "onAlterVisitorState", alters + 1));
+        } else {
+            service().script("CVZBaseVisitorState__updateState", {held});
+            service().script("CVZBaseVisitorState__checkout", {stale, fresh});
+            ASSERT_TRUE(managers->visitors().setVisitorTalkingWithMe(key));
+            ASSERT_TRUE(holdsOne());
+            managers->visitors().checkoutVisitorState(key);
+            ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", reads + 1));
+            EXPECT_EQ(callsOf("CVZBaseVisitorState__checkout"), 1)
+                << "not read again before the change is there";
+        }
+        EXPECT_EQ(managers->findVisitor(key)->state(), 2);
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(waitForLog(module, "onCheckoutVisitorState", reads + 2));
+        ASSERT_TRUE(vztest::pumpUntil([] { return vzrpc::g_webSiteClerkModule.pendingCount() == 0; },
+                                      managertest::kWaitMs));
+        EXPECT_EQ(callsOf("CVZBaseVisitorState__checkout"), 2);
+        EXPECT_EQ(managers->findVisitor(key)->state(), 2) << "the stale invited state never showed";
+        EXPECT_TRUE(window.added.empty()) << "never taken for a conversation that ended";
+        EXPECT_EQ(managers->visitors().pendingRequests(), 0u);
+    }
+}
+
 TEST_F(Visitors, SessionStopEndsEveryConversationWithThisClerk)
 {
     place({{101, 2, module.own.clerkId()}, {102, 2, 55}});
