@@ -112,8 +112,15 @@ void CVZHeadlessDriver::onNewConnection()
         auto pending = std::make_shared<QByteArray>();
         auto serve = std::make_shared<std::function<void()>>();
         *serve = [this, socket, pending, weak = std::weak_ptr<std::function<void()>>(serve)]() {
-            pending->append(socket->read(socket->bytesAvailable()));
-            for (int end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+            // Bytes that came while a command ran (a dialog's loop inside it
+            // reads the socket but does not signal it again) are taken after
+            // each command: the socket may not signal them anew.
+            const auto takeArrived = [socket, pending]() {
+                if (socket->bytesAvailable() > 0)
+                    pending->append(socket->read(socket->bytesAvailable()));
+                return pending->indexOf('\n');
+            };
+            for (int end = takeArrived(); end >= 0; end = takeArrived()) {
                 // Taken out before it runs: a command may process events.
                 const std::string line = pending->left(end).trimmed().toStdString();
                 pending->remove(0, end + 1);

@@ -147,4 +147,42 @@ TEST(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndT
     EXPECT_FALSE(peer.canReadLine()) << peer.readLine().toStdString();
 }
 
+// The dialog closes and the test sends its next command at once, while the
+// advance that opened the dialog still moves the clock: the socket reads the
+// command inside the advance but does not signal it again, and nothing else
+// would come to wake the driver.
+TEST(HeadlessDriverModal, ACommandSentAsTheDialogClosesIsServedOnceTheAdvanceEnds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    vzplat::ManualTimerClock clock;
+    CVZOnlineClerkClient client;
+    CVZHeadlessDriver driver(&clock, client);
+    ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
+    QLocalSocket peer;
+    peer.connectToServer(QString::fromStdString(driver.path()));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+
+    std::vector<std::string> lines;
+    DriverSocketModalTimer dialog([&]() {
+        while (peer.canReadLine())
+            lines.push_back(peer.readLine().trimmed().toStdString());
+        if (lines.size() < 1)
+            return false;
+        peer.write("ping after\n");
+        peer.flush();
+        return true;
+    });
+    ASSERT_TRUE(dialog.start(5));
+    // Much clock left to move after the dialog: each step takes what arrived.
+    peer.write("advance 2000 10\n");
+    peer.flush();
+    ASSERT_TRUE(vztest::pumpUntil([&] {
+        while (peer.canReadLine())
+            lines.push_back(peer.readLine().trimmed().toStdString());
+        return lines.size() >= 2;
+    }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "ok"}));
+}
+
 } // namespace
