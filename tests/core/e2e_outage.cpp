@@ -157,12 +157,18 @@ protected:
         }
         return n;
     }
+    // A block the client sent again because the virtual clock outran the
+    // server's acknowledgement carries the same message id, and the server
+    // drops it ("duplicate"): the visitor sees it once. A line sent again
+    // under a new id would count twice.
     int arrived(const QString& text)
     {
         int n = 0;
-        for (const QJsonValue& v : m_service.visitorMail("inbox", kOutageVisitor, m_host))
-            n += v.toObject().value("command").toObject().value("text").toString().contains("\"" + text +
-                                                                                            "\"");
+        for (const QJsonValue& v : m_service.visitorMail("inbox", kOutageVisitor, m_host)) {
+            const QJsonObject entry = v.toObject();
+            n += !entry.value("duplicate").toBool() &&
+                 entry.value("command").toObject().value("text").toString().contains("\"" + text + "\"");
+        }
         return n;
     }
     int notSentNotices()
