@@ -373,6 +373,20 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
     ASSERT_TRUE(logShows(last));
     EXPECT_EQ(logText(), shown) << "the restored log differs from the one shown before";
     expectNoScriptRan("the log restored");
+
+    // The visitor card, opened from the name in the chat title, reads the
+    // name as the log does (its editor holds 30 characters).
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return m_client.ask("panel-card") == "ok"; }, "the name in the title"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return !jsonAnswer("ui-state cardName").value("text").toString().isEmpty(); },
+        "the visitor card with the visitor's name"))
+        << m_lastAnswer.toStdString();
+    EXPECT_EQ(jsonAnswer("ui-state cardName").value("text").toString(), shownName.left(30))
+        << m_lastAnswer.toStdString();
+    ASSERT_EQ(m_client.ask("ui-click cardCancel"), "ok");
+    EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("ui-state cardName").startsWith("error"); },
+                                   "the visitor card closed"));
 }
 
 } // namespace xvfb_chat_window
