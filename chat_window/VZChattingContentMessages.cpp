@@ -17,6 +17,7 @@
 #include "VZScriptText.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
+#include "VZVisitorText.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -82,9 +83,11 @@ QString lineHeader(bool ownClasses, const QString& sender, const QString& time,
 {
     const QString senderClass = ownClasses ? QStringLiteral("sender_me") : QStringLiteral("sender");
     const QString timeClass = ownClasses ? QStringLiteral("time_me") : QStringLiteral("time");
-    // One pass of arg(): a name holding "%1" or "%2" stays as written.
+    // One pass of arg(): a name holding "%1" or "%2" stays as written. The
+    // name is one line without bidirectional controls, so it cannot reorder
+    // the id after it.
     return QStringLiteral("<div class=\"%1\">%2</div><div class=\"%3\">%4%5</div>")
-        .arg(senderClass, htmlEscaped(sender), timeClass, time, icon);
+        .arg(senderClass, htmlEscaped(vzvisitortext::plainLine(sender)), timeClass, time, icon);
 }
 
 // The emoticon's picture by symbol, from the global emoticon set.

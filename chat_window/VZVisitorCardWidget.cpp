@@ -7,6 +7,7 @@
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZTitleBar.h"
+#include "VZVisitorText.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -17,6 +18,8 @@
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QVBoxLayout>
+
+#include <limits>
 
 const char* const CVZVisitorCardWidget::kWindowTitle = "访客名片";
 const char* const CVZVisitorCardWidget::kBoxTitle = "输入错误";
@@ -106,6 +109,14 @@ const char* const kObjectNames[CVZVisitorCardWidget::FieldCount] = {
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// A value of one line as it is shown for editing: the visitor wrote it, so
+// controls show as blanks and bidirectional controls are left out (a name
+// cannot read backwards); nothing is cut.
+QString shownLine(const std::string& text)
+{
+    return vzvisitortext::plainLine(fromUtf8(text), std::numeric_limits<int>::max());
 }
 
 } // namespace vzvisitorcard
@@ -230,15 +241,16 @@ void CVZVisitorCardWidget::setVisitorCard(int code, TVZVisitorRefer visitor)
 void CVZVisitorCardWidget::fillFromVisitor(const CVZVisitor& visitor)
 {
     using vzvisitorcard::fromUtf8;
-    editor(FieldName)->setText(fromUtf8(visitor.name()));
-    editor(FieldMobile)->setText(fromUtf8(visitor.mobilePhone()));
-    editor(FieldTelephone)->setText(fromUtf8(visitor.telephone()));
-    editor(FieldFax)->setText(fromUtf8(visitor.faxNumber()));
-    editor(FieldQq)->setText(fromUtf8(visitor.qq()));
-    editor(FieldMsn)->setText(fromUtf8(visitor.msn()));
-    editor(FieldEmail)->setText(fromUtf8(visitor.email()));
-    editor(FieldCompany)->setText(fromUtf8(visitor.company()));
-    editor(FieldAddress)->setText(fromUtf8(visitor.address()));
+    using vzvisitorcard::shownLine;
+    editor(FieldName)->setText(shownLine(visitor.name()));
+    editor(FieldMobile)->setText(shownLine(visitor.mobilePhone()));
+    editor(FieldTelephone)->setText(shownLine(visitor.telephone()));
+    editor(FieldFax)->setText(shownLine(visitor.faxNumber()));
+    editor(FieldQq)->setText(shownLine(visitor.qq()));
+    editor(FieldMsn)->setText(shownLine(visitor.msn()));
+    editor(FieldEmail)->setText(shownLine(visitor.email()));
+    editor(FieldCompany)->setText(shownLine(visitor.company()));
+    editor(FieldAddress)->setText(shownLine(visitor.address()));
     m_remarksEdit->setPlainText(fromUtf8(visitor.remarks()));
     // A long value shows from its start.
     for (QLineEdit* edit : m_editors)

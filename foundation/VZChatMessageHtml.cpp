@@ -21,13 +21,35 @@ const QLatin1String kChatHtmlThumbnailPrefix("mini_");
 constexpr int kChatHtmlBoldWeight = 700;
 
 // Web addresses in a line: http, https, ftp or ftps up to the first blank,
-// quote, angle bracket or CJK ideograph.
+// quote, angle bracket or CJK ideograph. The blanks are those of
+// QChar::isSpace, listed: PCRE's own \s also takes U+180E, which is no
+// blank.
 const QRegularExpression& chatHtmlAddressPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("[h|f]t[t|p]p?s?:\\/\\/[^<>\"\\x{201C}\\x{201D}\\s\\x{4E00}-\\x{9FA5}]*"),
-        QRegularExpression::UseUnicodePropertiesOption);
+        QStringLiteral("[h|f]t[t|p]p?s?:\\/\\/[^<>\"\\x{201C}\\x{201D}\\x{4E00}-\\x{9FA5}"
+                       "\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}"
+                       "\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}]*"));
     return pattern;
+}
+
+// The text as the address pattern reads it: a surrogate without its partner
+// stands as U+FFFD (the matcher refuses text that is not valid UTF-16, and
+// U+FFFD is, like the lone half, no character that ends an address). The
+// length and every other unit stay, so matches index the original text.
+QString chatHtmlMatchableText(const QString& text)
+{
+    QString out = text;
+    const int size = out.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
 }
 
 // Text for the line's body: HTML-escaped, blanks kept as non-breaking ones.
@@ -43,11 +65,12 @@ QString chatHtmlLinked(const QString& text)
 {
     QString out;
     int index = 0;
-    QRegularExpressionMatchIterator matches = chatHtmlAddressPattern().globalMatch(text);
+    QRegularExpressionMatchIterator matches =
+        chatHtmlAddressPattern().globalMatch(chatHtmlMatchableText(text));
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         out += chatHtmlEscaped(text.mid(index, match.capturedStart() - index));
-        const QString address = chatHtmlEscaped(match.captured());
+        const QString address = chatHtmlEscaped(text.mid(match.capturedStart(), match.capturedLength()));
         out +=
             QLatin1String("<a href=\"") + address + QLatin1String("\" >") + address + QLatin1String("</a>");
         index = match.capturedEnd();
@@ -120,14 +143,15 @@ QString chatHtmlItem(const SVZChatImageItem& item, const CVZChatMessageFormat::T
     return picture.isEmpty() ? QString() : chatHtmlImageTag(chatHtmlPictureUrl(picture), false);
 }
 
-// The style declarations of the root's font; values that are not a face, a
-// size or a colour are left out.
+// The style declarations of the root's font. A face or size that could end
+// its declaration is left out; a colour is read as the reader of chat
+// messages reads it and printed anew, so it is always one.
 QString chatHtmlStyle(const TiXmlElement& root)
 {
     QString style;
     if (const char* face = root.Attribute(vzchatxml::kFace)) {
         const QString value = QString::fromUtf8(face);
-        if (vzscript::isFontFace(value)) {
+        if (vzscript::isInertStyleValue(value)) {
             style += QLatin1String("font-family:") + value + QLatin1Char(';');
         }
     }
@@ -138,16 +162,17 @@ QString chatHtmlStyle(const TiXmlElement& root)
     }
     if (const char* height = root.Attribute(vzchatxml::kHeight)) {
         const QString value = QString::fromUtf8(height);
-        if (vzscript::isFontSize(value)) {
+        if (vzscript::isInertStyleValue(value)) {
             style += QLatin1String("font-size:") + value + QLatin1String("pt;");
         }
     }
     if (const char* colour = root.Attribute(vzchatxml::kColor)) {
-        const QString value = QString::fromUtf8(colour);
-        // Six digits as written; read as red, green and blue, they print back the same.
-        if (vzscript::isColour(value) && !value.startsWith(QLatin1Char('#'))) {
-            style += QLatin1String("color:#") + value.toUpper() + QLatin1Char(';');
-        }
+        const uint32_t value = vzchatxml::colorValue(colour);
+        const auto hex = [](uint32_t byte) {
+            return QStringLiteral("%1").arg(byte & 0xFFu, 2, 16, QLatin1Char('0')).toUpper();
+        };
+        style +=
+            QLatin1String("color:#") + hex(value) + hex(value >> 8) + hex(value >> 16) + QLatin1Char(';');
     }
     if (root.Attribute(vzchatxml::kBold)) {
         style += QLatin1String("font-weight: bold;");

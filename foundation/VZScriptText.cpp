@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kScriptTextMaxFaceUnits = 31; // the font record's 32 units hold a terminator
-
 void appendUnicodeEscape(QString& out, ushort unit)
 {
     static const char kHex[] = "0123456789ABCDEF";
@@ -16,17 +14,6 @@ void appendUnicodeEscape(QString& out, ushort unit)
     for (int shift = 12; shift >= 0; shift -= 4) {
         out += QLatin1Char(kHex[(unit >> shift) & 0xF]);
     }
-}
-
-bool scriptTextIsHexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-}
-
-bool scriptTextIsDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
 // The cleaned absolute path of a picture source that names a local file; ""
@@ -67,7 +54,7 @@ QString htmlEscaped(const QString& text)
             out += QLatin1String("&quot;");
             break;
         case '\'':
-            out += QLatin1String("&#39;");
+            out += QLatin1String("&#039;");
             break;
         default:
             out += c;
@@ -140,54 +127,26 @@ QString jsString(const QString& text)
     return out;
 }
 
-bool isFontFace(const QString& face)
+bool isInertStyleValue(const QString& value)
 {
-    if (face.isEmpty() || face.size() > kScriptTextMaxFaceUnits || face.trimmed().isEmpty()) {
-        return false;
-    }
-    for (const QChar c : face) {
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case ';':
+        case '"':
+        case '\'':
+        case '\\':
+        case '<':
+        case '>':
+        case '&':
+        case '{':
+        case '}':
+        case '/':
+            return false;
+        default:
+            break;
+        }
         const ushort u = c.unicode();
-        // Letters and digits of any script; no surrogates, so no characters
-        // outside the basic plane.
-        const bool word = u >= 0x80
-                              ? (c.isLetterOrNumber() && !c.isSurrogate())
-                              : ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'));
-        if (!word && u != ' ' && u != '-' && u != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isFontSize(const QString& size)
-{
-    const int dot = size.indexOf(QLatin1Char('.'));
-    const QStringRef whole = dot < 0 ? size.midRef(0) : size.leftRef(dot);
-    const QStringRef fraction = dot < 0 ? QStringRef() : size.midRef(dot + 1);
-    if (whole.isEmpty() || whole.size() > 3 || (dot >= 0 && (fraction.isEmpty() || fraction.size() > 2))) {
-        return false;
-    }
-    for (const QChar c : whole) {
-        if (!scriptTextIsDigit(c)) {
-            return false;
-        }
-    }
-    for (const QChar c : fraction) {
-        if (!scriptTextIsDigit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isColour(const QString& colour)
-{
-    const QStringRef digits = colour.startsWith(QLatin1Char('#')) ? colour.midRef(1) : colour.midRef(0);
-    if (digits.size() != 6) {
-        return false;
-    }
-    for (const QChar c : digits) {
-        if (!scriptTextIsHexDigit(c)) {
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
             return false;
         }
     }

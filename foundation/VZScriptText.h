@@ -7,7 +7,7 @@
 // Rules for callers:
 // - every script call that carries a text is built with vzscript::jsString,
 //   never by pasting a text between quotes;
-// - a font face, font size or colour that a validator refuses is dropped, not
+// - a font face or size that the validator refuses is dropped, not
 //   repaired; a picture source that isSafePictureSource refuses is not shown.
 // Free functions without state; callable from any thread.
 
@@ -33,14 +33,12 @@ namespace vzscript {
 // printable characters.
 QString jsString(const QString& text);
 
-// A font family name that can stand unquoted in an inline style: 1 to 31
-// UTF-16 units of letters, digits, blanks, '-' and '_', not all blanks.
-bool isFontFace(const QString& face);
-// A font size in points as a chat message writes it: 1 to 3 digits,
-// optionally a '.' and 1 or 2 more ("9", "10.5").
-bool isFontSize(const QString& size);
-// Six hexadecimal digits, optionally after one '#' ("ff8000", "#FF8000").
-bool isColour(const QString& colour);
+// A font face or size that can stand unquoted as the value of one inline
+// style declaration without ending the declaration, the attribute or the
+// script string that carries the line: none of ; " ' \ < > & { } /, no
+// control character and no line or paragraph separator. Whatever else it
+// holds ("A.B", "-10", " 9") cannot act and is left as it is.
+bool isInertStyleValue(const QString& value);
 // Whether a page may load a picture from source: an http or https address
 // with a host, or a file (a plain absolute path or a file: URL) lying inside
 // one of ownFolders, the folders whose pictures the client writes itself.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -189,8 +190,11 @@ bool CVZHttpRequest::makeEasyHandle()
 
 CVZHttpRequest::~CVZHttpRequest()
 {
-    if (m_downloadFile)
+    // A download that never ran received nothing.
+    if (m_downloadFile) {
+        removeFailedDownload();
         std::fclose(m_downloadFile);
+    }
     releaseTransfer(); // a request that never ran still holds its handle
 }
 
@@ -265,9 +269,23 @@ bool CVZHttpRequest::setDownloadFile(const std::string& path)
         std::fclose(m_downloadFile);
         m_downloadFile = nullptr;
     }
+    struct stat before = {};
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     adoptDownloadFile(file, file ? path : std::string());
+    m_downloadCreated = m_downloadFile != nullptr && !existed;
     return m_downloadFile != nullptr;
+}
+
+bool CVZHttpRequest::removeFailedDownload()
+{
+    // Never a device or anything else that is no plain file, and never a
+    // file that was there before unless a bound cut it to a part.
+    struct stat open = {};
+    if (!m_downloadFile || ::fstat(::fileno(m_downloadFile), &open) != 0 || !S_ISREG(open.st_mode) ||
+        (!m_downloadCreated && m_stop == EVZStop::None))
+        return false;
+    return removeCreatedFile(m_downloadFile, m_downloadPath);
 }
 
 void CVZHttpRequest::adoptDownloadFile(FILE* file, const std::string& path)
@@ -276,6 +294,7 @@ void CVZHttpRequest::adoptDownloadFile(FILE* file, const std::string& path)
         std::fclose(m_downloadFile);
     m_downloadFile = file;
     m_downloadPath = file ? path : std::string();
+    m_downloadCreated = file != nullptr && !path.empty();
     m_downloadFailed = m_downloadFile == nullptr;
 }
 
@@ -401,10 +420,16 @@ int CVZHttpRequest::perform(CURLSH* share)
         code = CURLE_WRITE_ERROR;
     }
     if (m_downloadFile) {
-        // Nothing of a download cut at a bound is worth keeping.
-        if (m_stop != EVZStop::None && removeCreatedFile(m_downloadFile, m_downloadPath))
-            m_boundStop += "; the partial file was removed";
+        long status = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         // Buffered bytes that cannot be flushed make the download a failure.
+        if (code == CURLE_OK && std::fflush(m_downloadFile) != 0)
+            code = CURLE_WRITE_ERROR;
+        // Nothing of a failed download is worth keeping: a file left behind
+        // (empty, or cut short) would pass for the received one.
+        const bool failed = code != CURLE_OK || status != 200 || m_stop != EVZStop::None;
+        if (failed && removeFailedDownload() && m_stop != EVZStop::None)
+            m_boundStop += "; the partial file was removed";
         if (std::fclose(m_downloadFile) != 0 && code == CURLE_OK)
             code = CURLE_WRITE_ERROR;
         m_downloadFile = nullptr;

@@ -84,11 +84,14 @@ public:
     void addHeader(const char* line);
     // The body goes to this file (created or truncated). False when it cannot
     // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
-    // pretending success.
+    // pretending success. A download that does not end with the whole body of
+    // a 200 reply (refused, cut short, never answered) removes the file when
+    // it created it (a file that was there before is only removed when a
+    // bound stopped the download); anything but a regular file stays.
     bool setDownloadFile(const std::string& path);
     // The body goes to this stream, which the request now owns (a file the
     // caller created, written through the descriptor that created it). path,
-    // when given, is that file's: a download stopped at a bound removes it.
+    // when given, is that file's: a download that fails removes it.
     void adoptDownloadFile(FILE* file, const std::string& path = std::string());
     bool hasDownloadFile() const { return m_downloadFile != nullptr; }
 
@@ -144,6 +147,8 @@ private:
         Bound,   // the body or file bound
         DiskLow, // the disk's reserve
     };
+    // Removes the download's file after a failure (the rules at setDownloadFile).
+    bool removeFailedDownload();
     // On the worker: ends the transfer at a bound and frees what was kept.
     void stopAt(EVZStop stop, std::string line);
     // Frees the easy handle and what it used (form, header list, POST body).
@@ -171,7 +176,8 @@ private:
     SVZHttpBodyBound m_bodyBound = vzhttp::kAnyReplyBound;
     std::uint64_t m_fileBound = 0; // from httpReceivedFileBound() at construction
     std::uint64_t m_diskReserve = vzhttp::kReceivedFileDiskReserve;
-    std::string m_downloadPath; // removed when a bound stops the download
+    std::string m_downloadPath;     // removed when the download fails (see removeFailedDownload)
+    bool m_downloadCreated = false; // the file did not exist before this download
     // Worker only until the transfer has ended.
     std::uint64_t m_rawBodyBytes = 0;
     std::uint64_t m_fileBytes = 0;

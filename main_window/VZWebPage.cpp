@@ -5,6 +5,7 @@
 #include "VZUIUtility.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,6 +56,8 @@ QList<QSslCertificate> authoritiesWithExtra()
     return authorities;
 }
 
+const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
+
 // Every request of the pages: only http and https go out (anything else ends
 // as an unknown protocol), and https verifies its peer against the system's
 // CAs and the extra CA file.
@@ -71,6 +74,11 @@ protected:
             return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
         }
         QNetworkRequest request(original);
+        // The page's own address may carry the session's token: another
+        // origin learns nothing of it.
+        const QByteArray referer = request.rawHeader(kRefererHeader);
+        if (!referer.isEmpty() && !vzweb::sameOrigin(QUrl::fromEncoded(referer), original.url()))
+            request.setRawHeader(kRefererHeader, QByteArray());
         if (original.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
             QSslConfiguration tls = request.sslConfiguration();
             tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -118,6 +126,9 @@ QString loggableUrl(const QUrl& url)
 const char* const CVZWebPage::kCertificateMessage =
     QT_TRANSLATE_NOOP("CVZWebPage", "无法安全连接到 %1：该网站的证书未通过验证，页面没有加载。");
 
+const char* const CVZWebPage::kLoadFailedMessage =
+    QT_TRANSLATE_NOOP("CVZWebPage", "页面没有打开：无法连接到 %1，请稍后再试。");
+
 const char* const CVZWebPage::kScriptBoxTitle = QT_TRANSLATE_NOOP("CVZWebPage", "网页消息");
 
 CVZWebPage::CVZWebPage(QObject* parent) : CVZWebPage(nullptr, false)
@@ -132,7 +143,9 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     web->setAttribute(QWebSettings::JavaEnabled, false);
     // A catcher runs nothing: it only hears where its window was sent.
     web->setAttribute(QWebSettings::JavascriptEnabled, !catcher);
-    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, !catcher);
+    // Only from a user's gesture, as WebKit tells it; createWindow checks
+    // the same for itself.
+    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     web->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
     web->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
     web->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
@@ -153,11 +166,37 @@ CVZWebPage::~CVZWebPage()
     disconnect(networkAccessManager(), nullptr, this, nullptr);
 }
 
+bool CVZWebPage::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd: {
+        // A link followed or a window opened while the event is handled is
+        // the user's own doing.
+        ++m_userInput;
+        const bool handled = QWebPage::event(event);
+        --m_userInput;
+        return handled;
+    }
+    default:
+        return QWebPage::event(event);
+    }
+}
+
 QWebPage* CVZWebPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type);
     if (m_catcher)
         return nullptr;
+    if (!handlingUserInput()) {
+        qWarning() << "web page: a new window without a click of the user was refused";
+        return nullptr;
+    }
     // Freed with this page, or as soon as it caught its address.
     return new CVZWebPage(this, true);
 }
@@ -206,6 +245,13 @@ void CVZWebPage::handOutside(const QUrl& url)
         qWarning() << "web page: new window dropped, scheme" << url.scheme();
         return;
     }
+    // A catcher hands its address to its opener, which must still be
+    // handling the user's click.
+    if (!handlingUserInput()) {
+        qWarning().noquote() << "web page: browser not opened without a click of the user for"
+                             << vzweb::loggableUrl(url);
+        return;
+    }
     emit openlink(url);
 }
 
@@ -225,15 +271,42 @@ void CVZWebPage::onLoadStarted()
     m_certificateFailed = false;
 }
 
+bool CVZWebPage::supportsExtension(Extension extension) const
+{
+    return extension == ErrorPageExtension;
+}
+
+bool CVZWebPage::extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output)
+{
+    if (extension != ErrorPageExtension || option == nullptr || output == nullptr)
+        return false;
+    // WebKit's own failure page shows the whole address, token and all.
+    const auto* failure = static_cast<const ErrorPageExtensionOption*>(option);
+    auto* page = static_cast<ErrorPageExtensionReturn*>(output);
+    const QString message = m_certificateFailed
+                                ? tr(kCertificateMessage).arg(htmlEscaped(m_failedHost))
+                                : tr(kLoadFailedMessage).arg(htmlEscaped(vzweb::loggableUrl(failure->url)));
+    qWarning().noquote() << "web page: load failed for" << vzweb::loggableUrl(failure->url) << "- error"
+                         << failure->error;
+    page->contentType = QStringLiteral("text/html");
+    page->encoding = QStringLiteral("utf-8");
+    page->content = messagePage(message).toUtf8();
+    return true;
+}
+
+QString CVZWebPage::messagePage(const QString& message)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                          "<body style=\"font-family:sans-serif;color:#333333;margin:24px;\">"
+                          "<p style=\"color:#b00000;font-size:14px;\">%1</p></body></html>")
+        .arg(message);
+}
+
 void CVZWebPage::onLoadFinished(bool ok)
 {
     if (ok || !m_certificateFailed)
         return;
-    const QString message = tr(kCertificateMessage).arg(htmlEscaped(m_failedHost));
-    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-                                        "<body style=\"font-family:sans-serif;color:#333333;margin:24px;\">"
-                                        "<p style=\"color:#b00000;font-size:14px;\">%1</p></body></html>")
-                             .arg(message);
+    const QString html = messagePage(tr(kCertificateMessage).arg(htmlEscaped(m_failedHost)));
     QPointer<CVZWebPage> self(this);
     // Not from inside the failing load's own notification.
     QTimer::singleShot(0, this, [self, html] {

@@ -1,17 +1,23 @@
 #pragma once
 // The page class of every embedded web view (the management tab, the news
-// pop-up, the sign-up page). It keeps the client's own view on the page it
-// was given:
+// pop-up, the sign-up page, the chat-history page). It keeps the client's own
+// view on the page it was given:
 // - a link or script that asks for a new window never gets one: the address
 //   goes to openlink (http and https only, anything else is dropped) and the
 //   page stays where it is;
 // - a link the user follows out of the frame's own origin goes to openlink
 //   too; addresses that are neither http nor https are never loaded;
+// - openlink is emitted only while the page handles a click or key of the
+//   user: a script alone (window.open, a scripted click(), a timer) never
+//   opens the browser;
 // - certificates are verified (the extra CA file of the HTTP layer is
 //   trusted besides the system's); a page whose certificate fails is not
-//   loaded and the view says so instead of staying blank;
+//   loaded and the view says so instead of staying blank; a page that fails
+//   otherwise is replaced by a message naming its address masked;
 // - a script's alert and confirm are the client's own message boxes (plain
 //   text, through the modal runner);
+// - a request to another origin carries no Referer (the page's address may
+//   hold the session's token);
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -52,6 +58,9 @@ public:
     // The text the view shows in place of a page whose certificate failed;
     // %1 is the host.
     static const char* const kCertificateMessage;
+    // The text the view shows in place of a page that could not be loaded;
+    // %1 is its address with its secrets masked.
+    static const char* const kLoadFailedMessage;
     // The title of a script's message box.
     static const char* const kScriptBoxTitle;
 
@@ -62,16 +71,22 @@ public:
     // message instead).
     bool certificateFailed() const { return m_certificateFailed; }
 
+    // True while the page handles a mouse button or key event of the user.
+    bool handlingUserInput() const { return m_userInput > 0; }
+
 signals:
     // An address to open in the system browser; always http or https.
     void openlink(QUrl url);
 
 protected:
+    bool event(QEvent* event) override;
     QWebPage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
                                  NavigationType type) override;
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool supportsExtension(Extension extension) const override;
+    bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 
 private slots:
     void onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
@@ -83,9 +98,12 @@ private:
     // sent to and hands it to owner.
     CVZWebPage(CVZWebPage* owner, bool catcher);
     void handOutside(const QUrl& url);
+    // A page of one message in place of one that did not load.
+    static QString messagePage(const QString& message);
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
+    int m_userInput = 0; // depth of user input events being handled
     QString m_failedHost;
 };

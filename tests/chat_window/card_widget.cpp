@@ -11,6 +11,7 @@
 #include "VZSkinnedMessageBox.h"
 #include "VZTitleBar.h"
 #include "VZVisitorCardWidget.h"
+#include "VZVisitorText.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -350,8 +352,10 @@ TEST_F(CardWidgetTest, HostileVisitorTextsStayTextInTheEditors)
         handler->companyProducts = {cardProduct(1, hostile.text)};
         card->setVisitorCard(CVZVisitorCardWidget::CardReplyOk, visitor);
         const QString text = QString::fromUtf8(hostile.text.data(), static_cast<int>(hostile.text.size()));
-        EXPECT_EQ(card->editor(CVZVisitorCardWidget::FieldName)->text(), text.left(30));
-        EXPECT_EQ(card->editor(CVZVisitorCardWidget::FieldCompany)->text(), text.left(100));
+        // One line without bidirectional controls, as the visitor table shows it.
+        const QString line = vzvisitortext::plainLine(text, std::numeric_limits<int>::max());
+        EXPECT_EQ(card->editor(CVZVisitorCardWidget::FieldName)->text(), line.left(30));
+        EXPECT_EQ(card->editor(CVZVisitorCardWidget::FieldCompany)->text(), line.left(100));
         // The plain-text box keeps every line break as one kind.
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
@@ -360,6 +364,16 @@ TEST_F(CardWidgetTest, HostileVisitorTextsStayTextInTheEditors)
         EXPECT_EQ(card->remarksEdit()->toPlainText(), lines);
         EXPECT_EQ(productNames(), QStringList({text}));
     }
+}
+
+TEST_F(CardWidgetTest, AVisitorsNameReadsInTheOrderItWasWritten)
+{
+    TVZVisitorRefer visitor = cardVisitor(81);
+    visitor->setName("\u202Egnp.exe");
+    visitor->setCompany("\u2067A\tB\u2069");
+    card->setVisitorCard(CVZVisitorCardWidget::CardReplyOk, visitor);
+    EXPECT_EQ(card->visitorName(), QStringLiteral("gnp.exe"));
+    EXPECT_EQ(card->company(), QStringLiteral("A B"));
 }
 
 TEST(CardProductModel, ChecksFollowTheClerksClicksAndKeepEachProductOnce)

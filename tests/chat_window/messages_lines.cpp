@@ -189,6 +189,33 @@ TEST_F(MessagesLines, SenderNamesAreTextAndPlaceholdersInThemStayInPlace)
     EXPECT_FALSE(html.contains("<img src=x"));
 }
 
+TEST_F(MessagesLines, SenderNamesShowOnOneLineWithoutReorderingTheirId)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a right-to-left override", "\u202Egnp.exe", QStringLiteral("gnp.exe")},
+        {"an embedding and an isolate left open", "\u202B\u2067x", QStringLiteral("x")},
+        {"line breaks and controls", "a\nb\r\tc\x1b", QStringLiteral("a b  c ")},
+        {"a line separator", "a\u2028b", QStringLiteral("a b")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        visitor->setName(c.name);
+        const QString html = chatLine(TVZContactRefer(visitor), "<m t=\"hi\" />", now(), 1);
+        EXPECT_TRUE(html.startsWith("<div class=\"sender\">" + c.shown + "(123)</div>"))
+            << html.toStdString();
+        QString history;
+        panel->formatHistoryLine(QString::fromUtf8(c.name), "<m t=\"hi\" />", 0, history, 1);
+        EXPECT_TRUE(history.startsWith("<div class=\"sender\">" + c.shown + "</div>"))
+            << history.toStdString();
+    }
+}
+
 TEST_F(MessagesLines, EmoticonsAreDrawnFromTheGlobalSetAndUnknownOnesLeaveNoTrace)
 {
     const bool loadedHere = CVZEmotionSet::count() == 0;

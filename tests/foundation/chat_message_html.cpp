@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 const char* const kChatHtmlEmoticonPicture = "/opt/kwzkf/Emotions/1.gif";
@@ -66,9 +68,9 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
     };
     const Case cases[] = {
         {"markup", "<m t=\"a&lt;b&gt;&amp;c\"/>", QStringLiteral("a&lt;b&gt;&amp;c")},
-        {"quotes", "<m t=\"&apos;&quot;\"/>", QStringLiteral("&#39;&quot;")},
+        {"quotes", "<m t=\"&apos;&quot;\"/>", QStringLiteral("&#039;&quot;")},
         {"one backslash shows as one", "<m t=\"C:\\dir\\\"/>", QStringLiteral("C:\\dir\\")},
-        {"a backslash before a quote", "<m t=\"\\&apos;\"/>", QStringLiteral("\\&#39;")},
+        {"a backslash before a quote", "<m t=\"\\&apos;\"/>", QStringLiteral("\\&#039;")},
         {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp;&nbsp;b")},
         {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>", QStringLiteral("%1&nbsp;%2&nbsp;%L1")},
         {"a line feed", "<m t=\"a&#10;b\"/>", QStringLiteral("a<br/>b")},
@@ -88,8 +90,14 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
         {"an address before a double quote", "<m t=\"see http://a.cn/x&quot;y\"/>",
          QStringLiteral("see&nbsp;<a href=\"http://a.cn/x\" >http://a.cn/x</a>&quot;y")},
         {"an address with an apostrophe and a backslash", "<m t=\"http://a.cn/&apos;\\x\"/>",
-         QStringLiteral("<a href=\"http://a.cn/&#39;\\x\" >http://a.cn/&#39;\\x</a>")},
+         QStringLiteral("<a href=\"http://a.cn/&#039;\\x\" >http://a.cn/&#039;\\x</a>")},
         {"an address in capitals", "<m t=\"HTTP://A.CN\"/>", QStringLiteral("HTTP://A.CN")},
+        {"an address through a Mongolian vowel separator", "<m t=\"http://a.cn/x\xE1\xA0\x8Ey z\"/>",
+         QString::fromUtf16(u"<a href=\"http://a.cn/x\u180Ey\" >http://a.cn/x\u180Ey</a>&nbsp;z")},
+        {"an address up to an ideographic space", "<m t=\"http://a.cn/x\xE3\x80\x80y\"/>",
+         QString::fromUtf16(u"<a href=\"http://a.cn/x\" >http://a.cn/x</a>\u3000y")},
+        {"an address beginning with a bar", "<m t=\"|t|://a\"/>",
+         QStringLiteral("<a href=\"|t|://a\" >|t|://a</a>")},
         {"a script address", "<m t=\"javascript://%0Aalert(1)\"/>",
          QStringLiteral("javascript://%0Aalert(1)")},
         {"no text", "<m t=\"\"/>", QString()},
@@ -98,6 +106,25 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_SAME_HTML(chatHtmlOf(c.xml, true), chatHtmlDiv(c.body));
+    }
+}
+
+TEST(ChatMessageHtml, AnAddressEndsAtEveryBlankOfQCharAndAtNoOtherCharacter)
+{
+    // Besides the blanks, the characters the pattern names end an address.
+    const auto ends = [](char16_t u) {
+        return QChar(u).isSpace() || u == '<' || u == '>' || u == '"' || u == 0x201C || u == 0x201D ||
+               (u >= 0x4E00 && u <= 0x9FA5);
+    };
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            continue;
+        }
+        char xml[40];
+        std::snprintf(xml, sizeof xml, "<m t=\"http://a&#x%X;b\"/>", static_cast<unsigned>(u));
+        const bool ended =
+            chatHtmlOf(xml, true).startsWith(QStringLiteral("<div class=\"content\"><a href=\"http://a\" >"));
+        EXPECT_EQ(ended, ends(static_cast<char16_t>(u))) << "U+" << std::hex << static_cast<unsigned>(u);
     }
 }
 
@@ -117,13 +144,27 @@ TEST(ChatMessageHtml, FontBecomesACheckedInlineStyle)
         {"normal weight", "f=\"Microsoft YaHei\" w=\"400\" h=\"10.5\" c=\"000000\"",
          QStringLiteral("font-family:Microsoft YaHei;font-size:10.5pt;color:#000000;")},
         {"a CJK face", "f=\"\xE5\xAE\x8B\xE4\xBD\x93\"", QString::fromUtf16(u"font-family:\u5B8B\u4F53;")},
+        {"a face with a period", "f=\"A.B\"", QStringLiteral("font-family:A.B;")},
+        {"a long face", "f=\"Noto Sans CJK SC Regular Bold Italic\"",
+         QStringLiteral("font-family:Noto Sans CJK SC Regular Bold Italic;")},
+        {"an empty face", "f=\"\"", QStringLiteral("font-family:;")},
         {"a face that adds a declaration", "f=\"x;background:url(http://e.cn/t)\"", QString()},
         {"a face that ends the attribute", "f=\"x&quot; onmouseover=&quot;alert(1)\"", QString()},
+        {"a face that ends the script string", "f=\"x&apos;);alert(1)//\"", QString()},
+        {"a face with an escape", "f=\"x\\3b color:red\"", QString()},
+        {"a face with a comment", "f=\"x/**/y\"", QString()},
+        {"a face on two lines", "f=\"x&#10;y\"", QString()},
         {"a size with a declaration", "h=\"9;position:fixed\"", QString()},
-        {"a negative size", "h=\"-9\"", QString()},
-        {"a short colour", "c=\"f80\"", QString()},
-        {"a colour with a hash", "c=\"#ff8000\"", QString()},
-        {"a colour with a declaration", "c=\"ff8000;x:y\"", QString()},
+        {"a negative size", "h=\"-10\"", QStringLiteral("font-size:-10pt;")},
+        {"a size of four digits", "h=\"1234\"", QStringLiteral("font-size:1234pt;")},
+        {"a size after a blank", "h=\" 9\"", QStringLiteral("font-size: 9pt;")},
+        {"a size that ends the attribute", "h=\"9&quot;onclick=&quot;x\"", QString()},
+        {"a colour in capitals", "c=\"FF8000\"", QStringLiteral("color:#FF8000;")},
+        {"a short colour", "c=\"f80\"", QStringLiteral("color:#F80000;")},
+        {"a colour with a hash", "c=\"#ff8000\"", QStringLiteral("color:#0FF800;")},
+        {"a colour with a declaration", "c=\"ff8000;x:y\"", QStringLiteral("color:#FF8000;")},
+        {"a colour of no digits", "c=\"zz&quot;;x\"", QStringLiteral("color:#000000;")},
+        {"an empty colour", "c=\"\"", QStringLiteral("color:#000000;")},
         {"a weight near bold", "w=\"701\"", QString()},
         {"no font", "", QString()},
     };
@@ -173,7 +214,7 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
          QStringLiteral("ab")},
         {"a picture address with an apostrophe and an ampersand",
          "<m t=\" \"><f p=\"0\" c=\"http://pic.example.cn/a.png?x=1&amp;y=&apos;2&apos;\"/></m>",
-         chatHtmlPictureTag(QStringLiteral("http://pic.example.cn/a.png?x=1&amp;y=&#39;2&#39;"))},
+         chatHtmlPictureTag(QStringLiteral("http://pic.example.cn/a.png?x=1&amp;y=&#039;2&#039;"))},
         {"a picture by script", "<m t=\"a b\"><f p=\"1\" c=\"javascript:alert(1)\"/></m>",
          QStringLiteral("ab")},
         {"a picture from data", "<m t=\"a b\"><f p=\"1\" c=\"data:image/png;base64,AAAA\"/></m>",
@@ -182,6 +223,13 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
          QStringLiteral("ab")},
         {"a picture from a file URL", "<m t=\"a b\"><f p=\"1\" c=\"file:///etc/passwd\"/></m>",
          QStringLiteral("ab")},
+        {"a link after the other half of a split pair",
+         "<m t=\"&#x1F600;http://a.cn\"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>",
+         kChatHtmlEmoticonTag + QChar(0xDE00) + QStringLiteral("<a href=\"http://a.cn\" >http://a.cn</a>")},
+        {"a link ending in the first half of a split pair",
+         "<m t=\"http://a.cn&#x1F600;\"><f p=\"12\" c=\"/wx\" b=\"1\"/></m>",
+         QStringLiteral("<a href=\"http://a.cn") + QChar(0xD83D) + QStringLiteral("\" >http://a.cn") +
+             QChar(0xD83D) + QStringLiteral("</a>") + kChatHtmlEmoticonTag},
         {"a picture by a bare name not on this computer",
          "<m t=\"a b\"><f p=\"1\" c=\"3_1700000000.png\"/></m>", QStringLiteral("ab")},
     };
@@ -317,7 +365,7 @@ TEST(ChatMessageHtml, ALineCarriedInAScriptStringShowsEveryCharacterAsTyped)
     const QString typed = QString::fromUtf16(u"C:\\new\\table '%1' \u2028 </script>");
     const std::string xml = writer.toXmlText(typed, font);
     const QString html = chatHtmlOf(xml);
-    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;&#39;%1&#39;&nbsp;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;&#039;%1&#039;&nbsp;")));
     EXPECT_TRUE(html.contains(QChar(0x2028)));
     EXPECT_FALSE(html.contains(QStringLiteral("<br/>")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;/script&gt;")));

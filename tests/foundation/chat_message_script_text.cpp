@@ -93,53 +93,44 @@ TEST(ChatMessageScriptText, ScriptStringsHoldNoCharacterThatEndsAStringOrAScript
     EXPECT_EQ(vzscript::jsString(QStringLiteral("a\\b'c")), QStringLiteral("'a\\\\b\\'c'"));
 }
 
-TEST(ChatMessageScriptText, FontValuesAreCheckedAsStyleValues)
+TEST(ChatMessageScriptText, FontValuesAreKeptUnlessTheyCouldLeaveTheirDeclaration)
 {
     struct Case
     {
         const char* what;
-        bool (*check)(const QString&);
         QString value;
         bool expected;
     };
     const Case cases[] = {
-        {"a face", vzscript::isFontFace, QStringLiteral("Tahoma"), true},
-        {"a face with blanks", vzscript::isFontFace, QStringLiteral("Microsoft YaHei UI"), true},
-        {"a CJK face", vzscript::isFontFace, QString::fromUtf16(u"宋体"), true},
-        {"a face with a hyphen", vzscript::isFontFace, QStringLiteral("Noto Sans CJK-SC_1"), true},
-        {"an empty face", vzscript::isFontFace, QString(), false},
-        {"a face of blanks", vzscript::isFontFace, QStringLiteral("   "), false},
-        {"a face that ends the declaration", vzscript::isFontFace, QStringLiteral("x;background:red"), false},
-        {"a face that ends the attribute", vzscript::isFontFace, QStringLiteral("x\" onclick=\"y"), false},
-        {"a face with a quote", vzscript::isFontFace, QStringLiteral("x'y"), false},
-        {"a face with a comment", vzscript::isFontFace, QStringLiteral("x/**/y"), false},
-        {"a face with an escape", vzscript::isFontFace, QStringLiteral("x\\3b y"), false},
-        {"a face with a parenthesis", vzscript::isFontFace, QStringLiteral("url(x)"), false},
-        {"a face with a line feed", vzscript::isFontFace, QStringLiteral("x\ny"), false},
-        {"a face of 31 units", vzscript::isFontFace, QString(31, QLatin1Char('a')), true},
-        {"a face of 32 units", vzscript::isFontFace, QString(32, QLatin1Char('a')), false},
-        {"a size", vzscript::isFontSize, QStringLiteral("9"), true},
-        {"a size with a fraction", vzscript::isFontSize, QStringLiteral("10.5"), true},
-        {"a size of three digits", vzscript::isFontSize, QStringLiteral("100"), true},
-        {"an empty size", vzscript::isFontSize, QString(), false},
-        {"a negative size", vzscript::isFontSize, QStringLiteral("-5"), false},
-        {"a size with a unit", vzscript::isFontSize, QStringLiteral("9pt"), false},
-        {"a size that ends the declaration", vzscript::isFontSize, QStringLiteral("9;color:red"), false},
-        {"a size with a bare dot", vzscript::isFontSize, QStringLiteral("9."), false},
-        {"a size of four digits", vzscript::isFontSize, QStringLiteral("1000"), false},
-        {"a size with two dots", vzscript::isFontSize, QStringLiteral("1.2.3"), false},
-        {"a size with blanks", vzscript::isFontSize, QStringLiteral(" 9"), false},
-        {"a colour", vzscript::isColour, QStringLiteral("ff8000"), true},
-        {"a colour in capitals with a hash", vzscript::isColour, QStringLiteral("#FF8000"), true},
-        {"a short colour", vzscript::isColour, QStringLiteral("ff80"), false},
-        {"a long colour", vzscript::isColour, QStringLiteral("ff80001"), false},
-        {"a colour with no hex digit", vzscript::isColour, QStringLiteral("zzzzzz"), false},
-        {"a colour that ends the declaration", vzscript::isColour, QStringLiteral("f;x:y"), false},
-        {"an empty colour", vzscript::isColour, QString(), false},
+        {"a face", QStringLiteral("Tahoma"), true},
+        {"a face with blanks", QStringLiteral("Microsoft YaHei UI"), true},
+        {"a CJK face", QString::fromUtf16(u"宋体"), true},
+        {"a face with a hyphen", QStringLiteral("Noto Sans CJK-SC_1"), true},
+        {"a face with a period", QStringLiteral("A.B"), true},
+        {"a face with a parenthesis", QStringLiteral("url(x)"), true},
+        {"a face of 32 units", QString(32, QLatin1Char('a')), true},
+        {"an empty face", QString(), true},
+        {"a face that ends the declaration", QStringLiteral("x;background:red"), false},
+        {"a face that ends the attribute", QStringLiteral("x\" onclick=\"y"), false},
+        {"a face with a quote", QStringLiteral("x'y"), false},
+        {"a face with a comment", QStringLiteral("x/**/y"), false},
+        {"a face with an escape", QStringLiteral("x\\3b y"), false},
+        {"a face with a reference", QStringLiteral("x&quot;y"), false},
+        {"a face with markup", QStringLiteral("x<y>"), false},
+        {"a face with a brace", QStringLiteral("x}y"), false},
+        {"a face with a line feed", QStringLiteral("x\ny"), false},
+        {"a face with a line separator", QString::fromUtf16(u"x\u2028y"), false},
+        {"a face with a C1 control", QString::fromUtf16(u"x\u0085y"), false},
+        {"a size", QStringLiteral("9"), true},
+        {"a size with a fraction", QStringLiteral("10.5"), true},
+        {"a negative size", QStringLiteral("-10"), true},
+        {"a size of four digits", QStringLiteral("1234"), true},
+        {"a size with blanks", QStringLiteral(" 9"), true},
+        {"a size that ends the declaration", QStringLiteral("9;color:red"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.check(c.value), c.expected);
+        EXPECT_EQ(vzscript::isInertStyleValue(c.value), c.expected);
     }
 }
 

@@ -239,8 +239,16 @@ TEST_F(HttpTransfer, DownloadOfAnErrorPageWritesNothing)
                                 [&](RecordingRequest& r) { ASSERT_TRUE(r.setDownloadFile(path.string())); });
     EXPECT_EQ(outcome.code, CURLE_WRITE_ERROR);
     EXPECT_EQ(outcome.response.statusCode(), 404);
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the file the download created is gone";
     EXPECT_TRUE(outcome.fileWritten.empty());
+
+    // A file that was there before is the caller's: it stays.
+    const auto kept = m_dir / "kept.bin";
+    std::ofstream(kept) << "before";
+    const Outcome again = run("/text?status=404&body=not%20here",
+                              [&](RecordingRequest& r) { ASSERT_TRUE(r.setDownloadFile(kept.string())); });
+    EXPECT_EQ(again.code, CURLE_WRITE_ERROR);
+    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST_F(HttpTransfer, DownloadThatCannotBeWrittenFails)
@@ -260,6 +268,8 @@ TEST_F(HttpTransfer, DownloadThatCannotBeWrittenFails)
                       [&](RecordingRequest& r) { ASSERT_TRUE(r.setDownloadFile("/dev/full")); });
         EXPECT_EQ(outcome.code, CURLE_WRITE_ERROR) << size;
     }
+    // A failed download never removes what is no plain file.
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST_F(HttpTransfer, OnlyHttpAndHttpsAreFetched)

@@ -15,9 +15,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace servicetest;
 
@@ -29,6 +31,69 @@ void writeFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// A web server that answers every connection with one canned reply (maybe
+// none at all) and closes it: the failures a real server shows before or in
+// the middle of a body.
+class CannedReplyServer
+{
+public:
+    explicit CannedReplyServer(std::string reply) : m_reply(std::move(reply))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CannedReplyServer()
+    {
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    int connections() const { return m_connections.load(); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            ++m_connections;
+            // The request is read up to its blank line before the answer.
+            std::string request;
+            char buffer[1024];
+            ssize_t n;
+            while (request.find("\r\n\r\n") == std::string::npos &&
+                   (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                request.append(buffer, std::size_t(n));
+            if (!m_reply.empty())
+                ::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        }
+    }
+
+    std::string m_reply;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
 
 struct Result
 {
@@ -165,13 +230,19 @@ TEST_F(ClerkDownload, StartRefusesWithoutHandlerOrUsableName)
     EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS); // nothing started
 }
 
-TEST_F(ClerkDownload, FailuresReportFiveWithTheVisitor)
+TEST_F(ClerkDownload, FailuresReportFiveWithTheVisitorAndLeaveNoFile)
 {
+    const CannedReplyServer closing("");
+    const CannedReplyServer cutShort("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly the start");
+    const CannedReplyServer headersOnly("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n");
     struct Case
     {
         const char* name;
         std::string address;
     } cases[] = {
+        {"accepted and closed before a byte", closing.url("/files/hello.txt")},
+        {"cut short in the body", cutShort.url("/files/hello.txt")},
+        {"cut short in the headers", headersOnly.url("/files/hello.txt")},
         {"404", s_server->url("/files/missing.bin")},
         {"local file", "file:///etc/hostname"},
         {"other scheme", "ftp://127.0.0.1/x"},
@@ -188,9 +259,11 @@ TEST_F(ClerkDownload, FailuresReportFiveWithTheVisitor)
         EXPECT_EQ(events.received[0].code, 5);
         EXPECT_EQ(events.received[0].contactName, "visitor 88");
         EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
+        // A failed receipt leaves nothing that could pass for the file.
+        EXPECT_TRUE(folderEntries().empty());
     }
-    // Only the two web addresses got a file; the others were never fetched.
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"x (1).bin", "x.bin"}));
+    EXPECT_GT(closing.connections(), 0);
+    EXPECT_GT(cutShort.connections(), 0);
 }
 
 // An address that streams without end: the download stops at the

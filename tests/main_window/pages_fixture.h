@@ -13,8 +13,11 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
+#include <QWebElement>
 #include <QWebFrame>
+#include <QWebView>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +88,16 @@ template <typename Start> bool loadAndWait(QWebPage& page, Start start, bool* ok
 inline QString evaluate(QWebFrame* frame, const QString& script)
 {
     return frame->evaluateJavaScript(script).toString();
+}
+
+// A click of the user on the first element that matches selector: a mouse
+// press and release at its centre, through the view.
+inline void clickElement(QWebView* view, const QString& selector)
+{
+    const QWebElement element = view->page()->mainFrame()->findFirstElement(selector);
+    ASSERT_FALSE(element.isNull()) << selector.toStdString();
+    const QPoint centre = element.geometry().center() - view->page()->mainFrame()->scrollPosition();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 using LogCatcher = vztest::CQtMessageCatcher;

@@ -8,6 +8,7 @@
 #include "VZWebPage.h"
 #include "pages_fixture.h"
 
+#include <QWebElement>
 #include <QWebHistory>
 #include <QWebSettings>
 #include <QWebView>
@@ -123,7 +124,8 @@ TEST(WebPages, ScriptBoxesAreTheClientsOwnPlainTextBoxes)
         << runner.records[0].texts.join('|').toStdString();
 }
 
-// A management page on a plain local server: what its links and scripts do.
+// A management page on a plain local server: what its links and scripts do,
+// when the clerk clicks and when a script acts alone.
 class ManagementLinks : public ::testing::Test
 {
 protected:
@@ -132,19 +134,30 @@ protected:
         ASSERT_TRUE(server.start());
         ASSERT_TRUE(other.start());
         const QString html =
-            QStringLiteral("<html><body><h1>desk</h1>"
-                           "<a id='blank' target='_blank' href='https://news.example.org/n1'>n</a>"
-                           "<a id='blankfile' target='_blank' href='file:///etc/passwd'>f</a>"
-                           "<a id='same' href='/text?body=same-origin'>s</a>"
-                           "<a id='other' href='%1/text?body=other'>o</a>"
-                           "<a id='lookalike' href='%2/text?body=lookalike'>l</a>"
-                           "<a id='file' href='file:///etc/passwd'>f</a>"
-                           "<a id='script' href='javascript:document.title=\"ran\"'>j</a>"
-                           "</body></html>")
+            QStringLiteral(
+                "<html><head><style>a,button{display:block;margin:2px}</style></head>"
+                "<body><h1>desk</h1>"
+                "<a id='blank' target='_blank' href='https://news.example.org/n1'>n</a>"
+                "<a id='blankfile' target='_blank' href='file:///etc/passwd'>f</a>"
+                "<a id='same' href='/text?body=same-origin'>s</a>"
+                "<a id='other' href='%1/text?body=other'>o</a>"
+                "<a id='lookalike' href='%2/text?body=lookalike'>l</a>"
+                "<a id='file' href='file:///etc/passwd'>f</a>"
+                "<a id='script' href='javascript:document.title=\"ran\"'>j</a>"
+                "<button id='open' onclick=\"window.open('http://news.example.org/p?a=1')\">w</button>"
+                "<button id='openfile' onclick=\"window.open('file:///etc/passwd')\">w</button>"
+                "<button id='openscript' "
+                "onclick=\"window.open('javascript:opener.document.title=&quot;ran&quot;')\">w</button>"
+                "<button id='openscheme' onclick=\"window.open('tavril://x')\">w</button>"
+                "<button id='later' "
+                "onclick=\"setTimeout(function(){window.open('https://news.example.org/late')},0)\">"
+                "t</button>"
+                "</body></html>")
                 .arg(other.origin(), server.origin(QStringLiteral("localhost")));
         home = server.page(html);
         content = std::make_unique<CVZManagementContent>();
         content->resize(800, 600);
+        content->show();
         bool ok = false;
         ASSERT_TRUE(pagestest::loadAndWait(
             *content->page(), [&] { content->setHomeUrl(QString::fromLatin1(home.toEncoded())); }, &ok));
@@ -154,20 +167,21 @@ protected:
 
     QWebFrame* frame() { return content->page()->mainFrame(); }
     void run(const QString& script) { frame()->evaluateJavaScript(script); }
-    // A script's new window to a web address always reaches the shell: once it
-    // did, everything run before it has been decided.
-    bool barrier()
+    // The clerk clicks the element: a real mouse click on the view.
+    void click(const QString& id) { pagestest::clickElement(content->view(), QStringLiteral("#") + id); }
+    // Everything the page had queued (timers, scheduled navigations) has run.
+    bool settled()
     {
-        const std::size_t before = shell.calls.size();
-        run(QStringLiteral("window.open('https://barrier.example/')"));
-        return vztest::pumpUntil([&] { return shell.calls.size() > before; }, pagestest::kLoadTimeoutMs);
+        run(QStringLiteral("setTimeout(function(){ document.title = 'settled'; }, 0)"));
+        return vztest::pumpUntil(
+            [&] { return pagestest::evaluate(frame(), QStringLiteral("document.title")) == "settled"; },
+            pagestest::kLoadTimeoutMs);
     }
-    std::vector<QString> openedBeforeBarrier()
+    std::vector<QString> opened() const
     {
         std::vector<QString> out;
         for (const auto& call : shell.calls)
-            if (call.target != QStringLiteral("https://barrier.example/"))
-                out.push_back(call.target);
+            out.push_back(call.target);
         return out;
     }
 
@@ -180,44 +194,67 @@ protected:
     std::unique_ptr<CVZManagementContent> content;
 };
 
-TEST_F(ManagementLinks, NewWindowsAndForeignLinksGoToTheShellAndThePageStays)
+TEST_F(ManagementLinks, TheClerksClickOpensNewWindowsAndForeignLinksInTheBrowserAndThePageStays)
 {
     struct Case
     {
         const char* what;
-        QString script;
+        QString id;
         std::vector<QString> opened;
     };
     const std::vector<Case> cases = {
-        {"new-window link, https",
-         "document.getElementById('blank').click()",
-         {"https://news.example.org/n1"}},
-        {"script window, http",
-         "window.open('http://news.example.org/p?a=1')",
-         {"http://news.example.org/p?a=1"}},
-        {"new-window link, file", "document.getElementById('blankfile').click()", {}},
-        {"script window, file", "window.open('file:///etc/passwd')", {}},
-        {"script window, script", "window.open('javascript:opener.document.title=\"ran\"')", {}},
-        {"script window, custom scheme", "window.open('tavril://x')", {}},
-        {"link to another port",
-         "document.getElementById('other').click()",
-         {other.origin() + QStringLiteral("/text?body=other")}},
+        {"new-window link, https", "blank", {"https://news.example.org/n1"}},
+        {"script window, http", "open", {"http://news.example.org/p?a=1"}},
+        {"new-window link, file", "blankfile", {}},
+        {"script window, file", "openfile", {}},
+        {"script window, script", "openscript", {}},
+        {"script window, custom scheme", "openscheme", {}},
+        {"a window the click's timer opens", "later", {}},
+        {"link to another port", "other", {other.origin() + QStringLiteral("/text?body=other")}},
         {"link to another host name",
-         "document.getElementById('lookalike').click()",
+         "lookalike",
          {server.origin(QStringLiteral("localhost")) + QStringLiteral("/text?body=lookalike")}},
-        {"link to a file", "document.getElementById('file').click()", {}},
+        {"link to a file", "file", {}},
+        {"link to a script", "script", {}},
     };
     const int historyBefore = content->page()->history()->count();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         shell.calls.clear();
-        run(c.script);
-        ASSERT_TRUE(barrier()) << c.what;
-        EXPECT_EQ(openedBeforeBarrier(), c.opened) << c.what;
-        EXPECT_EQ(frame()->url(), loaded) << c.what;
-        EXPECT_EQ(content->page()->history()->count(), historyBefore) << c.what;
-        EXPECT_NE(pagestest::evaluate(frame(), QStringLiteral("document.title")), QStringLiteral("ran"))
-            << c.what;
+        run(QStringLiteral("document.title = 'desk'"));
+        click(c.id);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(opened(), c.opened);
+        EXPECT_EQ(frame()->url(), loaded);
+        EXPECT_EQ(content->page()->history()->count(), historyBefore);
     }
+}
+
+TEST_F(ManagementLinks, AScriptAloneNeverOpensTheBrowser)
+{
+    pagestest::LogCatcher log;
+    const QString scripts[] = {
+        QStringLiteral("window.open('http://news.example.org/p?a=1')"),
+        QStringLiteral("document.getElementById('blank').click()"),
+        QStringLiteral("document.getElementById('other').click()"),
+        QStringLiteral("document.getElementById('lookalike').click()"),
+        QStringLiteral("document.getElementById('open').click()"),
+        QStringLiteral("var e = document.createEvent('MouseEvents');"
+                       "e.initMouseEvent('click', true, true, window, 1, 0, 0, 0, 0,"
+                       "                 false, false, false, false, 0, null);"
+                       "document.getElementById('blank').dispatchEvent(e)"),
+        QStringLiteral("setTimeout(function(){ window.open('https://news.example.org/t') }, 0)"),
+    };
+    const int historyBefore = content->page()->history()->count();
+    for (const QString& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        run(script);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(shell.calls.empty());
+        EXPECT_EQ(frame()->url(), loaded);
+        EXPECT_EQ(content->page()->history()->count(), historyBefore);
+    }
+    EXPECT_FALSE(log.lines().filter(QStringLiteral("without a click of the user")).isEmpty());
 }
 
 TEST_F(ManagementLinks, SameOriginLinkLoadsInThePageAndHomeComesBack)
@@ -235,18 +272,47 @@ TEST_F(ManagementLinks, SameOriginLinkLoadsInThePageAndHomeComesBack)
 
 TEST_F(ManagementLinks, ANewWindowRequestDoesNotDivertThePagesOwnNextNavigation)
 {
+    run(QStringLiteral("var b = document.createElement('button'); b.id = 'both'; b.textContent = 'b';"
+                       "b.onclick = function() { window.open('https://news.example.org/n2');"
+                       "                         location.href = '/text?body=own-redirect'; };"
+                       "document.body.appendChild(b);"));
     bool ok = false;
     ASSERT_TRUE(pagestest::loadAndWait(
-        *content->page(),
-        [&] {
-            run("window.open('https://news.example.org/n2'); location.href = '/text?body=own-redirect';");
-        },
-        &ok));
+        *content->page(), [&] { click(QStringLiteral("both")); }, &ok));
     EXPECT_TRUE(ok);
     EXPECT_EQ(frame()->url().query(), QStringLiteral("body=own-redirect"));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return !shell.calls.empty(); }, pagestest::kLoadTimeoutMs));
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_EQ(shell.calls[0].target, QStringLiteral("https://news.example.org/n2"));
+}
+
+TEST(NewsPopup, OnlyTheClerksClickOpensTheBrowser)
+{
+    CVZRecordingShell shell;
+    CVZShellScope scope{shell};
+    PageServer server;
+    ASSERT_TRUE(server.start());
+    CVZConsultInformationWidget news;
+    news.resize(400, 300);
+    news.show();
+    const QUrl page = server.page(QStringLiteral(
+        "<html><body onload=\"window.open('https://ads.example.org/onload');"
+        "document.getElementById('more').click()\">"
+        "<a id='more' style='display:block' target='_blank' href='https://news.example.org/more'>更多</a>"
+        "</body></html>"));
+    bool ok = false;
+    ASSERT_TRUE(pagestest::loadAndWait(
+        *news.page(), [&] { news.load(page.toString()); }, &ok));
+    ASSERT_TRUE(ok);
+    QWebFrame* frame = news.page()->mainFrame();
+    frame->evaluateJavaScript(QStringLiteral("setTimeout(function(){ document.title = 'settled'; }, 0)"));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return pagestest::evaluate(frame, QStringLiteral("document.title")) == "settled"; },
+        pagestest::kLoadTimeoutMs));
+    EXPECT_TRUE(shell.calls.empty());
+
+    pagestest::clickElement(news.view(), QStringLiteral("#more"));
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, QStringLiteral("https://news.example.org/more"));
 }
 
 TEST(ManagementContent, HomeAddressIsStoredOnceSetAndLoaded)

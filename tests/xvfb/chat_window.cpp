@@ -306,7 +306,9 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
     ASSERT_EQ(before.value("watched").toInt(), 6) << "the log's bridge signals are not all watched";
     ASSERT_EQ(before.value("bridge").toInt(), 0);
 
-    const QString name = "<img src=x onerror=\"" + kAttack + "\">');" + kAttack + ";//%1\\";
+    // A right-to-left override would show "exe.png" and move the visitor's id.
+    const QString shownName = "gnp.exe<img src=x onerror=\"" + kAttack + "\">');" + kAttack + ";//%1\\";
+    const QString name = QChar(0x202E) + shownName;
     renameVisitor(kWuhan, name);
     if (HasFatalFailure())
         return;
@@ -350,7 +352,9 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
         EXPECT_TRUE(asRead(shown).contains(asRead(line))) << shown.toStdString();
     }
     EXPECT_TRUE(shown.contains(QStringLiteral("字体"))) << "the line with the hostile font is shown";
-    EXPECT_TRUE(asRead(shown).contains(name)) << "the name as it came: " << shown.toStdString();
+    EXPECT_TRUE(asRead(shown).contains(shownName + QStringLiteral("(%1)").arg(kWuhan)))
+        << "the name as it came, without its override: " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0x202E))) << shown.toStdString();
     expectNoScriptRan("the lines shown");
 
     // Another visitor's conversation comes to the front and goes again: the
@@ -369,6 +373,20 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
     ASSERT_TRUE(logShows(last));
     EXPECT_EQ(logText(), shown) << "the restored log differs from the one shown before";
     expectNoScriptRan("the log restored");
+
+    // The visitor card, opened from the name in the chat title, reads the
+    // name as the log does (its editor holds 30 characters).
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return m_client.ask("panel-card") == "ok"; }, "the name in the title"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return !jsonAnswer("ui-state cardName").value("text").toString().isEmpty(); },
+        "the visitor card with the visitor's name"))
+        << m_lastAnswer.toStdString();
+    EXPECT_EQ(jsonAnswer("ui-state cardName").value("text").toString(), shownName.left(30))
+        << m_lastAnswer.toStdString();
+    ASSERT_EQ(m_client.ask("ui-click cardCancel"), "ok");
+    EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("ui-state cardName").startsWith("error"); },
+                                   "the visitor card closed"));
 }
 
 } // namespace xvfb_chat_window
