@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,14 +106,17 @@ protected:
                                         : QJsonObject();
     }
 
-    // The virtual clock moves on (the sign-in's timers) until the client is
-    // signed in: the controller's login state 3.
+    // The virtual clock moves on (the sign-in's timers, 10 s of them) until
+    // the client is signed in, the controller's login state 3; then only
+    // barely, for as long as a loaded machine needs (60 s of real time).
     bool signedIn()
     {
+        QElapsedTimer real;
+        real.start();
         for (int advanced = 0;; advanced += 100) {
             if (m_client.status("state") == 3)
                 return true;
-            if (!m_client.isRunning() || advanced > 60000) {
+            if (!m_client.isRunning() || real.elapsed() > 60000) {
                 ADD_FAILURE() << "not signed in (" << m_client.ask("status").toStdString() << ")\n"
                               << m_client.output().toStdString();
                 return false;
