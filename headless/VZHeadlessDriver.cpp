@@ -312,6 +312,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out += " dbopen=" + std::to_string(client->userDatabaseResult());
         out += " session=" + std::to_string(client->clerkModule().sessionState());
         out += " transferred=" + std::to_string(client->countChatsTransferredToMe());
+        out += " repeats=" + std::to_string(client->clerkModule().dispatchClient().repeatCheckSize());
         return {out};
     }
 
