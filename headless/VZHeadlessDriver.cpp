@@ -9,6 +9,7 @@
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
 #include "VZHttpRequestAsync.h"
+#include "VZLogFile.h"
 #include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
@@ -211,6 +212,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         explicit Busy(bool& f) : flag(f) { flag = true; }
         ~Busy() { flag = false; }
     } busy(m_busy);
+    // Whoever drives the client reads its log in step with its answers.
+    CVZLogFile::flushHeldLines();
 
     const std::string& command = w[0];
     CVZHeadlessRecorder& recorder = CVZHeadlessRecorder::instance();
