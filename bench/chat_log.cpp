@@ -9,7 +9,9 @@
 //             its load has finished and it is painted; 2 rounds
 //   history   a 1,000-line history shown into an emptied log in one piece,
 //             as the client shows a downloaded history (its lines formatted
-//             into one fragment, one insert): ms until inserted and painted
+//             into one fragment, one insert): ms until inserted and painted,
+//             and the part of it the insert took (the script and the layout
+//             that scrolling to the end asks for)
 //   piecewise the same history line after line, for comparison: ms for the
 //             whole and per line
 //   baseline  a plain QWebView loading the final page of "append" in a
@@ -216,11 +218,12 @@ int phaseHistory(const SSize& size)
         html += benchLine(1 + i);
     const auto start = Clock::now();
     log->insertMsg(html, 1);
+    const double inserted = msSince(start);
     log->view()->repaint();
     const double wall = msSince(start);
-    std::printf(
-        "history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000)   peak RSS %ld KiB\n",
-        size.lines, wall, peakRssKb());
+    std::printf("history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000; insert %.1f, "
+                "paint %.1f)   peak RSS %ld KiB\n",
+                size.lines, wall, inserted, wall - inserted, peakRssKb());
     return 0;
 }
 
