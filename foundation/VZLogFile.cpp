@@ -114,14 +114,16 @@ bool logFileHookFlushTimer()
     return true;
 }
 
-// GUI thread: the first held line starts the clock of the bound.
-void logFileArmFlush()
+// GUI thread: the first held line starts the clock of the bound. False when
+// no timer would write it (its application is gone).
+bool logFileArmFlush()
 {
     QTimer* timer = logFileFlushTimer().data();
     if (timer == nullptr)
-        logFileFlushAll(); // the application is gone: nothing would write them
-    else if (!timer->isActive())
+        return false;
+    if (!timer->isActive())
         timer->start();
+    return true;
 }
 
 // printf into a buffer that grows to fit, so long lines are kept whole.
@@ -231,10 +233,8 @@ void CVZLogFile::writeLineLocked(const std::string& line, bool urgent)
     // An error is on disk at once, with what came before it. Another
     // thread's line would wait for the GUI thread's timer, which may not run
     // while that thread waits for it.
-    if (urgent || !logFileOnGuiThread())
+    if (urgent || !logFileOnGuiThread() || (size == 0 && !logFileArmFlush()))
         logFileFlushLocked(slot);
-    else if (size == 0)
-        logFileArmFlush();
 }
 
 void CVZLogFile::flushHeldLines()
