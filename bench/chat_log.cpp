@@ -7,13 +7,18 @@
 //   switch    20 conversations' logs of 200 lines each, kept as saved pages:
 //             a switch stores the shown page and loads the next one until
 //             its load has finished and it is painted; 2 rounds
-//   history   a 1,000-line history shown into an emptied log, line after
-//             line: ms for the whole and per line
+//   history   a 1,000-line history shown into an emptied log in one piece,
+//             as the client shows a downloaded history (its lines formatted
+//             into one fragment, one insert): ms until inserted and painted,
+//             and the part of it the insert took (the script and the layout
+//             that scrolling to the end asks for)
+//   piecewise the same history line after line, for comparison: ms for the
+//             whole and per line
 //   baseline  a plain QWebView loading the final page of "append" in a
 //             single load (setHtml until loaded and painted)
 // Each phase runs in a child process of its own, which reports its peak RSS
 // (VmHWM). Goal: a line appears in under 5 ms at 1,000 lines, a switch
-// takes under 50 ms.
+// takes under 50 ms, a 1,000-line history under 100 ms.
 //
 // Usage: bench_chat_log [--quick]   (--quick: 200 lines, 5 conversations)
 #include "VZChatingLogWidget.h"
@@ -208,11 +213,29 @@ int phaseHistory(const SSize& size)
 {
     auto log = newLog();
     log->clearMsg();
+    QString html;
+    for (int i = 0; i < size.lines; ++i)
+        html += benchLine(1 + i);
+    const auto start = Clock::now();
+    log->insertMsg(html, 1);
+    const double inserted = msSince(start);
+    log->view()->repaint();
+    const double wall = msSince(start);
+    std::printf("history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000; insert %.1f, "
+                "paint %.1f)   peak RSS %ld KiB\n",
+                size.lines, wall, inserted, wall - inserted, peakRssKb());
+    return 0;
+}
+
+int phasePiecewise(const SSize& size)
+{
+    auto log = newLog();
+    log->clearMsg();
     const auto start = Clock::now();
     const SLineFigures f = insertLines(*log, size.lines, 1);
     const double wall = msSince(start);
     std::printf(
-        "history   %5d lines   %8.0f ms in all   %.3f ms/line (last 100: %.3f, max %.3f)   peak RSS %ld "
+        "piecewise %5d lines   %8.0f ms in all   %.3f ms/line (last 100: %.3f, max %.3f)   peak RSS %ld "
         "KiB\n",
         size.lines, wall, f.meanMs, f.lastMeanMs, f.maxMs, peakRssKb());
     return 0;
@@ -247,6 +270,8 @@ int runPhase(const char* name, const SSize& size)
         return phaseSwitch(size);
     if (std::strcmp(name, "history") == 0)
         return phaseHistory(size);
+    if (std::strcmp(name, "piecewise") == 0)
+        return phasePiecewise(size);
     if (std::strcmp(name, "baseline") == 0)
         return phaseBaseline(size);
     std::fprintf(stderr, "unknown phase %s\n", name);
@@ -282,7 +307,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::printf("chat log, offscreen, %dx%d\n", kWidth, kHeight);
     int failed = 0;
-    for (const char* name : {"baseline", "append", "history", "switch"}) {
+    for (const char* name : {"baseline", "append", "history", "piecewise", "switch"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{QStringLiteral("--phase"), QString::fromLatin1(name)};

@@ -15,9 +15,14 @@
 //              blink), then kBlinkMs of blinking
 //   tabs       the title bar's two tabs, kTabRounds times each way (the
 //              management page's first showing included)
+//   bigline    the clerk opens the first blinking conversation and its visitor
+//              writes one line of kBigLineBytes (UTF-8), until quiet
 // For each: the longest GUI-thread stall (the driver's 1 ms watchdog, "watch":
 // the worst lateness of a timer on the GUI thread) and the GUI thread's CPU
 // ms; at the end the client's peak RSS (VmHWM). Goal: no stall above 50 ms.
+// The question a clerk new to the computer is asked once the window shows
+// (whether to upload the sentences kept here) is answered 忽略 first, so that
+// nothing is measured inside its event loop.
 //
 // Usage: bench_main_window [--quick]   (--quick: the 5,000-visitor company only)
 #include "vzbench_service_watch.h"
@@ -47,8 +52,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBlinkingConversations = 100;
 constexpr int kBlinkMs = 3000;
 constexpr int kTabRounds = 10;
+constexpr int kBigLineBytes = 60 * 1024;
 constexpr int kGoalMs = 50;
 constexpr int kLoadTimeoutMs = 900000;
+constexpr int kQuestionTimeoutMs = 60000;
+const char* const kIgnoreButton = "%E5%BF%BD%E7%95%A5"; // 忽略, percent-encoded
 // In the scaled world every sixth visitor from the first on browses.
 constexpr int kFirstVisitor = 70001;
 constexpr int kBrowsingStride = 6;
@@ -77,8 +85,10 @@ struct Figures
     Phase refresh;
     Phase blink;
     Phase tabs;
+    Phase bigline;
     int conversations = 0;
     long rssKb = 0;
+    QString question = "answered"; // the question on the sentences kept here
 };
 
 double msBetween(Clock::time_point a, Clock::time_point b)
@@ -165,6 +175,12 @@ Figures measure(const Size& size)
         out.error = client.error();
         return out;
     }
+    // A clerk new to this computer is asked whether to upload the sentences
+    // kept here (同步本机"我的常用语"到云端); unanswered, everything after
+    // would run inside that question's own event loop.
+    if (!client.waitUntil([&]() { return client.ask("ui-button " + QString(kIgnoreButton)) == "ok"; },
+                          "the question whether to upload the sentences kept here", kQuestionTimeoutMs))
+        out.question = "never asked";
     const Clock::time_point loaded = run.quiet();
     {
         double cpu = 0;
@@ -203,6 +219,28 @@ Figures measure(const Size& size)
     if (!tabs) {
         out.tabs.measured = false;
         out.tabs.note = "no title bar tabs in this build";
+    }
+
+    // One line of 60 KB into the shown conversation.
+    {
+        const QString chunk = QStringLiteral("这是一段很长的留言，Line with words; ");
+        QString text;
+        while (text.toUtf8().size() + chunk.toUtf8().size() <= kBigLineBytes)
+            text += chunk;
+        const QString open = QString("chat-open 1 %1").arg(kFirstVisitor);
+        if (!client.ask(open).startsWith("ok")) {
+            out.bigline.note = "the conversation did not open";
+        } else {
+            run.quiet();
+            run.begin(out.bigline);
+            const int mark = service.mark();
+            service.ok({{"cmd", "visitors"},
+                        {"steps",
+                         QJsonArray{QJsonObject{{"visitor", kFirstVisitor}, {"do", "chat"}, {"text", text}}}},
+                        {"pace", 0}});
+            service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
+            run.end(out.bigline, run.quiet());
+        }
     }
 
     out.rssKb = peakRssKb(client.pid());
@@ -258,7 +296,8 @@ int main(int argc, char** argv)
     printPhase("refresh", figures.refresh, base.refresh);
     printPhase("blink", figures.blink, base.blink);
     printPhase("tabs", figures.tabs, base.tabs);
-    std::printf("  conversations listed: %d   peak RSS: %ld kB (baseline %ld kB)\n", figures.conversations,
-                figures.rssKb, base.rssKb);
+    printPhase("bigline", figures.bigline, base.bigline);
+    std::printf("  conversations listed: %d   peak RSS: %ld kB (baseline %ld kB)   sentence question: %s\n",
+                figures.conversations, figures.rssKb, base.rssKb, figures.question.toUtf8().constData());
     return 0;
 }

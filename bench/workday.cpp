@@ -21,10 +21,13 @@
 //   http       requests waiting for an HTTP worker (and the most seen at the
 //              minute marks of the hour); the real seconds spent waiting for
 //              the queue to run empty
+//   repeats    ids and body digests the message session holds to drop
+//              repeated lines (it keeps an hour of them)
 //
 // and at the end whether the resident memory levelled off: it did when it grew
 // by less than 0.5 MiB per virtual hour (at least 1 MiB in all) over the last
-// half of the day.
+// half of the day; and whether the repeat check stayed flat: after its first
+// hour it held no more than the most it held in an hour of the day.
 //
 // Load (--load S,C,V ...): on the real clock, sign-in to fully loaded and one
 // five-minute refresh of each size, reporting the peak (VmHWM) of each, the
@@ -387,19 +390,23 @@ int runDay(const DayOptions& options)
                 options.minutes);
     const Clock::time_point start = Clock::now();
     std::vector<double> rss;
+    std::vector<int> repeats; // the repeat check's entries at each sample
     const auto sample = [&](int minute, DayCounts& counts) {
         const Memory m = memoryOf(client.pid());
         const Split split = splitOf(client.pid());
         rss.push_back(m.rssMiB);
+        const QString status = client.ask("status");
+        const int at = status.indexOf(" repeats=");
+        repeats.push_back(at < 0 ? -1 : status.mid(at + 9).section(' ', 0, 0).toInt());
         std::printf(
             "%2dh%02d  rss %7.1f MiB  hwm %7.1f MiB  lines %6d  sessions %5d  replies %5d (refused %d)"
             "  session waits %d  wall %5.0f s\n"
             "       brk %6.1f  arenas %6.1f (%d)  stacks %5.1f (%d)  anon %6.1f  files %6.1f MiB"
-            "  | http waiting %d (peak %d)  drain %.0f s\n",
+            "  | http waiting %d (peak %d)  drain %.0f s  | repeats %d\n",
             minute / 60, minute % 60, m.rssMiB, m.hwmMiB, counts.lines, counts.sessions, counts.replies,
             counts.refused, counts.sessionWaits, std::chrono::duration<double>(Clock::now() - start).count(),
             split.brk, split.arenas, split.arenaCount, split.stacks, split.stackCount, split.anon,
-            split.files, counts.waiting, counts.peakWaiting, counts.drainS);
+            split.files, counts.waiting, counts.peakWaiting, counts.drainS, repeats.back());
         counts.peakWaiting = counts.waiting;
         std::fflush(stdout);
     };
@@ -422,6 +429,15 @@ int runDay(const DayOptions& options)
     const double allowed = std::max(1.0, 0.5 * hours);
     std::printf("%s: %+.1f MiB over the last %.1f virtual hours (allowed %.1f MiB, 0.5 MiB an hour)\n",
                 growth < allowed ? "levelled off" : "STILL GROWING", growth, hours, allowed);
+    // The repeat check: once its hour is full, it holds no more than an hour's
+    // lines (half again for the hours that bring more).
+    const std::size_t hourSamples = std::size_t(60 / options.sampleMinutes);
+    if (repeats.size() > hourSamples + 1) {
+        const int firstHour = *std::max_element(repeats.begin(), repeats.begin() + hourSamples + 1);
+        const int later = *std::max_element(repeats.begin() + hourSamples + 1, repeats.end());
+        std::printf("repeat check %s: %d entries at the end, at most %d after the first hour, %d in it\n",
+                    later <= firstHour * 3 / 2 ? "flat" : "STILL GROWING", repeats.back(), later, firstHour);
+    }
     client.ask("exit yes");
     client.waitForExit();
     return 0;

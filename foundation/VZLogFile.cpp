@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -84,19 +86,43 @@ void logFileFlushAll()
     }
 }
 
-// GUI thread: the held lines go out each time the event loop is about to
-// wait (every turn, nested loops too). A signal of the loop itself, so that
-// no message of its own adds a turn. False when there is no event loop.
-bool logFileHookTurnEnd()
+// GUI thread: held lines go out on a time bound, kFlushDelayMs after the
+// first of them, so that a busy loop pays one write for many turns; and at
+// the application's quit and the process's exit. False when there is no
+// event loop.
+QPointer<QTimer>& logFileFlushTimer()
 {
-    static QPointer<QAbstractEventDispatcher> hooked;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (dispatcher == nullptr)
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
+bool logFileHookFlushTimer()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QAbstractEventDispatcher::instance() == nullptr)
         return false;
-    if (hooked != dispatcher) {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &logFileFlushAll);
-        hooked = dispatcher;
+    QPointer<QTimer>& timer = logFileFlushTimer();
+    if (timer.isNull()) {
+        timer = new QTimer(app); // freed with the application
+        timer->setSingleShot(true);
+        timer->setInterval(CVZLogFile::kFlushDelayMs);
+        QObject::connect(timer, &QTimer::timeout, timer, &logFileFlushAll);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, timer, &logFileFlushAll);
+        static const bool atExit = std::atexit(logFileFlushAll) == 0;
+        (void)atExit;
     }
+    return true;
+}
+
+// GUI thread: the first held line starts the clock of the bound. False when
+// no timer would write it (its application is gone).
+bool logFileArmFlush()
+{
+    QTimer* timer = logFileFlushTimer().data();
+    if (timer == nullptr)
+        return false;
+    if (!timer->isActive())
+        timer->start();
     return true;
 }
 
@@ -166,9 +192,9 @@ bool CVZLogFile::open(const std::string& path)
             return true;
     }
 
-    // Lines wait for the end of the turn only where a turn ends: with an
-    // event loop, on its thread, and while a slot is free.
-    if (!logFileOnGuiThread() || !logFileHookTurnEnd())
+    // Lines are held only where a timer can write them: with an event
+    // loop, on its thread, and while a slot is free.
+    if (!logFileOnGuiThread() || !logFileHookFlushTimer())
         return true;
     std::size_t count = 0;
     SPendingLines* logSlots = logFilePendingSlots(count);
@@ -185,7 +211,7 @@ bool CVZLogFile::open(const std::string& path)
     return true;
 }
 
-void CVZLogFile::writeLineLocked(const std::string& line)
+void CVZLogFile::writeLineLocked(const std::string& line, bool urgent)
 {
     if (m_pending == nullptr) {
         logFileWriteAll(m_fd, line.data(), line.size());
@@ -204,10 +230,16 @@ void CVZLogFile::writeLineLocked(const std::string& line)
     }
     std::memcpy(slot.bytes + size, line.data(), line.size());
     slot.size.store(size + line.size(), std::memory_order_release);
-    // Another thread's line would wait for the GUI thread's next turn, which
-    // an idle client may not take for long.
-    if (!logFileOnGuiThread())
+    // An error is on disk at once, with what came before it. Another
+    // thread's line would wait for the GUI thread's timer, which may not run
+    // while that thread waits for it.
+    if (urgent || !logFileOnGuiThread() || (size == 0 && !logFileArmFlush()))
         logFileFlushLocked(slot);
+}
+
+void CVZLogFile::flushHeldLines()
+{
+    logFileFlushAll();
 }
 
 int CVZLogFile::write(int code, const std::string& text)
@@ -222,7 +254,7 @@ int CVZLogFile::write(int code, const std::string& text)
     line += ' ';
     line += escapedForLog(text); // no NUL survives the escaping
     line += '\n';
-    writeLineLocked(line);
+    writeLineLocked(line, code != 0);
     return 0;
 }
 
@@ -239,7 +271,7 @@ int CVZLogFile::writef(const char* format, ...)
     line += ' ';
     line += text;
     line += '\n';
-    writeLineLocked(line);
+    writeLineLocked(line, false);
     return 0;
 }
 

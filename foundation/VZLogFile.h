@@ -4,12 +4,13 @@
 // replies and file names: every text is written through escapedForLog, so
 // that none can start or forge a line.
 //
-// Lines gather in a buffer that goes to the file in one write each time the
-// GUI thread's event loop is about to wait (a remote call writes two lines,
-// and thousands of calls complete in a refresh), when the buffer is full, and
-// at close. Lines of other threads, and of a log opened without an event loop
-// or off the GUI thread, are written at once. A crash loses none: the crash
-// handler calls writePendingAfterCrash.
+// Lines gather in a buffer that goes to the file in one write kFlushDelayMs
+// after the first line it held (a remote call writes two lines, and
+// thousands of calls complete in a refresh), at once with a line whose code
+// is not 0 (an error), when the buffer is full, at close, at the
+// application's quit and at the process's exit. Lines of other threads, and
+// of a log opened without an event loop or off the GUI thread, are written at
+// once. A crash loses none: the crash handler calls writePendingAfterCrash.
 
 #include <ctime>
 #include <functional>
@@ -21,6 +22,8 @@ class CVZLogFile
 public:
     // A log that is larger than this when opened is emptied.
     static constexpr long long kMaxSizeAtOpen = 10485760;
+    // The longest a line of the GUI thread waits for the file.
+    static constexpr int kFlushDelayMs = 250;
 
     CVZLogFile();
     ~CVZLogFile();
@@ -48,12 +51,15 @@ public:
     // From a crash handler (async-signal-safe): writes out the lines every
     // open log still holds.
     static void writePendingAfterCrash();
+    // Writes out now the lines every open log holds (GUI thread), as the
+    // time bound would a little later: for a reader in the same process.
+    static void flushHeldLines();
 
     // The lines an open log holds back (the file's own business).
     struct SPendingLines;
 
 private:
-    void writeLineLocked(const std::string& line);
+    void writeLineLocked(const std::string& line, bool urgent);
 
     std::string timeTextLocked() const;
     static std::string localTimeText(std::time_t now);

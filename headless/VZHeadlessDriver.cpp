@@ -9,6 +9,7 @@
 #include "VZHeadlessRecorder.h"
 #include "VZHeadlessTrayIcon.h"
 #include "VZHttpRequestAsync.h"
+#include "VZLogFile.h"
 #include "VZMessageWindow.h"
 #include "VZMyClerkInfo.h"
 #include "VZOnlineClerkClient.h"
@@ -218,6 +219,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         explicit Busy(bool& f) : flag(f) { flag = true; }
         ~Busy() { flag = false; }
     } busy(m_busy);
+    // Whoever drives the client reads its log in step with its answers.
+    CVZLogFile::flushHeldLines();
 
     const std::string& command = w[0];
     CVZHeadlessRecorder& recorder = CVZHeadlessRecorder::instance();
@@ -319,6 +322,7 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         out += " dbopen=" + std::to_string(client->userDatabaseResult());
         out += " session=" + std::to_string(client->clerkModule().sessionState());
         out += " transferred=" + std::to_string(client->countChatsTransferredToMe());
+        out += " repeats=" + std::to_string(client->clerkModule().dispatchClient().repeatCheckSize());
         return {out};
     }
 

@@ -242,16 +242,7 @@ private:
     }
 };
 
-CVZHttpRequestAsync::CVZHttpRequestAsync()
-{
-    // Every request has its own window; the window is destroyed with the
-    // request, so the procedure never outlives it.
-    m_window = vzplat::createWindow(
-        [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
-            return windowProc(window, message, wParam, lParam);
-        },
-        HTTPREQ_WINDOW_TITLE);
-}
+CVZHttpRequestAsync::CVZHttpRequestAsync() = default;
 
 CVZHttpRequestAsync::~CVZHttpRequestAsync()
 {
@@ -321,6 +312,16 @@ void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
 
 bool CVZHttpRequestAsync::startThread()
 {
+    // The request's window is made when its transfer starts: thousands of
+    // requests may wait in the queue, and only a running one hears progress.
+    // It is destroyed with the request, so the procedure never outlives it.
+    if (!m_window) {
+        m_window = vzplat::createWindow(
+            [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
+                return windowProc(window, message, wParam, lParam);
+            },
+            HTTPREQ_WINDOW_TITLE);
+    }
     // Without the windows the completion could never reach the GUI thread.
     if (!m_window || m_running || !CVZHttpRequestQueue::prepareFinishedWindow())
         return false;

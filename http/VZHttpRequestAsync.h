@@ -3,8 +3,9 @@
 //
 // At most four transfers run at once in the process, on four worker threads
 // kept for the process's life; further requests wait in one first-in,
-// first-out queue. Each request owns a hidden message window (its progress
-// messages arrive there). A worker whose transfer has ended adds it to the
+// first-out queue. Each request owns a hidden message window from the start
+// of its transfer (its progress messages arrive there; a waiting request has
+// none). A worker whose transfer has ended adds it to the
 // pool's list of finished transfers and posts WM_HTTPREQ_DONE to the pool's
 // window unless a post is pending already; one turn of the GUI thread then
 // takes every transfer that had ended, in the order they ended, and for each
@@ -50,6 +51,7 @@ public:
     // run before start returns and the slot comes back.
     void start();
 
+    // 0 until the transfer has started.
     vzplat::HWND window() const { return m_window; }
     bool isRunning() const { return m_running; }
 

@@ -7,9 +7,14 @@ bool CVZSortFilterProxyVisitorModel::filterAcceptsRow(int sourceRow, const QMode
     auto* model = qobject_cast<CVZVisitorTableModel*>(sourceModel());
     if (!model)
         return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
-    const QString pattern = filterRegExp().pattern();
-    if (pattern.isEmpty())
+    if (m_websiteId == kAllWebsites)
         return true;
-    const TVZVisitorRefer visitor = model->visitorAt(model->index(sourceRow, 0, sourceParent));
-    return QString::number(visitor->websiteId()) == pattern;
+    return sourceRow >= 0 && sourceRow < model->rowCount(sourceParent) &&
+           model->websiteIdAt(sourceRow) == m_websiteId;
+}
+
+void CVZSortFilterProxyVisitorModel::setWebsiteFilter(int websiteId)
+{
+    m_websiteId = websiteId;
+    setFilterFixedString(websiteId == kAllWebsites ? QString() : QString::number(websiteId));
 }

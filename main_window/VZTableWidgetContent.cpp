@@ -76,8 +76,8 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
 
 void CVZTableWidgetContent::webSiteFilter(int websiteId)
 {
-    m_proxy->setFilterFixedString(websiteId == vztablepanel::kAllWebsites ? QString()
-                                                                          : QString::number(websiteId));
+    m_proxy->setWebsiteFilter(
+        websiteId == vztablepanel::kAllWebsites ? CVZSortFilterProxyVisitorModel::kAllWebsites : websiteId);
 }
 
 void CVZTableWidgetContent::onDoubleClicked(const QModelIndex& index)

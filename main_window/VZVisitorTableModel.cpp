@@ -150,6 +150,11 @@ TVZVisitorRefer CVZVisitorTableModel::visitorAt(const QModelIndex& index) const
     return rowVisitor(index.row());
 }
 
+int CVZVisitorTableModel::websiteIdAt(int row) const
+{
+    return rowVisitor(row)->websiteId();
+}
+
 QIcon CVZVisitorTableModel::visitorTypeIcon(const ContactKey& key) const
 {
     return m_store->visitorTypeIcon(m_store->visitorByKey(key));

@@ -69,6 +69,8 @@ public:
     QString cellText(const TVZVisitorRefer& visitor, int column) const;
     // The caller passes a valid index of this model.
     TVZVisitorRefer visitorAt(const QModelIndex& index) const;
+    // The web site of the visitor in a row of this model (0 <= row < rowCount).
+    int websiteIdAt(int row) const;
     QIcon visitorTypeIcon(const ContactKey& key) const;
     QIcon visitorChannelIcon(const ContactKey& key) const;
     // "hh:mm:ss", starting again after 24 hours; "00:00:00" without a stay.

@@ -534,7 +534,7 @@ bool CVZMessageDispatchClient::firstBodyOf(int32_t senderId, const uint8_t* byte
     md5.update(bytes, bytes && length > 0 ? static_cast<size_t>(length) : 0);
     std::array<uint8_t, 16> digest;
     md5.final(digest.data());
-    return m_receivedBodies[senderId].insert(digest).second;
+    return m_receivedBodies.insert({senderId, digest}, nowSeconds());
 }
 
 // ---------------------------------------------------------------- time
@@ -543,6 +543,9 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
 {
     resendFailedMessages();
     const int now = nowSeconds();
+    // A quiet hour still lets go of the lines before it.
+    m_receivedMessageIds.prune(now);
+    m_receivedBodies.prune(now);
     std::vector<uint64_t> expired;
     for (const auto& sent : m_sendTimes) {
         if (now - sent.second > kRequestTimeoutSeconds && m_pending.count(sent.first)) {
@@ -734,7 +737,8 @@ void CVZMessageDispatchClient::handleMessage(const CVZPackage& package)
     if (receiver != m_self) {
         return;
     }
-    if (messageId > kUniqueMessageIdFloor && !m_receivedMessageIds[sender.id].insert(messageId).second) {
+    if (messageId > kUniqueMessageIdFloor &&
+        !m_receivedMessageIds.insert({sender.id, messageId}, nowSeconds())) {
         return;
     }
     firstBodyOf(sender.id, body->value(), body->length());

@@ -18,6 +18,10 @@
 //     time-out puts it back. After kMaxMessageResends resends, or any other
 //     refusal, its sender hears that it failed, once.
 //
+// A received line's repeats (the same id, or a stored copy of the same body,
+// from the same sender) are dropped for kRepeatWindowSeconds after its first
+// arrival; older ids and digests are let go, so the memory stays bounded.
+//
 // Requests are matched to replies by sequence number; sequences and message
 // ids come from one process-wide 64-bit counter. The server's host name is
 // resolved when the session is initialised and at each sign-in, never per
@@ -31,6 +35,7 @@
 #include "VZMessageDispatch.h"
 #include "VZPackage.h"
 #include "VZReUdpSocket.h"
+#include "VZRecentSet.h"
 #include "VZTimer.h"
 #include "VZTriggerController.h"
 
@@ -100,6 +105,15 @@ public:
     static constexpr int kInvalidSessionCode = 5;
     // Resends of one message before it is reported failed.
     static constexpr int kMaxMessageResends = 10;
+    // How long a received line's id and body digest are kept to drop its
+    // repeats. Repeats come from the reliable layer's resends (seconds), a
+    // sender's resends of a message, one per 30-s tick up to
+    // kMaxMessageResends (about six minutes), and the server's stored copy of
+    // a line whose delivery it gave up, listed after the next sign-in: a link
+    // that loses our acknowledgements loses the pulse replies too, and the
+    // 300-s pulse time-out then brings that sign-in. An hour covers them all
+    // with a wide margin and bounds the memory at an hour of lines.
+    static constexpr int kRepeatWindowSeconds = 3600;
 
     CVZMessageDispatchClient();
     ~CVZMessageDispatchClient() override;
@@ -224,6 +238,8 @@ public:
     size_t failedMessageCount() const { return m_failedMessages.size(); }
     std::vector<int64_t> failedMessageIds() const;
     bool isSignInPending() const { return m_signInPending; }
+    // Ids and body digests held for the repeat check.
+    size_t repeatCheckSize() const { return m_receivedMessageIds.size() + m_receivedBodies.size(); }
     int lastGoodReplyTime() const { return m_lastGoodReplyTime; }
     CVZMessageDispatchClientTimer* sessionTimer() const { return m_timer.get(); }
     // The server's endpoint as last resolved; datagrams are taken from its
@@ -274,12 +290,11 @@ private:
     std::map<uint64_t, int> m_sendTimes;
     std::unique_ptr<CVZMessageDispatchClientTimer> m_timer;
     std::map<uint64_t, std::unique_ptr<CVZPackage>> m_failedMessages;
-    std::map<int32_t, std::set<int64_t>> m_receivedMessageIds;
+    // Ids (above the floor) received from each sender, within the window.
+    CVZRecentSet<std::pair<int32_t, int64_t>> m_receivedMessageIds{kRepeatWindowSeconds};
     // Digests of the bodies received from each sender: a stored copy of a
     // message that also came live is dropped (stored records carry no id).
-    // Kept as long as the ids above; held inline, a digest needs no
-    // allocation of its own.
-    std::map<int32_t, std::set<std::array<uint8_t, 16>>> m_receivedBodies;
+    CVZRecentSet<std::pair<int32_t, std::array<uint8_t, 16>>> m_receivedBodies{kRepeatWindowSeconds};
     // Sends so far of each message waiting in the store, by message id.
     std::map<int64_t, int> m_messageSends;
     // Between a sign-out and the next good sign-in nothing is resent.

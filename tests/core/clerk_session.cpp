@@ -5,6 +5,7 @@
 // the re-sign notice and sign-out.
 
 #include "VZClerkCommands.h"
+#include "VZLogFile.h"
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZOnlineClerkModule.h"
@@ -167,11 +168,13 @@ protected:
     }
 
     // One turn of an event loop: the log's held lines reach its file.
+    // A turn of the event loop, and the clerk log's held lines on disk.
     static void endTurn()
     {
         QEventLoop loop;
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
+        CVZLogFile::flushHeldLines();
     }
 
     // Sign-in attempts the module made so far (one log line each).
@@ -473,6 +476,7 @@ TEST_F(ClerkSession, LogoutSignsOutAndASecondSessionKeepsTheLogOpen)
     ASSERT_TRUE(waitFor([&] { return server(0).sequences(kSignOut).size() == 1; }));
     module.startSession(501);
     ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    CVZLogFile::flushHeldLines();
     std::ifstream in(userFolder() + "ZJClerkLog.log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t firstLines = 0;

@@ -551,7 +551,7 @@ void crashWithHeldLogLines(const std::string& programFolder, const std::string& 
         std::_Exit(2);
     log.write(0, "call checkoutVisitorInfo");
     log.writef("line to %d not sent", 7);
-    log.write(3, std::string(3000, 'x'));
+    log.write(0, std::string(3000, 'x'));
     struct stat st
     {
     };
@@ -590,7 +590,7 @@ TEST(CrashReporterDeathTest, TheLogsHeldLinesReachItsFileBeforeTheProcessEnds)
         ASSERT_EQ(logLines.size(), 3u) << readFile(logPath);
         EXPECT_EQ(logLines[0].substr(19), "  0 call checkoutVisitorInfo");
         EXPECT_EQ(logLines[1].substr(19), " line to 7 not sent");
-        EXPECT_EQ(logLines[2].substr(19), "  3 " + std::string(3000, 'x'));
+        EXPECT_EQ(logLines[2].substr(19), "  0 " + std::string(3000, 'x'));
     }
 }
 

@@ -1,6 +1,6 @@
 // The clerk log writer: line formats, outside text escaped, the size rule at
 // open, closed-state writes, whole lines under concurrency, and lines that
-// reach the file at the end of the event loop's turn.
+// reach the file on a time bound (at once for errors).
 #include "VZLogFile.h"
 
 #include <QEventLoop>
@@ -40,12 +40,10 @@ std::string readAll(const std::string& path)
     return out.str();
 }
 
-// One turn of an event loop, at whose end held lines go to the file.
+// The held lines go to the file now, as the time bound would later.
 void logFileEndTurn()
 {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
+    CVZLogFile::flushHeldLines();
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -97,7 +95,7 @@ TEST_F(LogFile, LineFormats)
 {
     ASSERT_TRUE(log.open(path()));
     EXPECT_EQ(0, log.write(0, "call checkoutVisitorInfo"));
-    // Held until the turn ends, then on disk before close.
+    // Held until the time bound, then on disk before close.
     EXPECT_EQ("", readAll(path()));
     logFileEndTurn();
     EXPECT_EQ("2014-03-05 09:12:44  0 call checkoutVisitorInfo\n", readAll(path()));
@@ -259,6 +257,34 @@ TEST_F(LogFile, ConcurrentWritersNeverInterleaveLines)
         EXPECT_EQ(kLines, counts[t]);
 }
 
+// Lines of the GUI thread are held for a few hundred milliseconds, so that a
+// busy event loop writes once for many turns; an error goes out at once, and
+// the lines before it with it.
+TEST_F(LogFile, HeldLinesGoOutOnTheTimeBoundAndAnErrorAtOnce)
+{
+    ASSERT_TRUE(log.open(path()));
+    log.write(0, "call checkoutVisitorInfo");
+    log.writef("%s", "visitors 3");
+    EXPECT_EQ("", readAll(path()));
+    log.write(7, "onCheckoutVisitorInfo");
+    EXPECT_EQ("2014-03-05 09:12:44  0 call checkoutVisitorInfo\n"
+              "2014-03-05 09:12:44 visitors 3\n"
+              "2014-03-05 09:12:44  7 onCheckoutVisitorInfo\n",
+              readAll(path()));
+
+    log.write(0, "call uploadChatMessage");
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (splitLines(readAll(path())).size() == 4)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ("2014-03-05 09:12:44  0 call uploadChatMessage", splitLines(readAll(path())).back());
+}
+
 TEST_F(LogFile, AFullBufferGoesOutBeforeTheTurnEndsAndLinesKeepTheirOrder)
 {
     ASSERT_TRUE(log.open(path()));
@@ -266,12 +292,12 @@ TEST_F(LogFile, AFullBufferGoesOutBeforeTheTurnEndsAndLinesKeepTheirOrder)
     std::vector<std::string> expected;
     for (int i = 0; i < 200; ++i) {
         const std::string text = std::to_string(i) + " " + std::string(700, static_cast<char>('a' + i % 26));
-        log.write(i, text);
-        expected.push_back("2014-03-05 09:12:44  " + std::to_string(i) + " " + text);
+        log.write(0, text);
+        expected.push_back("2014-03-05 09:12:44  0 " + text);
     }
     const std::string huge(200 * 1024, 'H');
-    log.write(1, huge);
-    expected.push_back("2014-03-05 09:12:44  1 " + huge);
+    log.write(0, huge);
+    expected.push_back("2014-03-05 09:12:44  0 " + huge);
     log.writef("after %s", "huge");
     expected.push_back("2014-03-05 09:12:44 after huge");
 

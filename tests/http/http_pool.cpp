@@ -520,17 +520,38 @@ TEST_F(HttpPool, WorkerStepSeesTheFinishedTransferBeforeItsCompletionAndMayTakeI
     EXPECT_EQ(failed.endedCalls, 0);
 }
 
-TEST_F(HttpPool, DoneMessageForAnotherRequestIsIgnored)
+TEST_F(HttpPool, AWaitingRequestHasNoWindowAndDoneMessagesToARequestsWindowAreIgnored)
 {
-    Outcome outcome;
-    RecordingRequest request(outcome);
-    HookedRequest other;
-    EXPECT_EQ(vzplat::sendMessage(request.window(), WM_HTTPREQ_DONE, 0, 0), 0);
-    vzplat::sendMessage(request.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&other));
-    vzplat::sendMessage(other.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&other));
-    EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
-    EXPECT_EQ(vzplat::windowTitle(request.window()), HTTPREQ_WINDOW_TITLE);
+    const std::string tag = std::to_string(::getpid()) + "-window-";
+    std::vector<std::unique_ptr<HookedRequest>> requests;
+    int completed = 0;
+    for (int i = 0; i < HTTPREQ_SLOTS + 1; ++i) {
+        requests.push_back(std::make_unique<HookedRequest>());
+        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+        requests[i]->completed = [&](HookedRequest&, int, const CVZHttpResponse&) { ++completed; };
+        EXPECT_EQ(requests[i]->window(), 0);
+        requests[i]->start();
+    }
+    HookedRequest& running = *requests[0];
+    HookedRequest& waiting = *requests[HTTPREQ_SLOTS];
+    ASSERT_TRUE(running.isRunning());
+    EXPECT_EQ(vzplat::windowTitle(running.window()), HTTPREQ_WINDOW_TITLE);
+    EXPECT_EQ(waiting.window(), 0);
+
+    // Completions come through the pool's window alone.
+    EXPECT_EQ(vzplat::sendMessage(running.window(), WM_HTTPREQ_DONE, 0, 0), 0);
+    vzplat::sendMessage(running.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&waiting));
+    vzplat::sendMessage(running.window(), WM_HTTPREQ_DONE, 0, reinterpret_cast<vzplat::LPARAM>(&running));
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), 0);
+
+    s_server->release(tag + "0");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == 1; }, 10000));
+    ASSERT_TRUE(waiting.isRunning());
+    EXPECT_EQ(vzplat::windowTitle(waiting.window()), HTTPREQ_WINDOW_TITLE);
+    for (int i = 1; i < HTTPREQ_SLOTS + 1; ++i)
+        s_server->release(tag + std::to_string(i));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == HTTPREQ_SLOTS + 1; }, 10000));
 }
 
 TEST_F(HttpPool, FireAndForgetRequestDeletesItself)

@@ -7,6 +7,9 @@
 #include "session_fixture.h"
 
 #include "VZMessageWindow.h"
+#include "VZRecentSet.h"
+
+#include <algorithm>
 
 using namespace sessiontest;
 using vztest::pumpFor;
@@ -226,4 +229,74 @@ TEST_F(SessionOutage, AnUnansweredLineIsResentOrReportedNeverForgotten)
         65000));
     EXPECT_EQ(a->events.results[1].code, 0);
     EXPECT_EQ(chatText(a->events.results[1].plain), "unanswered, resend");
+}
+
+// The repeat check keeps an hour of lines: a repeat of the same id and a
+// stored copy of a line that also came live are dropped within it, and once
+// the hour has passed the check holds nothing of them (a copy then counts as
+// a new line).
+TEST_F(SessionOutage, RepeatsWithinTheHourAreDroppedAndOlderLinesAreLetGo)
+{
+    constexpr int kHourMs = CVZMessageDispatchClient::kRepeatWindowSeconds * 1000;
+    constexpr qint64 kId = 10000123;
+    auto a = online(86);
+    auto byId = [&](const char* text) {
+        server->call("inject", {{"to", key(0, 86)},
+                                {"from", key(1, 42)},
+                                {"message_id", kId},
+                                {"fields", QJsonObject{{"text", text}}}});
+    };
+    // Ends with a line that always comes, so that what came before it is known.
+    auto marked = [&] {
+        visitorSays(86, "marker");
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return !a->events.messages.empty() && chatText(a->events.messages.back().plain) == "marker";
+            },
+            kWaitMs));
+        a->events.messages.pop_back();
+        return texts(a->events.messages);
+    };
+    server->call("config", {{"deaf", true}});
+    visitorSays(86, "live and stored");
+    ASSERT_TRUE(pumpUntil([&] { return storedFor(86) == 1; }, kWaitMs));
+    server->call("config", {{"deaf", false}});
+    byId("by id");
+    ASSERT_EQ(marked(), (std::vector<std::string>{"live and stored", "by id"}));
+    EXPECT_GT(a->session.repeatCheckSize(), 0u);
+
+    run(kHourMs - 120000);
+    byId("by id, again");
+    EXPECT_EQ(marked(), (std::vector<std::string>{"live and stored", "by id"}));
+    a->session.checkOutOfflineMessage();
+    ASSERT_TRUE(pumpUntil([&] { return a->events.offline.size() == 1; }, kWaitMs));
+    EXPECT_EQ(marked(), (std::vector<std::string>{"live and stored", "by id"}));
+
+    // Over an hour after the last line (and a tick since), the check holds nothing.
+    run(kHourMs + 60000);
+    EXPECT_EQ(a->session.repeatCheckSize(), 0u);
+    byId("by id, an hour later");
+    EXPECT_EQ(marked(), (std::vector<std::string>{"live and stored", "by id", "by id, an hour later"}));
+}
+
+// However long the process runs, the check holds at most an hour of lines.
+TEST(RecentSet, HoldsOneWindowOfKeysAndDropsRepeatsWithinIt)
+{
+    CVZRecentSet<std::pair<int, long long>> recent(3600);
+    EXPECT_TRUE(recent.insert({42, 1}, 1000));
+    EXPECT_FALSE(recent.insert({42, 1}, 1000 + 3599));
+    EXPECT_TRUE(recent.insert({43, 1}, 1000 + 3599));
+    EXPECT_TRUE(recent.insert({42, 1}, 1000 + 3600)); // the first arrival's hour is over
+    size_t most = 0;
+    for (int t = 0; t < 48 * 3600; t += 10) { // two days of a line every 10 s
+        EXPECT_TRUE(recent.insert({t % 7, t}, 10000 + t));
+        most = std::max(most, recent.size());
+    }
+    EXPECT_EQ(most, 360u);
+    recent.prune(10000 + 49 * 3600);
+    EXPECT_EQ(recent.size(), 0u);
+    // A clock set back by more than the window lets go of what it holds.
+    EXPECT_TRUE(recent.insert({1, 1}, 100000));
+    EXPECT_TRUE(recent.insert({1, 2}, 100000 - 3600));
+    EXPECT_EQ(recent.size(), 1u);
 }
