@@ -144,6 +144,7 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     m_pages->setCurrentIndex(WorkAreaPage);
     if (titleBar()->firstTab() != nullptr)
         titleBar()->firstTab()->setChecked(true);
+    showClerkState(ClerkOffline); // until the core tells the clerk's state
 }
 
 CVZOnlineClerkMainWindow::~CVZOnlineClerkMainWindow()
@@ -551,8 +552,15 @@ int CVZOnlineClerkMainWindow::clearWebsiteFilter()
 void CVZOnlineClerkMainWindow::setClerkHeadInfo(std::wstring headImagePath, int32_t state,
                                                 std::string nickName)
 {
+    showClerkState(state);
     if (m_workArea != nullptr)
         m_workArea->setClerkHeadInfo(QString::fromStdWString(headImagePath), state, utf8Text(nickName));
+}
+
+void CVZOnlineClerkMainWindow::showClerkState(int state)
+{
+    titleBar()->showClerkState(CVZSkinObject::instance()->pixmap(clerkStatePicture(state)),
+                               QCoreApplication::translate("CVZClerkState", clerkStateWord(state)));
 }
 
 int CVZOnlineClerkMainWindow::addVisitor(TVZVisitorRefer visitor)
