@@ -58,6 +58,7 @@ const char* const kChatStartTemplate = "<font color=\"#000000\">%2<span color=\"
 const char* const kLoginErrorTemplate = "<font color=\"#cf5100\"><b>%1</b></font><br/>%2,";
 
 // History records: 1 to 3 are shown.
+constexpr int32_t kNoHistoryType = 0;
 constexpr int32_t kFirstHistoryType = 1;
 constexpr int32_t kLastHistoryType = 3;
 
@@ -942,9 +943,9 @@ int CVZOnlineClerkMainWindow::appendHistoryMessage(SVZChatHistoryRecord record)
     IVZChatPanel* chat = chatPanel();
     if (chat == nullptr)
         return 1;
-    if (record.type < kFirstHistoryType)
+    if (record.type == kNoHistoryType)
         return -1;
-    if (record.type > kLastHistoryType)
+    if (record.type < kFirstHistoryType || record.type > kLastHistoryType)
         return -2;
     return chat->appendHistoryMessage(record);
 }
