@@ -118,15 +118,18 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
     for (int i = 0; i < 20; ++i)
         refusals.append("refuse");
     ASSERT_TRUE(m_service.setSignInScript(refusals)) << m_service.error().toStdString();
-    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6})) << m_service.error().toStdString();
+    // Every pulse hears "restarted": an answer that comes after the client's
+    // virtual clock gave its pulse up is followed by the next pulse.
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6, 6, 6, 6, 6})) << m_service.error().toStdString();
     const int outage = m_service.mark();
-    advance(client, 15100); // the next pulse hears "restarted"
+    advance(client, 15100);
     ASSERT_FALSE(
         m_service
             .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, outage)
             .isEmpty())
         << m_service.error().toStdString();
-    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(0)", before, 2000)) << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(0)", before, 4 * 15000))
+        << client.error().toStdString();
     EXPECT_GE(client.findRecord("tray.setUserText(", before), 0);
     EXPECT_TRUE(client.records().mid(before).filter("tray.setUserText(").last().contains("\"离线\""))
         << client.records().mid(before).join("\n").toStdString();
@@ -148,12 +151,14 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
 
     // The clerk chooses to be online: signed in at once, shown online again.
     ASSERT_TRUE(m_service.setSignInScript(QJsonArray{})) << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{})) << m_service.error().toStdString();
     const int back = client.records().size();
     EXPECT_EQ(client.ask("state 1"), "ok 0");
     const QJsonObject again = nextSignIn(client, lost);
     ASSERT_FALSE(again.isEmpty()) << m_service.error().toStdString();
     EXPECT_EQ(again.value("status").toInt(), 0);
-    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(1)", back, 5000)) << client.error().toStdString();
+    // (A sign-in answered too late for the virtual clock: the series' next try.)
+    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(1)", back, 60000)) << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 3);
 
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
