@@ -95,8 +95,8 @@ void CVZExitSignals::readSignals()
 {
     unsigned char bytes[16];
     const ssize_t n = ::read(g_readFd, bytes, sizeof bytes);
-    if (n > 0 && m_onExit)
-        m_onExit(nameOf(bytes[0]));
+    for (ssize_t i = 0; i < n && m_onExit; ++i)
+        m_onExit(nameOf(bytes[i]));
 }
 
 void CVZExitSignals::onSessionEnd()

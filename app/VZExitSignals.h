@@ -3,7 +3,8 @@
 // logout, kill), SIGINT (Ctrl-C in a terminal), SIGHUP (the terminal went
 // away) and the end of the desktop session. Each reaches the event loop as
 // one call of the given function, so the client ends the way the tray's exit
-// does and never leaves a clerk signed in who is gone. The signal handler
+// does and never leaves a clerk signed in who is gone. Each signal that
+// arrives is reported; the caller acts on the first. The signal handler
 // only writes the signal's number into a socket pair (async-signal-safe); a
 // socket notifier reads it on the GUI thread.
 //
