@@ -28,7 +28,7 @@ namespace {
 // How long the requests of the way out (logout, chat records) may take: the
 // tray's exit waits longer than a desktop that is ending.
 constexpr int kRequestBoundMs = 10000;
-constexpr int kSignalExitBoundMs = 3000;
+constexpr int kSignalExitBoundMs = 5000;
 
 std::string environment(const char* name)
 {
