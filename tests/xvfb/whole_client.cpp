@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,13 +107,16 @@ protected:
     }
 
     // The virtual clock moves on (the sign-in's timers) until the client is
-    // signed in: the controller's login state 3.
+    // signed in: the controller's login state 3. The sign-in's requests take
+    // real time: the wait is bounded by real time, not by the steps taken.
     bool signedIn()
     {
+        QElapsedTimer waited;
+        waited.start();
         for (int advanced = 0;; advanced += 100) {
             if (m_client.status("state") == 3)
                 return true;
-            if (!m_client.isRunning() || advanced > 60000) {
+            if (!m_client.isRunning() || waited.elapsed() > 60000) {
                 ADD_FAILURE() << "not signed in (" << m_client.ask("status").toStdString() << ")\n"
                               << m_client.output().toStdString();
                 return false;
