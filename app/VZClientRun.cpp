@@ -1,6 +1,7 @@
 #include "VZClientRun.h"
 
 #include "VZCrashReporter.h"
+#include "VZExitSignals.h"
 #include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkClient.h"
@@ -23,6 +24,11 @@ CVZCrashHandler g_crashHandler __attribute__((init_priority(101)));
 namespace vzapp {
 
 namespace {
+
+// How long the requests of the way out (logout, chat records) may take: the
+// tray's exit waits longer than a desktop that is ending.
+constexpr int kRequestBoundMs = 10000;
+constexpr int kSignalExitBoundMs = 5000;
 
 std::string environment(const char* name)
 {
@@ -92,6 +98,27 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         if (windows.makeDriver)
             driver = windows.makeDriver(clock.get(), *controller);
 
+        // Every way out signs out as the tray's exit does. A signal or the
+        // session's end first ends every event loop (a box may be open), the
+        // sign-out runs as the loop ends; the process leaves within seconds.
+        int requestBoundMs = kRequestBoundMs;
+        CVZExitSignals exitSignals([&requestBoundMs](const char* why) {
+            if (requestBoundMs == kSignalExitBoundMs)
+                return; // already on the way out
+            std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
+            requestBoundMs = kSignalExitBoundMs;
+            QCoreApplication::quit();
+        });
+        if (!exitSignals.isWatching())
+            std::fprintf(stderr, "KWZKF: the exit signals cannot be watched\n");
+        QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(),
+                         [&controller]() { controller->endChatsAndExit(kSignalExitBoundMs); });
+        if (app->inherits("QGuiApplication")) {
+            // No link to Qt GUI here: the signal is found by its name.
+            QObject::connect(app.get(), SIGNAL(commitDataRequest(QSessionManager&)), &exitSignals,
+                             SLOT(onSessionEnd()));
+        }
+
         const int started =
             withAccount ? controller->startWithAccount(true, account, password) : controller->start(true);
         wipe(password);
@@ -105,7 +132,7 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         controller.reset();
         if (windows.deleteClosedWindows)
             windows.deleteClosedWindows();
-        if (!finishPendingRequests(10000)) {
+        if (!finishPendingRequests(requestBoundMs)) {
             // A worker still running would post its completion into the
             // window registry while static data is destroyed: leave without
             // destroying it. Every log line is already written.

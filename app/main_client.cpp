@@ -1,5 +1,4 @@
-// KWZKF: the program a clerk runs, with its windows and no test driver. The
-// windows not built yet are the headless stand-ins.
+// KWZKF: the program a clerk runs, every window real and no test driver.
 
 #include "VZClientRun.h"
 #include "VZRealWindows.h"

@@ -399,6 +399,9 @@ int CVZOnlineClerkClient::switchAccount(int)
 
 int CVZOnlineClerkClient::close(int kind)
 {
+    // Every close leaves no window and no tray behind: the process ends.
+    if (kind == CloseLogin || kind == CloseMain || kind == CloseExit)
+        m_exited = true;
     switch (kind) {
     case CloseLogin:
         if (m_loginState == LoggingIn)
@@ -439,9 +442,18 @@ int CVZOnlineClerkClient::closeTransferredChats()
     return m_clerkModule->closeTransferredChats();
 }
 
-void CVZOnlineClerkClient::uploadAllChatMessages()
+void CVZOnlineClerkClient::uploadAllChatMessages(int boundMs)
 {
-    m_clerkModule->settleChatRecords();
+    m_clerkModule->settleChatRecords(boundMs > 0 ? boundMs : CVZOnlineClerkModule::kChatUploadBoundMs);
+}
+
+int CVZOnlineClerkClient::endChatsAndExit(int uploadBoundMs)
+{
+    if (m_exited)
+        return 1;
+    closeTransferredChats();
+    uploadAllChatMessages(uploadBoundMs);
+    return close(CloseExit);
 }
 
 // ---- login chain ----

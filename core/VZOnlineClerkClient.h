@@ -95,8 +95,14 @@ public:
     int close(int kind);
     int countChatsTransferredToMe();
     int closeTransferredChats();
-    // Uploads every pending chat record and waits for the replies (bounded).
-    void uploadAllChatMessages();
+    // Uploads every pending chat record and waits for the replies (bounded:
+    // 15 s, or the given milliseconds).
+    void uploadAllChatMessages(int boundMs = 0);
+    // The way out of the tray's exit, for every way out (the tray, a signal,
+    // the end of the desktop session): the chats transferred to this clerk
+    // ended, every pending record uploaded (bounded as above), then close
+    // with CloseExit. Once: 1 when a close already happened. The caller quits.
+    int endChatsAndExit(int uploadBoundMs = 0);
     bool isSignedIn() const override { return m_loginState == SignedIn; }
 
     // ---- login chain ----
@@ -318,6 +324,7 @@ private:
     bool m_loginWindowLeads = false;
     bool m_autoLogin = true;
     std::unique_ptr<vzplat::CVZNamedLock> m_loginMutex;
+    bool m_exited = false; // closed with CloseExit: the process is on its way out
     int m_userDatabaseResult = kNeverOpened;
     // Seen by update checks that end after the controller.
     std::shared_ptr<char> m_alive = std::make_shared<char>();

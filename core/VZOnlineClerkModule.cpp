@@ -162,6 +162,8 @@ void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
     m_log.write(code, "OnlineClerkModule OnSignIn");
     m_lastSignInCode = code;
     if (code == 0) {
+        // Only a session that had worked was shown as lost.
+        const bool wasLost = m_sessionState == kRetrying && m_signedInThisLogin;
         const int accepted = m_controller->onSignedIn(0);
         m_signInFailureCount = 0;
         m_everSignedIn = true;
@@ -172,8 +174,12 @@ void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
             m_myClerk.resendCurrentState();
         }
         m_sessionState = kSignedIn;
+        m_retriesGaveUp = false;
         m_timers.stopRetrySignIn();
         m_timers.startSessionTimers();
+        if (wasLost) {
+            showSessionState();
+        }
         if (accepted == 0 && m_sessionStarted) {
             m_myClerk.checkoutClerkInfo(0);
         }
@@ -219,11 +225,16 @@ void CVZOnlineClerkModule::beginRetrySeries()
     const bool newSeries = m_sessionState != kRetrying;
     stopSession();
     m_sessionState = kRetrying;
+    m_retriesGaveUp = false;
     m_timers.startRetrySignIn(kRetryFirstDelayMs, newSeries);
+    if (newSeries && m_signedInThisLogin) {
+        showSessionState();
+    }
 }
 
 void CVZOnlineClerkModule::onRetriesExhausted()
 {
+    m_retriesGaveUp = true;
     reportUnsentLines();
     if (m_mainDialog) {
         m_mainDialog->onConnectionLost();
@@ -327,6 +338,7 @@ void CVZOnlineClerkModule::endSession()
     clearManagers();
     resetUI();
     m_moduleId = 0;
+    m_retriesGaveUp = false;
     m_signInFailureCount = 0;
     m_pulseFailureCount = 0;
     m_sessionStarted = false;
@@ -371,7 +383,32 @@ void CVZOnlineClerkModule::resetUI()
 int CVZOnlineClerkModule::setClerkState(int state)
 {
     m_myClerk.setState(state);
+    if (m_sessionState == kRetrying && m_retriesGaveUp && m_controller) {
+        // The clerk wants to work again: a new series, its first try at once.
+        m_log.write(0, "sign in again on the clerk's request");
+        m_retriesGaveUp = false;
+        m_timers.startRetrySignIn(kRetryFirstDelayMs, true);
+        connectMessageServer();
+    }
     return 0;
+}
+
+int CVZOnlineClerkModule::shownState(int state) const
+{
+    return m_sessionState == kRetrying ? static_cast<int>(CVZClerkInfo::StateOffline) : state;
+}
+
+void CVZOnlineClerkModule::showSessionState()
+{
+    const int state = shownState(m_myClerk.currentState());
+    if (m_mainDialog) {
+        showHeadInfo(state);
+    }
+    if (m_trayIcon) {
+        const CVZClerkInfo& clerk = m_myClerk.clerk();
+        m_trayIcon->setStateIcon(state);
+        m_trayIcon->setUserText(clerk.name(), sessionLost() ? std::string(kOfflineText) : clerk.nickName());
+    }
 }
 
 void CVZOnlineClerkModule::showHeadInfo(int state)
@@ -392,11 +429,11 @@ void CVZOnlineClerkModule::onClerkInfoReady(int code)
         return;
     }
     if (m_mainDialog) {
-        showHeadInfo(m_myClerk.currentState());
+        showHeadInfo(shownState(m_myClerk.currentState()));
     }
     if (m_trayIcon) {
         const CVZClerkInfo& clerk = m_myClerk.clerk();
-        m_trayIcon->setUserText(clerk.name(), clerk.nickName());
+        m_trayIcon->setUserText(clerk.name(), sessionLost() ? std::string(kOfflineText) : clerk.nickName());
     }
 }
 
@@ -406,10 +443,10 @@ void CVZOnlineClerkModule::onClerkStateChanged(int code, int state)
         return;
     }
     if (m_mainDialog) {
-        showHeadInfo(state);
+        showHeadInfo(shownState(state));
     }
     if (m_trayIcon) {
-        m_trayIcon->setStateIcon(state);
+        m_trayIcon->setStateIcon(shownState(state));
     }
 }
 

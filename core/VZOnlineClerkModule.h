@@ -16,7 +16,10 @@
 //     6 or 300 s without a good pulse answer, four failed sign-ins after a
 //     session had succeeded) starts a retry series: 20 s, then every 25 s, at
 //     most 16 tries, each series with a fresh count; then the main window
-//     reports the lost connection.
+//     reports the lost connection. While the session is lost the clerk is
+//     shown offline (head, status button, tray); once back, the clerk's own
+//     state again. After a series gave up, the clerk's choice of a state
+//     signs in again at once and starts a new series.
 //   - Pulse answer 5 (invalid session) signs in again at once.
 //   - No line is lost without a word across an outage: the module and the
 //     command receiver hear what arrived while they were detached as soon as
@@ -183,6 +186,11 @@ public:
     // The retry series gave up: the main window reports the lost connection;
     // without one (a first login that only heard "try later") the login fails.
     void onRetriesExhausted();
+    // The state the clerk is shown: offline while the session is lost.
+    int shownState(int state) const;
+    bool sessionLost() const { return m_sessionState == kRetrying; }
+    // The tray's state text while the session is lost.
+    static constexpr const char* kOfflineText = "离线";
 
     // ---- web-API addresses (see VZOnlineClerkModuleUrls.cpp) ----
     std::string clerkListUrl() const;
@@ -240,6 +248,8 @@ private:
     void beginRetrySeries();
     void switchServerHost();
     void showHeadInfo(int state);
+    // Head, status button and tray show what shownState says.
+    void showSessionState();
     void showLineNotSent(const VZContactKey& receiver, const std::string& command);
     // At the end of a session or of the retries: each line that will not go
     // is shown as not sent.
@@ -253,6 +263,7 @@ private:
     // end the login or start a retry series.
     bool m_signedInThisLogin = false;
     int m_lastSignInCode = 0;
+    bool m_retriesGaveUp = false; // the last series ended without a session
     bool m_dispatchReady = false; // the session's socket exists
     std::unique_ptr<IVZClerkWorkManagers> m_managers;
     CVZClerkTimerManager m_timers;

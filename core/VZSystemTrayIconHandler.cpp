@@ -40,13 +40,8 @@ int CVZSystemTrayIconHandler::transferredChatCount()
 
 int CVZSystemTrayIconHandler::endChatsAndExit()
 {
-    CVZOnlineClerkClient* client = m_client;
-    if (client == nullptr)
-        return -1;
-    client->closeTransferredChats();
-    client->uploadAllChatMessages();
     // Deletes the tray icon and this handler.
-    return client->close(CVZOnlineClerkClient::CloseExit);
+    return m_client != nullptr ? m_client->endChatsAndExit() : -1;
 }
 
 int CVZSystemTrayIconHandler::isMainWindowShown()

@@ -16,7 +16,7 @@ struct RowSpec
 };
 
 const RowSpec kRows[CVZMainMenu::RowCount] = {
-    {"上线", 197}, {"忙碌", 198}, {"离开", 199}, {"关于Tavril", 200}, {"系统设置", 201}, {"退出", 202},
+    {"在线", 197}, {"忙碌", 198}, {"离开", 199}, {"关于Tavril", 200}, {"系统设置", 201}, {"退出", 202},
 };
 
 const char* const kBackground = ":/Skins/menu_bg.png";

@@ -58,6 +58,7 @@ const char* const kChatStartTemplate = "<font color=\"#000000\">%2<span color=\"
 const char* const kLoginErrorTemplate = "<font color=\"#cf5100\"><b>%1</b></font><br/>%2,";
 
 // History records: 1 to 3 are shown.
+constexpr int32_t kNoHistoryType = 0;
 constexpr int32_t kFirstHistoryType = 1;
 constexpr int32_t kLastHistoryType = 3;
 
@@ -144,6 +145,7 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     m_pages->setCurrentIndex(WorkAreaPage);
     if (titleBar()->firstTab() != nullptr)
         titleBar()->firstTab()->setChecked(true);
+    showClerkState(ClerkOffline); // until the core tells the clerk's state
 }
 
 CVZOnlineClerkMainWindow::~CVZOnlineClerkMainWindow()
@@ -551,8 +553,15 @@ int CVZOnlineClerkMainWindow::clearWebsiteFilter()
 void CVZOnlineClerkMainWindow::setClerkHeadInfo(std::wstring headImagePath, int32_t state,
                                                 std::string nickName)
 {
+    showClerkState(state);
     if (m_workArea != nullptr)
         m_workArea->setClerkHeadInfo(QString::fromStdWString(headImagePath), state, utf8Text(nickName));
+}
+
+void CVZOnlineClerkMainWindow::showClerkState(int state)
+{
+    titleBar()->showClerkState(CVZSkinObject::instance()->pixmap(clerkStatePicture(state)),
+                               QCoreApplication::translate("CVZClerkState", clerkStateWord(state)));
 }
 
 int CVZOnlineClerkMainWindow::addVisitor(TVZVisitorRefer visitor)
@@ -934,9 +943,9 @@ int CVZOnlineClerkMainWindow::appendHistoryMessage(SVZChatHistoryRecord record)
     IVZChatPanel* chat = chatPanel();
     if (chat == nullptr)
         return 1;
-    if (record.type < kFirstHistoryType)
+    if (record.type == kNoHistoryType)
         return -1;
-    if (record.type > kLastHistoryType)
+    if (record.type < kFirstHistoryType || record.type > kLastHistoryType)
         return -2;
     return chat->appendHistoryMessage(record);
 }

@@ -191,6 +191,8 @@ private:
     // The pre-checks of an invitation or a direct chat; true when it may go.
     bool checkChatStart(const SVZContactKey& key, const QString& action);
     void connectChatSignals();
+    // The status button shows the state with the tray's picture.
+    void showClerkState(int state);
 
     int m_skinTextureId = -1;
     QStackedWidget* m_pages = nullptr;

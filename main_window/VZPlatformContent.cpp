@@ -17,10 +17,13 @@
 #include "VZWorkAreaPanelFactory.h"
 
 #include <QAction>
+#include <QFont>
 #include <QIcon>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -98,6 +101,8 @@ void CVZPlatformContent::buildStatusMenu()
     m_onlineAction = m_statusMenu->addAction(QIcon(kOnlineIcon), tr("在线"));
     m_awayAction = m_statusMenu->addAction(QIcon(kAwayIcon), tr("离开"));
     m_busyAction = m_statusMenu->addAction(QIcon(kBusyIcon), tr("忙碌"));
+    for (QAction* state : {m_onlineAction, m_awayAction, m_busyAction})
+        state->setCheckable(true);
     m_statusMenu->addSeparator();
     m_settingsAction = m_statusMenu->addAction(QIcon(m_skin->pixmap(kSettingsSkinId)), tr("系统设置"));
     connect(m_onlineAction, &QAction::triggered, this, &CVZPlatformContent::onMenuOnlineItemClick);
@@ -255,6 +260,22 @@ void CVZPlatformContent::setClerkHeadInfo(const QString& headImagePath, int32_t 
 {
     if (m_filterBar != nullptr)
         m_filterBar->setClerkHeadInfo(headImagePath, state, nickName);
+    m_shownState = state;
+    markShownState();
+}
+
+void CVZPlatformContent::markShownState()
+{
+    // The menu marks the state the core reports (none while offline), not
+    // the one just picked: that one is marked once the core confirms it.
+    const std::pair<QAction*, int> entries[] = {
+        {m_onlineAction, ClerkOnline}, {m_awayAction, ClerkAway}, {m_busyAction, ClerkBusy}};
+    for (const auto& [action, state] : entries) {
+        action->setChecked(state == m_shownState);
+        QFont font = action->font();
+        font.setBold(state == m_shownState);
+        action->setFont(font);
+    }
 }
 
 void CVZPlatformContent::refreshCounts(int websiteId)
@@ -489,16 +510,19 @@ void CVZPlatformContent::onSystemMenuClicked(const QPoint& globalPos)
 
 void CVZPlatformContent::onMenuOnlineItemClick()
 {
+    markShownState();
     clerkStatusUpdate(ClerkOnline);
 }
 
 void CVZPlatformContent::onMenuLeaveItemClick()
 {
+    markShownState();
     clerkStatusUpdate(ClerkAway);
 }
 
 void CVZPlatformContent::onMenuBusyItemClick()
 {
+    markShownState();
     clerkStatusUpdate(ClerkBusy);
 }
 

@@ -126,6 +126,7 @@ public slots:
 
 private:
     void buildStatusMenu();
+    void markShownState();
     void connectPanels();
 
     int m_selectedWebsite = -1;
@@ -134,6 +135,7 @@ private:
     QAction* m_awayAction = nullptr;
     QAction* m_busyAction = nullptr;
     QAction* m_settingsAction = nullptr;
+    int m_shownState = 0; // the clerk's state as the core last reported it
     CVZSplitter* m_verticalSplitter = nullptr;
     CVZSplitter* m_horizontalSplitter = nullptr;
     CVZFilterBar* m_filterBar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "VZAboutZJKF.h"
 #include "VZApplicationQuit.h"
+#include "VZClerkStates.h"
 #include "VZMainMenu.h"
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
@@ -98,16 +99,7 @@ int CVZSystemTrayIconManagement::updateMenu()
 
 int CVZSystemTrayIconManagement::pictureOfState(int state)
 {
-    switch (state) {
-    case IconOnline:
-        return PictureOnline;
-    case IconBusy:
-        return PictureBusy;
-    case IconAway:
-        return PictureAway;
-    default:
-        return PictureOffline;
-    }
+    return clerkStatePicture(state);
 }
 
 void CVZSystemTrayIconManagement::setStateIcon(int state)

@@ -17,6 +17,9 @@ const char* const kChooseFilter = "%1(*.wav)";
 const char* const kChooseFilterName = "音频文件";
 const char* const kTooLargeTitle = "提示信息";
 const char* const kTooLargeText = "该文件大小超过4MB限制，不能设置为声音。";
+const char* const kNoSoundTitle = "提示";
+const char* const kNoSoundText = "本机没有可以播放声音的程序（paplay、pw-play 或 aplay），无法试听。"
+                                 "请安装 pulseaudio-utils、pipewire-bin 或 alsa-utils 后重新打开本程序。";
 const char* const kPlayableSuffix = "wav";
 const char* const kHeaderStyle = "QHeaderView::section{padding-left:0px;padding-right:0px;}";
 
@@ -144,6 +147,16 @@ void CVZSettingTableView::onPlaySound(QModelIndex index)
     if (rows == nullptr || !index.isValid())
         return;
     const QFileInfo file(rows->item(index.row()).soundPath);
-    if (file.exists() && file.suffix() == QLatin1String(vzsettingtable::kPlayableSuffix))
-        vzSoundPlayer().play(file.filePath());
+    if (!file.exists() || file.suffix() != QLatin1String(vzsettingtable::kPlayableSuffix))
+        return;
+    if (!vzSoundPlayer().canPlay()) {
+        if (m_toldNoSoundCommand)
+            return;
+        m_toldNoSoundCommand = true;
+        CVZMessageBox box(tr(vzsettingtable::kNoSoundTitle), tr(vzsettingtable::kNoSoundText),
+                          CVZMessageBox::kOk, nullptr);
+        box.exec();
+        return;
+    }
+    vzSoundPlayer().play(file.filePath());
 }

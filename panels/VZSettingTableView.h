@@ -66,4 +66,6 @@ public slots:
 
 private:
     CVZSettingItemModel* settingModel() const;
+
+    bool m_toldNoSoundCommand = false; // the clerk hears of it once
 };

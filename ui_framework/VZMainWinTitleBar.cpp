@@ -5,6 +5,7 @@
 #include "VZTabButton.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace {
 const int kBarHeight = 37;
@@ -12,12 +13,29 @@ const int kTabSpacing = 4;
 const int kTabMargin = 4;
 const int kRightMargin = 10;
 const int kSkinButtonRightMargin = 5;
+// Where the state picture sits on the status button's artwork.
+const QPoint kStatePictureAt(6, 5);
 } // namespace
+
+void CVZStatusButton::setStatePicture(const QPixmap& picture)
+{
+    m_statePicture = picture;
+    update();
+}
+
+void CVZStatusButton::paintEvent(QPaintEvent* event)
+{
+    CVZSystemButton::paintEvent(event);
+    if (m_statePicture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(kStatePictureAt, m_statePicture);
+}
 
 CVZMainWinTitleBar::CVZMainWinTitleBar(QWidget* parent)
     : CVZTitleBar(parent), m_professionButton(new CVZSystemButton(this, 33, 35, 34)),
       m_simpleButton(new CVZSystemButton(this, 30, 32, 31)),
-      m_menuButton(new CVZSystemButton(this, 9, 11, 10)), m_firstTab(new CVZTabButton(this, 51, 53, 52)),
+      m_menuButton(new CVZStatusButton(this, 9, 11, 10)), m_firstTab(new CVZTabButton(this, 51, 53, 52)),
       m_secondTab(new CVZTabButton(this, 54, 56, 55)), m_skinButton(new CVZAnimateButton(this, 36, 38, 37))
 {
     m_professionButton->setToolTip(tr("专业版"));
@@ -97,6 +115,12 @@ void CVZMainWinTitleBar::onTabButtonClick(CVZTabButton* button)
         m_firstTab->setChecked(false);
         emit changeTitleTab(1);
     }
+}
+
+void CVZMainWinTitleBar::showClerkState(const QPixmap& picture, const QString& word)
+{
+    m_menuButton->setStatePicture(picture);
+    m_menuButton->setToolTip(word);
 }
 
 void CVZMainWinTitleBar::onMenuClicked()

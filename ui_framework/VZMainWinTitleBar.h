@@ -1,5 +1,6 @@
 #pragma once
-// The main window's title bar: the common bar plus a menu button, the two
+// The main window's title bar: the common bar plus the status (menu) button
+// showing the clerk's state, the two
 // page tabs (work area, management page), a skin button and the two mode
 // buttons. Its flag word adds profession 0x10, simple 0x20 and skin 0x40;
 // the main window leaves them clear, so those buttons stay hidden. It lays
@@ -10,8 +11,31 @@
 
 #include <QPoint>
 
+#include "VZSystemButton.h"
+
+#include <QPixmap>
+
 class CVZAnimateButton;
 class CVZTabButton;
+
+// The status button at the top left: the menu button's artwork with the
+// picture of the clerk's state where the state shows.
+class CVZStatusButton : public CVZSystemButton
+{
+    Q_OBJECT
+
+public:
+    using CVZSystemButton::CVZSystemButton;
+
+    void setStatePicture(const QPixmap& picture);
+    QPixmap statePicture() const { return m_statePicture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_statePicture;
+};
 
 class CVZMainWinTitleBar : public CVZTitleBar
 {
@@ -32,10 +56,13 @@ public:
     void showButtons(int flags) override;
     int buttonsWidth() override;
 
+    // The clerk's state on the status button: its picture and its word.
+    void showClerkState(const QPixmap& picture, const QString& word);
+
     // Where the main window places its skin chooser.
     QPoint skinPreviewAnchor();
 
-    CVZSystemButton* menuButton() const { return m_menuButton; }
+    CVZStatusButton* menuButton() const { return m_menuButton; }
     CVZSystemButton* professionButton() const { return m_professionButton; }
     CVZSystemButton* simpleButton() const { return m_simpleButton; }
     CVZTabButton* firstTab() const { return m_firstTab; }
@@ -57,7 +84,7 @@ public slots:
 private:
     CVZSystemButton* m_professionButton;
     CVZSystemButton* m_simpleButton;
-    CVZSystemButton* m_menuButton;
+    CVZStatusButton* m_menuButton;
     CVZTabButton* m_firstTab;
     CVZTabButton* m_secondTab;
     CVZAnimateButton* m_skinButton;

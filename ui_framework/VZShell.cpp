@@ -1,7 +1,9 @@
 #include "VZShell.h"
 
+#include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -37,14 +39,30 @@ QString xdgOpen()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
 }
 
-bool openLocalPath(const QString& path)
+const char* const kNoOpenerTitle = QT_TRANSLATE_NOOP("CVZDesktopShell", "提示");
+const char* const kNoOpenerText = QT_TRANSLATE_NOOP(
+    "CVZDesktopShell", "本机没有打开文件和文件夹的程序（xdg-open），无法打开。请安装 xdg-utils 后重试。");
+
+// Opens an existing file or folder with xdg-open; without it the clerk is
+// told, once per shell.
+bool openLocalPath(const QString& path, const std::shared_ptr<bool>& toldNoOpener)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    const QString opener = xdgOpen();
+    if (opener.isEmpty()) {
+        if (!*toldNoOpener) {
+            *toldNoOpener = true;
+            CVZMessageBox box(QCoreApplication::translate("CVZDesktopShell", kNoOpenerTitle),
+                              QCoreApplication::translate("CVZDesktopShell", kNoOpenerText),
+                              CVZMessageBox::kOk, nullptr);
+            box.exec();
+        }
+        return false;
+    }
     // A local path as a file URL, so xdg-open never reads it as an option or a
     // link to fetch.
-    return startDetachedProgram(xdgOpen(),
-                                {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()});
+    return startDetachedProgram(opener, {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()});
 }
 
 } // namespace
@@ -61,12 +79,7 @@ bool CVZDesktopShell::openUrl(const QUrl& url)
 
 bool CVZDesktopShell::openFile(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return false;
-    // A local path as a file URL, so xdg-open never reads it as an option or a
-    // link to fetch.
-    return startDetachedProgram(xdgOpen(),
-                                {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()});
+    return openLocalPath(path, m_toldNoOpener);
 }
 
 bool CVZDesktopShell::showInFolder(const QString& path)
@@ -77,7 +90,7 @@ bool CVZDesktopShell::showInFolder(const QString& path)
     const QString folder = file.absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return openLocalPath(folder);
+        return openLocalPath(folder, m_toldNoOpener);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -86,9 +99,9 @@ bool CVZDesktopShell::showInFolder(const QString& path)
     // manager that answers, the folder is opened instead.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* done) {
+                     [folder, told = m_toldNoOpener](QDBusPendingCallWatcher* done) {
                          if (done->isError())
-                             openLocalPath(folder);
+                             openLocalPath(folder, told);
                          done->deleteLater();
                      });
     return true;

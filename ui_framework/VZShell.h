@@ -29,7 +29,9 @@ public:
 
 // The real desktop: xdg-open for links and files (a browser program found on
 // the path when no handler is registered), the file manager's ShowItems call
-// over D-Bus for "show in folder", QProcess::startDetached for programs.
+// over D-Bus for "show in folder", QProcess::startDetached for programs. A
+// desktop without xdg-open can open no file or folder: the first such request
+// tells the clerk in a box (through the modal runner), later ones fail quietly.
 class CVZDesktopShell : public IVZShell
 {
 public:
@@ -37,6 +39,10 @@ public:
     bool openFile(const QString& path) override;
     bool showInFolder(const QString& path) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
+
+private:
+    // Shared with a file manager's late answer.
+    std::shared_ptr<bool> m_toldNoOpener = std::make_shared<bool>(false);
 };
 
 // Records every request and starts nothing. openUrl refuses what the desktop

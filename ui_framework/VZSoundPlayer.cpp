@@ -134,6 +134,11 @@ void CVZCommandSoundPlayer::stop()
     m_impl->end();
 }
 
+bool CVZCommandSoundPlayer::canPlay()
+{
+    return !m_impl->findProgram().isEmpty();
+}
+
 bool CVZRecordingSoundPlayer::play(const QString& path)
 {
     if (checkFiles && !QFileInfo(path).isFile())

@@ -17,6 +17,9 @@ public:
     // the file is missing (nothing is played).
     virtual bool play(const QString& path) = 0;
     virtual void stop() = 0;
+    // False when this player can make no sound at all (no sound command on
+    // this desktop): a clerk who asks to hear a sound is told.
+    virtual bool canPlay() { return true; }
 };
 
 // Plays through QtMultimedia (QSoundEffect). A file that cannot be decoded
@@ -50,6 +53,7 @@ public:
     ~CVZCommandSoundPlayer() override;
     bool play(const QString& path) override;
     void stop() override;
+    bool canPlay() override;
 
     static QStringList defaultCommands();
 
@@ -64,8 +68,10 @@ class CVZRecordingSoundPlayer : public IVZSoundPlayer
 public:
     bool play(const QString& path) override;
     void stop() override { ++stops; }
+    bool canPlay() override { return audible; }
 
     std::vector<QString> played;
+    bool audible = true; // canPlay's answer
     int stops = 0;
     // When true, a missing file is refused (and not recorded) as the real
     // player refuses it.

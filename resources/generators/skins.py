@@ -630,12 +630,13 @@ def write_skin_files(save, own):
     frame.rect(4, 38, 40, 258, rgb("#f7fbfe"))
     save("back_ground", frame)
 
+    # The status button: the window draws the clerk's state picture (the
+    # tray's, 16 x 16 at 6, 5) left of the arrow; no state is drawn in here.
     menu = []
     for back in [None, PALE, LIGHT]:
         c = Canvas(100, 27)
         if back:
             c.round_rect(0, 0, 100, 27, 3, back)
-        c.disc(14, 13.5, 5, GREEN)
         c.polygon([(86, 11), (94, 11), (90, 16)], DARK)
         menu.append(c)
     save("system_menu", stack(menu))

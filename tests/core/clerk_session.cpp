@@ -313,6 +313,40 @@ TEST_F(ClerkSession, ServerRestartAndASecondOutageEachGetAWholeSeries)
     EXPECT_EQ(server(1).sequences(kSignIn).size() + server(2).sequences(kSignIn).size(), 0u);
 }
 
+// While the session is lost the clerk is shown offline whatever state the
+// record reports; a choice of state before the series gave up waits for its
+// ticks, after it signs in at once.
+TEST_F(ClerkSession, LostSessionShowsOfflineAndAChosenStateAfterTheSeriesGaveUpSignsInAtOnce)
+{
+    signIn();
+    module.onClerkStateChanged(0, CVZClerkInfo::StateBusy);
+    ASSERT_FALSE(dialog.heads.empty());
+    EXPECT_EQ(dialog.heads.back().first, int(CVZClerkInfo::StateBusy));
+    server(0).answerPulse(6);
+    advance(15000);
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kRetrying; }));
+    EXPECT_EQ(dialog.heads.back().first, int(CVZClerkInfo::StateOffline));
+    module.onClerkStateChanged(0, CVZClerkInfo::StateBusy);
+    EXPECT_EQ(dialog.heads.back().first, int(CVZClerkInfo::StateOffline)) << "a state record is no session";
+
+    deafen(true);
+    const size_t tries = triesLogged();
+    module.setClerkState(CVZClerkInfo::StateOnline);
+    EXPECT_EQ(triesLogged(), tries) << "the running series keeps its rhythm";
+    expectWholeSeriesThenGiveUp();
+    deafen(false);
+    server(0).answerPulse(0);
+
+    const size_t before = signInsAt(0);
+    module.setClerkState(CVZClerkInfo::StateOnline);
+    ASSERT_TRUE(waitFor([&] { return signInsAt(0) == before + 1; })) << "no wait for a tick";
+    ASSERT_TRUE(waitFor([&] { return module.sessionState() == CVZOnlineClerkModule::kSignedIn; }));
+    EXPECT_EQ(controller.signedIn.size(), 2u);
+    EXPECT_EQ(dialog.heads.back().first, module.myClerkInfo().currentState());
+    module.onClerkStateChanged(0, CVZClerkInfo::StateBusy);
+    EXPECT_EQ(dialog.heads.back().first, int(CVZClerkInfo::StateBusy));
+}
+
 TEST_F(ClerkSession, ALineStillWaitingWhenTheRetriesGiveUpIsShownInItsChatAsNotSentOnce)
 {
     signIn();

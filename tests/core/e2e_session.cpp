@@ -99,4 +99,70 @@ TEST_F(EndToEndSession, TryLaterAndLostSessionsAreRetriedAfterTwentySeconds)
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
 }
 
+// A session lost to a restarted service that refuses every sign-in of the
+// series: the clerk is shown offline (tray picture and tool tip, head and
+// status button) as soon as the loss is noticed, is told once the series
+// gives up, and signs in again by choosing a state; then the clerk's state
+// is shown again.
+TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBack)
+{
+    vztest::HeadlessClient client;
+    const QJsonObject account = m_service.account();
+    ASSERT_TRUE(
+        client.startSignedIn(m_env, account.value("name").toString(), account.value("password").toString()))
+        << client.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(1)", 0, 5000)) << client.error().toStdString();
+    const int before = client.records().size();
+
+    QJsonArray refusals;
+    for (int i = 0; i < 20; ++i)
+        refusals.append("refuse");
+    ASSERT_TRUE(m_service.setSignInScript(refusals)) << m_service.error().toStdString();
+    // Every pulse hears "restarted": an answer that comes after the client's
+    // virtual clock gave its pulse up is followed by the next pulse.
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6, 6, 6, 6, 6})) << m_service.error().toStdString();
+    const int outage = m_service.mark();
+    advance(client, 15100);
+    ASSERT_FALSE(
+        m_service
+            .waitFor(QJsonObject{{"service", "message_server"}, {"kind", "pulse"}, {"status", 6}}, outage)
+            .isEmpty())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(0)", before, 4 * 15000))
+        << client.error().toStdString();
+    EXPECT_GE(client.findRecord("tray.setUserText(", before), 0);
+    EXPECT_TRUE(client.records().mid(before).filter("tray.setUserText(").last().contains("\"离线\""))
+        << client.records().mid(before).join("\n").toStdString();
+    const QStringList heads = client.records().mid(before).filter("main.setClerkHeadInfo(");
+    ASSERT_FALSE(heads.isEmpty());
+    EXPECT_TRUE(heads.last().contains(", 0, ")) << heads.last().toStdString();
+
+    // 16 refused tries, 20 s and then 25 s apart; then the clerk is told, once.
+    ASSERT_TRUE(client.waitForRecord("main.onConnectionLost", before, 20000 + 16 * 25000 + 1000, 500))
+        << client.error().toStdString();
+    const int lost = m_service.mark();
+    EXPECT_EQ(signIns(outage), 16);
+    advance(client, 60000);
+    settle(client);
+    EXPECT_EQ(signIns(lost), 0) << "the series gave up";
+    EXPECT_EQ(client.records().mid(before).filter("main.onConnectionLost").size(), 1);
+    EXPECT_EQ(client.records().mid(before).filter("tray.setStateIcon(1)").size(), 0)
+        << "never shown online while lost";
+
+    // The clerk chooses to be online: signed in at once, shown online again.
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{})) << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{})) << m_service.error().toStdString();
+    const int back = client.records().size();
+    EXPECT_EQ(client.ask("state 1"), "ok 0");
+    const QJsonObject again = nextSignIn(client, lost);
+    ASSERT_FALSE(again.isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(again.value("status").toInt(), 0);
+    // (A sign-in answered too late for the virtual clock: the series' next try.)
+    ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(1)", back, 60000)) << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 3);
+
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
 } // namespace

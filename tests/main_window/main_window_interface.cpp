@@ -320,7 +320,7 @@ TEST_F(MainWindowInterface, ChatResultsComeBackAndRefusedHistoryRecordsStayOut)
         int type;
         int result;
     };
-    for (const Case c : {Case{0, -1}, Case{1, 42}, Case{3, 42}, Case{4, -2}, Case{-5, -1}}) {
+    for (const Case c : {Case{0, -1}, Case{1, 42}, Case{3, 42}, Case{4, -2}, Case{-5, -2}, Case{-1, -2}}) {
         SCOPED_TRACE(c.type);
         panels.chat->calls.clear();
         SVZChatHistoryRecord record;

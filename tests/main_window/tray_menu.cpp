@@ -96,7 +96,7 @@ TEST_F(TrayMenu, RowsHaveTheirTextsSizesAndIconsInOrder)
     EXPECT_TRUE(menu.windowFlags() & Qt::Popup);
     EXPECT_TRUE(menu.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(menu.parentWidget(), nullptr);
-    const QStringList texts = {QStringLiteral("上线"),     QStringLiteral("忙碌"),
+    const QStringList texts = {QStringLiteral("在线"),     QStringLiteral("忙碌"),
                                QStringLiteral("离开"),     QStringLiteral("关于Tavril"),
                                QStringLiteral("系统设置"), QStringLiteral("退出")};
     for (int row = 0; row < Menu::RowCount; ++row) {

@@ -6,14 +6,17 @@
 #include "VZEmotionWidget.h"
 #include "VZFilterBar.h"
 #include "VZFriendContent.h"
+#include "VZMainWinTitleBar.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPlatformContent.h"
+#include "VZSkinObject.h"
 #include "VZTableWidgetContent.h"
 #include "VZVisitorPageRecord.h"
 #include "main_window_fakes.h"
 #include "store_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -143,6 +146,57 @@ TEST_F(WorkAreaTest, ClerkClicksReachTheCoreThroughTheHandler)
         area->statusMenu()->actions().at(2)->text(), area->statusMenu()->actions().at(4)->text()};
     EXPECT_EQ(texts, (QStringList{"在线", "离开", "忙碌", "系统设置"}));
     EXPECT_TRUE(area->statusMenu()->actions().at(3)->isSeparator());
+}
+
+// The status button at the top left shows the clerk's state with the tray's
+// pictures and names it; the status menu marks the state the core reports,
+// not the one just clicked.
+TEST_F(WorkAreaTest, TheStatusButtonAndTheStatusMenuShowTheStateTheCoreReports)
+{
+    CVZStatusButton* button = window->titleBar()->menuButton();
+    CVZSkinObject* skin = CVZSkinObject::instance();
+    const auto shows = [&](int picture) {
+        return button->statePicture().toImage() == skin->pixmap(picture).toImage();
+    };
+    const auto marked = [&]() {
+        QStringList out;
+        for (QAction* action : area->statusMenu()->actions()) {
+            if (action->isChecked())
+                out << action->text();
+        }
+        return out;
+    };
+    EXPECT_TRUE(shows(160)) << "offline until the core tells";
+    EXPECT_TRUE(marked().isEmpty());
+
+    struct Case
+    {
+        int state;
+        int picture;
+        QString word;
+        QStringList marked;
+    };
+    const Case cases[] = {
+        {1, 161, "在线", {"在线"}},
+        {2, 162, "忙碌", {"忙碌"}},
+        {3, 163, "离开", {"离开"}},
+        {0, 160, "离线", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        window->setClerkHeadInfo(std::wstring(), c.state, "Ann");
+        EXPECT_TRUE(shows(c.picture));
+        EXPECT_FALSE(skin->pixmap(c.picture).isNull());
+        EXPECT_EQ(button->toolTip(), c.word);
+        EXPECT_EQ(marked(), c.marked);
+    }
+
+    window->setClerkHeadInfo(std::wstring(), 1, "Ann");
+    area->statusMenu()->actions().at(2)->trigger(); // 忙碌, not yet confirmed
+    EXPECT_EQ(marked(), QStringList{"在线"});
+    EXPECT_TRUE(area->statusMenu()->actions().at(0)->font().bold());
+    EXPECT_FALSE(area->statusMenu()->actions().at(2)->font().bold());
+    EXPECT_EQ(log.calls.back(), "setClerkState 2");
 }
 
 TEST_F(WorkAreaTest, WithoutAChatPanelTheChatStackIsAPlainArea)

@@ -324,6 +324,25 @@ TEST_F(ReminderTableFixture, ThePlayIconPlaysAnExistingWavFileOnly)
     EXPECT_TRUE(runner.records.empty());
 }
 
+// A desktop without a sound command: the first listen tells the clerk why
+// nothing is heard, later ones stay quiet.
+TEST_F(ReminderTableFixture, ListeningWithoutASoundCommandTellsTheClerkOnce)
+{
+    QTemporaryDir dir;
+    player.audible = false;
+    const int row = CVZSettingItemModel::kMessageRow;
+    model->setReminderRow(row, "x", reminderFile(dir, "ring.wav", 44), true, false);
+    for (int i = 0; i < 2; ++i) {
+        click(CVZSettingDelegate::playRect(cell(row, 2)).center());
+        EXPECT_FALSE(model->item(row).has(SVZSettingItem::kPlayPressed));
+    }
+    EXPECT_TRUE(player.played.empty());
+    ASSERT_EQ(runner.records.size(), 1u);
+    const QString texts = runner.records[0].texts.join('|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("提示"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("无法试听"))) << texts.toStdString();
+}
+
 TEST_F(ReminderTableFixture, ThePlayIconStaysPressedUntilReleasedOrLeftAndASecondPressPlaysNothing)
 {
     QTemporaryDir dir;

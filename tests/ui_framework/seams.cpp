@@ -148,6 +148,34 @@ TEST(Shell, ProgramsStartWithTheirArgumentsAsGivenNeverThroughAShell)
     EXPECT_FALSE(shell.showInFolder(dir.filePath("missing.txt")));
 }
 
+// A desktop without xdg-open: the first file or folder that cannot be opened
+// tells the clerk why, in a box; later ones fail quietly.
+TEST(Shell, WithoutXdgOpenTheClerkIsToldOnceThatNothingCanBeOpened)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString file = dir.filePath("a.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.toLocal8Bit());
+    CVZScriptedModalRunner runner;
+    {
+        CVZModalRunnerScope scope(runner);
+        CVZDesktopShell shell;
+        EXPECT_FALSE(shell.openFile(file));
+        EXPECT_FALSE(shell.openFile(dir.path()));
+        EXPECT_FALSE(shell.openFile(dir.filePath("missing.txt"))) << "a missing file is no reason to tell";
+        CVZDesktopShell another;
+        EXPECT_FALSE(another.openFile(file));
+    }
+    qputenv("PATH", path);
+    ASSERT_EQ(runner.records.size(), 2u) << "once per shell";
+    const QString texts = runner.records[0].texts.join('|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("提示"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("xdg-open"))) << texts.toStdString();
+}
+
 TEST(Shell, ARecordingShellStandsInForTheDesktopUntilItsScopeEnds)
 {
     CVZRecordingShell recording;

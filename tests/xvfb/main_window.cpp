@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <set>
+#include <sys/types.h>
 
 // Named: the test programs are unity builds, and the table's test has its own constants.
 namespace xvfb_main_window {
@@ -327,6 +329,16 @@ TEST_F(MainWindowOnScreen, ExitFromTheTrayMenuWithAVisitorInConversationAsksFirs
         "the exit question"))
         << m_client.error().toStdString();
     expectSignedOutAndEnded(mark);
+}
+
+// The desktop ends the session (logout, shutdown: SIGTERM): the real windows
+// go and the clerk is signed out as by the tray's exit.
+TEST_F(MainWindowOnScreen, TerminatedByTheDesktopTheClientSignsOutAndEnds)
+{
+    const int mark = m_service.mark();
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
+    expectSignedOutAndEnded(mark);
+    EXPECT_TRUE(m_client.output().contains("KWZKF: SIGTERM, signing out")) << m_client.output().toStdString();
 }
 
 } // namespace xvfb_main_window

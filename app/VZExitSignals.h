@@ -1,0 +1,50 @@
+#pragma once
+// The ways a desktop ends a program without asking it: SIGTERM (shutdown,
+// logout, kill), SIGINT (Ctrl-C in a terminal), SIGHUP (the terminal went
+// away) and the end of the desktop session. Each reaches the event loop as
+// one call of the given function, so the client ends the way the tray's exit
+// does and never leaves a clerk signed in who is gone. Each signal that
+// arrives is reported; the caller acts on the first. The signal handler
+// only writes the signal's number into a socket pair (async-signal-safe); a
+// socket notifier reads it on the GUI thread.
+//
+// One watcher per process; the previous dispositions return with its end. A
+// hang-up ignored at start (nohup) stays ignored.
+// GUI thread.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace vzapp {
+
+class CVZExitSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    // why: "SIGTERM", "SIGINT", "SIGHUP" or "session end".
+    explicit CVZExitSignals(std::function<void(const char* why)> onExit);
+    ~CVZExitSignals() override;
+    CVZExitSignals(const CVZExitSignals&) = delete;
+    CVZExitSignals& operator=(const CVZExitSignals&) = delete;
+
+    // False when the socket pair or a handler could not be set up.
+    bool isWatching() const { return m_watching; }
+
+public slots:
+    // The desktop session ends (QGuiApplication::commitDataRequest).
+    void onSessionEnd();
+
+private:
+    void readSignals();
+
+    std::function<void(const char*)> m_onExit;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_watching = false;
+};
+
+} // namespace vzapp
