@@ -522,7 +522,11 @@ TEST_F(EndToEndConversation, TrayExitDeclinedWhileAChatIsTransferredToTheClerkLe
                 mark, 60000, [&]() { m_client.ask("advance 10000 1000"); })
             .isEmpty())
         << m_service.error().toStdString();
-    ASSERT_TRUE(waitForLogLines("onCheckoutVisitorState", 2));
+    // A read the service answered before it had the clerk's own state change
+    // is read again: the visitor counts as transferred once a read holds.
+    ASSERT_TRUE(m_client.waitUntil([&] { return drive("status").contains("transferred=1"); },
+                                   "the visitor counted as transferred to the clerk"))
+        << m_client.error().toStdString() << records();
 
     const int declined = m_service.mark();
     const int before = m_client.records().size();
