@@ -124,6 +124,15 @@ TEST_F(TransferDialog, OnlineClerksComeFirstAndOfflineLastInTheOrderTheyCame)
     EXPECT_EQ(management->clerkListModel()->onClerkStatusChange(changed, 1), 1) << "no change";
 }
 
+TEST_F(TransferDialog, TheClerksOwnAccountIsNotOffered)
+{
+    addClerk(401, 1);
+    addClerk(kSelf, 1);
+    addClerk(402, 0);
+    open();
+    EXPECT_EQ(listOrder(), (std::vector<int>{401, 402}));
+}
+
 TEST_F(TransferDialog, EachCheckOfTransferRefusesWithItsBoxInItsOrder)
 {
     addClerk(kSelf, 0);
@@ -140,7 +149,6 @@ TEST_F(TransferDialog, EachCheckOfTransferRefusesWithItsBoxInItsOrder)
     };
     const Case cases[] = {
         {"nothing selected, reason too long", 0, tooLong, CVZTransferWidget::kNoClerkSelected},
-        {"oneself (offline), reason too long", kSelf, tooLong, CVZTransferWidget::kSelfSelected},
         {"an offline clerk, reason too long", 201, tooLong, CVZTransferWidget::kClerkOffline},
         {"an online clerk, reason too long", 202, tooLong, CVZTransferWidget::kReasonTooLong},
         {"an online clerk, 1000 characters", 202, QString(1000, QChar(0x5B57)), nullptr},
