@@ -1,8 +1,8 @@
 // What the clerk sees of a conversation is whole, against the simulated
 // service in the real client: a conversation's log keeps every earlier line,
-// once and in order, whichever way the clerk comes back to it (the
-// conversation list, 立即查看 in the remind box, the table's 对话, the
-// arrival box's 对话); a picture the service names by its own address shows,
+// once and in order, also after the clerk ended it, whichever way the clerk
+// comes back to it (the conversation list, 立即查看 in the remind box, the
+// table's 对话, the arrival box's 对话); a picture the service names by its own address shows,
 // and a double click on a picture opens it (a local one with the desktop's
 // viewer, a web one in the browser); a visitor handed to a colleague's
 // client goes on with the colleague, the earlier lines in the colleague's
@@ -161,9 +161,33 @@ protected:
 
     QJsonObject popup(const char* box) { return jsonAnswer(QString("popup-state ") + box); }
 
-    bool waitForShownPopup(const char* box, const QString& what)
+    // The conversation of the visitor shown: is it in the conversation list?
+    bool listed(const QString& name)
     {
-        return m_client.waitUntil([&]() { return popup(box).value("shown").toBool(); }, what);
+        const QString answer = m_client.ask("widget-rows conversationList");
+        m_lastAnswer = answer;
+        return answer.startsWith("ok ") && answer.contains(name);
+    }
+
+    // The clerk ends the conversation shown with 结束对话, looks at the other
+    // visitor and closes the ended one in the conversation list (what its ×
+    // asks of the core): it leaves the list.
+    void endShownConversation()
+    {
+        ASSERT_TRUE(listed(kChengduName)) << m_lastAnswer.toStdString();
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() { return m_client.ask("ui-button " + words(QStringLiteral("结束对话"))) == "ok"; },
+            "the end button"));
+        ASSERT_TRUE(m_client.waitUntil([&]() { return panelState(m_client).value("page").toInt() == 1; },
+                                       "the conversation ended"))
+            << m_lastAnswer.toStdString();
+        // Closed while the other visitor is shown.
+        showWuhan();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_client.ask(QString("chat-close %1").arg(kChengdu)), "ok 0");
+        ASSERT_TRUE(m_client.waitUntil([&]() { return !listed(kChengduName); }, "the conversation closed"))
+            << m_lastAnswer.toStdString();
     }
 
     QJsonArray pictures() { return QJsonDocument::fromJson(textAnswer("panel-pictures").toUtf8()).array(); }
@@ -186,7 +210,7 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
         return;
     QStringList lines{kFirst, kAnswer};
 
-    // The conversation list.
+    // The conversation list, while the conversation goes on.
     showWuhan();
     if (HasFatalFailure())
         return;
@@ -198,7 +222,14 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
     ASSERT_TRUE(shows(m_client, kChengdu, true, "the first conversation again"));
     expectEachOnceInOrder(lines, "the conversation list");
 
-    // 立即查看 in the remind box of a line that came while the window was away.
+    // From here on the clerk ends the conversation before looking at the
+    // other visitor; it leaves the list, and comes back by another way.
+    endShownConversation();
+    if (HasFatalFailure())
+        return;
+
+    // 立即查看 in the remind box of the visitor's next line, which came
+    // while the window was away.
     showWuhan();
     if (HasFatalFailure())
         return;
@@ -207,15 +238,21 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
     if (HasFatalFailure())
         return;
     lines << kSecond;
-    ASSERT_TRUE(waitForShownPopup("remind", "the remind box")) << m_lastAnswer.toStdString();
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            const QJsonObject box = popup("remind");
+            return box.value("shown").toBool() && QJsonDocument(box).toJson().contains(kSecond.toUtf8());
+        },
+        "the remind box of the second line"))
+        << m_lastAnswer.toStdString();
     ASSERT_EQ(m_client.ask("popup-click remind " + words(QStringLiteral("立即查看"))), "ok");
     ASSERT_TRUE(shows(m_client, kChengdu, true, "the conversation from the remind box"));
     expectEachOnceInOrder(lines, "the remind box");
-
-    // The visitor closes the chat and browses on: the table's 对话 opens it again.
-    playVisitor({step(kChengdu, "leave"), step(kChengdu, "arrive")});
+    endShownConversation();
     if (HasFatalFailure())
         return;
+
+    // The table's 对话.
     showWuhan();
     if (HasFatalFailure())
         return;
@@ -225,14 +262,17 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
                                 words(kChengduName)) == "ok";
         },
         "the chat button in the visitor's row"));
-    ASSERT_TRUE(shows(m_client, kChengdu, true, "the conversation from the table"));
+    ASSERT_TRUE(shows(m_client, kChengdu, false, "the conversation from the table"));
     playVisitor({step(kChengdu, "chat", kThird)});
     if (HasFatalFailure())
         return;
     lines << kThird;
     expectEachOnceInOrder(lines, "the table's chat button");
+    endShownConversation();
+    if (HasFatalFailure())
+        return;
 
-    // Once more, closed and back: the arrival box's 对话.
+    // The arrival box's 对话, once the visitor has come back to the site.
     playVisitor({step(kChengdu, "leave"), step(kChengdu, "arrive")});
     if (HasFatalFailure())
         return;
@@ -248,7 +288,7 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
         "the arrival box of the returning visitor"))
         << m_lastAnswer.toStdString();
     ASSERT_EQ(m_client.ask("popup-click arrival " + words(QStringLiteral("对话"))), "ok");
-    ASSERT_TRUE(shows(m_client, kChengdu, true, "the conversation from the arrival box"));
+    ASSERT_TRUE(shows(m_client, kChengdu, false, "the conversation from the arrival box"));
     expectEachOnceInOrder(lines, "the arrival box");
 }
 
