@@ -91,7 +91,7 @@ protected:
         QFile file(opened());
         if (!file.open(QIODevice::ReadOnly))
             return QStringList();
-        return QString::fromUtf8(file.readAll()).split('\n', QString::SkipEmptyParts);
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
     QJsonObject panelState(vztest::HeadlessClient& client)

@@ -126,10 +126,11 @@ protected:
         EXPECT_TRUE(rectOf(state.value("area")).contains(frame))
             << QJsonDocument(state).toJson().toStdString();
         for (const QJsonObject& other : others) {
-            if (other.value("shown").toBool())
+            if (other.value("shown").toBool()) {
                 EXPECT_FALSE(frame.intersects(rectOf(other.value("frame"))))
                     << QJsonDocument(state).toJson().toStdString() << " covers "
                     << QJsonDocument(other).toJson().toStdString();
+            }
         }
     }
 
