@@ -6,7 +6,8 @@
 // and a double click on a picture opens it (a local one with the desktop's
 // viewer, a web one in the browser); a visitor handed to a colleague's
 // client goes on with the colleague, the earlier lines in the colleague's
-// log, while the handing clerk can no longer write.
+// log, while the handing clerk can no longer write; each conversation's
+// handling dialog names its visitor and starts from that visitor's choice.
 #include "chat_client_fixture.h"
 
 #include <QByteArray>
@@ -290,6 +291,58 @@ TEST_F(ConversationLogOnScreen, EveryWayBackToAConversationShowsEachEarlierLineO
     ASSERT_EQ(m_client.ask("popup-click arrival " + words(QStringLiteral("对话"))), "ok");
     ASSERT_TRUE(shows(m_client, kChengdu, false, "the conversation from the arrival box"));
     expectEachOnceInOrder(lines, "the arrival box");
+}
+
+TEST_F(ConversationLogOnScreen, EachHandlingDialogNamesItsVisitorAndStartsFromThatVisitorsOwnChoice)
+{
+    playVisitor({step(kChengdu, "arrive"), step(kChengdu, "chat", kFirst), step(kWuhan, "arrive"),
+                 step(kWuhan, "chat", kWuhanLine)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(shows(m_client, kChengdu, true, "the first conversation"));
+    const auto dialogFor = [&](const QString& name) {
+        ASSERT_EQ(m_client.ask("panel-handle"), "ok");
+        ASSERT_TRUE(m_client.waitUntil([&]() { return widgetText("conversationsHandleWidget") == name; },
+                                       "the dialog of " + name))
+            << widgetText("conversationsHandleWidget").toStdString();
+    };
+    const QString remark = QStringLiteral("已答复库存");
+    dialogFor(kChengduName);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(widgetText("handleRemark"), QString());
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask("ui-type handleRemark " + words(remark)) == "ok"; }, "the remark box"));
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return widgetText("handleRemark") == remark; }, "the remark typed"));
+    ASSERT_EQ(m_client.ask("ui-click handleSubmit"), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return widgetText("conversationsHandleWidget").startsWith("error"); }, "the dialog closed"));
+
+    // The other visitor's dialog: named so, and empty.
+    showWuhan();
+    if (HasFatalFailure())
+        return;
+    dialogFor(kWuhanName);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(widgetText("handleRemark"), QString()) << "another visitor's remark";
+    ASSERT_EQ(m_client.ask("ui-click handleCancel"), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return widgetText("conversationsHandleWidget").startsWith("error"); }, "the dialog closed"));
+
+    // The first visitor's own choice comes back with its dialog.
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            return m_client.ask("ui-item-click conversationList " + words(kChengduName) + " double") == "ok";
+        },
+        "the first conversation in the list"));
+    ASSERT_TRUE(shows(m_client, kChengdu, true, "the first conversation again"));
+    dialogFor(kChengduName);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(widgetText("handleRemark"), remark);
+    ASSERT_EQ(m_client.ask("ui-click handleCancel"), "ok");
 }
 
 TEST_F(ConversationLogOnScreen, PicturesShowWhereverTheyWereSentAndADoubleClickOpensThem)
