@@ -106,19 +106,24 @@ protected:
     }
 
     // The virtual clock moves on (the sign-in's timers) until the client is
-    // signed in: the controller's login state 3.
+    // signed in: the controller's login state 3. The service's replies take
+    // their own time on a busy machine: after the first ten virtual seconds
+    // the client is waited for.
     bool signedIn()
     {
-        for (int advanced = 0;; advanced += 100) {
-            if (m_client.status("state") == 3)
-                return true;
-            if (!m_client.isRunning() || advanced > 60000) {
-                ADD_FAILURE() << "not signed in (" << m_client.ask("status").toStdString() << ")\n"
-                              << m_client.output().toStdString();
-                return false;
-            }
-            m_client.ask(advanced < 10000 ? "advance 100 100" : "advance 1 1");
+        for (int advanced = 0; advanced < 10000 && m_client.status("state") != 3; advanced += 100)
+            m_client.ask("advance 100 100");
+        const bool done = m_client.waitUntil(
+            [&]() {
+                m_client.ask("advance 1 1");
+                return m_client.status("state") == 3;
+            },
+            "the sign-in");
+        if (!done) {
+            ADD_FAILURE() << "not signed in (" << m_client.ask("status").toStdString() << ")\n"
+                          << m_client.output().toStdString();
         }
+        return done;
     }
 
     void signInColleague() { vztest::signInColleague(m_service, m_colleague, kColleagueUid, kDemoUid); }
