@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPoint>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -241,9 +242,13 @@ int CVZChattingContent::switchChatVisitor(const SVZContactKey& key)
 
 int CVZChattingContent::closeChat(const SVZContactKey& key)
 {
-    // The core closes the panel when the last conversation has gone: its page
-    // goes with it instead of staying for the process's life.
-    forgetConversation(key);
+    // The page stays for as long as the client runs: the conversation shows
+    // every earlier line when the clerk comes back to it. Only the shown
+    // visitor's page is the log on screen; another's must not take it.
+    if (key.id != -1 && key.kind != CVZContact::KindNone && key == m_currentContact->key() &&
+        m_chatLog != nullptr)
+        storeVisitorLog(key, m_chatLog->pageHtml());
+    forgetTransfersOf(key);
     if (m_title != nullptr)
         m_title->resetTitle();
     if (m_chatLog != nullptr)
@@ -256,8 +261,10 @@ int CVZChattingContent::closeChat(const SVZContactKey& key)
 
 int CVZChattingContent::forgetConversation(const SVZContactKey& key)
 {
+    // Only the transfers go; the page is kept for a later look at the
+    // conversation.
     forgetTransfersOf(key);
-    return m_visitorLogs.remove(key) > 0 ? 0 : 1;
+    return m_visitorLogs.contains(key) ? 0 : 1;
 }
 
 // ---- the per-visitor log cache ----
@@ -563,7 +570,15 @@ void CVZChattingContent::onSentenceClick(QString text)
 
 void CVZChattingContent::onPreviewImg(QString path)
 {
-    vzShell().openFile(path);
+    // The log hands on a file: address for a picture on this computer (the
+    // desktop's viewer) and a web address for one on the net (the browser).
+    const QUrl address(path);
+    if (address.isLocalFile())
+        vzShell().openFile(address.toLocalFile());
+    else if (QDir::isAbsolutePath(path))
+        vzShell().openFile(path);
+    else
+        openUrl(address);
 }
 
 void CVZChattingContent::onOpenCurrentFileEvent(QString path)

@@ -314,9 +314,15 @@ private:
     TVZContactRefer m_currentContact; // key (-1,-1): no visitor shown
     QStackedWidget* m_inputStack = nullptr;
     int m_messageCounter = 1; // only grows
-    int m_chatTypeIndex = 0;
-    int m_handleStateIndex = 0;
-    QString m_handleRemark;
+    // The last handling the clerk submitted, per visitor: a dialog starts
+    // from that visitor's own choice, never from another's.
+    struct SHandleChoice
+    {
+        int chatTypeIndex = 0;
+        int stateIndex = 0;
+        QString remark;
+    };
+    QMap<SVZContactKey, SHandleChoice> m_handleChoices;
     std::vector<SVZPendingPictureMessage> m_pendingPictureMessages;
     bool m_inputDisabled = false;
     CInputtingTimer m_inputtingTimer{this};

@@ -3,6 +3,7 @@
 // the history page of the centre tool bar.
 #include "VZChattingContent.h"
 
+#include "VZChatCenterToolBar.h"
 #include "VZChatWindowTitle.h"
 #include "VZChatingLogWidget.h"
 #include "VZChattingMsg.h"
@@ -37,12 +38,26 @@ QString emotionPicture(const QString& symbol)
 
 int CVZChattingContent::openChat(TVZContactRefer visitor, const std::list<TVZChattingMsgRefer>& queued)
 {
+    const SVZContactKey shown = m_currentContact->key();
+    const SVZContactKey key = visitor->key();
+    // The conversation already shown keeps its page; any other comes back with
+    // every line it had, and the one shown until now is kept.
+    const bool another = shown != key;
+    if (another && shown.kind != CVZContact::KindNone && m_chatLog != nullptr)
+        storeVisitorLog(shown, m_chatLog->pageHtml());
     if (visitor.holder() != m_currentContact.holder())
         m_currentContact = visitor;
     setInputDisabled(false);
-    if (m_chatLog != nullptr)
-        m_chatLog->clearMsg();
-    showVisitorInTitle(m_currentContact->key());
+    if (another) {
+        if (m_centerToolBar != nullptr)
+            m_centerToolBar->closeHistory();
+        if (m_chatLog != nullptr)
+            m_chatLog->clearMsg();
+        restoreVisitorLog(key);
+    }
+    showVisitorInTitle(key);
+    if (another)
+        showTransfersEndedAway(key);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(vzplat::timerClock().utcNow());
     for (const TVZChattingMsgRefer& message : queued) {
         const std::string& xml = message->text;

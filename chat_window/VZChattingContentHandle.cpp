@@ -1,6 +1,7 @@
 // The chat panel's part in classifying a conversation: the handling dialog,
-// opened when the core asks, with the choice the clerk made last time, and
-// the handling it reports to the core.
+// opened when the core asks, naming the visitor and starting from the choice
+// the clerk last submitted for that visitor, and the handling it reports to
+// the core.
 #include "VZChattingContent.h"
 
 #include "VZConversationsHandleWidget.h"
@@ -37,9 +38,11 @@ void CVZChattingContent::showConversationHandle(int32_t)
         visitor = core->findVisitor(key);
     }
     const std::map<int, std::string> chatTypes = core->chatTypeNames(visitor->websiteId());
+    const SHandleChoice last = m_handleChoices.value(key);
 
     CVZConversationsHandleWidget dialog(core);
-    dialog.setConversationInfo(m_chatTypeIndex, chatTypes, m_handleStateIndex, m_handleRemark);
+    dialog.setVisitorName(QString::fromStdString(visitor->name()));
+    dialog.setConversationInfo(last.chatTypeIndex, chatTypes, last.stateIndex, last.remark);
     // The window, its core handler and this panel may go while the dialog
     // runs (the account signed in elsewhere): nothing of them is used after.
     const QPointer<CVZChattingContent> self(this);
@@ -47,22 +50,24 @@ void CVZChattingContent::showConversationHandle(int32_t)
     if (dialog.exec() != QDialog::Accepted || self.isNull())
         return;
 
-    m_chatTypeIndex = dialog.classificationIndex();
-    m_handleStateIndex = dialog.handleStateIndex();
-    m_handleRemark = dialog.handleRemark();
-    const int state = m_handleStateIndex == CVZConversationsHandleWidget::StateIndexNotHandled
+    SHandleChoice chosen;
+    chosen.chatTypeIndex = dialog.classificationIndex();
+    chosen.stateIndex = dialog.handleStateIndex();
+    chosen.remark = dialog.handleRemark();
+    m_handleChoices.insert(key, chosen);
+    const int state = chosen.stateIndex == CVZConversationsHandleWidget::StateIndexNotHandled
                           ? vzchathandle::DealNotHandled
-                          : m_handleStateIndex;
-    const std::string remark = m_handleRemark.toUtf8().toStdString();
+                          : chosen.stateIndex;
+    const std::string remark = chosen.remark.toUtf8().toStdString();
     core = handler();
     if (core == nullptr)
         return;
-    if (m_chatTypeIndex == -1) {
+    if (chosen.chatTypeIndex == -1) {
         core->saveChatDeal(key, -1, state, remark);
         return;
     }
     // An index beyond the site's chat types names none: nothing is saved.
-    if (m_chatTypeIndex < 0 || m_chatTypeIndex >= static_cast<int>(chatTypes.size()))
+    if (chosen.chatTypeIndex < 0 || chosen.chatTypeIndex >= static_cast<int>(chatTypes.size()))
         return;
-    core->saveChatDeal(key, std::next(chatTypes.begin(), m_chatTypeIndex)->first, state, remark);
+    core->saveChatDeal(key, std::next(chatTypes.begin(), chosen.chatTypeIndex)->first, state, remark);
 }

@@ -7,6 +7,8 @@
 #include "VZSkinObject.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZTitleBar.h"
+#include "VZUIUtility.h"
+#include "VZVisitorText.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -34,6 +36,7 @@ const char* const kCaptionPattern = "<font color=\"#256580\">%1:</font>";
 
 constexpr int kTitleIconId = 210; // conversations_title
 constexpr int kTitleBarHeight = 37;
+constexpr int kVisitorNameWidth = 180; // what the title bar leaves beside its picture
 // Skin ids of the buttons: normal, pressed, hover.
 constexpr int kButtonNormal = 39;
 constexpr int kButtonPressed = 41;
@@ -159,6 +162,19 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
 }
 
 CVZConversationsHandleWidget::~CVZConversationsHandleWidget() = default;
+
+void CVZConversationsHandleWidget::setVisitorName(const QString& name)
+{
+    const QString line = vzvisitortext::plainLine(name);
+    setWindowTitle(line);
+    m_titleBar->setTitleText(line);
+    // Beside the title picture and left of the close button.
+    QLabel* label = m_titleBar->titleLabel();
+    label->setText(
+        QStringLiteral("<font color=\"#ffffff\">%1</font>")
+            .arg(htmlEscaped(vzvisitortext::elided(label->fontMetrics(), line, kVisitorNameWidth))));
+    label->setToolTip(vzvisitortext::toolTip(name));
+}
 
 QLabel* CVZConversationsHandleWidget::makeCaption(const char* caption)
 {

@@ -52,6 +52,9 @@ public:
 
     int exec() override;
 
+    // The visitor whose conversation is classified, in the title bar (shown
+    // as plain text on one line).
+    void setVisitorName(const QString& name);
     // Once per dialog: the kept choice and the site's chat types (id to UTF-8
     // name), listed in ascending id order. An index out of range leaves its
     // combo without a current entry.

@@ -166,7 +166,8 @@ void CVZMessageRemindWidget::showControl()
 {
     if (m_closed)
         return;
-    move(vzpopup::trayCornerPosition(size()));
+    // In the corner, clear of the other pop-ups shown.
+    move(vzpopup::stackedPosition(*this));
     show();
     startCountdown(kShowPeriodMs);
 }

@@ -295,6 +295,12 @@ void CVZVisitorInNotifyWidget::onStoredVisitor(const TVZVisitorRefer& visitor, b
 
 void CVZVisitorInNotifyWidget::showControl()
 {
+    // A box shown again stands clear of the other pop-ups; one the clerk
+    // dragged elsewhere stays there, and one shown already keeps its place.
+    if (isVisible() || m_dragged)
+        vzpopup::noteShown(*this);
+    else
+        move(vzpopup::stackedPosition(*this));
     show();
     startCountdown(kShowPeriodMs);
 }
@@ -336,9 +342,9 @@ void CVZVisitorInNotifyWidget::onViewClick()
 {
     if (!m_hasVisitor)
         return;
-    const QPoint at = m_viewButton->mapToGlobal(QPoint(0, 0));
     m_miniCard->setVisitor(m_visitor);
-    m_miniCard->moveNextTo(at);
+    // Beside the box, not over it or over another pop-up's buttons.
+    m_miniCard->move(vzpopup::besidePosition(*m_miniCard, *this));
     m_miniCard->show();
     m_miniCard->startHideTimer(kMiniCardPeriodMs);
 }
@@ -361,6 +367,7 @@ void CVZVisitorInNotifyWidget::onActiveChattingClick()
 
 void CVZVisitorInNotifyWidget::moveWindow(int dx, int dy)
 {
+    m_dragged = true;
     move(x() + dx, y() + dy);
 }
 

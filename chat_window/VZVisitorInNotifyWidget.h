@@ -114,6 +114,7 @@ private:
     CVZVisitorMiniWidget* m_miniCard;
     int m_countdownMs = 0;
     bool m_hasVisitor = false;
+    bool m_dragged = false; // by the clerk: the box stays where it was put
     bool m_visitorGone = false;
     bool m_showInvite = false;
     bool m_showChat = false;

@@ -3,6 +3,7 @@
 #include "VZAppFolders.h"
 #include "VZChatMessageFormat.h"
 #include "VZScriptText.h"
+#include "VZServicePicture.h"
 #include "VZXmlDocument.h"
 
 #include <QByteArray>
@@ -129,7 +130,9 @@ QString chatHtmlPicture(const SVZChatImageItem& item)
         }
     }
     if (!vzscript::isSafePictureSource(content, QStringList{folder})) {
-        return QString();
+        // The service names its uploads by a path of its own.
+        const QString onService = vzpicture::serviceAddressOf(content, vzpicture::uploadServiceAddress());
+        return onService.isEmpty() ? QString() : chatHtmlImageTag(onService, true);
     }
     return chatHtmlImageTag(chatHtmlPictureUrl(content), true);
 }

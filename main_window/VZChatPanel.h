@@ -71,7 +71,8 @@ public:
     virtual int onModifyVisitorCardFailed(const SVZContactKey& key, int32_t errorCode) = 0;
     virtual void applyFontSetting() = 0;
     virtual int setAdvertInfo(const SVZAdvertInfo& advert) = 0;
-    // The visitor left the conversation list: what the panel kept of that
-    // conversation goes. 1 when it kept nothing.
+    // The visitor left the conversation list: its file transfers are
+    // forgotten; its page stays for as long as the client runs. 1 when the
+    // panel keeps no page of it.
     virtual int forgetConversation(const SVZContactKey& key) = 0;
 };

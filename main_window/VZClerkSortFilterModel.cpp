@@ -6,9 +6,17 @@ CVZClerkSortFilterModel::CVZClerkSortFilterModel(QObject* parent) : QSortFilterP
 {
 }
 
+void CVZClerkSortFilterModel::setHiddenUserId(int userId)
+{
+    m_hiddenUserId = userId;
+    invalidateFilter();
+}
+
 bool CVZClerkSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (m_hiddenUserId != -1 && row.data(RoleClerkUserId).toInt() == m_hiddenUserId)
+        return false;
     const QRegExp pattern = filterRegExp();
     const QString text = pattern.pattern();
     if (!text.isEmpty()) {

@@ -11,6 +11,13 @@ class CVZClerkSortFilterModel : public QSortFilterProxyModel
 public:
     explicit CVZClerkSortFilterModel(QObject* parent = nullptr);
 
+    // The row of this user (the signed-in clerk) never passes; -1 leaves
+    // every row to the pattern.
+    void setHiddenUserId(int userId);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    int m_hiddenUserId = -1;
 };

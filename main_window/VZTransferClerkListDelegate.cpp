@@ -35,12 +35,14 @@ void CVZTransferClerkListDelegate::paint(QPainter* painter, const QStyleOptionVi
     vzvisitortext::drawText(painter, nameBox, index.data(RoleClerkName).toString(),
                             Qt::AlignLeft | Qt::AlignVCenter);
 
-    const QRect nickBox(QPoint(row.left() + kNickLeft, row.top()), QPoint(row.right(), row.bottom()));
-    painter->setPen(kNickColor);
-    vzvisitortext::drawText(
-        painter, nickBox,
-        QStringLiteral("(%1)").arg(vzvisitortext::plainLine(index.data(RoleClerkNickName).toString())),
-        Qt::AlignLeft | Qt::AlignVCenter);
+    // A colleague without a nick name shows no empty brackets.
+    const QString nick = vzvisitortext::plainLine(index.data(RoleClerkNickName).toString());
+    if (!nick.isEmpty()) {
+        const QRect nickBox(QPoint(row.left() + kNickLeft, row.top()), QPoint(row.right(), row.bottom()));
+        painter->setPen(kNickColor);
+        vzvisitortext::drawText(painter, nickBox, QStringLiteral("(%1)").arg(nick),
+                                Qt::AlignLeft | Qt::AlignVCenter);
+    }
     painter->restore();
 }
 

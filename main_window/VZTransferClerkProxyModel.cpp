@@ -30,3 +30,17 @@ bool CVZTransferClerkProxyModel::lessThan(const QModelIndex& left, const QModelI
     // once rows move).
     return left.row() < right.row();
 }
+
+void CVZTransferClerkProxyModel::setHiddenUserId(int userId)
+{
+    m_hiddenUserId = userId;
+    invalidateFilter();
+}
+
+bool CVZTransferClerkProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (m_hiddenUserId == -1)
+        return true;
+    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    return row.data(RoleClerkUserId).toInt() != m_hiddenUserId;
+}

@@ -15,6 +15,14 @@ public:
 
     explicit CVZTransferClerkProxyModel(QObject* parent = nullptr);
 
+    // The row of this user (the signed-in clerk) is left out: nobody hands a
+    // visitor to himself. -1 leaves every row in.
+    void setHiddenUserId(int userId);
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    int m_hiddenUserId = -1;
 };

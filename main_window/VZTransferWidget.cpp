@@ -1,6 +1,7 @@
 #include "VZTransferWidget.h"
 
 #include "VZButton.h"
+#include "VZClerkSortFilterModel.h"
 #include "VZCompanyClerkManagement.h"
 #include "VZModalRunner.h"
 #include "VZRecords.h"
@@ -127,6 +128,10 @@ CVZTransferWidget::CVZTransferWidget(int websiteId, QWidget* parent)
     m_tabWidget->setStyleSheet(QString::fromLatin1(kTabStyle));
 
     CVZTransferClerkListDataModule* clerks = m_management->clerkListModel();
+    if (IVZClerkListCore* core = m_management->core()) {
+        m_proxy->setHiddenUserId(core->signedInUserKey().id);
+        m_searchEdit->filterModel()->setHiddenUserId(core->signedInUserKey().id);
+    }
     m_proxy->setSourceModel(clerks);
     m_clerkListView->setModel(m_proxy);
     m_searchEdit->setClerkModel(clerks);

@@ -284,7 +284,18 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
         return;
     }
 
-    SVZChatDealInfo deal = getDealInfo(visitor);
+    // Only a handling the clerk submitted for this conversation goes up and
+    // is reported as submitted; a record nobody classified (the dialog
+    // cancelled or never shown, a record kept through an outage) keeps the
+    // state "not handled" and no handling of its own.
+    const auto submitted = m_deals.find(visitor);
+    if (submitted == m_deals.end() || submitted->second.recordId != -1) {
+        addRecordState(record.id, kDefaultDealStatus);
+        forgetRecord(&record);
+        notifySettledIfIdle();
+        return;
+    }
+    SVZChatDealInfo deal = submitted->second;
     deal.recordId = record.id;
     if (deal.dealStatus == -1) {
         deal.dealStatus = kDefaultDealStatus;
@@ -537,12 +548,17 @@ SVZChatDealInfo CVZChatRecordManagement::getDealInfo(const SVZContactKey& visito
 void CVZChatRecordManagement::addChatRecordState(const SVZContactKey& visitor)
 {
     const SVZChatDealInfo deal = getDealInfo(visitor);
-    if (deal.recordId == -1 || !m_module) {
+    addRecordState(deal.recordId, deal.dealStatus);
+}
+
+void CVZChatRecordManagement::addRecordState(int recordId, int dealStatus)
+{
+    if (recordId == -1 || !m_module) {
         return;
     }
     auto* state = new vzrpc::CVZRecordState;
-    state->recordid = deal.recordId;
-    state->state = deal.dealStatus;
+    state->recordid = recordId;
+    state->state = dealStatus;
     m_module->writeLog(0, "call addChatRecordState");
     state->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onAddChatRecordState));
     if (!state->Add(m_module->tokenKey())) {

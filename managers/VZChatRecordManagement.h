@@ -141,6 +141,7 @@ private:
     void onCheckoutChatTypeList(vzrpc::CVZBaseChatType& type, std::vector<vzrpc::CVZBaseChatType>& list,
                                 int& code);
     void addChatRecordState(const SVZContactKey& visitor);
+    void addRecordState(int recordId, int dealStatus);
     void uploadChatDeal(const SVZContactKey& visitor);
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
     void updateTimer();

@@ -288,6 +288,17 @@ bool chatWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
             CVZWidgetFinder::mouseClick(*send);
             out = ok();
         }
+    } else if (command == "panel-pictures") {
+        // Each picture of the log: its address and whether it loaded.
+        QWebView* view = logView(*panel);
+        if (view == nullptr) {
+            out = error("no chat log");
+        } else {
+            const QVariant pictures = view->page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+                "JSON.stringify(Array.prototype.map.call(document.images,function(i){"
+                "return {src:i.src,loaded:i.complete&&i.naturalWidth>0,width:i.naturalWidth};}))"));
+            out = ok(encoded(pictures.toString()));
+        }
     } else if (command == "panel-guard") {
         out = guard(*panel);
     } else if (command == "panel-probe") {

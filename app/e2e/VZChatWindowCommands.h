@@ -13,6 +13,8 @@
 //                            record {state, checked, asksForChat, siteInvites,
 //                            clerk}: the client's record of the visitor shown)
 //   panel-log | panel-log-html   (the shown log's text | its page's HTML)
+//   panel-pictures           (percent-encoded JSON: each picture of the log,
+//                            {src, loaded, width})
 //   panel-type <text>        (typed at the input's cursor)
 //   panel-emotion <symbol>   (the emoticon button opens the picker, the
 //                            emoticon's cell is clicked)

@@ -199,7 +199,8 @@ std::vector<std::string> tabClick(const std::vector<std::string>& w)
 std::vector<std::string> webClick(const std::vector<std::string>& w)
 {
     if (w.size() < 3)
-        return error("ui-web-click <objectName> <selector>");
+        return error("ui-web-click <objectName> <selector> [double]");
+    const bool twice = w.size() > 3 && w[3] == "double";
     QWidget* found = CVZWidgetFinder::find(w[1]);
     auto* view = qobject_cast<QWebView*>(found);
     if (view == nullptr && found != nullptr)
@@ -214,7 +215,7 @@ std::vector<std::string> webClick(const std::vector<std::string>& w)
     const QRect place = element.geometry().translated(-frame->scrollPosition());
     if (place.isEmpty() || !view->rect().contains(place.center()))
         return error("the element " + w[2] + " is not in view");
-    later(view, [at = place.center()](QWidget& widget) { mouseAt(widget, at, false); });
+    later(view, [at = place.center(), twice](QWidget& widget) { mouseAt(widget, at, twice); });
     return ok();
 }
 

@@ -23,9 +23,10 @@
 //                                      given, clicked where the text is drawn:
 //                                      a button the delegate draws is hit)
 //   ui-tab <text>                      (the shown tab bar's tab of that text)
-//   ui-web-click <objectName> <selector>   (a web view's first element that
-//                                      the CSS selector finds, scrolled into
-//                                      view and clicked at its middle)
+//   ui-web-click <objectName> <selector> [double]   (a web view's first
+//                                      element that the CSS selector finds,
+//                                      scrolled into view and clicked, or
+//                                      double-clicked, at its middle)
 //   ui-state <objectName>              ("ok " + JSON: shown, enabled, checked
 //                                      (checkable buttons), text as widget-text reads it)
 // GUI thread.

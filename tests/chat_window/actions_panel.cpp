@@ -171,7 +171,7 @@ protected:
         return shown.isEmpty() ? QStringList()
                                : QString(shown).replace(QChar(0xa0), QLatin1Char(' ')).split(QChar(1));
     }
-    // Opens the visitor's chat and waits for the cleared log.
+    // Opens the visitor's chat and waits for its log.
     void openAndWait(const TVZVisitorRefer& visitor, const std::list<TVZChattingMsgRefer>& waiting)
     {
         ASSERT_EQ(panel->openChat(TVZContactRefer(visitor), waiting), 0);
@@ -205,15 +205,18 @@ TEST_F(ChatActionsShown, OpeningAChatShowsTheWaitingLinesInOrderWithTheCurrentTi
     EXPECT_FALSE(panel->inputDisabled());
 
     const QStringList shown = entries();
-    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString() << " (the log starts empty)";
+    ASSERT_EQ(shown.size(), 4) << shown.join(QLatin1Char('|')).toStdString()
+                               << " (the conversation keeps what it showed)";
+    EXPECT_EQ(shown[0], QStringLiteral("an older conversation"));
     const QString now =
         QDateTime::fromMSecsSinceEpoch(kChatFixtureUtcMs).toString(QStringLiteral("hh:mm:ss"));
     const QString texts[] = {QStringLiteral("第一句"), QStringLiteral("second %1 line"),
                              QStringLiteral("第三句")};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(shown[i].contains(QStringLiteral("张三(7131)"))) << shown[i].toStdString();
-        EXPECT_TRUE(shown[i].contains(now)) << shown[i].toStdString();
-        EXPECT_TRUE(shown[i].endsWith(texts[i])) << shown[i].toStdString();
+        const QString& line = shown[i + 1];
+        EXPECT_TRUE(line.contains(QStringLiteral("张三(7131)"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(now)) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(texts[i])) << line.toStdString();
     }
 }
 

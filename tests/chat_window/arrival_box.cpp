@@ -5,6 +5,7 @@
 
 #include "VZButton.h"
 #include "VZDataModule.h"
+#include "VZPopupPlacement.h"
 #include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZVisitorMiniWidget.h"
@@ -376,7 +377,7 @@ TEST_F(ArrivalBoxTest, TheBoxSitsInTheCornerOfTheFreeAreaAndADraggedBoxStaysWher
     EXPECT_EQ(box->pos(), placed + QPoint(-40, -30));
 }
 
-TEST_F(ArrivalBoxTest, ViewShowsTheHoverCardBesideTheButtonForFourSecondsAndItGoesWithTheBox)
+TEST_F(ArrivalBoxTest, ViewShowsTheHoverCardBesideTheBoxForFourSecondsAndItGoesWithTheBox)
 {
     TVZVisitorRefer visitor = storedVisitor(70101);
     visitor->setName("张先生");
@@ -385,8 +386,10 @@ TEST_F(ArrivalBoxTest, ViewShowsTheHoverCardBesideTheButtonForFourSecondsAndItGo
     CVZVisitorMiniWidget* card = box->miniCard();
     ASSERT_TRUE(card->isVisible());
     EXPECT_EQ(card->visitor()->key(), visitor->key());
-    const QPoint at = box->viewButton()->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(card->pos(), at - QPoint(card->width(), card->height()));
+    // Left of the box, its bottom at the box's, over no part of the box.
+    EXPECT_EQ(card->geometry().right() + 1 + vzpopup::kStackGap, box->geometry().left());
+    EXPECT_EQ(card->geometry().bottom(), box->geometry().bottom());
+    EXPECT_FALSE(card->geometry().intersects(box->geometry()));
     EXPECT_EQ(card->countdownMs(), CVZVisitorInNotifyWidget::kMiniCardPeriodMs);
     EXPECT_EQ(card->parentWidget(), box);
 

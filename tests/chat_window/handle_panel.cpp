@@ -1,7 +1,7 @@
 // The chat panel's conversation handling as the core asks for it through the
-// main window: the dialog gets the chat types of the shown visitor's site and
-// the choice made last time, and what the clerk submits reaches the core as
-// a chat type id, a state and a remark for the visitor shown when it opened.
+// main window: the dialog names the visitor and gets the chat types of the
+// visitor's site and the choice last submitted for that visitor, and what the clerk submits reaches the core
+// as a chat type id, a state and a remark for the visitor shown when it opened.
 #include "chat_fixture.h"
 
 #include "VZButton.h"
@@ -106,43 +106,55 @@ TEST_F(ChatHandle, EachChoiceIsSavedAsTheCoreKeepsIt)
     }
 }
 
-TEST_F(ChatHandle, TheDialogOpensWithTheLastChoiceForAnyVisitorAndACancelKeepsIt)
+TEST_F(ChatHandle, EachDialogNamesItsVisitorAndStartsFromThatVisitorsOwnLastChoice)
 {
     handler->chatTypes = {{3, "A"}, {7, "B"}, {8, "C"}};
-    openChatWith(addVisitor(7221, VisitorChatting, "甲", kHandleSite));
-    answerDialog(2, 1, QStringLiteral("第一次"));
+    const TVZVisitorRefer first = addVisitor(7221, VisitorChatting, "甲", kHandleSite);
+    openChatWith(first);
+    answerDialog(2, 1, QStringLiteral("已答复库存"));
     panel->showConversationHandle(1);
     EXPECT_EQ(seen.typeIndex, 0) << "the first opening starts at the first entries";
     EXPECT_EQ(seen.stateIndex, 0);
     EXPECT_EQ(seen.remark, QString());
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_TRUE(boxes.records[0].texts.join('|').contains(QStringLiteral("甲")))
+        << boxes.records[0].texts.join('|').toStdString();
 
-    openChatWith(addVisitor(7222, VisitorChatting, "乙", kHandleSite));
+    // Another visitor's dialog starts empty, and names that visitor; a
+    // cancel saves nothing.
+    openChatWith(addVisitor(7222, VisitorChatting, QStringLiteral("乙<b>\u202e").toStdString(), kHandleSite));
     answerDialog(0, 0, QStringLiteral("cancelled"), QDialog::Rejected);
+    log.calls.clear();
+    panel->showConversationHandle(1);
+    EXPECT_EQ(seen.typeIndex, 0);
+    EXPECT_EQ(seen.stateIndex, 0);
+    EXPECT_EQ(seen.remark, QString()) << "another visitor's remark";
+    EXPECT_TRUE(deals().empty()) << "a cancelled dialog saves nothing";
+    const QString named = boxes.records.back().texts.join('|');
+    EXPECT_TRUE(named.contains(QStringLiteral("乙&lt;b&gt;"))) << named.toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("甲"))) << named.toStdString();
+
+    // The first visitor's dialog comes back with its own choice.
+    openChatWith(first);
+    answerDialog(2, 1, QStringLiteral("第二次"));
     log.calls.clear();
     panel->showConversationHandle(1);
     EXPECT_EQ(seen.typeIndex, 2);
     EXPECT_EQ(seen.stateIndex, 1);
-    EXPECT_EQ(seen.remark, QStringLiteral("第一次"));
-    EXPECT_TRUE(deals().empty()) << "a cancelled dialog saves nothing";
-
-    answerDialog(2, 1, QStringLiteral("第一次"));
-    panel->showConversationHandle(1);
-    EXPECT_EQ(seen.typeIndex, 2) << "the cancel kept the choice";
-    EXPECT_EQ(seen.remark, QStringLiteral("第一次"));
-    EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7222 8 1 第一次"}));
+    EXPECT_EQ(seen.remark, QStringLiteral("已答复库存"));
+    EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7221 8 1 第二次"}));
 }
 
-TEST_F(ChatHandle, AKeptChoiceTheNextSiteDoesNotHaveIsSavedAsNoChatType)
+TEST_F(ChatHandle, AKeptChoiceTheSiteNoLongerHasIsSavedAsNoChatType)
 {
     handler->chatTypes = {{3, "A"}, {7, "B"}, {8, "C"}};
     openChatWith(addVisitor(7231, VisitorChatting, "甲", kHandleSite));
     answerDialog(2, 1, QStringLiteral("x"));
     panel->showConversationHandle(1);
 
-    // A site with one chat type: the kept third entry is not there; the
-    // clerk submits without choosing and the combo has no current entry.
+    // The site now has one chat type: the kept third entry is not there;
+    // the clerk submits without choosing and the combo has no current entry.
     handler->chatTypes = {{5, "only"}};
-    openChatWith(addVisitor(7232, VisitorChatting, "乙", kHandleSite + 1));
     boxes.answer([&](QDialog& box) {
         auto& dialog = dynamic_cast<CVZConversationsHandleWidget&>(box);
         seen.typeIndex = dialog.chatTypeCombo()->currentIndex();
@@ -152,7 +164,7 @@ TEST_F(ChatHandle, AKeptChoiceTheNextSiteDoesNotHaveIsSavedAsNoChatType)
     log.calls.clear();
     panel->showConversationHandle(1);
     EXPECT_EQ(seen.typeIndex, -1);
-    EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7232 -1 1 x"}));
+    EXPECT_EQ(deals(), (std::vector<std::string>{"saveChatDeal 7231 -1 1 x"}));
 }
 
 TEST_F(ChatHandle, TheVisitorShownWhenTheDialogOpenedGetsTheHandling)

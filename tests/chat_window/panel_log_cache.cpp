@@ -1,7 +1,7 @@
 // The per-visitor log cache: switching between visitors brings each log back
 // as it was, lines for a visitor who is not shown go into that visitor's
 // kept page, an empty page never replaces a kept one, and a conversation's
-// page goes when the conversation goes.
+// page stays after the conversation ended, whichever way it is shown again.
 #include "VZChatingLogWidget.h"
 #include "chat_fixture.h"
 #include "vztest_pump.h"
@@ -123,7 +123,7 @@ TEST(ChatPanelInsertBeforeLastDiv, EntryGoesBeforeTheLastClosingDiv)
     }
 }
 
-TEST_F(PanelLogCacheTest, AConversationsPageGoesWithTheConversation)
+TEST_F(PanelLogCacheTest, AConversationsPageStaysAfterItLeftTheListAndAfterThePanelClosed)
 {
     addVisitor(1, VisitorChatting);
     addVisitor(2, VisitorChatting);
@@ -134,16 +134,57 @@ TEST_F(PanelLogCacheTest, AConversationsPageGoesWithTheConversation)
 
     // The visitor leaves the conversation list: the core tells the window.
     window->deleteTalkingVisitorByKey(visitorKey(1));
-    EXPECT_TRUE(panel->cachedVisitorLog(visitorKey(1)).isEmpty());
+    EXPECT_FALSE(panel->cachedVisitorLog(visitorKey(1)).isEmpty());
     showVisitor(1);
-    EXPECT_EQ(lines(0), QStringList()) << "nothing of the ended conversation comes back";
+    EXPECT_EQ(lines(1), QStringList{"A one"}) << "the ended conversation shows what was said";
 
-    // The last conversation ends: the panel closes and keeps nothing of it.
+    // The last conversation ends: the panel closes and keeps its page.
     panel->chatLog()->insertMsg("<p>A again</p>", 3);
     EXPECT_EQ(panel->closeChat(visitorKey(1)), 0);
-    EXPECT_TRUE(panel->cachedVisitorLog(visitorKey(1)).isEmpty());
     EXPECT_EQ(lines(0), QStringList()) << "the log is cleared";
     EXPECT_EQ(panel->closeChat(SVZContactKey()), 0) << "with no visitor at all";
+    showVisitor(1);
+    EXPECT_EQ(lines(2), (QStringList{"A one", "A again"}));
+}
+
+TEST_F(PanelLogCacheTest, ClosingForAVisitorNotShownKeepsThatVisitorsOwnPage)
+{
+    addVisitor(1, VisitorChatting);
+    addVisitor(2, VisitorBrowsing);
+    showVisitor(1);
+    panel->chatLog()->insertMsg("<p>A one</p>", 2);
+    showVisitor(2);
+    panel->chatLog()->insertMsg("<p>B one</p>", 3);
+    EXPECT_EQ(panel->closeChat(visitorKey(1)), 0);
+    showVisitor(1);
+    EXPECT_EQ(lines(1), QStringList{"A one"}) << "the page on screen was another visitor's";
+}
+
+TEST_F(PanelLogCacheTest, OpeningAChatShowsEveryEarlierLineOnceWhicheverWasShown)
+{
+    const TVZVisitorRefer first = addVisitor(1, VisitorChatting);
+    const TVZVisitorRefer second = addVisitor(2, VisitorChatting);
+    openChatWith(first);
+    panel->chatLog()->insertMsg("<p>A one</p>", 2);
+    ASSERT_EQ(lines(1), QStringList{"A one"});
+
+    // Opened again while shown: nothing goes, the waiting lines join.
+    openChatWith(first);
+    panel->chatLog()->insertMsg("<p>A two</p>", 3);
+    EXPECT_EQ(lines(2), (QStringList{"A one", "A two"}));
+
+    // Another visitor opened, then this one again, by each way the core has.
+    openChatWith(second);
+    EXPECT_EQ(lines(0), QStringList());
+    panel->chatLog()->insertMsg("<p>B one</p>", 4);
+    openChatWith(first);
+    EXPECT_EQ(lines(2), (QStringList{"A one", "A two"}));
+    showVisitor(2);
+    EXPECT_EQ(lines(1), QStringList{"B one"});
+    openChatWith(first);
+    EXPECT_EQ(lines(2), (QStringList{"A one", "A two"}));
+    openChatWith(second);
+    EXPECT_EQ(lines(1), QStringList{"B one"});
 }
 
 } // namespace panel_log_cache_test

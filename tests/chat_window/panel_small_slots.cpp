@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,39 @@ TEST_F(ChatPanelTest, FilesOfTheLogOpenThroughTheShellOrTellTheyAreMissing)
     EXPECT_TRUE(texts.contains("提示")) << texts.toStdString();
     EXPECT_TRUE(boxes.records[0].texts.contains("此文件不存在！")) << texts.toStdString();
     EXPECT_EQ(buttons, CVZMessageBox::kOk);
+}
+
+TEST_F(ChatPanelTest, ADoubleClickedPictureOpensInTheViewerOrTheBrowser)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString local = folder.filePath("6_2001.png");
+    struct Case
+    {
+        QString address;
+        QString what; // empty: nothing is opened
+        QString target;
+    };
+    const Case cases[] = {
+        {QUrl::fromLocalFile(local).toString(), "openFile", local},
+        {"http://files.example.com/upload/1/6_2001.png", "openUrl",
+         "http://files.example.com/upload/1/6_2001.png"},
+        {"https://files.example.com/a%20b.png", "openUrl", "https://files.example.com/a%20b.png"},
+        {"javascript:alert(1)", QString(), QString()},
+        {"ftp://files.example.com/x.png", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        shell.calls.clear();
+        panel->onPreviewImg(c.address);
+        if (c.what.isEmpty()) {
+            EXPECT_TRUE(shell.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(shell.calls.size(), 1u);
+        EXPECT_EQ(shell.calls[0].what, c.what);
+        EXPECT_EQ(shell.calls[0].target, c.target);
+    }
 }
 
 TEST_F(ChatPanelTest, CalculatorStartsTheFirstCalculatorTheDesktopHas)

@@ -400,7 +400,7 @@ TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeave
 // hand, as TinyXML's printer lays it out: the declaration, four blanks per
 // level, each line re-printed from its own chat-message XML. An attribute
 // value holding a double quote is printed between single quotes.
-TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsState)
+TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsStateAndNoHandlingNobodyGave)
 {
     ASSERT_EQ(m_uid, 5001) << "the demo account";
     arrive(kVisitor);
@@ -476,12 +476,23 @@ TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsState)
     EXPECT_EQ(stored.at(0).toObject().value("contentstr").toString().toStdString(), expected.toStdString());
     EXPECT_EQ(stored.at(0).toObject().value("visitorid").toInt(), kVisitor);
 
-    // Then the record's state and the clerk's deal, after the record.
+    // Then the record's state, after the record; the clerk classified
+    // nothing, so no handling goes up.
     ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
-    ASSERT_TRUE(waitForCalls("CVZBaseDealRecord__Add", 1, mark)) << m_service.error().toStdString();
     const int recordSeq = record.value("seq").toInt();
     EXPECT_GT(calls("CVZBaseRecordState__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
-    EXPECT_GT(calls("CVZBaseDealRecord__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
+    EXPECT_EQ(calls("CVZBaseRecordState__Add", mark)
+                  .at(0)
+                  .toObject()
+                  .value("params")
+                  .toObject()
+                  .value("this")
+                  .toObject()
+                  .value("state")
+                  .toInt(),
+              2)
+        << "not handled";
+    EXPECT_TRUE(calls("CVZBaseDealRecord__Add", mark).isEmpty()) << "a handling the clerk never gave went up";
 }
 
 TEST_F(EndToEndConversation, TrayExitWithFiveOpenConversationsLeavesFiveChatRecords)

@@ -219,8 +219,10 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
          QStringLiteral("ab")},
         {"a picture from data", "<m t=\"a b\"><f p=\"1\" c=\"data:image/png;base64,AAAA\"/></m>",
          QStringLiteral("ab")},
-        {"a picture from a system file", "<m t=\"a b\"><f p=\"1\" c=\"/etc/passwd\"/></m>",
-         QStringLiteral("ab")},
+        {"a path is read on the service, never on this computer",
+         "<m t=\"a b\"><f p=\"1\" c=\"/etc/passwd\"/></m>",
+         QStringLiteral("a") + chatHtmlPictureTag(QStringLiteral("http://api.kwzkf.example.com/etc/passwd")) +
+             QStringLiteral("b")},
         {"a picture from a file URL", "<m t=\"a b\"><f p=\"1\" c=\"file:///etc/passwd\"/></m>",
          QStringLiteral("ab")},
         {"a link after the other half of a split pair",

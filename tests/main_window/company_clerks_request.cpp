@@ -351,7 +351,8 @@ TEST_F(CompanyClerkRequest, ClerksOfAReplyThatComesWhileTheDialogIsOpenAreSorted
         if (id >= 5001 && id <= 5005)
             order.push_back(id);
     }
-    EXPECT_EQ(order, (std::vector<int>{5001, 5005, 5002, 5003, 5004}));
+    // The signed-in clerk (5001) is not offered.
+    EXPECT_EQ(order, (std::vector<int>{5005, 5002, 5003, 5004}));
     EXPECT_FALSE(dialog.listFailedLabel()->isVisible());
 }
 

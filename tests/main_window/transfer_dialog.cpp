@@ -124,6 +124,23 @@ TEST_F(TransferDialog, OnlineClerksComeFirstAndOfflineLastInTheOrderTheyCame)
     EXPECT_EQ(management->clerkListModel()->onClerkStatusChange(changed, 1), 1) << "no change";
 }
 
+TEST_F(TransferDialog, TheClerksOwnAccountIsNotOfferedInTheListNorInTheSearch)
+{
+    addClerk(401, 1, "自己人甲", "own401");
+    addClerk(kSelf, 1, "自己人乙", "own5001");
+    addClerk(402, 0, "自己人丙", "own402");
+    open();
+    EXPECT_EQ(listOrder(), (std::vector<int>{401, 402}));
+
+    CVZSearchClerkEdit* search = dialog->searchEdit();
+    search->setText(QString::fromUtf8("自己人"));
+    std::vector<int> found;
+    QAbstractItemModel* rows = search->popup()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        found.push_back(rows->index(row, 0).data(RoleClerkUserId).toInt());
+    EXPECT_EQ(found, (std::vector<int>{401, 402}));
+}
+
 TEST_F(TransferDialog, EachCheckOfTransferRefusesWithItsBoxInItsOrder)
 {
     addClerk(kSelf, 0);
@@ -140,7 +157,6 @@ TEST_F(TransferDialog, EachCheckOfTransferRefusesWithItsBoxInItsOrder)
     };
     const Case cases[] = {
         {"nothing selected, reason too long", 0, tooLong, CVZTransferWidget::kNoClerkSelected},
-        {"oneself (offline), reason too long", kSelf, tooLong, CVZTransferWidget::kSelfSelected},
         {"an offline clerk, reason too long", 201, tooLong, CVZTransferWidget::kClerkOffline},
         {"an online clerk, reason too long", 202, tooLong, CVZTransferWidget::kReasonTooLong},
         {"an online clerk, 1000 characters", 202, QString(1000, QChar(0x5B57)), nullptr},

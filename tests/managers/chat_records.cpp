@@ -1,8 +1,8 @@
 // Chat records: a conversation goes up as one "messagelist" record exactly as
 // written here; failed uploads are resent at once twice and then on every
 // 60 s tick (all of them, not only the first); a held transfer waits for the
-// upload's reply; a stored record gets its state and a deal with the clerk's
-// id; the conversations of visitors no longer listed are uploaded too; a
+// upload's reply; a stored record gets its state, and a handling only when
+// the clerk submitted one; the conversations of visitors no longer listed are uploaded too; a
 // record not uploaded is kept in VZ2Data.db and goes up at the next sign-in;
 // the history of a transferred visitor is asked for on the visitor's own site.
 
@@ -310,7 +310,7 @@ protected:
     std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
-TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndAnUnclassifiedDeal)
+TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingTheClerkNeverGave)
 {
     service().script(kUpload, {stored(8801)});
     TVZVisitorRefer visitor = listVisitor(4711, 12, "Ann");
@@ -325,7 +325,7 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndAnUnclassif
     managers->commitVisitorChat(visitor);
     EXPECT_FALSE(managers->hasPendingMessages(visitor->key()));
 
-    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(waitForCalls(kState, 1));
     const QJsonObject upload = callsOf(kUpload).at(0);
     const std::deque<CVZCMDSendTextMessage> expected(lines.begin(), lines.end());
     EXPECT_EQ(upload.value("contentstr").toString().toStdString(),
@@ -336,14 +336,11 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndAnUnclassif
     EXPECT_EQ(upload.value("clerkid").toInt(), 90);
     EXPECT_EQ(upload.value("visitorid").toInt(), 4711);
 
-    ASSERT_TRUE(waitForCalls(kState, 1));
     EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8801);
     EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 2);
-    const QJsonObject deal = callsOf(kDeal).at(0);
-    EXPECT_EQ(deal.value("recordid").toInt(), 8801);
-    EXPECT_EQ(deal.value("clerkid").toInt(), 90); // the clerk's id, not -1
-    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
-    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    // Sent before the state, were it sent at all.
+    EXPECT_TRUE(callsOf(kDeal).empty()) << "a handling the clerk never submitted went up";
+    EXPECT_EQ(module.countLog("call uploadChatDeal"), 0);
     EXPECT_EQ(records().unsentCount(), 0);
     EXPECT_FALSE(module.timerRunning);
 }
@@ -406,7 +403,7 @@ TEST_F(ChatRecordsTest, AFailingUploadIsTriedThreeTimesThenEveryFailedRecordOnEa
     // One tick resends both records; this time the service stores them.
     service().script(kUpload, {stored(11), stored(12)});
     managers->resendFailedChatRecord();
-    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    ASSERT_TRUE(waitForCalls(kState, 2));
     const std::vector<QJsonObject> uploads = callsOf(kUpload);
     ASSERT_EQ(uploads.size(), 8u);
     std::set<int> resent = {uploads[6].value("visitorid").toInt(), uploads[7].value("visitorid").toInt()};
@@ -539,7 +536,7 @@ TEST_F(ChatRecordsTest, ARecordNotUploadedIsKeptInTheUserDatabaseAndGoesUpAtTheN
     service().script(kUpload, {stored(77), stored(78)});
     managers = std::make_unique<CVZClerkWorkManagers>(&module);
     managers->startSession(database);
-    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    ASSERT_TRUE(waitForCalls(kState, 2));
     std::map<int, QJsonObject> uploads;
     for (const QJsonObject& upload : callsOf(kUpload))
         uploads[upload.value("visitorid").toInt()] = upload;

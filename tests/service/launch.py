@@ -544,6 +544,9 @@ class Launcher:
                     command = fields.get("command") or {}
                     out.update({"from": fields.get("from"), "to": command.get("receiver"),
                                 "tag": command.get("tag"), "command": command})
+                    if command.get("tag") == "TRANCLER" and command.get("receiver", [None])[0] == 0:
+                        # The clerk the handing client names serves the visitor from now on.
+                        self.world.hand_over(int(command["visitor"][1]), int(command["to_clerk"][1]))
                     if ptype == 9:
                         out["group"] = True
                 elif kind == "package":

@@ -111,6 +111,14 @@ class UserCentreTest(unittest.TestCase):
         self.assertEqual(sorted(stored), sorted(paths))
         self.assertEqual(base64.b64decode(stored[paths[0]]), cases[0][2])
 
+    def test_a_stored_file_is_served_as_an_upload_with_its_type(self) -> None:
+        reply = user_centre.handle_command(self.server, {"cmd": "store", "path": "/upload/9/样品.png",
+                                                          "data": base64.b64encode(b"\x89PNG..").decode()})
+        self.assertEqual(reply, {"ok": True})
+        url = f"http://127.0.0.1:{self.server.port}" + quote_from_bytes("/upload/9/样品.png".encode(), safe="/")
+        with urllib.request.urlopen(url, timeout=5) as got:
+            self.assertEqual((got.read(), got.headers["Content-Type"]), (b"\x89PNG..", "image/png"))
+
     def test_control_commands(self) -> None:
         reply = user_centre.handle_command(self.server, {"cmd": "script", "action": "*", "actions": [{"kind": "garbage"}]})
         self.assertEqual(reply, {"ok": True})

@@ -377,6 +377,28 @@ class VisitorActionsTest(unittest.TestCase):
         self.assertEqual((self.world.visitor(70102)["state"], visit["recepclerkid"], visit["comtimes"]),
                          (2, world.DEMO_CLERK_ID, 1))
 
+    def test_a_transfer_hands_the_visitor_in_conversation_to_the_named_users_clerk(self) -> None:
+        heard = []
+        self.world.emit = lambda kind, fields: heard.append((kind, fields))
+        self.assertFalse(self.world.hand_over(70101, 5002), "a visitor in no conversation stays as it is")
+        self.actions.step({"visitor": 70101, "do": "arrive"})
+        self.actions.step({"visitor": 70101, "do": "chat", "text": "在吗"})
+        before = {c: self.world.state_of(c)["visitornum"] for c in (world.DEMO_CLERK_ID, 9002)}
+        self.assertFalse(self.world.hand_over(70101, 999999), "no clerk of that user")
+        self.assertFalse(self.world.hand_over(1, 5002), "no such visitor")
+        heard.clear()
+        self.assertTrue(self.world.hand_over(70101, 5002))
+        visitor = self.world.visitor(70101)
+        self.assertEqual((visitor["state"], visitor["visit"]["recepclerkid"]), (2, 9002))
+        self.assertEqual(self.world.state_of(9002)["visitornum"], before[9002] + 1)
+        self.assertEqual(self.world.state_of(world.DEMO_CLERK_ID)["visitornum"],
+                         max(0, before[world.DEMO_CLERK_ID] - 1))
+        self.assertEqual(heard, [("visitor_state", {"visitorid": 70101, "state": 2, "recepclerkid": 9002,
+                                                    "handed_from": world.DEMO_CLERK_ID})])
+        # The visitor's next line goes on with the clerk it was handed to.
+        self.actions.step({"visitor": 70101, "do": "chat", "text": "好的"})
+        self.assertEqual(self.world.visitor(70101)["visit"]["recepclerkid"], 9002)
+
     def test_a_chat_line_carries_emoticons_as_the_client_reads_them(self) -> None:
         import xml.etree.ElementTree as ET
         ((tag, fields),) = self.actions.step({"visitor": 70102, "do": "chat", "text": "好的", "emotions": ["e01", "e20"]})

@@ -40,6 +40,7 @@ stdin line, answering each with one JSON line:
     {"cmd": "script", "action": "login" or "*", "actions": [...]}
     {"cmd": "requests"}      every call so far
     {"cmd": "uploads"}       {"files": {path: base64 of the stored bytes}}
+    {"cmd": "store", "path": "/upload/...", "data": base64}   a file as if a client had uploaded it
     {"cmd": "reset"}         forgets calls, scripts and sessions; the default config again
     {"cmd": "quit"}
 """
@@ -52,6 +53,7 @@ import collections
 import email.parser
 import email.policy
 import hashlib
+import mimetypes
 import re
 import socket
 import sys
@@ -335,7 +337,8 @@ class Handler(BaseHTTPRequestHandler):
             stored = state.stored.get(unquote_to_bytes(urlsplit(self.path).path).decode("utf-8", "replace"))
         if stored is not None:
             self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
+            kind = mimetypes.guess_type(urlsplit(self.path).path)[0] or "application/octet-stream"
+            self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(stored)))
             self.end_headers()
             self.wfile.write(stored)
@@ -466,6 +469,10 @@ def handle_command(server: UserCentreServer, command: Dict[str, Any]) -> Dict[st
     if cmd == "uploads":
         with state.lock:
             return {"files": {path: base64.b64encode(data).decode("ascii") for path, data in state.stored.items()}}
+    if cmd == "store":
+        with state.lock:
+            state.stored[str(command["path"])] = base64.b64decode(command.get("data", ""))
+        return {"ok": True}
     if cmd == "reset":
         with state.lock:
             state.defaults()

@@ -486,6 +486,28 @@ class World:
             self._index_of = visitors
         return self._visitor_index.get(int(visitor_id))
 
+    def hand_over(self, visitor_id: int, to_user: int) -> bool:
+        """A transfer ("TRANCLER") as the service carries it out: the visitor in conversation is served by the clerk
+        of the user the handing client names from now on; False (nothing changes) for an unknown visitor or user or
+        a visitor in no conversation."""
+        with self.lock:
+            visitor = self.visitor(visitor_id)
+            clerk = self.clerk_by_user(to_user)
+            if visitor is None or clerk is None or int(visitor.get("state", 0)) != 2:
+                return False
+            visit = visitor["visit"]
+            before = int(visit.get("recepclerkid", 0))
+            receiver = int(clerk["id"])
+            if before != receiver:
+                if before:
+                    left = self.state_of(before)
+                    left["visitornum"] = max(0, int(left["visitornum"]) - 1)
+                self.state_of(receiver)["visitornum"] = int(self.state_of(receiver)["visitornum"]) + 1
+                visit["recepclerkid"] = receiver
+        self.emit("visitor_state", {"visitorid": int(visitor_id), "state": 2, "recepclerkid": receiver,
+                                    "handed_from": before})
+        return True
+
     def online_visitors(self, website_id: int) -> List[Dict[str, Any]]:
         return [v for v in self.data.get("visitors", [])
                 if int(v["websiteid"]) == website_id and int(v.get("state", 0)) != 0]

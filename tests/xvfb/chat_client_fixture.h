@@ -6,6 +6,7 @@
 
 #include "vztest_windows.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,44 @@ inline QStringList installedArtwork()
     for (const char* folder : {"Emotions", "Skins", "Sound"})
         links << QString("%1=%2/program/%1").arg(folder, KWZKF_ARTWORK_DIR);
     return links;
+}
+
+// A PNG picture (8-bit RGB) of a framed square, written without the GUI
+// library this program does not link.
+inline QByteArray chatPicturePng(int width, int height)
+{
+    const auto bigEndian = [](quint32 value) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char((value >> (24 - 8 * i)) & 0xFF);
+        return out;
+    };
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto chunk = [&](const char* kind, const QByteArray& data) {
+        const QByteArray body = QByteArray(kind) + data;
+        return bigEndian(quint32(data.size())) + body + bigEndian(crc(body));
+    };
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        pixels.append('\0'); // no filter
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x < 4 || y < 4 || x >= width - 4 || y >= height - 4;
+            pixels.append(frame ? "\x36\x7b\x9c" : "\xf0\xf0\xf0", 3);
+        }
+    }
+    const QByteArray header =
+        bigEndian(quint32(width)) + bigEndian(quint32(height)) + QByteArray("\x08\x02\0\0\0", 5);
+    // qCompress puts the length before the zlib stream.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(pixels).mid(4)) + chunk("IEND", QByteArray());
 }
 
 class ChatClientTest : public WindowClientTest

@@ -4,18 +4,21 @@
 // visitor's card and starts the chat from the box; the clerk blocks a second
 // visitor, whose later lines reach neither the log nor a box; a line to the
 // hidden window raises the remind box with its one-line summary, and the
-// clerk opens the chat from it: the window comes back and no box is left.
+// clerk opens the chat from it: the window comes back and no box is left;
+// boxes shown at once stack inside the screen's area, none over another.
 #include "chat_client_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRect>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Named: the test programs are unity builds.
 namespace xvfb_popups {
@@ -108,6 +111,29 @@ protected:
 
     std::string stateText() const { return QJsonDocument(m_state).toJson().toStdString(); }
 
+    static QRect rectOf(const QJsonValue& value)
+    {
+        const QJsonArray r = value.toArray();
+        return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+    }
+
+    // Inside the available area of its screen, and over none of the other
+    // boxes shown.
+    static void expectClearOfTheOthers(const QJsonObject& state, const std::vector<QJsonObject>& others)
+    {
+        const QRect frame = rectOf(state.value("frame"));
+        ASSERT_FALSE(frame.isEmpty()) << QJsonDocument(state).toJson().toStdString();
+        EXPECT_TRUE(rectOf(state.value("area")).contains(frame))
+            << QJsonDocument(state).toJson().toStdString();
+        for (const QJsonObject& other : others) {
+            if (other.value("shown").toBool()) {
+                EXPECT_FALSE(frame.intersects(rectOf(other.value("frame"))))
+                    << QJsonDocument(state).toJson().toStdString() << " covers "
+                    << QJsonDocument(other).toJson().toStdString();
+            }
+        }
+    }
+
     QJsonObject m_state;
 };
 
@@ -143,6 +169,8 @@ TEST_F(PopupsOnScreen,
         [](const QJsonObject& s) { return s.value("shown").toBool() && labelsContain(s, kChengduName); },
         "the hover card of " + kChengduName))
         << stateText();
+    // Beside the box, not under it.
+    expectClearOfTheOthers(m_state, {popup("arrival")});
 
     // 对话: the direct chat starts, the service hears of it and the panel
     // shows the conversation; the box stays.
@@ -215,7 +243,17 @@ TEST_F(PopupsOnScreen,
     EXPECT_TRUE(summary.contains(QStringLiteral("[表情]"))) << summary.toStdString();
     EXPECT_TRUE(m_state.value("icon").toBool()) << "no picture for a chat message";
     EXPECT_FALSE(m_state.value("active").toBool()) << "the remind box took the focus";
-    expectInTheCorner(m_state);
+    // In the corner, or above the arrival box when that one is still shown.
+    const QJsonObject arrival = popup("arrival");
+    if (arrival.value("shown").toBool()) {
+        const QRect below = rectOf(arrival.value("frame"));
+        const QRect frame = rectOf(m_state.value("frame"));
+        EXPECT_LT(frame.bottom(), below.top()) << stateText();
+        EXPECT_EQ(frame.right(), below.right()) << stateText();
+        expectClearOfTheOthers(m_state, {arrival, popup("hover")});
+    } else {
+        expectInTheCorner(m_state);
+    }
     EXPECT_FALSE(logText().contains(kBlockedLine))
         << "a blocked visitor's line was shown: " << m_lastLog.toStdString();
 
@@ -238,6 +276,59 @@ TEST_F(PopupsOnScreen,
     EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("popup-count").startsWith("ok windows=1 "); },
                                    "the remind box deleted"))
         << m_client.ask("popup-count").toStdString();
+}
+
+TEST_F(PopupsOnScreen, TheRemindBoxTheArrivalBoxAndTheHoverCardStackWithoutCoveringEachOther)
+{
+    // A line of a hidden chat, its visitor's arrival box closed by the
+    // clerk: the remind box.
+    playVisitor({step(kWuhan, "arrive"), step(kWuhan, "chat", kWuhanLine)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForPopup(
+        "arrival", [](const QJsonObject& s) { return s.value("shown").toBool(); }, "the first arrival box"))
+        << stateText();
+    ASSERT_EQ(m_client.ask("popup-dismiss arrival"), "ok");
+    ASSERT_TRUE(waitForPopup(
+        "arrival", [](const QJsonObject& s) { return !s.value("shown").toBool(); }, "the arrival box closed"))
+        << stateText();
+    ASSERT_EQ(m_client.ask("main-window hide"), "ok");
+    playVisitor({step(kWuhan, "chat", kHiddenLineFirst)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForPopup(
+        "remind",
+        [](const QJsonObject& s) { return s.value("shown").toBool() && labelsContain(s, kHiddenLineFirst); },
+        "the remind box"))
+        << stateText();
+    const QJsonObject remind = m_state;
+    expectClearOfTheOthers(remind, {popup("arrival")});
+
+    // A visitor arrives meanwhile: its box stands above the remind box.
+    playVisitor({step(kChengdu, "arrive")});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForPopup(
+        "arrival",
+        [](const QJsonObject& s) {
+            return s.value("shown").toBool() &&
+                   s.value("title").toString().contains(QString::number(kChengdu));
+        },
+        "the arrival box"))
+        << stateText();
+    const QJsonObject arrival = m_state;
+    ASSERT_TRUE(popup("remind").value("shown").toBool()) << "the remind box went";
+    expectClearOfTheOthers(arrival, {popup("remind")});
+    EXPECT_LT(rectOf(arrival.value("frame")).bottom(), rectOf(remind.value("frame")).top())
+        << "the newest stands above";
+    EXPECT_TRUE(button(arrival, QStringLiteral("查看")).value("shown").toBool()) << stateText();
+
+    // The hover card opens beside the arrival box, over neither box.
+    ASSERT_EQ(m_client.ask("popup-click arrival " + QUrl::toPercentEncoding(QStringLiteral("查看"))), "ok");
+    ASSERT_TRUE(waitForPopup(
+        "hover", [](const QJsonObject& s) { return s.value("shown").toBool(); }, "the hover card"))
+        << stateText();
+    expectClearOfTheOthers(m_state, {popup("arrival"), popup("remind")});
 }
 
 TEST_F(PopupsOnScreen, HostileVisitorTextsShowAsTextInTheArrivalBoxHoverCardAndRemindBox)
