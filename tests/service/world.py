@@ -74,11 +74,18 @@ def md5_hex(text: str) -> str:
 # unreadable reply) cannot slip into the data.
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "remote_api", "schema")
 _SCHEMA: Dict[str, Dict[str, Any]] = {}
+_SCHEMA_LOCK = threading.Lock()
 
 
 def schema() -> Dict[str, Dict[str, Any]]:
-    """Entity name -> {"members": {name: type}, "operations": {op: {"params", "reply", "token"}}}."""
-    if not _SCHEMA:
+    """Entity name -> {"members": {name: type}, "operations": {op: {"params", "reply", "token"}}}.
+
+    Read once, whole, under a lock: the service's threads ask at once, and one
+    that saw a half-read table missed entities (a KeyError in a visitor's step)."""
+    with _SCHEMA_LOCK:
+        if _SCHEMA:
+            return _SCHEMA
+        table: Dict[str, Dict[str, Any]] = {}
         for name in sorted(os.listdir(SCHEMA_DIR)):
             if not name.endswith(".json"):
                 continue
@@ -91,8 +98,9 @@ def schema() -> Dict[str, Dict[str, Any]]:
                     ops = {}
                     for op in entity.get("operations", []):
                         ops[op["op"]] = {"params": op["params"], "reply": op["reply"], "token": op.get("token", True)}
-                    _SCHEMA[entity["name"]] = {"members": members, "operations": ops}
-    return _SCHEMA
+                    table[entity["name"]] = {"members": members, "operations": ops}
+        _SCHEMA.update(table)
+        return _SCHEMA
 
 
 def typed(entity: str, record: Dict[str, Any]) -> Dict[str, Any]:
