@@ -247,8 +247,11 @@ TEST_F(EndToEndLogin, SecondLoginOfTheSameAccountIsRefusedAndTheFirstIsUntouched
     EXPECT_EQ(second.status("state"), 0);
     EXPECT_EQ(second.status("lock"), 0);
 
-    // The second client signed in at the user centre and out again; it never
-    // reached the message server. The first keeps its session and its lock.
+    // The second client signed in at the user centre and out again (the
+    // logout may still be on its way when the window shows the refusal); it
+    // never reached the message server. The first keeps its session and its lock.
+    EXPECT_FALSE(m_service.waitFor({{"service", "user_centre"}, {"kind", "logout"}}, since).isEmpty())
+        << m_service.error().toStdString();
     const QStringList seen = kinds(since);
     EXPECT_TRUE(seen.contains("user_centre/login"));
     EXPECT_TRUE(seen.contains("user_centre/logout"));
@@ -518,10 +521,14 @@ TEST_F(EndToEndUpdate, UpdaterStartsWithItsOneArgumentAtStartAndAfterLogin)
         },
         0, 60000);
     ASSERT_FALSE(afterLogin.isEmpty()) << m_service.error().toStdString();
+    // Two processes report their start: on a busy machine the later one may
+    // speak first.
     const QString q = "\"@\"";
-    EXPECT_EQ(lines.value(0), "download" + q + "非定制版" + q + "Update" + q + url + q + "1" + q);
-    EXPECT_EQ(lines.value(1), "download" + q + "非定制版" + q + "Update" + q + url +
-                                  "?userid=" + QString::number(m_uid) + "&companyid=77" + q + "1" + q);
+    EXPECT_TRUE(lines.contains("download" + q + "非定制版" + q + "Update" + q + url + q + "1" + q))
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("download" + q + "非定制版" + q + "Update" + q + url +
+                               "?userid=" + QString::number(m_uid) + "&companyid=77" + q + "1" + q))
+        << lines.join("\n").toStdString();
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
 }
