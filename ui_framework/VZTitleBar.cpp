@@ -140,15 +140,18 @@ void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !m_dragging)
         return;
-    emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
     // Under a window manager the desktop moves the window from here on, as
-    // it moves its own windows, from where this first step put it. It starts
-    // at the first move, not at the press, so that a double click still
-    // reaches the bar. Elsewhere the window follows the mouse itself.
+    // it moves its own windows. It starts at the first move, not at the
+    // press, so that a double click still reaches the bar (the desktop takes
+    // the pointer until the button is let go). Elsewhere the window follows
+    // the mouse itself.
     if (QWindow* handle = window()->windowHandle()) {
-        if (handle->startSystemMove())
+        if (handle->startSystemMove()) {
             m_dragging = false;
+            return;
+        }
     }
+    emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
 }
 
 void CVZTitleBar::mouseReleaseEvent(QMouseEvent*)

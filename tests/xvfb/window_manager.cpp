@@ -129,19 +129,61 @@ protected:
         return line.contains(" = ") ? line.section(" = ", 1) : QString();
     }
 
+    // The window's place and size as the X server has it now: the window
+    // manager tells the client only once a move is over.
+    QRect xGeometry()
+    {
+        const SGeometry g = geometry();
+        if (!g.valid)
+            return QRect();
+        QRect r;
+        for (const QString& line : x11("xdotool", {"getwindowgeometry", "--shell", g.windowId}).split('\n')) {
+            const QString value = line.section('=', 1);
+            if (line.startsWith("X="))
+                r.moveLeft(value.toInt());
+            else if (line.startsWith("Y="))
+                r.moveTop(value.toInt());
+            else if (line.startsWith("WIDTH="))
+                r.setWidth(value.toInt());
+            else if (line.startsWith("HEIGHT="))
+                r.setHeight(value.toInt());
+        }
+        return r;
+    }
+
     // A left-button drag of the X pointer from a point by an offset, in
-    // steps; the button is let go only once the window followed (the
-    // window manager moves it while the button is held).
-    bool drag(const QPoint& from, const QPoint& by, const std::function<bool(const SGeometry&)>& followed,
+    // steps. The button is let go once the window followed on the screen
+    // (the window manager moves it while the button is held), and the drag
+    // is done once the client knows where its window is.
+    bool drag(const QPoint& from, const QPoint& by, const std::function<bool(const QRect&)>& followed,
               const QString& what)
     {
         moveTo(from);
         pointer({"mousedown", "1"});
+        // The window manager takes over at the first move of the title bar,
+        // which is a pixel: it moves the window by the rest.
+        moveTo(from + QPoint(1, 0));
         for (int step = 1; step <= 4; ++step)
             moveTo(from + by * step / 4);
-        const bool done = m_client.waitUntil([&]() { return followed(geometry()); }, what);
+        const bool onScreen =
+            m_client.waitUntil([&]() { return followed(xGeometry()); }, what + " on the screen");
         pointer({"mouseup", "1"});
-        return done;
+        return onScreen && m_client.waitUntil([&]() { return followed(geometry().own); }, what);
+    }
+
+    // Moved with the pointer: by the drag, less the first pixel (see drag).
+    static bool followedBy(const SGeometry& start, const QRect& now, const QPoint& by)
+    {
+        return (now.topLeft() - (start.own.topLeft() + by)).manhattanLength() <= 1 &&
+               now.size() == start.own.size();
+    }
+
+    // What the window and its spots are now, for a failure message.
+    std::string where()
+    {
+        return (m_client.ask("main-window geometry") + " | " + m_client.ask("main-window spots") +
+                " | X: " + x11("xdotool", {"getwindowgeometry", geometry().windowId}))
+            .toStdString();
     }
 
     bool waitForState(const QString& state)
@@ -177,7 +219,7 @@ TEST_F(UnderOpenboxWithTray, OnlyTheSkinnedFrameMovesResizesMaximisesAndMinimise
     // The title bar moves it.
     const QPoint by(120, 80);
     EXPECT_TRUE(drag(
-        at.title, by, [&](const SGeometry& g) { return g.own.topLeft() == start.own.topLeft() + by; },
+        at.title, by, [&](const QRect& r) { return followedBy(start, r, by); },
         "the window moved with the title bar"))
         << "from " << start.own.x() << "," << start.own.y() << " now " << geometry().own.x() << ","
         << geometry().own.y();
@@ -188,7 +230,7 @@ TEST_F(UnderOpenboxWithTray, OnlyTheSkinnedFrameMovesResizesMaximisesAndMinimise
     at = spots();
     const QPoint grow(60, 40);
     EXPECT_TRUE(drag(
-        at.corner, grow, [&](const SGeometry& g) { return g.own.size() == moved.own.size() + QSize(60, 40); },
+        at.corner, grow, [&](const QRect& r) { return r.size() == moved.own.size() + QSize(60, 40); },
         "the window grown by its corner"))
         << "now " << geometry().own.width() << "x" << geometry().own.height();
     const SGeometry grown = geometry();
@@ -223,8 +265,9 @@ TEST_F(UnderOpenboxWithTray, CloseHidesTheWindowAndTheTrayBringsItBackWhereTheCl
     const SGeometry start = geometry();
     const QPoint by(-150, 90);
     ASSERT_TRUE(drag(
-        at.title, by, [&](const SGeometry& g) { return g.own.topLeft() == start.own.topLeft() + by; },
-        "the window moved with the title bar"));
+        at.title, by, [&](const QRect& r) { return followedBy(start, r, by); },
+        "the window moved with the title bar"))
+        << where();
     const SGeometry placed = geometry();
 
     at = spots();
