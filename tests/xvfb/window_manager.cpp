@@ -8,11 +8,15 @@
 // minimises it instead of hiding it for good.
 #include "vztest_windows.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 // Named: the test programs are unity builds.
 namespace xvfb_window_manager {
@@ -48,6 +52,10 @@ class WindowManagerTest : public vztest::WindowClientTest
 protected:
     void SetUp() override
     {
+        // One X pointer per display: the tests of a display take turns.
+        m_turn = std::make_unique<QLockFile>(QString(KWZKF_XVFB_DIR) + "/" + displayName() + ".turn");
+        m_turn->setStaleLockTime(0);
+        ASSERT_TRUE(m_turn->tryLock(600000)) << "the display stayed in use for 10 minutes";
         vztest::WindowClientTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -60,6 +68,13 @@ protected:
             m_client.waitUntil([&]() { return geometry().valid && !xprop("_NET_FRAME_EXTENTS").isEmpty(); },
                                "the window manager's hold of the main window"))
             << m_client.error().toStdString();
+    }
+
+    void TearDown() override
+    {
+        vztest::WindowClientTest::TearDown();
+        // Gone from the display before the next test takes its turn.
+        m_client.stop();
     }
 
     SGeometry geometry()
@@ -91,6 +106,13 @@ protected:
         s.close = pointOf(p[3]);
         s.corner = pointOf(p[4]);
         s.valid = s.title.x() >= 0;
+        // The client may place its window wrong until the window manager
+        // first moves it (the tray check of Qt before the window is mapped
+        // leaves Qt with the window at 0,0 under openbox): the spots are
+        // where the X server shows the window.
+        const QPoint shift = xGeometry().topLeft() - geometry().own.topLeft();
+        for (QPoint* spot : {&s.title, &s.minimize, &s.maximize, &s.close, &s.corner})
+            *spot += shift;
         return s;
     }
 
@@ -171,11 +193,19 @@ protected:
         return onScreen && m_client.waitUntil([&]() { return followed(geometry().own); }, what);
     }
 
-    // Moved with the pointer: by the drag, less the first pixel (see drag).
-    static bool followedBy(const SGeometry& start, const QRect& now, const QPoint& by)
+    // A drag of that size towards the middle of the screen: the window
+    // manager holds a window back at the screen's edges.
+    QPoint towardsTheMiddle(const QRect& window, const QPoint& size)
     {
-        return (now.topLeft() - (start.own.topLeft() + by)).manhattanLength() <= 1 &&
-               now.size() == start.own.size();
+        const QPoint middle = geometry().available.center();
+        return QPoint(window.center().x() > middle.x() ? -size.x() : size.x(),
+                      window.center().y() > middle.y() ? -size.y() : size.y());
+    }
+
+    // Moved with the pointer: by the drag, less the first pixel (see drag).
+    static bool followedBy(const QRect& start, const QRect& now, const QPoint& by)
+    {
+        return (now.topLeft() - (start.topLeft() + by)).manhattanLength() <= 1 && now.size() == start.size();
     }
 
     // What the window and its spots are now, for a failure message.
@@ -185,6 +215,8 @@ protected:
                 " | X: " + x11("xdotool", {"getwindowgeometry", geometry().windowId}))
             .toStdString();
     }
+
+    std::unique_ptr<QLockFile> m_turn;
 
     bool waitForState(const QString& state)
     {
@@ -209,22 +241,22 @@ TEST_F(UnderOpenboxWithTray, OnlyTheSkinnedFrameMovesResizesMaximisesAndMinimise
 {
     // No title bar or border of the window manager: ours is the only one.
     EXPECT_EQ(xprop("_NET_FRAME_EXTENTS"), "0, 0, 0, 0");
-    SGeometry start = geometry();
-    ASSERT_TRUE(start.valid);
-    EXPECT_EQ(start.frame, start.own);
+    const SGeometry qt = geometry();
+    ASSERT_TRUE(qt.valid);
+    EXPECT_EQ(qt.frame, qt.own);
+    const QRect start = xGeometry();
 
     SSpots at = spots();
     ASSERT_TRUE(at.valid) << m_client.ask("main-window spots").toStdString();
 
     // The title bar moves it.
-    const QPoint by(120, 80);
+    const QPoint by = towardsTheMiddle(start, QPoint(120, 80));
     EXPECT_TRUE(drag(
         at.title, by, [&](const QRect& r) { return followedBy(start, r, by); },
         "the window moved with the title bar"))
-        << "from " << start.own.x() << "," << start.own.y() << " now " << geometry().own.x() << ","
-        << geometry().own.y();
+        << where();
     const SGeometry moved = geometry();
-    EXPECT_EQ(moved.own.size(), start.own.size());
+    EXPECT_EQ(moved.own.size(), start.size());
 
     // The bottom-right corner resizes it.
     at = spots();
@@ -262,8 +294,8 @@ TEST_F(UnderOpenboxWithTray, CloseHidesTheWindowAndTheTrayBringsItBackWhereTheCl
 {
     SSpots at = spots();
     ASSERT_TRUE(at.valid);
-    const SGeometry start = geometry();
-    const QPoint by(-150, 90);
+    const QRect start = xGeometry();
+    const QPoint by = towardsTheMiddle(start, QPoint(150, 90));
     ASSERT_TRUE(drag(
         at.title, by, [&](const QRect& r) { return followedBy(start, r, by); },
         "the window moved with the title bar"))
