@@ -481,11 +481,18 @@ int CVZOnlineClerkClient::onUserCenterLogin(int context)
     const int lock = acquireLoginMutex(std::to_string(m_userCenter.userInfo().key().id));
     if (lock != 1) {
         setLoginStateAndTell(context != 0 ? LoginFailedFlagged : LoginIdle);
-        if (lock == 0)
-            showLoginResult(LoginStepUserInfo, context, 1, kDuplicateLoginText, 0);
-        else
-            showLoginResult(LoginStepUserInfo, context, kLockUnavailableCode, kLockUnavailableText, 0);
+        // Undone first: the undo turns the login window back to its form,
+        // which would hide a result shown before it.
         undoLogin();
+        if (lock == 0) {
+            // In the login window's form: the help page of code 1 is the one
+            // of a wrong password.
+            const bool inLoginWindow = m_loginWindowLeads && m_loginFlag == 0;
+            showLoginResult(inLoginWindow ? LoginStepShowMessage : LoginStepUserInfo, context, 1,
+                            kDuplicateLoginText, 0);
+        } else {
+            showLoginResult(LoginStepUserInfo, context, kLockUnavailableCode, kLockUnavailableText, 0);
+        }
         return -2;
     }
     m_clerkModule->setUserInfo(m_userCenter.userInfo());

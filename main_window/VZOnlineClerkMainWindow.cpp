@@ -27,12 +27,17 @@
 #include <QBrush>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <cstdarg>
@@ -108,7 +113,10 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     setObjectName("mainWindow");
     setWindowTitle(tr("Tavril"));
     setWindowIcon(QIcon(m_skin->pixmap(kWindowIconSkinId)));
-    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+    // A main window of its own (in the task bar), without the desktop's
+    // frame: the skinned title bar moves, maximises and closes it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     m_workArea = new CVZPlatformContent;
     m_managementPage = CVZManagementContent::create(nullptr);
@@ -140,7 +148,7 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
 
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    fitMinimumSizeToScreen();
     setStyleSheet(scrollBarStyleSheet());
     m_pages->setCurrentIndex(WorkAreaPage);
     if (titleBar()->firstTab() != nullptr)
@@ -235,8 +243,34 @@ int CVZOnlineClerkMainWindow::closeControl()
 
 // ---- window ----
 
+namespace {
+bool desktopHasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+CVZOnlineClerkMainWindow::TVZTrayProbe g_trayProbe = &desktopHasTray;
+} // namespace
+
+CVZOnlineClerkMainWindow::TVZTrayProbe CVZOnlineClerkMainWindow::setTrayProbe(TVZTrayProbe probe)
+{
+    TVZTrayProbe previous = g_trayProbe;
+    g_trayProbe = probe != nullptr ? probe : &desktopHasTray;
+    return previous;
+}
+
 void CVZOnlineClerkMainWindow::closeWindow()
 {
+    // Without a notification area a hidden window could never come back:
+    // it stays in the task bar, minimised.
+    if (!g_trayProbe()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qWarning("no notification area on this desktop: closing the main window minimises it");
+        }
+        showMinimized();
+        return;
+    }
     if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
         handler->hideIfIdle();
 }
@@ -249,7 +283,34 @@ bool CVZOnlineClerkMainWindow::close()
 
 void CVZOnlineClerkMainWindow::reject()
 {
-    closeWindow();
+}
+
+void CVZOnlineClerkMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog takes Escape for reject and Enter for its default button;
+    // in the main window both keys belong to the widget with the focus.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->ignore();
+        return;
+    default:
+        CVZWindow::keyPressEvent(event);
+    }
+}
+
+void CVZOnlineClerkMainWindow::fitMinimumSizeToScreen()
+{
+    QSize minimum(kMinimumWidth, kMinimumHeight);
+    const QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
+    if (screen == nullptr)
+        screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(minimum);
 }
 
 void CVZOnlineClerkMainWindow::closeEvent(QCloseEvent* event)
@@ -265,6 +326,21 @@ void CVZOnlineClerkMainWindow::closeEvent(QCloseEvent* event)
 void CVZOnlineClerkMainWindow::showEvent(QShowEvent* event)
 {
     CVZWindow::showEvent(event);
+    // Placed once; a later show (from the tray) keeps where the clerk left it.
+    setAttribute(Qt::WA_Moved);
+    if (!m_screenWatched && windowHandle() != nullptr) {
+        m_screenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+            fitMinimumSizeToScreen();
+            if (screen != nullptr)
+                connect(screen, &QScreen::availableGeometryChanged, this,
+                        &CVZOnlineClerkMainWindow::fitMinimumSizeToScreen, Qt::UniqueConnection);
+        });
+        if (QScreen* screen = windowHandle()->screen())
+            connect(screen, &QScreen::availableGeometryChanged, this,
+                    &CVZOnlineClerkMainWindow::fitMinimumSizeToScreen, Qt::UniqueConnection);
+        fitMinimumSizeToScreen();
+    }
     if (IVZOnlineClerkMainDialogHandler* handler = mainHandler())
         handler->windowShown();
 }
@@ -310,28 +386,22 @@ void CVZOnlineClerkMainWindow::setWindowSkin(int index)
     if (index + kSkinTextureOffset == m_skinTextureId)
         return;
     m_skinTextureId = index + kSkinTextureOffset;
-    update();
+    invalidateWindowPicture();
 }
 
-void CVZOnlineClerkMainWindow::paintEvent(QPaintEvent* event)
+void CVZOnlineClerkMainWindow::composeWindowPicture(QPainter& painter, const QSize& size)
 {
-    CVZWindow::paintEvent(event);
+    CVZWindow::composeWindowPicture(painter, size);
     if (m_skinTextureId == -1)
         return;
-    QPixmap composed(size());
-    if (composed.isNull())
-        return;
-    composed.fill(Qt::white);
-    {
-        QPainter painter(&composed);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black));
-        painter.setBrush(QBrush(m_skin->thumbnailPixmap(m_skinTextureId)));
-        painter.drawRect(rect());
-    }
-    QPainter painter(this);
-    painter.drawPixmap(rect(), composed);
-    setWindowMask();
+    // The texture covers the frame whole.
+    painter.save();
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black));
+    painter.setBrush(QBrush(m_skin->thumbnailPixmap(m_skinTextureId)));
+    painter.drawRect(QRect(QPoint(0, 0), size));
+    painter.restore();
 }
 
 void CVZOnlineClerkMainWindow::onChangeTabEvent(int index)

@@ -176,11 +176,20 @@ public slots:
     void onActiveChattingEvent(TVZVisitorRefer visitor);
     void onChangeTabEvent(int index);
     int onActiveChatting(const SVZContactKey& key) override;
-    // Escape hides the window as its close button does.
+    // Neither Escape nor a dialog's reject hides the main window: only its
+    // close button does, through the core.
     void reject() override;
 
+public:
+    // Whether the desktop has a notification area; a test replaces it.
+    using TVZTrayProbe = bool (*)();
+    static TVZTrayProbe setTrayProbe(TVZTrayProbe probe);
+    // The minimum size, never larger than the available area of the screen.
+    void fitMinimumSizeToScreen();
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void composeWindowPicture(QPainter& painter, const QSize& size) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -201,6 +210,7 @@ private:
     QPointer<CVZPlatformContent> m_workArea;
     CVZManagementContent* m_managementPage = nullptr;
     bool m_destroying = false;
+    bool m_screenWatched = false;
 };
 
 // The creator main registers for CVZOnlineClerkMainDialogBase.

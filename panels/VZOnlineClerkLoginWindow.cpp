@@ -14,10 +14,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -254,8 +257,22 @@ int CVZOnlineClerkLoginWindow::exitLogin()
 
 void CVZOnlineClerkLoginWindow::showControl()
 {
-    if (isHidden())
-        show();
+    if (!isHidden())
+        return;
+    // First shown centred on the screen the clerk works on (under the
+    // cursor); later shows keep where the clerk put it.
+    if (!m_placed) {
+        m_placed = true;
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (screen == nullptr)
+            screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            QRect placed(QPoint(0, 0), size());
+            placed.moveCenter(screen->availableGeometry().center());
+            move(placed.topLeft());
+        }
+    }
+    show();
 }
 
 void CVZOnlineClerkLoginWindow::hideControl()

@@ -135,6 +135,7 @@ private:
     bool m_firstFill = true;
     bool m_autoLoginPending = false;
     vzplat::HWND m_timerWindow = 0;
+    bool m_placed = false;
     std::vector<SVZLoginAccount> m_accounts;
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 const int kMinimumBand = 5;
@@ -75,6 +76,10 @@ bool CVZDialogResizeHandler::eventFilter(QObject* watched, QEvent* event)
         m_movingEnabled = movingEnabled && watched == m_widget;
         moveStep(e);
         m_movingEnabled = movingEnabled;
+        // Under a window manager the desktop resizes the window as it resizes
+        // its own; elsewhere the moves below do.
+        if (startSystemResize())
+            return true;
         m_buttonDown = true;
         m_moveOffset = m_widget->mapFromGlobal(e->globalPos());
         m_invertedMoveOffset = m_widget->rect().bottomRight() - m_moveOffset;
@@ -164,6 +169,41 @@ void CVZDialogResizeHandler::moveStep(QMouseEvent* e)
               geom.size().expandedTo(m_widget->minimumSize()).expandedTo(QSize(mw, mh)).boundedTo(maxSize));
     if (geom != current)
         m_widget->setGeometry(geom);
+}
+
+bool CVZDialogResizeHandler::startSystemResize()
+{
+    Qt::Edges edges;
+    switch (m_zone) {
+    case kTopLeft:
+        edges = Qt::TopEdge | Qt::LeftEdge;
+        break;
+    case kBottomRight:
+        edges = Qt::BottomEdge | Qt::RightEdge;
+        break;
+    case kBottomLeft:
+        edges = Qt::BottomEdge | Qt::LeftEdge;
+        break;
+    case kTopRight:
+        edges = Qt::TopEdge | Qt::RightEdge;
+        break;
+    case kTop:
+        edges = Qt::TopEdge;
+        break;
+    case kBottom:
+        edges = Qt::BottomEdge;
+        break;
+    case kLeft:
+        edges = Qt::LeftEdge;
+        break;
+    case kRight:
+        edges = Qt::RightEdge;
+        break;
+    default:
+        return false;
+    }
+    QWindow* handle = m_widget->windowHandle();
+    return handle != nullptr && handle->startSystemResize(edges);
 }
 
 void CVZDialogResizeHandler::setZone(const QPoint& pos)

@@ -52,6 +52,8 @@ protected:
 
 private:
     void moveStep(QMouseEvent* event);
+    // Hands a border drag to the window manager; false where there is none.
+    bool startSystemResize();
     void setZone(const QPoint& pos);
     void setZoneCursor();
 

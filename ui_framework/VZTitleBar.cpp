@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 const int kButtonSpacing = 5;
@@ -127,6 +128,9 @@ void CVZTitleBar::mousePressEvent(QMouseEvent* event)
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && width() == screen->virtualGeometry().width())
         return;
+    // A maximised window stays where it is.
+    if (m_buttonFlags & kRestore)
+        return;
     m_pressX = event->x();
     m_pressY = event->y();
     m_dragging = true;
@@ -134,8 +138,20 @@ void CVZTitleBar::mousePressEvent(QMouseEvent* event)
 
 void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if ((event->buttons() & Qt::LeftButton) && m_dragging)
-        emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
+    if (!(event->buttons() & Qt::LeftButton) || !m_dragging)
+        return;
+    // Under a window manager the desktop moves the window from here on, as
+    // it moves its own windows. It starts at the first move, not at the
+    // press, so that a double click still reaches the bar (the desktop takes
+    // the pointer until the button is let go). Elsewhere the window follows
+    // the mouse itself.
+    if (QWindow* handle = window()->windowHandle()) {
+        if (handle->startSystemMove()) {
+            m_dragging = false;
+            return;
+        }
+    }
+    emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
 }
 
 void CVZTitleBar::mouseReleaseEvent(QMouseEvent*)

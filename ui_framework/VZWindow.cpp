@@ -6,7 +6,9 @@
 #include "VZSkinObject.h"
 
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -57,6 +59,7 @@ CVZWindow::CVZWindow(QWidget* parent)
     outer->addLayout(inner);
     setLayout(outer);
     resize(kInitialWidth, kInitialHeight);
+    updateMaskForSize();
 
     connect(m_titleBar, &CVZTitleBar::showMaxSize, this, &CVZWindow::showMaxSize);
     connect(m_titleBar, &CVZTitleBar::showMixSize, this, &CVZWindow::showMinSize);
@@ -72,16 +75,58 @@ int CVZWindow::frameBorderWidth() const
     return CVZSkinObject::logicalSize(m_frame[kId1]).width();
 }
 
-void CVZWindow::paintEvent(QPaintEvent*)
+void CVZWindow::paintEvent(QPaintEvent* event)
 {
-    setWindowMask();
-    drawWindowFrame();
+    drawWindowFrame(event->region());
 }
 
-void CVZWindow::drawWindowFrame()
+void CVZWindow::resizeEvent(QResizeEvent* event)
 {
-    const int w = width();
-    const int h = height();
+    CVZWindowBase::resizeEvent(event);
+    updateMaskForSize();
+}
+
+void CVZWindow::updateMaskForSize()
+{
+    if (size() == m_maskSize)
+        return;
+    m_maskSize = size();
+    setWindowMask();
+}
+
+void CVZWindow::invalidateWindowPicture()
+{
+    m_windowPicture = QPixmap();
+    update();
+}
+
+const QPixmap& CVZWindow::windowPicture()
+{
+    // Composed at the screen's pixels, so a high-DPI frame stays sharp.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!m_windowPicture.isNull() && m_windowPicture.size() == pixels &&
+        qFuzzyCompare(m_windowPicture.devicePixelRatioF(), ratio))
+        return m_windowPicture;
+    QPixmap composed(pixels);
+    if (composed.isNull()) {
+        m_windowPicture = QPixmap();
+        return m_windowPicture;
+    }
+    composed.setDevicePixelRatio(ratio);
+    composed.fill(Qt::white);
+    {
+        QPainter painter(&composed);
+        composeWindowPicture(painter, size());
+    }
+    m_windowPicture = composed;
+    return m_windowPicture;
+}
+
+void CVZWindow::composeWindowPicture(QPainter& painter, const QSize& size)
+{
+    const int w = size.width();
+    const int h = size.height();
     auto fw = [this](int slot) { return CVZSkinObject::logicalSize(m_frame[slot]).width(); };
     auto fh = [this](int slot) { return CVZSkinObject::logicalSize(m_frame[slot]).height(); };
 
@@ -96,23 +141,26 @@ void CVZWindow::drawWindowFrame()
     // The centre takes the top edge's width and the left edge's height.
     m_frameRects[kId8] = QRect(fw(kId3), fh(kId1), w - fw(kId1) - fw(kId2), h - fh(kId1) - fh(kId4));
 
-    // Composed at the screen's pixels, so a high-DPI frame stays sharp.
-    const qreal ratio = devicePixelRatioF();
-    QPixmap composed(size() * ratio);
-    composed.setDevicePixelRatio(ratio);
-    if (composed.isNull())
-        return;
-    composed.fill(Qt::white);
-    {
-        QPainter painter(&composed);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (int slot : {kId8, kId0, kId1, kId2, kId3, kId4, kId5, kId7, kId6}) {
-            if (!m_frame[slot].isNull() && m_frameRects[slot].isValid())
-                painter.drawPixmap(m_frameRects[slot], m_frame[slot]);
-        }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int slot : {kId8, kId0, kId1, kId2, kId3, kId4, kId5, kId7, kId6}) {
+        if (!m_frame[slot].isNull() && m_frameRects[slot].isValid())
+            painter.drawPixmap(m_frameRects[slot], m_frame[slot]);
     }
+    painter.restore();
+}
+
+void CVZWindow::drawWindowFrame(const QRegion& region)
+{
+    const QPixmap& picture = windowPicture();
+    if (picture.isNull())
+        return;
+    const qreal ratio = picture.devicePixelRatioF();
     QPainter painter(this);
-    painter.drawPixmap(rect(), composed);
+    for (const QRect& r : region.intersected(rect())) {
+        painter.drawPixmap(QRectF(r), picture,
+                           QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    }
 }
 
 void CVZWindow::showMaxSize()
@@ -125,7 +173,11 @@ void CVZWindow::showMaxSize()
     m_maximized = true;
     m_savedPos = pos();
     m_savedSize = size();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // The screen the window stands on: on a second monitor it fills that one.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
         setGeometry(screen->availableGeometry());
 }
 

@@ -5,12 +5,15 @@
 // dragged through a resize handler that watches the window's own mouse
 // events; while maximised the window neither moves nor resizes. The title
 // bar, panel and handler are Qt children of the window. GUI thread only.
+// The frame is composed once per size (and per picture a subclass adds) and
+// painted only where a paint asks; the corner mask follows the size.
 
 #include "VZWindowBase.h"
 
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include <array>
@@ -18,6 +21,7 @@
 class CVZDialogResizeHandler;
 class CVZMainWinTitleBar;
 class CVZPanelWidget;
+class QPainter;
 
 class CVZWindow : public CVZWindowBase
 {
@@ -27,7 +31,9 @@ public:
     explicit CVZWindow(QWidget* parent = nullptr);
     ~CVZWindow() override = default;
 
-    virtual void drawWindowFrame();
+    // Paints the window picture (the frame, and what a subclass adds to it)
+    // over the region, from the picture composed for the current size.
+    virtual void drawWindowFrame(const QRegion& region);
 
     // The width of the top-left frame picture; the resize band follows it.
     int frameBorderWidth() const;
@@ -50,6 +56,13 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Draws the whole window picture for a size on a white picture; a
+    // subclass that paints over the frame extends it and calls
+    // invalidateWindowPicture when what it adds changes.
+    virtual void composeWindowPicture(QPainter& painter, const QSize& size);
+    void invalidateWindowPicture();
 
 private:
     // The resize handler passes the window's own presses and releases on.
@@ -69,4 +82,11 @@ private:
     QPoint m_savedPos{0, 0};
     std::array<QPixmap, kFrameCount> m_frame;
     std::array<QRect, kFrameCount> m_frameRects;
+    // The composed window picture, at the screen's pixels, and the size the
+    // mask was last cut for.
+    QPixmap m_windowPicture;
+    QSize m_maskSize;
+
+    const QPixmap& windowPicture();
+    void updateMaskForSize();
 };

@@ -52,6 +52,9 @@ QRegion cornerMask(int width, int height, bool large)
 
 CVZWindowBase::CVZWindowBase(QWidget* parent) : QDialog(parent), m_skin(CVZSkinObject::instance())
 {
+    // Skinned windows draw their own title bar: without this the desktop's
+    // window manager adds its own above it. A subclass may set other flags.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     CVZWindowBase::setWindowMask();
 }
 

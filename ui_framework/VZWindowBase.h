@@ -1,10 +1,10 @@
 #pragma once
-// Base of every skinned dialog of the client: a QDialog that the application
-// core shows, hides, moves and closes through the control interface, with its
-// corners bevelled by a window mask. The mask follows the size only when a
+// Base of every skinned dialog of the client: a frameless QDialog that the
+// application core shows, hides, moves and closes through the control
+// interface, with its corners bevelled by a window mask. The mask follows the size only when a
 // subclass asks: a fixed-size dialog calls setLargeCornerMask right after
 // setFixedSize, the resizable skinned window re-applies setWindowMask at every
-// paint. The skin manager is shared and not owned. GUI thread only.
+// change of its size. The skin manager is shared and not owned. GUI thread only.
 
 #include "VZUIBase.h"
 

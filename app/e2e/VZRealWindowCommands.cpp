@@ -5,6 +5,7 @@
 #include "VZMainWinTitleBar.h"
 #include "VZOnlineClerkClient.h"
 #include "VZPaintedText.h"
+#include "VZSystemButton.h"
 #include "VZTabButton.h"
 #include "VZWidgetFinder.h"
 
@@ -199,6 +200,52 @@ std::vector<std::string> transferCommand(const std::vector<std::string>& w, CVZO
 
 } // namespace
 
+namespace {
+
+// Where the window stands on the screen, as the window system placed it
+// (x y width height of the window itself, then of its frame, then its
+// minimum width and height, the free area of its screen, and its X window).
+std::string windowGeometry(QWidget& window)
+{
+    const QRect own = window.geometry();
+    const QRect frame = window.frameGeometry();
+    const QRect free = window.screen() != nullptr ? window.screen()->availableGeometry() : QRect();
+    auto four = [](const QRect& r) {
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+               std::to_string(r.height());
+    };
+    return four(own) + " " + four(frame) + " " + std::to_string(window.minimumWidth()) + " " +
+           std::to_string(window.minimumHeight()) + " " + four(free) + " " + std::to_string(window.winId());
+}
+
+// Screen points a clerk's mouse uses on the main window: a free spot of the
+// title bar, the centres of its minimise, maximise (or restore) and close
+// buttons, and a point of the bottom-right resize corner. "x,y" each.
+std::string titleBarSpots(QWidget& window)
+{
+    auto* bar = window.findChild<CVZMainWinTitleBar*>();
+    if (bar == nullptr)
+        return "none";
+    auto point = [](const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
+    QPoint free(-1, -1);
+    for (int x = bar->width() / 2; x > 0 && free.x() < 0; x -= 4) {
+        if (bar->childAt(x, bar->height() / 2) == nullptr)
+            free = QPoint(x, bar->height() / 2);
+    }
+    auto centre = [&](QWidget* button) {
+        return button != nullptr && button->isVisible() ? point(button->mapToGlobal(button->rect().center()))
+                                                        : std::string("-1,-1");
+    };
+    QWidget* sizeButton = bar->maximizeButton() != nullptr && bar->maximizeButton()->isVisible()
+                              ? static_cast<QWidget*>(bar->maximizeButton())
+                              : static_cast<QWidget*>(bar->restoreButton());
+    return point(free.x() < 0 ? QPoint(-1, -1) : bar->mapToGlobal(free)) + " " +
+           centre(bar->minimizeButton()) + " " + centre(sizeButton) + " " + centre(bar->closeButton()) + " " +
+           point(window.mapToGlobal(QPoint(window.width() - 2, window.height() - 2)));
+}
+
+} // namespace
+
 bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& client,
                        std::vector<std::string>& out)
 {
@@ -208,10 +255,14 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         if (window == nullptr)
             out = error("no main window");
         else if (w.size() < 2)
-            out = error("main-window show|hide|minimize|maximize|state");
+            out = error("main-window show|hide|minimize|maximize|state|geometry|spots");
         else if (w[1] == "state")
             out = ok("shown=" + std::to_string(window->isVisible() ? 1 : 0) +
                      " minimized=" + std::to_string(window->isMinimized() ? 1 : 0));
+        else if (w[1] == "geometry")
+            out = ok(windowGeometry(*window));
+        else if (w[1] == "spots")
+            out = ok(titleBarSpots(*window));
         else if (w[1] == "show") {
             window->showNormal();
             window->raise();
@@ -231,7 +282,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
                 window->setGeometry(screen->availableGeometry());
             out = ok();
         } else
-            out = error("main-window show|hide|minimize|maximize|state");
+            out = error("main-window show|hide|minimize|maximize|state|geometry|spots");
         return true;
     }
     if (command == "main-tab") {
@@ -248,6 +299,14 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         }
         CVZWidgetFinder::mouseClick(*tab);
         out = ok();
+        return true;
+    }
+    if (command == "tray-geometry") {
+        // Where the notification area shows the icon; empty without one.
+        QSystemTrayIcon* tray = trayIcon(client);
+        const QRect r = tray != nullptr ? tray->geometry() : QRect();
+        out = ok(std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+                 std::to_string(r.height()));
         return true;
     }
     if (command == "tray-icon" || command == "tray-menu") {

@@ -21,13 +21,16 @@
 
 namespace vztest {
 
-// The test run's display (":N"); empty with the reason in why.
-inline QString testDisplay(QString& why)
+// The test run's display (":N"); empty with the reason in why. The fixture
+// starts three: "display" without a window manager, "display_wm_tray" under
+// openbox with a notification area, "display_wm" (1024x768) under openbox
+// without one.
+inline QString testDisplay(QString& why, const QString& name = QStringLiteral("display"))
 {
     const QString given = qEnvironmentVariable("KWZKF_TEST_DISPLAY");
-    if (!given.isEmpty())
+    if (!given.isEmpty() && name == "display")
         return given;
-    QFile file(QString(KWZKF_XVFB_DIR) + "/display");
+    QFile file(QString(KWZKF_XVFB_DIR) + "/" + name);
     if (!file.open(QIODevice::ReadOnly)) {
         why = "no Xvfb of this test run (" + file.fileName() +
               " is missing): run the window tests through ctest, whose fixture starts it, or set "
@@ -36,7 +39,10 @@ inline QString testDisplay(QString& why)
     }
     const QString display = QString::fromUtf8(file.readAll()).trimmed();
     if (display == "none") {
-        why = "Xvfb is not installed (apt-get install xvfb): the window tests are skipped";
+        why = name == "display"
+                  ? "Xvfb is not installed (apt-get install xvfb): the window tests are skipped"
+                  : "openbox, trayer or xdotool is not installed (bash scripts/setup): the window-manager "
+                    "tests are skipped";
         return QString();
     }
     return display;
@@ -119,7 +125,7 @@ protected:
     void SetUp() override
     {
         QString why;
-        m_display = testDisplay(why);
+        m_display = testDisplay(why, displayName());
         if (m_display.isEmpty())
             GTEST_SKIP() << why.toStdString();
         SignedInClerkTest::SetUp();
@@ -129,6 +135,9 @@ protected:
     }
 
     void TearDown() override { keepFailurePicture(m_client); }
+
+    // Which of the fixture's displays the client runs on.
+    virtual QString displayName() const { return QStringLiteral("display"); }
 
     QProcessEnvironment clientEnvironment() override
     {

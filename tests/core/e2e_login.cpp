@@ -242,7 +242,7 @@ TEST_F(EndToEndLogin, SecondLoginOfTheSameAccountIsRefusedAndTheFirstIsUntouched
     ASSERT_TRUE(second.start(m_env)) << second.error().toStdString();
     EXPECT_EQ(second.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
     ASSERT_TRUE(second.waitForRecord(
-        QString("login.showLoginResult(step=1, code=1, message=\"%1\")").arg(kDuplicateLogin)))
+        QString("login.showLoginResult(step=7, code=1, message=\"%1\")").arg(kDuplicateLogin)))
         << second.error().toStdString();
     EXPECT_EQ(second.status("state"), 0);
     EXPECT_EQ(second.status("lock"), 0);

@@ -4,6 +4,7 @@
 #include "VZClerkTreeModel.h"
 #include "VZCompanyClerkManagement.h"
 #include "VZCustomErrorMessageBox.h"
+#include "VZDataModule.h"
 #include "VZDataRecvDialog.h"
 #include "VZMainWinTitleBar.h"
 #include "VZManagementContent.h"
@@ -11,6 +12,8 @@
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPlatformContent.h"
 #include "VZSkinnedMessageBox.h"
+#include "VZSystemButton.h"
+#include "VZTableWidget.h"
 #include "VZTableWidgetContent.h"
 #include "main_window_fakes.h"
 #include "requested_quit.h"
@@ -19,8 +22,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -327,8 +336,25 @@ TEST_F(MainWindowBoxes, MinimisedWindowIsNotShownAndShowWindowRestoresIt)
     EXPECT_EQ(window->isWindowShown(), 1) << "flashing changes no state";
 }
 
+// Answers for the notification area of the desktop while it lives.
+class CTrayScope
+{
+public:
+    explicit CTrayScope(bool available)
+        : m_previous(CVZOnlineClerkMainWindow::setTrayProbe(available ? &yes : &no))
+    {
+    }
+    ~CTrayScope() { CVZOnlineClerkMainWindow::setTrayProbe(m_previous); }
+
+private:
+    static bool yes() { return true; }
+    static bool no() { return false; }
+    CVZOnlineClerkMainWindow::TVZTrayProbe m_previous;
+};
+
 TEST_F(MainWindowBoxes, CloseButtonAndCloseHideThroughTheHandlerAndShowingTellsIt)
 {
+    CTrayScope tray(true);
     window->show();
     EXPECT_EQ(log.count("windowShown"), 1);
     window->closeWindow();
@@ -404,8 +430,12 @@ TEST_F(MainWindowBoxes, DataReceivingWindowIsMadeOnceAndHandsItsBytesToTheHandle
 TEST_F(MainWindowBoxes, WindowIsBuiltAsTheClientShowsIt)
 {
     EXPECT_EQ(window->objectName(), "mainWindow");
-    EXPECT_EQ(window->minimumSize(), QSize(1055, 700));
+    // Never larger than the screen's free area (the test screen is small).
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window->minimumSize(), QSize(1055, 700).boundedTo(available));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << "our title bar is the only one";
+    EXPECT_EQ(window->windowType(), Qt::Window) << "a main window of the task bar, not a dialog";
     EXPECT_EQ(window->pages()->count(), 2);
     EXPECT_EQ(window->pages()->currentIndex(), 0);
     EXPECT_EQ(window->pages()->widget(0), window->workArea());
@@ -413,6 +443,86 @@ TEST_F(MainWindowBoxes, WindowIsBuiltAsTheClientShowsIt)
     EXPECT_EQ(window->skinTextureId(), -1);
     window->setWindowSkin(1);
     EXPECT_EQ(window->skinTextureId(), 5);
+}
+
+TEST_F(MainWindowBoxes, WithoutANotificationAreaCloseMinimisesAndNeverHides)
+{
+    CTrayScope tray(false);
+    window->show();
+    window->closeWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(log.count("hideIfIdle"), 0) << "hidden, nothing could bring it back";
+    window->showWindow();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(log.count("hideIfIdle"), 0);
+}
+
+TEST_F(MainWindowBoxes, EscapeAndEnterAnywhereNeverHideTheWindow)
+{
+    CTrayScope tray(true);
+    CVZDataModule::instance()->addVisitor(vztest::makeVisitor(4001));
+    window->show();
+    QCoreApplication::processEvents();
+    QTableView* table = window->workArea()->visitorTable()->table();
+    ASSERT_NE(table->model(), nullptr);
+    ASSERT_GT(table->model()->rowCount(), 0);
+    table->setFocus();
+    table->selectRow(0);
+    // A default button of the window, as a dialog would press on Enter.
+    QPushButton* button = window->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    bool pressed = false;
+    QObject::connect(button, &QPushButton::clicked, [&]() { pressed = true; });
+    button->setDefault(true);
+
+    struct Case
+    {
+        QWidget* target;
+        Qt::Key key;
+    };
+    for (const Case& c :
+         {Case{table, Qt::Key_Escape}, Case{table, Qt::Key_Return}, Case{table, Qt::Key_Enter},
+          Case{window.get(), Qt::Key_Escape}, Case{window.get(), Qt::Key_Return}}) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(c.target, c.key);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(log.count("hideIfIdle"), 0);
+        EXPECT_FALSE(pressed);
+    }
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(log.count("hideIfIdle"), 0);
+}
+
+TEST_F(MainWindowBoxes, LayoutStaysUsableAtTheSmallestScreenSize)
+{
+    window->resize(1000, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window->layout()->minimumSize().width(), 1000);
+    EXPECT_LE(window->layout()->minimumSize().height(), 700);
+    // The title bar's buttons and the table's last column are in the window.
+    const QRect inside = window->rect();
+    CVZMainWinTitleBar* bar = window->titleBar();
+    EXPECT_TRUE(inside.contains(
+        QRect(bar->closeButton()->mapTo(window.get(), QPoint(0, 0)), bar->closeButton()->size())));
+    QTableView* table = window->workArea()->visitorTable()->table();
+    EXPECT_LE(table->mapTo(window.get(), QPoint(table->width(), 0)).x(), inside.right() + 1);
+}
+
+TEST_F(MainWindowBoxes, AWindowShownAgainStaysWhereItWas)
+{
+    CTrayScope tray(true);
+    window->show();
+    QCoreApplication::processEvents();
+    // Where the window manager put it after the clerk's drag: no move() of ours.
+    window->hide();
+    const QPoint placed = window->pos();
+    window->showWindow();
+    EXPECT_EQ(window->pos(), placed);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_Moved)) << "a dialog that was not moved is centred at each show";
 }
 
 } // namespace mwboxes

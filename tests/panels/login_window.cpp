@@ -12,9 +12,12 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,6 +231,8 @@ TEST_F(LoginWindow, ResultsShowAsTheCoreGivesThem)
     const QString code3 = QStringLiteral("错误代码:3<br/>登录客服服务器失败.");
     const Case cases[] = {
         {"step 7 shows its message whatever the code", 7, 0, 0, "请稍后再试", 0, "请稍后再试", ""},
+        {"a second login of the same account says so on the form", LoginStepShowMessage, 1, 0,
+         "您已登录此帐号，不能重复登录。", 0, QStringLiteral("您已登录此帐号，不能重复登录。"), ""},
         {"code 0 only clears the texts", LoginStepNoEnterprise, 0, 2, "x", -1, "", ""},
         {"code 3 has its help page", LoginStepNoEnterprise, 3, 1, "ignored", 2, "", code3},
         {"code 1 has its help page", LoginStepSignIn, 1, 0, "ignored", 2, "",
@@ -356,6 +361,21 @@ TEST_F(LoginWindow, CoreCloseDeletesTheWindowFromTheEventLoop)
     EXPECT_FALSE(alive.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(LoginWindow, FirstShowIsCentredOnTheScreenUnderTheCursorAndLaterShowsKeepThePlace)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(free.topLeft() + QPoint(10, 10));
+    window->getUIControl()->showControl();
+    QRect centred(QPoint(0, 0), window->size());
+    centred.moveCenter(free.center());
+    EXPECT_EQ(window->geometry(), centred);
+    window->move(window->pos() + QPoint(7, 5));
+    const QPoint placed = window->pos();
+    window->getUIControl()->hideControl();
+    window->getUIControl()->showControl();
+    EXPECT_EQ(window->pos(), placed);
 }
 
 } // namespace

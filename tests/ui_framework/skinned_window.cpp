@@ -10,10 +10,13 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -107,7 +110,7 @@ TEST_F(SkinnedWindow, PaintsTheNinePictureFrameAroundItsTitleBarAndPanel)
         distinct.insert(frameColour(p.picture));
     }
     EXPECT_EQ(distinct.size(), 9u);
-    // The corners were cut again for the size of the paint.
+    // The corners are cut for the window's size.
     EXPECT_FALSE(window.mask().contains(QPoint(1, 0)));
     EXPECT_TRUE(window.mask().contains(QPoint(2, 0)));
 }
@@ -302,6 +305,106 @@ TEST(SmartMinimumSize, FollowsTheSizePolicyAndAnExplicitMinimum)
     EXPECT_EQ(CVZDialogResizeHandler::smartMinSize(&widget), QSize(120, 0));
     widget.setMinimumHeight(40);
     EXPECT_EQ(CVZDialogResizeHandler::smartMinSize(&widget), QSize(120, 40));
+}
+
+// The frame as it was painted before it was kept: composed whole for the
+// window's size at every paint, white below the nine pictures.
+QImage frameComposedWhole(const QSize& size)
+{
+    CVZSkinObject* skin = CVZSkinObject::instance();
+    const QPixmap frame[9] = {skin->titlePixmap(0), skin->titlePixmap(1), skin->titlePixmap(2),
+                              skin->edgePixmap(3),  skin->edgePixmap(4),  skin->edgePixmap(5),
+                              skin->edgePixmap(6),  skin->edgePixmap(7),  skin->pixmap(8)};
+    auto fw = [&](int id) { return CVZSkinObject::logicalSize(frame[id]).width(); };
+    auto fh = [&](int id) { return CVZSkinObject::logicalSize(frame[id]).height(); };
+    const int w = size.width();
+    const int h = size.height();
+    QRect rects[9];
+    rects[1] = QRect(0, 0, fw(1), fh(1));
+    rects[0] = QRect(fw(1), 0, w - fw(1) - fw(2), fh(0));
+    rects[2] = QRect(w - fw(2), 0, fw(2), fh(2));
+    rects[3] = QRect(0, fh(1), fw(3), h - fh(1) - fh(4));
+    rects[4] = QRect(0, h - fh(4), fw(4), fh(4));
+    rects[5] = QRect(w - fw(5), fh(2), fw(5), h - fh(2) - fh(7));
+    rects[7] = QRect(w - fw(7), h - fh(7), fw(7), fh(7));
+    rects[6] = QRect(fw(4), h - fh(6), w - fw(4) - fw(7), fh(6));
+    rects[8] = QRect(fw(3), fh(1), w - fw(1) - fw(2), h - fh(1) - fh(4));
+    QImage composed(size, QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::white);
+    QPainter painter(&composed);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int id : {8, 0, 1, 2, 3, 4, 5, 7, 6})
+        painter.drawPixmap(rects[id], frame[id]);
+    return composed;
+}
+
+// The window's own painting (its frame), without its children.
+QImage paintedFrame(QWidget& window, const QRegion& region, QColor untouched = Qt::magenta)
+{
+    QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(untouched);
+    window.render(&painted, QPoint(), region, QWidget::DrawWindowBackground);
+    return painted;
+}
+
+TEST_F(SkinnedWindow, KeptFramePaintsWhatTheWholeComposedFramePaintedAndOnlyWhereAsked)
+{
+    window.show();
+    for (const QSize size : {QSize(400, 300), QSize(1055, 700), QSize(933, 611)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window.resize(size);
+        QCoreApplication::processEvents();
+        const QImage expected = frameComposedWhole(window.size());
+        // The corners the mask cuts are painted by nobody.
+        const QRegion shown = window.mask();
+        auto differences = [&](const QImage& painted, const QRegion& asked) {
+            int differing = 0;
+            int outside = 0;
+            for (int y = 0; y < window.height(); ++y) {
+                for (int x = 0; x < window.width(); ++x) {
+                    if (!shown.contains(QPoint(x, y)))
+                        continue;
+                    if (asked.contains(QPoint(x, y)))
+                        differing += painted.pixel(x, y) != expected.pixel(x, y);
+                    else
+                        outside += painted.pixel(x, y) != QColor(Qt::magenta).rgba();
+                }
+            }
+            return std::make_pair(differing, outside);
+        };
+        const QRegion whole(window.rect());
+        EXPECT_EQ(differences(paintedFrame(window, whole), whole), std::make_pair(0, 0));
+        // A second paint of the same size paints the same.
+        EXPECT_EQ(differences(paintedFrame(window, whole), whole), std::make_pair(0, 0));
+
+        // A paint of two strips paints them, as the whole frame has them, and nothing else.
+        const QRegion strips =
+            QRegion(5, 0, 40, window.height()) + QRegion(0, window.height() - 30, window.width(), 30);
+        EXPECT_EQ(differences(paintedFrame(window, strips), strips), std::make_pair(0, 0));
+    }
+}
+
+TEST_F(SkinnedWindow, CornerMaskFollowsTheSizeAndIsNotCutAgainAtEveryPaint)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.mask().boundingRect(), QRect(0, 0, 400, 300));
+    EXPECT_FALSE(window.mask().contains(QPoint(399, 299)));
+
+    // A paint keeps whatever mask was set.
+    const QRegion custom(0, 0, 50, 50);
+    window.setMask(custom);
+    window.repaint();
+    paintedFrame(window, QRegion(window.rect()));
+    EXPECT_EQ(window.mask(), custom);
+
+    // A new size cuts the corners for it.
+    window.resize(500, 350);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.mask().boundingRect(), QRect(0, 0, 500, 350));
+    EXPECT_FALSE(window.mask().contains(QPoint(499, 349)));
+    EXPECT_TRUE(window.mask().contains(QPoint(497, 349)));
+    EXPECT_FALSE(window.mask().contains(QPoint(1, 0)));
 }
 
 } // namespace

@@ -200,7 +200,6 @@ KWZKF_SCREENSHOT(widgets_main_title_bar_all_buttons)
 KWZKF_SCREENSHOT(widgets_skinned_window)
 {
     auto window = std::make_unique<CVZWindow>();
-    window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
     window->resize(850, 600);
     return window;
 }
