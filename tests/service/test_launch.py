@@ -408,16 +408,48 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(len(answers), 3)
 
 
+def _socket_inodes(pid: int) -> set:
+    """The inodes of the sockets a process holds open."""
+    inodes = set()
+    folder = f"/proc/{pid}/fd"
+    for fd in os.listdir(folder):
+        try:
+            target = os.readlink(os.path.join(folder, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(int(target[len("socket:["):-1]))
+    return inodes
+
+
+def _listening_inode(port: int) -> int:
+    """The inode of the TCP socket listening on the port, -1 when none is."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table, encoding="ascii") as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if int(fields[1].rsplit(":", 1)[1], 16) == port and fields[3] == "0A":
+                return int(fields[9])
+    return -1
+
+
 class LauncherLifecycleTest(unittest.TestCase):
     def test_stops_cleanly_and_frees_its_ports(self) -> None:
         with tempfile.TemporaryDirectory(prefix="kwzkf-launch-") as tmp:
             service = LauncherProcess(os.path.join(tmp, "run"))
             d = service.description
             ports = [d["control"]["port"]] + [int(u.split(":")[2].split("/")[0]) for u in d["urls"].values()]
+            held = _socket_inodes(service.process.pid)
             self.assertEqual(service.stop(), 0)
+            # Tests running beside this one may take a freed port at once:
+            # what must be gone is the launcher's own listening socket, in
+            # whatever process might have kept it.
             for port in ports:
-                with self.assertRaises(OSError, msg=f"port {port} still answers"):
-                    socket.create_connection(("127.0.0.1", port), 2).close()
+                self.assertNotIn(_listening_inode(port), held, f"port {port} still held by the launcher's socket")
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
                 udp.bind(("127.0.0.2", d["message_port"]))  # free again
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,19 @@ protected:
             m_client.waitUntil([&]() { return geometry().valid && !xprop("_NET_FRAME_EXTENTS").isEmpty(); },
                                "the window manager's hold of the main window"))
             << m_client.error().toStdString();
+        // Where openbox first puts the window varies from run to run (now
+        // and then partly off the screen beside the notification area): the
+        // tests start from the middle of the free area, where every drag has room.
+        const SGeometry g = geometry();
+        const QRect inTheMiddle(g.available.center() - QPoint(g.own.width() / 2, g.own.height() / 2),
+                                g.own.size());
+        const QPoint to(std::max(g.available.left(), inTheMiddle.left()),
+                        std::max(g.available.top(), inTheMiddle.top()));
+        x11("xdotool", {"windowmove", g.windowId, QString::number(to.x()), QString::number(to.y())});
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() { return xGeometry().topLeft() == to && geometry().own.topLeft() == to; },
+            "the main window in the middle of the screen"))
+            << where();
     }
 
     void TearDown() override
