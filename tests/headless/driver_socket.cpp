@@ -102,17 +102,27 @@ private:
     std::function<bool()> m_body;
 };
 
-TEST(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndTheNextCommandsServed)
+// A driver on a virtual clock, and the test's end of its socket.
+class HeadlessDriverModal : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
+        peer.connectToServer(QString::fromStdString(driver.path()));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+    }
+
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     vzplat::ManualTimerClock clock;
     CVZOnlineClerkClient client;
-    CVZHeadlessDriver driver(&clock, client);
-    ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
+    CVZHeadlessDriver driver{&clock, client};
     QLocalSocket peer;
-    peer.connectToServer(QString::fromStdString(driver.path()));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+};
+
+TEST_F(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndTheNextCommandsServed)
+{
 
     // Inside the dialog's loop: the advance is answered, then a ping sent
     // and answered, while the advance that opened the dialog still runs.
@@ -151,17 +161,8 @@ TEST(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndT
 // advance that opened the dialog still moves the clock: the socket reads the
 // command inside the advance but does not signal it again, and nothing else
 // would come to wake the driver.
-TEST(HeadlessDriverModal, ACommandSentAsTheDialogClosesIsServedOnceTheAdvanceEnds)
+TEST_F(HeadlessDriverModal, ACommandSentAsTheDialogClosesIsServedOnceTheAdvanceEnds)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    vzplat::ManualTimerClock clock;
-    CVZOnlineClerkClient client;
-    CVZHeadlessDriver driver(&clock, client);
-    ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
-    QLocalSocket peer;
-    peer.connectToServer(QString::fromStdString(driver.path()));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
 
     std::vector<std::string> lines;
     DriverSocketModalTimer dialog([&]() {
