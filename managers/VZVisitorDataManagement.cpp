@@ -442,11 +442,18 @@ void CVZVisitorDataManagement::alterEnded(int visitorId)
     }
 }
 
+unsigned CVZVisitorDataManagement::changesOf(int visitorId) const
+{
+    // Only visitors the clerk changed are counted: the reads of the others add nothing.
+    auto it = m_stateChanges.find(visitorId);
+    return it == m_stateChanges.end() ? 0 : it->second;
+}
+
 bool CVZVisitorDataManagement::stateReadIsStale(const vzrpc::CVZBaseVisitorState& entity)
 {
     auto read = m_stateReadsAt.find(&entity);
     const bool startedBeforeChange =
-        read != m_stateReadsAt.end() && read->second != m_stateChanges[entity.visitorid];
+        read != m_stateReadsAt.end() && read->second != changesOf(entity.visitorid);
     if (read != m_stateReadsAt.end()) {
         m_stateReadsAt.erase(read);
     }
@@ -832,7 +839,7 @@ void CVZVisitorDataManagement::checkoutVisitorState(const SVZContactKey& key)
     auto entity = std::make_unique<vzrpc::CVZBaseVisitorState>();
     entity->visitorid = key.id;
     const vzrpc::CVZBaseVisitorState* const read = entity.get();
-    m_stateReadsAt[read] = m_stateChanges[key.id];
+    m_stateReadsAt[read] = changesOf(key.id);
     if (!request("call checkoutVisitorState", std::move(entity), &vzrpc::CVZBaseVisitorState::signal_checkout,
                  &CVZVisitorDataManagement::onCheckoutVisitorState, &vzrpc::CVZBaseVisitorState::checkout)) {
         m_stateReadsAt.erase(read);

@@ -190,6 +190,7 @@ private:
     // service has the change.
     bool stateReadIsStale(const vzrpc::CVZBaseVisitorState& entity);
     void alterEnded(int visitorId);
+    unsigned changesOf(int visitorId) const;
     std::map<int, unsigned> m_stateChanges; // visitor id -> changes made
     std::map<int, int> m_altersInFlight;    // visitor id -> changes on their way
     std::map<const vzrpc::CVZBaseVisitorState*, unsigned> m_stateReadsAt; // read -> changes at its start
