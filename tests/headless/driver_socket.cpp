@@ -21,9 +21,14 @@
 
 namespace {
 
+// A driver (on the real clock, or a virtual one) and the test's end of its socket.
 class HeadlessDriverSocket : public ::testing::Test
 {
 protected:
+    explicit HeadlessDriverSocket(bool virtualClock = false) : driver(virtualClock ? &clock : nullptr, client)
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -51,8 +56,9 @@ protected:
     }
 
     QTemporaryDir folder;
+    vzplat::ManualTimerClock clock;
     CVZOnlineClerkClient client;
-    CVZHeadlessDriver driver{nullptr, client};
+    CVZHeadlessDriver driver;
     QLocalSocket peer;
 };
 
@@ -102,23 +108,10 @@ private:
     std::function<bool()> m_body;
 };
 
-// A driver on a virtual clock, and the test's end of its socket.
-class HeadlessDriverModal : public ::testing::Test
+class HeadlessDriverModal : public HeadlessDriverSocket
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(driver.listen(folder.filePath("control.sock").toStdString()));
-        peer.connectToServer(QString::fromStdString(driver.path()));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
-    }
-
-    QTemporaryDir folder;
-    vzplat::ManualTimerClock clock;
-    CVZOnlineClerkClient client;
-    CVZHeadlessDriver driver{&clock, client};
-    QLocalSocket peer;
+    HeadlessDriverModal() : HeadlessDriverSocket(true) {}
 };
 
 TEST_F(HeadlessDriverModal, ADialogOpeningWhileTimeMovesGetsTheAdvanceAnsweredAndTheNextCommandsServed)
