@@ -14,6 +14,7 @@
 #include "VZManagementContent.h"
 #include "VZPanelWidget.h"
 #include "VZPlatformContent.h"
+#include "VZScreenPlace.h"
 #include "VZServiceRequests.h"
 #include "VZSkinObject.h"
 #include "VZSkinPreviewWidget.h"
@@ -311,6 +312,21 @@ void CVZOnlineClerkMainWindow::fitMinimumSizeToScreen()
     if (screen != nullptr)
         minimum = minimum.boundedTo(screen->availableGeometry().size());
     setMinimumSize(minimum);
+}
+
+void CVZOnlineClerkMainWindow::setVisible(bool visible)
+{
+    // First shown in the middle of the clerk's screen, at a size that fits
+    // it; later shows keep where the clerk left it (see showEvent).
+    if (visible && !testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* screen = vzscreenplace::clerkScreen())
+            setMinimumSize(
+                QSize(kMinimumWidth, kMinimumHeight).boundedTo(screen->availableGeometry().size()));
+        const QRect placed = vzscreenplace::centredOnClerkScreen(size());
+        if (!placed.isEmpty())
+            setGeometry(placed);
+    }
+    CVZWindow::setVisible(visible);
 }
 
 void CVZOnlineClerkMainWindow::closeEvent(QCloseEvent* event)

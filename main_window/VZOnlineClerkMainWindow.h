@@ -186,6 +186,7 @@ public:
     static TVZTrayProbe setTrayProbe(TVZTrayProbe probe);
     // The minimum size, never larger than the available area of the screen.
     void fitMinimumSizeToScreen();
+    void setVisible(bool visible) override;
 
 protected:
     void composeWindowPicture(QPainter& painter, const QSize& size) override;

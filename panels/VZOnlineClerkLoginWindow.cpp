@@ -7,6 +7,7 @@
 #include "VZLoginingPanel.h"
 #include "VZRegisterBridge.h"
 #include "VZRegisterWidget.h"
+#include "VZScreenPlace.h"
 #include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZUIUtility.h"
@@ -14,13 +15,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -263,14 +261,9 @@ void CVZOnlineClerkLoginWindow::showControl()
     // cursor); later shows keep where the clerk put it.
     if (!m_placed) {
         m_placed = true;
-        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-        if (screen == nullptr)
-            screen = QGuiApplication::primaryScreen();
-        if (screen != nullptr) {
-            QRect placed(QPoint(0, 0), size());
-            placed.moveCenter(screen->availableGeometry().center());
+        const QRect placed = vzscreenplace::centredOnClerkScreen(size());
+        if (!placed.isEmpty())
             move(placed.topLeft());
-        }
     }
     show();
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -69,18 +70,15 @@ protected:
             m_client.waitUntil([&]() { return geometry().valid && !xprop("_NET_FRAME_EXTENTS").isEmpty(); },
                                "the window manager's hold of the main window"))
             << m_client.error().toStdString();
-        // Where openbox first puts the window varies from run to run (now
-        // and then partly off the screen beside the notification area): the
-        // tests start from the middle of the free area, where every drag has room.
+        // The client puts its window in the middle of the free area itself:
+        // the window manager keeps it there, and Qt knows where it is.
         const SGeometry g = geometry();
-        const QRect inTheMiddle(g.available.center() - QPoint(g.own.width() / 2, g.own.height() / 2),
-                                g.own.size());
-        const QPoint to(std::max(g.available.left(), inTheMiddle.left()),
-                        std::max(g.available.top(), inTheMiddle.top()));
-        x11("xdotool", {"windowmove", g.windowId, QString::number(to.x()), QString::number(to.y())});
-        ASSERT_TRUE(m_client.waitUntil(
-            [&]() { return xGeometry().topLeft() == to && geometry().own.topLeft() == to; },
-            "the main window in the middle of the screen"))
+        EXPECT_TRUE(g.available.contains(g.own)) << where();
+        const QPoint middle = g.available.center();
+        EXPECT_LE(std::abs(g.own.center().x() - middle.x()), 1) << where();
+        EXPECT_LE(std::abs(g.own.center().y() - middle.y()), 1) << where();
+        ASSERT_TRUE(m_client.waitUntil([&]() { return xGeometry() == geometry().own; },
+                                       "the main window where the X server shows it"))
             << where();
     }
 
@@ -120,13 +118,6 @@ protected:
         s.close = pointOf(p[3]);
         s.corner = pointOf(p[4]);
         s.valid = s.title.x() >= 0;
-        // The client may place its window wrong until the window manager
-        // first moves it (the tray check of Qt before the window is mapped
-        // leaves Qt with the window at 0,0 under openbox): the spots are
-        // where the X server shows the window.
-        const QPoint shift = xGeometry().topLeft() - geometry().own.topLeft();
-        for (QPoint* spot : {&s.title, &s.minimize, &s.maximize, &s.close, &s.corner})
-            *spot += shift;
         return s;
     }
 
