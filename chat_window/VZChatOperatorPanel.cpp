@@ -15,7 +15,7 @@ const char* const kOperatorPanelStyle = "CVZChatOperatorPanel{background-color :
 // above, a lighter one below it, so the panel lies in the chat like a tray.
 const QColor kOperatorTopEdge(0x66, 0x66, 0x66);
 const QColor kOperatorTopLight(0x8e, 0x8e, 0x8e);
-const QColor kOperatorButtonShadow(0, 0, 0, 45);
+const QColor kOperatorButtonShadow(0, 0, 0, 60);
 
 } // namespace
 

@@ -22,9 +22,9 @@ constexpr int kRemindCloseHoverId = 25;
 // The dialogs' title icon, before the box's name on its title bar.
 constexpr int kRemindTitleIconId = 168;
 // The message row keeps clear of the title bar and the box's sides.
-constexpr int kRemindSide = 12;
+constexpr int kRemindSide = 10;
 constexpr int kRemindMessageTop = 10;
-constexpr int kRemindIconGap = 6;
+constexpr int kRemindIconGap = 5;
 const char* const kRemindLinkFormat = "<font color=\"#228abc\">%1</font>";
 const char* const kRemindSummaryFormat = "<u>%1</u>";
 const char* const kRemindStyle = "CVZMessageRemindWidget{border-width: 40px 3px 32px 3px;border-image: "

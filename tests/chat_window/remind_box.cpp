@@ -268,6 +268,7 @@ TEST_F(RemindBox, TheTitleBarNamesTheBoxAndTheMessageRowKeepsClearOfIt)
     EXPECT_GE(icon.top(), bar.bottom() + 8) << "not against the title bar";
     EXPECT_GE(icon.left(), 10);
     EXPECT_GE(text.left(), icon.right() + 4);
+    EXPECT_GE(text.width(), CVZMessageRemindWidget::kSummaryWidth) << "the one-line summary fits";
     EXPECT_LE(qAbs(icon.center().y() - (text.top() + m_box->textLabel()->fontMetrics().height() / 2)), 2)
         << "beside the first line";
 }
