@@ -4,12 +4,18 @@
 #include "VZSkinObject.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace {
 
 const QColor kOperatorInviteColour(37, 101, 128);
 const QColor kOperatorInvitedColour(0, 128, 0);
 const char* const kOperatorPanelStyle = "CVZChatOperatorPanel{background-color : #808080;}";
+// The panel's edges and the buttons' shadows on its grey: a darker line
+// above, a lighter one below it, so the panel lies in the chat like a tray.
+const QColor kOperatorTopEdge(0x66, 0x66, 0x66);
+const QColor kOperatorTopLight(0x8e, 0x8e, 0x8e);
+const QColor kOperatorButtonShadow(0, 0, 0, 60);
 
 } // namespace
 
@@ -106,4 +112,20 @@ void CVZChatOperatorPanel::activeChattingButtonEvent()
 void CVZChatOperatorPanel::inviteChattingButtonEvent()
 {
     emit inviteChatting(m_visitorKey);
+}
+
+void CVZChatOperatorPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), kOperatorTopEdge);
+    painter.fillRect(QRect(0, 1, width(), 1), kOperatorTopLight);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kOperatorButtonShadow);
+    for (const CVZPushButton* button : {m_directChatButton, m_inviteButton}) {
+        if (button->isVisible())
+            painter.drawRoundedRect(QRectF(button->geometry()).translated(0, 2).adjusted(0.5, 0, -0.5, 0), 4,
+                                    4);
+    }
 }

@@ -59,6 +59,9 @@ public slots:
     void activeChattingButtonEvent();
     void inviteChattingButtonEvent();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     // An invalid colour leaves the button's colour as it was.
     void setInviteButton(const QString& text, bool enabled, bool visible, const QColor& color = QColor());

@@ -19,6 +19,12 @@ namespace {
 constexpr int kRemindCloseNormalId = 24;
 constexpr int kRemindClosePressedId = 26;
 constexpr int kRemindCloseHoverId = 25;
+// The dialogs' title icon, before the box's name on its title bar.
+constexpr int kRemindTitleIconId = 168;
+// The message row keeps clear of the title bar and the box's sides.
+constexpr int kRemindSide = 10;
+constexpr int kRemindMessageTop = 10;
+constexpr int kRemindIconGap = 5;
 const char* const kRemindLinkFormat = "<font color=\"#228abc\">%1</font>";
 const char* const kRemindSummaryFormat = "<u>%1</u>";
 const char* const kRemindStyle = "CVZMessageRemindWidget{border-width: 40px 3px 32px 3px;border-image: "
@@ -54,6 +60,8 @@ CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
     m_titleBar->initLayout();
     m_titleBar->setButtonSkinIds(CVZTitleBar::kClose, kRemindCloseNormalId, kRemindClosePressedId,
                                  kRemindCloseHoverId);
+    m_titleBar->setTitleIcon(CVZSkinObject::instance()->pixmap(kRemindTitleIconId));
+    m_titleBar->setTitleText(tr(kTitle));
 
     m_ignoreLink->setObjectName(QStringLiteral("remindIgnore"));
     m_ignoreLink->setTextFormat(Qt::RichText);
@@ -73,13 +81,19 @@ CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
     outer->setSpacing(0);
     outer->addWidget(m_titleBar);
     auto* message = new QHBoxLayout;
-    message->setContentsMargins(10, 0, 10, 0);
-    message->addWidget(m_icon, 0, Qt::AlignLeft | Qt::AlignTop);
+    message->setContentsMargins(kRemindSide, kRemindMessageTop, kRemindSide, 0);
+    message->setSpacing(kRemindIconGap);
+    // The icon stands beside the summary's first line, centred on it.
+    auto* iconColumn = new QVBoxLayout;
+    iconColumn->setContentsMargins(0, qMax(0, (m_text->fontMetrics().height() - kIconSize) / 2), 0, 0);
+    iconColumn->addWidget(m_icon);
+    iconColumn->addStretch();
+    message->addLayout(iconColumn);
     message->addWidget(m_text, 1, Qt::AlignTop);
     outer->addLayout(message);
     outer->addStretch();
     auto* links = new QHBoxLayout;
-    links->setContentsMargins(10, 0, 10, 10);
+    links->setContentsMargins(kRemindSide, 0, kRemindSide, 10);
     links->addWidget(m_ignoreLink, 0, Qt::AlignLeft);
     links->addWidget(m_openLink, 0, Qt::AlignRight);
     outer->addLayout(links);

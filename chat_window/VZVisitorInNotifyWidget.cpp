@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -221,6 +222,27 @@ TVZVisitorInNotifyBoxHandler* CVZVisitorInNotifyWidget::boxHandler() const
     return dynamic_cast<TVZVisitorInNotifyBoxHandler*>(handler());
 }
 
+QPixmap CVZVisitorInNotifyWidget::titleIconPicture(const QPixmap& picture)
+{
+    constexpr int kTile = 20;
+    constexpr qreal kRadius = 5;
+    const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
+    QPixmap tile(QSize(kTile, kTile) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 240));
+    painter.drawRoundedRect(QRectF(0, 0, kTile, kTile), kRadius, kRadius);
+    if (!picture.isNull()) {
+        const QSize size = CVZSkinObject::logicalSize(picture);
+        painter.drawPixmap(QRect(QPoint((kTile - size.width()) / 2, (kTile - size.height()) / 2), size),
+                           picture);
+    }
+    return tile;
+}
+
 int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
 {
     m_visitor = std::move(visitor);
@@ -239,7 +261,7 @@ int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
         QFontMetrics(m_titleBar->titleLabel()->font()).elidedText(title, Qt::ElideRight, kTitleTextMaxWidth));
     const int icon = CVZDataModule::typeSkinId(v.identity());
     if (icon != CVZDataModule::SkinNone)
-        m_titleBar->setTitleIcon(m_skin->pixmap(icon));
+        m_titleBar->setTitleIcon(titleIconPicture(m_skin->pixmap(icon)));
 
     const QString area = vzvisitortext::plainLine(v.area());
     const QString referrer = vzvisitortext::plainLine(v.referrer());

@@ -48,6 +48,10 @@ public:
     // button; a label of rich text is not clipped when the box is grabbed.
     static constexpr int kTitleTextMaxWidth = 210;
 
+    // The visitor's picture as the title bar shows it: on a light tile, so
+    // that a dark or blue picture reads on the blue bar.
+    static QPixmap titleIconPicture(const QPixmap& picture);
+
     explicit CVZVisitorInNotifyWidget(QWidget* parent = nullptr);
     ~CVZVisitorInNotifyWidget() override;
 

@@ -50,6 +50,8 @@ CVZConsultInformationWidget::CVZConsultInformationWidget(QWidget* parent)
     m_titleBar->initLayout();
     m_titleBar->setButtonSkinIds(CVZTitleBar::kClose, kCloseNormal, kClosePressed, kCloseHover);
     m_titleBar->setButtonSkinIds(CVZTitleBar::kMinimize, kMinimizeNormal, kMinimizePressed, kMinimizeHover);
+    // The dialogs' title icon before the page's title, as on the other windows.
+    m_titleBar->setTitleIcon(m_skin->pixmap(kTitleIcon));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kConsultMargin, kConsultMargin, kConsultMargin, kConsultMargin);

@@ -27,6 +27,7 @@ public:
     enum EVZSkinId
     {
         kWindowIcon = 164,
+        kTitleIcon = 168,
         kCloseNormal = 24,
         kClosePressed = 26,
         kCloseHover = 25,

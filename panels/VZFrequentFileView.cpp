@@ -2,13 +2,21 @@
 
 #include "VZFrequentFileDelegate.h"
 #include "VZPlatformContent.h"
+#include "VZSkinObject.h"
 #include "VZTimer.h"
 #include "VZVisitorText.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QToolTip>
+
+namespace {
+constexpr int kFolderPictureId = 169;
+constexpr int kEmptyGap = 8;
+const QColor kEmptyTextColour(0x8a, 0x99, 0xa6);
+} // namespace
 
 class CVZFrequentFileView::CClickTimer : public CVZTimer
 {
@@ -200,4 +208,36 @@ bool CVZFrequentFileView::viewportEvent(QEvent* event)
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+QString CVZFrequentFileView::emptyText() const
+{
+    return m_model->rowCount() == 0 ? tr("暂无常用文件") : QString();
+}
+
+// An empty tab says so, under a faded folder, instead of standing blank.
+void CVZFrequentFileView::paintEvent(QPaintEvent* event)
+{
+    CVZTreeView::paintEvent(event);
+    const QString text = emptyText();
+    if (text.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QPixmap folder = CVZSkinObject::instance()->pixmap(kFolderPictureId);
+    const QSize folderSize = CVZSkinObject::logicalSize(folder);
+    const QFontMetrics metrics(font());
+    const int height = folderSize.height() + kEmptyGap + metrics.height();
+    const QRect area = viewport()->rect();
+    int top = area.top() + (area.height() - height) / 3;
+    if (!folder.isNull()) {
+        painter.setOpacity(isEnabled() ? 0.55 : 0.3);
+        painter.drawPixmap(QRect(QPoint(area.center().x() - folderSize.width() / 2, top), folderSize),
+                           folder);
+        painter.setOpacity(1.0);
+    }
+    top += folderSize.height() + kEmptyGap;
+    painter.setPen(isEnabled() ? kEmptyTextColour : kEmptyTextColour.lighter(130));
+    painter.drawText(QRect(area.left(), top, area.width(), metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignVCenter,
+                     metrics.elidedText(text, Qt::ElideRight, area.width() - 4));
 }

@@ -74,6 +74,9 @@ public:
     QStandardItemModel* fileModel() const { return m_model; }
     CVZFrequentFileDelegate* fileDelegate() const { return m_delegate.get(); }
     bool clickTimerActive() const;
+    // What the view says in place of rows while it has none; empty while
+    // it shows rows.
+    QString emptyText() const;
 
 signals:
     void signalSendFile(TVZFrequentFileRefer file);
@@ -87,6 +90,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     class CClickTimer;

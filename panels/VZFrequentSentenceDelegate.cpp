@@ -1,6 +1,7 @@
 #include "VZFrequentSentenceDelegate.h"
 
 #include "VZFrequentSentenceKinds.h"
+#include "VZFrequentSentenceView.h"
 #include "VZSkinObject.h"
 #include "VZVisitorText.h"
 
@@ -54,6 +55,11 @@ QString CVZFrequentSentenceDelegate::sentenceRowText(int row, const QString& tex
     return QStringLiteral("%1.%2").arg(row + 1, 2, 10, QLatin1Char('0')).arg(text);
 }
 
+QString CVZFrequentSentenceDelegate::shownSentenceText(const QString& text, const QString& content)
+{
+    return text.isEmpty() ? CVZFrequentSentenceView::mySentenceText(text, content) : text;
+}
+
 int CVZFrequentSentenceDelegate::sourceRow(const QModelIndex& index)
 {
     if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model())) {
@@ -100,7 +106,9 @@ void CVZFrequentSentenceDelegate::paint(QPainter* painter, const QStyleOptionVie
         painter->setPen(kSentenceRowPen);
         textRect = QRect(QPoint(r.left() + kSentenceTextLeft, r.top()), r.bottomRight());
         // The place in the unfiltered group, so a search keeps the numbers.
-        text = sentenceRowText(sourceRow(index), index.data(vzsentences::kSentenceTextRole).toString());
+        text = sentenceRowText(sourceRow(index),
+                               shownSentenceText(index.data(vzsentences::kSentenceTextRole).toString(),
+                                                 index.data(vzsentences::kNameOrContentRole).toString()));
     }
     vzvisitortext::drawText(painter, textRect, text, Qt::AlignLeft | Qt::AlignVCenter);
     painter->restore();

@@ -25,6 +25,10 @@ public:
     // The text a sentence row shows: its number in its group (at least two
     // digits) and its sentence text.
     static QString sentenceRowText(int row, const QString& text);
+    // The text a sentence row paints after its number: the sentence text,
+    // or, for a sentence without one (a public sentence without a title),
+    // the beginning of its content as an untitled own sentence shows it.
+    static QString shownSentenceText(const QString& text, const QString& content);
     // The row of the index in the unfiltered model (its own row when the
     // proxy does not map it).
     static int sourceRow(const QModelIndex& index);

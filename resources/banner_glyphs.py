@@ -2,7 +2,8 @@
 character and pixel size (a size x size cell, baseline at 0.88 of the
 size, one byte per pixel, zlib then base64). Made once from the Noto Sans
 CJK SC font (SIL Open Font License; regular at 13 and 26 pixels, bold at
-16 and 32) by tools/render_glyphs.cpp, so the artwork builds without a
+16 and 32, and the about banner's line regular at 14 and 28) by
+tools/render_glyphs.cpp, so the artwork builds without a
 font rasteriser. A new banner text needs its characters added here."""
 
 import base64
@@ -208,6 +209,78 @@ GLYPHS = {
         "ZQQDT+8fEOtvEGokmX2DmBSp/gFMV7CjgRiw8C4mBo9//3+37cZ03uS5//6/BUXi1EvGDJsx5esZbC4ngaziZGXALs/AAk8k"
         "IHlthOsWQ+QRgBh5I4Tjl2GTx7SfevLAVNF28z8kOTBE/zjWZ4KeKxyBWh6wgJmngEwMeQZQLHqDGJag5IkQZ7eHgAn//9/K"
         "ATFAbimCCvIwMMj/xwOMKZcnAACUyfuL"
+    ),
+    (14, "在"): (
+        "eNpjYGBg4PlZwgABIu7u7lX/c93BQNT9PxLwBkpbgcgoZ6jiY2eBxPHJEE74fz8Ez/bLWwZre/ur6+zt9RmsPv9/zvAeYsh+hqxz"
+        "3c8Z4CrZeIuReAwM+Hn1MLe4MzDY1yk6Q4EwAP46Q7A="
+    ),
+    (14, "线"): (
+        "eNoBxAA7/wAAP/84AAAA9Xra4TYAAACd0AAAAADvYQ6pVwAAEvRiNxISPO/Ev+zdAACE2wbWov///+WpfEwAOffGtPggVi/KiQAA"
+        "AwNS+Nn/iwAAALTDisD0QAcKiOINMa/m///gqHAaAD78W0h0v4ei3gARyTUy6P///nkAAEP9CqrdCzPekE8TAAAAEf+9+DsAAQMA"
+        "El9dAAAR7/tOAQAYcr/7+YQCWOj/5gd3Y0r3sl8QaN3/pDTtp7t4CAwAAABVlSoAAEbh3BtyWFSw"
+    ),
+    (14, "客"): (
+        "eNpjMQeBk9fBFIvwfyQgLPzfmcH0fTADAwOj939hodd2pm/AEofcXgsxMOX9+L9IWrr3nzdQnmH9v/bEvxM6/uaAOAwGdgwMff//"
+        "r+cD8xiY3Xf/v3Xt/9eF8ZpM3ivf//8/TVen9yvQoLbgo63foLYZJXIDlb7OBmkI/88N1ojGg6qE8HbkagNB3H4OBgYAzIRXcw=="
+    ),
+    (14, "服"): (
+        "eNpjWPz////d4f9B4DUDw+LZDN27wz8zMDCkY/LAKj8zpPz6swnI2+a8CsRj11JgZWBYMgukEmzKbxOGFVNBvG/3J9hX/uBk2ADR"
+        "13WSYcIeBoaD893XAHmG/+1e5zAwXEuA2LD/5XseBuafrhBewP9+Bgb1//JgHvOu/08kGPKuCruu3h7+f/OP6Id3TEvbxX48Swv/"
+        "f8iGQeFQLgC+TGN/"
+    ),
+    (14, "工"): (
+        "eNpjYEABm//DwX4GBodoILh5BkS6QBUcXo+snJa8/P9IoFwlGAmoozoaAJB9LQM="
+    ),
+    (14, "作"): (
+        "eNpjYGDYdIHB8r8tAwSo/0tnWPzR0x0IdBgY5j1mk/jxHwzmM/j828yw7r7Sf2eQOpk3/zfH/Y+QhvB6vlzevG4FgzRYpbdyxPLN"
+        "bDxAXpG9vb0QA8PyzUAlUJVwXqmzs7MCnAcC1ThUYuX1TgcSEretQGwAcmdBfA=="
+    ),
+    (14, "台"): (
+        "eNpjYGBgsPrbwMDAwgABHDdOsDDUHGCH8Oa+VWZg0H67jgnEKfppByRZA/72AKnK/z/O3Hrx7f////9cGBhqL29fOqWlJDXUdedD"
+        "VgYEUPQAEsv/Q8FikNDys95gcAPC2w5ReBwbD1UliikT5kFULm1nYAAAph1A6Q=="
+    ),
+    (28, "在"): (
+        "eNpjYIABUQtWBlyg/P9nUVxy5/4fxSWl+v9/Ni65mv+/MYyM/o8DpOOXY2IHAc7z/09wsKMAZpjJUf//O4EZetVlaJZy3P+/G8KK"
+        "//8ZTW7C/1+6OOSc/v1vYMAuJ/Pk/1U27HL8l///n82AVY7/4H+w3PLPIPDj/38w/dkHKKV07f//jyC59ahe9wfKAaUqtuMws+hf"
+        "EQMuOb5gBpxyIDCU5E6jp4l4hNzR72gghgEfAAA569l7"
+    ),
+    (28, "线"): (
+        "eNp1Um1IU2EUPnflR6mDKawa9CFRKxyLIrFgBBr9KEcroiBoP+qSIJJYw6BEf1QUVlaSBREZDowCsyQMKdSCUgjqT+hdMCtRWGjM"
+        "zDmNzT2d977Xrf3o/Dj3eZ5zOB/3PUTCVpnIMLdaTOnWo+03UC+uUe0Fcypki+OkAbtxy6rhZ1WyUB1CWQbsRAtl+KLoUSTPDOHs"
+        "Ytoj3GPv1A4b/ASmkw0eopV9RpHHqdOlQTQQrZex+/jQ+DwQA5p0WoGRbLLNPs33PXg3Cd0iH9uPipD5B8pFfiAzwOo8xk/tWW0M"
+        "wmoXN4+jjLzHd1oqoaV2Ow98Hp4G/JIewK9UrIELxeYQtkpaAiynlXvrOr6WEtmvezYUTkGVIVMp8Cakz1OlC8prPOFPodryPqLL"
+        "3zrry20y2YcRsftpVhPBCG5YmOTKUXfH/mwnyttS0lazy0wvcZu1JX1D3I82T6G7viOYGJJFGtHH/iLC64j2yV8R+3RJxrwIK3Ro"
+        "IeFmfASYfFbrWra4kx1weOO4InDO1a1K2g2MoT+B5nRtU/KVIN4laTnuu6PI1+HB78A5cSf65k7fq3lgYWANE0evGOwmo7deInWC"
+        "SbRLXcHc5Y9j7nITonZuGzHRMUy0esSUljMaZz1eS7nj+FLsxCCR1WWcW8EYft9xCLRtRhSu/nfQHZV5Btr4YmbWn03/MUXs9xeE"
+        "X/xv"
+    ),
+    (28, "客"): (
+        "eNpjYEAAy0pHBlxg+f+7HLjkFH/+b0QVufMYDn79/w1n3wTJff+PFXyGyIWD9duasCEMS0eR0/r+fwEOOf6L/58LQSW4UeV4jyNZ"
+        "9TEGJgd2/Zn//1Yvh4C3/39ZI3kj7ANQ9XIWMLvh//8MhIzZvv//d6T8/L8GaA/b1P//5yCktL//fwtU6fXt/20LnYv///cxIZkY"
+        "3iMAovRu/f/z4/+vVGyhKdIEcmMHE4YEo8Pyn///nz76//+TFhVkCVbL2ltALce9GBjsdwIZB3MgwcdoWbnzC5D/YbopRKFG/TUg"
+        "9+fJybGMDCeBrJcv/57cDwcHXoJDZzIDg8OqLC1gjKOAp6ohLcu44alhOcL6+v+PUVMKLeReItx5H10OBRBtpriyOILDKy0BYQAA"
+        "VbcMOg=="
+    ),
+    (28, "服"): (
+        "eNq10bFLw0AUBvDXaqlFHAShJdChDkrFP0CEUjfBIQiCizh0EhFcdOsiQtc6CIqTQ0WEonbSoYPg4GDRTdRBKl0cqhY1mNL0+vku"
+        "CWlCnAQ/SC55v+RyL0f010RhZ5qy6KZgW1PXdcuEbkU4FubhxbSyPVnhH+wI+7/aTvNLA1Z8PUibqFxfHiwFfD2Ufb37v0eBkDzH"
+        "3NbNa5qLcSDomNGG1uB8QMS4OIwOdefMY1PezeFCDknA4NhrSYj3AS6WsSxt0ttDCetEIx0Rlabi1jUnpfE2yL+saK42gxO30Rny"
+        "48IYNW0DeY+NtVtX2LO6LGLVY7QLfCuW3UP1Wgo4tyhiIOmxeI3XnDVtFvWA25QHPG8Da7J2iGM59DYwJU2to5agLeA0Sn2fWCCl"
+        "3RIQQ2yPGioJfjQnUI0EF6sRoju0buZJvpfJmZtDqacZPvfzEbIKPeGQs6189QM9vzQE"
+    ),
+    (28, "工"): (
+        "eNpjYKA3MP+PFfgTkuNQh4HS//+D4RweVNOj//83xmXzqNwglVv9HwfYjV9OSBoHECE7dQIAMyqQgw=="
+    ),
+    (28, "作"): (
+        "eNpjYAADVhYGnCDp9TRmIFW6wAtT7vj/PUCS8cH/iRhSOv//hwMpu///jTDkZvx/zQak5v2/giGl9Ot/DZCS+fm/ghkBIHJL/r/l"
+        "BVIT/6MAbpCU0d//FUBK6humHNul///NgfSq/0952SGOgoOO/2A5r///QxnQ5Dz+gOXEH//fxYAmZ/T5/3ugHNvR/28V0OSY7v9/"
+        "7wyUc//z14MBLAcD6QwM1b+dpUFm+pczQOS+voeARAYGrggGaYg7oXIo7qSD3N/fEHAAixwMHKaTW2gvx2ZvzwuLMnd3Cbg4AO3E"
+        "zus="
+    ),
+    (28, "台"): (
+        "eNpjYIADB1EGXEDj+/csHFLMJ/+/ksEh1/L/jxOYwYYh5fPvfxmIZql/pI4mpfL+/3owQ/DS/+eokkI3/5/ggTDFbqBKchz6f0kQ"
+        "xpG+iyzJtvX/LXGESoXH/59KQ9ncO/8/1ZVSM7LzDk/Or26fPP/U//9nucBSck//YwErIJ5+CWL/eXv/wsFNS6a2V2bF+Nl3/v8f"
+        "C5aMj7JU5mdED6QlOANXvYCBMJDGdIo4kXKu7EggBVXOHtmO+IGVw+dOcv2O0z7u7GwpZDnl+HgOEA0ApMLJ9A=="
     ),
 }
 

@@ -1,11 +1,13 @@
 #include "VZMainWinTitleBar.h"
 
 #include "VZAnimateButton.h"
+#include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZTabButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 const int kBarHeight = 37;
@@ -13,8 +15,12 @@ const int kTabSpacing = 4;
 const int kTabMargin = 4;
 const int kRightMargin = 10;
 const int kSkinButtonRightMargin = 5;
-// Where the state picture sits on the status button's artwork.
-const QPoint kStatePictureAt(6, 5);
+// Where the state picture and word sit on the status button's artwork: the
+// picture from the left edge, the word after it, both vertically centred and
+// ending before the menu's arrow.
+constexpr int kStatePictureLeft = 8;
+constexpr int kStateWordGap = 6;
+constexpr int kArrowLeft = 84;
 } // namespace
 
 void CVZStatusButton::setStatePicture(const QPixmap& picture)
@@ -23,13 +29,28 @@ void CVZStatusButton::setStatePicture(const QPixmap& picture)
     update();
 }
 
+void CVZStatusButton::setStateWord(const QString& word)
+{
+    m_stateWord = word;
+    update();
+}
+
 void CVZStatusButton::paintEvent(QPaintEvent* event)
 {
     CVZSystemButton::paintEvent(event);
-    if (m_statePicture.isNull())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(kStatePictureAt, m_statePicture);
+    int left = kStatePictureLeft;
+    if (!m_statePicture.isNull()) {
+        const QSize size = CVZSkinObject::logicalSize(m_statePicture);
+        painter.drawPixmap(QRect(QPoint(left, (height() - size.height() + 1) / 2), size), m_statePicture);
+        left += size.width() + kStateWordGap;
+    }
+    if (m_stateWord.isEmpty())
+        return;
+    const QRect area(left, 0, kArrowLeft - left, height());
+    painter.setPen(Qt::white);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(m_stateWord, Qt::ElideRight, area.width()));
 }
 
 CVZMainWinTitleBar::CVZMainWinTitleBar(QWidget* parent)
@@ -62,8 +83,15 @@ void CVZMainWinTitleBar::initLayout()
     tabs->setSpacing(kTabSpacing);
     tabs->setContentsMargins(kTabMargin, kTabMargin, 0, 0);
 
+    // The status button's state and arrow sit on the bar's centre line, with
+    // the tabs' pictures and the system buttons.
+    auto* status = new QVBoxLayout;
+    status->setContentsMargins(0, (kBarHeight - m_menuButton->height()) / 2, 0, 0);
+    status->addWidget(m_menuButton, 0, Qt::AlignTop);
+    status->addStretch();
+
     m_layout = new QHBoxLayout;
-    m_layout->addWidget(m_menuButton, 0, Qt::AlignTop);
+    m_layout->addLayout(status);
     m_layout->addLayout(tabs);
     m_layout->addStretch();
     m_skinButton->setContentsMargins(0, 0, kSkinButtonRightMargin, 0);
@@ -120,6 +148,7 @@ void CVZMainWinTitleBar::onTabButtonClick(CVZTabButton* button)
 void CVZMainWinTitleBar::showClerkState(const QPixmap& picture, const QString& word)
 {
     m_menuButton->setStatePicture(picture);
+    m_menuButton->setStateWord(word);
     m_menuButton->setToolTip(word);
 }
 

@@ -18,8 +18,9 @@
 class CVZAnimateButton;
 class CVZTabButton;
 
-// The status button at the top left: the menu button's artwork with the
-// picture of the clerk's state where the state shows.
+// The status button at the top left: the menu button's artwork (its face
+// and the menu's arrow at the right) with the picture of the clerk's state
+// and the state's word before the arrow.
 class CVZStatusButton : public CVZSystemButton
 {
     Q_OBJECT
@@ -29,12 +30,15 @@ public:
 
     void setStatePicture(const QPixmap& picture);
     QPixmap statePicture() const { return m_statePicture; }
+    void setStateWord(const QString& word);
+    QString stateWord() const { return m_stateWord; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap m_statePicture;
+    QString m_stateWord;
 };
 
 class CVZMainWinTitleBar : public CVZTitleBar

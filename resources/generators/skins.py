@@ -30,6 +30,22 @@ def tile(w, h, colour, radius=3):
     return c
 
 
+def secondary_face(w, h, top, bottom, radius=6):
+    """A button face: a darker rim, a vertical gradient and a light line
+    along its top edge."""
+    c = Canvas(w, h)
+    c.round_rect(0, 0, w, h, radius, shade(bottom, 0.82))
+    face = Canvas(w, h)
+    face.gradient(0, 0, w, h, top, bottom)
+    mask = Canvas(w, h)
+    mask.round_rect(1, 1, w - 2, h - 2, radius - 1, WHITE)
+    for src, m in zip(face.pixels, mask.pixels):
+        src[3] = m[3]
+    c.blit(face, 0, 0)
+    c.rect(radius, 1, w - 2 * radius, 1, rgb("#ffffff", 60))
+    return c
+
+
 def glyph_button(w, h, draw, states=STATES, radius=3, back=True):
     frames = []
     for colour in states:
@@ -289,24 +305,34 @@ def font_strip(w, draw):
 # The title banners: each window's name in white, at the banner's size
 # (1x) and twice it (2x). The glyph size fills the banner's height less a
 # pixel or so; the text starts at the left edge, centred vertically.
+# The banners that windows show as their title (True) begin with the
+# dialogs' title icon, as the title bars with a written title do.
 BANNERS = [
-    ("login_title", "登录", 120, 20, 16),
-    ("frequent_sentence_title", "常用语", 100, 15, 13),
-    ("transfer_title", "转接客服", 100, 15, 13),
-    ("setting_title", "系统设置", 100, 15, 13),
-    ("visitor_card_title", "访客名片", 100, 15, 13),
-    ("conversations_title", "会话", 100, 15, 13),
+    ("login_title", "登录", 120, 20, 16, False),
+    ("frequent_sentence_title", "常用语", 100, 15, 13, False),
+    ("transfer_title", "转接客服", 100, 16, 13, True),
+    ("setting_title", "系统设置", 100, 16, 13, True),
+    ("visitor_card_title", "访客名片", 100, 16, 13, True),
+    ("conversations_title", "会话", 100, 16, 13, True),
 ]
+TITLE_ICON = 16
+TITLE_ICON_GAP = 6
 
 
-def title_banner(text, w, h, glyph, scale=1):
-    """White text of glyph-size characters on a transparent w x h picture."""
+def title_banner(text, w, h, glyph, scale=1, icon=False):
+    """White text of glyph-size characters on a transparent w x h picture,
+    after the title icon when asked."""
     w, h, glyph = w * scale, h * scale, glyph * scale
     c = Canvas(w, h, scale=1)
     top = (h - glyph) // 2
+    start = 0
+    if icon:
+        with drawing_scale(1):
+            c.blit(bubble_icon(TITLE_ICON * scale, GREEN), 0, (h - TITLE_ICON * scale) // 2)
+        start = (TITLE_ICON + TITLE_ICON_GAP) * scale
     for i, char in enumerate(text):
         coverage = glyph_alpha(glyph, char)
-        left = i * glyph
+        left = start + i * glyph
         for y in range(glyph):
             for x in range(glyph):
                 a = coverage[y * glyph + x]
@@ -617,8 +643,8 @@ def write_skin_files(save, own):
         save(name, c)
 
     save("login_background", border_image(100, 100, 30, 20))
-    for name, text, w, h, glyph in BANNERS:
-        save(name, title_banner(text, w, h, glyph, scale))
+    for name, text, w, h, glyph, icon in BANNERS:
+        save(name, title_banner(text, w, h, glyph, scale, icon))
 
     # The window frame: 48 x 300, cut into nine slices (a title band 37 high,
     # a spare row at 37 between band and body, edges 4 wide).
@@ -630,14 +656,16 @@ def write_skin_files(save, own):
     frame.rect(4, 38, 40, 258, rgb("#f7fbfe"))
     save("back_ground", frame)
 
-    # The status button: the window draws the clerk's state picture (the
-    # tray's, 16 x 16 at 6, 5) left of the arrow; no state is drawn in here.
+    # The status button on the blue title bar: the window draws the clerk's
+    # state picture (the tray's) and the state's white word left of the
+    # arrow; no state is drawn in here. Hover and press lighten the bar
+    # as the tabs do, so the white word stays readable.
     menu = []
-    for back in [None, PALE, LIGHT]:
+    for back in [None, rgb("#ffffff", 50), rgb("#ffffff", 95)]:
         c = Canvas(100, 27)
         if back:
-            c.round_rect(0, 0, 100, 27, 3, back)
-        c.polygon([(86, 11), (94, 11), (90, 16)], DARK)
+            c.round_rect(2, 2, 96, 24, 4, back)
+        c.polygon([(86, 11.5), (94, 11.5), (90, 16)], WHITE)
         menu.append(c)
     save("system_menu", stack(menu))
 
@@ -745,19 +773,60 @@ def write_skin_files(save, own):
 
     # The skin chooser: four 60 x 40 thumbnails and four 48 x 48 tiles, one
     # per skin (blue sky, pink, plain water, lightning).
-    themes = [(BLUE, LIGHT), (rgb("#e0609a"), rgb("#fbd3e4")), (rgb("#48b0a8"), rgb("#d6f1ee")),
-              (rgb("#5a4a9c"), rgb("#ffd34d"))]
-    thumbs, tiles = [], []
-    for band, body in themes:
-        t = Canvas(60, 40, body)
-        t.rect(0, 0, 60, 10, band)
-        t.frame(0, 0, 60, 40, band)
-        thumbs.append(t)
-        g = Canvas(48, 48, body)
-        g.disc(24, 24, 10, band)
-        tiles.append(g)
-    save("skin_thumbnail", stack(thumbs))
-    save("skin_tile", stack(tiles))
+    save("skin_thumbnail", stack([skin_thumbnail(*theme) for theme in SKIN_THEMES]))
+    save("skin_tile", stack([skin_tile(*theme) for theme in SKIN_THEMES]))
+
+
+# The four skins: the title band's colour, its accent and the pale tint of
+# the window's body.
+SKIN_THEMES = [
+    (BLUE, LIGHT, rgb("#eef6fc")),
+    (rgb("#d9558f"), rgb("#f7a8ca"), rgb("#fdf0f5")),
+    (rgb("#3fa79e"), rgb("#9ddcd5"), rgb("#eef8f7")),
+    (rgb("#4f4191"), rgb("#ffd34d"), rgb("#f3f1f9")),
+]
+
+
+def skin_thumbnail(band, accent, tint):
+    """The main window in the skin's colours, 60 x 40: the title band with
+    the window buttons, the visitor list and a conversation."""
+    c = Canvas(60, 40)
+    c.round_rect(0, 0, 60, 40, 3, shade(band, 0.8))
+    c.round_rect(1, 1, 58, 38, 2, tint)
+    c.gradient(1, 1, 58, 8, shade_to(band, WHITE, 0.25), band)
+    c.rect(1, 8, 58, 1, shade(band, 0.85))
+    c.disc(5, 5, 2, WHITE)
+    for i in range(3):
+        c.rect(45 + i * 4, 4, 3, 2, rgb("#ffffff", 220))
+    # The visitor list: a head and a name per row, the first row chosen.
+    c.rect(3, 11, 20, 26, WHITE)
+    c.rect(3, 12, 20, 5, shade_to(accent, WHITE, 0.45))
+    for row in range(4):
+        y = 14.5 + row * 6
+        c.disc(6, y, 1.8, band if row == 0 else accent)
+        c.rect(9, int(y) - 1, 11 - (row % 2) * 3, 2, rgb("#8fa1ad"))
+    # The conversation: the visitor's line, the clerk's answer, the input.
+    c.rect(25, 11, 32, 26, WHITE)
+    c.round_rect(27, 13, 18, 5, 2, rgb("#e6e9ec"))
+    c.round_rect(35, 20, 20, 5, 2, shade_to(accent, WHITE, 0.3))
+    c.rect(25, 29, 32, 1, rgb("#d5dde3"))
+    c.round_rect(47, 32, 8, 4, 1, band)
+    return c
+
+
+def skin_tile(band, accent, tint):
+    """The chooser's background in the skin's colours: fine diagonal lines
+    that meet across the edges, so the tiles join without a seam."""
+    c = Canvas(48, 48, tint)
+    ink = band[:3] + (26,)
+    for k in range(-48, 96, 12):
+        c.line(k, 0, k + 48, 48, ink, 1.0)
+    return c
+
+
+def shade_to(colour, other, t):
+    """colour moved t of the way to other."""
+    return tuple(int(round(colour[i] + (other[i] - colour[i]) * t)) for i in range(3)) + (255,)
 
 
 def folder_cell(w, h, colour):
@@ -793,6 +862,133 @@ def reminder_icon(name, scale=1):
         c.polygon([(10 * s, 0.5 * s), (10 * s, 4 * s), (13.5 * s, 4 * s)], rgb("#d5c8ec"))
         for y in (6.5, 9.5, 12.5):
             c.line(5 * s, y * s, 11 * s, y * s, WHITE, 1.2 * s)
+    return c
+
+
+# The about box's banner fills the picture row (the box's 360 less a pixel
+# at each side) between the title bar and the version line.
+ABOUT_BANNER = (358, 120)
+ABOUT_NAME = "KWZKF"
+ABOUT_LINE = "在线客服工作台"
+
+
+def slanted(c, xa, ya, xb, yb, d, colour):
+    """A straight stroke from (xa, ya) to (xb, yb), d wide across, with
+    ends cut level, so strokes meet flat at the letters' top and foot."""
+    c.polygon([(xa - d / 2, ya), (xa + d / 2, ya), (xb + d / 2, yb), (xb - d / 2, yb)], colour)
+
+
+def box(c, x, y, w, h, colour):
+    """A rectangle at fractional units, its edges anti-aliased."""
+    c.polygon([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], colour)
+
+
+def slant_width(stroke, dx, dy):
+    """The level width of a stroke of the given weight running dx by dy."""
+    return stroke * math.hypot(dx, dy) / abs(dy)
+
+
+def letter(c, char, x, h, stroke, ink):
+    """A geometric capital of the straight-stroked letters K, W, Z and F,
+    cap height h with its top at 0; returns its advance."""
+    s = stroke
+    bar = s * 0.9
+    if char == "K":
+        w = h * 0.74
+        box(c, x, 0, s, h, ink)
+        d = slant_width(s, w - s, h * 0.62)
+        slanted(c, x + s + d * 0.1, h * 0.66, x + w - d / 2, 0, d, ink)
+        d = slant_width(s, w - s * 1.8, h * 0.6)
+        slanted(c, x + s * 1.55, h * 0.38, x + w - d / 2, h, d, ink)
+        return w
+    if char == "W":
+        w = h * 1.22
+        d = slant_width(s, w * 0.26, h)
+        foot1, foot2, apex = w * 0.27, w * 0.73, w * 0.5
+        slanted(c, x + d / 2, 0, x + foot1, h, d, ink)
+        slanted(c, x + apex, 0, x + foot1, h, d, ink)
+        slanted(c, x + apex, 0, x + foot2, h, d, ink)
+        slanted(c, x + w - d / 2, 0, x + foot2, h, d, ink)
+        return w
+    if char == "Z":
+        w = h * 0.7
+        box(c, x, 0, w, bar, ink)
+        box(c, x, h - bar, w, bar, ink)
+        d = slant_width(s, w, h - 2 * bar)
+        c.polygon([(x + w - d, bar - 0.2), (x + w, bar - 0.2), (x + d, h - bar + 0.2), (x, h - bar + 0.2)], ink)
+        return w
+    if char == "F":
+        w = h * 0.6
+        box(c, x, 0, s, h, ink)
+        box(c, x, 0, w, bar, ink)
+        box(c, x, h * 0.46 - bar / 2, w * 0.86, bar, ink)
+        return w
+    raise ValueError("no drawing for the letter %r" % char)
+
+
+def wordmark(text, h, stroke, gap, ink):
+    """The product name in geometric capitals on a canvas of its own, cut
+    level at its top and foot."""
+    width = 0
+    probe = Canvas(1, 1)
+    for char in text:
+        width += letter(probe, char, 0, h, stroke, ink) + gap
+    c = Canvas(int(math.ceil(width - gap)) + 1, h)
+    x = 0
+    for char in text:
+        x += letter(c, char, x, h, stroke, ink) + gap
+    return c
+
+
+def logo(size, body, ink):
+    """The program's speech bubble (the window icon's shape) in body with
+    dots of ink, on a canvas of size x size units."""
+    c = Canvas(size, size)
+    s = size / 32.0
+    c.round_rect(int(1 * s), int(1 * s), int(30 * s), int(24 * s), int(7 * s), body)
+    c.polygon([(7 * s, 22 * s), (16 * s, 22 * s), (6 * s, 31 * s)], body)
+    for i in range(3):
+        c.disc((10 + 6 * i) * s, 13 * s, 2.2 * s, ink)
+    return c
+
+
+def shadow_of(c, alpha):
+    """c's shape in translucent black."""
+    out = blank_like(c)
+    for src, dst in zip(c.pixels, out.pixels):
+        if src[3]:
+            dst[:] = [10, 40, 70, src[3] * alpha // 255]
+    return out
+
+
+def about_banner(scale=1):
+    w, h = ABOUT_BANNER
+    c = Canvas(w, h)
+    # A deep blue to the skin's blue, lighter to the right, and two wide
+    # soft circles for depth.
+    deep, bright = rgb("#15497a"), rgb("#3b93d4")
+    for y in range(c.height):
+        for x in range(c.width):
+            t = min(1.0, max(0.0, 0.75 * x / c.width + 0.25 * (1 - y / c.height)))
+            c.pixels[y * c.width + x] = [int(round(deep[i] + (bright[i] - deep[i]) * t)) for i in range(3)] + [255]
+    c.disc(w - 30, -20, 95, rgb("#ffffff", 22))
+    c.disc(w - 10, h + 30, 70, rgb("#ffffff", 16))
+    c.disc(60, h + 120, 150, rgb("#000000", 18))
+    icon = logo(62, WHITE, BLUE)
+    c.blit(shadow_of(icon, 70), 27, 30)
+    c.blit(icon, 26, 28)
+    mark = wordmark(ABOUT_NAME, 34, 7.2, 5, WHITE)
+    c.blit(shadow_of(mark, 60), 111, 29)
+    c.blit(mark, 110, 27)
+    # The line under the name, its characters a little apart.
+    glyph, step, left, top = 14 * scale, 17 * scale, 111 * scale, 73 * scale
+    for i, char in enumerate(ABOUT_LINE):
+        coverage = glyph_alpha(glyph, char)
+        for y in range(glyph):
+            for x in range(glyph):
+                a = coverage[y * glyph + x]
+                if a:
+                    c.put(left + i * step + x, top + y, rgb("#e3f1fc"), a / 255.0)
     return c
 
 
@@ -873,11 +1069,7 @@ def write_named_pictures(save):
     save("menu_bg", menu)
     for name in ("receive_activevisitor", "receive_message", "receive_transfervisitor", "receive_file"):
         save(name, reminder_icon(name, scale))
-    about = Canvas(340, 120, PALE)
-    about.blit(app_icon(96), 16, 12)
-    about.rect(128, 40, 180, 6, BLUE)
-    about.rect(128, 58, 140, 6, LIGHT)
-    save("aboutzjkf", about)
+    save("aboutzjkf", about_banner(scale))
     # The screenshot tool's cursor, hot spot at (0, 0): the corner a selection
     # starts from, and a small camera below it; white rims keep both visible
     # on the dimmed desktop, dark or light.
@@ -895,9 +1087,14 @@ def write_named_pictures(save):
     shot.disc(19.5, 20.5, 1.6, DARK)
     save("screenshot", shot)
     for name, colour in [("login_btn_normal", BLUE), ("login_btn_hover", rgb("#4596d6")),
-                         ("login_btn_pressed", DARK), ("cancel_normal", GREY),
-                         ("cancel_hover", rgb("#b0b0b0")), ("cancel_pressed", rgb("#7a7a7a"))]:
+                         ("login_btn_pressed", DARK)]:
         save(name, tile(250, 52, colour, 6))
+    # Cancelling a sign-in is the secondary action: a slate face under the
+    # same white text, full in colour so that it reads as enabled.
+    for name, top, bottom in [("cancel_normal", rgb("#6f8ba5"), rgb("#587590")),
+                              ("cancel_hover", rgb("#7d99b3"), rgb("#66839e")),
+                              ("cancel_pressed", rgb("#4f6a83"), rgb("#5a7690"))]:
+        save(name, secondary_face(250, 52, top, bottom))
     user = person(GREY, 16)
     save("user_icon", user)
     key = Canvas(16, 16)

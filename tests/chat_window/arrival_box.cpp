@@ -108,7 +108,10 @@ TEST_F(ArrivalBoxTest, TheTitleNamesTheVisitorIdAndTheWebSiteCutAt150Pixels)
 TEST_F(ArrivalBoxTest, TheTitleIconFollowsTheKindOfVisitorAndAnUnknownKindKeepsTheLastOne)
 {
     const auto iconOf = [this] { return box->titleBar()->iconLabel()->pixmap(Qt::ReturnByValue).toImage(); };
-    const auto skin = [](int id) { return CVZSkinObject::instance()->pixmap(id).toImage(); };
+    // The visitor's picture on the light tile that keeps it readable on the blue bar.
+    const auto skin = [](int id) {
+        return CVZVisitorInNotifyWidget::titleIconPicture(CVZSkinObject::instance()->pixmap(id)).toImage();
+    };
     const struct
     {
         int identity;
@@ -127,6 +130,13 @@ TEST_F(ArrivalBoxTest, TheTitleIconFollowsTheKindOfVisitorAndAnUnknownKindKeepsT
     unknown->setIdentity(0);
     arrive(unknown);
     EXPECT_EQ(iconOf(), skin(175));
+
+    // The tile is light where the bar is blue, and the picture lies whole on it.
+    const QImage tile = iconOf();
+    ASSERT_EQ(tile.size(), QSize(20, 20));
+    EXPECT_GE(qGray(tile.pixel(10, 1)), 240);
+    EXPECT_GE(qAlpha(tile.pixel(10, 1)), 230);
+    EXPECT_NE(tile.pixel(7, 14), tile.pixel(10, 1)) << "the picture is drawn on the tile";
 }
 
 TEST_F(ArrivalBoxTest, CountsAndThePageLinkWhichLeavesThroughTheShellForWebAddressesOnly)

@@ -7,6 +7,7 @@
 #include "VZMessageRemindWidget.h"
 #include "VZMessageWindow.h"
 #include "VZPopupPlacement.h"
+#include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
 #include "vztest_hostile_visitors.h"
@@ -16,6 +17,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
@@ -245,6 +247,30 @@ TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
     EXPECT_TRUE(m_box->iconLabel()->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_TRUE(m_box->textLabel()->text().isEmpty());
     EXPECT_TRUE(m_box->isVisible());
+}
+
+// The title bar names the box beside the dialogs' icon, and the kind's icon
+// stands clear of the title bar, beside the summary's first line.
+TEST_F(RemindBox, TheTitleBarNamesTheBoxAndTheMessageRowKeepsClearOfIt)
+{
+    remind(7, CVZMessageRemindWidget::kRemindMessage, "您好");
+    ASSERT_NE(m_box->titleBar()->titleLabel(), nullptr);
+    EXPECT_EQ(m_box->titleBar()->titleLabel()->text(),
+              QStringLiteral("<font color=\"#ffffff\">消息提醒</font>"));
+    ASSERT_NE(m_box->titleBar()->iconLabel(), nullptr);
+    EXPECT_EQ(m_box->titleBar()->iconLabel()->pixmap(Qt::ReturnByValue).toImage(),
+              CVZSkinObject::instance()->pixmap(168).toImage());
+
+    m_box->layout()->activate();
+    const QRect bar = m_box->titleBar()->geometry();
+    const QRect icon = m_box->iconLabel()->geometry();
+    const QRect text = m_box->textLabel()->geometry();
+    EXPECT_GE(icon.top(), bar.bottom() + 8) << "not against the title bar";
+    EXPECT_GE(icon.left(), 10);
+    EXPECT_GE(text.left(), icon.right() + 4);
+    EXPECT_GE(text.width(), CVZMessageRemindWidget::kSummaryWidth) << "the one-line summary fits";
+    EXPECT_LE(qAbs(icon.center().y() - (text.top() + m_box->textLabel()->fontMetrics().height() / 2)), 2)
+        << "beside the first line";
 }
 
 TEST_F(RemindBox, ALongSummaryEndsWithAnEllipsisWithin180Pixels)

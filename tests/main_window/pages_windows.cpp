@@ -69,6 +69,10 @@ TEST(NewsWindow, EachAnnouncementIsItsOwnWindowThatDeletesItselfOnClose)
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(first->titleBar()->height(), CVZConsultInformationWidget::kTitleBarHeight);
     EXPECT_FALSE(first->titleBar()->buttonFlags() & CVZTitleBar::kMaximize);
+    ASSERT_NE(first->titleBar()->iconLabel(), nullptr);
+    EXPECT_EQ(first->titleBar()->iconLabel()->pixmap(Qt::ReturnByValue).toImage(),
+              CVZSkinObject::instance()->pixmap(CVZConsultInformationWidget::kTitleIcon).toImage())
+        << "the title icon of the other windows";
     first->setTitle(QStringLiteral("<b>新品</b>"));
     EXPECT_EQ(first->titleBar()->titleLabel()->text().contains(QStringLiteral("<b>")), false)
         << "the title is outside text";

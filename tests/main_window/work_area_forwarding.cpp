@@ -149,7 +149,7 @@ TEST_F(WorkAreaTest, ClerkClicksReachTheCoreThroughTheHandler)
 }
 
 // The status button at the top left shows the clerk's state with the tray's
-// pictures and names it; the status menu marks the state the core reports,
+// pictures and its word; the status menu marks the state the core reports,
 // not the one just clicked.
 TEST_F(WorkAreaTest, TheStatusButtonAndTheStatusMenuShowTheStateTheCoreReports)
 {
@@ -188,6 +188,7 @@ TEST_F(WorkAreaTest, TheStatusButtonAndTheStatusMenuShowTheStateTheCoreReports)
         EXPECT_TRUE(shows(c.picture));
         EXPECT_FALSE(skin->pixmap(c.picture).isNull());
         EXPECT_EQ(button->toolTip(), c.word);
+        EXPECT_EQ(button->stateWord(), c.word) << "the word shows on the button too";
         EXPECT_EQ(marked(), c.marked);
     }
 

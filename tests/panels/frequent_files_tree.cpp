@@ -91,6 +91,31 @@ TEST_F(FrequentFilesTree, EachLoadReplacesTheWholeTreeAndAClearEmptiesIt)
     EXPECT_EQ(model().rowCount(), 0);
 }
 
+// An empty tab says that it has no files, and says nothing once rows show.
+TEST_F(FrequentFilesTree, AnEmptyTreeSaysItHasNoFilesInPlaceOfABlankBox)
+{
+    // How many pixels of the viewport differ from its blank background.
+    const auto inked = [this]() {
+        const QImage picture = viewport()->grab().toImage();
+        const QRgb blank = picture.pixel(1, 1);
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) != blank ? 1 : 0;
+        }
+        return count;
+    };
+    showPanel();
+    EXPECT_EQ(view().emptyText(), "暂无常用文件");
+    EXPECT_GT(inked(), 50) << "the text and its folder are painted";
+
+    handler->addFolder(folder(7, 10, "docs"));
+    widget->loadFrequentFiles(7);
+    EXPECT_EQ(view().emptyText(), "");
+    widget->clearFrequentFiles();
+    EXPECT_EQ(view().emptyText(), "暂无常用文件");
+}
+
 TEST_F(FrequentFilesTree, RowsReleaseTheirHandlesWhenTheTreeIsCleared)
 {
     handler->addFolder(folder(7, 10, "docs"));

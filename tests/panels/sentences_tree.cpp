@@ -73,6 +73,23 @@ TEST_F(SentencePanelTest, FillsShowTheStoresGroupsWithTheirCountsAndSentencesInO
     EXPECT_EQ(myRoot()->rowCount(), 1) << "clearing the public tree keeps the clerk's own";
 }
 
+// A sentence row without a title paints the beginning of its content after
+// its number, never a bare "01."; the row's own text stays the title.
+TEST_F(SentencePanelTest, AnUntitledPublicSentencePaintsTheStartOfItsContent)
+{
+    panel->loadPublicSentences(kSentenceSite);
+    const QModelIndex intro = shown(publicRoot()->child(0)->child(1));
+    ASSERT_EQ(intro.data(kSentenceTextRole).toString(), "");
+    const QString painted = CVZFrequentSentenceDelegate::shownSentenceText(
+        intro.data(kSentenceTextRole).toString(), intro.data(kNameOrContentRole).toString());
+    EXPECT_EQ(
+        CVZFrequentSentenceDelegate::sentenceRowText(CVZFrequentSentenceDelegate::sourceRow(intro), painted),
+        "02.地址：北京");
+    EXPECT_EQ(CVZFrequentSentenceDelegate::shownSentenceText("标题", "内容"), "标题");
+    EXPECT_EQ(CVZFrequentSentenceDelegate::shownSentenceText("", QString(25, QLatin1Char('x'))),
+              QString(20, QLatin1Char('x')) + "...");
+}
+
 TEST_F(SentencePanelTest, GroupCountsFollowAddedMovedAndRemovedSentences)
 {
     panel->loadMySentences();

@@ -202,6 +202,8 @@ double luminance(QRgb colour)
 
 } // namespace
 
+// A banner that a window shows as its title starts with the dialogs' title
+// icon (skin picture 168), as the written titles do; the rest is the name.
 TEST(Artwork, EachTitleBannerIsItsOwnWhiteTextAtOneAndTwiceItsSize)
 {
     initKwzkfResources();
@@ -209,10 +211,14 @@ TEST(Artwork, EachTitleBannerIsItsOwnWhiteTextAtOneAndTwiceItsSize)
     {
         const char* name;
         QSize size;
+        bool icon;
     };
-    const Banner banners[] = {{"login_title", {120, 20}},        {"frequent_sentence_title", {100, 15}},
-                              {"transfer_title", {100, 15}},     {"setting_title", {100, 15}},
-                              {"visitor_card_title", {100, 15}}, {"conversations_title", {100, 15}}};
+    const Banner banners[] = {
+        {"login_title", {120, 20}, false},       {"frequent_sentence_title", {100, 15}, false},
+        {"transfer_title", {100, 16}, true},     {"setting_title", {100, 16}, true},
+        {"visitor_card_title", {100, 16}, true}, {"conversations_title", {100, 16}, true}};
+    // Skin picture 168 is cut from project_image at (16, 0).
+    const QImage titleIcon = builtin(QStringLiteral("project_image")).copy(16, 0, 16, 16);
     std::vector<QImage> seen;
     for (const Banner& banner : banners) {
         SCOPED_TRACE(banner.name);
@@ -220,9 +226,13 @@ TEST(Artwork, EachTitleBannerIsItsOwnWhiteTextAtOneAndTwiceItsSize)
         const QImage twice = builtin(QLatin1String(banner.name) + QStringLiteral("@2x"));
         EXPECT_EQ(picture.size(), banner.size);
         EXPECT_EQ(twice.size(), banner.size * 2);
+        const int textLeft = banner.icon ? 22 : 0;
+        if (banner.icon) {
+            EXPECT_EQ(picture.copy(0, 0, 16, 16), titleIcon);
+        }
         int inked = 0;
         for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
+            for (int x = textLeft; x < picture.width(); ++x) {
                 const QRgb pixel = picture.pixel(x, y);
                 if (qAlpha(pixel) == 0)
                     continue;

@@ -93,7 +93,8 @@ TEST(SkinHighDpi, AtRatioTwoEveryIdKeepsItsLogicalSizeWithTwiceThePixelsOfTheSam
     for (const auto& image : CVZSkinObject::images()) {
         SCOPED_TRACE(image.name);
         // The title banners' glyphs are rendered for each size on their own:
-        // the same word, with more difference in the strokes.
+        // the same word, with more difference in the strokes (and in the
+        // title icon's edges before it).
         const bool banner = QByteArray(image.name).endsWith("_title");
         // A picture that style sheets slice has no twin: its 1x pixels serve.
         const int ratio =
@@ -114,7 +115,7 @@ TEST(SkinHighDpi, AtRatioTwoEveryIdKeepsItsLogicalSizeWithTwiceThePixelsOfTheSam
             EXPECT_EQ(CVZSkinObject::logicalSize(b), CVZSkinObject::logicalSize(a));
             EXPECT_EQ(b.size(), a.size() * ratio);
             // A cut at the 1x rectangle of the 2x picture would show another part.
-            EXPECT_LT(highDpiDifference(a, b), banner ? 32.0 : 12.0);
+            EXPECT_LT(highDpiDifference(a, b), banner ? 36.0 : 12.0);
         }
     }
     for (int id = 0; id < 8; ++id) {

@@ -198,6 +198,9 @@ TEST_F(TitleBars, TheMainBarHasItsButtonsAndHeightAndHidesTheModeButtons)
     EXPECT_FALSE(bar.skinButton()->isVisible());
     EXPECT_TRUE(bar.menuButton()->isVisible());
     EXPECT_EQ(bar.menuButton()->size(), QSize(100, 27));
+    EXPECT_LE(qAbs(bar.menuButton()->geometry().center().y() - bar.rect().center().y()), 1)
+        << "the state sits on the bar's centre line";
+    EXPECT_EQ(bar.menuButton()->x(), 0);
     EXPECT_EQ(bar.firstTab()->size(), QSize(85, 32));
     EXPECT_EQ(bar.buttonsWidth(), 75);
     EXPECT_EQ(bar.professionButton()->toolTip(), QStringLiteral("专业版"));

@@ -87,13 +87,21 @@ std::unique_ptr<CVZFrequentSentenceWidget> sentenceShotPanel()
          {{21, "退换货", "收到商品七天内可以无理由退换货。"}, {22, "保修", "整机保修一年。"}}},
         {3, "结束语", 0, {}},
     };
+    // The service's counts match the sentences it sends; one public
+    // sentence has no title.
     const std::vector<SShotGroup> site = {
         {31,
          "公司介绍",
-         4,
+         2,
          {{311, "公司简介", "本公司成立于2001年。专注在线客服软件。"},
           {312, "联系地址", "北京市海淀区中关村大街1号"}}},
-        {32, "常见问题", 12, {}},
+        {32,
+         "常见问题",
+         4,
+         {{321, "发货时间", "下单后48小时内发货，节假日顺延。"},
+          {322, "", "支持货到付款，签收时可用现金或扫码支付。"},
+          {323, "发票", "电子发票在确认收货后发送到您的邮箱。"},
+          {324, "保修地点", "全国各地的授权服务网点均可保修。"}}},
     };
     panel->view()->fillMySentencesFrom(shotGroups(own), shotSentences(own));
     panel->view()->fillPublicSentencesFrom(shotGroups(site), shotSentences(site));

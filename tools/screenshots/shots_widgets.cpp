@@ -4,6 +4,7 @@
 
 #include "VZAnimateButton.h"
 #include "VZButton.h"
+#include "VZClerkStates.h"
 #include "VZCombinButton.h"
 #include "VZMainWinTitleBar.h"
 #include "VZMenuItemButton.h"
@@ -172,6 +173,26 @@ KWZKF_SCREENSHOT(widgets_title_bar)
     return holder;
 }
 
+namespace widget_shots {
+// The clerk's state on the status button, as the main window shows it.
+void showState(CVZMainWinTitleBar* bar, int state)
+{
+    bar->showClerkState(CVZSkinObject::instance()->pixmap(clerkStatePicture(state)),
+                        QCoreApplication::translate("CVZClerkState", clerkStateWord(state)));
+}
+
+// The main window's frame behind the bar: its title band (the frame's top
+// edge), as the bar lies on it in the client.
+void paintFrameBand(QWidget* holder)
+{
+    holder->setAutoFillBackground(true);
+    QPalette palette = holder->palette();
+    const QPixmap band = CVZSkinObject::instance()->titlePixmap(0);
+    palette.setBrush(QPalette::Window, QBrush(band.scaled(850, band.height() / band.devicePixelRatio())));
+    holder->setPalette(palette);
+}
+} // namespace widget_shots
+
 KWZKF_SCREENSHOT(widgets_main_title_bar)
 {
     auto holder = std::make_unique<QWidget>();
@@ -179,6 +200,8 @@ KWZKF_SCREENSHOT(widgets_main_title_bar)
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new CVZMainWinTitleBar(holder.get());
     bar->setButtonFlags(bar->buttonFlags());
+    widget_shots::showState(bar, ClerkOnline);
+    widget_shots::paintFrameBand(holder.get());
     column->addWidget(bar);
     holder->resize(850, 37);
     return holder;
@@ -192,6 +215,8 @@ KWZKF_SCREENSHOT(widgets_main_title_bar_all_buttons)
     auto* bar = new CVZMainWinTitleBar(holder.get());
     bar->setButtonFlags(0x7f & ~CVZTitleBar::kMaximize);
     bar->onTabButtonClick(bar->secondTab());
+    widget_shots::showState(bar, ClerkBusy);
+    widget_shots::paintFrameBand(holder.get());
     column->addWidget(bar);
     holder->resize(850, 37);
     return holder;
