@@ -20,7 +20,6 @@ constexpr int kRemindCloseNormalId = 24;
 constexpr int kRemindClosePressedId = 26;
 constexpr int kRemindCloseHoverId = 25;
 // The dialogs' title icon, before the box's name on its title bar.
-constexpr int kRemindTitleIconId = 168;
 // The message row keeps clear of the title bar and the box's sides.
 constexpr int kRemindSide = 10;
 constexpr int kRemindMessageTop = 10;
@@ -60,8 +59,6 @@ CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
     m_titleBar->initLayout();
     m_titleBar->setButtonSkinIds(CVZTitleBar::kClose, kRemindCloseNormalId, kRemindClosePressedId,
                                  kRemindCloseHoverId);
-    m_titleBar->setTitleIcon(CVZSkinObject::instance()->pixmap(kRemindTitleIconId));
-    m_titleBar->setTitleText(tr(kTitle));
 
     m_ignoreLink->setObjectName(QStringLiteral("remindIgnore"));
     m_ignoreLink->setTextFormat(Qt::RichText);

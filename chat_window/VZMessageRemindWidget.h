@@ -36,8 +36,6 @@ public:
         kRemindFile = 3,
         kRemindTransfer = 4,
     };
-    // The box's name on its title bar.
-    static constexpr const char* kTitle = "消息提醒";
     static constexpr int kWidth = 220;
     static constexpr int kHeight = 110;
     static constexpr int kTitleBarHeight = 37;

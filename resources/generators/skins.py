@@ -868,7 +868,7 @@ def reminder_icon(name, scale=1):
 # The about box's banner fills the picture row (the box's 360 less a pixel
 # at each side) between the title bar and the version line.
 ABOUT_BANNER = (358, 120)
-ABOUT_NAME = "KWZKF"
+ABOUT_NAME = "TAVRIL"
 ABOUT_LINE = "在线客服工作台"
 
 
@@ -889,8 +889,8 @@ def slant_width(stroke, dx, dy):
 
 
 def letter(c, char, x, h, stroke, ink):
-    """A geometric capital of the straight-stroked letters K, W, Z and F,
-    cap height h with its top at 0; returns its advance."""
+    """A geometric capital (K, W, Z, F, T, A, V, R, I and L), cap height h
+    with its top at 0; returns its advance."""
     s = stroke
     bar = s * 0.9
     if char == "K":
@@ -922,6 +922,49 @@ def letter(c, char, x, h, stroke, ink):
         box(c, x, 0, s, h, ink)
         box(c, x, 0, w, bar, ink)
         box(c, x, h * 0.46 - bar / 2, w * 0.86, bar, ink)
+        return w
+    if char == "T":
+        w = h * 0.66
+        box(c, x, 0, w, bar, ink)
+        box(c, x + (w - s) / 2, 0, s, h, ink)
+        return w
+    if char == "A":
+        w = h * 0.8
+        d = slant_width(s, w / 2, h)
+        slanted(c, x + w / 2, 0, x + d / 2, h, d, ink)
+        slanted(c, x + w / 2, 0, x + w - d / 2, h, d, ink)
+        box(c, x + w * 0.24, h * 0.64, w * 0.52, bar, ink)
+        return w
+    if char == "V":
+        w = h * 0.76
+        d = slant_width(s, w / 2, h)
+        slanted(c, x + d / 2, 0, x + w / 2, h, d, ink)
+        slanted(c, x + w - d / 2, 0, x + w / 2, h, d, ink)
+        return w
+    if char == "R":
+        w = h * 0.68
+        box(c, x, 0, s, h, ink)
+        # The bowl: a C open towards the stem, round on the right.
+        bowl = h * 0.56
+        r = bowl / 2
+        cx, cy = x + w - r, r
+        inner = r - bar
+        path = [(x + s - 0.2, 0), (cx, 0)]
+        path += [(cx + r * math.sin(math.pi * i / 24), cy - r * math.cos(math.pi * i / 24)) for i in range(1, 24)]
+        path += [(cx, bowl), (x + s - 0.2, bowl), (x + s - 0.2, bowl - bar), (cx, bowl - bar)]
+        path += [(cx + inner * math.sin(math.pi * i / 24), cy + inner * math.cos(math.pi * i / 24)) for i in range(1, 24)]
+        path += [(cx, bar), (x + s - 0.2, bar)]
+        c.polygon(path, ink)
+        d = slant_width(s, w * 0.45, h - bowl)
+        slanted(c, x + w * 0.5, bowl - bar / 2, x + w - d / 2, h, d, ink)
+        return w
+    if char == "I":
+        box(c, x, 0, s, h, ink)
+        return s
+    if char == "L":
+        w = h * 0.56
+        box(c, x, 0, s, h, ink)
+        box(c, x, h - bar, w, bar, ink)
         return w
     raise ValueError("no drawing for the letter %r" % char)
 

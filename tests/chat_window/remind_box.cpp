@@ -249,17 +249,15 @@ TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
     EXPECT_TRUE(m_box->isVisible());
 }
 
-// The title bar names the box beside the dialogs' icon, and the kind's icon
-// stands clear of the title bar, beside the summary's first line.
-TEST_F(RemindBox, TheTitleBarNamesTheBoxAndTheMessageRowKeepsClearOfIt)
+// The title bar is bare (the close button alone), and the kind's icon
+// stands clear of it, beside the summary's first line.
+TEST_F(RemindBox, TheTitleBarIsBareAndTheMessageRowKeepsClearOfIt)
 {
     remind(7, CVZMessageRemindWidget::kRemindMessage, "您好");
-    ASSERT_NE(m_box->titleBar()->titleLabel(), nullptr);
-    EXPECT_EQ(m_box->titleBar()->titleLabel()->text(),
-              QStringLiteral("<font color=\"#ffffff\">消息提醒</font>"));
-    ASSERT_NE(m_box->titleBar()->iconLabel(), nullptr);
-    EXPECT_EQ(m_box->titleBar()->iconLabel()->pixmap(Qt::ReturnByValue).toImage(),
-              CVZSkinObject::instance()->pixmap(168).toImage());
+    if (const QLabel* title = m_box->titleBar()->titleLabel())
+        EXPECT_TRUE(title->text().isEmpty());
+    if (const QLabel* icon = m_box->titleBar()->iconLabel())
+        EXPECT_TRUE(icon->pixmap(Qt::ReturnByValue).isNull());
 
     m_box->layout()->activate();
     const QRect bar = m_box->titleBar()->geometry();
