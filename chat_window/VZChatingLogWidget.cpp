@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -31,6 +32,9 @@ namespace {
 const char* const kChatLogStyleSheet =
     "CVZChatingLogWidget{border:1px solid #367b9c;border-top:none;border-bottom:none;}";
 const char* const kChatLogMiniPrefix = "mini_";
+// The template's body font (chatlog.css), in its order; its last resort is
+// the sans-serif family.
+const char* const kChatLogFontFamilies[] = {"Noto Sans CJK SC", "Microsoft YaHei"};
 const char* const kChatLogNameFormat = "emotion/imagename";
 const char* const kChatLogUrlFormat = "emotion/imageurl";
 const int kChatLogPictureQuality = 100;
@@ -99,6 +103,10 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     settings->setAttribute(QWebSettings::PluginsEnabled, true);
     settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    // A line names the face its writer chose (the clerk's default is one of
+    // another desktop); a face this desktop lacks falls to the page's
+    // standard font, a serif unless told: it is the log's own font instead.
+    settings->setFontFamily(QWebSettings::StandardFont, chatFontFamily(*settings));
 
     m_bridge = new CVZChatLogBridge(this);
 
@@ -130,6 +138,16 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     connect(m_copyPictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapCopyEvent);
 
     m_view->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
+}
+
+QString CVZChatingLogWidget::chatFontFamily(const QWebSettings& settings)
+{
+    const QStringList installed = QFontDatabase().families();
+    for (const char* family : kChatLogFontFamilies) {
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QString::fromUtf8(family);
+    }
+    return settings.fontFamily(QWebSettings::SansSerifFont);
 }
 
 CVZChatingLogWidget::~CVZChatingLogWidget()

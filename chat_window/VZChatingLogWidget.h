@@ -26,6 +26,7 @@
 class CVZChatLogBridge;
 class QAction;
 class QMenu;
+class QWebSettings;
 class QWebView;
 
 class CVZChatingLogWidget : public QFrame
@@ -97,6 +98,9 @@ public:
     QAction* copyAction() const { return m_copyAction; }
     QAction* selectAllAction() const { return m_selectAllAction; }
 
+    // The family of the log's own text: the first of the template's body
+    // fonts that is installed, else the page's sans-serif family.
+    static QString chatFontFamily(const QWebSettings& settings);
     // Picture addresses: the file name with its thumbnail prefix removed,
     // and the full picture's address beside a thumbnail (decoded for
     // preview and copy, unchanged for saving).

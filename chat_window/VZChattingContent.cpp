@@ -104,7 +104,7 @@ CVZChattingContent::CVZChattingContent(QWidget* parent) : QWidget(parent)
     m_operatorPanel->setFixedHeight(kOperatorPanelHeight);
     m_inputStack->insertWidget(PageInput, m_input);
     m_inputStack->insertWidget(PageOperatorPanel, m_operatorPanel);
-    m_buttonBox->setContentsMargins(0, kButtonBoxTopMargin, 0, 0);
+    m_buttonBox->setContentsMargins(0, kButtonBoxTopMargin, 0, kButtonBoxBottomMargin);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -127,6 +127,8 @@ public:
     static constexpr int kInputHeight = 85;
     static constexpr int kOperatorPanelHeight = 85;
     static constexpr int kButtonBoxTopMargin = 5;
+    // Below the buttons: the panel's bottom is the window's frame.
+    static constexpr int kButtonBoxBottomMargin = 5;
     static constexpr int kInputtingTimeoutMs = 25000;
     static constexpr int kEmotionPickerRise = 200; // the picker opens above the tool bar
 
@@ -375,6 +377,15 @@ private:
     QString newInputPictureName(const QString& folder, const QString& suffix) const;
     // No wider than the chat log shows it.
     QPixmap logCopyOf(const QPixmap& picture) const;
+
+public:
+    // The log copy's width in pixels for a picture that wide: the log's
+    // width in its screen's pixels at most, so a dense screen shows it
+    // sharp (the page fits a wider picture into the log's width); 0 keeps
+    // the picture as it is.
+    static int logCopyWidth(int pictureWidth, int logWidth, qreal devicePixelRatio);
+
+private:
     // A top-level window of its own: it has no parent to free it.
     QScopedPointer<CVZShotScreen, SShotScreenCleanup> m_shotScreen;
 

@@ -23,6 +23,8 @@
 #include <QMimeData>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kPicturesDefaultShotKey = "Alt+C";
@@ -77,12 +79,22 @@ QString CVZChattingContent::newInputPictureName(const QString& folder, const QSt
     return vzchatpicture::newPictureName(folder, m_messageCounter, seconds, suffix);
 }
 
+int CVZChattingContent::logCopyWidth(int pictureWidth, int logWidth, qreal devicePixelRatio)
+{
+    // A log not laid out yet has no width to fit.
+    if (logWidth <= 0)
+        return 0;
+    const int pixels = qRound(logWidth * std::max<qreal>(1, devicePixelRatio));
+    return pixels < pictureWidth ? pixels : 0;
+}
+
 QPixmap CVZChattingContent::logCopyOf(const QPixmap& picture) const
 {
     const int logWidth = m_chatLog != nullptr ? m_chatLog->width() - kPicturesLogMargin : 0;
-    // A log not laid out yet has no width to fit.
-    if (logWidth > 0 && logWidth < picture.width())
-        return picture.scaledToWidth(logWidth, Qt::FastTransformation);
+    const qreal ratio = m_chatLog != nullptr ? m_chatLog->devicePixelRatioF() : 1;
+    const int width = logCopyWidth(picture.width(), logWidth, ratio);
+    if (width > 0)
+        return picture.scaledToWidth(width, Qt::FastTransformation);
     return picture;
 }
 

@@ -2,29 +2,54 @@
 
 #include "VZInputLabel.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
+#include <QPixmap>
 
 #include <algorithm>
 
 namespace {
 const char* const kInputtingPenMovie = ":/Skins/inputting.gif";
+const char* const kInputtingPenMovieTwice = ":/Skins/inputting@2x.gif";
+constexpr qreal kInputtingTwice = 2.0;
 const char* const kInputtingStyle =
     "CVZInputtingWordWidget{border:1px solid #367b9c;border-top:none;border-bottom:"
     "none;background-color : #faa270;}";
 const char* const kInputtingBreakMarker = "<br/>";
 } // namespace
 
-CVZInputtingWordWidget::CVZInputtingWordWidget(QWidget* parent)
-    : QFrame(parent), m_pictureLabel(new QLabel(this)),
-      m_movie(new QMovie(QString::fromLatin1(kInputtingPenMovie), QByteArray(), this)),
+QString CVZInputtingWordWidget::penMovieFile(qreal devicePixelRatio)
+{
+    if (devicePixelRatio >= kInputtingTwice && QFile::exists(QLatin1String(kInputtingPenMovieTwice)))
+        return QString::fromLatin1(kInputtingPenMovieTwice);
+    return QString::fromLatin1(kInputtingPenMovie);
+}
+
+CVZInputtingWordWidget::CVZInputtingWordWidget(QWidget* parent, qreal devicePixelRatio)
+    : QFrame(parent), m_pictureLabel(new QLabel(this)), m_movie(nullptr),
       m_captionLabel(new QLabel(tr("正在输入:"), this)), m_textLabel(new CVZInputLabel(this))
 {
     m_textLabel->setObjectName(QStringLiteral("inputtingWord"));
-    m_pictureLabel->setMovie(m_movie);
+    const qreal ratio =
+        devicePixelRatio > 0 ? devicePixelRatio : (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
+    const QString pen = penMovieFile(ratio);
+    m_movie = new QMovie(pen, QByteArray(), this);
+    if (pen == QLatin1String(kInputtingPenMovieTwice)) {
+        // A label shows a movie's frames at their pixel size; each frame is
+        // given as a picture of its ratio instead.
+        connect(m_movie, &QMovie::frameChanged, this, [this]() {
+            QPixmap frame = m_movie->currentPixmap();
+            frame.setDevicePixelRatio(kInputtingTwice);
+            m_pictureLabel->setPixmap(frame);
+        });
+    } else {
+        m_pictureLabel->setMovie(m_movie);
+    }
     m_movie->start();
 
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

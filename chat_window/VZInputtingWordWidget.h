@@ -23,7 +23,12 @@ public:
     static constexpr int kMaxHeightLines = 6;
     static constexpr int kTextPixelSize = 12;
 
-    explicit CVZInputtingWordWidget(QWidget* parent = nullptr);
+    // devicePixelRatio 0: the application's (a test gives its own).
+    explicit CVZInputtingWordWidget(QWidget* parent = nullptr, qreal devicePixelRatio = 0);
+
+    // The pen's animation for a screen of that ratio: the twice-sized one
+    // from ratio 2 on, so the pen stays sharp there.
+    static QString penMovieFile(qreal devicePixelRatio);
 
     void setInputtingWord(const QString& text);
 
@@ -31,6 +36,7 @@ public:
     CVZInputLabel* textLabel() const { return m_textLabel; }
     QLabel* captionLabel() const { return m_captionLabel; }
     QMovie* penMovie() const { return m_movie; }
+    QLabel* penLabel() const { return m_pictureLabel; }
 
 private:
     QLabel* m_pictureLabel;

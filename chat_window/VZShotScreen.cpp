@@ -13,6 +13,7 @@
 const QColor CVZShotScreen::kDimColour(50, 50, 50, 80);
 const QColor CVZShotScreen::kSelectionColour(166, 29, 223);
 const QColor CVZShotScreen::kInfoBoxColour(50, 50, 50, 125);
+const QColor CVZShotScreen::kInfoTextRimColour(0, 0, 0, 170);
 const char* const CVZShotScreen::kCursorPicture = ":/Skins/screenshot.png";
 
 namespace {
@@ -412,9 +413,17 @@ void CVZShotScreen::paintEvent(QPaintEvent*)
 
     const QPoint box = infoBoxTopLeft();
     painter.fillRect(QRect(box, QSize(kInfoBoxWidth, kInfoBoxHeight)), kInfoBoxColour);
-    painter.setPen(Qt::white);
     painter.setFont(font());
     const QStringList lines = infoLines();
+    // The box is translucent, so white alone vanishes over a light desktop:
+    // a dark rim round every glyph keeps it readable over anything.
+    static const QPoint rim[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    painter.setPen(kInfoTextRimColour);
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QPoint& offset : rim)
+            painter.drawText(box + offset + QPoint(kInfoTextIndent, kInfoLineBaselines[i]), lines[i]);
+    }
+    painter.setPen(Qt::white);
     for (int i = 0; i < lines.size(); ++i)
         painter.drawText(box.x() + kInfoTextIndent, box.y() + kInfoLineBaselines[i], lines[i]);
     painter.restore();

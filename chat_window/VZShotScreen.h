@@ -55,6 +55,7 @@ public:
     static const QColor kDimColour;       // over the whole grab
     static const QColor kSelectionColour; // outline and handles
     static const QColor kInfoBoxColour;
+    static const QColor kInfoTextRimColour;  // round the white text
     static const char* const kCursorPicture; // ":/Skins/screenshot.png", hot spot (0, 0)
 
     explicit CVZShotScreen(QWidget* parent = nullptr);

@@ -31,7 +31,9 @@ constexpr int kGroupIconLeft = 21;
 constexpr int kGroupIconTop = 4;
 constexpr int kGroupIconSize = 11;
 constexpr int kGroupTextLeft = 36;
-constexpr int kSentenceTextLeft = 21;
+// Under their group's name, as the group's arrow stands under the root's:
+// each level one step in.
+constexpr int kSentenceTextLeft = kGroupTextLeft;
 
 void drawCentred(QPainter* painter, const QRect& area, const QPixmap& picture)
 {

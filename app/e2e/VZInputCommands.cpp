@@ -1,6 +1,7 @@
 #include "VZInputCommands.h"
 
 #include "VZPaintedText.h"
+#include "VZSystemButton.h"
 #include "VZWidgetFinder.h"
 
 #include <QAbstractButton>
@@ -54,10 +55,9 @@ void later(QWidget* widget, std::function<void(QWidget&)> action)
 // them: an item view takes the double click only after the press.
 void mouseAt(QWidget& widget, const QPoint& at, bool twice)
 {
-    // The pointer enters first: rows and buttons that react only under it.
-    const QPointF global = widget.mapToGlobal(at);
-    QEnterEvent enter(at, at, global);
-    QApplication::sendEvent(&widget, &enter);
+    // The pointer enters first (rows and buttons that react only under it),
+    // leaving the widget it was on.
+    CVZWidgetFinder::pointerTo(widget, at);
     QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, at);
     if (twice) {
@@ -125,6 +125,9 @@ std::string stateOf(QWidget& widget)
         if (button->isCheckable())
             state.insert("checked", button->isChecked());
     }
+    // A skinned button's hover look, which only the pointer's leaving ends.
+    if (auto* skinned = qobject_cast<CVZSystemButton*>(&widget))
+        state.insert("hover", skinned->paintState() == CVZSystemButton::kHover);
     CVZWidgetFinder finder;
     std::string text;
     if (finder.text(widget.objectName().toStdString(), text))

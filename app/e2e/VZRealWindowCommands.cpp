@@ -15,7 +15,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QListView>
 #include <QMouseEvent>
@@ -35,6 +37,9 @@
 namespace vzapp {
 
 namespace {
+
+// A notification area's icon, in points.
+constexpr int kDriverTrayIconSize = 24;
 
 QWidget* mainWidget(CVZOnlineClerkClient& client)
 {
@@ -316,6 +321,17 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
             return true;
         }
         if (command == "tray-menu") {
+            // A right click on the icon: the pointer goes where the
+            // notification area shows it, else to the screen's bottom-right
+            // corner, where one usually is; the menu opens at the pointer.
+            QRect place = tray->geometry();
+            if (!place.isValid()) {
+                QScreen* screen = QGuiApplication::primaryScreen();
+                const QRect desk = screen != nullptr ? screen->availableGeometry() : QRect();
+                place = QRect(desk.bottomRight() - QPoint(kDriverTrayIconSize, kDriverTrayIconSize),
+                              QSize(kDriverTrayIconSize, kDriverTrayIconSize));
+            }
+            QCursor::setPos(place.center());
             QPointer<QSystemTrayIcon> icon(tray);
             later([icon]() {
                 if (icon != nullptr)

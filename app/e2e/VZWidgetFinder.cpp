@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTextEdit>
 #include <QWidget>
@@ -224,12 +225,40 @@ bool CVZWidgetFinder::command(const std::vector<std::string>& words, CVZOnlineCl
                               popupCommand(words, client, out) || chatWindowCommand(words, client, out));
 }
 
+namespace {
+// Where the driver's pointer rests; it goes away with its widget.
+QPointer<QWidget>& pointerWidget()
+{
+    static QPointer<QWidget> widget;
+    return widget;
+}
+} // namespace
+
+QWidget* CVZWidgetFinder::underPointer()
+{
+    return pointerWidget().data();
+}
+
+void CVZWidgetFinder::pointerTo(QWidget& widget, const QPointF& at)
+{
+    QPointer<QWidget>& current = pointerWidget();
+    if (current == &widget)
+        return;
+    if (QWidget* left = current.data()) {
+        current = nullptr;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(left, &leave);
+    }
+    current = &widget;
+    QEnterEvent enter(at, at, widget.mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(&widget, &enter);
+}
+
 void CVZWidgetFinder::mouseClick(QWidget& widget)
 {
     const QPointF centre = QRectF(widget.rect()).center();
     const QPointF global = widget.mapToGlobal(centre.toPoint());
-    QEnterEvent enter(centre, centre, global);
-    QApplication::sendEvent(&widget, &enter);
+    pointerTo(widget, centre);
     QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QPointF;
 class QWidget;
 
 namespace vzapp {
@@ -39,6 +40,12 @@ public:
     // that take a release only under the mouse), then press and release at
     // its centre.
     static void mouseClick(QWidget& widget);
+    // The pointer moves onto the widget at that point: the widget it was on
+    // gets a Leave (its hover look ends), then this one an Enter. Where the
+    // pointer already is, nothing is sent.
+    static void pointerTo(QWidget& widget, const QPointF& at);
+    // The widget under the pointer, or null.
+    static QWidget* underPointer();
 };
 
 } // namespace vzapp

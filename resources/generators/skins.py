@@ -1153,6 +1153,9 @@ def write_animations(skins):
     # Animations: 16 x 16 busy wheel (uploading), the typing preview's pen
     # and the 32 x 32 busy wheel of the login panel.
     save_gif(os.path.join(skins, "inputting.gif"), writing_pen_frames())
+    # The pen at twice the pixels for screens of device pixel ratio 2.
+    with drawing_scale(2):
+        save_gif(os.path.join(skins, "inputting@2x.gif"), writing_pen_frames())
     for name, size, colour in [("uploading", 16, BLUE), ("login_log", 32, BLUE)]:
         frames = []
         for step in range(8):

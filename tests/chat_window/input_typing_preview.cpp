@@ -6,7 +6,10 @@
 #include "../main_window/text_recorder.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
+#include <QMovie>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,30 @@ TEST_F(TypingPreview, TheVisitorsTextIsDrawnAsWrittenWithItsBreaksAsLines)
         lastY = item.at.y();
     }
     EXPECT_EQ(lines, QStringList({"<b>bold?</b> &amp;", "<img src=x onerror=alert(1)>", "%1 \\n"}));
+}
+
+TEST(TypingPreviewPen, OnATwiceDenseScreenThePenHasTwiceThePixelsAtTheSameSize)
+{
+    EXPECT_EQ(CVZInputtingWordWidget::penMovieFile(1), QStringLiteral(":/Skins/inputting.gif"));
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        CVZInputtingWordWidget strip(nullptr, ratio);
+        QMovie* pen = strip.penMovie();
+        ASSERT_TRUE(pen->isValid()) << pen->fileName().toStdString();
+        EXPECT_EQ(pen->state(), QMovie::Running);
+        EXPECT_EQ(pen->currentPixmap().size(), QSize(16, 16) * ratio);
+        // What the label draws: the frame at 16 x 16 points either way.
+        QLabel* label = strip.penLabel();
+        const QPixmap shown =
+            label->movie() != nullptr ? label->movie()->currentPixmap() : label->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size() / shown.devicePixelRatio(), QSize(16, 16));
+        EXPECT_EQ(label->sizeHint(), QSize(16, 16));
+        pen->jumpToNextFrame();
+        const QPixmap next =
+            label->movie() != nullptr ? label->movie()->currentPixmap() : label->pixmap(Qt::ReturnByValue);
+        EXPECT_NE(next.toImage(), shown.toImage()) << "the label follows the movie";
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -96,6 +97,46 @@ TEST_F(LogWidgetTest, TheLogIsFramedLeftAndRightInTheChatWindowsColour)
     EXPECT_EQ(image.pixelColor(image.width() / 2, 0), QColor(Qt::white)) << "no border at the top";
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1), QColor(Qt::white))
         << "nor at the bottom";
+}
+
+TEST_F(LogWidgetTest, ALineInAFaceThisDesktopLacksIsDrawnInTheLogsOwnFont)
+{
+    // The clerk's default face is another desktop's; the visitor's line may
+    // name none. Both read in the log's font, and a face that is installed
+    // is still drawn as chosen.
+    const QString words = QStringLiteral("Agx 防水的 Wfi");
+    struct Line
+    {
+        const char* id;
+        QString style;
+    } lines[] = {
+        {"missing", QString::fromUtf16(u"font-family:\u5B8B\u4F53;")},
+        {"none", QString()},
+        {"own", QStringLiteral("font-family:%1;")
+                    .arg(CVZChatingLogWidget::chatFontFamily(*log->view()->page()->settings()))},
+        {"serif", QStringLiteral("font-family:serif;")},
+    };
+    for (const Line& line : lines) {
+        log->insertMsg(QStringLiteral("<span id=\"%1\" style=\"%2\">%3</span>")
+                           .arg(QLatin1String(line.id), line.style, words),
+                       1);
+    }
+    // The whole page, then each line's part of it.
+    QImage page(frame()->contentsSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        frame()->render(&painter);
+    }
+    auto picture = [&](const char* id) {
+        const QWebElement element = frame()->findFirstElement(QStringLiteral("#%1").arg(QLatin1String(id)));
+        return page.copy(element.geometry());
+    };
+    const QImage own = picture("own");
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(picture("missing"), own);
+    EXPECT_EQ(picture("none"), own);
+    EXPECT_NE(picture("serif"), own) << "a face the desktop has is kept";
 }
 
 TEST_F(LogWidgetTest, ThePageSeesOnlyTheBridgesSixCalls)

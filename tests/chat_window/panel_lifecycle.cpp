@@ -10,6 +10,7 @@
 #include "chat_fixture.h"
 
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,25 @@ TEST_F(ChatPanelTest, WorkAreaPlacesTheNewPanelWithoutAVisitorAndWithoutInput)
     EXPECT_TRUE(panel->inputDisabled());
     EXPECT_FALSE(panel->buttonBox()->sendButton()->isEnabled());
     EXPECT_EQ(panel->operatorPanel()->height(), CVZChattingContent::kOperatorPanelHeight);
+}
+
+TEST_F(ChatPanelTest, TheSendButtonsStandWholeInsideTheWindowClearOfItsFrame)
+{
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    const QRect inside = window->rect().adjusted(0, 0, 0, -window->frameBorderWidth());
+    for (QWidget* button : {static_cast<QWidget*>(panel->buttonBox()->endChatButton()),
+                            static_cast<QWidget*>(panel->buttonBox()->sendButton()),
+                            static_cast<QWidget*>(panel->buttonBox()->sendKeyButton())}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QRect at(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(at));
+        EXPECT_GE(inside.bottom() - at.bottom(), CVZChattingContent::kButtonBoxBottomMargin);
+        const QRect inPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+        EXPECT_GE(panel->height() - 1 - inPanel.bottom(), CVZChattingContent::kButtonBoxBottomMargin);
+    }
 }
 
 TEST_F(ChatPanelTest, ClosingAChatLeavesNoVisitorAndTheInputPageDisabled)

@@ -309,4 +309,26 @@ TEST_F(PicturesInput, WithoutAPictureFolderNothingIsStored)
     EXPECT_TRUE(folderFiles().isEmpty());
 }
 
+TEST(PicturesLogCopy, TheLogCopyKeepsAsManyPixelsAsTheLogsScreenShows)
+{
+    struct Case
+    {
+        const char* what;
+        int picture;
+        int log;
+        qreal ratio;
+        int width;
+    } cases[] = {
+        {"narrower than the log: kept", 300, 400, 1, 0},
+        {"wider: the log's width", 700, 400, 1, 400},
+        {"a dense screen: twice the log's width", 1000, 400, 2, 800},
+        {"a dense screen, narrower than its pixels: kept", 700, 400, 2, 0},
+        {"a log not laid out: kept", 700, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CVZChattingContent::logCopyWidth(c.picture, c.log, c.ratio), c.width);
+    }
+}
+
 } // namespace pictures_input_test

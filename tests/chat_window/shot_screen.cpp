@@ -395,6 +395,39 @@ TEST_F(ShotScreen, AGrabForgetsTheLastSelectionAndTakesANewPicture)
     EXPECT_EQ(shot.desktopPicture().toImage().pixelColor(550, 10), QColor(Qt::darkGreen));
 }
 
+TEST_F(ShotScreen, TheInformationBoxTextReadsOverALightAndADarkDesktop)
+{
+    // White text needs dark pixels beside it over white, and shows white
+    // itself over black; the box keeps its translucent grey.
+    for (const QColor& desktop : {QColor(Qt::white), QColor(Qt::black)}) {
+        SCOPED_TRACE(desktop.name().toStdString());
+        QPixmap plain(kShotDesktopWidth, kShotDesktopHeight);
+        plain.fill(desktop);
+        grabber.setDesktop(plain);
+        shot.grabScreen();
+        selectUsual();
+        const QPoint box = shot.infoBoxTopLeft();
+        const QImage image = painted();
+        int light = 0;
+        int dark = 0;
+        for (int y = box.y(); y < box.y() + CVZShotScreen::kInfoBoxHeight; ++y) {
+            for (int x = box.x(); x < box.x() + CVZShotScreen::kInfoBoxWidth; ++x) {
+                const int level = qGray(image.pixel(x, y));
+                light += level > 235 ? 1 : 0;
+                dark += level < 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 100) << "the white text";
+        EXPECT_GT(dark, 100) << "its dark rim";
+        QImage expected(1, 1, QImage::Format_RGB32);
+        expected.fill(shot.dimmedPicture().toImage().pixel(box.x() + 1, box.y() + 1));
+        QPainter(&expected).fillRect(0, 0, 1, 1, CVZShotScreen::kInfoBoxColour);
+        EXPECT_EQ(image.pixelColor(box.x() + CVZShotScreen::kInfoBoxWidth - 2, box.y() + 1),
+                  expected.pixelColor(0, 0))
+            << "the box between the lines";
+    }
+}
+
 TEST_F(ShotScreen, OnAScaledScreenTheClipboardGetsEveryPixelOfTheSelection)
 {
     // Twice the points in each direction, every pixel telling where it is.

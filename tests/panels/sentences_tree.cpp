@@ -190,6 +190,42 @@ TEST_F(SentencePanelTest, SentenceNumbersAreTheirPlacesInTheUnfilteredGroup)
     EXPECT_EQ(view()->sizeHintForIndex(third).height(), CVZFrequentSentenceDelegate::kRowHeight);
 }
 
+// The leftmost column of a row's picture that is not the view's background.
+int firstInkColumn(const QImage& picture, const QRect& row)
+{
+    const QRgb background = picture.pixel(row.right() - 1, row.top());
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (picture.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(SentencePanelTest, EachLevelIsDrawnOneStepDeeperThanTheOneAbove)
+{
+    handler->myGroups = {{10, "问候", 0, {{1, "您好", "c"}, {2, "", "2"}}}};
+    panel->loadMySentences();
+    panel->resize(300, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    view()->setCurrentIndex(QModelIndex());
+    const QImage picture = view()->viewport()->grab().toImage();
+    auto inkOf = [&](QStandardItem* item) {
+        return firstInkColumn(picture, view()->visualRect(shown(item)));
+    };
+    const int root = inkOf(myRoot());
+    const int group = inkOf(myRoot()->child(0));
+    ASSERT_GE(root, 0);
+    EXPECT_GT(group, root) << "a group's arrow right of its root's";
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        // Past the group's 11-pixel arrow: the sentences start under its name.
+        EXPECT_GT(inkOf(myRoot()->child(0)->child(row)), group + 11);
+    }
+}
+
 TEST_F(SentencePanelTest, ClickTogglesAGroupAfterTheDelayAndADoubleClickCancelsIt)
 {
     panel->loadMySentences();

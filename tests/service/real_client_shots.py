@@ -46,7 +46,7 @@ SHOTS = [
     ("client_transfer", "the transfer dialog over the main window"),
     ("client_tray_menu", "the tray's main menu"),
     ("client_management", "the management page behind the title bar's second tab"),
-    ("chat_conversation", "the chat panel with a conversation: the visitor's lines and the clerk's in a chosen font, "
+    ("chat_conversation", "the chat panel with a conversation: the visitor's lines and the clerk's in a chosen size and weight, "
                           "emoticons, a picture, block notices and the typing preview"),
     ("chat_operator_panel", "the operator panel in place of the input once the visitor closed the conversation"),
     ("chat_file_offer", "a visitor's file taken with the offer's receive link, and a second offer waiting in the log"),
@@ -89,27 +89,22 @@ def quoted(text: str) -> str:
 
 
 def picture_png(width: int = 180, height: int = 120) -> bytes:
-    """A small product picture for the chat: a watch face on a light ground, as PNG."""
+    """A small product picture for the chat: a watch face on a light ground, as PNG. Each pixel is
+    the mean of 4 x 4 samples, as a camera's picture is smooth: edges stay soft when a dense screen
+    shows it enlarged."""
     rows = []
     cx, cy, r = width / 2, height / 2, min(width, height) * 0.36
+    steps = 4
     for y in range(height):
         row = bytearray([0])
         for x in range(width):
-            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
-            if abs(x - cx) < r * 0.35 and d > r:  # the strap
-                pixel = (54, 123, 156)
-            elif d <= r * 0.82:
-                pixel = (250, 250, 250)
-                if abs(x - cx) <= 1.5 and cy - r * 0.6 <= y <= cy:  # minute hand
-                    pixel = (40, 40, 40)
-                elif abs(y - cy) <= 1.5 and cx <= x <= cx + r * 0.45:  # hour hand
-                    pixel = (40, 40, 40)
-            elif d <= r:
-                pixel = (70, 70, 70)
-            else:
-                shade = 236 - int(20 * y / height)
-                pixel = (shade, shade, shade + 8)
-            row.extend(pixel)
+            total = [0, 0, 0]
+            for sy in range(steps):
+                for sx in range(steps):
+                    sample = watch_pixel(x + (sx + 0.5) / steps, y + (sy + 0.5) / steps, cx, cy, r, height)
+                    for i in range(3):
+                        total[i] += sample[i]
+            row.extend(round(v / (steps * steps)) for v in total)
         rows.append(bytes(row))
 
     def chunk(kind: bytes, data: bytes) -> bytes:
@@ -118,6 +113,23 @@ def picture_png(width: int = 180, height: int = 120) -> bytes:
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
             + chunk(b"IEND", b""))
+
+
+def watch_pixel(x: float, y: float, cx: float, cy: float, r: float, height: int) -> tuple:
+    """The watch picture's colour at a point."""
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    if abs(x - cx) < r * 0.35 and d > r:  # the strap
+        return (54, 123, 156)
+    if d <= r * 0.82:
+        if abs(x - cx) <= 1.5 and cy - r * 0.6 <= y <= cy:  # minute hand
+            return (40, 40, 40)
+        if abs(y - cy) <= 1.5 and cx <= x <= cx + r * 0.45:  # hour hand
+            return (40, 40, 40)
+        return (250, 250, 250)
+    if d <= r:
+        return (70, 70, 70)
+    shade = 236 - int(20 * y / height)
+    return (shade, shade, shade + 8)
 
 
 class Shots:
@@ -302,12 +314,13 @@ class Shots:
                 self.settings_shots(clerk)
 
             if self.wanted("client_about"):
-                if clerk.command("tray-menu") == "ok" and self.until(
-                        lambda: clerk.command("menu-click " + quoted("关于Tavril")) == "ok", "the about row", 20):
-                    time.sleep(0.5)
+                if not (clerk.command("tray-menu") == "ok" and self.until(
+                        lambda: clerk.command("menu-click " + quoted("关于Tavril")) == "ok", "the about row", 20)):
+                    self.skip("client_about", "no about row in the tray menu")
+                elif self.until(lambda: '"shown":true' in clerk.command("ui-state aboutBox"), "the about box", 20):
                     self.take(clerk, "client_about")
                 else:
-                    self.skip("client_about", "no about row in the tray menu")
+                    self.skip("client_about", "no about box: " + clerk.command("ui-state aboutBox"))
 
             # Leave as a clerk does: the tray menu's exit (the stand-in tray's command otherwise).
             if clerk.command("exit yes") != "ok 0" and clerk.command("tray-menu") == "ok":
@@ -357,7 +370,8 @@ class Shots:
         picture = os.path.join(folder, "手表.png")
         with open(picture, "wb") as out:
             out.write(picture_png())
-        for command in ("panel-font name " + quoted("Noto Serif CJK SC"), "panel-font size 11", "panel-font bold 1",
+        # The clerk's face stays the default one, another desktop's: the log draws it in its own font.
+        for command in ("panel-font size 11", "panel-font bold 1",
                         "panel-type " + quoted("防水的，支持游泳佩戴 "), "panel-emotion e01",
                         "panel-type " + quoted(" 实物图："), "panel-picture " + quoted(picture), "panel-send"):
             answer = clerk.command(command)

@@ -391,6 +391,9 @@ TEST_F(WholeClientOnScreen, ClerkServesAVisitorThroughTheWindowsFromSignInToExit
     ASSERT_TRUE(act("ui-click " + chosen, "the other send key"));
     ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState(chosen).value("checked").toBool(); },
                                    "the other send key chosen"));
+    // The pointer went on to the send key: the tab it clicked lost its hover look.
+    EXPECT_FALSE(widgetState("settingsTabHotKey").value("hover").toBool());
+    EXPECT_TRUE(widgetState("settingsTabHotKey").contains("hover"));
     ASSERT_TRUE(act("ui-click settingsOk", "the settings window's OK"));
     ASSERT_TRUE(m_client.waitUntil([&]() { return widgetState("settingsWindow").isEmpty(); },
                                    "the settings window closed"));

@@ -5,6 +5,7 @@
 // QT_QPA_PLATFORM says so (scripts/screenshots uses Xvfb when it has it).
 #include "ScreenshotRegistry.h"
 
+#include "VZAppFolders.h"
 #include "VZSkinObject.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initKwzkfResources();
+    // An installed client's program folder, as the client finds its own:
+    // the skin, emoticon and sound folders beside it.
+    if (qEnvironmentVariableIsEmpty("KWZKF_PROGRAM_DIR"))
+        setProgramFolderOverride(KWZKF_ARTWORK_DIR "/program/");
 
     QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--list"))) {
