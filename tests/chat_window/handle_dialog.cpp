@@ -13,6 +13,7 @@
 #include "VZTitleBar.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -98,7 +99,12 @@ TEST_F(HandleDialog, ShowsItsPartsAtTheirSizesWithOnlyTheCloseButton)
                                                          dialog->cancelButton()}) {
         EXPECT_TRUE(dialog->rect().contains(part->geometry())) << part->objectName().toStdString();
     }
-    // The check box's whole text fits beside the two buttons.
+    // The check box's whole text fits beside the two buttons, in the
+    // captions' font.
+    const QLabel* caption = dialog->findChildren<QLabel*>().value(0);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(QFontInfo(dialog->remindCheckBox()->font()).pixelSize(),
+              QFontInfo(caption->font()).pixelSize());
     EXPECT_GE(dialog->remindCheckBox()->width(), dialog->remindCheckBox()->sizeHint().width());
     EXPECT_LT(dialog->remindCheckBox()->geometry().right(), dialog->submitButton()->geometry().left());
     EXPECT_GT(dialog->submitButton()->geometry().top(), dialog->remarkEdit()->geometry().bottom());
