@@ -109,6 +109,7 @@ CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
     m_pageLabel->setSizePolicy(QSizePolicy::Ignored, m_pageLabel->sizePolicy().verticalPolicy());
     m_infoLabel->setSizePolicy(QSizePolicy::Ignored, m_infoLabel->sizePolicy().verticalPolicy());
     m_infoLabel->installEventFilter(this);
+    m_pageLabel->installEventFilter(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kTitleMarginLeft, kTitleMarginTop, kTitleMarginRight, kTitleMarginBottom);
@@ -148,6 +149,7 @@ void CVZChatWindowTitle::resetTitle()
     m_nameLabel->setText(QString::fromUtf8(kTitleUnknownName).arg(tr(kTitleUnknownUser)));
     m_nameLabel->setToolTip(QString());
     m_info = SVZInfo();
+    m_page = SVZPage();
     m_infoLabel->setText(
         QString::fromUtf8(kTitleResetInfo)
             .arg(tr(kTitleVisits), tr(kTitleChats), tr(kTitleUnknown), tr(kTitleSource), tr(kTitleTimes)));
@@ -169,11 +171,10 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
     m_nameLabel->setText(
         QString::fromUtf8(kTitleName).arg(htmlEscaped(vzvisitortext::elided(nameMetrics, name, nameWidth))));
 
-    const QString pageTitle = vzvisitortext::elided(
-        m_pageLabel->fontMetrics(), vzvisitortext::plainLine(visitor->pageTitle()), m_pageLabel->width());
-    m_pageLabel->setText(
-        QString::fromUtf8(kTitlePageLink)
-            .arg(htmlAttributeEscaped(vzvisitortext::plainLine(visitor->pageUrl())), htmlEscaped(pageTitle)));
+    m_page.shown = true;
+    m_page.title = vzvisitortext::plainLine(visitor->pageTitle());
+    m_page.url = vzvisitortext::plainLine(visitor->pageUrl());
+    showPage();
 
     m_info.shown = true;
     m_info.visits = QString::number(visitor->visitTimes());
@@ -185,6 +186,16 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
 
     m_headLabel->setToolTip(tr(kTitleCardTip));
     m_nameLabel->setToolTip(tr(kTitleCardTip));
+}
+
+void CVZChatWindowTitle::showPage()
+{
+    if (!m_page.shown)
+        return;
+    const QString title =
+        vzvisitortext::elided(m_pageLabel->fontMetrics(), m_page.title, m_pageLabel->width());
+    m_pageLabel->setText(
+        QString::fromUtf8(kTitlePageLink).arg(htmlAttributeEscaped(m_page.url), htmlEscaped(title)));
 }
 
 void CVZChatWindowTitle::showInfo()
@@ -229,8 +240,12 @@ void CVZChatWindowTitle::showInfo()
 
 bool CVZChatWindowTitle::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_infoLabel && event->type() == QEvent::Resize)
-        showInfo();
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_infoLabel)
+            showInfo();
+        else if (watched == m_pageLabel)
+            showPage();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

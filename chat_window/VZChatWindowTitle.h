@@ -8,8 +8,8 @@
 //
 // Every visitor text is plain text here: one line, escaped, elided; the page
 // link leaves the client through the shell, http and https only. The source
-// shows the referrer's percent-escapes decoded and ends in "…" where the line
-// is too short for it, again whenever the line's width changes. A child of
+// shows the referrer's percent-escapes decoded; the source and the page title
+// end in "…" where their line is too short, again whenever its width changes. A child of
 // the chat panel. GUI thread only.
 
 #include "VZDialogInterfaces.h"
@@ -72,6 +72,8 @@ protected:
 private:
     // The info line of the shown visitor, its source elided to the label.
     void showInfo();
+    // The page link of the shown visitor, its title elided to the label.
+    void showPage();
 
     CVZLabel* m_headLabel;
     CVZLabel* m_nameLabel;
@@ -86,4 +88,10 @@ private:
         bool shown = false;
         QString visits, chats, ip, referrer, keyword;
     } m_info;
+    // The shown visitor's page (plain texts); empty after a reset.
+    struct SVZPage
+    {
+        bool shown = false;
+        QString title, url;
+    } m_page;
 };

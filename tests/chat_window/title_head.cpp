@@ -174,7 +174,7 @@ TEST_F(ChatTitle, SourceIsTheReferrerTheKeywordOrDirectEntry)
     }
 }
 
-TEST_F(ChatTitle, TheReferrerReadsDecodedAndEndsInAnEllipsisWhereTheLineIsShort)
+TEST_F(ChatTitle, TheReferrerReadsDecodedAndTheLinesEndInAnEllipsisWhereTheyAreShort)
 {
     const QChar ellipsis(0x2026);
     const std::string search = "https://www.example-search.com/s?wd=%E5%87%80%E6%B0%B4%E5%99%A8&ie=utf-8";
@@ -217,20 +217,29 @@ TEST_F(ChatTitle, TheReferrerReadsDecodedAndEndsInAnEllipsisWhereTheLineIsShort)
         EXPECT_TRUE(infoFits()) << shown.toStdString();
     }
 
-    // The line follows the panel's width: shortened when it narrows, whole again when it widens.
+    // The lines follow the panel's width: shortened when it narrows, whole
+    // again when it widens; the page title too.
+    const QString page = QStringLiteral("家用净水器 RO反渗透 五年滤芯 超长的产品介绍页面标题 - 产品中心");
     title->resize(900, CVZChatWindowTitle::kHeight);
     QApplication::processEvents();
     TVZVisitorRefer visitor = titleVisitor("张三");
     visitor->setReferrer(search);
+    visitor->setPageTitle(page.toStdString());
     title->setVisitor(visitor);
     EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(decoded));
+    EXPECT_EQ(titleShownText(title->pageLabel()), page);
     title->resize(360, CVZChatWindowTitle::kHeight);
     QApplication::processEvents();
     EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(ellipsis));
     EXPECT_TRUE(infoFits());
+    EXPECT_TRUE(titleShownText(title->pageLabel()).endsWith(ellipsis));
+    EXPECT_LE(title->pageLabel()->fontMetrics().horizontalAdvance(titleShownText(title->pageLabel())),
+              title->pageLabel()->width());
+    EXPECT_EQ(titleLinkOf(title->pageLabel()), QStringLiteral("https://shop.example.com/index.html?a=1&b=2"));
     title->resize(900, CVZChatWindowTitle::kHeight);
     QApplication::processEvents();
     EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(decoded));
+    EXPECT_EQ(titleShownText(title->pageLabel()), page);
     // A reset line stays as it is whatever the width.
     title->resetTitle();
     title->resize(500, CVZChatWindowTitle::kHeight);
