@@ -10,6 +10,7 @@
 #include "VZUIUtility.h"
 #include "VZVisitorText.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
@@ -109,6 +110,8 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
         combo->setFixedWidth(kComboWidth);
         combo->setItemDelegate(m_comboDelegate);
         combo->setStyleSheet(QString::fromLatin1(kComboStyle));
+        // Under its style sheet a box takes the dialog's font only when given it.
+        combo->setFont(font());
     }
 
     m_remarkEdit = new QPlainTextEdit(this);
@@ -167,6 +170,12 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     connect(m_remindCheckBox, &QCheckBox::clicked, this,
             &CVZConversationsHandleWidget::onSetRemindClassification);
     setStyleSheet(QString::fromLatin1(kWindowStyle));
+    // The lists are windows of their own: they read as their boxes only when
+    // given the font once the style sheets are in place.
+    for (CVZComboBox* combo : {m_chatTypeCombo, m_handleStateCombo}) {
+        combo->view()->setFont(font());
+        combo->view()->viewport()->setFont(font());
+    }
 
     m_handleStateCombo->addItem(tr(kNotHandledText));
     m_handleStateCombo->addItem(tr(kHandledText));

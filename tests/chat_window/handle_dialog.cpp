@@ -12,6 +12,7 @@
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -103,8 +104,13 @@ TEST_F(HandleDialog, ShowsItsPartsAtTheirSizesWithOnlyTheCloseButton)
     // captions' font.
     const QLabel* caption = dialog->findChildren<QLabel*>().value(0);
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(QFontInfo(dialog->remindCheckBox()->font()).pixelSize(),
-              QFontInfo(caption->font()).pixelSize());
+    const int captionPixels = QFontInfo(caption->font()).pixelSize();
+    EXPECT_EQ(QFontInfo(dialog->remindCheckBox()->font()).pixelSize(), captionPixels);
+    // The boxes and their lists read alike.
+    for (CVZComboBox* combo : {dialog->chatTypeCombo(), dialog->handleStateCombo()}) {
+        EXPECT_EQ(QFontInfo(combo->font()).pixelSize(), captionPixels);
+        EXPECT_EQ(QFontInfo(combo->view()->viewport()->font()).pixelSize(), captionPixels);
+    }
     EXPECT_GE(dialog->remindCheckBox()->width(), dialog->remindCheckBox()->sizeHint().width());
     EXPECT_LT(dialog->remindCheckBox()->geometry().right(), dialog->submitButton()->geometry().left());
     EXPECT_GT(dialog->submitButton()->geometry().top(), dialog->remarkEdit()->geometry().bottom());
