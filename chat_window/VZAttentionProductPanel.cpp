@@ -8,16 +8,24 @@
 #include <QListView>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace vzproductpanel {
 
 const char* const kHeaderText = "关注产品";
-const char* const kHeaderFormat = "<font color=\"#256580\"><b>%1</b></font>";
+// As the card's field captions.
+const char* const kHeaderFormat = "<font color=\"#256580\">%1</font>";
 const QColor kBackground(234, 240, 243);
 constexpr int kMarginLeft = 3;
 constexpr int kMarginTop = 5;
 constexpr int kMarginRight = 5;
 constexpr int kMarginBottom = 3;
 constexpr int kSpacing = 3;
+// The card's check boxes and editor frame.
+const char* const kListStyle =
+    "QListView{border: 1px solid #81a1b6;background: white;}QListView::indicator:unchecked{image: "
+    "url(:/Skins/checkbox2_normal.png);}QListView::indicator:unchecked:hover{image: "
+    "url(:/Skins/checkbox2_over.png);}QListView::indicator:checked{image: url(:/Skins/checkbox2_check.png);}";
 
 } // namespace vzproductpanel
 
@@ -38,13 +46,32 @@ CVZAttentionProductPanel::CVZAttentionProductPanel(QWidget* parent) : QFrame(par
     m_model = CVZProductListModel::instance(this);
     m_listView->setModel(m_model);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
-    row->setSpacing(kSpacing);
-    row->addWidget(m_headerLabel, 0, Qt::AlignRight | Qt::AlignTop);
-    row->addWidget(m_listView);
+    m_headerLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    m_row->setSpacing(kSpacing);
+    m_row->addWidget(m_headerLabel, 0, Qt::AlignRight | Qt::AlignTop);
+    m_row->addWidget(m_listView);
     setFixedHeight(kHeight);
-    setStyleSheet(CVZOnlineClerkMainWindow::scrollBarStyleSheet());
+    setStyleSheet(CVZOnlineClerkMainWindow::scrollBarStyleSheet() + QString::fromLatin1(kListStyle));
+}
+
+void CVZAttentionProductPanel::alignColumns(int captionRight, int listLeft)
+{
+    using namespace vzproductpanel;
+    // A caption wider than the form's caption column takes the margin
+    // before it.
+    const int captionWidth = std::max(captionRight - kMarginLeft, m_headerLabel->sizeHint().width());
+    const int left = captionRight - captionWidth;
+    if (left < 0 || listLeft < captionRight)
+        return; // the strip's own layout then
+    m_row->setContentsMargins(left, kMarginTop, kMarginRight, kMarginBottom);
+    m_headerLabel->setFixedWidth(captionWidth);
+    m_row->setSpacing(listLeft - captionRight);
+    // The list keeps its width; what it leaves lies after it.
+    if (m_row->count() == 2)
+        m_row->addStretch();
+    m_row->activate();
 }
 
 CVZProductListModel* CVZAttentionProductPanel::model()

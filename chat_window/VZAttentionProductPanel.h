@@ -12,6 +12,7 @@
 #include <vector>
 
 class CVZProductListModel;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 
@@ -30,11 +31,16 @@ public:
     // The products checked for the visitor (owned by the model).
     std::vector<CVZProduct>* checkedProducts();
 
+    // Lines the strip up with the form above it: the caption's right edge at
+    // captionRight and the list's left edge at listLeft (panel coordinates).
+    void alignColumns(int captionRight, int listLeft);
+
     CVZProductListModel* model();
     QListView* listView() const { return m_listView; }
     QLabel* headerLabel() const { return m_headerLabel; }
 
 private:
+    QHBoxLayout* m_row = nullptr;
     QLabel* m_headerLabel = nullptr;
     QListView* m_listView = nullptr;
     CVZProductListModel* m_model = nullptr; // the process-wide model, not owned

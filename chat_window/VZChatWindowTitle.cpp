@@ -6,9 +6,11 @@
 #include "VZUIUtility.h"
 #include "VZVisitorText.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -47,6 +49,13 @@ constexpr int kTitleMarginTop = 3;
 constexpr int kTitleMarginRight = 3;
 constexpr int kTitleMarginBottom = 3;
 constexpr int kTitleButtonBoxIndent = 24;
+// Rich text measures a little apart from the label's own layout: the source
+// leaves this much of the line free.
+constexpr int kTitleInfoSlack = 4;
+// The address may take at most this share of the line; the source the rest.
+constexpr int kTitleIpShareDivisor = 3;
+// A keyword keeps its brackets behind a referrer that leaves it this much.
+constexpr int kTitleReferrerMinWidth = 60;
 
 } // namespace
 
@@ -99,6 +108,8 @@ CVZChatWindowTitle::CVZChatWindowTitle(QWidget* parent)
     // the chat panel.
     m_pageLabel->setSizePolicy(QSizePolicy::Ignored, m_pageLabel->sizePolicy().verticalPolicy());
     m_infoLabel->setSizePolicy(QSizePolicy::Ignored, m_infoLabel->sizePolicy().verticalPolicy());
+    m_infoLabel->installEventFilter(this);
+    m_pageLabel->installEventFilter(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kTitleMarginLeft, kTitleMarginTop, kTitleMarginRight, kTitleMarginBottom);
@@ -137,6 +148,8 @@ void CVZChatWindowTitle::resetTitle()
     m_nameLabel->setFixedWidth(kNameMinWidth);
     m_nameLabel->setText(QString::fromUtf8(kTitleUnknownName).arg(tr(kTitleUnknownUser)));
     m_nameLabel->setToolTip(QString());
+    m_info = SVZInfo();
+    m_page = SVZPage();
     m_infoLabel->setText(
         QString::fromUtf8(kTitleResetInfo)
             .arg(tr(kTitleVisits), tr(kTitleChats), tr(kTitleUnknown), tr(kTitleSource), tr(kTitleTimes)));
@@ -158,31 +171,82 @@ void CVZChatWindowTitle::setVisitor(TVZVisitorRefer visitor)
     m_nameLabel->setText(
         QString::fromUtf8(kTitleName).arg(htmlEscaped(vzvisitortext::elided(nameMetrics, name, nameWidth))));
 
-    const QString pageTitle = vzvisitortext::elided(
-        m_pageLabel->fontMetrics(), vzvisitortext::plainLine(visitor->pageTitle()), m_pageLabel->width());
-    m_pageLabel->setText(
-        QString::fromUtf8(kTitlePageLink)
-            .arg(htmlAttributeEscaped(vzvisitortext::plainLine(visitor->pageUrl())), htmlEscaped(pageTitle)));
+    m_page.shown = true;
+    m_page.title = vzvisitortext::plainLine(visitor->pageTitle());
+    m_page.url = vzvisitortext::plainLine(visitor->pageUrl());
+    showPage();
 
-    const QString keyword = vzvisitortext::plainLine(visitor->keyword());
-    const QString referrer = vzvisitortext::plainLine(visitor->referrer());
-    QString source;
-    if (keyword.isEmpty() && referrer.isEmpty())
-        source = tr(kTitleDirectEntry);
-    else if (!keyword.isEmpty())
-        source = QString::fromUtf8(kTitleKeywordSource)
-                     .arg(referrer.isEmpty() ? QString::fromLatin1(kTitleNoReferrer) : referrer, keyword);
-    else
-        source = referrer;
-
-    m_infoLabel->setText(
-        QString::fromUtf8(kTitleInfo)
-            .arg(QString::number(visitor->visitTimes()), QString::number(visitor->chatTimes()),
-                 htmlEscaped(vzvisitortext::plainLine(visitor->visitorIp())), htmlEscaped(source),
-                 tr(kTitleVisits), tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats)));
+    m_info.shown = true;
+    m_info.visits = QString::number(visitor->visitTimes());
+    m_info.chats = QString::number(visitor->chatTimes());
+    m_info.ip = vzvisitortext::plainLine(visitor->visitorIp());
+    m_info.referrer = vzvisitortext::readableUrl(visitor->referrer());
+    m_info.keyword = vzvisitortext::plainLine(visitor->keyword());
+    showInfo();
 
     m_headLabel->setToolTip(tr(kTitleCardTip));
     m_nameLabel->setToolTip(tr(kTitleCardTip));
+}
+
+void CVZChatWindowTitle::showPage()
+{
+    if (!m_page.shown)
+        return;
+    const QString title =
+        vzvisitortext::elided(m_pageLabel->fontMetrics(), m_page.title, m_pageLabel->width());
+    m_pageLabel->setText(
+        QString::fromUtf8(kTitlePageLink).arg(htmlAttributeEscaped(m_page.url), htmlEscaped(title)));
+}
+
+void CVZChatWindowTitle::showInfo()
+{
+    if (!m_info.shown)
+        return;
+    const QFontMetrics metrics(m_infoLabel->font());
+    const int width = m_infoLabel->contentsRect().width();
+    const QString ip = vzvisitortext::elided(metrics, m_info.ip, width / kTitleIpShareDivisor);
+    const auto line = [&](const QString& source) {
+        return QString::fromUtf8(kTitleInfo)
+            .arg(m_info.visits, m_info.chats, htmlEscaped(ip), htmlEscaped(source), tr(kTitleVisits),
+                 tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats));
+    };
+    // What the line takes before its source, as the label lays it out.
+    QTextDocument measure;
+    measure.setDocumentMargin(0);
+    measure.setDefaultFont(m_infoLabel->font());
+    measure.setHtml(line(QString()));
+    const int room = width - qCeil(measure.idealWidth()) - kTitleInfoSlack;
+
+    QString source;
+    if (m_info.keyword.isEmpty() && m_info.referrer.isEmpty()) {
+        source = tr(kTitleDirectEntry);
+    } else if (m_info.keyword.isEmpty()) {
+        source = vzvisitortext::elided(metrics, m_info.referrer, room);
+    } else {
+        const QString referrer =
+            m_info.referrer.isEmpty() ? QString::fromLatin1(kTitleNoReferrer) : m_info.referrer;
+        const QString keyword = QString::fromUtf8(kTitleKeywordSource).arg(QString(), m_info.keyword);
+        // The search word is the clerk's best clue: the referrer gives way first.
+        const int referrerRoom = room - metrics.horizontalAdvance(keyword);
+        if (referrerRoom >= kTitleReferrerMinWidth)
+            source = QString::fromUtf8(kTitleKeywordSource)
+                         .arg(vzvisitortext::elided(metrics, referrer, referrerRoom), m_info.keyword);
+        else
+            source = vzvisitortext::elided(
+                metrics, QString::fromUtf8(kTitleKeywordSource).arg(referrer, m_info.keyword), room);
+    }
+    m_infoLabel->setText(line(source));
+}
+
+bool CVZChatWindowTitle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_infoLabel)
+            showInfo();
+        else if (watched == m_pageLabel)
+            showPage();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CVZChatWindowTitle::setButtonsDisabled(bool disabled)

@@ -7,7 +7,9 @@
 // resets it when the chat closes.
 //
 // Every visitor text is plain text here: one line, escaped, elided; the page
-// link leaves the client through the shell, http and https only. A child of
+// link leaves the client through the shell, http and https only. The source
+// shows the referrer's percent-escapes decoded; the source and the page title
+// end in "…" where their line is too short, again whenever its width changes. A child of
 // the chat panel. GUI thread only.
 
 #include "VZDialogInterfaces.h"
@@ -64,7 +66,15 @@ signals:
     void shieldVisitorClicked();
     void enabledVisitorClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The info line of the shown visitor, its source elided to the label.
+    void showInfo();
+    // The page link of the shown visitor, its title elided to the label.
+    void showPage();
+
     CVZLabel* m_headLabel;
     CVZLabel* m_nameLabel;
     QLabel* m_pageCaption;
@@ -72,4 +82,16 @@ private:
     QLabel* m_infoLabel;
     CVZChatToolBarButtonBox* m_buttonBox;
     CVZSkinObject* m_skin; // not owned
+    // The shown visitor's info line (plain texts); empty after a reset.
+    struct SVZInfo
+    {
+        bool shown = false;
+        QString visits, chats, ip, referrer, keyword;
+    } m_info;
+    // The shown visitor's page (plain texts); empty after a reset.
+    struct SVZPage
+    {
+        bool shown = false;
+        QString title, url;
+    } m_page;
 };

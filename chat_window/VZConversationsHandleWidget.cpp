@@ -10,6 +10,7 @@
 #include "VZUIUtility.h"
 #include "VZVisitorText.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const char* const CVZConversationsHandleWidget::kRemarkTooLong = "处理意见内容长度不能超出500个字符！";
 const char* const CVZConversationsHandleWidget::kRefusalTitle = "提示信息";
@@ -49,9 +52,13 @@ constexpr int kGridMargin = 15;
 constexpr int kGridSpacing = 10;
 constexpr int kButtonRowMargin = 15;
 constexpr int kButtonRowSpacing = 8;
-// The box's text shares its row with two 90-pixel buttons in a 350-pixel
-// dialog: a smaller face keeps all of it readable there.
-constexpr int kRemindTextPixelSize = 10;
+// The box's text shares its row with the two buttons in the 350-pixel
+// dialog, in the captions' font: the buttons give up width for it, down to
+// this much.
+constexpr int kButtonMinWidth = 64;
+// The fixed size holds the captions, the box and the buttons at the font the
+// layout was made for, as in the visitor card.
+constexpr int kFontPixelSize = 12;
 
 const char* const kWindowStyle =
     "CVZConversationsHandleWidget{border-width: 37px 3px 45px 3px;border-image: url(:/Skins/setting_bg.png) "
@@ -79,6 +86,9 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     setObjectName(QStringLiteral("conversationsHandleWidget"));
     setFixedSize(kWidth, kHeight);
     setLargeCornerMask();
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(kFontPixelSize);
+    setFont(dialogFont);
 
     m_titleBar = new CVZTitleBar(this);
     m_titleBar->setFixedHeight(kTitleBarHeight);
@@ -100,6 +110,8 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
         combo->setFixedWidth(kComboWidth);
         combo->setItemDelegate(m_comboDelegate);
         combo->setStyleSheet(QString::fromLatin1(kComboStyle));
+        // Under its style sheet a box takes the dialog's font only when given it.
+        combo->setFont(font());
     }
 
     m_remarkEdit = new QPlainTextEdit(this);
@@ -110,10 +122,10 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     m_remindCheckBox = new QCheckBox(tr(kDoNotShowAgain), this);
     m_remindCheckBox->setObjectName(QStringLiteral("handleDoNotShowAgain"));
     m_remindCheckBox->setFocusPolicy(Qt::NoFocus);
-    QFont remindFont = m_remindCheckBox->font();
-    remindFont.setPixelSize(kRemindTextPixelSize);
-    m_remindCheckBox->setFont(remindFont);
     m_remindCheckBox->setStyleSheet(QString::fromUtf8(kCheckBoxStyle));
+    // A desktop may give check boxes a font of their own: this one reads as
+    // the captions do.
+    m_remindCheckBox->setFont(font());
 
     m_submitButton = new CVZButton(this, kButtonNormal, kButtonPressed, kButtonHover);
     m_submitButton->setObjectName(QStringLiteral("handleSubmit"));
@@ -121,6 +133,11 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     m_cancelButton = new CVZButton(this, kButtonNormal, kButtonPressed, kButtonHover);
     m_cancelButton->setObjectName(QStringLiteral("handleCancel"));
     m_cancelButton->setButtonText(tr(kCancelText));
+    m_remindCheckBox->ensurePolished();
+    const int buttonRoom =
+        (kWidth - 2 * kButtonRowMargin - 2 * kButtonRowSpacing - m_remindCheckBox->sizeHint().width()) / 2;
+    for (CVZButton* button : {m_submitButton, m_cancelButton})
+        button->setFixedWidth(std::max(kButtonMinWidth, std::min(button->width(), buttonRoom)));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, kBottomMargin);
@@ -153,6 +170,12 @@ CVZConversationsHandleWidget::CVZConversationsHandleWidget(IVZOnlineClerkMainDia
     connect(m_remindCheckBox, &QCheckBox::clicked, this,
             &CVZConversationsHandleWidget::onSetRemindClassification);
     setStyleSheet(QString::fromLatin1(kWindowStyle));
+    // The lists are windows of their own: they read as their boxes only when
+    // given the font once the style sheets are in place.
+    for (CVZComboBox* combo : {m_chatTypeCombo, m_handleStateCombo}) {
+        combo->view()->setFont(font());
+        combo->view()->viewport()->setFont(font());
+    }
 
     m_handleStateCombo->addItem(tr(kNotHandledText));
     m_handleStateCombo->addItem(tr(kHandledText));

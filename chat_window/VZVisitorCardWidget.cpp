@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -213,6 +214,19 @@ CVZVisitorCardWidget::CVZVisitorCardWidget(QWidget* parent) : CVZWindowBase(pare
 }
 
 CVZVisitorCardWidget::~CVZVisitorCardWidget() = default;
+
+void CVZVisitorCardWidget::showEvent(QShowEvent* event)
+{
+    CVZWindowBase::showEvent(event);
+    // The strip's caption ends where the field captions end, its list starts
+    // where the editors start.
+    layout()->activate();
+    QWidget* editor = m_editors[static_cast<size_t>(FieldAddress)];
+    const int captionRight =
+        m_productPanel->mapFrom(this, QPoint(m_remarksLabel->geometry().right() + 1, 0)).x();
+    const int listLeft = m_productPanel->mapFrom(this, editor->geometry().topLeft()).x();
+    m_productPanel->alignColumns(captionRight, listLeft);
+}
 
 int CVZVisitorCardWidget::exec()
 {

@@ -116,6 +116,9 @@ public slots:
     void onOkBtnClicked();
     void moveWindow(int dx, int dy);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fillFromVisitor(const CVZVisitor& visitor);
     void loadProducts(const CVZContact::SVZContactKey& key);

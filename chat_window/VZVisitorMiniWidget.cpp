@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kMiniCardStyle =
@@ -82,10 +84,12 @@ CVZVisitorMiniWidget::CVZVisitorMiniWidget(QWidget* parent)
     m_header->setObjectName(QStringLiteral("visitorMiniHeader"));
     m_header->setTextFormat(Qt::RichText);
     m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFixedHeight(kSeparatorHeight);
+    m_header->setMinimumHeight(QFontMetrics(textFont).height());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(rowSpacing(QFontMetrics(textFont).height()));
     layout->addWidget(m_header);
     layout->addWidget(m_separator);
     for (int row = 0; row < RowCount; ++row) {
@@ -97,6 +101,8 @@ CVZVisitorMiniWidget::CVZVisitorMiniWidget(QWidget* parent)
         // A long text is cut to the card; it never widens it.
         label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
         label->setText(tr(kMiniCardCaptions[row]));
+        // Never squeezed below a line: descenders and underscores stay whole.
+        label->setMinimumHeight(label->fontMetrics().height());
         m_rows[static_cast<size_t>(row)] = label;
         layout->addWidget(label);
     }
@@ -106,6 +112,16 @@ CVZVisitorMiniWidget::CVZVisitorMiniWidget(QWidget* parent)
 }
 
 CVZVisitorMiniWidget::~CVZVisitorMiniWidget() = default;
+
+int CVZVisitorMiniWidget::rowSpacing(int lineHeight)
+{
+    // The header, the separator and the eleven rows share the fixed height;
+    // the gaps take what whole lines leave, at most the usual spacing.
+    const int lines = RowCount + 1;
+    const int gaps = RowCount + 1;
+    const int left = kHeight - 2 * kMargin - lines * lineHeight - kSeparatorHeight;
+    return std::max(0, std::min(kSpacing, left / gaps));
+}
 
 void CVZVisitorMiniWidget::setVisitor(TVZVisitorRefer visitor)
 {
@@ -138,7 +154,7 @@ void CVZVisitorMiniWidget::refresh()
     setRow(RowRefuseCount, QString::number(v.refuseCount()));
     setRow(RowArea, vzvisitortext::plainLine(v.area()));
     setRow(RowIp, vzvisitortext::plainLine(v.visitorIp()));
-    setRow(RowReferrer, vzvisitortext::plainLine(v.referrer()));
+    setRow(RowReferrer, vzvisitortext::readableUrl(v.referrer()));
     // The visitor manager keeps the visit record's keyword count there.
     setRow(RowKeyword, keyword.empty()
                            ? QString()

@@ -28,6 +28,7 @@ public:
     static constexpr int kHeight = 260;
     static constexpr int kMargin = 5;
     static constexpr int kSpacing = 5;
+    static constexpr int kSeparatorHeight = 3;
     // After the mouse has left the card.
     static constexpr int kLeaveHideMs = 500;
 
@@ -50,6 +51,9 @@ public:
 
     explicit CVZVisitorMiniWidget(QWidget* parent = nullptr);
     ~CVZVisitorMiniWidget() override;
+
+    // The gap between the card's lines when each is lineHeight high.
+    static int rowSpacing(int lineHeight);
 
     // Hides the card first when the visitor is another one, then shows it.
     void setVisitor(TVZVisitorRefer visitor);

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextCodec>
 #include <QTextOption>
 
 #include <algorithm>
@@ -27,7 +28,52 @@ bool breaksLine(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
+
+QString readableUrl(const std::string& utf8, int maxChars)
+{
+    return readableUrl(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())), maxChars);
+}
+
+QString readableUrl(const QString& url, int maxChars)
+{
+    if (!url.contains(QLatin1Char('%')))
+        return plainLine(url, maxChars);
+    const QByteArray written = url.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(written.size());
+    for (int i = 0; i < written.size(); ++i) {
+        if (written.at(i) == '%' && i + 2 < written.size()) {
+            const int high = hexValue(written.at(i + 1));
+            const int low = hexValue(written.at(i + 2));
+            if (high >= 0 && low >= 0) {
+                decoded.append(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        decoded.append(written.at(i));
+    }
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(decoded.constData(), decoded.size(), &state);
+    // Escapes of another encoding (a search engine's GBK) would read as
+    // replacement characters: the address is shown as written then.
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return plainLine(url, maxChars);
+    return plainLine(text, maxChars);
+}
 
 QString plainLine(const std::string& utf8, int maxChars)
 {

@@ -35,6 +35,13 @@ QString plainLine(const QString& text, int maxChars = kMaxLineChars);
 // The same of a UTF-8 text as the core keeps it.
 QString plainLine(const std::string& utf8, int maxChars = kMaxLineChars);
 
+// plainLine of an address as a person reads it: its percent-escapes decoded
+// when they spell UTF-8 (a search word in a referrer), else the address as
+// written. An escape that is not "%" and two hex digits stays as it is.
+// Decoded controls and bidirectional marks go as plainLine says.
+QString readableUrl(const QString& url, int maxChars = kMaxLineChars);
+QString readableUrl(const std::string& utf8, int maxChars = kMaxLineChars);
+
 // A tool tip that shows the text as written: plainLine cut to
 // kMaxToolTipChars, then formatToolTipText (escaped, wrapped). Empty for an
 // empty text.

@@ -4,6 +4,7 @@
 #include "VZComboBox.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZSkinObject.h"
+#include "VZVisitorText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,10 +238,34 @@ void CVZLoginPanel::clearPassword()
     m_passwordEdit->clear();
 }
 
+QString CVZLoginPanel::shownErrorText(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString line = vzvisitortext::plainLine(text);
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    // A closing bracketed part, such as the error code the login window
+    // appends, stays whole; the message before it ends in "…".
+    int open = -1;
+    if (line.endsWith(QLatin1Char(')')))
+        open = line.lastIndexOf(QLatin1Char('('));
+    else if (line.endsWith(QChar(0xFF09)))
+        open = line.lastIndexOf(QChar(0xFF08));
+    if (open > 0) {
+        const QString tail = line.mid(open);
+        const int room = width - metrics.horizontalAdvance(tail);
+        if (room >= width / 2)
+            return metrics.elidedText(line.left(open), Qt::ElideRight, room) + tail;
+    }
+    return metrics.elidedText(line, Qt::ElideMiddle, width);
+}
+
 void CVZLoginPanel::setErrorText(const QString& text)
 {
     m_errorText = text;
-    m_errorLine->setText(m_errorLine->fontMetrics().elidedText(text, Qt::ElideMiddle, m_errorLine->width()));
+    const QString shown = shownErrorText(m_errorLine->fontMetrics(), text, m_errorLine->width());
+    m_errorLine->setText(shown);
+    // A shortened text is there whole under the mouse.
+    m_errorLine->setToolTip(shown == text ? QString() : vzvisitortext::toolTip(text));
 }
 
 void CVZLoginPanel::showTip(const QPoint& global, const QString& text)

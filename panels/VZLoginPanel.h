@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,8 +44,13 @@ public:
     QString password() const;
     void setPassword(const QString& password);
     void clearPassword();
-    // Shown as plain text, elided in the middle to the line's width.
+    // Shown as plain text on one line. A text too long for it keeps its
+    // closing bracketed part (the error code) whole and ends the message
+    // before it in "…"; without such a part it is elided in the middle. The
+    // whole text is then the line's tool tip.
     void setErrorText(const QString& text);
+    // What the error line shows of text, measured with metrics in width pixels.
+    static QString shownErrorText(const QFontMetrics& metrics, const QString& text, int width);
     // The whole text last given to setErrorText.
     QString errorText() const { return m_errorText; }
     void showTip(const QPoint& global, const QString& text);

@@ -4,9 +4,13 @@
 #include "VZSettingTableView.h"
 #include "VZSkinObject.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace vzsettingdelegate {
 
@@ -85,6 +89,25 @@ QRect CVZSettingDelegate::nameTextRect(const QRect& cell)
     return cell.adjusted(vzsettingdelegate::kNameIndent, 0, 0, 0);
 }
 
+QString CVZSettingDelegate::shownSoundPath(const QFontMetrics& metrics, const QString& path, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
+    const QString name = path.mid(cut + 1);
+    const QString folder = path.left(cut + 1);
+    const int folderRoom = width - metrics.horizontalAdvance(name);
+    const QString ellipsis(QChar(0x2026));
+    if (cut < 0 || folderRoom < metrics.horizontalAdvance(ellipsis))
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    // elidedText keeps nothing of a text that would need more than its room:
+    // the folder then shows as "…" alone.
+    QString shownFolder = metrics.elidedText(folder, Qt::ElideMiddle, folderRoom);
+    if (shownFolder.isEmpty())
+        shownFolder = ellipsis;
+    return shownFolder + name;
+}
+
 void CVZSettingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
@@ -115,7 +138,7 @@ void CVZSettingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect text = pathTextRect(cell);
         painter->setPen(kPathColour);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(item.soundPath, Qt::ElideMiddle, text.width()));
+                          shownSoundPath(option.fontMetrics, item.soundPath, text.width()));
         painter->drawPixmap(openRect(cell),
                             item.has(SVZSettingItem::kOpenPressed) ? m_openPressed : m_openNormal);
         break;

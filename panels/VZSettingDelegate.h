@@ -16,6 +16,7 @@
 #include <QRect>
 
 class CVZSettingTableView;
+class QFontMetrics;
 class CVZSkinObject;
 
 class CVZSettingDelegate : public QItemDelegate
@@ -54,6 +55,11 @@ public:
     static QRect pathTextRect(const QRect& cell);
     // Column 0: the row's name.
     static QRect nameTextRect(const QRect& cell);
+    // The sound path as column 3 shows it in width pixels: whole when it
+    // fits, else its folder gives way in the middle and the file name stays
+    // whole; only a file name wider than the cell is itself shortened in its
+    // middle.
+    static QString shownSoundPath(const QFontMetrics& metrics, const QString& path, int width);
 
 private:
     CVZSettingTableView* m_view;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStylePainter>
 
 namespace {
 const QColor kSelectedText(155, 213, 254);
@@ -22,6 +23,44 @@ CVZComboboxLoginItemDelegate::AccountRemover& remover()
     return instance;
 }
 } // namespace
+
+QString CVZComboBox::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return shownText(option);
+}
+
+QString CVZComboBox::shownText(const QStyleOptionComboBox& option) const
+{
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The label leaves the icon and a gap of 4 before the text, and a pixel
+    // on either side of it.
+    if (!option.currentIcon.isNull())
+        field.setLeft(field.left() + option.iconSize.width() + 4);
+    return option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+}
+
+void CVZComboBox::paintEvent(QPaintEvent* event)
+{
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // As QComboBox paints itself, with the text elided.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText,
+                                option.palette.brush(QPalette::ButtonText).color().lighter());
+        option.currentText = placeholderText();
+    }
+    option.currentText = shownText(option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
 
 CVZComboBox* createComboBox(QWidget* parent)
 {

@@ -7,15 +7,28 @@
 
 #include <QComboBox>
 #include <QItemDelegate>
+#include <QStyleOptionComboBox>
 
 #include <functional>
 #include <string>
 
+// A current text wider than the box ends in "…" instead of being cut at
+// the box's edge.
 class CVZComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+
+    // The current text as the closed box shows it.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The current text elided to the box's text field.
+    QString shownText(const QStyleOptionComboBox& option) const;
 };
 
 CVZComboBox* createComboBox(QWidget* parent);

@@ -1043,7 +1043,11 @@ def write_named_pictures(save):
     save("consult_info_bg", border_image(60, 60, 34, 1))
     # The remind box's title bar is 37 high: its message row starts on white.
     save("rm_win_bg", border_image(80, 100, 40, 32, band_height=37))
-    save("settingtab_bg", border_image(40, 40, 24, 1, band=PALE, edge=LIGHT))
+    # The page list's top slice is 24 high: on the body's white it reads as
+    # the list's top margin, not as an empty band.
+    tabs = Canvas(40, 40, WHITE)
+    tabs.frame(0, 0, 40, 40, LIGHT)
+    save("settingtab_bg", tabs)
     # The band is the title bar (49 high): the pages lie on the white body.
     save("login_bg", border_image(305, 396, 49, 40))
     plain = Canvas(20, 20, WHITE)

@@ -14,6 +14,7 @@
 #include "VZVisitorText.h"
 #include "vztest_hostile_visitors.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -105,7 +106,11 @@ TEST_F(CardWidgetTest, WindowShowsTheFieldsWithTheirLabelsLimitsAndButtons)
     EXPECT_EQ(card->cancelButton()->buttonText(), QStringLiteral("取消"));
     EXPECT_EQ(card->productPanel()->height(), CVZAttentionProductPanel::kHeight);
     EXPECT_EQ(card->productPanel()->listView()->width(), CVZAttentionProductPanel::kListWidth);
-    EXPECT_TRUE(card->productPanel()->headerLabel()->text().contains(QStringLiteral("<b>关注产品</b>")));
+    // The strip's caption reads as the field captions do.
+    EXPECT_EQ(card->productPanel()->headerLabel()->text(),
+              QStringLiteral("<font color=\"#256580\">关注产品</font>"));
+    EXPECT_EQ(QFontInfo(card->productPanel()->headerLabel()->font()).pixelSize(),
+              QFontInfo(card->remarksLabel()->font()).pixelSize());
 
     struct Case
     {
@@ -149,6 +154,18 @@ TEST_F(CardWidgetTest, FieldsStripAndButtonsFitTheFixedSizeWithoutOverlapping)
         const QLineEdit* edit = card->editor(static_cast<Field>(i));
         EXPECT_GE(edit->height(), edit->sizeHint().height()) << edit->objectName().toStdString();
     }
+    // The strip lines up with the form: its caption ends where the field
+    // captions end, its list starts where the editors start.
+    const auto inCard = [this](const QWidget* part) {
+        return QRect(part->mapTo(card.get(), QPoint(0, 0)), part->size());
+    };
+    const QLabel* caption = card->productPanel()->headerLabel();
+    EXPECT_EQ(inCard(caption).right(), inCard(card->remarksLabel()).right());
+    EXPECT_EQ(inCard(card->productPanel()->listView()).left(),
+              inCard(card->editor(CVZVisitorCardWidget::FieldAddress)).left());
+    EXPECT_GE(caption->width(), caption->sizeHint().width()) << "the caption shows whole";
+    EXPECT_EQ(card->productPanel()->listView()->width(), CVZAttentionProductPanel::kListWidth);
+    EXPECT_LE(inCard(card->productPanel()->listView()).right(), card->width() - 1);
     card->hide();
 }
 

@@ -12,7 +12,9 @@
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -98,7 +100,17 @@ TEST_F(HandleDialog, ShowsItsPartsAtTheirSizesWithOnlyTheCloseButton)
                                                          dialog->cancelButton()}) {
         EXPECT_TRUE(dialog->rect().contains(part->geometry())) << part->objectName().toStdString();
     }
-    // The check box's whole text fits beside the two buttons.
+    // The check box's whole text fits beside the two buttons, in the
+    // captions' font.
+    const QLabel* caption = dialog->findChildren<QLabel*>().value(0);
+    ASSERT_NE(caption, nullptr);
+    const int captionPixels = QFontInfo(caption->font()).pixelSize();
+    EXPECT_EQ(QFontInfo(dialog->remindCheckBox()->font()).pixelSize(), captionPixels);
+    // The boxes and their lists read alike.
+    for (CVZComboBox* combo : {dialog->chatTypeCombo(), dialog->handleStateCombo()}) {
+        EXPECT_EQ(QFontInfo(combo->font()).pixelSize(), captionPixels);
+        EXPECT_EQ(QFontInfo(combo->view()->viewport()->font()).pixelSize(), captionPixels);
+    }
     EXPECT_GE(dialog->remindCheckBox()->width(), dialog->remindCheckBox()->sizeHint().width());
     EXPECT_LT(dialog->remindCheckBox()->geometry().right(), dialog->submitButton()->geometry().left());
     EXPECT_GT(dialog->submitButton()->geometry().top(), dialog->remarkEdit()->geometry().bottom());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,64 @@ TEST_F(HoverCard, IsAFramelessToolWindowOnTopThatTakesNoFocus)
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(owned->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(owned->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(HoverCard, EveryLineHasItsFontsFullHeightInsideTheCard)
+{
+    // "zhang_2026": the underscore and the g's tail lie below the baseline.
+    TVZVisitorRefer visitor = hoverVisitor(88123, 2);
+    visitor->setMemberName("zhang_2026");
+    card->setVisitor(visitor);
+    card->show();
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> lines{card->headerLabel()};
+    for (int r = 0; r < CVZVisitorMiniWidget::RowCount; ++r)
+        lines.push_back(card->rowLabel(r));
+    int previousBottom = -1;
+    for (QWidget* line : lines) {
+        SCOPED_TRACE(line->objectName().toStdString());
+        EXPECT_GE(line->height(), line->fontMetrics().height());
+        EXPECT_GT(line->geometry().top(), previousBottom) << "lines never overlap";
+        previousBottom = line->geometry().bottom();
+    }
+    EXPECT_LE(previousBottom, CVZVisitorMiniWidget::kHeight - CVZVisitorMiniWidget::kMargin);
+    EXPECT_EQ(card->size(), QSize(CVZVisitorMiniWidget::kWidth, CVZVisitorMiniWidget::kHeight));
+    EXPECT_EQ(row(CVZVisitorMiniWidget::RowMemberName), QStringLiteral("会员名: zhang_2026"));
+
+    // The gap gives way to taller lines, never below nothing.
+    struct Case
+    {
+        int lineHeight;
+        int spacing;
+    };
+    for (const Case& c : {Case{10, CVZVisitorMiniWidget::kSpacing}, Case{17, 3}, Case{40, 0}}) {
+        SCOPED_TRACE(c.lineHeight);
+        EXPECT_EQ(CVZVisitorMiniWidget::rowSpacing(c.lineHeight), c.spacing);
+    }
+}
+
+TEST_F(HoverCard, TheReferrerReadsDecodedAndHostileEscapesStayText)
+{
+    struct Case
+    {
+        const char* what;
+        std::string referrer;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a search word", "https://s.cn/?wd=%E5%87%80", QStringLiteral("来源: https://s.cn/?wd=净")},
+        {"another encoding as written", "https://s.cn/?wd=%BE%BB",
+         QStringLiteral("来源: https://s.cn/?wd=%BE%BB")},
+        {"markup and controls", "x%3Cb%3E%0A%E2%80%AEy", QStringLiteral("来源: x<b> y")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVZVisitorRefer visitor = hoverVisitor(5, 1);
+        visitor->setReferrer(c.referrer);
+        card->setVisitor(visitor);
+        EXPECT_EQ(row(CVZVisitorMiniWidget::RowReferrer), c.shown);
+        EXPECT_EQ(card->rowLabel(CVZVisitorMiniWidget::RowReferrer)->textFormat(), Qt::PlainText);
+    }
 }
 
 TEST_F(HoverCard, HostileVisitorTextsShowAsPlainTextOnOneLineCutToTheCard)

@@ -6,6 +6,8 @@
 #include "VZPushButton.h"
 
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -114,6 +116,43 @@ TEST(ChatFontToolBar, StartsHiddenWithEverySizeAndNothingChecked)
     EXPECT_FALSE(bar.italicButton()->isChecked());
     EXPECT_FALSE(bar.underlineButton()->isChecked());
     EXPECT_EQ(bar.colorButton()->toolTip(), QStringLiteral("颜色"));
+}
+
+TEST(ChatFontToolBar, AFamilyNameWiderThanItsBoxEndsInAnEllipsis)
+{
+    CVZChatFontToolBar bar;
+    bar.show();
+    CVZComboBox* families = bar.familyCombo();
+    QStyleOptionComboBox option;
+    option.initFrom(families);
+    option.editable = false;
+    const int field =
+        families->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, families)
+            .width();
+    const QString wide = QStringLiteral("Droid Sans Fallback Condensed Extra Wide");
+    struct Case
+    {
+        const char* what;
+        QString family;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"a wide name", wide, true},
+        {"a short name", QStringLiteral("Sans"), false},
+        {"a wide CJK name", QStringLiteral("文泉驿等宽微米黑加长名称字体"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        families->addItem(c.family);
+        families->setCurrentIndex(families->count() - 1);
+        const QString shown = families->shownText();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
+        EXPECT_EQ(shown == c.family, !c.elided);
+        EXPECT_LE(families->fontMetrics().horizontalAdvance(shown), field);
+        EXPECT_EQ(families->currentText(), c.family) << "the chosen family itself is whole";
+    }
+    EXPECT_EQ(families->width(), CVZChatFontToolBar::kFamilyWidth);
 }
 
 TEST(ChatFontToolBar, SetCurrentFontSelectsExactMatchesOnlyAndEmitsNothing)

@@ -14,6 +14,7 @@
 #include "vztest_hostile_visitors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QSignalSpy>
@@ -76,7 +77,26 @@ bool titleShowsPicture(const QLabel* label, int skinId)
 class ChatTitle : public ::testing::Test
 {
 protected:
-    void SetUp() override { title = std::make_unique<CVZChatWindowTitle>(); }
+    void SetUp() override
+    {
+        title = std::make_unique<CVZChatWindowTitle>();
+        // As wide as the chat panel usually is: the info line shows its
+        // usual texts whole.
+        title->resize(kWidth, CVZChatWindowTitle::kHeight);
+        title->show();
+    }
+
+    // The info line as shown, and whether it fits its label.
+    bool infoFits() const
+    {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(title->infoLabel()->font());
+        document.setHtml(title->infoLabel()->text());
+        return document.idealWidth() <= title->infoLabel()->contentsRect().width();
+    }
+
+    static constexpr int kWidth = 600;
 
     std::unique_ptr<CVZChatWindowTitle> title;
 };
@@ -154,6 +174,79 @@ TEST_F(ChatTitle, SourceIsTheReferrerTheKeywordOrDirectEntry)
     }
 }
 
+TEST_F(ChatTitle, TheReferrerReadsDecodedAndTheLinesEndInAnEllipsisWhereTheyAreShort)
+{
+    const QChar ellipsis(0x2026);
+    const std::string search = "https://www.example-search.com/s?wd=%E5%87%80%E6%B0%B4%E5%99%A8&ie=utf-8";
+    const QString decoded = QStringLiteral("https://www.example-search.com/s?wd=净水器&ie=utf-8");
+    struct Case
+    {
+        const char* what;
+        std::string referrer;
+        std::string keyword;
+        int width;
+        QString endsWith;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"decoded and whole on a wide line", search, "", 900, decoded, false},
+        {"decoded, its end gives way on a narrow one", search, "", 420, QString(ellipsis), true},
+        {"the keyword stays whole behind the shortened referrer", search, "净水器 安装", 420,
+         QString(ellipsis) + QStringLiteral("(净水器 安装)"), true},
+        {"escapes of another encoding read as written", "https://s.example.com/?wd=%BE%BB", "", 900,
+         QStringLiteral("?wd=%BE%BB"), false},
+        {"invalid escapes read as written", "https://s.example.com/?q=100%&r=%zz", "", 900,
+         QStringLiteral("?q=100%&r=%zz"), false},
+        {"decoded markup is text", "https://s.example.com/?q=%3Cimg%20src=x%3E", "", 900,
+         QStringLiteral("?q=<img src=x>"), false},
+        {"decoded controls are blanks and direction marks go", "https://s.example.com/?q=a%0Ab%E2%80%AEc", "",
+         900, QStringLiteral("?q=a bc"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        title->resize(c.width, CVZChatWindowTitle::kHeight);
+        QApplication::processEvents();
+        TVZVisitorRefer visitor = titleVisitor("张三");
+        visitor->setReferrer(c.referrer);
+        visitor->setKeyword(c.keyword);
+        title->setVisitor(visitor);
+        const QString shown = titleShownText(title->infoLabel());
+        EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
+        EXPECT_EQ(shown.contains(ellipsis), c.elided) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("来源: https://"))) << shown.toStdString();
+        EXPECT_TRUE(infoFits()) << shown.toStdString();
+    }
+
+    // The lines follow the panel's width: shortened when it narrows, whole
+    // again when it widens; the page title too.
+    const QString page = QStringLiteral("家用净水器 RO反渗透 五年滤芯 超长的产品介绍页面标题 - 产品中心");
+    title->resize(900, CVZChatWindowTitle::kHeight);
+    QApplication::processEvents();
+    TVZVisitorRefer visitor = titleVisitor("张三");
+    visitor->setReferrer(search);
+    visitor->setPageTitle(page.toStdString());
+    title->setVisitor(visitor);
+    EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(decoded));
+    EXPECT_EQ(titleShownText(title->pageLabel()), page);
+    title->resize(360, CVZChatWindowTitle::kHeight);
+    QApplication::processEvents();
+    EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(ellipsis));
+    EXPECT_TRUE(infoFits());
+    EXPECT_TRUE(titleShownText(title->pageLabel()).endsWith(ellipsis));
+    EXPECT_LE(title->pageLabel()->fontMetrics().horizontalAdvance(titleShownText(title->pageLabel())),
+              title->pageLabel()->width());
+    EXPECT_EQ(titleLinkOf(title->pageLabel()), QStringLiteral("https://shop.example.com/index.html?a=1&b=2"));
+    title->resize(900, CVZChatWindowTitle::kHeight);
+    QApplication::processEvents();
+    EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(decoded));
+    EXPECT_EQ(titleShownText(title->pageLabel()), page);
+    // A reset line stays as it is whatever the width.
+    title->resetTitle();
+    title->resize(500, CVZChatWindowTitle::kHeight);
+    QApplication::processEvents();
+    EXPECT_TRUE(titleShownText(title->infoLabel()).endsWith(QStringLiteral("来源: 未知")));
+}
+
 TEST_F(ChatTitle, ShowsTheVisitorAndResetsToNoVisitor)
 {
     EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOffline));
@@ -190,7 +283,6 @@ TEST_F(ChatTitle, ShowsTheVisitorAndResetsToNoVisitor)
 
 TEST_F(ChatTitle, HostileVisitorTextsShowAsWrittenOnOneLine)
 {
-    title->resize(600, CVZChatWindowTitle::kHeight);
     const QFontMetrics nameMetrics(title->nameLabel()->font());
     for (const TVZVisitorRefer& visitor : vztest::hostileVisitors()) {
         const QString text =
@@ -205,12 +297,24 @@ TEST_F(ChatTitle, HostileVisitorTextsShowAsWrittenOnOneLine)
         EXPECT_EQ(name.simplified(),
                   vzvisitortext::elided(nameMetrics, line, title->nameLabel()->maximumWidth()).simplified());
         EXPECT_FALSE(name.contains(QLatin1Char('\n')));
-        // The IP and the source (keyword and referrer) are shown whole.
+        // The IP and the source (keyword and referrer) are shown as written,
+        // or their start with "…" where the line is too short for them.
         const QString info = titleShownText(title->infoLabel()).simplified();
-        EXPECT_TRUE(info.contains(QStringLiteral("IP: ") + folded)) << info.left(200).toStdString();
+        const QString ip =
+            info.mid(info.indexOf(QStringLiteral("IP: ")) + 4).section(QStringLiteral(" 来源: "), 0, 0);
+        const QString source = info.section(QStringLiteral(" 来源: "), 1);
+        const QString whole = folded + QLatin1Char('(') + folded + QLatin1Char(')');
+        const auto shownAsWritten = [](const QString& shown, const QString& written) {
+            return shown == written || (shown.endsWith(QChar(0x2026)) &&
+                                        written.startsWith(shown.left(shown.size() - 1).trimmed()));
+        };
         if (!line.isEmpty()) {
-            EXPECT_TRUE(info.endsWith(folded + QLatin1Char('(') + folded + QLatin1Char(')')));
+            EXPECT_TRUE(shownAsWritten(ip, folded)) << ip.left(200).toStdString();
+            EXPECT_TRUE(shownAsWritten(source, whole) ||
+                        source.endsWith(QLatin1Char('(') + folded + QLatin1Char(')')))
+                << source.left(200).toStdString();
         }
+        EXPECT_TRUE(infoFits()) << info.left(200).toStdString();
         EXPECT_FALSE(titleShownText(title->infoLabel()).contains(QLatin1Char('\n')));
         EXPECT_EQ(titleLinkOf(title->pageLabel()), line);
     }

@@ -45,6 +45,46 @@ TEST(VisitorText, OneLineFormBlanksControlsAndDropsDirectionControls)
     }
 }
 
+TEST(VisitorText, AnAddressShowsItsEscapesDecodedOnlyWhereTheySpellUtf8)
+{
+    struct Case
+    {
+        const char* what;
+        QString url;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"no escapes", QStringLiteral("https://news.example.com/a?b=1"),
+         QStringLiteral("https://news.example.com/a?b=1")},
+        {"a search word", QStringLiteral("https://s.example.com/s?wd=%E5%87%80%E6%B0%B4%E5%99%A8"),
+         QStringLiteral("https://s.example.com/s?wd=净水器")},
+        {"lower-case digits and a blank", QStringLiteral("q=%e5%87%80%20x"), QStringLiteral("q=净 x")},
+        {"escapes of another encoding stay", QStringLiteral("wd=%BE%BB%CB%AE"),
+         QStringLiteral("wd=%BE%BB%CB%AE")},
+        {"an overlong encoding stays", QStringLiteral("a%C0%AFb"), QStringLiteral("a%C0%AFb")},
+        {"a cut sequence stays", QStringLiteral("wd=%E5%87"), QStringLiteral("wd=%E5%87")},
+        {"invalid escapes stay as written", QStringLiteral("100% %zz %4 %"), QStringLiteral("100% %zz %4 %")},
+        {"valid beside invalid", QStringLiteral("a%20b%zz%"), QStringLiteral("a b%zz%")},
+        {"decoded once only", QStringLiteral("%2541"), QStringLiteral("%41")},
+        {"decoded breaks and controls become blanks", QStringLiteral("a%0Ab%0D%0Ac%00d%09e"),
+         QStringLiteral("a b  c d e")},
+        {"decoded direction controls go", QStringLiteral("abc%E2%80%AEfed%E2%81%A7"),
+         QStringLiteral("abcfed")},
+        {"decoded markup is text for the caller to escape", QStringLiteral("%3Cb%3Ex%3C/b%3E"),
+         QStringLiteral("<b>x</b>")},
+        {"a raw direction control goes too", QStringLiteral("x\u202Ey%20z"), QStringLiteral("xy z")},
+        {"empty", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readableUrl(c.url), c.shown);
+        EXPECT_EQ(readableUrl(c.url.toStdString()), c.shown);
+    }
+    // A long address is cut after decoding, as any line.
+    const QString longUrl = QStringLiteral("https://x/?q=") + QString(3000, QLatin1Char('%'));
+    EXPECT_EQ(readableUrl(longUrl).size(), kMaxLineChars + 1);
+}
+
 TEST(VisitorText, ALongTextIsCutWithAnEllipsisAndNeverHalfASurrogatePair)
 {
     const QString longText(10000, QLatin1Char('x'));

@@ -11,12 +11,14 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -53,20 +55,65 @@ TEST(LoginPanel, ReturnLogsInFromThePasswordBoxOnly)
     EXPECT_EQ(panel.accountBox()->count(), 0);
 }
 
-TEST(LoginPanel, LongErrorIsElidedInItsMiddleAndNeverWidensTheLine)
+TEST(LoginPanel, ALongErrorKeepsItsCodeWholeOnOneLineAndShowsTheRestUnderTheMouse)
 {
     CVZLoginPanel panel;
     panel.show();
-    const QString text = QStringLiteral("BEGIN ") + QString(300, QLatin1Char('x')) + QStringLiteral(" END");
-    panel.setErrorText(text);
-    const QString shown = panel.errorLine()->text();
-    EXPECT_TRUE(shown.startsWith("BEGIN")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("END")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_EQ(panel.errorLine()->width(), 250);
-    EXPECT_EQ(panel.errorText(), text);
+    const QFontMetrics metrics(panel.errorLine()->font());
+    const QString code = QStringLiteral("(错误码:4)");
+    const QString message = QStringLiteral("账号不存在或已被停用，请核对后重新输入");
+    const QChar ellipsis(0x2026);
+    struct Case
+    {
+        const char* what;
+        QString text;
+        QString startsWith;
+        QString endsWith;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a short error shows whole", QStringLiteral("账号不存在(错误码:4)"), QStringLiteral("账号不存在"),
+         code, false},
+        {"the message ends in an ellipsis before the code", message + code, QStringLiteral("账号不存在"),
+         QString(ellipsis) + code, true},
+        {"a full-width bracket is kept too", message + QStringLiteral("（错误码：12）"),
+         QStringLiteral("账号"), QString(ellipsis) + QStringLiteral("（错误码：12）"), true},
+        {"without a code the middle gives way",
+         QStringLiteral("BEGIN ") + QString(300, QLatin1Char('x')) + QStringLiteral(" END"),
+         QStringLiteral("BEGIN"), QStringLiteral("END"), true},
+        {"a code as wide as the line is no code",
+         QString(300, QLatin1Char('y')) + QLatin1Char('(') + QString(300, QLatin1Char('z')) +
+             QLatin1Char(')'),
+         QStringLiteral("yyy"), QStringLiteral("zz)"), true},
+        {"markup is text", QStringLiteral("<b>登录失败</b>(错误码:8)"), QStringLiteral("<b>"),
+         QStringLiteral("</b>(错误码:8)"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.setErrorText(c.text);
+        const QString shown = panel.errorLine()->text();
+        EXPECT_TRUE(shown.startsWith(c.startsWith)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
+        EXPECT_EQ(shown.contains(ellipsis), c.shortened) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), CVZLoginPanel::kErrorLineWidth);
+        EXPECT_EQ(panel.errorLine()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(panel.errorLine()->width(), CVZLoginPanel::kErrorLineWidth);
+        EXPECT_EQ(panel.errorText(), c.text);
+        // The whole text, escaped, is the tool tip of a shortened line only.
+        EXPECT_EQ(panel.errorLine()->toolTip().isEmpty(), !c.shortened);
+        if (c.shortened) {
+            QTextDocument tip;
+            tip.setHtml(panel.errorLine()->toolTip());
+            EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')).remove(QChar(0x2028)).left(20),
+                      c.text.left(20));
+        }
+    }
+    // One line whatever the service sends.
+    panel.setErrorText(QStringLiteral("第一行\n第二行\u202E(错误码:9)"));
+    EXPECT_EQ(panel.errorLine()->text(), QStringLiteral("第一行 第二行(错误码:9)"));
     panel.setErrorText(QString());
     EXPECT_TRUE(panel.errorLine()->text().isEmpty());
+    EXPECT_TRUE(panel.errorLine()->toolTip().isEmpty());
 }
 
 TEST(LoginPanel, StatusChooserRefusesIndicesOutsideItsThreeItems)

@@ -136,6 +136,47 @@ TEST(ReminderDelegate, CellGeometryFollowsTheCellsCentresAndEdges)
     EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(26, 26));
 }
 
+TEST(ReminderDelegate, ASoundPathTooLongForItsCellKeepsItsFileNameWhole)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QChar ellipsis(0x2026);
+    const QString folder = QStringLiteral("/home/clerk/.local/share/kwzkf/sounds/very/deep/folder/");
+    const QString name = QStringLiteral("dialogue.wav");
+    const int nameWidth = metrics.horizontalAdvance(name);
+    struct Case
+    {
+        const char* what;
+        QString path;
+        int width;
+        QString endsWith; // empty: shown whole
+    };
+    const Case cases[] = {
+        {"a path that fits", QStringLiteral("/tmp/a.wav"), 122, QString()},
+        {"the folder gives way", folder + name, 122, QLatin1Char('/') + name},
+        {"no room for the folder but an ellipsis", folder + name,
+         nameWidth + metrics.horizontalAdvance(ellipsis), QString(ellipsis) + name},
+        {"a file name wider than the cell keeps its type", folder + QString(60, QLatin1Char('n')) + ".wav",
+         122, QStringLiteral(".wav")},
+        {"a bare file name", QString(60, QLatin1Char('n')) + ".wav", 122, QStringLiteral("n.wav")},
+        {"a CJK file name", folder + QStringLiteral("新消息提醒.wav"), 122,
+         QStringLiteral("/新消息提醒.wav")},
+        {"no path", QString(), 122, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = CVZSettingDelegate::shownSoundPath(metrics, c.path, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
+        if (c.endsWith.isEmpty()) {
+            EXPECT_EQ(shown, c.path);
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
+    }
+}
+
 TEST_F(ReminderTableFixture, EachRowsChangesGoOutUnderItsEventsName)
 {
     struct Case

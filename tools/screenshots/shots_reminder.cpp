@@ -4,18 +4,17 @@
 #include "ScreenshotRegistry.h"
 
 #include "VZApplication.h"
+#include "VZRemindPanel.h"
 #include "VZSettingDelegate.h"
 #include "VZSettingItemModel.h"
 #include "VZSettingTableView.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
-#include <QList>
+#include <QLabel>
 
 namespace {
-
-const char* const kReminderShotStyle = "QTableView{border:1px solid #ccd6df;}QHeaderView::section{background-"
-                                       "color:rgb(248, 248, 248); padding: 6px;border: 1px solid #d8e3ee;}";
 
 struct SReminderShotRow
 {
@@ -26,35 +25,19 @@ struct SReminderShotRow
 
 std::unique_ptr<QWidget> reminderShot(bool pressed)
 {
-    auto view = std::make_unique<CVZSettingTableView>();
-    auto* model = new CVZSettingItemModel(view.get());
-    QList<QString> labels;
-    for (const char* text : CVZSettingItemModel::kHeaderTexts)
-        labels << QString::fromUtf8(text);
-    model->setHeaderLabels(labels);
-    view->setItemDelegate(new CVZSettingDelegate(view.get(), view.get()));
-    view->setModel(model);
-    view->setFixedSize(CVZSettingTableView::kTableWidth, CVZSettingTableView::kTableHeight);
-    view->horizontalHeader()->setSectionsMovable(false);
-    view->horizontalHeader()->setSectionsClickable(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(CVZSettingTableView::kRowHeight);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->setShowGrid(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setStyleSheet(QString::fromLatin1(kReminderShotStyle));
-    // The client's font for a Simplified Chinese desktop; the header has a
-    // style sheet, so it takes the font itself.
-    QFont font = view->font();
+    // The table as the 提醒 page builds it (its header's height included),
+    // in the client's font for a Simplified Chinese desktop; the table and
+    // its header have style sheets, so they take the font themselves.
+    CVZRemindPanel page;
+    QFont font = page.font();
     font.setFamily(QString::fromUtf8(CVZApplication::kDefaultFontFamily));
     font.setPixelSize(CVZApplication::kDefaultFontPixels);
+    page.setFont(font);
+    CVZSettingTableView* view = page.tableView();
     view->setFont(font);
     view->horizontalHeader()->setFont(font);
     view->horizontalHeader()->viewport()->setFont(font);
-    view->setColumnWidth(0, CVZSettingTableView::kNameColumnWidth);
-    view->setColumnWidth(1, CVZSettingTableView::kBubbleColumnWidth);
-    view->setColumnWidth(2, CVZSettingTableView::kPlayColumnWidth);
+    CVZSettingItemModel* model = page.model();
 
     const SReminderShotRow rows[CVZSettingItemModel::kReminderRowCount] = {
         {"/opt/kwzkf/Sound/online.wav", false, true},
@@ -70,7 +53,12 @@ std::unique_ptr<QWidget> reminderShot(bool pressed)
         model->item(CVZSettingItemModel::kDialogueRow).set(SVZSettingItem::kPlayPressed, true);
         model->item(CVZSettingItemModel::kReceiveFileRow).set(SVZSettingItem::kOpenPressed, true);
     }
-    return view;
+    page.show();
+    QApplication::processEvents();
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(view->grab());
+    page.hide();
+    return picture;
 }
 
 } // namespace
