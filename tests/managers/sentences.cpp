@@ -378,9 +378,22 @@ TEST_F(Sentences, TheServicesRequestUploadsOnceInBatchesOfAHundredWithNullAsEmpt
     EXPECT_EQ(held.value("groups").toArray().size(), 2);
     const QJsonArray phrases = held.value("phrases").toArray();
     ASSERT_EQ(phrases.size(), 250);
-    EXPECT_EQ(phrases[0].toObject().value("title").toString(), "null");
-    EXPECT_EQ(phrases[0].toObject().value("content").toString(), "") << "a NULL column is an empty text";
-    EXPECT_EQ(phrases[1].toObject().value("content").toString(), "it's #2 & more") << "group 1 first";
+    // The batches go out without waiting for each other and reach the
+    // service in any order; within a batch the sentences keep theirs.
+    const auto titleAt = [&](int i) {
+        return i >= 0 && i < phrases.size() ? phrases[i].toObject().value("title").toString() : QString();
+    };
+    const auto indexOf = [&](const QString& title) {
+        for (int i = 0; i < phrases.size(); ++i)
+            if (titleAt(i) == title)
+                return i;
+        return -1;
+    };
+    const int first = indexOf("null");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(phrases[first].toObject().value("content").toString(), "") << "a NULL column is an empty text";
+    EXPECT_EQ(phrases[first + 1].toObject().value("content").toString(), "it's #2 & more") << "group 1 first";
+    EXPECT_EQ(titleAt(indexOf("t248") + 1), "t1") << "a batch runs on into the next group";
     EXPECT_EQ(window.countPrefix("groupAdded"), 2);
     EXPECT_EQ(window.countPrefix("added"), 250);
     EXPECT_EQ(window.countPrefix("ask"), 0) << "the service asked: no question";
