@@ -199,6 +199,12 @@ class WorldLoadTest(unittest.TestCase):
         world.VisitorActions(w).step({"visitor": 70101, "do": "leave"})
         self.assertEqual(w.visitor(70101)["visit"]["outtime"], now + 560)
 
+    def test_scaled_visitor_names_leave_the_word_visitor_to_the_client(self) -> None:
+        # The client writes "访客" before a name ("访客王先生1请求对话!").
+        names = [v["name"] for v in world.scaled_data(2, 4, 50)["visitors"]]
+        self.assertEqual([n for n in names if "访客" in n], [])
+        self.assertEqual(len(set(names)), 50)
+
     def test_renumbered_sites_keep_every_reference(self) -> None:
         cases = [([12, 7], [12, 7]), ([12, 7, 3], [12, 7, 3]), ([5], [5])]
         for ids, expected in cases:

@@ -304,6 +304,15 @@ def demo_data(now: Optional[float] = None) -> Dict[str, Any]:
     }
 
 
+SURNAMES = "王李张刘陈杨黄赵周吴徐孙马朱胡郭何林罗高"
+
+
+def visitor_name(n: int) -> str:
+    """A name as a clerk writes one down, numbered to stay apart ("王先生1", "李女士2", ...), without "访客":
+    the client puts that word before a name itself ("访客王先生1请求对话!")."""
+    return f"{SURNAMES[n % len(SURNAMES)]}{'先生' if n % 2 == 0 else '女士'}{n + 1}"
+
+
 def scaled_data(sites: int, colleagues: int, visitors_count: int, now: Optional[float] = None) -> Dict[str, Any]:
     """The demo company grown to `sites` web sites, `colleagues` colleagues (in two
     groups per site, states cycling through on line, busy, away, off line) and
@@ -353,7 +362,7 @@ def scaled_data(sites: int, colleagues: int, visitors_count: int, now: Optional[
         site = site_ids[i % len(site_ids)] if site_ids else 0
         state = states[i % len(states)]
         clerk_id = colleagues_ids[i % len(colleagues_ids)] if state == 2 and colleagues_ids else 0
-        visitors.append(demo_visitor(70001 + i, site, f"访客{i + 1}", state, clerk_id, [f"页面{i % 7 + 1}"],
+        visitors.append(demo_visitor(70001 + i, site, visitor_name(i), state, clerk_id, [f"页面{i % 7 + 1}"],
                                      products=[801 + i % 3] if i % 4 == 0 else [], area=f"地区{i % 9 + 1}", now=now))
     data["visitors"] = visitors
     for visitor in visitors:
