@@ -159,6 +159,8 @@ std::unique_ptr<QWidget> mainWindow(int width, int height)
         v->setInTime(now - s.stayedSeconds);
         v->setOnlineTime(now - s.stayedSeconds);
         v->setVisitTimes(s.visits);
+        // A returning visitor in a chat has chatted before.
+        v->setChatTimes(s.clerkId != -1 ? 1 + s.visits / 3 : 0);
         v->setArea(s.area);
         v->setVisitorIp(s.ip);
         v->setReferrer(s.referrer);
