@@ -199,11 +199,12 @@ class WorldLoadTest(unittest.TestCase):
         world.VisitorActions(w).step({"visitor": 70101, "do": "leave"})
         self.assertEqual(w.visitor(70101)["visit"]["outtime"], now + 560)
 
-    def test_scaled_visitor_names_leave_the_word_visitor_to_the_client(self) -> None:
-        # The client writes "访客" before a name ("访客王先生1请求对话!").
-        names = [v["name"] for v in world.scaled_data(2, 4, 50)["visitors"]]
-        self.assertEqual([n for n in names if "访客" in n], [])
-        self.assertEqual(len(set(names)), 50)
+    def test_visitor_names_leave_the_word_visitor_to_the_client(self) -> None:
+        # The client writes "访客" before a name ("访客刘女士请求对话!").
+        for data in (world.demo_data(), world.scaled_data(2, 4, 50)):
+            names = [v["name"] for v in data["visitors"]]
+            self.assertEqual([n for n in names if "访客" in n], [])
+            self.assertEqual(len(set(names)), len(names), "names tell the visitors apart")
 
     def test_renumbered_sites_keep_every_reference(self) -> None:
         cases = [([12, 7], [12, 7]), ([12, 7, 3], [12, 7, 3]), ([5], [5])]
@@ -294,7 +295,7 @@ class WorldChangeTest(unittest.TestCase):
 
     def test_chat_records_are_one_store_for_every_clerk_with_state_and_deals(self) -> None:
         content = ('<?xml version="1.0" encoding="utf-8" ?>\n<messagelist>\n    <message from="70002" '
-                   'fromtype="1" fromname="上海访客" to="5001" totype="0" toname="x" sendtime="5" messagetype="1">'
+                   'fromtype="1" fromname="李女士" to="5001" totype="0" toname="x" sendtime="5" messagetype="1">'
                    '\n        <m t="&lt;hi&gt;" />\n    </message>\n</messagelist>\n')
 
         def upload(clerk: int, visitor: int, site: int, end: int, text: str) -> Dict[str, Any]:

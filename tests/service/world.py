@@ -250,17 +250,17 @@ def demo_data(now: Optional[float] = None) -> Dict[str, Any]:
         # "pages" (WebRecord, the last one is the page open now), "products" (product ids) and "lines"
         # (what the visitor writes when a script makes it chat). Visitors in state 0 are off line.
         "visitors": [
-            visitor(70001, 301, "北京访客", 1, 0, ["首页", "智能手表"], products=[801],
+            visitor(70001, 301, "王先生", 1, 0, ["首页", "智能手表"], products=[801],
                          membername="bj_user", telephonenumber="010-8888", identity=1, area="北京"),
-            visitor(70002, 301, "上海访客", 2, 9002, ["蓝牙耳机"], products=[802, 803], identity=3,
+            visitor(70002, 301, "李女士", 2, 9002, ["蓝牙耳机"], products=[802, 803], identity=3,
                          area="上海", email="sh@example.com"),
-            visitor(70003, 302, "广州访客", 1, 0, ["论坛首页"], identity=1, area="广州", keyword="手表 评测"),
-            visitor(70004, 302, "深圳访客", 4, DEMO_CLERK_ID, ["售后政策"], identity=2, area="深圳"),
-            visitor(70005, 301, "杭州访客", 0, 0, ["首页"], area="杭州"),
+            visitor(70003, 302, "陈先生", 1, 0, ["论坛首页"], identity=1, area="广州", keyword="手表 评测"),
+            visitor(70004, 302, "黄女士", 4, DEMO_CLERK_ID, ["售后政策"], identity=2, area="深圳"),
+            visitor(70005, 301, "周先生", 0, 0, ["首页"], area="杭州"),
             # The scripted visitors: off line until a script brings them.
-            visitor(70101, 301, "成都访客", 0, 0, [], area="成都",
+            visitor(70101, 301, "刘女士", 0, 0, [], area="成都",
                          lines=["你好，请问智能手表有货吗？", "大概什么时候发货？", "好的，谢谢！"]),
-            visitor(70102, 302, "武汉访客", 0, 0, [], area="武汉",
+            visitor(70102, 302, "吴先生", 0, 0, [], area="武汉",
                          lines=["保修期是多久？", "明白了 <谢谢> & 再见"]),
         ],
         # Named scripts of visitor steps (see `script_steps`) for the launcher's "visitors" command.

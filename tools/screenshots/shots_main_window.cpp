@@ -130,18 +130,18 @@ std::unique_ptr<QWidget> mainWindow(int width, int height)
     }
 
     const SShotVisitor visitors[] = {
-        {70001, "北京访客", kShopSite, VisitorBrowsing, -1, IdentityNew, 75, 1, "北京市", "36.110.8.4",
-         "百度", "智能手表", "智能手表 X2 - 产品详情"},
-        {70002, "上海访客", kShopSite, VisitorChatting, kColleagueClerkId, IdentityReturning, 620, 3,
-         "上海市", "101.80.2.7", "", "", "订单查询"},
-        {70003, "广州访客", kForumSite, VisitorBrowsing, -1, IdentityPurpose, 190, 2, "广东省广州市",
+        {70001, "王先生", kShopSite, VisitorBrowsing, -1, IdentityNew, 75, 1, "北京市", "36.110.8.4", "百度",
+         "智能手表", "智能手表 X2 - 产品详情"},
+        {70002, "李女士", kShopSite, VisitorChatting, kColleagueClerkId, IdentityReturning, 620, 3, "上海市",
+         "101.80.2.7", "", "", "订单查询"},
+        {70003, "陈先生", kForumSite, VisitorBrowsing, -1, IdentityPurpose, 190, 2, "广东省广州市",
          "113.88.1.20", "https://www.example.com/s", "", "论坛首页"},
-        {70004, "深圳访客", kForumSite, VisitorInvited, -1, IdentityNew, 45, 1, "广东省深圳市", "14.153.2.9",
+        {70004, "黄女士", kForumSite, VisitorInvited, -1, IdentityNew, 45, 1, "广东省深圳市", "14.153.2.9",
          "", "", "售后服务政策"},
-        {70101, "成都访客", kShopSite, VisitorChatting, kOwnClerkId, IdentityVip, 840, 6, "四川省成都市",
+        {70101, "刘女士", kShopSite, VisitorChatting, kOwnClerkId, IdentityVip, 840, 6, "四川省成都市",
          "171.214.5.6", "微信", "", "联系我们"},
-        {70102, "武汉访客", kForumSite, VisitorChatting, kOwnClerkId, IdentityReturning, 300, 2,
-         "湖北省武汉市", "59.172.1.1", "", "客服软件", "帮助文档"},
+        {70102, "吴先生", kForumSite, VisitorChatting, kOwnClerkId, IdentityReturning, 300, 2, "湖北省武汉市",
+         "59.172.1.1", "", "客服软件", "帮助文档"},
         {70103, "Mr. Smith", kShopSite, VisitorRefused, -1, IdentityReturning, 3725, 4, "Shanghai",
          "101.80.2.8", "", "watch", "Pricing and plans"},
     };
