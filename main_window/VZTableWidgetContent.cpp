@@ -153,11 +153,13 @@ bool CVZTableWidgetContent::eventFilter(QObject* watched, QEvent* event)
 int CVZTableWidgetContent::widthNeeded(int column) const
 {
     int needed = m_header->labelWidthNeeded(m_model->headerData(column, Qt::Horizontal).toString());
-    if (column == CVZVisitorTableModel::ColumnActions || m_proxy->rowCount() == 0)
+    // The rows in sight are read through the panel's own proxy only.
+    if (column == CVZVisitorTableModel::ColumnActions || m_table->model() != m_proxy ||
+        m_proxy->rowCount() == 0)
         return needed;
     const int top = std::max(0, m_table->rowAt(0));
     int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
-    if (bottom < 0)
+    if (bottom < 0 || bottom >= m_proxy->rowCount())
         bottom = m_proxy->rowCount() - 1;
     const QFontMetrics metrics(m_table->font());
     for (int row = top; row <= bottom; ++row) {
