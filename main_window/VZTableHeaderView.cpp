@@ -9,9 +9,10 @@ CVZTableHeaderView::CVZTableHeaderView(Qt::Orientation orientation, QWidget* par
 {
 }
 
-void CVZTableHeaderView::setLabelInset(int pixels)
+void CVZTableHeaderView::setLabelInsets(int padded, int least)
 {
-    m_labelInset = pixels;
+    m_labelInset = padded;
+    m_leastLabelInset = least;
     viewport()->update();
 }
 
@@ -20,7 +21,7 @@ QString CVZTableHeaderView::shownLabel(int section) const
     if (model() == nullptr)
         return QString();
     const QString label = model()->headerData(section, orientation(), Qt::DisplayRole).toString();
-    return fontMetrics().elidedText(label, Qt::ElideRight, sectionSize(section) - 2 * m_labelInset);
+    return fontMetrics().elidedText(label, Qt::ElideRight, sectionSize(section) - 2 * m_leastLabelInset);
 }
 
 int CVZTableHeaderView::labelWidthNeeded(const QString& label) const
@@ -32,8 +33,9 @@ void CVZTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
 {
     if (!rect.isValid() || model() == nullptr)
         return;
-    // As QHeaderView draws a section, with the label already shortened: the
-    // style draws it in the section less border and padding, uncut.
+    // The style draws the section as QHeaderView would, without its label:
+    // it would clip a label to the section less border and padding, where a
+    // label that needs the padding belongs.
     QStyleOptionHeader option;
     initStyleOption(&option);
     option.rect = rect;
@@ -43,7 +45,6 @@ void CVZTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     const QVariant alignment = model()->headerData(section, orientation(), Qt::TextAlignmentRole);
     option.textAlignment = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : defaultAlignment();
     option.iconAlignment = Qt::AlignVCenter;
-    option.text = shownLabel(section);
 
     const int visual = visualIndex(section);
     int first = -1;
@@ -68,4 +69,13 @@ void CVZTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     painter->setBrushOrigin(option.rect.topLeft());
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
     painter->setBrushOrigin(oldOrigin);
+
+    painter->save();
+    // The style sheet's style leaves an empty clip behind.
+    painter->setClipRect(rect);
+    painter->setFont(font());
+    painter->setPen(option.palette.color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(m_leastLabelInset, 0, -m_leastLabelInset, 0),
+                      int(option.textAlignment) | Qt::TextSingleLine | Qt::TextDontClip, shownLabel(section));
+    painter->restore();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The visitor table's column header. A style sheet gives the sections a
-// border and padding that QHeaderView does not count when it shortens a
-// label, so a label wider than its section ran into both edges. Here a label
-// is shortened to the section less its border and padding and ends in "…",
-// as the cells do. GUI thread only.
+// border and padding that QHeaderView does not count, so a label wider than
+// its section ran into both edges, cut mid-glyph. Here a label may take the
+// padding when it must, and one that does not fit even so ends in "…", as
+// the cells do. GUI thread only.
 
 #include <QHeaderView>
 #include <QString>
@@ -14,13 +14,15 @@ class CVZTableHeaderView : public QHeaderView
 public:
     explicit CVZTableHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-    // The border plus padding of the style sheet's sections, on each side.
-    void setLabelInset(int pixels);
+    // On each side of a label: the style sheet's border plus padding, and
+    // the least room a label leaves when it takes the padding.
+    void setLabelInsets(int padded, int least);
     int labelInset() const { return m_labelInset; }
+    int leastLabelInset() const { return m_leastLabelInset; }
 
     // The label the section shows at its present size.
     QString shownLabel(int section) const;
-    // The width in which a label shows whole.
+    // The width in which a label shows whole with its padding.
     int labelWidthNeeded(const QString& label) const;
 
 protected:
@@ -28,4 +30,5 @@ protected:
 
 private:
     int m_labelInset = 0;
+    int m_leastLabelInset = 0;
 };

@@ -19,8 +19,11 @@ namespace vztablepanel {
 const char* const kStyleSheet =
     "QTableView{border:1px solid #367b9c;}QHeaderView::section{background-color:rgb(248, "
     "248, 248); padding: 6px;border: 1px solid #d8e3ee;}";
-// The style sheet's section border and padding, on each side of a label.
+// The style sheet's section border and padding, on each side of a label,
+// and the least room a label leaves beside the border when it needs the
+// padding.
 const int kHeaderLabelInset = 1 + 6;
+const int kHeaderLeastLabelInset = 1 + 2;
 // Room kept on each side of a cell text that is to show whole.
 const int kCellTextMargin = 5;
 const int kRowHeight = 25;
@@ -77,7 +80,7 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
                               tr("停留时间"), tr("最后活动时间"), tr("来源(来源词)"), tr("正在浏览页面"),
                               tr("最后接待客服"), tr("接待客服"), tr("操作"), tr("网站ID")});
 
-    m_header->setLabelInset(vztablepanel::kHeaderLabelInset);
+    m_header->setLabelInsets(vztablepanel::kHeaderLabelInset, vztablepanel::kHeaderLeastLabelInset);
     m_table->setHorizontalHeader(m_header);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -86,57 +86,64 @@ protected:
     std::unique_ptr<CVZTableWidgetContent> panel;
 };
 
-TEST_F(VisitorTableLayout, AHeaderLabelThatDoesNotFitEndsInAnEllipsisInsideThePadding)
+TEST_F(VisitorTableLayout, AHeaderLabelTakesThePaddingWhenItMustAndEndsInAnEllipsisWhenEvenThatIsShort)
 {
     CVZTableHeaderView* header = panel->header();
     ASSERT_EQ(panel->table()->horizontalHeader(), header);
-    const int inset = header->labelInset();
-    EXPECT_EQ(inset, 7) << "the style sheet's border and padding";
+    EXPECT_EQ(header->labelInset(), 7) << "the style sheet's border and padding";
+    const int least = header->leastLabelInset();
+    EXPECT_EQ(least, 3);
+    const QString label = "正在浏览页面";
+    const int advance = header->fontMetrics().horizontalAdvance(label);
 
     struct Case
     {
         const char* what;
-        int panelWidth;
+        int pageWidth; // 0: as wide as the panel lets it
         bool whole;
     };
-    // Narrow: a little less than the page label needs (the page column gives
-    // way to the others' own widths, whatever the font).
-    int narrow = 1400;
-    for (resizeTo(narrow); width(kPage) >= header->labelWidthNeeded("正在浏览页面") - 12; resizeTo(narrow))
-        narrow -= 4;
-    const Case cases[] = {{"narrow: the page column gives way", narrow, false},
-                          {"wide: every label whole", 1900, true}};
+    const Case cases[] = {{"room with its padding", 0, true},
+                          {"room only in the padding", advance + 2 * least + 4, true},
+                          {"too little room", advance - 10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resizeTo(c.panelWidth);
+        // The page column gives way to the others' own widths, pixel for
+        // pixel, whatever the font.
+        int panelWidth = 1900;
+        resizeTo(panelWidth);
+        for (int tries = 0; c.pageWidth > 0 && width(kPage) != c.pageWidth && tries < 5; ++tries) {
+            panelWidth += c.pageWidth - width(kPage);
+            resizeTo(panelWidth);
+        }
+        if (c.pageWidth > 0) {
+            ASSERT_EQ(width(kPage), c.pageWidth);
+        }
         const QString shown = header->shownLabel(kPage);
         if (c.whole) {
-            EXPECT_EQ(shown, "正在浏览页面");
+            EXPECT_EQ(shown, label) << "in " << width(kPage);
         } else {
-            ASSERT_LT(width(kPage), header->labelWidthNeeded("正在浏览页面"));
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(shown.startsWith("正在"))
-                << "cut at the end only: " << shown.toStdString() << " in " << width(kPage);
+            EXPECT_TRUE(shown.startsWith("正在")) << "cut at the end only: " << shown.toStdString();
         }
-        EXPECT_LE(header->fontMetrics().horizontalAdvance(shown), width(kPage) - 2 * inset);
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(shown), width(kPage) - 2 * least);
 
-        // No glyph reaches the section's padding, nor is one cut where the
-        // padding begins: up to that column the section holds only its
-        // background and border.
+        // The label is drawn, and no glyph is cut at the section's edges:
+        // beside each border the least room holds only background and border.
         const QImage image = header->grab().toImage();
         const int left = header->sectionViewportPosition(kPage);
         const int right = left + width(kPage) - 1;
-        int inked = 0;
-        for (int y = inset; y < image.height() - inset; ++y) {
-            for (int x = 0; x <= inset; ++x) {
-                for (int at : {left + x, right - x}) {
-                    const QColor colour = image.pixelColor(at, y);
-                    if (std::min({colour.red(), colour.green(), colour.blue()}) < 200)
-                        ++inked;
+        const auto inked = [&](int from, int to) {
+            int count = 0;
+            for (int y = least; y < image.height() - least; ++y) {
+                for (int x = from; x <= to; ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    count += std::min({colour.red(), colour.green(), colour.blue()}) < 200 ? 1 : 0;
                 }
             }
-        }
-        EXPECT_EQ(inked, 0);
+            return count;
+        };
+        EXPECT_GT(inked(left + least, right - least), 20) << "the label shows";
+        EXPECT_EQ(inked(left, left + least - 1) + inked(right - least + 1, right), 0);
     }
 }
 
