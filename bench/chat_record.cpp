@@ -56,7 +56,7 @@ const std::deque<CVZCMDSendTextMessage>& conversation()
 
 const std::string& document()
 {
-    static const std::string text = vzchatrecord::writeChatRecord(conversation(), "上海访客", "华华");
+    static const std::string text = vzchatrecord::writeChatRecord(conversation(), "李女士", "华华");
     return text;
 }
 
@@ -72,7 +72,7 @@ void BM_WriteChatRecord(benchmark::State& state)
 {
     const auto& lines = conversation();
     for (auto _ : state) {
-        std::string text = vzchatrecord::writeChatRecord(lines, "上海访客", "华华");
+        std::string text = vzchatrecord::writeChatRecord(lines, "李女士", "华华");
         benchmark::DoNotOptimize(text);
     }
     finish(state);

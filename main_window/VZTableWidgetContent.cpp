@@ -1,33 +1,73 @@
 #include "VZTableWidgetContent.h"
 
 #include "VZSortFilterProxyVisitorModel.h"
+#include "VZTableHeaderView.h"
 #include "VZTableWidget.h"
 #include "VZVisitorTableModel.h"
+#include "VZVisitorText.h"
 
-#include <QHeaderView>
+#include <QEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
 
 namespace vztablepanel {
 
 const char* const kStyleSheet =
     "QTableView{border:1px solid #367b9c;}QHeaderView::section{background-color:rgb(248, "
     "248, 248); padding: 6px;border: 1px solid #d8e3ee;}";
+// The style sheet's section border and padding, on each side of a label,
+// and the least room a label leaves beside the border when it needs the
+// padding.
+const int kHeaderLabelInset = 1 + 6;
+const int kHeaderLeastLabelInset = 1 + 2;
+// Room kept on each side of a cell text that is to show whole.
+const int kCellTextMargin = 5;
 const int kRowHeight = 25;
 const int kMargin = 1;
 const int kMinimumHeight = 180;
 const int kMaximumHeight = 350;
 const int kAllWebsites = -1;
 
-// Fixed widths from the name column to the action column; the page column
-// stretches beyond its width.
-const int kFixedWidths[] = {90, 62, 180, 64, 92, 118, 190, 90, 74, 125};
+// Widths from the name column to the action column, the least each column
+// gets while the table is wide enough for them all; the page column gives
+// way when it is not.
+const std::array<int, 10> kFixedWidths = {90, 62, 180, 64, 92, 118, 190, 90, 74, 125};
 const int kFirstFixedColumn = CVZVisitorTableModel::ColumnName;
+const int kPageIndex = CVZVisitorTableModel::ColumnPage - kFirstFixedColumn;
+
+// The widths of the fixed columns in `available` pixels: each its given
+// width; what is left first to the columns whose texts need more (all they
+// need when it suffices, else in proportion to their need), the rest to the
+// page column; short of room, the page column shrinks down to `least`.
+std::array<int, 10> shareWidths(int available, const std::array<int, 10>& needed, int least)
+{
+    std::array<int, 10> widths = kFixedWidths;
+    int spare = available - std::accumulate(kFixedWidths.begin(), kFixedWidths.end(), 0);
+    if (spare <= 0) {
+        widths[kPageIndex] = std::max(least, widths[kPageIndex] + spare);
+        return widths;
+    }
+    std::array<int, 10> missing{};
+    for (size_t i = 0; i < widths.size(); ++i)
+        missing[i] = std::max(0, needed[i] - widths[i]);
+    const int allMissing = std::accumulate(missing.begin(), missing.end(), 0);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int extra = allMissing <= spare ? missing[i] : int(int64_t(spare) * missing[i] / allMissing);
+        widths[i] += extra;
+    }
+    widths[kPageIndex] += available - std::accumulate(widths.begin(), widths.end(), 0);
+    return widths;
+}
 
 } // namespace vztablepanel
 
 CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     : QFrame(parent), m_table(createVisitorTable(this)), m_model(new CVZVisitorTableModel(this)),
-      m_proxy(new CVZSortFilterProxyVisitorModel(this))
+      m_proxy(new CVZSortFilterProxyVisitorModel(this)), m_header(new CVZTableHeaderView(Qt::Horizontal))
 {
     setObjectName(QStringLiteral("visitorTableFrame"));
     m_table->setObjectName(QStringLiteral("visitorTable"));
@@ -40,6 +80,8 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
                               tr("停留时间"), tr("最后活动时间"), tr("来源(来源词)"), tr("正在浏览页面"),
                               tr("最后接待客服"), tr("接待客服"), tr("操作"), tr("网站ID")});
 
+    m_header->setLabelInsets(vztablepanel::kHeaderLabelInset, vztablepanel::kHeaderLeastLabelInset);
+    m_table->setHorizontalHeader(m_header);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setAlternatingRowColors(true);
@@ -55,10 +97,12 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     header->setSectionResizeMode(CVZVisitorTableModel::ColumnType, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(CVZVisitorTableModel::ColumnChannel, QHeaderView::ResizeToContents);
     int column = vztablepanel::kFirstFixedColumn;
-    for (int width : vztablepanel::kFixedWidths)
+    for (int width : vztablepanel::kFixedWidths) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
         m_table->setColumnWidth(column++, width);
+    }
     m_table->setColumnHidden(CVZVisitorTableModel::ColumnWebsite, true);
-    header->setSectionResizeMode(CVZVisitorTableModel::ColumnPage, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(vztablepanel::kMargin, vztablepanel::kMargin, vztablepanel::kMargin,
@@ -72,6 +116,80 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
 
     setMinimumHeight(vztablepanel::kMinimumHeight);
     setMaximumHeight(vztablepanel::kMaximumHeight);
+
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(0);
+    connect(&m_fitTimer, &QTimer::timeout, this, &CVZTableWidgetContent::fitColumns);
+    const auto fitLater = [this]() { m_fitTimer.start(); };
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitLater);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, fitLater);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, fitLater);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, fitLater);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this,
+            [fitLater](const QModelIndex& from, const QModelIndex& to) {
+                // The stay column's tick changes no width.
+                if (from.column() != CVZVisitorTableModel::ColumnStay ||
+                    to.column() != CVZVisitorTableModel::ColumnStay)
+                    fitLater();
+            });
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, fitLater);
+    connect(header, &QHeaderView::sectionResized, this, [fitLater](int logical) {
+        // The icon columns fit their pictures; the others are set here.
+        if (logical < vztablepanel::kFirstFixedColumn)
+            fitLater();
+    });
+    m_table->viewport()->installEventFilter(this);
+}
+
+QSize CVZTableWidgetContent::sizeHint() const
+{
+    return QSize(QFrame::sizeHint().width(), vztablepanel::kMaximumHeight);
+}
+
+bool CVZTableWidgetContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QFrame::eventFilter(watched, event);
+}
+
+int CVZTableWidgetContent::widthNeeded(int column) const
+{
+    int needed = m_header->labelWidthNeeded(m_model->headerData(column, Qt::Horizontal).toString());
+    // The rows in sight are read through the panel's own proxy only.
+    if (column == CVZVisitorTableModel::ColumnActions || m_table->model() != m_proxy ||
+        m_proxy->rowCount() == 0)
+        return needed;
+    const int top = std::max(0, m_table->rowAt(0));
+    int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
+    if (bottom < 0 || bottom >= m_proxy->rowCount())
+        bottom = m_proxy->rowCount() - 1;
+    const QFontMetrics metrics(m_table->font());
+    for (int row = top; row <= bottom; ++row) {
+        const TVZVisitorRefer visitor = m_model->visitorAt(m_proxy->mapToSource(m_proxy->index(row, 0)));
+        const QString text = vzvisitortext::plainLine(m_model->cellText(visitor, column));
+        needed = std::max(needed, metrics.horizontalAdvance(text) + 2 * vztablepanel::kCellTextMargin);
+    }
+    return needed;
+}
+
+void CVZTableWidgetContent::fitColumns()
+{
+    m_fitTimer.stop();
+    int available = m_table->viewport()->width();
+    for (int column = 0; column < vztablepanel::kFirstFixedColumn; ++column) {
+        if (!m_table->isColumnHidden(column))
+            available -= m_header->sectionSize(column);
+    }
+    std::array<int, vztablepanel::kFixedWidths.size()> needed{};
+    for (size_t i = 0; i < needed.size(); ++i)
+        needed[i] = widthNeeded(vztablepanel::kFirstFixedColumn + int(i));
+    const auto widths = vztablepanel::shareWidths(available, needed, m_header->minimumSectionSize());
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int column = vztablepanel::kFirstFixedColumn + int(i);
+        if (m_header->sectionSize(column) != widths[i])
+            m_header->resizeSection(column, widths[i]);
+    }
 }
 
 void CVZTableWidgetContent::webSiteFilter(int websiteId)

@@ -201,7 +201,7 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
     EXPECT_EQ(calls(0, true), expected) << "each load once";
 
     // Wait until the last visitor's details are in, then read the window.
-    ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"上海访客\", site=12, state=2"))
+    ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"李女士\", site=12, state=2"))
         << client.error().toStdString();
     settle(client);
     const QStringList records = client.records();
@@ -239,13 +239,13 @@ TEST_F(EndToEndLoading, SignInLoadsEverySiteKindByKindInAscendingIdsOneRequestAt
     EXPECT_EQ(
         visitors,
         (QStringList{
-            R"(addVisitor(1:70001, name="北京访客", site=12, state=1, identity=1, mini=1, chat=0, member="bj_user", tel="010-8888"))",
-            R"(addVisitor(1:70002, name="上海访客", site=12, state=1, identity=3, mini=1, chat=0, member="", tel=""))",
-            R"(addVisitor(1:70003, name="广州访客", site=7, state=1, identity=1, mini=0, chat=0, member="", tel=""))",
-            R"(addVisitor(1:70004, name="深圳访客", site=7, state=1, identity=2, mini=0, chat=0, member="", tel=""))",
+            R"(addVisitor(1:70001, name="王先生", site=12, state=1, identity=1, mini=1, chat=0, member="bj_user", tel="010-8888"))",
+            R"(addVisitor(1:70002, name="李女士", site=12, state=1, identity=3, mini=1, chat=0, member="", tel=""))",
+            R"(addVisitor(1:70003, name="陈先生", site=7, state=1, identity=1, mini=0, chat=0, member="", tel=""))",
+            R"(addVisitor(1:70004, name="黄女士", site=7, state=1, identity=2, mini=0, chat=0, member="", tel=""))",
         }));
     // The details that follow: the state in the service, the invitation of this clerk.
-    EXPECT_GE(client.findRecord(R"(main.updateVisitor(1:70004, name="深圳访客", site=7, state=4)"), 0);
+    EXPECT_GE(client.findRecord(R"(main.updateVisitor(1:70004, name="黄女士", site=7, state=4)"), 0);
 }
 
 // How often the visitor sign-in sound was played from the record `from` on.
@@ -283,7 +283,7 @@ TEST_F(EndToEndLoading, VisitorSignInShowsTheBoxAndSoundUnlessTheVisitorIsBlocke
     ASSERT_TRUE(runVisitors(m_service,
                             QJsonArray{QJsonObject{{"visitor", 70101}, {"do", "arrive"}, {"page", "首页"}}}));
     ASSERT_TRUE(client.waitForRecord("visitorBox.setVisitor(1:70101)", from)) << client.error().toStdString();
-    EXPECT_GE(client.findRecord(R"(main.addVisitor(1:70101, name="成都访客", site=12, state=1)", from), 0);
+    EXPECT_GE(client.findRecord(R"(main.addVisitor(1:70101, name="刘女士", site=12, state=1)", from), 0);
     ASSERT_TRUE(client.waitForRecord("sound.play(", from)) << client.error().toStdString();
     EXPECT_EQ(signInSounds(client, from), 1) << client.records().mid(from).join("\n").toStdString();
 
@@ -353,7 +353,7 @@ TEST_F(EndToEndLoading, RefreshEveryFiveMinutesAsksForEachRealSiteAndAddsAndRemo
 {
     vztest::HeadlessClient client;
     signIn(client);
-    ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"上海访客\", site=12, state=2"))
+    ASSERT_TRUE(client.waitForRecord("main.updateVisitor(1:70002, name=\"李女士\", site=12, state=2"))
         << client.error().toStdString();
     settle(client);
 
@@ -366,7 +366,7 @@ TEST_F(EndToEndLoading, RefreshEveryFiveMinutesAsksForEachRealSiteAndAddsAndRemo
     // Real time between the steps, so that each pulse is answered in time.
     client.ask("advance 300000 100 5");
     ASSERT_TRUE(client.waitForRecord("main.deleteVisitor(1:70001)", from)) << client.error().toStdString();
-    ASSERT_TRUE(client.waitForRecord(R"(main.addVisitor(1:70005, name="杭州访客", site=12)", from))
+    ASSERT_TRUE(client.waitForRecord(R"(main.addVisitor(1:70005, name="周先生", site=12)", from))
         << client.error().toStdString();
     settle(client);
     QStringList lists = calls(since, true).filter("checkOnlientVisitor");

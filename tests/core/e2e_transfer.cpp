@@ -17,7 +17,7 @@ namespace {
 // A scripted visitor of web site 301, off line until the test brings it.
 constexpr int kTransferVisitor = 70101;
 constexpr int kTransferSite = 301;
-const QString kTransferVisitorName = QStringLiteral("成都访客"); // its card's name
+const QString kTransferVisitorName = QStringLiteral("刘女士"); // its card's name
 // The demo clerk (clerk 9001, nick name "小演") and its colleague lihua
 // (clerk 9002), both of web site 301 and its group "售前咨询".
 constexpr int kFirstUid = 5001;

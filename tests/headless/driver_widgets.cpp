@@ -31,7 +31,7 @@ public:
     bool rows(const std::string& objectName, std::string& json) override
     {
         asked.push_back("rows " + objectName);
-        json = R"([["北京访客","对话 邀请"]])";
+        json = R"([["王先生","对话 邀请"]])";
         return objectName == "table";
     }
     bool choose(const std::string& objectName, const std::string& entry) override
@@ -78,7 +78,7 @@ TEST(DriverWidgets, EachCommandReachesTheFinderWithItsWordsDecodedAndAnswersOnOn
         {"widget-text label",
          "text label",
          {"ok %E8%AE%BF%E5%AE%A2%E6%95%B0%205%20%E4%BA%BA%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C"}},
-        {"widget-rows table", "rows table", {R"(ok [["北京访客","对话 邀请"]])"}},
+        {"widget-rows table", "rows table", {R"(ok [["王先生","对话 邀请"]])"}},
         {"widget-rows label", "rows label", {"error no view label"}},
         {"widget-choose sites %E7%A4%BA%E4%BE%8B%20%E8%AE%BA%E5%9D%9B", "choose sites|示例 论坛", {"ok"}},
         {"widget-choose sites other", "choose sites|other", {"error no entry other in sites"}},

@@ -109,15 +109,16 @@ TEST_F(VisitorTableFrame, IsSetUpAsTheWorkAreaShowsIt)
     EXPECT_TRUE(table->hasMouseTracking());
     EXPECT_FALSE(table->isSortingEnabled());
 
-    const int widths[] = {90, 62, 180, 64, 92, 118, -1, 90, 74, 125};
+    // At least the given widths (a header wider than its column gets more),
+    // the page column taking the rest.
+    const int widths[] = {90, 62, 180, 64, 92, 118, 190, 90, 74, 125};
     for (int column = 2; column <= 11; ++column) {
-        if (widths[column - 2] > 0) {
-            EXPECT_EQ(table->columnWidth(column), widths[column - 2]) << "column " << column;
-        }
+        EXPECT_GE(table->columnWidth(column), widths[column - 2]) << "column " << column;
+        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Fixed)
+            << "column " << column;
     }
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
-    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(8), QHeaderView::Stretch);
     EXPECT_TRUE(table->isColumnHidden(12));
     EXPECT_EQ(m_panel->minimumHeight(), 180);
     EXPECT_EQ(m_panel->maximumHeight(), 350);

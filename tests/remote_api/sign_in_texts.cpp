@@ -122,7 +122,7 @@ TEST_F(SignInTexts, TheSimulatedServicesVisitorDecodesWhole)
     EXPECT_EQ(command.visitorId(), 70101);
     EXPECT_EQ(decoded.visitorInfo->visitorid, 70101);
     EXPECT_EQ(decoded.visitorInfo->websiteid, int(command.webSiteId()));
-    EXPECT_EQ(decoded.visitorInfo->name, "成都访客");
+    EXPECT_EQ(decoded.visitorInfo->name, "刘女士");
     EXPECT_EQ(decoded.visitorState->state, 1);
     EXPECT_EQ(decoded.webRecord->webname, "首页");
     EXPECT_EQ(uint32_t(decoded.webRecord->keywordusercount), command.signInValue());

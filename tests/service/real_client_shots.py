@@ -246,8 +246,8 @@ class Shots:
             clerk.command(f"invite {BEIJING}")
             play([{"visitor": CHENGDU, "do": "arrive"},
                   {"visitor": CHENGDU, "do": "chat", "text": "你好，请问智能手表有货吗？"}])
-            self.until(lambda: any(r and r[0].startswith("成都访客") for r in rows("conversationList")),
-                       "the conversation of 成都访客", 20)
+            self.until(lambda: any(r and r[0].startswith("刘女士") for r in rows("conversationList")),
+                       "the conversation of 刘女士", 20)
             clerk.command("chat-send %d %s" % (CHENGDU, quoted(
                 '<m type="0" t="有货，请问您要哪个颜色？" f="宋体" w="400" h="10" c="000000" cs="134" />')))
             time.sleep(0.5)  # the table's next repaint
@@ -347,7 +347,7 @@ class Shots:
 
 
     def chat_shots(self, clerk: Driver, play: Callable[..., bool], folder: str) -> None:
-        """The chat panel in a conversation with 成都访客 (the current one since its first line)."""
+        """The chat panel in a conversation with 刘女士 (the current one since its first line)."""
         def state() -> Dict[str, Any]:
             answer = clerk.command("panel-state")
             return json.loads(answer[3:]) if answer.startswith("ok ") else {}
@@ -360,7 +360,7 @@ class Shots:
         clerk.command("main-window maximize")
         clerk.command(f"chat-current 1 {CHENGDU}")
         if not self.until(lambda: state().get("visitor") == [1, CHENGDU] and state().get("page") == 0,
-                          "the conversation of 成都访客 in the chat panel", 20):
+                          "the conversation of 刘女士 in the chat panel", 20):
             for name in ("chat_conversation", "chat_operator_panel"):
                 if self.wanted(name):
                     self.skip(name, "no conversation in the chat panel: " + clerk.command("panel-state"))
@@ -411,7 +411,7 @@ class Shots:
 
 
     def file_offer_shot(self, clerk: Driver, play: Callable[..., bool], log_shows: Callable[[str], bool]) -> None:
-        """Two offers of 成都访客: the first taken through its receive link, the second still asked."""
+        """Two offers of 刘女士: the first taken through its receive link, the second still asked."""
         play([{"visitor": CHENGDU, "do": "offer"}])
         if not log_shows("hello.txt"):
             self.skip("chat_file_offer", "no file offer in the log")
@@ -426,7 +426,7 @@ class Shots:
         self.take(clerk, "chat_file_offer")
 
     def side_tab_shots(self, clerk: Driver, log_shows: Callable[[str], bool]) -> None:
-        """The side tabs beside the chat with 成都访客: its site's sentences, one sent, and its files."""
+        """The side tabs beside the chat with 刘女士: its site's sentences, one sent, and its files."""
         if self.wanted("client_side_tabs_sentences"):
             sentence = "请稍等，我帮您查一下。"  # its row shows its title, 稍等
             if clerk.command("ui-tab " + quoted("常用语")) == "ok" and self.until(
@@ -478,7 +478,7 @@ class Shots:
         self.clear_popups(clerk)
         play([{"visitor": HANGZHOU, "do": "arrive", "page": "智能手表"}])
         if not self.until(lambda: str(HANGZHOU) in popup_state(clerk, "arrival").get("title", ""),
-                          "the arrival box of 杭州访客", 20):
+                          "the arrival box of 周先生", 20):
             for name in ("client_arrival_box", "client_hover_card"):
                 if self.wanted(name):
                     self.skip(name, "no arrival box: " + clerk.command("popup-state arrival"))
@@ -507,7 +507,7 @@ class Shots:
             clerk.command("main-window show")
 
     def dialog_shots(self, clerk: Driver) -> None:
-        """The visitor card, the handling dialog and the screenshot tool of the chat with 成都访客."""
+        """The visitor card, the handling dialog and the screenshot tool of the chat with 刘女士."""
         for name, command in (("client_visitor_card", "panel-card"), ("client_handle_dialog", "panel-handle")):
             if not self.wanted(name):
                 continue

@@ -348,7 +348,7 @@ class LauncherTest(unittest.TestCase):
         card, state = value(second.visitor_info), value(second.visitor_state)
         record, count = value(second.web_record), value(second.visit_count)
         self.assertEqual({card["visitorid"], state["visitorid"], record["visitorid"], count["visitorid"]}, {70102})
-        self.assertEqual((card["name"], card["websiteid"], state["state"]), ("武汉访客", 302, 1))
+        self.assertEqual((card["name"], card["websiteid"], state["state"]), ("吴先生", 302, 1))
         self.assertEqual((record["webname"], record["id"]), ("保修", second.sign_in_value))
         self.assertEqual((count["pagename"], count["visitpage"]), ("保修", record["weburl"]))
         # The same record as the remote API gives for that sign-in value.

@@ -178,6 +178,34 @@ class WorldLoadTest(unittest.TestCase):
                 self.assertEqual(len(seen["visitors"]), visitors)
                 self.assertEqual({c for _, c in seen["shown"]}, {c["id"] for c in data["clerks"]})
 
+    def test_visitors_came_a_little_before_the_services_clock(self) -> None:
+        now = 1_800_000_000
+        for name, data in (("demo", world.demo_data(now)), ("scaled", world.scaled_data(2, 4, 50, now=now))):
+            with self.subTest(name):
+                for v in data["visitors"]:
+                    times = [v["visit"]["intime"], v["createtime"]] + [p["inserttime"] for p in v["pages"]]
+                    self.assertTrue(all(now - 3600 <= t <= now for t in times), (v["visitorid"], now, times))
+                    self.assertEqual([p["inserttime"] for p in v["pages"]],
+                                     sorted(p["inserttime"] for p in v["pages"]), "pages in the order opened")
+                stays = {now - v["visit"]["intime"] for v in data["visitors"]}
+                self.assertGreater(len(stays), len(data["visitors"]) // 2, "stays of different lengths")
+        # What happens later is stamped with the world's clock.
+        clock = [now + 500]
+        w = world.World(world.demo_data(now), clock=lambda: clock[0])
+        world.VisitorActions(w).step({"visitor": 70101, "do": "arrive", "page": "首页"})
+        visitor = w.visitor(70101)
+        self.assertEqual((visitor["visit"]["intime"], visitor["pages"][-1]["inserttime"]), (now + 500, now + 500))
+        clock[0] += 60
+        world.VisitorActions(w).step({"visitor": 70101, "do": "leave"})
+        self.assertEqual(w.visitor(70101)["visit"]["outtime"], now + 560)
+
+    def test_visitor_names_leave_the_word_visitor_to_the_client(self) -> None:
+        # The client writes "访客" before a name ("访客刘女士请求对话!").
+        for data in (world.demo_data(), world.scaled_data(2, 4, 50)):
+            names = [v["name"] for v in data["visitors"]]
+            self.assertEqual([n for n in names if "访客" in n], [])
+            self.assertEqual(len(set(names)), len(names), "names tell the visitors apart")
+
     def test_renumbered_sites_keep_every_reference(self) -> None:
         cases = [([12, 7], [12, 7]), ([12, 7, 3], [12, 7, 3]), ([5], [5])]
         for ids, expected in cases:
@@ -267,7 +295,7 @@ class WorldChangeTest(unittest.TestCase):
 
     def test_chat_records_are_one_store_for_every_clerk_with_state_and_deals(self) -> None:
         content = ('<?xml version="1.0" encoding="utf-8" ?>\n<messagelist>\n    <message from="70002" '
-                   'fromtype="1" fromname="上海访客" to="5001" totype="0" toname="x" sendtime="5" messagetype="1">'
+                   'fromtype="1" fromname="李女士" to="5001" totype="0" toname="x" sendtime="5" messagetype="1">'
                    '\n        <m t="&lt;hi&gt;" />\n    </message>\n</messagelist>\n')
 
         def upload(clerk: int, visitor: int, site: int, end: int, text: str) -> Dict[str, Any]:

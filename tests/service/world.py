@@ -119,14 +119,27 @@ def typed(entity: str, record: Dict[str, Any]) -> Dict[str, Any]:
 SITE_ADDRESSES = {301: "http://shop.example.com/", 302: "http://bbs.example.com/"}
 
 
+# Seconds between two pages a visitor of the world opened.
+PAGE_STEP = 30
+
+
+def visit_start(visitor_id: int, pages: int, now: Optional[float] = None) -> int:
+    """When a visitor of the world began its visit: between a few minutes and about an hour before `now` (the
+    service's clock, the present by default), late enough that its pages, half a minute apart, all lie before."""
+    now = time.time() if now is None else now
+    stayed = 60 * (2 + (visitor_id * 7) % 53) + (visitor_id * 13) % 60
+    return int(now) - max(stayed, PAGE_STEP * pages)
+
+
 def demo_visitor(visitor_id: int, website_id: int, name: str, state: int, clerk_id: int, pages: List[str],
                  products: Optional[List[int]] = None, lines: Optional[List[str]] = None, area: str = "",
-                 keyword: str = "", **card: Any) -> Dict[str, Any]:
-    """One visitor of the world with its visit count and visited pages, ids derived from its own."""
+                 keyword: str = "", now: Optional[float] = None, **card: Any) -> Dict[str, Any]:
+    """One visitor of the world with its visit count and visited pages, ids derived from its own, its visit
+    begun a little before `now` (see `visit_start`)."""
     address = SITE_ADDRESSES.get(website_id, f"http://site{website_id}.example.com/")
-    base = 1700100000 + (visitor_id % 10000) * 60
+    base = visit_start(visitor_id, len(pages), now)
     records = [{"id": visitor_id * 10 + n, "visitorid": visitor_id, "websiteid": website_id, "webname": page,
-                "weburl": f"{address}page{n}.html", "inserttime": base + 30 * n, "outtime": 0,
+                "weburl": f"{address}page{n}.html", "inserttime": base + PAGE_STEP * n, "outtime": 0,
                 "referece": "http://search.example.com/", "keyword": keyword, "keywordusercount": visitor_id * 10 + n,
                 "visitorip": f"10.{visitor_id % 250}.0.{1 + n}", "area1": area, "area2": ""}
                for n, page in enumerate(pages)]
@@ -146,8 +159,14 @@ def demo_visitor(visitor_id: int, website_id: int, name: str, state: int, clerk_
     return visitor
 
 
-def demo_data() -> Dict[str, Any]:
-    """A fresh copy of the demo company. Ids are unique per kind."""
+def demo_data(now: Optional[float] = None) -> Dict[str, Any]:
+    """A fresh copy of the demo company. Ids are unique per kind. Its visitors came a little before `now`
+    (the service's clock, the present by default)."""
+    now = time.time() if now is None else now
+
+    def visitor(*args: Any, **fields: Any) -> Dict[str, Any]:
+        return demo_visitor(*args, now=now, **fields)
+
     clerks = [
         {"id": DEMO_CLERK_ID, "userid": DEMO_UID, "username": DEMO_ACCOUNT, "name": "演示客服", "nickname": "小演",
          "jobnumber": "KF001", "email": "demo@example.com", "telephone": "0755-0001", "websiteid": 301,
@@ -231,17 +250,17 @@ def demo_data() -> Dict[str, Any]:
         # "pages" (WebRecord, the last one is the page open now), "products" (product ids) and "lines"
         # (what the visitor writes when a script makes it chat). Visitors in state 0 are off line.
         "visitors": [
-            demo_visitor(70001, 301, "北京访客", 1, 0, ["首页", "智能手表"], products=[801],
+            visitor(70001, 301, "王先生", 1, 0, ["首页", "智能手表"], products=[801],
                          membername="bj_user", telephonenumber="010-8888", identity=1, area="北京"),
-            demo_visitor(70002, 301, "上海访客", 2, 9002, ["蓝牙耳机"], products=[802, 803], identity=3,
+            visitor(70002, 301, "李女士", 2, 9002, ["蓝牙耳机"], products=[802, 803], identity=3,
                          area="上海", email="sh@example.com"),
-            demo_visitor(70003, 302, "广州访客", 1, 0, ["论坛首页"], identity=1, area="广州", keyword="手表 评测"),
-            demo_visitor(70004, 302, "深圳访客", 4, DEMO_CLERK_ID, ["售后政策"], identity=2, area="深圳"),
-            demo_visitor(70005, 301, "杭州访客", 0, 0, ["首页"], area="杭州"),
+            visitor(70003, 302, "陈先生", 1, 0, ["论坛首页"], identity=1, area="广州", keyword="手表 评测"),
+            visitor(70004, 302, "黄女士", 4, DEMO_CLERK_ID, ["售后政策"], identity=2, area="深圳"),
+            visitor(70005, 301, "周先生", 0, 0, ["首页"], area="杭州"),
             # The scripted visitors: off line until a script brings them.
-            demo_visitor(70101, 301, "成都访客", 0, 0, [], area="成都",
+            visitor(70101, 301, "刘女士", 0, 0, [], area="成都",
                          lines=["你好，请问智能手表有货吗？", "大概什么时候发货？", "好的，谢谢！"]),
-            demo_visitor(70102, 302, "武汉访客", 0, 0, [], area="武汉",
+            visitor(70102, 302, "吴先生", 0, 0, [], area="武汉",
                          lines=["保修期是多久？", "明白了 <谢谢> & 再见"]),
         ],
         # Named scripts of visitor steps (see `script_steps`) for the launcher's "visitors" command.
@@ -285,14 +304,24 @@ def demo_data() -> Dict[str, Any]:
     }
 
 
-def scaled_data(sites: int, colleagues: int, visitors_count: int) -> Dict[str, Any]:
+SURNAMES = "王李张刘陈杨黄赵周吴徐孙马朱胡郭何林罗高"
+
+
+def visitor_name(n: int) -> str:
+    """A name as a clerk writes one down, numbered to stay apart ("王先生1", "李女士2", ...), without "访客":
+    the client puts that word before a name itself ("访客王先生1请求对话!")."""
+    return f"{SURNAMES[n % len(SURNAMES)]}{'先生' if n % 2 == 0 else '女士'}{n + 1}"
+
+
+def scaled_data(sites: int, colleagues: int, visitors_count: int, now: Optional[float] = None) -> Dict[str, Any]:
     """The demo company grown to `sites` web sites, `colleagues` colleagues (in two
     groups per site, states cycling through on line, busy, away, off line) and
     `visitors_count` visitors spread over the sites (all on line, in the states
     browsing, in a conversation with a colleague, invited, refused), with one
     invitation configuration, file group, two files and one chat type per
-    site: for load runs."""
-    data = demo_data()
+    site: for load runs. The visitors came a little before `now`, as in `demo_data`."""
+    now = time.time() if now is None else now
+    data = demo_data(now)
     data["websites"] = [{"id": 301 + i, "name": f"网站{i + 1}", "address": f"http://site{i + 1}.example.com/",
                          "companyid": COMPANY_ID, "addtime": 1700000000 + i, "lantype": "0"} for i in range(sites)]
     site_ids = [w["id"] for w in data["websites"]]
@@ -333,8 +362,8 @@ def scaled_data(sites: int, colleagues: int, visitors_count: int) -> Dict[str, A
         site = site_ids[i % len(site_ids)] if site_ids else 0
         state = states[i % len(states)]
         clerk_id = colleagues_ids[i % len(colleagues_ids)] if state == 2 and colleagues_ids else 0
-        visitors.append(demo_visitor(70001 + i, site, f"访客{i + 1}", state, clerk_id, [f"页面{i % 7 + 1}"],
-                                     products=[801 + i % 3] if i % 4 == 0 else [], area=f"地区{i % 9 + 1}"))
+        visitors.append(demo_visitor(70001 + i, site, visitor_name(i), state, clerk_id, [f"页面{i % 7 + 1}"],
+                                     products=[801 + i % 3] if i % 4 == 0 else [], area=f"地区{i % 9 + 1}", now=now))
     data["visitors"] = visitors
     for visitor in visitors:
         clerk_id = visitor["visit"]["recepclerkid"]
@@ -423,9 +452,12 @@ def operation(entity: str, *ops: str) -> Callable[[Handler], Handler]:
 
 class World:
     def __init__(self, data: Optional[Dict[str, Any]] = None,
-                 emit: Optional[Callable[[str, Dict[str, Any]], None]] = None) -> None:
+                 emit: Optional[Callable[[str, Dict[str, Any]], None]] = None,
+                 clock: Callable[[], float] = time.time) -> None:
         self.lock = threading.RLock()
-        self.data = data if data is not None else demo_data()
+        # The service's clock (seconds since 1970): the times of what happens in the world from now on.
+        self.clock = clock
+        self.data = data if data is not None else demo_data(clock())
         self.emit = emit or (lambda kind, fields: None)
         self._visitor_index: Dict[int, Dict[str, Any]] = {}
         self._index_of: Any = None
@@ -896,7 +928,7 @@ def _visitor_card_store(world: World, this: Dict[str, Any], fields: Tuple[str, .
         return {"err": ERR_NOT_FOUND}
     card = {k: v for k, v in typed("VisitorInfo", this).items() if k in fields}
     visitor.update(card)
-    visitor["updatetime"] = int(time.time())
+    visitor["updatetime"] = int(world.clock())
     world.emit("visitor_card", {"visitorid": visitor["visitorid"], "fields": card})
     return {"this": dict(visitor)}
 
@@ -1095,7 +1127,7 @@ class VisitorActions:
         site = self.world.website(int(visitor["websiteid"]))
         address = site["address"] if site else "http://www.example.com/"
         record = dict(base, id=ident, visitorid=int(visitor["visitorid"]), websiteid=int(visitor["websiteid"]),
-                      webname=page, weburl=f"{address}page{len(pages)}.html", inserttime=int(time.time()),
+                      webname=page, weburl=f"{address}page{len(pages)}.html", inserttime=int(self.world.clock()),
                       outtime=0, keywordusercount=ident)
         pages.append(record)
         visitor["visit"].update(visitpage=record["weburl"], pagename=page)
@@ -1119,7 +1151,7 @@ class VisitorActions:
             visit = visitor["visit"]
             if action == "arrive":
                 visitor["state"] = 1
-                visit.update(vistimes=_int(visit.get("vistimes")) + 1, intime=int(time.time()), outtime=0)
+                visit.update(vistimes=_int(visit.get("vistimes")) + 1, intime=int(self.world.clock()), outtime=0)
                 self._open_page(visitor, str(step.get("page", "首页")))
                 self._set_source(visitor, step)
             elif action == "browse":
@@ -1139,7 +1171,7 @@ class VisitorActions:
                     visit.update(recepclerkid=clerk_id, comtimes=_int(visit.get("comtimes")) + 1)
             else:
                 visitor["state"] = 0
-                visit["outtime"] = int(time.time())
+                visit["outtime"] = int(self.world.clock())
             state = int(visitor["state"])
         self.world.emit("visitor_state", {"visitorid": visitor_id, "state": state,
                                           "recepclerkid": int(visitor["visit"].get("recepclerkid", 0))})

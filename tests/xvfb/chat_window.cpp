@@ -24,7 +24,7 @@ namespace xvfb_chat_window {
 
 // Scripted visitors of web site 301, off line until the test brings them.
 constexpr int kChengdu = 70101;
-const QString kChengduName = QStringLiteral("成都访客");
+const QString kChengduName = QStringLiteral("刘女士");
 constexpr int kWuhan = 70102;
 
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");

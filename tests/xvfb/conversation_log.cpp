@@ -27,9 +27,9 @@
 namespace xvfb_conversation_log {
 
 constexpr int kChengdu = 70101;
-const QString kChengduName = QStringLiteral("成都访客");
+const QString kChengduName = QStringLiteral("刘女士");
 constexpr int kWuhan = 70102;
-const QString kWuhanName = QStringLiteral("武汉访客");
+const QString kWuhanName = QStringLiteral("吴先生");
 constexpr int kColleagueUid = 5002;
 const QString kColleagueName = QStringLiteral("李华");
 

@@ -26,10 +26,10 @@ constexpr int kDemoUid = 5001;
 constexpr int kColleagueUid = 5002;
 // Scripted visitors of web site 301, off line until the test brings them.
 constexpr int kChengdu = 70101;
-const QString kChengduName = QStringLiteral("成都访客");
+const QString kChengduName = QStringLiteral("刘女士");
 constexpr int kWuhan = 70102;
-const QString kWuhanName = QStringLiteral("武汉访客");
-const QStringList kOnlineAtStart{"北京访客", "上海访客", "广州访客", "深圳访客"};
+const QString kWuhanName = QStringLiteral("吴先生");
+const QStringList kOnlineAtStart{"王先生", "李女士", "陈先生", "黄女士"};
 
 const QString kColleagueName = QStringLiteral("李华"); // lihua's display name, nick name 华华
 const QString kReason = QStringLiteral("转售后");

@@ -23,11 +23,11 @@
 // Named: the test programs are unity builds.
 namespace xvfb_popups {
 
-// Scripted visitors, off line until the test brings them: 成都访客 of web
-// site 301 (its mini chat window is on, so a direct chat can start), 武汉访客
+// Scripted visitors, off line until the test brings them: 刘女士 of web
+// site 301 (its mini chat window is on, so a direct chat can start), 吴先生
 // of 302.
 constexpr int kChengdu = 70101;
-const QString kChengduName = QStringLiteral("成都访客");
+const QString kChengduName = QStringLiteral("刘女士");
 const QString kChengduArea = QStringLiteral("成都");
 constexpr int kWuhan = 70102;
 constexpr int kDemoClerk = 9001;

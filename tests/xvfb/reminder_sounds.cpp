@@ -14,7 +14,7 @@
 // Named: the test programs are unity builds.
 namespace xvfb_reminder_sounds {
 
-// 成都访客, off line until the test brings it.
+// 刘女士, off line until the test brings it.
 constexpr int kArrivingVisitor = 70101;
 
 class ReminderSoundsOnScreen : public vztest::ChatClientTest

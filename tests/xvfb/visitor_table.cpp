@@ -20,7 +20,7 @@ namespace {
 constexpr int kBeijing = 70001; // site 301, browsing
 constexpr int kChengdu = 70101; // site 301, scripted, off line until it arrives
 constexpr int kWuhan = 70102;   // site 302, scripted, off line until it arrives
-const QStringList kOnlineAtStart{"北京访客", "上海访客", "广州访客", "深圳访客"};
+const QStringList kOnlineAtStart{"王先生", "李女士", "陈先生", "黄女士"};
 
 // The table's shown columns (the web-site id column is hidden).
 constexpr int kNameColumn = 2;
@@ -131,25 +131,25 @@ TEST_F(VisitorTableOnScreen, ServiceVisitorsAppearFollowTheirStateAndLeave)
 {
     // The states of the demo world: browsing, in a chat with a colleague
     // (who serves it), invited by this clerk.
-    waitForAction("北京访客", "对话 邀请");
-    waitForAction("广州访客", "邀请");
-    waitForAction("上海访客", "对话中");
-    waitForAction("深圳访客", "已邀请");
-    waitForCell("上海访客", kClerkColumn, "华华"); // the serving colleague's nick name
+    waitForAction("王先生", "对话 邀请");
+    waitForAction("陈先生", "邀请");
+    waitForAction("李女士", "对话中");
+    waitForAction("黄女士", "已邀请");
+    waitForCell("李女士", kClerkColumn, "华华"); // the serving colleague's nick name
     waitForCounts(countText(4, 1, 1));
 
     // A visitor arrives: a new row on top.
     step(kChengdu, "arrive");
-    ASSERT_TRUE(waitForAction("成都访客", "对话 邀请"));
-    EXPECT_EQ(m_order.value(0), "成都访客") << m_lastRows.toStdString();
+    ASSERT_TRUE(waitForAction("刘女士", "对话 邀请"));
+    EXPECT_EQ(m_order.value(0), "刘女士") << m_lastRows.toStdString();
     waitForCounts(countText(5, 1, 1));
 
     // It starts a chat with the clerk; the clerk invites another one.
     step(kChengdu, "chat");
-    waitForAction("成都访客", "对话中");
-    waitForCell("成都访客", kClerkColumn, "小演");
+    waitForAction("刘女士", "对话中");
+    waitForCell("刘女士", kClerkColumn, "小演");
     EXPECT_EQ(m_client.ask("invite " + QString::number(kBeijing)), "ok 0");
-    waitForAction("北京访客", "对话 已邀请");
+    waitForAction("王先生", "对话 已邀请");
     waitForCounts(countText(5, 2, 2));
 
     // It leaves the site; the client sees it at its visitor-list refresh:
@@ -174,7 +174,7 @@ TEST_F(VisitorTableOnScreen, ChosenWebSiteShowsOnlyItsVisitorsAndTheirCounts)
     ASSERT_TRUE(choose("示例论坛")) << m_client.error().toStdString();
     waitForRows(
         [](const QMap<QString, QJsonArray>& rows) {
-            return rows.keys() == QStringList{"广州访客", "深圳访客"};
+            return rows.keys() == QStringList{"陈先生", "黄女士"};
         },
         "only the visitors of 示例论坛");
     waitForCounts(countText(2, 0, 1));
@@ -182,9 +182,9 @@ TEST_F(VisitorTableOnScreen, ChosenWebSiteShowsOnlyItsVisitorsAndTheirCounts)
     // A visitor of the other site stays hidden; one of this site shows.
     step(kChengdu, "arrive");
     step(kWuhan, "arrive");
-    waitForRows([](const QMap<QString, QJsonArray>& rows) { return rows.contains("武汉访客"); },
+    waitForRows([](const QMap<QString, QJsonArray>& rows) { return rows.contains("吴先生"); },
                 "the arriving visitor of 示例论坛");
-    EXPECT_FALSE(readRows().contains("成都访客")) << m_lastRows.toStdString();
+    EXPECT_FALSE(readRows().contains("刘女士")) << m_lastRows.toStdString();
     waitForCounts(countText(3, 0, 1));
 
     ASSERT_TRUE(choose("全部网站")) << m_client.error().toStdString();

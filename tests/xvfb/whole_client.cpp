@@ -30,7 +30,7 @@ constexpr int kDemoUid = 5001;
 constexpr int kColleagueUid = 5002;
 // A scripted visitor of web site 301, off line until the test brings it.
 constexpr int kVisitor = 70101;
-const QString kVisitorName = QStringLiteral("成都访客");
+const QString kVisitorName = QStringLiteral("刘女士");
 const QString kColleagueName = QStringLiteral("李华");
 
 const QString kVisitorLine = QStringLiteral("你好，请问智能手表有货吗？");

@@ -14,7 +14,7 @@ TVZContactRefer remindShotVisitor()
 {
     TVZVisitorRefer visitor;
     visitor->setKey(CVZContact::KindVisitor, 1024);
-    visitor->setName("访客1024");
+    visitor->setName("张先生");
     return TVZContactRefer(visitor);
 }
 
@@ -56,17 +56,17 @@ KWZKF_SCREENSHOT(remind_box_message)
 
 KWZKF_SCREENSHOT(remind_box_dialogue)
 {
-    return remindShot(CVZMessageRemindWidget::kRemindDialogue, "访客访客1024请求对话!");
+    return remindShot(CVZMessageRemindWidget::kRemindDialogue, "访客张先生请求对话!");
 }
 
 KWZKF_SCREENSHOT(remind_box_file)
 {
-    return remindShot(CVZMessageRemindWidget::kRemindFile, "访客访客1024发起文件\"报价单.xlsx\"传输请求!");
+    return remindShot(CVZMessageRemindWidget::kRemindFile, "访客张先生发起文件\"报价单.xlsx\"传输请求!");
 }
 
 KWZKF_SCREENSHOT(remind_box_transfer)
 {
-    return remindShot(CVZMessageRemindWidget::kRemindTransfer, "收到访客访客1024转入!");
+    return remindShot(CVZMessageRemindWidget::kRemindTransfer, "收到访客张先生转入!");
 }
 
 KWZKF_SCREENSHOT(remind_box_long_summary)

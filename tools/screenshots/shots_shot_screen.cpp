@@ -33,9 +33,9 @@ QPixmap shotShotDesktop()
     painter.fillRect(QRect(window.topLeft(), QSize(window.width(), 30)), QColor(54, 123, 156));
     painter.setPen(Qt::white);
     painter.drawText(QRect(window.left() + 10, window.top(), 300, 30), Qt::AlignVCenter,
-                     QStringLiteral("与访客 成都访客 对话中"));
+                     QStringLiteral("与访客 刘女士 对话中"));
     const QStringList lines = {
-        QStringLiteral("成都访客 10:02:11"), QStringLiteral("你好，请问智能手表有货吗？"),
+        QStringLiteral("刘女士 10:02:11"), QStringLiteral("你好，请问智能手表有货吗？"),
         QStringLiteral("客服小王 10:02:30"), QStringLiteral("有的，这是我们新到的款式，请看图片：")};
     for (int i = 0; i < lines.size(); ++i) {
         painter.setPen(i % 2 == 0 ? QColor(0, 128, 64) : QColor(40, 40, 40));
