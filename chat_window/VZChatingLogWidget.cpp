@@ -129,6 +129,10 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     connect(m_savePictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapSaveAsEvent);
     connect(m_copyPictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapCopyEvent);
 
+    m_showEarlierTimer.setSingleShot(true);
+    m_showEarlierTimer.setInterval(0);
+    connect(&m_showEarlierTimer, &QTimer::timeout, this, &CVZChatingLogWidget::showEarlierLines);
+
     m_view->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
 }
 
@@ -155,7 +159,45 @@ void CVZChatingLogWidget::insertScript(const QString& script)
 
 void CVZChatingLogWidget::insertMsg(const QString& html, int id)
 {
-    insertScript(QStringLiteral("InsertMsg(%1,%2)").arg(vzscript::jsString(html), QString::number(id)));
+    if (m_view == nullptr)
+        return;
+    // Built in one buffer: a downloaded history is hundreds of kilobytes.
+    const QString text = vzscript::jsString(html);
+    const QString number = QString::number(id);
+    QString script;
+    script.reserve(text.size() + number.size() + 12);
+    script += QLatin1String("InsertMsg(");
+    script += text;
+    script += QLatin1Char(',');
+    script += number;
+    script += QLatin1Char(')');
+    const int waiting = m_view->page()->mainFrame()->evaluateJavaScript(script).toInt();
+    scrollTo(1);
+    if (waiting > 0)
+        m_showEarlierTimer.start();
+}
+
+void CVZChatingLogWidget::showEarlierLines()
+{
+    if (m_view == nullptr)
+        return;
+    const int waiting =
+        m_view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("vzShowEarlier()")).toInt();
+    scrollTo(1);
+    if (waiting > 0)
+        m_showEarlierTimer.start();
+    else
+        emit signalAllLinesShown();
+}
+
+bool CVZChatingLogWidget::hasWaitingLines() const
+{
+    return m_view != nullptr &&
+           m_view->page()
+                   ->mainFrame()
+                   ->evaluateJavaScript(QStringLiteral("vzContentBox().getElementsByClassName(vzWaitingClass)"
+                                                       ".length"))
+                   .toInt() > 0;
 }
 
 void CVZChatingLogWidget::clearMsg()
@@ -233,6 +275,9 @@ void CVZChatingLogWidget::setPageHtml(const QString& html)
 
 QString CVZChatingLogWidget::pageHtml() const
 {
+    // A saved page shows every line when it comes back; showing them here
+    // lays nothing out, the page is only written.
+    m_view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("vzShowAll()"));
     return m_view->page()->mainFrame()->toHtml();
 }
 

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebHitTestResult>
 
@@ -48,7 +49,12 @@ public:
     // runJavaScript, then scrolls to the bottom.
     void insertScript(const QString& script);
     // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
+    // A long html (a downloaded history) goes in whole and in order, but
+    // only its last lines are laid out at once; the earlier ones follow,
+    // a group a turn and the latest first, until signalAllLinesShown.
     void insertMsg(const QString& html, int id);
+    // Whether lines of a long insert still wait to be shown.
+    bool hasWaitingLines() const;
     void clearMsg();
     // 0 to the top, 1 to the bottom, anything else nothing.
     void scrollTo(int where);
@@ -117,6 +123,8 @@ signals:
     void signalPreviewImg(QString address);
     void signalOpenFile(QString path);
     void signalOpenFolder(QString path);
+    // The last waiting lines of a long insert were shown.
+    void signalAllLinesShown();
 
 public slots:
     // Runs the menu at a position of the view (also what a right click does).
@@ -129,6 +137,7 @@ private slots:
     void onContentChangeEvent(const QSize& size);
     void pixmapSaveAsEvent();
     void pixmapCopyEvent();
+    void showEarlierLines();
 
 private:
     // The element id of a transfer's request or progress line.
@@ -151,4 +160,5 @@ private:
     QWebHitTestResult m_menuHit;          // where the menu was opened
     std::set<QString> m_recordedFiles;
     QString m_userEmotionsFolder; // set in place of the user's
+    QTimer m_showEarlierTimer;    // shows the next waiting lines
 };

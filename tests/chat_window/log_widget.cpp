@@ -171,6 +171,102 @@ TEST_F(LogWidgetTest, InsertingKeepsThePageAtItsEndEvenWhenScrolledUp)
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 0);
 }
 
+// A downloaded history as the panel formats it: each line a floated sender
+// and time, then its body.
+QString historyHtml(int lines)
+{
+    QString html;
+    for (int n = 1; n <= lines; ++n) {
+        html += QStringLiteral("<div class=\"%1\">访客 %2</div><div class=\"%3\"> 10:%4 </div>"
+                               "<div class=\"content\">第 %2 句 line %2 &amp; more</div>")
+                    .arg(n % 2 == 0 ? QStringLiteral("sender_me") : QStringLiteral("sender"))
+                    .arg(n)
+                    .arg(n % 2 == 0 ? QStringLiteral("time_me") : QStringLiteral("time"))
+                    .arg(n % 60, 2, 10, QLatin1Char('0'));
+    }
+    return html;
+}
+
+// The text of every body in the page, in order.
+QStringList shownBodies(QWebFrame* frame)
+{
+    QStringList bodies;
+    for (const QWebElement& body : frame->findAllElements(QStringLiteral(".content")))
+        bodies << body.toPlainText();
+    return bodies;
+}
+
+QStringList historyBodies(int lines)
+{
+    QStringList bodies;
+    for (int n = 1; n <= lines; ++n)
+        bodies << QStringLiteral("第 %1 句 line %1 & more").arg(n);
+    return bodies;
+}
+
+TEST_F(LogWidgetTest, ALongHistoryGoesInWholeAndInOrderAndLooksAsIfLaidOutAtOnce)
+{
+    constexpr int kLines = 400;
+    const QString html = historyHtml(kLines);
+    QSignalSpy allShown(log.get(), &CVZChatingLogWidget::signalAllLinesShown);
+    log->insertMsg(html, 7);
+    // One div holds the whole history, in order, from the insert on; its
+    // end is shown at once, the earlier lines wait for later turns.
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 1);
+    EXPECT_EQ(js("document.getElementById('contentbox').firstChild.id"), "7");
+    EXPECT_EQ(shownBodies(frame()), historyBodies(kLines));
+    EXPECT_TRUE(log->hasWaitingLines());
+    EXPECT_EQ(js("document.getElementById('contentbox').lastChild.lastChild.textContent"),
+              QStringLiteral("第 %1 句 line %1 & more").arg(kLines));
+    EXPECT_EQ(jsInt("document.body.scrollTop + window.innerHeight"), jsInt("document.body.scrollHeight"));
+
+    ASSERT_TRUE(vztest::pumpUntil([&] { return allShown.count() > 0; }, logtest::kLogLoadTimeoutMs));
+    EXPECT_FALSE(log->hasWaitingLines());
+    EXPECT_EQ(jsInt("document.querySelectorAll('#contentbox [style]').length"), 0) << "a group stayed hidden";
+    EXPECT_EQ(shownBodies(frame()), historyBodies(kLines));
+    EXPECT_EQ(jsInt("document.body.scrollTop + window.innerHeight"), jsInt("document.body.scrollHeight"));
+
+    // The same history laid out in one turn, in a log of the same size: the
+    // clerk sees the same page at its end and at its top.
+    CVZChatingLogWidget reference;
+    reference.resize(log->size());
+    reference.show();
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !reference.templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs));
+    reference.runJavaScript(
+        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    reference.scrollTo(1);
+    const QImage end = log->view()->grab().toImage();
+    EXPECT_EQ(end, reference.view()->grab().toImage()) << "the end differs";
+    log->scrollTo(0);
+    reference.scrollTo(0);
+    const QImage top = log->view()->grab().toImage();
+    EXPECT_EQ(top, reference.view()->grab().toImage()) << "the top differs";
+    EXPECT_NE(top, end) << "the pictures show no lines";
+}
+
+TEST_F(LogWidgetTest, WhileAHistoryIsShownANewLineFollowsItAndASavedPageHoldsEveryLine)
+{
+    constexpr int kLines = 400;
+    log->insertMsg(historyHtml(kLines), 1);
+    ASSERT_TRUE(log->hasWaitingLines());
+    log->insertMsg(QStringLiteral("<div class=\"content\">the new line</div>"), 2);
+    QStringList expected = historyBodies(kLines);
+    expected << QStringLiteral("the new line");
+    EXPECT_EQ(shownBodies(frame()), expected);
+
+    // Saved while lines still wait: the page comes back with all of them
+    // shown.
+    const QString saved = log->pageHtml();
+    EXPECT_FALSE(saved.mid(saved.indexOf(QStringLiteral("<body"))).contains(QStringLiteral("display")));
+    log->clearMsg();
+    EXPECT_FALSE(log->hasWaitingLines());
+    ASSERT_TRUE(setPageAndWait(saved));
+    EXPECT_FALSE(log->hasWaitingLines());
+    EXPECT_EQ(shownBodies(frame()), expected);
+    EXPECT_EQ(jsInt("document.querySelectorAll('#contentbox [style]').length"), 0);
+}
+
 TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALineOfTheSameNumber)
 {
     log->insertMsg(QStringLiteral("message five"), 5);
