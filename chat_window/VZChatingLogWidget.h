@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWebHitTestResult>
@@ -49,11 +50,11 @@ public:
     // runJavaScript, then scrolls to the bottom.
     void insertScript(const QString& script);
     // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
-    // A long html (a downloaded history) goes in whole and in order, but
-    // only its last lines are laid out at once; the earlier ones follow,
-    // a group a turn and the latest first, until signalAllLinesShown.
+    // A long html (a downloaded history) becomes one line too, in order,
+    // but goes in by parts: its last part at once, the earlier ones a part
+    // a turn before it, until signalAllLinesShown.
     void insertMsg(const QString& html, int id);
-    // Whether lines of a long insert still wait to be shown.
+    // Whether parts of a long insert still wait to go in.
     bool hasWaitingLines() const;
     void clearMsg();
     // 0 to the top, 1 to the bottom, anything else nothing.
@@ -68,9 +69,10 @@ public:
     void removeElement(int id);
     void showFileLinks(int id, const QString& path);
 
-    // The whole page, for the per-conversation cache.
+    // The whole page, for the per-conversation cache (with every part of a
+    // long insert).
     void setPageHtml(const QString& html);
-    QString pageHtml() const;
+    QString pageHtml();
     // The page as it stood when the template finished loading: the start of
     // a conversation's page (restored pages do not change it).
     QString templateHtml() const;
@@ -137,7 +139,7 @@ private slots:
     void onContentChangeEvent(const QSize& size);
     void pixmapSaveAsEvent();
     void pixmapCopyEvent();
-    void showEarlierLines();
+    void insertNextEarlierPart();
 
 private:
     // The element id of a transfer's request or progress line.
@@ -148,6 +150,8 @@ private:
     // The form a path is recorded, checked and handed on in.
     static QString cleanFilePath(const QString& path);
     bool mayOpen(const QString& path) const;
+    // Puts count (all for -1) of the waiting parts into the page.
+    void insertEarlierParts(int count);
 
     QWebView* m_view = nullptr; // child
     QString m_templateHtml;
@@ -160,5 +164,6 @@ private:
     QWebHitTestResult m_menuHit;          // where the menu was opened
     std::set<QString> m_recordedFiles;
     QString m_userEmotionsFolder; // set in place of the user's
-    QTimer m_showEarlierTimer;    // shows the next waiting lines
+    QStringList m_earlierParts;   // of a long insert, to go in the latest first
+    QTimer m_earlierPartsTimer;
 };

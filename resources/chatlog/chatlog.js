@@ -20,83 +20,30 @@ function vzAppendDiv(divid, strHtml, classname) {
     return div;
 }
 
-// A long insert (a downloaded history) is parsed at once, in order, into
-// its one div, but laid out over several turns: all but its last lines wait
-// hidden in groups that vzShowEarlier shows, the latest first. Laying out a
-// thousand lines at once stops the client for longer than a clerk may wait.
-// The waiting groups are marked in the page itself; vzShowAll shows them
-// before the page is saved.
-var vzGroupNodes = 240;
-var vzLastGroupNodes = 90;
-var vzWaitingClass = 'vzEarlier';
-
-// Whether a group may end after this node: a line's floated header stays
-// with its body.
-function vzEndsGroup(node) {
-    var name = node.nodeType === 1 ? node.className : '';
-    return name !== 'sender' && name !== 'sender_me' && name !== 'time' && name !== 'time_me';
-}
-
-// Moves at least count nodes from the front of source into a new hidden
-// group at the end of div.
-function vzMoveGroup(source, div, count) {
-    var group = document.createElement('div');
-    var moved = 0;
-    while (source.firstChild && (moved < count || !vzEndsGroup(group.lastChild))) {
-        group.appendChild(source.firstChild);
-        ++moved;
-    }
-    group.className = vzWaitingClass;
-    group.setAttribute('style', 'display:none');
-    div.appendChild(group);
-}
-
-// Returns the number of groups that wait.
 function InsertMsg(strHtml, nID) {
-    var div = document.createElement('div');
-    div.id = String(nID);
-    div.className = 'Message';
-    div.innerHTML = strHtml;
-    var nodes = div.childNodes.length;
-    if (nodes <= vzGroupNodes + vzLastGroupNodes) {
-        vzContentBox().appendChild(div);
-        return 0;
-    }
-    var source = div;
-    div = document.createElement('div');
-    div.id = source.id;
-    div.className = source.className;
-    var waiting = 0;
-    while (source.childNodes.length > vzLastGroupNodes + vzGroupNodes) {
-        vzMoveGroup(source, div, vzGroupNodes);
-        ++waiting;
-    }
-    // What is left is no more than two groups; the part shown at once is
-    // the last one.
-    if (source.childNodes.length > vzLastGroupNodes) {
-        vzMoveGroup(source, div, source.childNodes.length - vzLastGroupNodes);
-        ++waiting;
-    }
-    while (source.firstChild)
-        div.appendChild(source.firstChild);
-    vzContentBox().appendChild(div);
-    return waiting;
+    vzAppendDiv(nID, strHtml, 'Message');
 }
 
-// Shows the latest group that waits; returns how many still wait.
-function vzShowEarlier() {
-    var waiting = vzContentBox().getElementsByClassName(vzWaitingClass);
-    if (waiting.length === 0)
-        return 0;
-    var group = waiting[waiting.length - 1];
-    group.removeAttribute('style');
-    group.removeAttribute('class');
-    return waiting.length;
+// A long insert (a downloaded history) comes in parts, its last part first:
+// a thousand lines parsed and laid out at once stop the client for longer
+// than a clerk may wait. The line's div is marked as filling until its
+// first part went in; each earlier part goes in as a div of its own before
+// the parts already there.
+var vzFillingAttribute = 'data-vz-filling';
+
+function vzInsertLastPart(strHtml, nID) {
+    vzAppendDiv(nID, strHtml, 'Message').setAttribute(vzFillingAttribute, '');
 }
 
-function vzShowAll() {
-    while (vzShowEarlier() > 0) {
-    }
+function vzInsertEarlierPart(strHtml, first) {
+    var div = vzContentBox().querySelector('[' + vzFillingAttribute + ']');
+    if (!div)
+        return;
+    var part = document.createElement('div');
+    part.innerHTML = strHtml;
+    div.insertBefore(part, div.firstChild);
+    if (first)
+        div.removeAttribute(vzFillingAttribute);
 }
 
 function ClearMsg() {
