@@ -9,9 +9,10 @@
 //             its load has finished and it is painted; 2 rounds
 //   history   a 1,000-line history shown into an emptied log in one piece,
 //             as the client shows a downloaded history (its lines formatted
-//             into one fragment, one insert): ms until every line is laid
-//             out and painted; ms until its end is shown (the insert's turn
-//             and the paint), and the turns that lay out the earlier lines
+//             into one fragment, one insert, which the log puts into the
+//             page by parts): ms until every line is in and painted; ms
+//             until its end is shown (the insert's turn and the paint), and
+//             the turns that put in the earlier parts
 //   at once   the same history laid out in the turn of its insert, as the
 //             log did it before
 //   bigline   one line of 60 KB (UTF-8) into a log that shows a line: ms
