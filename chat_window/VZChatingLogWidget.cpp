@@ -128,6 +128,9 @@ QStringList splitAtTopLevel(const QString& html, int partChars)
         if (end < 0)
             return {html};
         const QStringRef tag = html.midRef(at, end - at + 1);
+        // A ">" inside a quoted value would leave a quote open: no cut then.
+        if (tag.count(QLatin1Char('"')) % 2 != 0 || tag.count(QLatin1Char('\'')) % 2 != 0)
+            return {html};
         bool topEnded = false;
         if (tag.startsWith(QLatin1String("</"))) {
             if (--depth < 0)

@@ -296,6 +296,7 @@ TEST_F(LogWidgetTest, ALongLineThatCannotBePartedGoesInWholeAtOnce)
         {"text at the top", QStringLiteral("plain text ") + history},
         {"an element left open", history + QStringLiteral("<div class=\"content\">open")},
         {"a comment", QStringLiteral("<!-- x -->") + history},
+        {"a \">\" in a quoted value", history + QStringLiteral("<div title=\"a>b\">x</div>") + history},
     };
     int id = 1;
     for (const Case& c : cases) {
