@@ -9,19 +9,26 @@
 //             its load has finished and it is painted; 2 rounds
 //   history   a 1,000-line history shown into an emptied log in one piece,
 //             as the client shows a downloaded history (its lines formatted
-//             into one fragment, one insert): ms until inserted and painted,
-//             and the part of it the insert took (the script and the layout
-//             that scrolling to the end asks for)
+//             into one fragment, one insert, which the log puts into the
+//             page by parts): ms until every line is in and painted; ms
+//             until its end is shown (the insert's turn and the paint), and
+//             the turns that put in the earlier parts
+//   at once   the same history laid out in the turn of its insert, as the
+//             log did it before
+//   bigline   one line of 60 KB (UTF-8) into a log that shows a line: ms
+//             until inserted and painted
 //   piecewise the same history line after line, for comparison: ms for the
 //             whole and per line
 //   baseline  a plain QWebView loading the final page of "append" in a
 //             single load (setHtml until loaded and painted)
 // Each phase runs in a child process of its own, which reports its peak RSS
 // (VmHWM). Goal: a line appears in under 5 ms at 1,000 lines, a switch
-// takes under 50 ms, a 1,000-line history under 100 ms.
+// takes under 50 ms, a 1,000-line history under 100 ms with no turn above
+// 50 ms, a 60-KB line under 50 ms.
 //
 // Usage: bench_chat_log [--quick]   (--quick: 200 lines, 5 conversations)
 #include "VZChatingLogWidget.h"
+#include "VZScriptText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 560;
 constexpr int kHeight = 420;
 constexpr int kLoadTimeoutMs = 600000;
+constexpr int kBigLineBytes = 60 * 1024;
 
 struct SSize
 {
@@ -209,9 +217,34 @@ int phaseSwitch(const SSize& size)
     return 0;
 }
 
+// Runs the turns of the event loop until the log has shown every line of a
+// long insert; the longest of those turns and their number.
+struct STurns
+{
+    int count = 0;
+    double longestMs = 0;
+};
+
+STurns showWaitingLines(CVZChatingLogWidget& log)
+{
+    STurns turns;
+    while (log.hasWaitingLines()) {
+        const auto start = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        log.view()->repaint();
+        turns.longestMs = std::max(turns.longestMs, msSince(start));
+        ++turns.count;
+    }
+    return turns;
+}
+
 int phaseHistory(const SSize& size)
 {
     auto log = newLog();
+    // A line shown before, as in a conversation the clerk opened: the
+    // history does not pay for the page's first text.
+    log->insertMsg(benchLine(0), 0);
+    log->view()->repaint();
     log->clearMsg();
     QString html;
     for (int i = 0; i < size.lines; ++i)
@@ -220,10 +253,59 @@ int phaseHistory(const SSize& size)
     log->insertMsg(html, 1);
     const double inserted = msSince(start);
     log->view()->repaint();
+    const double shown = msSince(start);
+    const STurns turns = showWaitingLines(*log);
     const double wall = msSince(start);
-    std::printf("history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000; insert %.1f, "
-                "paint %.1f)   peak RSS %ld KiB\n",
-                size.lines, wall, inserted, wall - inserted, peakRssKb());
+    std::printf("history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000; its end shown "
+                "after %.1f: insert %.1f, paint %.1f; then %d turns of at most %.1f ms)   peak RSS %ld KiB\n",
+                size.lines, wall, shown, inserted, shown - inserted, turns.count, turns.longestMs,
+                peakRssKb());
+    return 0;
+}
+
+// The same history laid out in the turn of its insert, as the log did it
+// before (the page's own vzAppendDiv, then the scroll to the end): what the
+// history's figures are measured against.
+int phaseAtOnce(const SSize& size)
+{
+    auto log = newLog();
+    log->insertMsg(benchLine(0), 0);
+    log->view()->repaint();
+    log->clearMsg();
+    QString html;
+    for (int i = 0; i < size.lines; ++i)
+        html += benchLine(1 + i);
+    log->runJavaScript(QStringLiteral("function vzInsertAtOnce(h, n) { vzAppendDiv(n, h, 'Message'); }"));
+    const auto start = Clock::now();
+    log->runJavaScript(QStringLiteral("vzInsertAtOnce(%1,1)").arg(vzscript::jsString(html)));
+    log->scrollTo(1);
+    const double inserted = msSince(start);
+    log->view()->repaint();
+    const double wall = msSince(start);
+    std::printf("at once   %5d lines   %8.1f ms for the same history laid out in its insert's turn (insert "
+                "%.1f, paint %.1f)\n",
+                size.lines, wall, inserted, wall - inserted);
+    return 0;
+}
+
+int phaseBigLine()
+{
+    auto log = newLog();
+    log->insertMsg(benchLine(0), 0);
+    log->view()->repaint();
+    const QString chunk = QStringLiteral("这是一段很长的留言，Line with words; ");
+    QString text;
+    while (text.toUtf8().size() + chunk.toUtf8().size() <= kBigLineBytes)
+        text += chunk;
+    const QString html = QStringLiteral("<div class=\"content\">%1</div>").arg(text.toHtmlEscaped());
+    const auto start = Clock::now();
+    log->insertMsg(html, 1);
+    const double inserted = msSince(start);
+    log->view()->repaint();
+    const double wall = msSince(start);
+    std::printf("bigline   %5d bytes   %8.1f ms (goal: under 50 ms; insert %.1f, paint %.1f)   peak RSS %ld "
+                "KiB\n",
+                static_cast<int>(text.toUtf8().size()), wall, inserted, wall - inserted, peakRssKb());
     return 0;
 }
 
@@ -270,6 +352,10 @@ int runPhase(const char* name, const SSize& size)
         return phaseSwitch(size);
     if (std::strcmp(name, "history") == 0)
         return phaseHistory(size);
+    if (std::strcmp(name, "atonce") == 0)
+        return phaseAtOnce(size);
+    if (std::strcmp(name, "bigline") == 0)
+        return phaseBigLine();
     if (std::strcmp(name, "piecewise") == 0)
         return phasePiecewise(size);
     if (std::strcmp(name, "baseline") == 0)
@@ -307,7 +393,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::printf("chat log, offscreen, %dx%d\n", kWidth, kHeight);
     int failed = 0;
-    for (const char* name : {"baseline", "append", "history", "piecewise", "switch"}) {
+    for (const char* name : {"baseline", "append", "history", "atonce", "bigline", "piecewise", "switch"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{QStringLiteral("--phase"), QString::fromLatin1(name)};

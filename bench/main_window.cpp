@@ -20,6 +20,8 @@
 // For each: the longest GUI-thread stall (the driver's 1 ms watchdog, "watch":
 // the worst lateness of a timer on the GUI thread) and the GUI thread's CPU
 // ms; at the end the client's peak RSS (VmHWM). Goal: no stall above 50 ms.
+// "busy" is the GUI thread's CPU ms within the longest stall: on a loaded
+// machine a stall can be mostly the thread waiting for a processor.
 // The question a clerk new to the computer is asked once the window shows
 // (whether to upload the sentences kept here) is answered 忽略 first, so that
 // nothing is measured inside its event loop.
@@ -74,6 +76,7 @@ struct Phase
     QString note; // why it was not measured
     double wallMs = 0;
     double stallMs = 0;
+    double busyMs = 0; // of the longest stall, the GUI thread's CPU
     double cpuMs = 0;
 };
 
@@ -118,7 +121,7 @@ public:
     void end(Phase& phase, Clock::time_point done)
     {
         double cpu = 0;
-        if (!readWatch(m_client.ask("watch"), phase.stallMs, cpu)) {
+        if (!readWatch(m_client.ask("watch"), phase.stallMs, cpu, &phase.busyMs)) {
             phase.note = "no watchdog answer";
             return;
         }
@@ -184,7 +187,7 @@ Figures measure(const Size& size)
     const Clock::time_point loaded = run.quiet();
     {
         double cpu = 0;
-        readWatch(client.ask("watch"), out.shown.stallMs, cpu);
+        readWatch(client.ask("watch"), out.shown.stallMs, cpu, &out.shown.busyMs);
         out.shown.cpuMs = cpu - cpuAtStart;
         out.shown.wallMs = msBetween(start, loaded);
         out.shown.measured = true;
@@ -260,11 +263,10 @@ void printPhase(const char* name, const Phase& now, const Phase& base)
         std::printf("  %-8s n/a (%s)\n", name, now.note.toUtf8().constData());
         return;
     }
-    std::printf(
-        "  %-8s wall %9.0f ms   stall %7.1f ms%s   gui cpu %8.0f ms   | baseline: wall %7.0f  stall %6.1f  "
-        "cpu %6.0f\n",
-        name, now.wallMs, now.stallMs, now.stallMs > kGoalMs ? " (over the goal)" : "", now.cpuMs,
-        base.wallMs, base.stallMs, base.cpuMs);
+    std::printf("  %-8s wall %9.0f ms   stall %7.1f ms (busy %5.1f)%s   gui cpu %8.0f ms   | baseline: wall "
+                "%7.0f  stall %6.1f (busy %5.1f)  cpu %6.0f\n",
+                name, now.wallMs, now.stallMs, now.busyMs, now.stallMs > kGoalMs ? " (over the goal)" : "",
+                now.cpuMs, base.wallMs, base.stallMs, base.busyMs, base.cpuMs);
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 //            at most one remind box) and whether the boxes show the last
 //            arrival and the last line (none lost)
 //   rss      the client's peak RSS (VmHWM)
-// Goal: no stall above 50 ms, no box lost or left behind.
+// Goal: no stall above 50 ms, no box lost or left behind. "busy" is the GUI
+// thread's CPU ms within the longest stall: on a loaded machine a stall can
+// be mostly the thread waiting for a processor.
 //
 // Usage: bench_popups [--quick]   (--quick: the full burst only)
 #include "vzbench_service_watch.h"
@@ -42,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kGoalMs = 50;
 constexpr int kLoadTimeoutMs = 900000;
+constexpr int kQuestionTimeoutMs = 60000;
+const char* const kIgnoreButton = "%E5%BF%BD%E7%95%A5"; // 忽略, percent-encoded
 // In the scaled world visitor i (from 70001) browses when i % 6 < 3.
 constexpr int kFirstVisitor = 70001;
 constexpr int kStateCycle = 6;
@@ -64,6 +68,8 @@ struct Figures
     QString error;
     double wallMs = 0;
     double stallMs = 0;
+    double busyMs = 0; // of the longest stall, the GUI thread's CPU
+    double firstBusyMs = 0;
     double cpuMs = 0;
     // The boxes' first showing (made, skinned, placed), before the burst.
     double firstStallMs = 0;
@@ -161,6 +167,11 @@ Figures measure(const Burst& burst)
         out.error = client.error();
         return out;
     }
+    // The question a clerk new to this computer is asked (whether to upload
+    // the sentences kept here) is answered first: unanswered, everything
+    // after would run inside its own event loop.
+    client.waitUntil([&]() { return client.ask("ui-button " + QString(kIgnoreButton)) == "ok"; },
+                     "the question whether to upload the sentences kept here", kQuestionTimeoutMs);
     watch.waitQuiet(client, false, kLoadTimeoutMs);
     if (client.ask("popup-count start") != "ok") {
         out.error = "this build's driver has no pop-up commands";
@@ -182,7 +193,7 @@ Figures measure(const Burst& burst)
                     {"pace", 0}});
         service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
         watch.waitQuiet(client, false, kLoadTimeoutMs);
-        readWatch(client.ask("watch"), out.firstStallMs, cpu);
+        readWatch(client.ask("watch"), out.firstStallMs, cpu, &out.firstBusyMs);
     }
 
     int lastArrival = 0;
@@ -203,7 +214,7 @@ Figures measure(const Burst& burst)
     }
     const Clock::time_point done = watch.waitQuiet(client, false, kLoadTimeoutMs);
     double cpu = 0;
-    if (!readWatch(client.ask("watch"), out.stallMs, cpu)) {
+    if (!readWatch(client.ask("watch"), out.stallMs, cpu, &out.busyMs)) {
         out.error = "no watchdog answer";
         return out;
     }
@@ -232,13 +243,14 @@ Figures measure(const Burst& burst)
 
 void printFigures(const char* name, const Burst& burst, const Figures& f)
 {
-    std::printf("  %-8s first boxes: stall %6.1f ms   %4d arrivals + %5d lines in %5d ms: wall %7.0f ms   "
-                "stall %6.1f ms%s"
+    std::printf("  %-8s first boxes: stall %6.1f ms (busy %5.1f)   %4d arrivals + %5d lines in %5d ms: wall "
+                "%7.0f ms   stall %6.1f ms (busy %5.1f)%s"
                 "   gui cpu %7.0f ms   shows %5d   windows left %d   last arrival %s   last line %s   peak "
                 "RSS %ld kB\n",
-                name, f.firstStallMs, burst.arrivals, burst.lines, burst.spanMs, f.wallMs, f.stallMs,
-                f.stallMs > kGoalMs ? " (over the goal)" : "", f.cpuMs, f.shows, f.windowsLeft,
-                f.lastArrivalShown ? "shown" : "LOST", f.lastLineShown ? "shown" : "LOST", f.rssKb);
+                name, f.firstStallMs, f.firstBusyMs, burst.arrivals, burst.lines, burst.spanMs, f.wallMs,
+                f.stallMs, f.busyMs, f.stallMs > kGoalMs ? " (over the goal)" : "", f.cpuMs, f.shows,
+                f.windowsLeft, f.lastArrivalShown ? "shown" : "LOST", f.lastLineShown ? "shown" : "LOST",
+                f.rssKb);
 }
 
 } // namespace

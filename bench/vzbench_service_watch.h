@@ -32,14 +32,18 @@ inline long peakRssKb(qint64 pid)
     return -1;
 }
 
-// The driver's "ok stall=1.23 cpu=4.56" -> the two numbers.
-inline bool readWatch(const QString& answer, double& stall, double& cpu)
+// The driver's "ok stall=1.23 cpu=4.56 busy=0.78" -> the numbers: the
+// longest stall, the thread's CPU ms, and the CPU ms the thread spent in the
+// longest stall (the rest of it the thread waited for a processor).
+inline bool readWatch(const QString& answer, double& stall, double& cpu, double* busy = nullptr)
 {
     const QStringList words = answer.split(' ');
     if (words.size() < 3 || words[0] != "ok")
         return false;
     stall = words[1].section('=', 1).toDouble();
     cpu = words[2].section('=', 1).toDouble();
+    if (busy != nullptr)
+        *busy = words.size() > 3 ? words[3].section('=', 1).toDouble() : stall;
     return true;
 }
 

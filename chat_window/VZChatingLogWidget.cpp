@@ -82,6 +82,93 @@ private:
     static void refuse(const char* what) { qWarning() << "chat log: a script dialog was refused:" << what; }
 };
 
+// A long insert goes into the page in parts of about this many characters
+// (a history line is some 300), one part a turn.
+constexpr int kChatLogPartChars = 16 * 1024;
+
+// Elements without content, which have no end tag.
+bool isVoidElement(const QStringRef& name)
+{
+    static const char* const kVoid[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                        "input", "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* element : kVoid) {
+        if (name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A line's floated header (sender and time), which stays in the part of its
+// body.
+bool isLineHeader(const QStringRef& startTag)
+{
+    return startTag.contains(QLatin1String("class=\"sender")) ||
+           startTag.contains(QLatin1String("class=\"time"));
+}
+
+// The html cut between its top-level elements into parts of at least
+// partChars characters, a header never apart from its body; the html whole
+// when it is not plain balanced markup (text or a comment at the top, an end
+// tag left open or unopened), which the page then parses as it always did.
+// Outside text in it is escaped, so every "<" starts a tag and no ">" stands
+// inside one.
+QStringList splitAtTopLevel(const QString& html, int partChars)
+{
+    QStringList parts;
+    int depth = 0;
+    int partStart = 0;
+    QStringRef topStartTag; // of the top-level element being read
+    int at = 0;
+    const int size = html.size();
+    while (at < size) {
+        if (html.at(at) != QLatin1Char('<')) {
+            if (depth == 0)
+                return {html};
+            const int next = html.indexOf(QLatin1Char('<'), at);
+            at = next < 0 ? size : next;
+            continue;
+        }
+        const int end = html.indexOf(QLatin1Char('>'), at);
+        if (end < 0)
+            return {html};
+        const QStringRef tag = html.midRef(at, end - at + 1);
+        // A ">" inside a quoted value would leave a quote open: no cut then.
+        if (tag.count(QLatin1Char('"')) % 2 != 0 || tag.count(QLatin1Char('\'')) % 2 != 0)
+            return {html};
+        bool topEnded = false;
+        if (tag.startsWith(QLatin1String("</"))) {
+            if (--depth < 0)
+                return {html};
+            topEnded = depth == 0;
+        } else {
+            int nameEnd = 1;
+            while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
+                ++nameEnd;
+            if (nameEnd == 1)
+                return {html}; // a comment, a declaration or a stray "<"
+            if (depth == 0)
+                topStartTag = tag;
+            if (tag.endsWith(QLatin1String("/>")) || isVoidElement(tag.mid(1, nameEnd - 1)))
+                topEnded = depth == 0;
+            else
+                ++depth;
+        }
+        at = end + 1;
+        if (topEnded && at - partStart >= partChars && at < size && !isLineHeader(topStartTag)) {
+            parts << html.mid(partStart, at - partStart);
+            partStart = at;
+        }
+    }
+    if (depth != 0)
+        return {html};
+    // The part shown first fills the log: a short rest joins the part
+    // before it.
+    if (!parts.isEmpty() && size - partStart < partChars / 2)
+        partStart -= parts.takeLast().size();
+    parts << html.mid(partStart);
+    return parts;
+}
+
 } // namespace
 
 const char* const CVZChatingLogWidget::kTemplateResource = ":/ChattingMsgTemplate.html";
@@ -137,6 +224,10 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     connect(m_savePictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapSaveAsEvent);
     connect(m_copyPictureAction, &QAction::triggered, this, &CVZChatingLogWidget::pixmapCopyEvent);
 
+    m_earlierPartsTimer.setSingleShot(true);
+    m_earlierPartsTimer.setInterval(0);
+    connect(&m_earlierPartsTimer, &QTimer::timeout, this, &CVZChatingLogWidget::insertNextEarlierPart);
+
     m_view->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
 }
 
@@ -173,11 +264,50 @@ void CVZChatingLogWidget::insertScript(const QString& script)
 
 void CVZChatingLogWidget::insertMsg(const QString& html, int id)
 {
-    insertScript(QStringLiteral("InsertMsg(%1,%2)").arg(vzscript::jsString(html), QString::number(id)));
+    if (m_view == nullptr)
+        return;
+    // One long insert at a time: the one still going in is finished first.
+    insertEarlierParts(-1);
+    QStringList parts =
+        html.size() > kChatLogPartChars ? splitAtTopLevel(html, kChatLogPartChars) : QStringList{html};
+    if (parts.size() == 1) {
+        insertScript(QStringLiteral("InsertMsg(%1,%2)").arg(vzscript::jsString(html), QString::number(id)));
+        return;
+    }
+    insertScript(QStringLiteral("vzInsertLastPart(%1,%2)")
+                     .arg(vzscript::jsString(parts.takeLast()), QString::number(id)));
+    m_earlierParts = std::move(parts);
+    m_earlierPartsTimer.start();
+}
+
+void CVZChatingLogWidget::insertEarlierParts(int count)
+{
+    for (int i = 0; (count < 0 || i < count) && !m_earlierParts.isEmpty(); ++i) {
+        const bool first = m_earlierParts.size() == 1;
+        runJavaScript(QStringLiteral("vzInsertEarlierPart(%1,%2)")
+                          .arg(vzscript::jsString(m_earlierParts.takeLast()),
+                               first ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+}
+
+void CVZChatingLogWidget::insertNextEarlierPart()
+{
+    insertEarlierParts(1);
+    scrollTo(1);
+    if (!m_earlierParts.isEmpty())
+        m_earlierPartsTimer.start();
+    else
+        emit signalAllLinesShown();
+}
+
+bool CVZChatingLogWidget::hasWaitingLines() const
+{
+    return !m_earlierParts.isEmpty();
 }
 
 void CVZChatingLogWidget::clearMsg()
 {
+    m_earlierParts.clear();
     runJavaScript(QStringLiteral("ClearMsg()"));
 }
 
@@ -246,11 +376,15 @@ void CVZChatingLogWidget::showFileLinks(int id, const QString& path)
 
 void CVZChatingLogWidget::setPageHtml(const QString& html)
 {
+    m_earlierParts.clear();
     m_view->setHtml(html, QUrl());
 }
 
-QString CVZChatingLogWidget::pageHtml() const
+QString CVZChatingLogWidget::pageHtml()
 {
+    // A saved page holds every line; what still waits goes in now, and is
+    // only written, not laid out.
+    insertEarlierParts(-1);
     return m_view->page()->mainFrame()->toHtml();
 }
 

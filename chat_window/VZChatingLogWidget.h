@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWebHitTestResult>
 
@@ -49,7 +51,12 @@ public:
     // runJavaScript, then scrolls to the bottom.
     void insertScript(const QString& script);
     // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
+    // A long html (a downloaded history) becomes one line too, in order,
+    // but goes in by parts: its last part at once, the earlier ones a part
+    // a turn before it, until signalAllLinesShown.
     void insertMsg(const QString& html, int id);
+    // Whether parts of a long insert still wait to go in.
+    bool hasWaitingLines() const;
     void clearMsg();
     // 0 to the top, 1 to the bottom, anything else nothing.
     void scrollTo(int where);
@@ -63,9 +70,10 @@ public:
     void removeElement(int id);
     void showFileLinks(int id, const QString& path);
 
-    // The whole page, for the per-conversation cache.
+    // The whole page, for the per-conversation cache (with every part of a
+    // long insert).
     void setPageHtml(const QString& html);
-    QString pageHtml() const;
+    QString pageHtml();
     // The page as it stood when the template finished loading: the start of
     // a conversation's page (restored pages do not change it).
     QString templateHtml() const;
@@ -121,6 +129,8 @@ signals:
     void signalPreviewImg(QString address);
     void signalOpenFile(QString path);
     void signalOpenFolder(QString path);
+    // The last waiting lines of a long insert were shown.
+    void signalAllLinesShown();
 
 public slots:
     // Runs the menu at a position of the view (also what a right click does).
@@ -133,6 +143,7 @@ private slots:
     void onContentChangeEvent(const QSize& size);
     void pixmapSaveAsEvent();
     void pixmapCopyEvent();
+    void insertNextEarlierPart();
 
 private:
     // The element id of a transfer's request or progress line.
@@ -143,6 +154,8 @@ private:
     // The form a path is recorded, checked and handed on in.
     static QString cleanFilePath(const QString& path);
     bool mayOpen(const QString& path) const;
+    // Puts count (all for -1) of the waiting parts into the page.
+    void insertEarlierParts(int count);
 
     QWebView* m_view = nullptr; // child
     QString m_templateHtml;
@@ -155,4 +168,6 @@ private:
     QWebHitTestResult m_menuHit;          // where the menu was opened
     std::set<QString> m_recordedFiles;
     QString m_userEmotionsFolder; // set in place of the user's
+    QStringList m_earlierParts;   // of a long insert, to go in the latest first
+    QTimer m_earlierPartsTimer;
 };

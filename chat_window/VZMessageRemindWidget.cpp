@@ -9,10 +9,12 @@
 #include "VZTitleBar.h"
 
 #include <QFontMetrics>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // The close button's skin pictures, in the order normal, pressed, hover.
@@ -122,13 +124,30 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
         m_text->clear();
     } else {
         m_icon->setPixmap(CVZSkinObject::loadPicture(picture));
-        const QString elided =
-            QFontMetrics(m_text->font()).elidedText(summary, Qt::ElideRight, kSummaryWidth);
+        const QString elided = elidedSummary(QFontMetrics(m_text->font()), summary, kSummaryWidth);
         m_text->setText(QString::fromLatin1(kRemindSummaryFormat).arg(htmlEscaped(elided)));
     }
     stopCountdown();
     startCountdown(m_intervalMs);
     return 0;
+}
+
+QString CVZMessageRemindWidget::elidedSummary(const QFontMetrics& metrics, const QString& text, int width)
+{
+    // Eliding shapes the whole text: a line of 60 KB takes tens of
+    // milliseconds. Four characters a pixel of the width are more than any
+    // printable text fits into it, so eliding that start gives the same;
+    // only a start that does fit (zero-width characters) needs the whole.
+    const int bound = std::max(64, 4 * width);
+    if (text.size() > bound) {
+        int cut = bound;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        const QString start = text.left(cut);
+        if (metrics.horizontalAdvance(start) > width)
+            return metrics.elidedText(start, Qt::ElideRight, width);
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 QString CVZMessageRemindWidget::kindPicture(int kind)

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class QFontMetrics;
 class CVZLabel;
 class CVZTitleBar;
 class QLabel;
@@ -60,6 +61,9 @@ public:
     // The one-line summary of a chat-message document: pictures and
     // emoticons as bracketed words, line breaks removed.
     static QString flattenChatText(const QString& xml);
+    // The summary line elided to width, as QFontMetrics::elidedText elides
+    // it, without laying out more of a long text than can show.
+    static QString elidedSummary(const QFontMetrics& metrics, const QString& text, int width);
     // The picture of a kind, empty for an unknown kind.
     static QString kindPicture(int kind);
 

@@ -154,11 +154,23 @@ void CVZHeadlessDriver::onNewConnection()
     }
 }
 
+std::int64_t CVZHeadlessDriver::threadCpuNs()
+{
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<std::int64_t>(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+}
+
 void CVZHeadlessDriver::onWatchTick()
 {
     const std::int64_t gap = m_lastTick.nsecsElapsed();
     m_lastTick.restart();
-    m_longestStallNs = std::max(m_longestStallNs, gap);
+    const std::int64_t cpu = threadCpuNs();
+    if (gap > m_longestStallNs) {
+        m_longestStallNs = gap;
+        m_longestStallBusyNs = cpu - m_lastTickCpuNs;
+    }
+    m_lastTickCpuNs = cpu;
 }
 
 void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs)
@@ -250,7 +262,9 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
                 m_watch.start();
             }
             m_longestStallNs = 0;
+            m_longestStallBusyNs = 0;
             m_lastTick.restart();
+            m_lastTickCpuNs = threadCpuNs();
             return {"ok"};
         }
         timespec cpu{};
@@ -261,7 +275,8 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         std::ostringstream out;
         out.setf(std::ios::fixed);
         out.precision(2);
-        out << "ok stall=" << stallMs << " cpu=" << cpuMs;
+        const double busyMs = std::min(stallMs, static_cast<double>(m_longestStallBusyNs) / 1e6);
+        out << "ok stall=" << stallMs << " cpu=" << cpuMs << " busy=" << busyMs;
         return {out.str()};
     }
     if (command == "advance") {

@@ -141,6 +141,7 @@ private:
     std::vector<std::string> sentenceCommand(const std::vector<std::string>& words);
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
     void onWatchTick();
+    static std::int64_t threadCpuNs();
 
     QLocalServer m_server;
     vzplat::ManualTimerClock* m_clock;
@@ -158,4 +159,9 @@ private:
     QTimer m_watch;
     QElapsedTimer m_lastTick;
     std::int64_t m_longestStallNs = 0;
+    // The thread's CPU time at the last tick, and what it spent of the
+    // longest stall: a stall the thread did not spend working is the
+    // machine's (the thread waited for a processor).
+    std::int64_t m_lastTickCpuNs = 0;
+    std::int64_t m_longestStallBusyNs = 0;
 };

@@ -24,6 +24,28 @@ function InsertMsg(strHtml, nID) {
     vzAppendDiv(nID, strHtml, 'Message');
 }
 
+// A long insert (a downloaded history) comes in parts, its last part first:
+// a thousand lines parsed and laid out at once stop the client for longer
+// than a clerk may wait. The line's div is marked as filling until its
+// first part went in; each earlier part goes in as a div of its own before
+// the parts already there.
+var vzFillingAttribute = 'data-vz-filling';
+
+function vzInsertLastPart(strHtml, nID) {
+    vzAppendDiv(nID, strHtml, 'Message').setAttribute(vzFillingAttribute, '');
+}
+
+function vzInsertEarlierPart(strHtml, first) {
+    var div = vzContentBox().querySelector('[' + vzFillingAttribute + ']');
+    if (!div)
+        return;
+    var part = document.createElement('div');
+    part.innerHTML = strHtml;
+    div.insertBefore(part, div.firstChild);
+    if (first)
+        div.removeAttribute(vzFillingAttribute);
+}
+
 function ClearMsg() {
     vzContentBox().innerHTML = '';
 }

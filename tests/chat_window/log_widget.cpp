@@ -212,6 +212,151 @@ TEST_F(LogWidgetTest, InsertingKeepsThePageAtItsEndEvenWhenScrolledUp)
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 0);
 }
 
+// A downloaded history as the panel formats it: each line a floated sender
+// and time, then its body.
+QString historyHtml(int lines)
+{
+    QString html;
+    for (int n = 1; n <= lines; ++n) {
+        html += QStringLiteral("<div class=\"%1\">访客 %2</div><div class=\"%3\"> 10:%4 </div>"
+                               "<div class=\"content\">第 %2 句 line %2 &amp; more</div>")
+                    .arg(n % 2 == 0 ? QStringLiteral("sender_me") : QStringLiteral("sender"))
+                    .arg(n)
+                    .arg(n % 2 == 0 ? QStringLiteral("time_me") : QStringLiteral("time"))
+                    .arg(n % 60, 2, 10, QLatin1Char('0'));
+    }
+    return html;
+}
+
+// The text of every body in the page, in order.
+QStringList shownBodies(QWebFrame* frame)
+{
+    QStringList bodies;
+    for (const QWebElement& body : frame->findAllElements(QStringLiteral(".content")))
+        bodies << body.toPlainText();
+    return bodies;
+}
+
+QStringList historyBodies(int lines)
+{
+    QStringList bodies;
+    for (int n = 1; n <= lines; ++n)
+        bodies << QStringLiteral("第 %1 句 line %1 & more").arg(n);
+    return bodies;
+}
+
+TEST_F(LogWidgetTest, ALongHistoryGoesInByPartsInOrderAndLooksAsIfLaidOutAtOnce)
+{
+    constexpr int kLines = 600;
+    const QString html = historyHtml(kLines);
+    const QStringList all = historyBodies(kLines);
+    QSignalSpy allShown(log.get(), &CVZChatingLogWidget::signalAllLinesShown);
+    log->insertMsg(html, 7);
+    // Its end is there at once, scrolled to; the earlier lines follow in
+    // later turns, into the same one div.
+    ASSERT_TRUE(log->hasWaitingLines());
+    const QStringList atOnce = shownBodies(frame());
+    ASSERT_FALSE(atOnce.isEmpty());
+    EXPECT_LT(atOnce.size(), kLines);
+    EXPECT_EQ(atOnce, all.mid(kLines - atOnce.size()));
+    EXPECT_EQ(jsInt("document.body.scrollTop + window.innerHeight"), jsInt("document.body.scrollHeight"));
+
+    ASSERT_TRUE(vztest::pumpUntil([&] { return allShown.count() > 0; }, logtest::kLogLoadTimeoutMs));
+    EXPECT_FALSE(log->hasWaitingLines());
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 1);
+    EXPECT_EQ(js("document.getElementById('contentbox').firstChild.id"), "7");
+    EXPECT_EQ(js("document.getElementById('contentbox').firstChild.className"), "Message");
+    EXPECT_EQ(shownBodies(frame()), all);
+    EXPECT_EQ(jsInt("document.body.scrollTop + window.innerHeight"), jsInt("document.body.scrollHeight"));
+    // No header was parted from its body.
+    EXPECT_EQ(jsInt("document.querySelectorAll('#contentbox .content').length"), kLines);
+    EXPECT_EQ(
+        jsInt(
+            "Array.prototype.filter.call(document.querySelectorAll('#contentbox .content'),"
+            "function(c){var h=c.previousElementSibling;return !h||h.className.indexOf('time')!==0}).length"),
+        0);
+
+    // The same history laid out in one turn, in a log of the same size: the
+    // clerk sees the same page at its end and at its top.
+    CVZChatingLogWidget reference;
+    reference.resize(log->size());
+    reference.show();
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !reference.templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs));
+    reference.runJavaScript(
+        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    reference.scrollTo(1);
+    const QImage end = log->view()->grab().toImage();
+    EXPECT_EQ(end, reference.view()->grab().toImage()) << "the end differs";
+    log->scrollTo(0);
+    reference.scrollTo(0);
+    const QImage top = log->view()->grab().toImage();
+    EXPECT_EQ(top, reference.view()->grab().toImage()) << "the top differs";
+    EXPECT_NE(top, end) << "the pictures show no lines";
+}
+
+TEST_F(LogWidgetTest, WhileAHistoryGoesInANewLineFollowsItAndASavedPageHoldsEveryLine)
+{
+    constexpr int kLines = 600;
+    log->insertMsg(historyHtml(kLines), 1);
+    ASSERT_TRUE(log->hasWaitingLines());
+    log->insertMsg(QStringLiteral("<div class=\"content\">the new line</div>"), 2);
+    QStringList expected = historyBodies(kLines);
+    expected << QStringLiteral("the new line");
+    EXPECT_EQ(shownBodies(frame()), expected) << "the history was not finished before the next line";
+
+    log->insertMsg(historyHtml(kLines), 3);
+    ASSERT_TRUE(log->hasWaitingLines());
+    const QString saved = log->pageHtml();
+    expected << historyBodies(kLines);
+    EXPECT_EQ(shownBodies(frame()), expected) << "the saved page misses lines";
+    EXPECT_FALSE(log->hasWaitingLines());
+    log->clearMsg();
+    ASSERT_TRUE(setPageAndWait(saved));
+    EXPECT_EQ(shownBodies(frame()), expected);
+    EXPECT_EQ(jsInt("document.querySelectorAll('[data-vz-filling]').length"), 0);
+
+    // A history cleared away while it goes in leaves nothing behind.
+    log->insertMsg(historyHtml(kLines), 4);
+    log->clearMsg();
+    EXPECT_FALSE(log->hasWaitingLines());
+    EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 0);
+}
+
+TEST_F(LogWidgetTest, ALongLineThatCannotBePartedGoesInWholeAtOnce)
+{
+    const QString body = QStringLiteral("很长的留言 long line &amp; ").repeated(2000);
+    const QString history = historyHtml(300);
+    struct Case
+    {
+        const char* what;
+        QString html;
+    };
+    const Case cases[] = {
+        {"one line of 60 KB", QStringLiteral("<div class=\"content\">%1</div>").arg(body)},
+        {"text at the top", QStringLiteral("plain text ") + history},
+        {"an element left open", history + QStringLiteral("<div class=\"content\">open")},
+        {"a comment", QStringLiteral("<!-- x -->") + history},
+        {"a \">\" in a quoted value", history + QStringLiteral("<div title=\"a>b\">x</div>") + history},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->clearMsg();
+        log->insertMsg(c.html, id);
+        EXPECT_FALSE(log->hasWaitingLines());
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').textContent").arg(id)),
+                  js(QStringLiteral("(function(h){var d=document.createElement('div');d.innerHTML=h;"
+                                    "return d.textContent})(%1)")
+                         .arg(vzscript::jsString(c.html))));
+        ++id;
+    }
+    log->clearMsg();
+    log->insertMsg(cases[0].html, 9);
+    EXPECT_EQ(js("document.getElementById('9').textContent"),
+              QStringLiteral("很长的留言 long line & ").repeated(2000));
+}
+
 TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALineOfTheSameNumber)
 {
     log->insertMsg(QStringLiteral("message five"), 5);

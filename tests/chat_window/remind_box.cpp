@@ -283,6 +283,32 @@ TEST_F(RemindBox, ALongSummaryEndsWithAnEllipsisWithin180Pixels)
     EXPECT_TRUE(m_box->textLabel()->text().startsWith(QStringLiteral("<u>")));
 }
 
+TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
+{
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const int width = CVZMessageRemindWidget::kSummaryWidth;
+    const QString line = QStringLiteral("这是一段很长的留言，Line with words; ");
+    struct Case
+    {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("你好")},
+        {"a line of 60 KB", line.repeated(60 * 1024 / line.toUtf8().size())},
+        {"an astral character at the cut",
+         QString(4 * width - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 tail")},
+        {"zero-width characters first",
+         QString(6 * width, QChar(0x200B)) + QStringLiteral("then the words that show") + line.repeated(50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CVZMessageRemindWidget::elidedSummary(metrics, c.text, width),
+                  metrics.elidedText(c.text, Qt::ElideRight, width));
+    }
+}
+
 TEST_F(RemindBox, HostileTextsShowAsText)
 {
     for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
