@@ -49,6 +49,7 @@
 //       must not start another one beside it.
 
 #include "VZHttpRequestAsync.h"
+#include "vzbench_perf.h"
 #include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -58,7 +59,6 @@
 #include <QJsonObject>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,13 +67,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 using vzbench::peakRssKb;
+using vzbench::PerfRecord;
 using vzbench::readWatch;
 
 using Clock = std::chrono::steady_clock;
@@ -121,40 +118,6 @@ bool watchdogOn()
     const char* off = std::getenv("KWZKF_BENCH_NO_WATCHDOG");
     return off == nullptr || std::strcmp(off, "1") != 0;
 }
-
-// perf record of one thread while it lives; stopped with SIGINT so that perf
-// writes its file out.
-class PerfRecord
-{
-public:
-    PerfRecord(qint64 tid, const char* output)
-    {
-        if (output == nullptr || *output == '\0')
-            return;
-        const std::string thread = std::to_string(tid);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execlp("perf", "perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-t",
-                     thread.c_str(), "-o", output, static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        // perf needs a moment to attach before the measured work starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ~PerfRecord()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGINT);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    PerfRecord(const PerfRecord&) = delete;
-    PerfRecord& operator=(const PerfRecord&) = delete;
-
-private:
-    pid_t m_pid = -1;
-};
 
 // Loading waits for quiet with the client's virtual clock keeping pace with
 // the real one, unless a measurement asks for it to stand still.
