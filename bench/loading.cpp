@@ -21,7 +21,11 @@
 //
 // The watchdog's ticks cost the GUI thread up to a second of its own during a
 // refresh. KWZKF_BENCH_NO_WATCHDOG=1 leaves it off: the CPU figures are then
-// the client's alone, and the stalls are not measured ("-").
+// the client's alone, and the stalls are not measured ("-"); each refresh of
+// 5,000 visitors or more is then followed at once by bench_completion_floor
+// for as many completions as the refresh made calls, and its GUI CPU is
+// printed beside the refresh's with the ratio (goal: 5): the floor varies
+// with the machine's load, so it is measured in the same minute.
 // KWZKF_BENCH_PROGRAM=PATH runs that client program instead of this build's
 // kwzkf_headless (e.g. another branch's build, measured beside this one).
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the refresh with
@@ -49,6 +53,7 @@
 //       must not start another one beside it.
 
 #include "VZHttpRequestAsync.h"
+#include "vzbench_perf.h"
 #include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -56,9 +61,9 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,13 +72,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 using vzbench::peakRssKb;
+using vzbench::PerfRecord;
 using vzbench::readWatch;
 
 using Clock = std::chrono::steady_clock;
@@ -101,6 +103,7 @@ struct Figures
     double refreshStallMs = 0;
     int refreshRequests = 0;
     long refreshRssKb = 0;
+    double floorCpuMs = -1; // bench_completion_floor for as many calls, or -1
 };
 
 // Times the thread went to sleep and was woken again (its voluntary context
@@ -122,40 +125,6 @@ bool watchdogOn()
     return off == nullptr || std::strcmp(off, "1") != 0;
 }
 
-// perf record of one thread while it lives; stopped with SIGINT so that perf
-// writes its file out.
-class PerfRecord
-{
-public:
-    PerfRecord(qint64 tid, const char* output)
-    {
-        if (output == nullptr || *output == '\0')
-            return;
-        const std::string thread = std::to_string(tid);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execlp("perf", "perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-t",
-                     thread.c_str(), "-o", output, static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        // perf needs a moment to attach before the measured work starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ~PerfRecord()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGINT);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    PerfRecord(const PerfRecord&) = delete;
-    PerfRecord& operator=(const PerfRecord&) = delete;
-
-private:
-    pid_t m_pid = -1;
-};
-
 // Loading waits for quiet with the client's virtual clock keeping pace with
 // the real one, unless a measurement asks for it to stand still.
 class Run : public vzbench::ServiceWatch
@@ -170,6 +139,26 @@ public:
 };
 
 constexpr int kRefreshPaceMs = 250;
+constexpr int kFloorVisitors = 5000;
+constexpr double kFloorGoal = 5.0;
+
+// The GUI CPU ms of bench_completion_floor (beside this program) for that
+// many completions, or -1.
+double completionFloorMs(int completions)
+{
+    QProcess floor;
+    floor.start(QCoreApplication::applicationDirPath() + "/bench_completion_floor",
+                {QString::number(completions)});
+    if (!floor.waitForFinished(600000) || floor.exitCode() != 0)
+        return -1;
+    const QString text = QString::fromUtf8(floor.readAllStandardOutput());
+    const int at = text.indexOf("gui cpu ");
+    if (at < 0)
+        return -1;
+    bool ok = false;
+    const double ms = text.mid(at + 8).section(' ', 0, 0).toDouble(&ok);
+    return ok ? ms : -1;
+}
 
 Figures measure(const Size& size)
 {
@@ -242,6 +231,8 @@ Figures measure(const Size& size)
     out.refreshRssKb = peakRssKb(client.pid());
     client.ask("exit yes");
     client.waitForExit();
+    if (!watchdogOn() && size.visitors >= kFloorVisitors)
+        out.floorCpuMs = completionFloorMs(out.refreshRequests);
     out.ok = true;
     return out;
 }
@@ -359,6 +350,11 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
                 f.rssKb / 1024.0, stall(f.stallMs).c_str(), f.refreshCpuMs,
                 watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(),
                 f.refreshWallMs, f.refreshWakes, f.refreshRequests, f.refreshRssKb / 1024.0);
+    if (f.floorCpuMs > 0) {
+        const double ratio = f.refreshCpuMs / f.floorCpuMs;
+        std::printf("  | completion floor %.1f ms, ratio %.2f%s (goal %.0f)", f.floorCpuMs, ratio,
+                    ratio > kFloorGoal ? " (over the goal)" : "", kFloorGoal);
+    }
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %s ms)", baseline->wallMs,
                     stall(baseline->stallMs).c_str());

@@ -11,6 +11,11 @@
 //              (not counted), and the client has no HTTP transfer left
 //   refresh    the 300-s visitor-list refresh (every visitor updated), until
 //              quiet again
+//   bare       the same refresh once more without the watchdog, whose ticks
+//              cost the GUI thread CPU of their own: its GUI-thread CPU beside
+//              that of the headless program (kwzkf_headless, the stand-in
+//              windows, on the real clock as here) refreshing the same world
+//              in the same run, and the ratio of the two (goal: 1.5)
 //   blink      100 visitors ask for a chat at once (100 conversations that
 //              blink), then kBlinkMs of blinking
 //   tabs       the title bar's two tabs, kTabRounds times each way (the
@@ -26,7 +31,11 @@
 // (whether to upload the sentences kept here) is answered 忽略 first, so that
 // nothing is measured inside its event loop.
 //
+// KWZKF_BENCH_PERF=FILE records the GUI thread during the bare refresh with
+// perf record --call-graph dwarf into FILE (perf must be on the PATH).
+//
 // Usage: bench_main_window [--quick]   (--quick: the 5,000-visitor company only)
+#include "vzbench_perf.h"
 #include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -38,6 +47,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -56,6 +66,7 @@ constexpr int kBlinkMs = 3000;
 constexpr int kTabRounds = 10;
 constexpr int kBigLineBytes = 60 * 1024;
 constexpr int kGoalMs = 50;
+constexpr double kGoalRatio = 1.5; // the refresh's GUI CPU against the headless program's
 constexpr int kLoadTimeoutMs = 900000;
 constexpr int kQuestionTimeoutMs = 60000;
 const char* const kIgnoreButton = "%E5%BF%BD%E7%95%A5"; // 忽略, percent-encoded
@@ -86,6 +97,7 @@ struct Figures
     QString error;
     Phase shown;
     Phase refresh;
+    Phase bare;
     Phase blink;
     Phase tabs;
     Phase bigline;
@@ -110,10 +122,12 @@ public:
     // The client keeps real time: its timers run as on a clerk's desk.
     Clock::time_point quiet() { return waitQuiet(m_client, false, kLoadTimeoutMs); }
 
-    void begin(Phase& phase)
+    // watch: the watchdog runs and measures the stalls; otherwise it is
+    // stopped and the CPU is the client's alone.
+    void begin(Phase& phase, bool watch = true)
     {
         double ignored = 0;
-        m_client.ask("watch start");
+        m_client.ask(watch ? "watch start" : "watch stop");
         readWatch(m_client.ask("watch"), ignored, m_cpuBefore);
         m_start = Clock::now();
         (void)phase;
@@ -193,7 +207,14 @@ Figures measure(const Size& size)
         out.shown.measured = true;
     }
 
-    // The 300-s refresh, now.
+    // The 300-s refresh, now: once with the watchdog off, then with it.
+    {
+        run.begin(out.bare, false);
+        vzbench::PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
+        client.ask("refresh");
+        run.end(out.bare, run.quiet());
+        out.bare.stallMs = 0;
+    }
     run.begin(out.refresh);
     client.ask("refresh");
     run.end(out.refresh, run.quiet());
@@ -257,6 +278,44 @@ Figures measure(const Size& size)
     return out;
 }
 
+// The headless program on the same world: sign-in until quiet, then one
+// refresh without the watchdog; the refresh's GUI-thread CPU ms, or -1.
+double measureHeadless(const Size& size, QString& error)
+{
+    vztest::SimulatedService service;
+    vztest::SimulatedService::Options options;
+    options.scale = QString("%1,%2,%3").arg(size.sites).arg(size.colleagues).arg(size.visitors);
+    if (!service.start(options)) {
+        error = service.error();
+        return -1;
+    }
+    const QJsonObject account = service.account();
+    vztest::HeadlessClient client;
+    Run run(service, client);
+    QProcessEnvironment environment = service.clientEnvironment("a");
+    // The stand-in windows would echo every call to a file as well.
+    environment.insert("KWZKF_HEADLESS_QUIET", "1");
+    if (!client.start(environment, {account.value("name").toString(), account.value("password").toString()},
+                      true) ||
+        !client.waitUntil([&]() { return client.status("state") == 3; }, "the signed-in clerk",
+                          kLoadTimeoutMs)) {
+        error = client.error();
+        return -1;
+    }
+    run.quiet();
+    Phase refresh;
+    run.begin(refresh, false);
+    client.ask("refresh");
+    run.end(refresh, run.quiet());
+    client.ask("exit yes");
+    client.waitForExit(60000);
+    if (!refresh.measured) {
+        error = refresh.note;
+        return -1;
+    }
+    return refresh.cpuMs;
+}
+
 void printPhase(const char* name, const Phase& now, const Phase& base)
 {
     if (!now.measured) {
@@ -285,6 +344,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    QString headlessError;
+    const double headlessCpuMs = measureHeadless(full, headlessError);
+    if (headlessCpuMs < 0)
+        std::fprintf(stderr, "the headless program failed: %s\n", headlessError.toUtf8().constData());
     const Figures figures = measure(full);
     if (!figures.ok) {
         std::fprintf(stderr, "failed: %s\n", figures.error.toUtf8().constData());
@@ -296,6 +359,17 @@ int main(int argc, char** argv)
         full.sites, full.colleagues, full.visitors, kGoalMs);
     printPhase("shown", figures.shown, base.shown);
     printPhase("refresh", figures.refresh, base.refresh);
+    if (figures.bare.measured && headlessCpuMs > 0) {
+        const double ratio = figures.bare.cpuMs / headlessCpuMs;
+        std::printf(
+            "  %-8s wall %9.0f ms   gui cpu %8.0f ms (no watchdog)   | headless program, same world: gui "
+            "cpu %6.0f ms   ratio %.2f%s (goal %.1f)\n",
+            "bare", figures.bare.wallMs, figures.bare.cpuMs, headlessCpuMs, ratio,
+            ratio > kGoalRatio ? " (over the goal)" : "", kGoalRatio);
+    } else {
+        std::printf("  %-8s n/a (%s)\n", "bare",
+                    figures.bare.measured ? "the headless program failed" : "not measured");
+    }
     printPhase("blink", figures.blink, base.blink);
     printPhase("tabs", figures.tabs, base.tabs);
     printPhase("bigline", figures.bigline, base.bigline);

@@ -267,6 +267,10 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
             m_lastTickCpuNs = threadCpuNs();
             return {"ok"};
         }
+        if (w.size() > 1 && w[1] == "stop") {
+            m_watch.stop();
+            return {"ok"};
+        }
         timespec cpu{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
         const double cpuMs = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;

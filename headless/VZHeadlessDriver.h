@@ -18,10 +18,12 @@
 //   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
 //   refresh                    (the five-minute visitor-list refresh, now)
 //   http                       ("ok running=N waiting=M": HTTP transfers of the process)
-//   watch start | watch        (event-loop watchdog for benchmarks: "watch"
-//                               answers "ok stall=<longest ms the GUI thread
-//                               did not return to its loop since the start>
-//                               cpu=<GUI thread's CPU ms since the process began>")
+//   watch start | watch stop | watch  (event-loop watchdog for benchmarks:
+//                               "watch" answers "ok stall=<longest ms the GUI
+//                               thread did not return to its loop since the
+//                               start> cpu=<GUI thread's CPU ms since the
+//                               process began>"; the CPU is read with the
+//                               watchdog stopped too, then without its ticks)
 //   advance <ms> [step ms] [pause ms]  (virtual clock only: time moves in
 //                               steps, with the events processed between them
 //                               and, with a pause, that much real time too; a

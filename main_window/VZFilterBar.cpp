@@ -123,18 +123,26 @@ CVZFilterBar::~CVZFilterBar() = default;
 
 void CVZFilterBar::setVisitorCount(int count)
 {
+    // Asked after every change of a visitor: the text is made again only
+    // when a count moved.
+    if (count == m_visitorCount)
+        return;
     m_visitorCount = count;
     updateCountText();
 }
 
 void CVZFilterBar::setTalkingCount(int count)
 {
+    if (count == m_talkingCount)
+        return;
     m_talkingCount = count;
     updateCountText();
 }
 
 void CVZFilterBar::setInvitedCount(int count)
 {
+    if (count == m_invitedCount)
+        return;
     m_invitedCount = count;
     updateCountText();
 }

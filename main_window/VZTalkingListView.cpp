@@ -13,6 +13,8 @@ CVZTalkingListView::CVZTalkingListView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::NoContextMenu);
     setItemDelegate(m_delegate);
+    // Every row has the delegate's one size.
+    setUniformItemSizes(true);
     m_blinkTimer.setInterval(kBlinkIntervalMs);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CVZTalkingListView::onTimeout);
     connect(this, &QAbstractItemView::entered, this, &CVZTalkingListView::onEntered);
@@ -113,6 +115,14 @@ void CVZTalkingListView::mousePressEvent(QMouseEvent* event)
         selectionModel()->setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
     else
         selectionModel()->clear();
+}
+
+void CVZTalkingListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QVector<int>& roles)
+{
+    // QListView would lay every row out again for any change, in case a
+    // size changed; ours never does.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void CVZTalkingListView::onEntered(const QModelIndex& index)

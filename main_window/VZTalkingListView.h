@@ -5,7 +5,8 @@
 // then keeps the attention colour until its chat is made current, its status
 // returns to 0 or it is removed. The timer runs while any row blinks or stays
 // highlighted, and a tick repaints only the rows whose look changes, so a
-// hundred waiting rows cost next to nothing.
+// hundred waiting rows cost next to nothing; a change of a row's visitor
+// repaints that row, once a turn.
 //
 // A release on a row asks for its chat (onDoubleClickTalking; one click is
 // enough), on its close button for its end (talkingItemClose); a press on
@@ -73,6 +74,12 @@ protected:
     // A press on a row's pin or close button leaves the current row alone:
     // the current row is the current chat.
     void mousePressEvent(QMouseEvent* event) override;
+
+protected slots:
+    // A changed row is repainted where it is; the list is not laid out again
+    // (every row has the delegate's one size).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QVector<int>& roles = QVector<int>()) override;
 
 private:
     void repaintEntry(const ContactKey& key);

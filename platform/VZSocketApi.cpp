@@ -13,6 +13,7 @@
 #include <memory>
 #include <netdb.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vzplat {
 namespace {
@@ -103,6 +104,52 @@ void post(SOCKET s, const SocketState& st, long event, int error)
     }
 }
 
+// The read notifiers whose datagrams are being handled right now, each inside
+// its own activation (a handler may run a dialog's loop that delivers the
+// next): a handler that closes its socket must not delete one of them there.
+std::vector<QSocketNotifier*>& deliveringReaders()
+{
+    static auto* instance = new std::vector<QSocketNotifier*>;
+    return *instance;
+}
+
+void dropReader(std::unique_ptr<QSocketNotifier>& reader)
+{
+    std::vector<QSocketNotifier*>& delivering = deliveringReaders();
+    const auto found = std::find(delivering.begin(), delivering.end(), reader.get());
+    if (reader && found != delivering.end()) {
+        *found = nullptr;
+        reader->setEnabled(false);
+        reader.release()->deleteLater();
+    }
+    reader.reset();
+}
+
+// Forgets what is known of a socket number, the notifiers first.
+void eraseState(SOCKET s)
+{
+    if (SocketState* st = stateOf(s)) {
+        dropReader(st->reader);
+    }
+    states().erase(s);
+}
+
+// A datagram is handed to the window at once, from the loop's own turn, as a
+// posted FD_READ would be in the next one: no message to post and no notifier
+// to switch off and on again, each of which wakes the loop for a turn of its
+// own, thousands of times a minute on a busy message channel. A handler that
+// reads re-arms at once; one that does not leaves the notifier off.
+void deliverDatagram(SOCKET s, SocketState& st)
+{
+    st.awaitingCall = true;
+    if (!(st.events & FD_READ)) {
+        return;
+    }
+    deliveringReaders().push_back(st.reader.get());
+    sendMessage(st.window, st.message, WPARAM(s), makeSelectReply(FD_READ, 0));
+    deliveringReaders().pop_back();
+}
+
 void onReadable(SOCKET s);
 void onWritable(SOCKET s);
 
@@ -146,8 +193,16 @@ void onReadable(SOCKET s)
     }
     // A datagram socket never listens.
     if (isDatagram(s, *st)) {
-        st->awaitingCall = true;
-        post(s, *st, FD_READ, 0);
+        // Still handling the last one (a dialog's loop inside the handler):
+        // nothing new is owed before it reads.
+        if (!st->awaitingCall) {
+            deliverDatagram(s, *st);
+            // The handler may have closed the socket.
+            st = stateOf(s);
+            if (!st) {
+                return;
+            }
+        }
     } else if (isListening(s)) {
         st->awaitingCall = true;
         post(s, *st, FD_ACCEPT, 0);
@@ -337,13 +392,13 @@ SOCKET socketRaw(int type)
         failFromErrno();
         return INVALID_SOCKET;
     }
-    states().erase(s); // in case the number was closed behind our back
+    eraseState(s); // in case the number was closed behind our back
     return s;
 }
 
 int closeSocket(SOCKET s)
 {
-    states().erase(s); // notifiers go before the descriptor does
+    eraseState(s); // notifiers go before the descriptor does
     return ::close(s) == 0 ? 0 : failFromErrno();
 }
 
@@ -405,7 +460,7 @@ SOCKET acceptRaw(SOCKET s, sockaddr_in* address, int* addressLength)
         fail(wsaErrorFromErrno(error));
         return INVALID_SOCKET;
     }
-    states().erase(accepted);
+    eraseState(accepted);
     ensureState(accepted).active = true;
     if (address && addressLength) {
         const int n = std::min<int>(*addressLength, int(sizeof peer));
@@ -510,7 +565,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events)
     }
     if (events == 0) {
         if (SocketState* st = stateOf(s)) {
-            st->reader.reset();
+            dropReader(st->reader);
             st->writer.reset();
             st->events = 0;
             st->window = 0;
@@ -525,7 +580,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events)
     }
     SocketState& st = ensureState(s);
     // A new selection replaces the old one and re-enables every event.
-    st.reader.reset();
+    dropReader(st.reader);
     st.writer.reset();
     st.window = window;
     st.message = message;

@@ -13,7 +13,9 @@
 //    connected stream), and again only after a send that would have blocked.
 //  - FD_READ once; re-armed by the next recvRaw/recvFromRaw, so a handler that
 //    does not read causes no busy loop. Data still waiting after a receive
-//    brings a new FD_READ.
+//    brings a new FD_READ. A datagram socket's FD_READ is sent to the window
+//    procedure at once, in the loop's turn that found the datagram, instead
+//    of being posted for the next turn.
 //  - FD_CLOSE once, when the stream peer shut down (after its data was read) or
 //    reset the connection (error in the high word).
 //  - FD_ACCEPT when a listening socket has a pending connection; re-armed by

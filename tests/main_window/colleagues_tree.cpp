@@ -10,6 +10,7 @@
 #include "VZVisitorKinds.h"
 
 #include "one_line_check.h"
+#include "paint_recorder.h"
 #include "store_fixture.h"
 #include "text_recorder.h"
 #include "vztest_hostile_visitors.h"
@@ -285,6 +286,46 @@ protected:
     std::unique_ptr<Model> model;
     std::unique_ptr<CVZClerkView> view;
 };
+
+// The store's changes repaint the rows they change, once a turn: a clerk's
+// status and count its own row, a visitor under a closed clerk nothing, an
+// open clerk's visitor its own row. (A visitor who leaves a clerk has the
+// tree laid out again, once a turn: Qt's tree view does that for any removed
+// row.)
+TEST_F(ShownColleagueTree, ChangesRepaintOnlyTheirRowsOnceATurn)
+{
+    store->addVisitor(visitorWith(101, VisitorChatting, kClerkA));
+    store->addVisitor(visitorWith(102, VisitorChatting, kClerkB));
+    vztest::CPaintRecorder recorder({view->viewport()});
+    const QRect rowA = view->visualRect(clerkIndex(0));
+    const QRect rowB = view->visualRect(clerkIndex(1));
+
+    TVZClerkRefer clerkB = store->clerkByKey(Key(CVZContact::KindClerk, 2));
+    const int oldStatus = clerkB->status();
+    clerkB->setStatus(CVZClerkInfo::StateBusy);
+    store->updateClerkStatus(clerkB, oldStatus);
+    store->updateVisitor(visitorWith(100, VisitorChatting, kClerkA, "renamed")); // under a closed row
+    std::vector<vztest::CPaintRecorder::SPaint> paints = recorder.take();
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].region, QRegion(rowB));
+
+    // Visitors join both closed clerks: the two counts, once.
+    store->addVisitor(visitorWith(103, VisitorChatting, kClerkB));
+    store->addVisitor(visitorWith(104, VisitorChatting, kClerkA));
+    store->addVisitor(visitorWith(105, VisitorChatting, kClerkB));
+    paints = recorder.take();
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].region, QRegion(rowA) + QRegion(rowB));
+
+    view->expand(clerkIndex(0));
+    recorder.take();
+    const QModelIndex visitorRow = model->index(0, 0, clerkIndex(0));
+    ASSERT_EQ(visitorRow.data(Model::NameRole).toString(), "renamed 100");
+    store->updateVisitor(visitorWith(100, VisitorChatting, kClerkA, "renamed again"));
+    paints = recorder.take();
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].region, QRegion(view->visualRect(visitorRow)));
+}
 
 TEST_F(ShownColleagueTree, RowsAre26PixelsHighAndNoneIsOpenAtStart)
 {

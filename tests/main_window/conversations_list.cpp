@@ -13,6 +13,7 @@
 #include "VZVisitorKinds.h"
 
 #include "one_line_check.h"
+#include "paint_recorder.h"
 #include "store_fixture.h"
 #include "text_recorder.h"
 #include "vztest_hostile_visitors.h"
@@ -341,6 +342,30 @@ TEST_F(ConversationPanel, AHundredWaitingRowsTickWithoutRepaintingTheSteadyOnes)
     EXPECT_EQ(model()->rowCount(), 100);
     for (int id = 1; id <= 100; ++id)
         ASSERT_TRUE(CVZListViewDelegate::paintsAttention(*entry(id))) << id;
+}
+
+// The store's changes of listed visitors repaint their rows, once a turn; a
+// visitor who is not listed repaints nothing.
+TEST_F(ConversationPanel, StoreChangesRepaintOnlyTheirRowsOnceATurn)
+{
+    for (int id = 1; id <= 8; ++id)
+        add(id);
+    store->addVisitor(chattingVisitor(50, "not listed"));
+    vztest::CPaintRecorder recorder({view()->viewport(), panel.get()});
+
+    store->updateVisitor(chattingVisitor(50, "still not listed"));
+    EXPECT_TRUE(recorder.take().empty());
+
+    store->updateVisitor(chattingVisitor(3, "renamed 3", "elsewhere"));
+    store->updateVisitor(chattingVisitor(6, "renamed 6", "elsewhere"));
+    store->updateVisitor(chattingVisitor(3, "renamed again", "elsewhere"));
+    const std::vector<vztest::CPaintRecorder::SPaint> paints = recorder.take();
+    const auto onViewport = vztest::CPaintRecorder::of(paints, view()->viewport());
+    ASSERT_EQ(onViewport.size(), 1u);
+    EXPECT_EQ(onViewport[0].region, QRegion(rowRect(3)) + QRegion(rowRect(6)));
+    for (const auto& paint : vztest::CPaintRecorder::of(paints, panel.get()))
+        EXPECT_EQ(paint.region,
+                  onViewport[0].region.translated(view()->viewport()->mapTo(panel.get(), QPoint())));
 }
 
 TEST_F(ConversationPanel, PinnedRowsStayOnTopUntilUnpinned)

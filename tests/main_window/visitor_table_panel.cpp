@@ -8,6 +8,8 @@
 #include "VZVisitorKinds.h"
 #include "VZVisitorTableModel.h"
 
+#include "paint_recorder.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -200,6 +202,78 @@ TEST_F(VisitorTableFrame, ADoubleClickOnAnyCellAsksOnceForTheConversationList)
     asked.clear();
     doubleClick(table->viewport(), QPoint(20, 150));
     EXPECT_TRUE(asked.empty()) << "below the last row";
+}
+
+// A changed visitor repaints its own cells where they are in sight: not the
+// whole table, not its header, nothing for a row out of sight; the changes of
+// one turn are painted together, once.
+TEST_F(VisitorTableFrame, AChangeRepaintsOnlyTheChangedCellsInSightOnceATurn)
+{
+    CVZDataModule* store = CVZDataModule::instance();
+    for (int id = 1; id <= 300; ++id)
+        store->addVisitor(makeVisitor(id, 1));
+    CVZTableWidget* table = m_panel->table();
+    QWidget* viewport = table->viewport();
+    vztest::CPaintRecorder recorder({viewport, table->horizontalHeader()->viewport(), m_panel.get()});
+    const QRect inSight = viewport->rect();
+    const int lastInSight = table->rowAt(inSight.bottom());
+    ASSERT_GE(lastInSight, 3) << "the table shows a few rows";
+    ASSERT_LT(lastInSight, 200);
+    // Visitor 300 arrived last: row 0; visitor 5 is far below the rows in sight.
+    ASSERT_EQ(shown().front(), 300);
+    const auto cells = [&](std::vector<int> rows, int firstColumn, int lastColumn) {
+        QRegion region;
+        for (int row : rows) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                if (!table->isColumnHidden(column))
+                    region += table->visualRect(table->model()->index(row, column));
+            }
+        }
+        return region.intersected(inSight);
+    };
+    const int lastColumn = CVZVisitorTableModel::ColumnCount - 1;
+    struct SCase
+    {
+        const char* what;
+        std::vector<int> changed; // visitor ids, changed in one turn
+        QRegion repainted;
+    };
+    const SCase cases[] = {
+        {"a row out of sight", {5}, QRegion()},
+        {"the second row", {299}, cells({1}, 0, lastColumn)},
+        {"three rows, one out of sight", {300, 5, 298}, cells({0, 2}, 0, lastColumn)},
+        {"the same row three times", {299, 299, 299}, cells({1}, 0, lastColumn)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int id : c.changed) {
+            TVZVisitorRefer visitor = store->visitorByKey({CVZContact::KindVisitor, id});
+            visitor->setName("changed " + std::to_string(id));
+            store->updateVisitor(visitor);
+        }
+        const std::vector<vztest::CPaintRecorder::SPaint> paints = recorder.take();
+        const auto onViewport = vztest::CPaintRecorder::of(paints, viewport);
+        if (c.repainted.isEmpty()) {
+            EXPECT_TRUE(paints.empty()) << paints.size() << " paints";
+            continue;
+        }
+        ASSERT_EQ(onViewport.size(), 1u);
+        EXPECT_EQ(onViewport[0].region, c.repainted);
+        EXPECT_TRUE(vztest::CPaintRecorder::of(paints, table->horizontalHeader()->viewport()).empty());
+        // What lies under the rows is painted under them only.
+        for (const auto& paint : vztest::CPaintRecorder::of(paints, m_panel.get()))
+            EXPECT_EQ(paint.region, c.repainted.translated(viewport->mapTo(m_panel.get(), QPoint())));
+    }
+
+    // The stay column's tick repaints that column's cells in sight.
+    m_panel->model()->onTimeOutEvent();
+    std::vector<int> rowsInSight;
+    for (int row = 0; row <= lastInSight; ++row)
+        rowsInSight.push_back(row);
+    const auto paints = vztest::CPaintRecorder::of(recorder.take(), viewport);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].region,
+              cells(rowsInSight, CVZVisitorTableModel::ColumnStay, CVZVisitorTableModel::ColumnStay));
 }
 
 } // namespace

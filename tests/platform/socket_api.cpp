@@ -7,6 +7,7 @@
 
 #include "vztest_pump.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -198,6 +199,71 @@ TEST_F(SocketEvents, UdpWriteOnceThenReadOncePerReceive)
     EXPECT_EQ(count(b, FD_READ), 2);
     EXPECT_EQ(count(a, FD_READ), 0);
     EXPECT_EQ(count(a, FD_WRITE), 1);
+}
+
+// A datagram's handler runs inside the loop's turn that found the datagram:
+// it may close its own socket there, or run a dialog's loop before it reads,
+// during which other sockets' datagrams still come and its own socket is not
+// reported again.
+TEST_F(SocketEvents, ADatagramHandlerMayCloseItsSocketOrRunALoopBeforeItReads)
+{
+    SOCKET sender = make(SOCK_DGRAM);
+    SOCKET closing = make(SOCK_DGRAM);
+    SOCKET looping = make(SOCK_DGRAM);
+    SOCKET other = make(SOCK_DGRAM);
+    for (SOCKET s : {closing, looping, other})
+        ASSERT_EQ(bindRaw(s, loopback()), 0);
+    std::vector<Event> handled;
+    int otherDuringLoop = -1;
+    const HWND reader = createWindow([&](HWND, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
+        const SOCKET s = SOCKET(wp);
+        handled.push_back({s, selectEvent(lp), selectError(lp)});
+        if (selectEvent(lp) != FD_READ)
+            return 0;
+        char buffer[16];
+        if (s == closing) {
+            closeSocket(closing);
+            forget(closing);
+        } else if (s == looping &&
+                   std::count(handled.begin(), handled.end(), Event{looping, FD_READ, 0}) == 1) {
+            const auto others = [&] {
+                return std::count(handled.begin(), handled.end(), Event{other, FD_READ, 0});
+            };
+            EXPECT_TRUE(pumpUntil([&] { return others() == 1; }));
+            pumpFor(30);
+            otherDuringLoop = int(others());
+            EXPECT_EQ(recvRaw(looping, buffer, sizeof buffer, 0), 1);
+        } else {
+            EXPECT_EQ(recvRaw(s, buffer, sizeof buffer, 0), 1);
+        }
+        return 0;
+    });
+    for (SOCKET s : {closing, looping, other})
+        ASSERT_EQ(WSAAsyncSelect(s, reader, kSocketMessage, FD_READ), 0);
+    const auto send = [&](SOCKET to) {
+        const sockaddr_in address = nameOf(to);
+        ASSERT_EQ(sendToRaw(sender, "x", 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                  1);
+    };
+    const auto reads = [&](SOCKET s) {
+        return std::count(handled.begin(), handled.end(), Event{s, FD_READ, 0});
+    };
+
+    send(closing);
+    send(closing);
+    ASSERT_TRUE(pumpUntil([&] { return reads(closing) == 1; }));
+    pumpFor(30);
+    EXPECT_EQ(reads(closing), 1) << "a closed socket reports nothing more";
+
+    send(looping);
+    send(looping);
+    send(other);
+    ASSERT_TRUE(pumpUntil([&] { return reads(looping) == 2; }));
+    EXPECT_EQ(otherDuringLoop, 1);
+    pumpFor(30);
+    EXPECT_EQ(reads(looping), 2) << "one report per datagram, none while the handler had not read";
+    EXPECT_EQ(reads(other), 1);
+    destroyWindow(reader);
 }
 
 TEST_F(SocketEvents, DatagramLongerThanTheBufferFailsWithMessageSize)
