@@ -126,10 +126,17 @@ CVZTableWidgetContent::CVZTableWidgetContent(QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::modelReset, this, fitLater);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, fitLater);
     connect(m_proxy, &QAbstractItemModel::dataChanged, this,
-            [fitLater](const QModelIndex& from, const QModelIndex& to) {
-                // The stay column's tick changes no width.
-                if (from.column() != CVZVisitorTableModel::ColumnStay ||
-                    to.column() != CVZVisitorTableModel::ColumnStay)
+            [this, fitLater](const QModelIndex& from, const QModelIndex& to) {
+                // The stay column's tick changes no width, nor does a row
+                // out of sight: the widths follow the rows in sight.
+                if (from.column() == CVZVisitorTableModel::ColumnStay &&
+                    to.column() == CVZVisitorTableModel::ColumnStay)
+                    return;
+                const int top = m_table->rowAt(0);
+                int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
+                if (bottom < 0)
+                    bottom = m_proxy->rowCount() - 1;
+                if (top >= 0 && to.row() >= top && from.row() <= bottom)
                     fitLater();
             });
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, fitLater);

@@ -231,8 +231,11 @@ TEST_F(WorkAreaHeight, TheVisitorTableGrowsWithTheMainWindowBetweenItsLeastAndGr
 {
     auto window = std::make_unique<CVZOnlineClerkMainWindow>();
     CVZTableWidgetContent* table = window->workArea()->visitorTable();
-    // Sized before it shows, as the client's window is.
+    // Sized before it shows, as the client's window is, and placed by the
+    // test: the window would otherwise fit itself into the offscreen screen
+    // (800 x 600).
     window->resize(1055, 700);
+    window->move(0, 0);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QApplication::processEvents();

@@ -248,7 +248,8 @@ TEST_F(VisitorTableFrame, AChangeRepaintsOnlyTheChangedCellsInSightOnceATurn)
         SCOPED_TRACE(c.what);
         for (int id : c.changed) {
             TVZVisitorRefer visitor = store->visitorByKey({CVZContact::KindVisitor, id});
-            visitor->setName("changed " + std::to_string(id));
+            // Narrower than the column's header: no column changes its width.
+            visitor->setName("v" + std::to_string(id));
             store->updateVisitor(visitor);
         }
         const std::vector<vztest::CPaintRecorder::SPaint> paints = recorder.take();
