@@ -181,15 +181,19 @@ bool CVZWidgetFinder::screenshot(const std::string& path, std::string& error)
         error = "no window is shown";
         return false;
     }
-    // What stands above comes last: windows before their dialogs and
-    // pop-ups, so a modal dialog is not painted over by its owner, nor a box
-    // that stays on top (the arrival and remind boxes) by the main window.
+    // What stands above comes last: the main window under every other
+    // window (each one opened from it or its tray, as the about box), windows
+    // before their dialogs and pop-ups, so a modal dialog is not painted over
+    // by its owner, nor a box that stays on top (the arrival and remind
+    // boxes) by the main window.
     std::vector<QWidget*> windows = shownTopLevels();
     std::stable_sort(windows.begin(), windows.end(), [](const QWidget* a, const QWidget* b) {
         auto above = [](const QWidget* w) {
             const bool onTop = w->isModal() || w->parentWidget() != nullptr ||
                                w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            return w->windowType() == Qt::Popup ? 2 : onTop ? 1 : 0;
+            if (w->windowType() == Qt::Popup)
+                return 3;
+            return onTop ? 2 : w->inherits("CVZOnlineClerkMainWindow") ? 0 : 1;
         };
         return above(a) < above(b);
     });
