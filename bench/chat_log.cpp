@@ -238,17 +238,23 @@ STurns showWaitingLines(CVZChatingLogWidget& log)
     return turns;
 }
 
-int phaseHistory(const SSize& size)
+// A log that showed a line before, as in a conversation the clerk opened
+// (the history does not pay for the page's first text), and the history.
+std::unique_ptr<CVZChatingLogWidget> logBeforeHistory(const SSize& size, QString& html)
 {
     auto log = newLog();
-    // A line shown before, as in a conversation the clerk opened: the
-    // history does not pay for the page's first text.
     log->insertMsg(benchLine(0), 0);
     log->view()->repaint();
     log->clearMsg();
-    QString html;
     for (int i = 0; i < size.lines; ++i)
         html += benchLine(1 + i);
+    return log;
+}
+
+int phaseHistory(const SSize& size)
+{
+    QString html;
+    auto log = logBeforeHistory(size, html);
     const auto start = Clock::now();
     log->insertMsg(html, 1);
     const double inserted = msSince(start);
@@ -268,13 +274,8 @@ int phaseHistory(const SSize& size)
 // history's figures are measured against.
 int phaseAtOnce(const SSize& size)
 {
-    auto log = newLog();
-    log->insertMsg(benchLine(0), 0);
-    log->view()->repaint();
-    log->clearMsg();
     QString html;
-    for (int i = 0; i < size.lines; ++i)
-        html += benchLine(1 + i);
+    auto log = logBeforeHistory(size, html);
     log->runJavaScript(QStringLiteral("function vzInsertAtOnce(h, n) { vzAppendDiv(n, h, 'Message'); }"));
     const auto start = Clock::now();
     log->runJavaScript(QStringLiteral("vzInsertAtOnce(%1,1)").arg(vzscript::jsString(html)));

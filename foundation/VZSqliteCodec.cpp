@@ -1,6 +1,7 @@
 #include "VZSqliteCodec.h"
 
 #include "VZPageCipher.h"
+#include "VZTextUtil.h"
 
 #include <openssl/crypto.h>
 
@@ -1084,17 +1085,6 @@ bool isSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool equalsWord(const std::string& a, const char* b)
 {
     return sqlite3_stricmp(a.c_str(), b) == 0;
@@ -1130,8 +1120,8 @@ public:
             const std::string hex = quotedText('\'');
             token.type = hex.size() % 2 ? SVZToken::badBlob : SVZToken::blob;
             for (size_t i = 0; token.type == SVZToken::blob && i < hex.size(); i += 2) {
-                const int hi = hexValue(static_cast<unsigned char>(hex[i]));
-                const int lo = hexValue(static_cast<unsigned char>(hex[i + 1]));
+                const int hi = hexDigitValue(static_cast<unsigned char>(hex[i]));
+                const int lo = hexDigitValue(static_cast<unsigned char>(hex[i + 1]));
                 if (hi < 0 || lo < 0)
                     token.type = SVZToken::badBlob;
                 else

@@ -30,6 +30,8 @@ inline std::string base64Encode(const std::string& bytes)
 std::string base64Decode(const std::string& text);
 // Six-bit value of a base64 character, -1 outside the alphabet.
 int base64Value(unsigned char c);
+// Value of a hexadecimal digit of either case, -1 for any other character.
+int hexDigitValue(unsigned char c);
 
 // Keyed text cipher (MD5 check + RC4 + base64 without padding). An empty key
 // means the default key. Deciphering a wrong, damaged or foreign text gives "".

@@ -1,5 +1,6 @@
 #include "VZVisitorText.h"
 
+#include "VZTextUtil.h"
 #include "VZUIUtility.h"
 
 #include <QFontMetrics>
@@ -28,17 +29,6 @@ bool breaksLine(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString readableUrl(const std::string& utf8, int maxChars)
@@ -55,8 +45,8 @@ QString readableUrl(const QString& url, int maxChars)
     decoded.reserve(written.size());
     for (int i = 0; i < written.size(); ++i) {
         if (written.at(i) == '%' && i + 2 < written.size()) {
-            const int high = hexValue(written.at(i + 1));
-            const int low = hexValue(written.at(i + 2));
+            const int high = hexDigitValue(static_cast<unsigned char>(written.at(i + 1)));
+            const int low = hexDigitValue(static_cast<unsigned char>(written.at(i + 2)));
             if (high >= 0 && low >= 0) {
                 decoded.append(static_cast<char>(high * 16 + low));
                 i += 2;
