@@ -254,10 +254,12 @@ TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
 TEST_F(RemindBox, TheTitleBarIsBareAndTheMessageRowKeepsClearOfIt)
 {
     remind(7, CVZMessageRemindWidget::kRemindMessage, "您好");
-    if (const QLabel* title = m_box->titleBar()->titleLabel())
+    if (const QLabel* title = m_box->titleBar()->titleLabel()) {
         EXPECT_TRUE(title->text().isEmpty());
-    if (const QLabel* icon = m_box->titleBar()->iconLabel())
+    }
+    if (const QLabel* icon = m_box->titleBar()->iconLabel()) {
         EXPECT_TRUE(icon->pixmap(Qt::ReturnByValue).isNull());
+    }
 
     m_box->layout()->activate();
     const QRect bar = m_box->titleBar()->geometry();
