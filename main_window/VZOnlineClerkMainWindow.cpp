@@ -303,12 +303,15 @@ void CVZOnlineClerkMainWindow::keyPressEvent(QKeyEvent* event)
 
 void CVZOnlineClerkMainWindow::fitMinimumSizeToScreen()
 {
-    QSize minimum(kMinimumWidth, kMinimumHeight);
     const QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
     if (screen == nullptr)
         screen = QGuiApplication::screenAt(geometry().center());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
+    fitMinimumSizeTo(screen != nullptr ? screen : QGuiApplication::primaryScreen());
+}
+
+void CVZOnlineClerkMainWindow::fitMinimumSizeTo(const QScreen* screen)
+{
+    QSize minimum(kMinimumWidth, kMinimumHeight);
     if (screen != nullptr)
         minimum = minimum.boundedTo(screen->availableGeometry().size());
     setMinimumSize(minimum);
@@ -319,9 +322,7 @@ void CVZOnlineClerkMainWindow::setVisible(bool visible)
     // First shown in the middle of the clerk's screen, at a size that fits
     // it; later shows keep where the clerk left it (see showEvent).
     if (visible && !testAttribute(Qt::WA_Moved)) {
-        if (const QScreen* screen = vzscreenplace::clerkScreen())
-            setMinimumSize(
-                QSize(kMinimumWidth, kMinimumHeight).boundedTo(screen->availableGeometry().size()));
+        fitMinimumSizeTo(vzscreenplace::clerkScreen());
         const QRect placed = vzscreenplace::centredOnClerkScreen(size());
         if (!placed.isEmpty())
             setGeometry(placed);

@@ -31,6 +31,8 @@ class CVZManagementContent;
 class CVZPlatformContent;
 class QStackedWidget;
 
+class QScreen;
+
 class CVZOnlineClerkMainWindow : public CVZWindow,
                                  public CVZOnlineClerkMainDialogBase,
                                  public IVZDataRecvOwner
@@ -196,6 +198,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitMinimumSizeTo(const QScreen* screen);
     class IVZChatPanel* chatPanel() const;
     class IVZFrequentPanel* frequentPanel() const;
     // The pre-checks of an invitation or a direct chat; true when it may go.

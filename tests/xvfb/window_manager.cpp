@@ -89,12 +89,19 @@ protected:
         m_client.stop();
     }
 
+    // The count words of the client's "ok ..." answer; none for another answer.
+    QStringList fields(const QString& command, int count)
+    {
+        const QString answer = m_client.ask(command);
+        const QStringList words = answer.mid(3).split(' ');
+        return answer.startsWith("ok ") && words.size() == count ? words : QStringList();
+    }
+
     SGeometry geometry()
     {
         SGeometry g;
-        const QString answer = m_client.ask("main-window geometry");
-        const QStringList n = answer.mid(3).split(' ');
-        if (!answer.startsWith("ok ") || n.size() != 15)
+        const QStringList n = fields("main-window geometry", 15);
+        if (n.isEmpty())
             return g;
         g.own = QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
         g.frame = QRect(n[4].toInt(), n[5].toInt(), n[6].toInt(), n[7].toInt());
@@ -108,9 +115,8 @@ protected:
     SSpots spots()
     {
         SSpots s;
-        const QString answer = m_client.ask("main-window spots");
-        const QStringList p = answer.mid(3).split(' ');
-        if (!answer.startsWith("ok ") || p.size() != 5)
+        const QStringList p = fields("main-window spots", 5);
+        if (p.isEmpty())
             return s;
         s.title = pointOf(p[0]);
         s.minimize = pointOf(p[1]);
