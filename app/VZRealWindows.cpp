@@ -16,6 +16,7 @@
 #include "VZSystemTrayIconManagement.h"
 #include "VZUIBase.h"
 #include "VZVisitorInNotifyWidget.h"
+#include "VZWebKitAhead.h"
 #include "VZWorkAreaPanelFactory.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ void useRealWindows(SVZClientWindows& windows)
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
+        vzwebahead::startMediaFramework();
+        vzwebahead::preparePages();
         // The reminder sounds are heard, not recorded as the stand-ins do.
         setReminderSoundPlayer([](const std::string& path) {
             vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));

@@ -34,7 +34,9 @@
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the bare refresh with
 // perf record --call-graph dwarf into FILE (perf must be on the PATH).
 //
-// Usage: bench_main_window [--quick]   (--quick: the 5,000-visitor company only)
+// Usage: bench_main_window [--quick | --shown]   (--quick: the 5,000-visitor
+// company only; --shown: only its sign-in until shown, the case to repeat
+// while working on the sign-in)
 #include "vzbench_perf.h"
 #include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
@@ -158,7 +160,7 @@ private:
     double m_cpuBefore = 0;
 };
 
-Figures measure(const Size& size)
+Figures measure(const Size& size, bool shownOnly = false)
 {
     Figures out;
     vztest::SimulatedService service;
@@ -205,6 +207,11 @@ Figures measure(const Size& size)
         out.shown.cpuMs = cpu - cpuAtStart;
         out.shown.wallMs = msBetween(start, loaded);
         out.shown.measured = true;
+    }
+    if (shownOnly) {
+        client.stop();
+        out.ok = true;
+        return out;
     }
 
     // The 300-s refresh, now: once with the watchdog off, then with it.
@@ -333,7 +340,8 @@ void printPhase(const char* name, const Phase& now, const Phase& base)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool shownOnly = argc > 1 && std::strcmp(argv[1], "--shown") == 0;
+    const bool quick = shownOnly || (argc > 1 && std::strcmp(argv[1], "--quick") == 0);
     const Size baseline{1, 10, 100};
     const Size full{10, 200, 5000};
     Figures base;
@@ -343,6 +351,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "baseline failed: %s\n", base.error.toUtf8().constData());
             return 1;
         }
+    }
+    if (shownOnly) {
+        const Figures figures = measure(full, true);
+        if (!figures.ok) {
+            std::fprintf(stderr, "failed: %s\n", figures.error.toUtf8().constData());
+            return 1;
+        }
+        printPhase("shown", figures.shown, base.shown);
+        return 0;
     }
     QString headlessError;
     const double headlessCpuMs = measureHeadless(full, headlessError);
