@@ -24,6 +24,8 @@
 #include "VZUserConfig.h"
 #include "VZVisitorInNotifyBoxHandler.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 
 #include <algorithm>
@@ -646,8 +648,22 @@ int CVZOnlineClerkClient::onSignedIn(int flag)
         if (createMainDialog() != 0)
             return -3;
     }
-    if (controlOf(m_mainDialog) != nullptr && g_userConfig.loginedAutoRunClerk())
-        showWindow(m_mainDialog);
+    if (controlOf(m_mainDialog) != nullptr && g_userConfig.loginedAutoRunClerk()) {
+        // Made in this turn, first shown (every part laid out and polished)
+        // in the next: in one turn the two held the loop long enough to be
+        // felt. A posted call runs next, even while a load keeps it busy.
+        if (QCoreApplication::instance() == nullptr) {
+            showWindow(m_mainDialog);
+        } else {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, alive = std::weak_ptr<char>(m_alive)]() {
+                    if (!alive.expired())
+                        showWindow(m_mainDialog);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (m_mainDialog != nullptr)
         m_mainDialog->applyFontSetting();
     if (flag == 0) {
