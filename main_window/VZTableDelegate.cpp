@@ -185,10 +185,9 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 void CVZTableDelegate::paintTextCell(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QString& text, const QColor& colour) const
 {
-    painter->save();
+    // paint() saved the painter's state around the cell.
     painter->setPen(colour);
     drawElidedText(painter, option.rect, text, vztabledelegate::kCentred);
-    painter->restore();
 }
 
 void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionViewItem& option,
