@@ -26,9 +26,10 @@
 //            panel's table is not sortable, and its model answers tool tips
 //            only, so nothing in it sorts; measured instead: a proxy of the
 //            panel's proxy class whose order compares the model's cell texts
-//            (made once per sort), set on the panel's table, as a sortable
-//            table would sort. The competent table sorts its proxy, the
-//            naive one its model.
+//            (made once per sort), set on the panel's table before the
+//            sorting is timed, as a sortable table would have it (the
+//            competent table's proxy is there from the start). The competent
+//            table sorts its proxy, the naive one its model.
 //   filter   choosing one web site, then all web sites again, 5 times (the
 //            naive table hides and shows rows)
 //   scroll   one page down, 20 times
@@ -179,6 +180,8 @@ public:
     virtual void sort(int column) = 0;
     virtual void unsort() = 0;
     virtual void filter(int site) = 0;
+    // Before and after the sorting, outside its time.
+    virtual void beginSorting() {}
     virtual void endSorting() {}
 
     void repaint() { view()->viewport()->repaint(); }
@@ -204,16 +207,17 @@ public:
             CVZDataModule::instance()->updateVisitor(visitor);
     }
     void tick() override { m_panel->model()->onTimeOutEvent(); }
-    void sort(int column) override
+    // A sortable table would have its sorting proxy from the start, as the
+    // competent table has: the stand-in is set on the table, unsorted,
+    // before the sorting is timed.
+    void beginSorting() override
     {
-        if (!m_sorting) {
-            m_sorting = std::make_unique<CSortingProxy>();
-            m_sorting->setSourceModel(m_panel->model());
-            m_sorting->setDynamicSortFilter(true);
-            m_panel->table()->setModel(m_sorting.get());
-        }
-        m_sorting->sort(column);
+        m_sorting = std::make_unique<CSortingProxy>();
+        m_sorting->setSourceModel(m_panel->model());
+        m_sorting->setDynamicSortFilter(true);
+        m_panel->table()->setModel(m_sorting.get());
     }
+    void sort(int column) override { m_sorting->sort(column); }
     void unsort() override { m_sorting->sort(kSiteColumn); }
     // Back to the panel's own proxy, unsorted.
     void endSorting() override
@@ -591,6 +595,9 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         f.totalMs /= 20; // per tick
         figures["tick"] = f;
     }
+    variant.beginSorting();
+    QApplication::processEvents();
+    variant.repaint();
     {
         CSlices slices;
         slices.run([&] {
@@ -604,6 +611,9 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         figures["sort"] = slices.figure();
         variant.endSorting();
     }
+    // Each table settles back, outside the time, before the filtering.
+    QApplication::processEvents();
+    variant.repaint();
     {
         CSlices slices;
         for (int i = 0; i < kFilterRounds; ++i) {
