@@ -3,7 +3,9 @@
 #include "VZTextUtil.h"
 #include "VZUIUtility.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
@@ -12,9 +14,19 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vzvisitortext {
+
+// What a line shows in a given room: the laid-out line, whole or cut (none
+// when it is cut to nothing), or the painter's own way (painterWay).
+struct SShownLine
+{
+    std::unique_ptr<QTextLayout> layout;
+    bool painterWay = false;
+};
 
 namespace {
 
@@ -155,6 +167,36 @@ bool elidedFrom(const QFont& font, const QString& text, const QTextLine& line, i
     shown = text.left(kept) + ellipsis;
     return true;
 }
+
+// One layout measures the line and, when it fits, is what is drawn; a line
+// to elide is cut from its widths. Eliding first and drawing after would
+// shape each text twice, and shaping is most of what a cell costs. Lines
+// whose widths do not read left to right take the painter's own way.
+SShownLine shownLine(const QFont& font, const QString& line, int room)
+{
+    SShownLine shown;
+    if (!readsLeftToRight(line)) {
+        shown.painterWay = true;
+        return shown;
+    }
+    auto layout = std::make_unique<QTextLayout>(line, font);
+    layOutLine(*layout);
+    if (layout->lineAt(0).naturalTextWidth() <= room) {
+        shown.layout = std::move(layout);
+        return shown;
+    }
+    QString cut;
+    if (!elidedFrom(font, line, layout->lineAt(0), room, cut)) {
+        shown.painterWay = true;
+        return shown;
+    }
+    if (!cut.isEmpty()) {
+        shown.layout = std::make_unique<QTextLayout>(cut, font);
+        layOutLine(*shown.layout);
+    }
+    return shown;
+}
+
 } // namespace
 
 QString readableUrl(const std::string& utf8, int maxChars)
@@ -236,26 +278,11 @@ void drawText(QPainter* painter, const QRect& rect, const QString& text, Qt::Ali
     if (line.isEmpty() || painter->pen().style() == Qt::NoPen)
         return;
     const int room = rect.width() - 1;
-    // One layout measures the line and, when it fits, draws it; a line to
-    // elide is cut from its widths. Eliding first and drawing after would
-    // shape each text twice, and shaping is most of what a cell costs. Lines
-    // whose widths do not read left to right, and justified ones, take the
-    // painter's own way.
-    if (!(alignment & Qt::AlignJustify) && readsLeftToRight(line)) {
-        QTextLayout layout(line, painter->font());
-        layOutLine(layout);
-        const QTextLine laid = layout.lineAt(0);
-        if (laid.naturalTextWidth() <= room) {
-            drawLaidOut(painter, QRectF(rect), laid, alignment);
-            return;
-        }
-        QString shown;
-        if (elidedFrom(painter->font(), line, laid, room, shown)) {
-            if (!shown.isEmpty()) {
-                QTextLayout elided(shown, painter->font());
-                layOutLine(elided);
-                drawLaidOut(painter, QRectF(rect), elided.lineAt(0), alignment);
-            }
+    if (!(alignment & Qt::AlignJustify)) {
+        const SShownLine shown = shownLine(painter->font(), line, room);
+        if (!shown.painterWay) {
+            if (shown.layout)
+                drawLaidOut(painter, QRectF(rect), shown.layout->lineAt(0), alignment);
             return;
         }
     }
@@ -263,6 +290,68 @@ void drawText(QPainter* painter, const QRect& rect, const QString& text, Qt::Ali
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
     painter->drawText(QRectF(rect), painter->fontMetrics().elidedText(line, Qt::ElideRight, room), option);
+}
+
+struct CVZLabelCache::SKey
+{
+    QString text;
+    QFont font;
+    int dpi;
+    int room;
+    bool operator==(const SKey& other) const
+    {
+        return dpi == other.dpi && room == other.room && text == other.text && font == other.font;
+    }
+};
+
+struct CVZLabelCache::SKeyHash
+{
+    size_t operator()(const SKey& key) const
+    {
+        return qHash(key.text, qHash(key.font, uint(key.dpi) * 31u + uint(key.room)));
+    }
+};
+
+struct CVZLabelCache::SLabels
+{
+    std::unordered_map<SKey, SShownLine, SKeyHash> shown;
+};
+
+CVZLabelCache::CVZLabelCache() : m_labels(std::make_unique<SLabels>())
+{
+}
+
+CVZLabelCache::~CVZLabelCache() = default;
+
+void CVZLabelCache::draw(QPainter* painter, const QRect& rect, const QString& label, Qt::Alignment alignment,
+                         int room)
+{
+    if (label.isEmpty() || painter->pen().style() == Qt::NoPen)
+        return;
+    if ((alignment & Qt::AlignJustify) || painter->layoutDirection() != Qt::LeftToRight) {
+        drawByPainter(painter, rect, label, alignment, room);
+        return;
+    }
+    SKey key{label, painter->font(), painter->device() ? painter->device()->logicalDpiY() : 0, room};
+    auto found = m_labels->shown.find(key);
+    if (found == m_labels->shown.end()) {
+        if (m_labels->shown.size() >= kMaxLabels)
+            m_labels->shown.clear();
+        SShownLine shown = shownLine(painter->font(), label, room);
+        found = m_labels->shown.emplace(std::move(key), std::move(shown)).first;
+    }
+    const SShownLine& shown = found->second;
+    if (shown.painterWay)
+        drawByPainter(painter, rect, label, alignment, room);
+    else if (shown.layout)
+        drawLaidOut(painter, QRectF(rect), shown.layout->lineAt(0), alignment);
+}
+
+void CVZLabelCache::drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
+                                  Qt::Alignment alignment, int room)
+{
+    painter->drawText(rect, int(alignment | Qt::TextSingleLine),
+                      painter->fontMetrics().elidedText(label, Qt::ElideRight, room, Qt::TextSingleLine));
 }
 
 } // namespace vzvisitortext

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class QFontMetrics;
@@ -55,5 +57,33 @@ QString elided(const QFontMetrics& metrics, const QString& text, int width);
 // text and without mnemonics.
 void drawText(QPainter* painter, const QRect& rect, const QString& text,
               Qt::Alignment alignment = Qt::AlignCenter);
+
+// Draws the labels a view repeats (its buttons'), each as
+// QPainter::drawText(rect, alignment | Qt::TextSingleLine, ...) draws
+// QFontMetrics::elidedText(label, Qt::ElideRight, room), laid out once per
+// font and room instead of at every paint. Holds at most kMaxLabels of them.
+// GUI thread only.
+class CVZLabelCache
+{
+public:
+    static constexpr size_t kMaxLabels = 64;
+
+    CVZLabelCache();
+    ~CVZLabelCache();
+    CVZLabelCache(const CVZLabelCache&) = delete;
+    CVZLabelCache& operator=(const CVZLabelCache&) = delete;
+
+    void draw(QPainter* painter, const QRect& rect, const QString& label, Qt::Alignment alignment, int room);
+
+private:
+    struct SKey;
+    struct SKeyHash;
+    struct SLabels;
+
+    static void drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
+                              Qt::Alignment alignment, int room);
+
+    std::unique_ptr<SLabels> m_labels;
+};
 
 } // namespace vzvisitortext

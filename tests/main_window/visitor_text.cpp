@@ -244,4 +244,44 @@ TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
     }
 }
 
+// A label drawn through the cache, the first time and again, with one font
+// and another: the painter's pixels of the elided label each time.
+TEST(VisitorText, CachedLabelsDrawWhatThePainterDraws)
+{
+    CVZLabelCache labels;
+    QFont bold;
+    bold.setBold(true);
+    bold.setPixelSize(15);
+    for (const QFont& font : {QFont(), bold}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QString& label :
+                 {QStringLiteral("邀请"), QStringLiteral("禁止邀请"), QStringLiteral("对话")}) {
+                for (const int width : {60, 30, 8}) {
+                    SCOPED_TRACE(label.toStdString() + " in " + std::to_string(width) + ", pass " +
+                                 std::to_string(pass));
+                    const QRect rect(4, 3, width, 18);
+                    const QRect inside = rect.adjusted(1, 1, -1, -1);
+                    QImage ours(80, 24, QImage::Format_ARGB32);
+                    QImage painters(ours.size(), ours.format());
+                    ours.fill(Qt::white);
+                    painters.fill(Qt::white);
+                    {
+                        QPainter painter(&ours);
+                        painter.setFont(font);
+                        labels.draw(&painter, inside, label, Qt::AlignCenter, width - 2);
+                    }
+                    {
+                        QPainter painter(&painters);
+                        painter.setFont(font);
+                        painter.drawText(inside, int(Qt::AlignCenter | Qt::TextSingleLine),
+                                         painter.fontMetrics().elidedText(label, Qt::ElideRight, width - 2,
+                                                                          Qt::TextSingleLine));
+                    }
+                    EXPECT_TRUE(ours == painters) << "the pixels differ";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
