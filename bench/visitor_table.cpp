@@ -35,8 +35,11 @@
 //   scroll   one page down, 20 times
 // Reported per operation: ms for the whole operation (per tick and per page
 // for the tick and the scroll), the longest slice (the longest time the GUI
-// thread stays away from its event loop), and the peak RSS of the process at
-// the end; each the median of kRounds children per variant, run in turns.
+// thread stays away from its event loop), the GUI thread's own CPU ms in the
+// operation (busy: on a loaded machine the rest of the ms it waited for a
+// processor), the panel's ms and busy as parts of the competent table's, and
+// the peak RSS of the process at the end; each the median of kRounds
+// children per variant, run in turns.
 //
 // Usage: bench_visitor_table [--quick]   (--quick: 1,000 visitors only)
 #include "VZDataModule.h"
@@ -62,6 +65,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -103,7 +107,15 @@ struct SFigure
 {
     double totalMs = 0;
     double stallMs = 0;
+    double busyMs = 0; // the GUI thread's own CPU in totalMs
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Times slices of GUI-thread work; the longest one is the stall.
 class CSlices
@@ -112,8 +124,10 @@ public:
     template <class Work> void run(Work work)
     {
         const auto start = Clock::now();
+        const double busyStart = threadCpuMs();
         work();
         const double ms = msSince(start);
+        m_figure.busyMs += threadCpuMs() - busyStart;
         m_figure.totalMs += ms;
         m_figure.stallMs = std::max(m_figure.stallMs, ms);
     }
@@ -593,6 +607,7 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= 20; // per tick
+        f.busyMs /= 20;
         figures["tick"] = f;
     }
     variant.beginSorting();
@@ -628,6 +643,7 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= kFilterRounds; // per choice of a site and back to all
+        f.busyMs /= kFilterRounds;
         figures["filter"] = f;
     }
     {
@@ -641,6 +657,7 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= kScrollPages; // per page
+        f.busyMs /= kScrollPages;
         figures["scroll"] = f;
     }
     return figures;
@@ -659,7 +676,7 @@ int runChild(const char* which, int count)
         variant = std::make_unique<CNaiveVariant>();
     const auto figures = runVariant(*variant, count);
     for (const auto& [name, figure] : figures)
-        std::printf("%s %.3f %.3f\n", name.c_str(), figure.totalMs, figure.stallMs);
+        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), figure.totalMs, figure.stallMs, figure.busyMs);
     std::printf("rss %ld\n", peakRssKb());
     std::fflush(stdout);
     return 0;
@@ -684,8 +701,9 @@ SRun runInChild(const QString& program, const QString& which, int count)
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 2 && words[0] == "rss")
             run.rssKb = words[1].toLong();
-        else if (words.size() == 3)
-            run.figures[words[0].toStdString()] = {words[1].toDouble(), words[2].toDouble()};
+        else if (words.size() == 4)
+            run.figures[words[0].toStdString()] = {words[1].toDouble(), words[2].toDouble(),
+                                                   words[3].toDouble()};
     }
     run.ok = true;
     return run;
@@ -701,11 +719,13 @@ SFigure medianOf(const std::vector<SRun>& runs, const char* op)
 {
     std::vector<double> totals;
     std::vector<double> stalls;
+    std::vector<double> busy;
     for (const SRun& run : runs) {
         totals.push_back(run.figures.at(op).totalMs);
         stalls.push_back(run.figures.at(op).stallMs);
+        busy.push_back(run.figures.at(op).busyMs);
     }
-    return {median(totals), median(stalls)};
+    return {median(totals), median(stalls), median(busy)};
 }
 
 double medianRss(const std::vector<SRun>& runs)
@@ -730,11 +750,14 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--quick") == 0)
         sizes = {1000};
 
-    std::printf("visitor table: ms per operation (longest GUI-thread slice), panel vs a competent"
-                " QAbstractTableModel table and a naive QStandardItemModel one, median of %d runs\n",
-                kRounds);
-    std::printf("%-8s %-8s %24s %24s %24s  %s\n", "visitors", "op", "panel ms (stall)",
-                "competent ms (stall)", "naive ms (stall)", "panel ms <= competent");
+    std::printf(
+        "visitor table: ms per operation (longest GUI-thread slice) and the GUI thread's own CPU ms in"
+        " it (busy), panel vs a competent QAbstractTableModel table and a naive QStandardItemModel one,"
+        " median of %d runs\n",
+        kRounds);
+    std::printf("%-8s %-8s %30s %30s %30s %20s  %s\n", "visitors", "op", "panel ms (stall) busy",
+                "competent ms (stall) busy", "naive ms (stall) busy", "panel/comp: ms busy",
+                "panel ms <= competent");
     bool goal = true;
     for (int count : sizes) {
         std::vector<SRun> panels;
@@ -758,10 +781,12 @@ int main(int argc, char** argv)
                                   : a.totalMs <= b.totalMs * 1.05 ? "~ (within 5 %)"
                                                                   : "NO";
             goal = goal && verdict[0] != 'N';
-            std::printf("%-8d %-8s %12.2f (%8.2f) %12.2f (%8.2f) %12.2f (%8.2f)  %s\n", count, op, a.totalMs,
-                        a.stallMs, b.totalMs, b.stallMs, c.totalMs, c.stallMs, verdict);
+            std::printf("%-8d %-8s %12.2f (%8.2f) %7.2f %12.2f (%8.2f) %7.2f %12.2f (%8.2f) %7.2f %14.2f "
+                        "%5.2f  %s\n",
+                        count, op, a.totalMs, a.stallMs, a.busyMs, b.totalMs, b.stallMs, b.busyMs, c.totalMs,
+                        c.stallMs, c.busyMs, a.totalMs / b.totalMs, a.busyMs / b.busyMs, verdict);
         }
-        std::printf("%-8d %-8s %21.1f MB %21.1f MB %21.1f MB\n", count, "peakRSS", medianRss(panels) / 1024.0,
+        std::printf("%-8d %-8s %27.1f MB %27.1f MB %27.1f MB\n", count, "peakRSS", medianRss(panels) / 1024.0,
                     medianRss(competents) / 1024.0, medianRss(naives) / 1024.0);
     }
     std::printf("goal (the panel never slower than the competent table): %s\n", goal ? "met" : "NOT met");
