@@ -187,7 +187,7 @@ void CVZTableDelegate::paintTextCell(QPainter* painter, const QStyleOptionViewIt
 {
     // paint() saved the painter's state around the cell.
     painter->setPen(colour);
-    drawElidedText(painter, option.rect, text, vztabledelegate::kCentred);
+    vzvisitortext::drawText(painter, option.rect, text, vztabledelegate::kCentred, &m_lines);
 }
 
 void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -200,9 +200,9 @@ void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionView
     }
     const SVZButtonPlaces places = buttonPlaces(option.rect, look.twoPlaces);
     if (look.inviteButton)
-        drawButton(painter, places.invite, look.inviteLook, look.inviteText, look.inviteColour, &m_labels);
+        drawButton(painter, places.invite, look.inviteLook, look.inviteText, look.inviteColour, &m_lines);
     if (look.chatButton)
-        drawButton(painter, places.chat, ButtonNormal, tr("对话"), QColor(), &m_labels);
+        drawButton(painter, places.chat, ButtonNormal, tr("对话"), QColor(), &m_lines);
 }
 
 QSize CVZTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -245,7 +245,7 @@ bool CVZTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 
 void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButtonLook look,
                                   const QString& text, const QColor& textColour,
-                                  vzvisitortext::CVZLabelCache* labels)
+                                  vzvisitortext::CVZLineCache* labels)
 {
     painter->save();
     // The outline lies on the rectangle's own edge pixels, so the button
@@ -273,7 +273,7 @@ void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButto
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         const QRect inside = rect.adjusted(1, 1, -1, -1);
         if (labels != nullptr) {
-            labels->draw(painter, inside, text, vztabledelegate::kCentred, rect.width() - 2);
+            labels->drawLabel(painter, inside, text, vztabledelegate::kCentred, rect.width() - 2);
         } else {
             painter->drawText(inside, int(vztabledelegate::kCentred | Qt::TextSingleLine),
                               painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2,

@@ -69,7 +69,7 @@ public:
     // With labels, the label is drawn through them (the same pixels).
     static void drawButton(QPainter* painter, const QRect& rect, EVZButtonLook look, const QString& text,
                            const QColor& textColour = QColor(),
-                           vzvisitortext::CVZLabelCache* labels = nullptr);
+                           vzvisitortext::CVZLineCache* labels = nullptr);
     // One line, elided at the right, as plain text (VZVisitorText.h).
     static void drawElidedText(QPainter* painter, const QRect& rect, const QString& text,
                                Qt::Alignment alignment);
@@ -81,6 +81,6 @@ private:
                        const QColor& colour) const;
 
     QAbstractItemView* m_view;
-    // The buttons' few labels, laid out once.
-    mutable vzvisitortext::CVZLabelCache m_labels;
+    // The cells' texts and the buttons' labels drawn lately, laid out.
+    mutable vzvisitortext::CVZLineCache m_lines;
 };

@@ -272,14 +272,17 @@ QString elided(const QFontMetrics& metrics, const QString& text, int width)
     return metrics.elidedText(plainLine(text), Qt::ElideRight, width);
 }
 
-void drawText(QPainter* painter, const QRect& rect, const QString& text, Qt::Alignment alignment)
+void drawText(QPainter* painter, const QRect& rect, const QString& text, Qt::Alignment alignment,
+              CVZLineCache* lines)
 {
     const QString line = plainLine(text);
     if (line.isEmpty() || painter->pen().style() == Qt::NoPen)
         return;
     const int room = rect.width() - 1;
     if (!(alignment & Qt::AlignJustify)) {
-        const SShownLine shown = shownLine(painter->font(), line, room);
+        SShownLine fresh;
+        const SShownLine& shown = lines != nullptr ? lines->shown(painter, line, room)
+                                                   : (fresh = shownLine(painter->font(), line, room));
         if (!shown.painterWay) {
             if (shown.layout)
                 drawLaidOut(painter, QRectF(rect), shown.layout->lineAt(0), alignment);
@@ -292,7 +295,7 @@ void drawText(QPainter* painter, const QRect& rect, const QString& text, Qt::Ali
     painter->drawText(QRectF(rect), painter->fontMetrics().elidedText(line, Qt::ElideRight, room), option);
 }
 
-struct CVZLabelCache::SKey
+struct CVZLineCache::SKey
 {
     QString text;
     QFont font;
@@ -304,7 +307,7 @@ struct CVZLabelCache::SKey
     }
 };
 
-struct CVZLabelCache::SKeyHash
+struct CVZLineCache::SKeyHash
 {
     size_t operator()(const SKey& key) const
     {
@@ -312,19 +315,35 @@ struct CVZLabelCache::SKeyHash
     }
 };
 
-struct CVZLabelCache::SLabels
+struct CVZLineCache::SLines
 {
     std::unordered_map<SKey, SShownLine, SKeyHash> shown;
+    int chars = 0;
 };
 
-CVZLabelCache::CVZLabelCache() : m_labels(std::make_unique<SLabels>())
+CVZLineCache::CVZLineCache() : m_lines(std::make_unique<SLines>())
 {
 }
 
-CVZLabelCache::~CVZLabelCache() = default;
+CVZLineCache::~CVZLineCache() = default;
 
-void CVZLabelCache::draw(QPainter* painter, const QRect& rect, const QString& label, Qt::Alignment alignment,
-                         int room)
+const SShownLine& CVZLineCache::shown(QPainter* painter, const QString& line, int room)
+{
+    SKey key{line, painter->font(), painter->device() ? painter->device()->logicalDpiY() : 0, room};
+    auto found = m_lines->shown.find(key);
+    if (found != m_lines->shown.end())
+        return found->second;
+    if (m_lines->shown.size() >= kMaxLines || m_lines->chars + line.size() > kMaxChars) {
+        m_lines->shown.clear();
+        m_lines->chars = 0;
+    }
+    m_lines->chars += line.size();
+    SShownLine shown = shownLine(painter->font(), line, room);
+    return m_lines->shown.emplace(std::move(key), std::move(shown)).first->second;
+}
+
+void CVZLineCache::drawLabel(QPainter* painter, const QRect& rect, const QString& label,
+                             Qt::Alignment alignment, int room)
 {
     if (label.isEmpty() || painter->pen().style() == Qt::NoPen)
         return;
@@ -332,23 +351,15 @@ void CVZLabelCache::draw(QPainter* painter, const QRect& rect, const QString& la
         drawByPainter(painter, rect, label, alignment, room);
         return;
     }
-    SKey key{label, painter->font(), painter->device() ? painter->device()->logicalDpiY() : 0, room};
-    auto found = m_labels->shown.find(key);
-    if (found == m_labels->shown.end()) {
-        if (m_labels->shown.size() >= kMaxLabels)
-            m_labels->shown.clear();
-        SShownLine shown = shownLine(painter->font(), label, room);
-        found = m_labels->shown.emplace(std::move(key), std::move(shown)).first;
-    }
-    const SShownLine& shown = found->second;
+    const SShownLine& shown = this->shown(painter, label, room);
     if (shown.painterWay)
         drawByPainter(painter, rect, label, alignment, room);
     else if (shown.layout)
         drawLaidOut(painter, QRectF(rect), shown.layout->lineAt(0), alignment);
 }
 
-void CVZLabelCache::drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
-                                  Qt::Alignment alignment, int room)
+void CVZLineCache::drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
+                                 Qt::Alignment alignment, int room)
 {
     painter->drawText(rect, int(alignment | Qt::TextSingleLine),
                       painter->fontMetrics().elidedText(label, Qt::ElideRight, room, Qt::TextSingleLine));

@@ -169,10 +169,11 @@ TEST(VisitorText, DrawnTextIsElidedOnOneLineLeftToRight)
     EXPECT_GT(inked, 0);
 }
 
-// drawText measures and cuts a line from one layout; what it draws must be
-// what the painter draws of QFontMetrics::elidedText, pixel for pixel and
-// text for text: fitting, cut and overflowing lines, every alignment,
-// Chinese and Latin, a joining script and right-to-left letters.
+// drawText measures and cuts a line from one layout, and a cache keeps it;
+// what it draws must be what the painter draws of QFontMetrics::elidedText,
+// pixel for pixel and text for text: fitting, cut and overflowing lines,
+// every alignment, Chinese and Latin, a joining script and right-to-left
+// letters.
 TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
 {
     const QStringList texts = {
@@ -195,6 +196,7 @@ TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
         Qt::AlignRight | Qt::AlignTop,
         Qt::AlignHCenter | Qt::AlignBottom,
     };
+    CVZLineCache lines;
     const QRect rects[] = {QRect(3, 2, 400, 25), QRect(5, 4, 90, 25), QRect(0, 0, 33, 25),
                            QRect(2, 2, 12, 25), QRect(1, 1, 120, 8)};
     for (const QString& text : texts) {
@@ -239,6 +241,16 @@ TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
                     EXPECT_EQ(ourItems.items()[i].width, paintersItems.items()[i].width);
                 }
                 EXPECT_TRUE(ours == painters) << "the pixels differ";
+                // Through a cache, laid out the first time, then drawn again.
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage cached(ours.size(), ours.format());
+                    cached.fill(Qt::white);
+                    {
+                        QPainter painter(&cached);
+                        drawText(&painter, rect, text, alignment, &lines);
+                    }
+                    EXPECT_TRUE(cached == painters) << "the pixels differ, cached, pass " << pass;
+                }
             }
         }
     }
@@ -248,7 +260,7 @@ TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
 // and another: the painter's pixels of the elided label each time.
 TEST(VisitorText, CachedLabelsDrawWhatThePainterDraws)
 {
-    CVZLabelCache labels;
+    CVZLineCache labels;
     QFont bold;
     bold.setBold(true);
     bold.setPixelSize(15);
@@ -268,7 +280,7 @@ TEST(VisitorText, CachedLabelsDrawWhatThePainterDraws)
                     {
                         QPainter painter(&ours);
                         painter.setFont(font);
-                        labels.draw(&painter, inside, label, Qt::AlignCenter, width - 2);
+                        labels.drawLabel(&painter, inside, label, Qt::AlignCenter, width - 2);
                     }
                     {
                         QPainter painter(&painters);
