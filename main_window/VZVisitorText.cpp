@@ -351,11 +351,11 @@ void CVZLineCache::drawLabel(QPainter* painter, const QRect& rect, const QString
         drawByPainter(painter, rect, label, alignment, room);
         return;
     }
-    const SShownLine& shown = this->shown(painter, label, room);
-    if (shown.painterWay)
+    const SShownLine& laid = shown(painter, label, room);
+    if (laid.painterWay)
         drawByPainter(painter, rect, label, alignment, room);
-    else if (shown.layout)
-        drawLaidOut(painter, QRectF(rect), shown.layout->lineAt(0), alignment);
+    else if (laid.layout)
+        drawLaidOut(painter, QRectF(rect), laid.layout->lineAt(0), alignment);
 }
 
 void CVZLineCache::drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
