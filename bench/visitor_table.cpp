@@ -26,16 +26,20 @@
 //            panel's table is not sortable, and its model answers tool tips
 //            only, so nothing in it sorts; measured instead: a proxy of the
 //            panel's proxy class whose order compares the model's cell texts
-//            (made once per sort), set on the panel's table, as a sortable
-//            table would sort. The competent table sorts its proxy, the
-//            naive one its model.
+//            (made once per sort), set on the panel's table before the
+//            sorting is timed, as a sortable table would have it (the
+//            competent table's proxy is there from the start). The competent
+//            table sorts its proxy, the naive one its model.
 //   filter   choosing one web site, then all web sites again, 5 times (the
 //            naive table hides and shows rows)
 //   scroll   one page down, 20 times
 // Reported per operation: ms for the whole operation (per tick and per page
 // for the tick and the scroll), the longest slice (the longest time the GUI
-// thread stays away from its event loop), and the peak RSS of the process at
-// the end; each the median of kRounds children per variant, run in turns.
+// thread stays away from its event loop), the GUI thread's own CPU ms in the
+// operation (busy: on a loaded machine the rest of the ms it waited for a
+// processor), the panel's ms and busy as parts of the competent table's, and
+// the peak RSS of the process at the end; each the median of kRounds
+// children per variant, run in turns.
 //
 // Usage: bench_visitor_table [--quick]   (--quick: 1,000 visitors only)
 #include "VZDataModule.h"
@@ -61,6 +65,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -102,7 +107,15 @@ struct SFigure
 {
     double totalMs = 0;
     double stallMs = 0;
+    double busyMs = 0; // the GUI thread's own CPU in totalMs
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Times slices of GUI-thread work; the longest one is the stall.
 class CSlices
@@ -111,8 +124,10 @@ public:
     template <class Work> void run(Work work)
     {
         const auto start = Clock::now();
+        const double busyStart = threadCpuMs();
         work();
         const double ms = msSince(start);
+        m_figure.busyMs += threadCpuMs() - busyStart;
         m_figure.totalMs += ms;
         m_figure.stallMs = std::max(m_figure.stallMs, ms);
     }
@@ -179,6 +194,8 @@ public:
     virtual void sort(int column) = 0;
     virtual void unsort() = 0;
     virtual void filter(int site) = 0;
+    // Before and after the sorting, outside its time.
+    virtual void beginSorting() {}
     virtual void endSorting() {}
 
     void repaint() { view()->viewport()->repaint(); }
@@ -204,16 +221,17 @@ public:
             CVZDataModule::instance()->updateVisitor(visitor);
     }
     void tick() override { m_panel->model()->onTimeOutEvent(); }
-    void sort(int column) override
+    // A sortable table would have its sorting proxy from the start, as the
+    // competent table has: the stand-in is set on the table, unsorted,
+    // before the sorting is timed.
+    void beginSorting() override
     {
-        if (!m_sorting) {
-            m_sorting = std::make_unique<CSortingProxy>();
-            m_sorting->setSourceModel(m_panel->model());
-            m_sorting->setDynamicSortFilter(true);
-            m_panel->table()->setModel(m_sorting.get());
-        }
-        m_sorting->sort(column);
+        m_sorting = std::make_unique<CSortingProxy>();
+        m_sorting->setSourceModel(m_panel->model());
+        m_sorting->setDynamicSortFilter(true);
+        m_panel->table()->setModel(m_sorting.get());
     }
+    void sort(int column) override { m_sorting->sort(column); }
     void unsort() override { m_sorting->sort(kSiteColumn); }
     // Back to the panel's own proxy, unsorted.
     void endSorting() override
@@ -589,8 +607,12 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= 20; // per tick
+        f.busyMs /= 20;
         figures["tick"] = f;
     }
+    variant.beginSorting();
+    QApplication::processEvents();
+    variant.repaint();
     {
         CSlices slices;
         slices.run([&] {
@@ -604,6 +626,9 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         figures["sort"] = slices.figure();
         variant.endSorting();
     }
+    // Each table settles back, outside the time, before the filtering.
+    QApplication::processEvents();
+    variant.repaint();
     {
         CSlices slices;
         for (int i = 0; i < kFilterRounds; ++i) {
@@ -618,6 +643,7 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= kFilterRounds; // per choice of a site and back to all
+        f.busyMs /= kFilterRounds;
         figures["filter"] = f;
     }
     {
@@ -631,6 +657,7 @@ std::map<std::string, SFigure> runVariant(CVariant& variant, int count)
         }
         SFigure f = slices.figure();
         f.totalMs /= kScrollPages; // per page
+        f.busyMs /= kScrollPages;
         figures["scroll"] = f;
     }
     return figures;
@@ -649,7 +676,7 @@ int runChild(const char* which, int count)
         variant = std::make_unique<CNaiveVariant>();
     const auto figures = runVariant(*variant, count);
     for (const auto& [name, figure] : figures)
-        std::printf("%s %.3f %.3f\n", name.c_str(), figure.totalMs, figure.stallMs);
+        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), figure.totalMs, figure.stallMs, figure.busyMs);
     std::printf("rss %ld\n", peakRssKb());
     std::fflush(stdout);
     return 0;
@@ -674,8 +701,9 @@ SRun runInChild(const QString& program, const QString& which, int count)
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 2 && words[0] == "rss")
             run.rssKb = words[1].toLong();
-        else if (words.size() == 3)
-            run.figures[words[0].toStdString()] = {words[1].toDouble(), words[2].toDouble()};
+        else if (words.size() == 4)
+            run.figures[words[0].toStdString()] = {words[1].toDouble(), words[2].toDouble(),
+                                                   words[3].toDouble()};
     }
     run.ok = true;
     return run;
@@ -691,11 +719,13 @@ SFigure medianOf(const std::vector<SRun>& runs, const char* op)
 {
     std::vector<double> totals;
     std::vector<double> stalls;
+    std::vector<double> busy;
     for (const SRun& run : runs) {
         totals.push_back(run.figures.at(op).totalMs);
         stalls.push_back(run.figures.at(op).stallMs);
+        busy.push_back(run.figures.at(op).busyMs);
     }
-    return {median(totals), median(stalls)};
+    return {median(totals), median(stalls), median(busy)};
 }
 
 double medianRss(const std::vector<SRun>& runs)
@@ -720,11 +750,14 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--quick") == 0)
         sizes = {1000};
 
-    std::printf("visitor table: ms per operation (longest GUI-thread slice), panel vs a competent"
-                " QAbstractTableModel table and a naive QStandardItemModel one, median of %d runs\n",
-                kRounds);
-    std::printf("%-8s %-8s %24s %24s %24s  %s\n", "visitors", "op", "panel ms (stall)",
-                "competent ms (stall)", "naive ms (stall)", "panel ms <= competent");
+    std::printf(
+        "visitor table: ms per operation (longest GUI-thread slice) and the GUI thread's own CPU ms in"
+        " it (busy), panel vs a competent QAbstractTableModel table and a naive QStandardItemModel one,"
+        " median of %d runs\n",
+        kRounds);
+    std::printf("%-8s %-8s %30s %30s %30s %20s  %s\n", "visitors", "op", "panel ms (stall) busy",
+                "competent ms (stall) busy", "naive ms (stall) busy", "panel/comp: ms busy",
+                "panel ms <= competent");
     bool goal = true;
     for (int count : sizes) {
         std::vector<SRun> panels;
@@ -748,10 +781,12 @@ int main(int argc, char** argv)
                                   : a.totalMs <= b.totalMs * 1.05 ? "~ (within 5 %)"
                                                                   : "NO";
             goal = goal && verdict[0] != 'N';
-            std::printf("%-8d %-8s %12.2f (%8.2f) %12.2f (%8.2f) %12.2f (%8.2f)  %s\n", count, op, a.totalMs,
-                        a.stallMs, b.totalMs, b.stallMs, c.totalMs, c.stallMs, verdict);
+            std::printf("%-8d %-8s %12.2f (%8.2f) %7.2f %12.2f (%8.2f) %7.2f %12.2f (%8.2f) %7.2f %14.2f "
+                        "%5.2f  %s\n",
+                        count, op, a.totalMs, a.stallMs, a.busyMs, b.totalMs, b.stallMs, b.busyMs, c.totalMs,
+                        c.stallMs, c.busyMs, a.totalMs / b.totalMs, a.busyMs / b.busyMs, verdict);
         }
-        std::printf("%-8d %-8s %21.1f MB %21.1f MB %21.1f MB\n", count, "peakRSS", medianRss(panels) / 1024.0,
+        std::printf("%-8d %-8s %27.1f MB %27.1f MB %27.1f MB\n", count, "peakRSS", medianRss(panels) / 1024.0,
                     medianRss(competents) / 1024.0, medianRss(naives) / 1024.0);
     }
     std::printf("goal (the panel never slower than the competent table): %s\n", goal ? "met" : "NOT met");

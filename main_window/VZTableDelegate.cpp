@@ -185,10 +185,9 @@ void CVZTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 void CVZTableDelegate::paintTextCell(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QString& text, const QColor& colour) const
 {
-    painter->save();
+    // paint() saved the painter's state around the cell.
     painter->setPen(colour);
-    drawElidedText(painter, option.rect, text, vztabledelegate::kCentred);
-    painter->restore();
+    vzvisitortext::drawText(painter, option.rect, text, vztabledelegate::kCentred, &m_lines);
 }
 
 void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -201,9 +200,9 @@ void CVZTableDelegate::paintActionCell(QPainter* painter, const QStyleOptionView
     }
     const SVZButtonPlaces places = buttonPlaces(option.rect, look.twoPlaces);
     if (look.inviteButton)
-        drawButton(painter, places.invite, look.inviteLook, look.inviteText, look.inviteColour);
+        drawButton(painter, places.invite, look.inviteLook, look.inviteText, look.inviteColour, &m_lines);
     if (look.chatButton)
-        drawButton(painter, places.chat, ButtonNormal, tr("对话"));
+        drawButton(painter, places.chat, ButtonNormal, tr("对话"), QColor(), &m_lines);
 }
 
 QSize CVZTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -245,7 +244,8 @@ bool CVZTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 }
 
 void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButtonLook look,
-                                  const QString& text, const QColor& textColour)
+                                  const QString& text, const QColor& textColour,
+                                  vzvisitortext::CVZLineCache* labels)
 {
     painter->save();
     // The outline lies on the rectangle's own edge pixels, so the button
@@ -271,10 +271,14 @@ void CVZTableDelegate::drawButton(QPainter* painter, const QRect& rect, EVZButto
                                             : vztabledelegate::kNormalButtonText;
         painter->setPen(colour);
         painter->setRenderHint(QPainter::TextAntialiasing, true);
-        const QString shown =
-            painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2, Qt::TextSingleLine);
-        painter->drawText(rect.adjusted(1, 1, -1, -1), int(vztabledelegate::kCentred | Qt::TextSingleLine),
-                          shown);
+        const QRect inside = rect.adjusted(1, 1, -1, -1);
+        if (labels != nullptr) {
+            labels->drawLabel(painter, inside, text, vztabledelegate::kCentred, rect.width() - 2);
+        } else {
+            painter->drawText(inside, int(vztabledelegate::kCentred | Qt::TextSingleLine),
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2,
+                                                                Qt::TextSingleLine));
+        }
     }
     painter->restore();
 }

@@ -11,6 +11,7 @@
 // GUI thread only.
 
 #include "VZReferObject.h"
+#include "VZVisitorText.h"
 
 #include <QColor>
 #include <QItemDelegate>
@@ -65,8 +66,10 @@ public:
     static SVZActionLook actionLook(const CVZVisitorInfo& visitor);
 
     // textColour invalid: grey for a disabled button, black for a normal one.
+    // With labels, the label is drawn through them (the same pixels).
     static void drawButton(QPainter* painter, const QRect& rect, EVZButtonLook look, const QString& text,
-                           const QColor& textColour = QColor());
+                           const QColor& textColour = QColor(),
+                           vzvisitortext::CVZLineCache* labels = nullptr);
     // One line, elided at the right, as plain text (VZVisitorText.h).
     static void drawElidedText(QPainter* painter, const QRect& rect, const QString& text,
                                Qt::Alignment alignment);
@@ -78,4 +81,6 @@ private:
                        const QColor& colour) const;
 
     QAbstractItemView* m_view;
+    // The cells' texts and the buttons' labels drawn lately, laid out.
+    mutable vzvisitortext::CVZLineCache m_lines;
 };

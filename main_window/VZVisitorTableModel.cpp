@@ -7,7 +7,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -26,6 +28,18 @@ QString clockText(int64_t seconds)
     const int64_t inDay = seconds % kSecondsPerDay;
     return QString::asprintf("%02d:%02d:%02d", static_cast<int>(inDay / 3600),
                              static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+}
+
+// "hh:mm:ss" of a time in the local zone. The C library reads the zone as
+// it stood at the last tzset (the tick calls it), where QDateTime would read
+// the zone's file again for every cell painted.
+QString localClockText(int64_t seconds)
+{
+    const std::time_t value = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&value, &local) == nullptr)
+        return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("hh:mm:ss"));
+    return QString::asprintf("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 } // namespace
@@ -117,7 +131,7 @@ QString CVZVisitorTableModel::cellText(const TVZVisitorRefer& visitor, int colum
     case ColumnStay:
         return stayTimeText(visitor->key());
     case ColumnLastActive:
-        return QDateTime::fromSecsSinceEpoch(visitor->onlineTime()).toString(QStringLiteral("hh:mm:ss"));
+        return localClockText(visitor->onlineTime());
     case ColumnSource: {
         const QString referrer = fromUtf8(visitor->referrer());
         const QString keyword = fromUtf8(visitor->keyword());
@@ -182,7 +196,7 @@ int CVZVisitorTableModel::onAddVisitor(TVZVisitorRefer visitor)
     beginInsertRows(QModelIndex(), 0, 0);
     const uint64_t arrival = m_nextArrival++;
     m_arrivals.push_back(arrival);
-    m_rows.emplace(arrival, visitor);
+    m_rows.push_back(visitor);
     m_arrivalOf[key] = arrival;
     if (visitor->onlineTime() != 0)
         setStayValue(key, visitor->onlineTime());
@@ -197,11 +211,11 @@ int CVZVisitorTableModel::onDeleteVisitor(TVZVisitorRefer visitor)
     if (row < 0)
         return -1;
     beginRemoveRows(QModelIndex(), row, row);
-    const auto position = m_arrivals.end() - 1 - row;
+    const auto position = static_cast<std::ptrdiff_t>(m_arrivals.size()) - 1 - row;
     m_stays.erase(visitor->key());
     m_arrivalOf.erase(visitor->key());
-    m_rows.erase(*position);
-    m_arrivals.erase(position);
+    m_rows.erase(m_rows.begin() + position);
+    m_arrivals.erase(m_arrivals.begin() + position);
     endRemoveRows();
     if (m_rows.empty())
         m_timer.stop();
@@ -247,6 +261,8 @@ void CVZVisitorTableModel::onTimeOutEvent()
 {
     if (m_rows.empty() || columnCount() <= ColumnStay)
         return;
+    // A change of the local zone reaches the last-active column within a tick.
+    tzset();
     emit dataChanged(index(0, ColumnStay), index(rowCount() - 1, ColumnStay));
 }
 
@@ -261,7 +277,7 @@ int CVZVisitorTableModel::rowOf(const ContactKey& key) const
 
 const TVZVisitorRefer& CVZVisitorTableModel::rowVisitor(int row) const
 {
-    return m_rows.at(m_arrivals[m_arrivals.size() - 1 - static_cast<size_t>(row)]);
+    return m_rows[m_rows.size() - 1 - static_cast<size_t>(row)];
 }
 
 int64_t CVZVisitorTableModel::serverNow() const

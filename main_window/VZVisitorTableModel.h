@@ -110,12 +110,14 @@ private:
     QStringList m_headerLabels;
     CVZDataModule* m_store;
     // Each row is known by the number of its arrival. m_arrivals lists them
-    // oldest first (model row 0 is the last element): an arrival appends, a
-    // departure moves plain numbers only, and a key finds its row in
-    // logarithmic time, so thousands of visitors arriving, changing or
-    // leaving in one reply stay cheap.
+    // oldest first (model row 0 is the last element) and m_rows holds their
+    // visitors in the same places: an arrival appends, a departure moves
+    // numbers and handles only, a key finds its row in logarithmic time and
+    // a row its visitor at once, so thousands of visitors arriving, changing
+    // or leaving in one reply, and a filter or painter reading every row,
+    // stay cheap.
     std::vector<uint64_t> m_arrivals;
-    std::map<uint64_t, TVZVisitorRefer> m_rows;
+    std::vector<TVZVisitorRefer> m_rows;
     std::map<ContactKey, uint64_t> m_arrivalOf;
     uint64_t m_nextArrival = 0;
     std::map<ContactKey, SVZStay> m_stays;

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class QFontMetrics;
@@ -50,10 +52,51 @@ QString toolTip(const QString& text);
 // plainLine elided at the right to fit width pixels.
 QString elided(const QFontMetrics& metrics, const QString& text, int width);
 
+class CVZLineCache;
+
 // Draws plainLine(text) on one line in rect, elided at the right to one pixel
 // less than its width, left to right whatever the text holds, never as rich
-// text and without mnemonics.
+// text and without mnemonics: the pixels QPainter::drawText draws of
+// QFontMetrics::elidedText. With lines, a line drawn lately in the same room
+// and font is not laid out again.
 void drawText(QPainter* painter, const QRect& rect, const QString& text,
-              Qt::Alignment alignment = Qt::AlignCenter);
+              Qt::Alignment alignment = Qt::AlignCenter, CVZLineCache* lines = nullptr);
+
+struct SShownLine;
+
+// Lines laid out lately, by text, font, resolution and room, so that a view
+// painting the same rows again (a hover, a tick, a filter chosen again)
+// draws their texts without shaping them again. Holds at most kMaxLines
+// lines of kMaxChars characters in all, then starts again. GUI thread only.
+class CVZLineCache
+{
+public:
+    static constexpr size_t kMaxLines = 512;
+    static constexpr int kMaxChars = 32 * 1024;
+
+    CVZLineCache();
+    ~CVZLineCache();
+    CVZLineCache(const CVZLineCache&) = delete;
+    CVZLineCache& operator=(const CVZLineCache&) = delete;
+
+    // Draws one of a view's own labels (a button's) as
+    // QPainter::drawText(rect, alignment | Qt::TextSingleLine, ...) draws
+    // QFontMetrics::elidedText(label, Qt::ElideRight, room).
+    void drawLabel(QPainter* painter, const QRect& rect, const QString& label, Qt::Alignment alignment,
+                   int room);
+
+    // What a one-line text shows in room pixels with the painter's font.
+    const SShownLine& shown(QPainter* painter, const QString& line, int room);
+
+private:
+    struct SKey;
+    struct SKeyHash;
+    struct SLines;
+
+    static void drawByPainter(QPainter* painter, const QRect& rect, const QString& label,
+                              Qt::Alignment alignment, int room);
+
+    std::unique_ptr<SLines> m_lines;
+};
 
 } // namespace vzvisitortext

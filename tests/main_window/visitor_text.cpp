@@ -3,11 +3,13 @@
 // text as written.
 #include "VZVisitorText.h"
 #include "store_fixture.h"
+#include "text_recorder.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,133 @@ TEST(VisitorText, DrawnTextIsElidedOnOneLineLeftToRight)
             inked += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
     }
     EXPECT_GT(inked, 0);
+}
+
+// drawText measures and cuts a line from one layout, and a cache keeps it;
+// what it draws must be what the painter draws of QFontMetrics::elidedText,
+// pixel for pixel and text for text: fitting, cut and overflowing lines,
+// every alignment, Chinese and Latin, a joining script and right-to-left
+// letters.
+TEST(VisitorText, DrawsWhatThePainterDrawsOfTheElidedLine)
+{
+    const QStringList texts = {
+        QStringLiteral("访客100001"),
+        QStringLiteral("00:34:08"),
+        QStringLiteral("广东省深圳市(10.0.1.17)"),
+        QStringLiteral("https://www.example.com/search?q=100995(手表 95)"),
+        QStringLiteral("产品页面 123 - 在线商城"),
+        QStringLiteral("A rather long visitor name that does not fit"),
+        QStringLiteral("W"),
+        QStringLiteral("ends with a blank "),
+        QStringLiteral("e\u0301e\u0301e\u0301 combining marks e\u0301"),
+        QStringLiteral("\u0645\u0631\u062D\u0628\u0627 mixed \u05E9\u05DC\u05D5\u05DD"),
+        QStringLiteral("emoji \U0001F600\U0001F600\U0001F600 tail"),
+        QStringLiteral("&&mnemonic&x"),
+    };
+    const Qt::Alignment alignments[] = {
+        Qt::AlignCenter,
+        Qt::AlignLeft | Qt::AlignVCenter,
+        Qt::AlignRight | Qt::AlignTop,
+        Qt::AlignHCenter | Qt::AlignBottom,
+    };
+    CVZLineCache lines;
+    const QRect rects[] = {QRect(3, 2, 400, 25), QRect(5, 4, 90, 25), QRect(0, 0, 33, 25),
+                           QRect(2, 2, 12, 25), QRect(1, 1, 120, 8)};
+    for (const QString& text : texts) {
+        for (const Qt::Alignment alignment : alignments) {
+            for (const QRect& rect : rects) {
+                SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" +
+                             std::to_string(rect.height()) + ", alignment " + std::to_string(int(alignment)));
+                QImage ours(420, 32, QImage::Format_ARGB32);
+                QImage painters(ours.size(), ours.format());
+                ours.fill(Qt::white);
+                painters.fill(Qt::white);
+                vztest::CTextRecorder ourItems(ours.size());
+                vztest::CTextRecorder paintersItems(ours.size());
+                const auto painterWay = [&](QPainter& painter) {
+                    QTextOption option(alignment);
+                    option.setWrapMode(QTextOption::NoWrap);
+                    option.setTextDirection(Qt::LeftToRight);
+                    painter.drawText(QRectF(rect),
+                                     painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 1),
+                                     option);
+                };
+                {
+                    QPainter painter(&ours);
+                    drawText(&painter, rect, text, alignment);
+                }
+                {
+                    QPainter painter(&painters);
+                    painterWay(painter);
+                }
+                {
+                    QPainter painter(&ourItems);
+                    drawText(&painter, rect, text, alignment);
+                }
+                {
+                    QPainter painter(&paintersItems);
+                    painterWay(painter);
+                }
+                EXPECT_EQ(ourItems.joined(), paintersItems.joined());
+                ASSERT_EQ(ourItems.items().size(), paintersItems.items().size());
+                for (size_t i = 0; i < ourItems.items().size(); ++i) {
+                    EXPECT_EQ(ourItems.items()[i].at, paintersItems.items()[i].at);
+                    EXPECT_EQ(ourItems.items()[i].width, paintersItems.items()[i].width);
+                }
+                EXPECT_TRUE(ours == painters) << "the pixels differ";
+                // Through a cache, laid out the first time, then drawn again.
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage cached(ours.size(), ours.format());
+                    cached.fill(Qt::white);
+                    {
+                        QPainter painter(&cached);
+                        drawText(&painter, rect, text, alignment, &lines);
+                    }
+                    EXPECT_TRUE(cached == painters) << "the pixels differ, cached, pass " << pass;
+                }
+            }
+        }
+    }
+}
+
+// A label drawn through the cache, the first time and again, with one font
+// and another: the painter's pixels of the elided label each time.
+TEST(VisitorText, CachedLabelsDrawWhatThePainterDraws)
+{
+    CVZLineCache labels;
+    QFont bold;
+    bold.setBold(true);
+    bold.setPixelSize(15);
+    for (const QFont& font : {QFont(), bold}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QString& label :
+                 {QStringLiteral("邀请"), QStringLiteral("禁止邀请"), QStringLiteral("对话")}) {
+                for (const int width : {60, 30, 8}) {
+                    SCOPED_TRACE(label.toStdString() + " in " + std::to_string(width) + ", pass " +
+                                 std::to_string(pass));
+                    const QRect rect(4, 3, width, 18);
+                    const QRect inside = rect.adjusted(1, 1, -1, -1);
+                    QImage ours(80, 24, QImage::Format_ARGB32);
+                    QImage painters(ours.size(), ours.format());
+                    ours.fill(Qt::white);
+                    painters.fill(Qt::white);
+                    {
+                        QPainter painter(&ours);
+                        painter.setFont(font);
+                        labels.drawLabel(&painter, inside, label, Qt::AlignCenter, width - 2);
+                    }
+                    {
+                        QPainter painter(&painters);
+                        painter.setFont(font);
+                        painter.drawText(inside, int(Qt::AlignCenter | Qt::TextSingleLine),
+                                         painter.fontMetrics().elidedText(label, Qt::ElideRight, width - 2,
+                                                                          Qt::TextSingleLine));
+                    }
+                    EXPECT_TRUE(ours == painters) << "the pixels differ";
+                }
+            }
+        }
+    }
 }
 
 } // namespace
