@@ -315,15 +315,17 @@ bool CVZHttpRequestAsync::startThread()
     // The request's window is made when its transfer starts: thousands of
     // requests may wait in the queue, and only a running one hears progress.
     // It is destroyed with the request, so the procedure never outlives it.
-    if (!m_window) {
+    const bool hears = hearsProgress();
+    if (hears && !m_window) {
         m_window = vzplat::createWindow(
             [this](vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam, vzplat::LPARAM lParam) {
                 return windowProc(window, message, wParam, lParam);
             },
             HTTPREQ_WINDOW_TITLE);
     }
-    // Without the windows the completion could never reach the GUI thread.
-    if (!m_window || m_running || !CVZHttpRequestQueue::prepareFinishedWindow())
+    // Without the windows the completion (or the progress) could never reach
+    // the GUI thread.
+    if ((hears && !m_window) || m_running || !CVZHttpRequestQueue::prepareFinishedWindow())
         return false;
     const auto& hook = CVZHttpRequestQueue::startHook();
     if (hook && !hook())
@@ -375,7 +377,7 @@ vzplat::LRESULT CVZHttpRequestAsync::windowProc(vzplat::HWND window, vzplat::UIN
 void CVZHttpRequestAsync::progressAvailable()
 {
     // One message in flight at a time; its handler reads the newest counters.
-    if (!m_progressPosted.exchange(true))
+    if (m_window && !m_progressPosted.exchange(true))
         vzplat::postMessage(m_window, WM_HTTPREQ_PROGRESS, 0, reinterpret_cast<vzplat::LPARAM>(this));
 }
 

@@ -3,9 +3,10 @@
 //
 // At most four transfers run at once in the process, on four worker threads
 // kept for the process's life; further requests wait in one first-in,
-// first-out queue. Each request owns a hidden message window from the start
-// of its transfer (its progress messages arrive there; a waiting request has
-// none). A worker whose transfer has ended adds it to the
+// first-out queue. Each request that hears its progress owns a hidden message
+// window from the start of its transfer (its progress messages arrive there; a
+// waiting request, and one that hears no progress, has none). A worker whose
+// transfer has ended adds it to the
 // pool's list of finished transfers and posts WM_HTTPREQ_DONE to the pool's
 // window unless a post is pending already; one turn of the GUI thread then
 // takes every transfer that had ended, in the order they ended, and for each
@@ -51,7 +52,8 @@ public:
     // run before start returns and the slot comes back.
     void start();
 
-    // 0 until the transfer has started.
+    // 0 until the transfer has started, and for a request that hears no
+    // progress.
     vzplat::HWND window() const { return m_window; }
     bool isRunning() const { return m_running; }
 
@@ -81,6 +83,10 @@ public:
 
 protected:
     void progressAvailable() override;
+    // False for a request that never follows its transfer's progress (a
+    // remote call): it runs without a window of its own, which would be made
+    // and destroyed on the GUI thread for every call and never hear a message.
+    virtual bool hearsProgress() const { return true; }
     // On the worker, just before the transfer: builds what it sends from the
     // request's own fields, so that the GUI thread need not. Not called when
     // no worker could be started.

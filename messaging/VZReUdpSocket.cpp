@@ -291,10 +291,13 @@ void CVZReUdpSocket::onTimer()
         CVZUdpPackage& package = *it->second;
         bool giveUp = package.isRefused() || package.blockCount() == 0;
         if (!giveUp) {
-            sockaddr_in to{};
-            resolveSockAddr(package.key().host.c_str(), package.key().port, &to);
             due.clear();
             package.collectResendBlocks(kResendPeriodMs, due);
+            // The address only for a package that resends now: most of those in
+            // flight wait for their acknowledgement at a tick.
+            sockaddr_in to{};
+            if (!due.empty())
+                resolveSockAddr(package.key().host.c_str(), package.key().port, &to);
             for (CVZUdpBlock* block : due) {
                 if (block->sendCount() >= m_maxResendCount) {
                     giveUp = true;

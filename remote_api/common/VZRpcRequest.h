@@ -196,9 +196,11 @@ protected:
         std::string().swap(m_request);
         std::string().swap(m_response);
     }
-    // Nobody follows the progress of a remote call: no message per body piece.
-    // The final counts still reach onDataReceived when the transfer ends.
+    // Nobody follows the progress of a remote call: no message per body piece,
+    // and no window to receive one. The final counts still reach
+    // onDataReceived when the transfer ends.
     void progressAvailable() override {}
+    bool hearsProgress() const override { return false; }
 
 private:
     using Outputs = std::tuple<typename Values::value_type...>;

@@ -554,6 +554,49 @@ TEST_F(HttpPool, AWaitingRequestHasNoWindowAndDoneMessagesToARequestsWindowAreIg
     ASSERT_TRUE(vztest::pumpUntil([&] { return completed == HTTPREQ_SLOTS + 1; }, 10000));
 }
 
+// A request that hears no progress (a remote call) runs without a window of
+// its own beside one that does, completes in its turn, and still gets its
+// final count of body bytes.
+TEST_F(HttpPool, ARequestThatHearsNoProgressRunsWithoutAWindow)
+{
+    class SilentRequest : public HookedRequest
+    {
+    public:
+        int received = 0;
+        void onDataReceived(int total) override { received = total; }
+
+    protected:
+        bool hearsProgress() const override { return false; }
+    };
+    const std::string tag = std::to_string(::getpid()) + "-silent-";
+    SilentRequest silent;
+    HookedRequest hearing;
+    std::vector<std::string> order;
+    std::size_t silentBody = 0;
+    silent.setUrl(url("/hold?id=" + tag + "0"));
+    hearing.setUrl(url("/hold?id=" + tag + "1"));
+    silent.completed = [&](HookedRequest&, int code, const CVZHttpResponse& response) {
+        EXPECT_EQ(code, 0);
+        silentBody = response.body().size();
+        order.push_back("silent");
+    };
+    hearing.completed = [&](HookedRequest&, int, const CVZHttpResponse&) { order.push_back("hearing"); };
+    silent.start();
+    hearing.start();
+    ASSERT_TRUE(silent.isRunning());
+    ASSERT_TRUE(hearing.isRunning());
+    EXPECT_EQ(silent.window(), 0);
+    EXPECT_EQ(vzplat::windowTitle(hearing.window()), HTTPREQ_WINDOW_TITLE);
+
+    s_server->release(tag + "0");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 1; }, 10000));
+    s_server->release(tag + "1");
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 2; }, 10000));
+    EXPECT_EQ(order, (std::vector<std::string>{"silent", "hearing"}));
+    EXPECT_GT(silentBody, 0u);
+    EXPECT_GE(silent.received, static_cast<int>(silentBody));
+}
+
 TEST_F(HttpPool, FireAndForgetRequestDeletesItself)
 {
     const auto path = std::filesystem::temp_directory_path() / ("kwzkf_ff_" + std::to_string(::getpid()));
