@@ -631,8 +631,16 @@ void CVZChatingLogWidget::finishloadEvent(bool)
     // starts from this page.
     QWebFrame* frame = m_view->page()->mainFrame();
     const QUrl templateUrl(QString::fromLatin1(kTemplateUrl));
-    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl)
+    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl) {
         m_templateHtml = frame->toHtml();
+        // The engine's fonts are the process's: the first log loads them, a
+        // turn after its page, so that the first line does not.
+        static bool fontsWarmed = false;
+        if (!fontsWarmed) {
+            fontsWarmed = true;
+            QTimer::singleShot(0, this, [this] { runJavaScript(QStringLiteral("vzWarmFonts()")); });
+        }
+    }
 }
 
 void CVZChatingLogWidget::addObjectToJs()
