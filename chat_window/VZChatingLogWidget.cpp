@@ -27,7 +27,6 @@
 #include <QWebSettings>
 #include <QWebView>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -89,7 +88,7 @@ private:
 // first, its end, of about this many characters (a history line is some
 // 300, so it fills the log), and each earlier part of about
 // kChatLogEarlierPartChars: a turn paints the log again, so fewer and larger
-// parts take less in all, while one still takes only a few milliseconds.
+// parts take less in all, while one stays well within a turn's 50 ms.
 constexpr int kChatLogPartChars = 16 * 1024;
 constexpr int kChatLogEarlierPartChars = 48 * 1024;
 
