@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <typeinfo>
 
@@ -40,6 +41,43 @@ vzuibase::CVZDialogBase* createTrayIcon()
         return icon != nullptr ? icon->geometry() : QRect();
     });
     return tray;
+}
+
+// The pop-ups' first boxes are prepared once the main window first shows,
+// each in an idle turn of its own: made at the first arrival or line, the
+// two boxes and the fonts and pictures they load held the GUI thread for
+// one long turn.
+class CVZPopupPreparer : public QObject
+{
+public:
+    explicit CVZPopupPreparer(QWidget* mainWindow) : QObject(mainWindow)
+    {
+        mainWindow->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                CVZVisitorInNotifyWidget::prepareFirstBox();
+                QTimer::singleShot(0, this, [this] {
+                    CVZMessageRemindWidget::prepareFirstBox();
+                    deleteLater();
+                });
+            });
+        }
+        return false;
+    }
+};
+
+vzuibase::CVZDialogBase* createMainWindowPreparingPopups()
+{
+    vzuibase::CVZDialogBase* window = createOnlineClerkMainWindow();
+    if (auto* widget = dynamic_cast<QWidget*>(window))
+        new CVZPopupPreparer(widget); // a child of the window, gone with it or when done
+    return window;
 }
 
 // The work area's chat panel and the frequent-content tabs beside it.
@@ -68,7 +106,7 @@ void useRealWindows(SVZClientWindows& windows)
         });
         vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
         vzuibase::registerCreator(typeid(CVZSystemSettingWindowBase), &createSystemSettingWindow);
-        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createOnlineClerkMainWindow);
+        vzuibase::registerCreator(typeid(CVZOnlineClerkMainDialogBase), &createMainWindowPreparingPopups);
         vzuibase::registerCreator(typeid(CVZVisitorInNotifyBoxBase), &createVisitorInNotifyWidget);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
         vzuibase::registerCreator(typeid(CVZMessageRemindBoxBase), &createMessageRemindBox);

@@ -20,7 +20,11 @@
 // thread's CPU ms within the longest stall: on a loaded machine a stall can
 // be mostly the thread waiting for a processor.
 //
+// KWZKF_BENCH_PERF=FILE records the GUI thread while the first boxes are
+// made with perf (vzbench_perf.h).
+//
 // Usage: bench_popups [--quick]   (--quick: the full burst only)
+#include "vzbench_perf.h"
 #include "vzbench_service_watch.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
@@ -32,6 +36,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -183,6 +188,7 @@ Figures measure(const Burst& burst)
     // The first arrival and line make the two boxes; measured apart, so that
     // the burst shows what each further one costs.
     {
+        const vzbench::PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
         double cpu = 0;
         client.ask("watch start");
         const int mark = service.mark();

@@ -27,6 +27,8 @@
 #include <QWebSettings>
 #include <QWebView>
 
+#include <vector>
+
 namespace {
 
 const char* const kChatLogStyleSheet =
@@ -82,9 +84,13 @@ private:
     static void refuse(const char* what) { qWarning() << "chat log: a script dialog was refused:" << what; }
 };
 
-// A long insert goes into the page in parts of about this many characters
-// (a history line is some 300), one part a turn.
+// A long insert goes into the page in parts, one a turn: the part shown
+// first, its end, of about this many characters (a history line is some
+// 300, so it fills the log), and each earlier part of about
+// kChatLogEarlierPartChars: a turn paints the log again, so fewer and larger
+// parts take less in all, while one stays well within a turn's 50 ms.
 constexpr int kChatLogPartChars = 16 * 1024;
+constexpr int kChatLogEarlierPartChars = 48 * 1024;
 
 // Elements without content, which have no end tag.
 bool isVoidElement(const QStringRef& name)
@@ -106,46 +112,50 @@ bool isLineHeader(const QStringRef& startTag)
            startTag.contains(QLatin1String("class=\"time"));
 }
 
-// The html cut between its top-level elements into parts of at least
-// partChars characters, a header never apart from its body; the html whole
-// when it is not plain balanced markup (text or a comment at the top, an end
-// tag left open or unopened), which the page then parses as it always did.
-// Outside text in it is escaped, so every "<" starts a tag and no ">" stands
-// inside one.
-QStringList splitAtTopLevel(const QString& html, int partChars)
+// A top-level element of a long insert: where it ends, and whether it is a
+// line's floated header.
+struct STopElement
 {
-    QStringList parts;
+    int end;
+    bool header;
+};
+
+// The top-level elements of html; false when it is not plain balanced markup
+// (text or a comment at the top, an end tag left open or unopened). Outside
+// text in it is escaped, so every "<" starts a tag and no ">" stands inside
+// one.
+bool readTopElements(const QString& html, std::vector<STopElement>& elements)
+{
     int depth = 0;
-    int partStart = 0;
     QStringRef topStartTag; // of the top-level element being read
     int at = 0;
     const int size = html.size();
     while (at < size) {
         if (html.at(at) != QLatin1Char('<')) {
             if (depth == 0)
-                return {html};
+                return false;
             const int next = html.indexOf(QLatin1Char('<'), at);
             at = next < 0 ? size : next;
             continue;
         }
         const int end = html.indexOf(QLatin1Char('>'), at);
         if (end < 0)
-            return {html};
+            return false;
         const QStringRef tag = html.midRef(at, end - at + 1);
         // A ">" inside a quoted value would leave a quote open: no cut then.
         if (tag.count(QLatin1Char('"')) % 2 != 0 || tag.count(QLatin1Char('\'')) % 2 != 0)
-            return {html};
+            return false;
         bool topEnded = false;
         if (tag.startsWith(QLatin1String("</"))) {
             if (--depth < 0)
-                return {html};
+                return false;
             topEnded = depth == 0;
         } else {
             int nameEnd = 1;
             while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
                 ++nameEnd;
             if (nameEnd == 1)
-                return {html}; // a comment, a declaration or a stray "<"
+                return false; // a comment, a declaration or a stray "<"
             if (depth == 0)
                 topStartTag = tag;
             if (tag.endsWith(QLatin1String("/>")) || isVoidElement(tag.mid(1, nameEnd - 1)))
@@ -154,18 +164,90 @@ QStringList splitAtTopLevel(const QString& html, int partChars)
                 ++depth;
         }
         at = end + 1;
-        if (topEnded && at - partStart >= partChars && at < size && !isLineHeader(topStartTag)) {
-            parts << html.mid(partStart, at - partStart);
-            partStart = at;
-        }
+        if (topEnded)
+            elements.push_back({at, isLineHeader(topStartTag)});
     }
-    if (depth != 0)
+    return depth == 0;
+}
+
+// A long insert in parts, cut from its end on: the last part of at least
+// lastChars characters, each earlier one of at least earlierChars, a rest
+// shorter than half a part joined to the part after it; the html whole when
+// it cannot be cut.
+//
+// Each line (its floated headers and the body after them) goes in a block
+// of its own, which keeps its floats to itself: in one block with the
+// others, each line's clearance goes through every float before it, and the
+// lines an earlier part moves down are laid out again. Such a block looks
+// and copies as the line did.
+QStringList splitAtTopLevel(const QString& html, int lastChars, int earlierChars)
+{
+    std::vector<STopElement> elements;
+    if (!readTopElements(html, elements))
         return {html};
-    // The part shown first fills the log: a short rest joins the part
-    // before it.
-    if (!parts.isEmpty() && size - partStart < partChars / 2)
-        partStart -= parts.takeLast().size();
-    parts << html.mid(partStart);
+    // The pieces a part is made of: a line or another element each.
+    struct SPiece
+    {
+        int start;
+        int end;
+        bool line;
+    };
+    std::vector<SPiece> pieces;
+    pieces.reserve(elements.size());
+    int start = 0;
+    int lineStart = -1; // of the line whose headers were read
+    for (const STopElement& element : elements) {
+        if (element.header) {
+            if (lineStart < 0)
+                lineStart = start;
+        } else if (lineStart >= 0) {
+            pieces.push_back({lineStart, element.end, true});
+            lineStart = -1;
+        } else {
+            pieces.push_back({start, element.end, false});
+        }
+        start = element.end;
+    }
+    if (lineStart >= 0)
+        pieces.push_back({lineStart, html.size(), true});
+
+    const QLatin1String open("<div>");
+    const QLatin1String close("</div>");
+    const auto sizeOf = [&](const SPiece& piece) {
+        return piece.end - piece.start + (piece.line ? open.size() + close.size() : 0);
+    };
+    const auto partOf = [&](int from, int to, int size) {
+        QString part;
+        part.reserve(size);
+        for (int i = from; i < to; ++i) {
+            const SPiece& piece = pieces[static_cast<size_t>(i)];
+            if (piece.line)
+                part += open;
+            part += html.midRef(piece.start, piece.end - piece.start);
+            if (piece.line)
+                part += close;
+        }
+        return part;
+    };
+    int rest = 0; // characters of the pieces not yet in a part
+    for (const SPiece& piece : pieces)
+        rest += sizeOf(piece);
+    QStringList parts;
+    int chars = lastChars;
+    int first = static_cast<int>(pieces.size()); // the first piece of the part after
+    while (rest > chars + chars / 2) {
+        int size = 0;
+        int from = first;
+        while (size < chars && from > 0)
+            size += sizeOf(pieces[static_cast<size_t>(--from)]);
+        if (from == 0)
+            break; // one piece holds the rest
+        parts.prepend(partOf(from, first, size));
+        rest -= size;
+        first = from;
+        chars = earlierChars;
+    }
+    parts.prepend(partOf(0, first, rest));
     return parts;
 }
 
@@ -268,8 +350,9 @@ void CVZChatingLogWidget::insertMsg(const QString& html, int id)
         return;
     // One long insert at a time: the one still going in is finished first.
     insertEarlierParts(-1);
-    QStringList parts =
-        html.size() > kChatLogPartChars ? splitAtTopLevel(html, kChatLogPartChars) : QStringList{html};
+    QStringList parts = html.size() > kChatLogPartChars + kChatLogPartChars / 2
+                            ? splitAtTopLevel(html, kChatLogPartChars, kChatLogEarlierPartChars)
+                            : QStringList{html};
     if (parts.size() == 1) {
         insertScript(QStringLiteral("InsertMsg(%1,%2)").arg(vzscript::jsString(html), QString::number(id)));
         return;
@@ -547,8 +630,16 @@ void CVZChatingLogWidget::finishloadEvent(bool)
     // starts from this page.
     QWebFrame* frame = m_view->page()->mainFrame();
     const QUrl templateUrl(QString::fromLatin1(kTemplateUrl));
-    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl)
+    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl) {
         m_templateHtml = frame->toHtml();
+        // The engine's fonts are the process's: the first log loads them, a
+        // turn after its page, so that the first line does not.
+        static bool fontsWarmed = false;
+        if (!fontsWarmed) {
+            fontsWarmed = true;
+            QTimer::singleShot(0, this, [this] { runJavaScript(QStringLiteral("vzWarmFonts()")); });
+        }
+    }
 }
 
 void CVZChatingLogWidget::addObjectToJs()

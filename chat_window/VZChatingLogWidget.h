@@ -53,7 +53,8 @@ public:
     // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
     // A long html (a downloaded history) becomes one line too, in order,
     // but goes in by parts: its last part at once, the earlier ones a part
-    // a turn before it, until signalAllLinesShown.
+    // a turn before it, until signalAllLinesShown; each of its lines in a
+    // block of its own, which looks and copies as the line did.
     void insertMsg(const QString& html, int id);
     // Whether parts of a long insert still wait to go in.
     bool hasWaitingLines() const;

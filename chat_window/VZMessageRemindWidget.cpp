@@ -110,6 +110,12 @@ CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
 
 CVZMessageRemindWidget::~CVZMessageRemindWidget() = default;
 
+void CVZMessageRemindWidget::prepareFirstBox()
+{
+    CVZMessageRemindWidget box;
+    box.grab();
+}
+
 int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::string text)
 {
     if (dynamic_cast<CVZVisitorInfo*>(sender.get()) != nullptr)

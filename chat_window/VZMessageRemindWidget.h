@@ -48,6 +48,10 @@ public:
     explicit CVZMessageRemindWidget(QWidget* parent = nullptr);
     ~CVZMessageRemindWidget() override;
 
+    // Makes a box and paints it off screen, never shown, so that the first
+    // real box finds its style, fonts and pictures loaded.
+    static void prepareFirstBox();
+
     // ---- CVZMessageRemindBoxBase ----
     vzuibase::IVZUIControlBase* getUIControl() override { return this; }
     int setMessage(TVZContactRefer sender, int kind, std::string text) override;

@@ -212,6 +212,12 @@ CVZVisitorInNotifyWidget::~CVZVisitorInNotifyWidget()
     stopTimer();
 }
 
+void CVZVisitorInNotifyWidget::prepareFirstBox()
+{
+    CVZVisitorInNotifyWidget box;
+    box.grab();
+}
+
 vzuibase::CVZDialogBase* createVisitorInNotifyWidget()
 {
     return new CVZVisitorInNotifyWidget;

@@ -55,6 +55,10 @@ public:
     explicit CVZVisitorInNotifyWidget(QWidget* parent = nullptr);
     ~CVZVisitorInNotifyWidget() override;
 
+    // Makes a box and paints it off screen, never shown, so that the first
+    // real box finds its style, fonts and pictures loaded.
+    static void prepareFirstBox();
+
     // CVZVisitorInNotifyBoxBase
     vzuibase::IVZUIControlBase* getUIControl() override { return this; }
     int setVisitor(TVZVisitorRefer visitor) override;

@@ -46,6 +46,34 @@ function vzInsertEarlierPart(strHtml, first) {
         div.removeAttribute(vzFillingAttribute);
 }
 
+// Lays out a line of each kind of text the log shows and takes it away in
+// the same call: the engine loads the fonts for it now, in a turn of its
+// own, instead of when the first line comes.
+function vzWarmFonts() {
+    var line = document.createElement('div');
+    line.className = 'Message';
+    var parts = [['sender', '访客 Agx'], ['time', '10:00'], ['sender_me', '客服 Agx'], ['time_me', '10:00'],
+                 ['content', '您好，请问 Agx 123 &'], ['TipInfo', '提示 Agx']];
+    for (var i = 0; i < parts.length; ++i) {
+        var div = document.createElement('div');
+        div.className = parts[i][0];
+        div.textContent = parts[i][1];
+        line.appendChild(div);
+    }
+    var styled = document.createElement('div');
+    styled.className = 'content';
+    styled.style.fontSize = '10pt';
+    styled.textContent = '您好，请问 Agx 123 &';
+    line.appendChild(styled);
+    var link = document.createElement('a');
+    link.textContent = 'http://example.com/';
+    styled.appendChild(link);
+    document.body.appendChild(line);
+    var height = line.offsetHeight;
+    document.body.removeChild(line);
+    return height;
+}
+
 function ClearMsg() {
     vzContentBox().innerHTML = '';
 }

@@ -5,12 +5,14 @@
 
 #include "VZButton.h"
 #include "VZDataModule.h"
+#include "VZMessageRemindWidget.h"
 #include "VZPopupPlacement.h"
 #include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZVisitorMiniWidget.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -457,6 +459,35 @@ TEST_F(ArrivalBoxTest, HostileVisitorTextsShowAsTextOnOneLine)
         EXPECT_TRUE(arrivalTitleOf(box).startsWith(QString::number(visitor->key().id)));
         store->deleteVisitor(visitor);
     }
+}
+
+TEST_F(ArrivalBoxTest, PreparingTheFirstBoxesShowsNothingAndLeavesNoWindow)
+{
+    // Every window that becomes visible meanwhile is caught.
+    struct SShowCatcher : QObject
+    {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                ++shown;
+            return false;
+        }
+    } catcher;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    qApp->installEventFilter(&catcher);
+    CVZVisitorInNotifyWidget::prepareFirstBox();
+    CVZMessageRemindWidget::prepareFirstBox();
+    qApp->removeEventFilter(&catcher);
+    EXPECT_EQ(catcher.shown, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_TRUE(before.contains(window)) << window->metaObject()->className();
+    // The store's listeners are as they were: an arrival still reaches the
+    // real box alone.
+    arrive(storedVisitor(7));
+    EXPECT_TRUE(box->isVisible());
 }
 
 TEST_F(ArrivalBoxTest, ClosingTheBoxFreesItWithItsCardAndHandler)

@@ -212,19 +212,27 @@ TEST_F(LogWidgetTest, InsertingKeepsThePageAtItsEndEvenWhenScrolledUp)
     EXPECT_EQ(jsInt("document.getElementById('contentbox').childNodes.length"), 0);
 }
 
-// A downloaded history as the panel formats it: each line a floated sender
+// A line of a downloaded history as the panel formats it: a floated sender
 // and time, then its body.
+QString historyLineHtml(int n)
+{
+    return QStringLiteral("<div class=\"%1\">访客 %2</div><div class=\"%3\"> 10:%4 </div>"
+                          "<div class=\"content\">第 %2 句 line %2 &amp; more</div>")
+        .arg(n % 2 == 0 ? QStringLiteral("sender_me") : QStringLiteral("sender"))
+        .arg(n)
+        .arg(n % 2 == 0 ? QStringLiteral("time_me") : QStringLiteral("time"))
+        .arg(n % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A picture of one dot, which the page has at once.
+const char* const kLogDotPicture =
+    "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
 QString historyHtml(int lines)
 {
     QString html;
-    for (int n = 1; n <= lines; ++n) {
-        html += QStringLiteral("<div class=\"%1\">访客 %2</div><div class=\"%3\"> 10:%4 </div>"
-                               "<div class=\"content\">第 %2 句 line %2 &amp; more</div>")
-                    .arg(n % 2 == 0 ? QStringLiteral("sender_me") : QStringLiteral("sender"))
-                    .arg(n)
-                    .arg(n % 2 == 0 ? QStringLiteral("time_me") : QStringLiteral("time"))
-                    .arg(n % 60, 2, 10, QLatin1Char('0'));
-    }
+    for (int n = 1; n <= lines; ++n)
+        html += historyLineHtml(n);
     return html;
 }
 
@@ -293,6 +301,57 @@ TEST_F(LogWidgetTest, ALongHistoryGoesInByPartsInOrderAndLooksAsIfLaidOutAtOnce)
     const QImage top = log->view()->grab().toImage();
     EXPECT_EQ(top, reference.view()->grab().toImage()) << "the top differs";
     EXPECT_NE(top, end) << "the pictures show no lines";
+}
+
+TEST_F(LogWidgetTest, AHistoryByPartsLooksAndCopiesAsLaidOutAtOnceWhateverItsLines)
+{
+    // Among the lines: the last conversation's tip at the top, a header
+    // without a body before another line, a sender too long for one row, a
+    // time with a picture and a body with a link.
+    const QString longName = QStringLiteral("很长的访客名字 a visitor's long name ").repeated(6);
+    QString html =
+        QStringLiteral("<div class=\"LastChattingHistroyTip\"><div><hr class=\"Line2\" size=\"1\" "
+                       "width=\"100%%\"></div>以下是客服<span class=\"Clerk\">小王</span>与该访客的"
+                       "对话记录</div>");
+    html += QStringLiteral("<div class=\"sender\">访客 a</div><div class=\"time\"> 09:01 </div>");
+    html += QStringLiteral("<div class=\"sender\">%1</div><div class=\"time\"> 09:02 </div>"
+                           "<div class=\"content\">第 a 句</div>")
+                .arg(longName);
+    html += QStringLiteral("<div class=\"sender\">访客 b</div><div class=\"time\"> 09:03 <img src=\"%1\" "
+                           "width=\"12\" height=\"12\" alt=\"手机\" /></div>"
+                           "<div class=\"content\" style=\"font-size:10pt;color:#336699;\">第 b 句 "
+                           "<a href=\"http://example.com/p?id=6\" >http://example.com/p?id=6</a></div>")
+                .arg(QLatin1String(kLogDotPicture));
+    for (int n = 1; n <= 300; ++n)
+        html += historyLineHtml(n);
+    html += QStringLiteral("<div class=\"sender\">访客 c</div><div class=\"time\"> 11:00 </div>");
+    log->insertMsg(html, 7);
+    ASSERT_TRUE(log->hasWaitingLines());
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !log->hasWaitingLines(); }, logtest::kLogLoadTimeoutMs));
+
+    CVZChatingLogWidget reference;
+    reference.resize(log->size());
+    reference.show();
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !reference.templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs));
+    reference.runJavaScript(
+        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    const auto pictureShown = [](QWebFrame* page) {
+        return page->evaluateJavaScript(QStringLiteral("document.images[0].complete")).toBool();
+    };
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return pictureShown(frame()) && pictureShown(reference.view()->page()->mainFrame()); },
+        logtest::kLogLoadTimeoutMs));
+    for (int where : {1, 0}) {
+        SCOPED_TRACE(where);
+        log->scrollTo(where);
+        reference.scrollTo(where);
+        EXPECT_EQ(log->view()->grab().toImage(), reference.view()->grab().toImage());
+    }
+    const QString copied = frame()->toPlainText();
+    EXPECT_EQ(copied, reference.view()->page()->mainFrame()->toPlainText());
+    EXPECT_TRUE(copied.contains(QStringLiteral("访客 a 09:01 很长的访客名字")))
+        << "a header's row was broken";
 }
 
 TEST_F(LogWidgetTest, WhileAHistoryGoesInANewLineFollowsItAndASavedPageHoldsEveryLine)
