@@ -39,6 +39,24 @@ void whenIdle(const std::function<void()>& step)
     QTimer::singleShot(0, QCoreApplication::instance(), step);
 }
 
+// A page gone with the application's loop at the latest: one outliving it
+// would be torn down after the engine.
+QPointer<QWebPage> makePage()
+{
+    QPointer<QWebPage> page = new QWebPage(QCoreApplication::instance());
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page,
+                     [page]() { delete page.data(); });
+    return page;
+}
+
+void loadTemplate()
+{
+    QPointer<QWebPage> page = makePage();
+    QObject::connect(page, &QWebPage::loadFinished, page,
+                     [page]() { whenIdle([page]() { delete page.data(); }); });
+    page->mainFrame()->setUrl(QUrl(QString::fromLatin1(CVZChatingLogWidget::kTemplateUrl)));
+}
+
 } // namespace
 
 void startMediaFramework()
@@ -60,16 +78,12 @@ void preparePages()
         return;
     started = true;
     whenIdle([]() {
-        delete new QWebPage;
-        whenIdle([]() {
-            // Gone with the application at the latest: a page outliving it
-            // would be torn down after the engine.
-            QPointer<QWebPage> page = new QWebPage(QCoreApplication::instance());
-            QObject::connect(page, &QWebPage::loadFinished, page,
-                             [page]() { whenIdle([page]() { delete page.data(); }); });
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page,
-                             [page]() { delete page.data(); });
-            page->mainFrame()->setUrl(QUrl(QString::fromLatin1(CVZChatingLogWidget::kTemplateUrl)));
+        // Made, dropped and loaded in turns of their own: the first making
+        // and dropping each take the better part of what one turn may.
+        QPointer<QWebPage> first = makePage();
+        whenIdle([first]() {
+            delete first.data();
+            whenIdle(loadTemplate);
         });
     });
 }

@@ -1,12 +1,15 @@
 // The web engine made ready ahead: the media framework started on a worker
-// thread, and the first page made and dropped in idle turns of the loop.
+// thread, and the first pages made and dropped in idle turns of the loop.
 #include "VZWebKitAhead.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <QWebPage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <dlfcn.h>
 
@@ -14,11 +17,9 @@ namespace {
 
 using IsInitialized = int (*)();
 
-int webPagesOfTheApplication()
+QList<QWebPage*> webPages()
 {
-    return QCoreApplication::instance()
-        ->findChildren<QWebPage*>(QString(), Qt::FindDirectChildrenOnly)
-        .size();
+    return QCoreApplication::instance()->findChildren<QWebPage*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TEST(WebKitAhead, TheMediaFrameworkIsStartedOffTheGuiThreadWithoutAnyPage)
@@ -32,22 +33,32 @@ TEST(WebKitAhead, TheMediaFrameworkIsStartedOffTheGuiThreadWithoutAnyPage)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return initialized() != 0; }, 60000));
 }
 
-TEST(WebKitAhead, TheFirstPageIsMadeInIdleTurnsAndDroppedOnceLoaded)
+TEST(WebKitAhead, TwoPagesAreMadeInIdleTurnsOneAtATimeAndDroppedTheSecondOnceLoaded)
 {
     vzwebahead::preparePages();
-    EXPECT_EQ(webPagesOfTheApplication(), 0) << "made at once, not when the loop is idle";
-    bool seen = false;
+    EXPECT_TRUE(webPages().isEmpty()) << "made at once, not when the loop is idle";
+    QSet<QWebPage*> seen;
+    int mostAtOnce = 0;
+    bool loaded = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&]() {
-            seen = seen || webPagesOfTheApplication() > 0;
-            return seen && webPagesOfTheApplication() == 0;
+            const QList<QWebPage*> pages = webPages();
+            mostAtOnce = std::max(mostAtOnce, static_cast<int>(pages.size()));
+            for (QWebPage* page : pages) {
+                if (!seen.contains(page)) {
+                    seen.insert(page);
+                    QObject::connect(page, &QWebPage::loadFinished, [&loaded](bool ok) { loaded = ok; });
+                }
+            }
+            return seen.size() == 2 && pages.isEmpty();
         },
         60000));
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_TRUE(loaded) << "the chat log's template did not load";
     // A second call prepares nothing more.
     vzwebahead::preparePages();
     QCoreApplication::processEvents();
-    EXPECT_EQ(webPagesOfTheApplication(), 0);
+    EXPECT_TRUE(webPages().isEmpty());
 }
 
 } // namespace
