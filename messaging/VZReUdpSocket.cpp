@@ -63,6 +63,7 @@ CVZReUdpSocket::~CVZReUdpSocket()
 void CVZReUdpSocket::close()
 {
     m_timer.reset();
+    m_walking = false;
     ++m_socketEpoch;
     CVZKFAsyncSocket::close();
 }
@@ -78,6 +79,7 @@ bool CVZReUdpSocket::create(unsigned port, const wchar_t* host)
     }
     previous.reset();
     ++m_socketEpoch;
+    m_walking = false;
     m_timer = std::make_unique<CVZReUdpTimer>(this);
     m_timer->start(kTickMs);
     return true;
@@ -284,10 +286,24 @@ void CVZReUdpSocket::onTimer()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const unsigned epoch = m_socketEpoch;
+    const bool resumed = m_walking;
+    m_walking = false;
 
     std::vector<CVZUdpBlock*> due;
-    auto it = m_outgoing.begin();
+    int resent = 0;
+    int looked = 0;
+    auto it = resumed ? m_outgoing.lower_bound(m_walkFrom) : m_outgoing.begin();
     while (it != m_outgoing.end()) {
+        if (m_timer && (resent >= kResendsPerSlice || looked >= kPackagesPerSlice)) {
+            // The rest in a turn of its own; acknowledgements that come
+            // meanwhile take their packages out of the walk. (A tick called
+            // without the socket's timer walks them all.)
+            m_walking = true;
+            m_walkFrom = it->first;
+            m_timer->start(kSliceMs);
+            return;
+        }
+        ++looked;
         CVZUdpPackage& package = *it->second;
         bool giveUp = package.isRefused() || package.blockCount() == 0;
         if (!giveUp) {
@@ -301,6 +317,7 @@ void CVZReUdpSocket::onTimer()
                     break;
                 }
                 block->send(*this, &to, sizeof to);
+                ++resent;
             }
         }
         if (!giveUp) {
@@ -317,6 +334,8 @@ void CVZReUdpSocket::onTimer()
         }
         it = m_outgoing.upper_bound(key);
     }
+    if (resumed && m_timer)
+        m_timer->start(kTickMs);
     dropStalledIncoming();
     rotateReceivedWindow();
 }
