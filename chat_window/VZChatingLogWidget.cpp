@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
@@ -547,8 +548,26 @@ void CVZChatingLogWidget::finishloadEvent(bool)
     // starts from this page.
     QWebFrame* frame = m_view->page()->mainFrame();
     const QUrl templateUrl(QString::fromLatin1(kTemplateUrl));
-    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl)
+    if (frame->url() == templateUrl || frame->requestedUrl() == templateUrl) {
         m_templateHtml = frame->toHtml();
+        static bool warmed = false;
+        if (!warmed) {
+            warmed = true;
+            QTimer::singleShot(0, this, &CVZChatingLogWidget::warmUpTextLayout);
+        }
+    }
+}
+
+void CVZChatingLogWidget::warmUpTextLayout()
+{
+    // Laid out out of sight and taken away in the same script: the page
+    // stays as the template left it.
+    m_view->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("(function(){var e=document.createElement('div');"
+                       "e.style.cssText='position:absolute;left:-10000px;top:0;visibility:hidden';"
+                       "e.textContent='\u8bbf\u5ba2\u4f60\u597d\uff0c\u8bf7\u95ee Visitor 0123 \u3002';"
+                       "(document.body||document.documentElement).appendChild(e);e.offsetHeight;"
+                       "e.parentNode.removeChild(e);})()"));
 }
 
 void CVZChatingLogWidget::addObjectToJs()

@@ -138,6 +138,11 @@ public slots:
 
 private slots:
     void finishloadEvent(bool ok);
+    // Once a process, a turn after the template loaded: QtWebKit opens the
+    // log's font faces and its line breaker at the first text it lays out,
+    // some 20-30 ms that would otherwise fall into the turn of the first
+    // conversation shown (beside its first line and everything else).
+    void warmUpTextLayout();
     void addObjectToJs();
     void openNewLinks(const QUrl& url);
     void onContentChangeEvent(const QSize& size);
