@@ -57,6 +57,9 @@ CVZReUdpSocket::~CVZReUdpSocket()
 {
     *m_alive = false;
     m_timer.reset();
+    if (m_sliceWindow != 0) {
+        vzplat::destroyWindow(m_sliceWindow);
+    }
     CVZKFAsyncSocket::close();
 }
 
@@ -300,7 +303,7 @@ void CVZReUdpSocket::onTimer()
             // without the socket's timer walks them all.)
             m_walking = true;
             m_walkFrom = it->first;
-            m_timer->start(kSliceMs);
+            postNextSlice();
             return;
         }
         ++looked;
@@ -334,10 +337,29 @@ void CVZReUdpSocket::onTimer()
         }
         it = m_outgoing.upper_bound(key);
     }
-    if (resumed && m_timer)
-        m_timer->start(kTickMs);
     dropStalledIncoming();
     rotateReceivedWindow();
+}
+
+void CVZReUdpSocket::postNextSlice()
+{
+    constexpr vzplat::UINT kNextSlice = vzplat::WM_USER + 1;
+    if (m_sliceWindow == 0) {
+        m_sliceWindow = vzplat::createWindow(
+            [this](vzplat::HWND, vzplat::UINT message, vzplat::WPARAM, vzplat::LPARAM) {
+                // A walk that a close ended, or that a tick finished, is not
+                // walked again.
+                if (message == kNextSlice && m_walking && m_timer) {
+                    onTimer();
+                }
+                return vzplat::LRESULT(0);
+            },
+            "vzreudpslice");
+    }
+    // Without a message loop the next tick goes on with the walk.
+    if (m_sliceWindow != 0) {
+        vzplat::postMessage(m_sliceWindow, kNextSlice, 0, 0);
+    }
 }
 
 void CVZReUdpSocket::dropStalledIncoming()

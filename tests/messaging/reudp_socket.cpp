@@ -146,7 +146,7 @@ TEST_F(ReUdpSocket, ResendsEvery400msAndGivesUpAtTheFifthDueTimeExactlyOnce)
 }
 
 // Thousands of packages waiting for a slow peer: a tick resends its slice and
-// the rest follow kSliceMs apart, oldest package first, so that no turn of
+// the rest follow in the next turns, oldest package first, so that no turn of
 // the GUI thread takes them all; each package still gets every transmission
 // and exactly one give-up.
 TEST_F(ReUdpSocket, ATickWithMoreDueThanOneTurnGoesOnInSlicesAndLosesNothing)
@@ -162,11 +162,8 @@ TEST_F(ReUdpSocket, ATickWithMoreDueThanOneTurnGoesOnInSlicesAndLosesNothing)
     ASSERT_EQ(a->transmitted.size(), size_t(kPackages));
     clock.advance(500); // the first resends fall due at the tick of 500 ms
     EXPECT_EQ(a->transmitted.size(), size_t(kPackages + kSlice));
-    clock.advance(CVZReUdpSocket::kSliceMs - 1);
-    EXPECT_EQ(a->transmitted.size(), size_t(kPackages + kSlice));
-    clock.advance(1);
-    EXPECT_EQ(a->transmitted.size(), size_t(kPackages + 2 * kSlice));
-    clock.advance(CVZReUdpSocket::kSliceMs);
+    ASSERT_TRUE(pumpUntil([&] { return a->transmitted.size() >= size_t(2 * kPackages); }));
+    settle();
     ASSERT_EQ(a->transmitted.size(), size_t(2 * kPackages));
     for (int i = 0; i < kPackages; ++i) {
         EXPECT_EQ(headerOf(a->transmitted[size_t(kPackages + i)]).id, headerOf(a->transmitted[size_t(i)]).id)
