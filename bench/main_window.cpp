@@ -32,7 +32,8 @@
 // nothing is measured inside its event loop.
 //
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the bare refresh with
-// perf record --call-graph dwarf into FILE (perf must be on the PATH).
+// perf record --call-graph dwarf into FILE (perf must be on the PATH);
+// KWZKF_BENCH_PERF_PHASE=blink records the blink phase instead.
 //
 // Usage: bench_main_window [--quick | --shown]   (--quick: the 5,000-visitor
 // company only; --shown: only its sign-in until shown, the case to repeat
@@ -215,9 +216,11 @@ Figures measure(const Size& size, bool shownOnly = false)
     }
 
     // The 300-s refresh, now: once with the watchdog off, then with it.
+    const char* perfPhase = std::getenv("KWZKF_BENCH_PERF_PHASE");
+    const bool perfBlink = perfPhase != nullptr && std::strcmp(perfPhase, "blink") == 0;
     {
         run.begin(out.bare, false);
-        vzbench::PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
+        vzbench::PerfRecord perf(client.pid(), perfBlink ? nullptr : std::getenv("KWZKF_BENCH_PERF"));
         client.ask("refresh");
         run.end(out.bare, run.quiet());
         out.bare.stallMs = 0;
@@ -230,13 +233,16 @@ Figures measure(const Size& size, bool shownOnly = false)
     QJsonArray steps;
     for (int i = 0; i < kBlinkingConversations && i * kBrowsingStride < size.visitors; ++i)
         steps.append(QJsonObject{{"visitor", kFirstVisitor + i * kBrowsingStride}, {"do", "chat"}});
-    run.begin(out.blink);
-    const int mark = service.mark();
-    service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}});
-    service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
-    run.quiet();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBlinkMs));
-    run.end(out.blink, Clock::now());
+    {
+        vzbench::PerfRecord perf(client.pid(), perfBlink ? std::getenv("KWZKF_BENCH_PERF") : nullptr);
+        run.begin(out.blink);
+        const int mark = service.mark();
+        service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}});
+        service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark, kLoadTimeoutMs);
+        run.quiet();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBlinkMs));
+        run.end(out.blink, Clock::now());
+    }
     out.conversations = run.conversations();
     if (out.conversations < 0)
         out.blink.note = "no conversation list in this build";

@@ -3,7 +3,8 @@
 // benchmarks that take KWZKF_BENCH_PERF=FILE; stopped with SIGINT so that
 // perf writes its file out. Nothing happens without a file name.
 // KWZKF_BENCH_PERF_HZ sets the sampling rate (default 2000 a second; a
-// lower one keeps the file of a long phase small).
+// lower one keeps the file of a long phase small). Sample times are on
+// CLOCK_MONOTONIC, the clock a child can note its own moments on.
 
 #include <chrono>
 #include <csignal>
@@ -30,7 +31,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::execlp("perf", "perf", "record", "-q", "-F", frequency.c_str(), "--call-graph", "dwarf,16384",
-                     "-t", thread.c_str(), "-o", output, static_cast<char*>(nullptr));
+                     "-k", "CLOCK_MONOTONIC", "-t", thread.c_str(), "-o", output,
+                     static_cast<char*>(nullptr));
             std::_Exit(127);
         }
         // perf needs a moment to attach before the measured work starts.

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -193,17 +194,23 @@ private:
     // GUI thread. Completes, one by one in the order they ended, the transfers
     // that had ended when the turn began; those that end meanwhile get a turn
     // of their own, so a turn stays short while the workers keep finishing.
+    // Completions whose handlers weigh (a visitor's change told to hundreds
+    // of colleagues) stop the turn after kTurnShare; the rest take the next.
     // One at a time, so that a completion that runs a nested event loop keeps
     // the order too.
     static void takeFinished()
     {
+        static constexpr std::chrono::milliseconds kTurnShare{4};
         SFinished& f = finished();
         std::size_t count = 0;
         {
             std::lock_guard<std::mutex> lock(f.mutex);
             count = f.items.size();
         }
-        for (; count > 0; --count) {
+        const auto start = std::chrono::steady_clock::now();
+        for (bool first = true; count > 0; --count, first = false) {
+            if (!first && std::chrono::steady_clock::now() - start >= kTurnShare)
+                break;
             SFinishedItem item{};
             {
                 std::lock_guard<std::mutex> lock(f.mutex);

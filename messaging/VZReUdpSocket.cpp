@@ -57,12 +57,16 @@ CVZReUdpSocket::~CVZReUdpSocket()
 {
     *m_alive = false;
     m_timer.reset();
+    if (m_sliceWindow != 0) {
+        vzplat::destroyWindow(m_sliceWindow);
+    }
     CVZKFAsyncSocket::close();
 }
 
 void CVZReUdpSocket::close()
 {
     m_timer.reset();
+    m_walking = false;
     ++m_socketEpoch;
     CVZKFAsyncSocket::close();
 }
@@ -78,6 +82,7 @@ bool CVZReUdpSocket::create(unsigned port, const wchar_t* host)
     }
     previous.reset();
     ++m_socketEpoch;
+    m_walking = false;
     m_timer = std::make_unique<CVZReUdpTimer>(this);
     m_timer->start(kTickMs);
     return true;
@@ -284,10 +289,24 @@ void CVZReUdpSocket::onTimer()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const unsigned epoch = m_socketEpoch;
+    const bool resumed = m_walking;
+    m_walking = false;
 
     std::vector<CVZUdpBlock*> due;
-    auto it = m_outgoing.begin();
+    int resent = 0;
+    int looked = 0;
+    auto it = resumed ? m_outgoing.lower_bound(m_walkFrom) : m_outgoing.begin();
     while (it != m_outgoing.end()) {
+        if (m_timer && (resent >= kResendsPerSlice || looked >= kPackagesPerSlice)) {
+            // The rest in a turn of its own; acknowledgements that come
+            // meanwhile take their packages out of the walk. (A tick called
+            // without the socket's timer walks them all.)
+            m_walking = true;
+            m_walkFrom = it->first;
+            postNextSlice();
+            return;
+        }
+        ++looked;
         CVZUdpPackage& package = *it->second;
         bool giveUp = package.isRefused() || package.blockCount() == 0;
         if (!giveUp) {
@@ -304,6 +323,7 @@ void CVZReUdpSocket::onTimer()
                     break;
                 }
                 block->send(*this, &to, sizeof to);
+                ++resent;
             }
         }
         if (!giveUp) {
@@ -322,6 +342,27 @@ void CVZReUdpSocket::onTimer()
     }
     dropStalledIncoming();
     rotateReceivedWindow();
+}
+
+void CVZReUdpSocket::postNextSlice()
+{
+    constexpr vzplat::UINT kNextSlice = vzplat::WM_USER + 1;
+    if (m_sliceWindow == 0) {
+        m_sliceWindow = vzplat::createWindow(
+            [this](vzplat::HWND, vzplat::UINT message, vzplat::WPARAM, vzplat::LPARAM) {
+                // A walk that a close ended, or that a tick finished, is not
+                // walked again.
+                if (message == kNextSlice && m_walking && m_timer) {
+                    onTimer();
+                }
+                return vzplat::LRESULT(0);
+            },
+            "vzreudpslice");
+    }
+    // Without a message loop the next tick goes on with the walk.
+    if (m_sliceWindow != 0) {
+        vzplat::postMessage(m_sliceWindow, kNextSlice, 0, 0);
+    }
 }
 
 void CVZReUdpSocket::dropStalledIncoming()

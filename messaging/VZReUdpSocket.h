@@ -3,7 +3,9 @@
 // acknowledgement: blocks of 1024 bytes, acknowledgements keyed by the peer's
 // host and port, resends every 400 ms up to a limit, a duplicate filter that
 // remembers the blocks of the current and the previous minute, reassembly, and
-// the drop of packages that stall for more than 2500 ms.
+// the drop of packages that stall for more than 2500 ms. A tick that finds
+// more due than one turn of the GUI thread should take (thousands of packages
+// waiting for a slow peer) goes on in the turns that follow, one slice each.
 //
 // Ownership of reliably sent byte strings: sendData takes the string by value
 // (move it in); the socket owns it until exactly one onSent or onSendFailed
@@ -62,6 +64,11 @@ public:
     static constexpr int kResendPeriodMs = 400;
     static constexpr int kIncompleteTimeoutMs = 2500;
     static constexpr int kDefaultMaxResendCount = 4;
+    // A tick's share of one turn: the datagrams resent and the packages looked
+    // at, each about 15 and 0.5 microseconds; the rest of the walk follows in
+    // the next turn, so the resends still leave as one burst.
+    static constexpr int kResendsPerSlice = 64;
+    static constexpr int kPackagesPerSlice = 1024;
 
     CVZReUdpSocket();
     ~CVZReUdpSocket() override;
@@ -168,6 +175,8 @@ private:
     void processBlock(std::unique_ptr<CVZUdpBlock> block, const sockaddr_in& from, int fromLength);
     void giveUp(const SVZUdpPackageKey& key, bool& deleted);
     void dropStalledIncoming();
+    // Asks for the next slice of a cut walk in the next turn.
+    void postNextSlice();
 
     uint64_t m_lastPackageId = 0;
     int m_maxResendCount = kDefaultMaxResendCount;
@@ -186,4 +195,9 @@ private:
     // Changes with every create and close, so a tick stops when a handler
     // closed or re-created the socket under it.
     unsigned m_socketEpoch = 0;
+    // A tick's walk of m_outgoing cut at the end of its slice: it goes on at
+    // the first key not below m_walkFrom.
+    bool m_walking = false;
+    SVZUdpPackageKey m_walkFrom;
+    vzplat::HWND m_sliceWindow = 0; // made at the first cut walk
 };

@@ -145,6 +145,39 @@ TEST_F(ReUdpSocket, ResendsEvery400msAndGivesUpAtTheFifthDueTimeExactlyOnce)
     EXPECT_EQ(a->outgoingCount(), 0u);
 }
 
+// Thousands of packages waiting for a slow peer: a tick resends its slice and
+// the rest follow in the next turns, oldest package first, so that no turn of
+// the GUI thread takes them all; each package still gets every transmission
+// and exactly one give-up.
+TEST_F(ReUdpSocket, ATickWithMoreDueThanOneTurnGoesOnInSlicesAndLosesNothing)
+{
+    constexpr int kSlice = CVZReUdpSocket::kResendsPerSlice;
+    constexpr int kPackages = 2 * kSlice + 10;
+    RawPeer peer; // never acknowledges
+    auto a = open();
+    const sockaddr_in dest = peer.address();
+    for (int i = 0; i < kPackages; ++i) {
+        a->sendData(pattern(10, uint8_t(i)), &dest, sizeof dest);
+    }
+    ASSERT_EQ(a->transmitted.size(), size_t(kPackages));
+    clock.advance(500); // the first resends fall due at the tick of 500 ms
+    EXPECT_EQ(a->transmitted.size(), size_t(kPackages + kSlice));
+    ASSERT_TRUE(pumpUntil([&] { return a->transmitted.size() >= size_t(2 * kPackages); }));
+    settle();
+    ASSERT_EQ(a->transmitted.size(), size_t(2 * kPackages));
+    for (int i = 0; i < kPackages; ++i) {
+        EXPECT_EQ(headerOf(a->transmitted[size_t(kPackages + i)]).id, headerOf(a->transmitted[size_t(i)]).id)
+            << "resent out of order at " << i;
+    }
+    run(5000);
+    EXPECT_EQ(a->transmitted.size(), size_t(kPackages * (1 + CVZReUdpSocket::kDefaultMaxResendCount)));
+    ASSERT_EQ(a->failed.size(), size_t(kPackages));
+    for (int i = 0; i < kPackages; ++i) {
+        EXPECT_EQ(a->failed[size_t(i)], pattern(10, uint8_t(i)));
+    }
+    EXPECT_EQ(a->outgoingCount(), 0u);
+}
+
 TEST_F(ReUdpSocket, MaximumResendCountSetsTheNumberOfTransmissions)
 {
     for (int maximum : {0, 1, 3}) {
