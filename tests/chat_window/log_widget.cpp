@@ -31,6 +31,20 @@ namespace {
 
 using logtest::LogWidgetTest;
 
+// A log of the given size showing html as one line laid out in one turn;
+// null when its template did not load.
+std::unique_ptr<CVZChatingLogWidget> logLaidOutAtOnce(const QString& html, const QSize& size)
+{
+    auto log = std::make_unique<CVZChatingLogWidget>();
+    log->resize(size);
+    log->show();
+    if (!vztest::pumpUntil([&] { return !log->templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs))
+        return nullptr;
+    log->runJavaScript(
+        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    return log;
+}
+
 // A picture file of one colour, so a test can tell which file was used.
 bool writeLogPicture(const QString& path, QColor colour, int size = 24)
 {
@@ -286,13 +300,9 @@ TEST_F(LogWidgetTest, ALongHistoryGoesInByPartsInOrderAndLooksAsIfLaidOutAtOnce)
 
     // The same history laid out in one turn, in a log of the same size: the
     // clerk sees the same page at its end and at its top.
-    CVZChatingLogWidget reference;
-    reference.resize(log->size());
-    reference.show();
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return !reference.templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs));
-    reference.runJavaScript(
-        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    const std::unique_ptr<CVZChatingLogWidget> laidOutAtOnce = logLaidOutAtOnce(html, log->size());
+    ASSERT_NE(laidOutAtOnce, nullptr) << "the reference log's template did not load";
+    CVZChatingLogWidget& reference = *laidOutAtOnce;
     reference.scrollTo(1);
     const QImage end = log->view()->grab().toImage();
     EXPECT_EQ(end, reference.view()->grab().toImage()) << "the end differs";
@@ -329,13 +339,9 @@ TEST_F(LogWidgetTest, AHistoryByPartsLooksAndCopiesAsLaidOutAtOnceWhateverItsLin
     ASSERT_TRUE(log->hasWaitingLines());
     ASSERT_TRUE(vztest::pumpUntil([&] { return !log->hasWaitingLines(); }, logtest::kLogLoadTimeoutMs));
 
-    CVZChatingLogWidget reference;
-    reference.resize(log->size());
-    reference.show();
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return !reference.templateHtml().isEmpty(); }, logtest::kLogLoadTimeoutMs));
-    reference.runJavaScript(
-        QStringLiteral("(function(h){vzAppendDiv(7,h,'Message')})(%1)").arg(vzscript::jsString(html)));
+    const std::unique_ptr<CVZChatingLogWidget> laidOutAtOnce = logLaidOutAtOnce(html, log->size());
+    ASSERT_NE(laidOutAtOnce, nullptr) << "the reference log's template did not load";
+    CVZChatingLogWidget& reference = *laidOutAtOnce;
     const auto pictureShown = [](QWebFrame* page) {
         return page->evaluateJavaScript(QStringLiteral("document.images[0].complete")).toBool();
     };
