@@ -24,9 +24,7 @@
 #include "VZUserConfig.h"
 #include "VZVisitorInNotifyBoxHandler.h"
 
-#include <QCoreApplication>
 #include <QString>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,8 +38,6 @@ namespace {
 CVZOnlineClerkClient* g_instance = nullptr;
 
 constexpr int kUpdatePeriodMs = 3600000;
-// The main window's first showing waits for a timer of its own.
-constexpr int kShowAfterMakingMs = 1;
 // Error code of the refusal when the duplicate-login lock cannot be made.
 constexpr int kLockUnavailableCode = -1;
 
@@ -650,22 +646,8 @@ int CVZOnlineClerkClient::onSignedIn(int flag)
         if (createMainDialog() != 0)
             return -3;
     }
-    if (controlOf(m_mainDialog) != nullptr && g_userConfig.loginedAutoRunClerk()) {
-        // Made in this turn, first shown (every part laid out and polished)
-        // in a later one: in one turn the two held the loop long enough to
-        // be felt. A posted call would run before the input and the timers
-        // waiting meanwhile; a timer's runs after them, and runs even while
-        // a load keeps the loop busy, where an idle call would wait.
-        if (QCoreApplication::instance() == nullptr) {
-            showWindow(m_mainDialog);
-        } else {
-            QTimer::singleShot(kShowAfterMakingMs, QCoreApplication::instance(),
-                               [this, alive = std::weak_ptr<char>(m_alive)]() {
-                                   if (!alive.expired())
-                                       showWindow(m_mainDialog);
-                               });
-        }
-    }
+    if (controlOf(m_mainDialog) != nullptr && g_userConfig.loginedAutoRunClerk())
+        showWindow(m_mainDialog);
     if (m_mainDialog != nullptr)
         m_mainDialog->applyFontSetting();
     if (flag == 0) {
