@@ -186,15 +186,15 @@ QStringList splitAtTopLevel(const QString& html, int lastChars, int earlierChars
     std::vector<STopElement> elements;
     if (!readTopElements(html, elements))
         return {html};
-    // The pieces a part is made of: a line or another element each.
-    struct SPiece
+    // The segments a part is made of: a line or another element each.
+    struct SSegment
     {
         int start;
         int end;
         bool line;
     };
-    std::vector<SPiece> pieces;
-    pieces.reserve(elements.size());
+    std::vector<SSegment> segments;
+    segments.reserve(elements.size());
     int start = 0;
     int lineStart = -1; // of the line whose headers were read
     for (const STopElement& element : elements) {
@@ -202,47 +202,47 @@ QStringList splitAtTopLevel(const QString& html, int lastChars, int earlierChars
             if (lineStart < 0)
                 lineStart = start;
         } else if (lineStart >= 0) {
-            pieces.push_back({lineStart, element.end, true});
+            segments.push_back({lineStart, element.end, true});
             lineStart = -1;
         } else {
-            pieces.push_back({start, element.end, false});
+            segments.push_back({start, element.end, false});
         }
         start = element.end;
     }
     if (lineStart >= 0)
-        pieces.push_back({lineStart, html.size(), true});
+        segments.push_back({lineStart, html.size(), true});
 
     const QLatin1String open("<div>");
     const QLatin1String close("</div>");
-    const auto sizeOf = [&](const SPiece& piece) {
-        return piece.end - piece.start + (piece.line ? open.size() + close.size() : 0);
+    const auto sizeOf = [&](const SSegment& segment) {
+        return segment.end - segment.start + (segment.line ? open.size() + close.size() : 0);
     };
     const auto partOf = [&](int from, int to, int size) {
         QString part;
         part.reserve(size);
         for (int i = from; i < to; ++i) {
-            const SPiece& piece = pieces[static_cast<size_t>(i)];
-            if (piece.line)
+            const SSegment& segment = segments[static_cast<size_t>(i)];
+            if (segment.line)
                 part += open;
-            part += html.midRef(piece.start, piece.end - piece.start);
-            if (piece.line)
+            part += html.midRef(segment.start, segment.end - segment.start);
+            if (segment.line)
                 part += close;
         }
         return part;
     };
-    int rest = 0; // characters of the pieces not yet in a part
-    for (const SPiece& piece : pieces)
-        rest += sizeOf(piece);
+    int rest = 0; // characters of the segments not yet in a part
+    for (const SSegment& segment : segments)
+        rest += sizeOf(segment);
     QStringList parts;
     int chars = lastChars;
-    int first = static_cast<int>(pieces.size()); // the first piece of the part after
+    int first = static_cast<int>(segments.size()); // the first segment of the part after
     while (rest > chars + chars / 2) {
         int size = 0;
         int from = first;
         while (size < chars && from > 0)
-            size += sizeOf(pieces[static_cast<size_t>(--from)]);
+            size += sizeOf(segments[static_cast<size_t>(--from)]);
         if (from == 0)
-            break; // one piece holds the rest
+            break; // one segment holds the rest
         parts.prepend(partOf(from, first, size));
         rest -= size;
         first = from;
