@@ -78,13 +78,10 @@ std::string toHex(const Bytes& b)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    throw RequestError("bad hex digit");
+    const int value = hexDigitValue(static_cast<unsigned char>(c));
+    if (value < 0)
+        throw RequestError("bad hex digit");
+    return value;
 }
 
 std::string fromHex(const std::string& hex)
