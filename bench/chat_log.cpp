@@ -26,7 +26,10 @@
 // takes under 50 ms, a 1,000-line history under 100 ms with no turn above
 // 50 ms, a 60-KB line under 50 ms.
 //
-// Usage: bench_chat_log [--quick]   (--quick: 200 lines, 5 conversations)
+// Usage: bench_chat_log [--quick] [--phase NAME]
+//   --quick  200 lines, 5 conversations
+//   --phase  only that phase, in this process (append, switch, history,
+//            atonce, bigline, piecewise, baseline): to repeat one quickly
 #include "VZChatingLogWidget.h"
 #include "VZScriptText.h"
 
@@ -223,6 +226,7 @@ struct STurns
 {
     int count = 0;
     double longestMs = 0;
+    std::vector<double> ms;
 };
 
 STurns showWaitingLines(CVZChatingLogWidget& log)
@@ -232,7 +236,9 @@ STurns showWaitingLines(CVZChatingLogWidget& log)
         const auto start = Clock::now();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         log.view()->repaint();
-        turns.longestMs = std::max(turns.longestMs, msSince(start));
+        const double ms = msSince(start);
+        turns.longestMs = std::max(turns.longestMs, ms);
+        turns.ms.push_back(ms);
         ++turns.count;
     }
     return turns;
@@ -266,6 +272,10 @@ int phaseHistory(const SSize& size)
                 "after %.1f: insert %.1f, paint %.1f; then %d turns of at most %.1f ms)   peak RSS %ld KiB\n",
                 size.lines, wall, shown, inserted, shown - inserted, turns.count, turns.longestMs,
                 peakRssKb());
+    std::printf("          the turns in ms:");
+    for (double ms : turns.ms)
+        std::printf(" %.1f", ms);
+    std::printf("\n");
     return 0;
 }
 

@@ -7,15 +7,6 @@
 
 namespace {
 
-void appendUnicodeEscape(QString& out, ushort unit)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    out += QLatin1String("\\u");
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += QLatin1Char(kHex[(unit >> shift) & 0xF]);
-    }
-}
-
 // The cleaned absolute path of a picture source that names a local file; ""
 // when it names none.
 QString scriptTextLocalPath(const QString& source)
@@ -80,50 +71,98 @@ QString htmlAttributeEscaped(const QString& text)
 
 namespace vzscript {
 
+namespace {
+
+// How a character is written in a script string: as itself, after a
+// backslash, or as a \uXXXX escape; the number is the characters it takes.
+enum EScriptChar : unsigned char
+{
+    kPlain = 1,
+    kBackslashed = 2,
+    kEscaped = 6
+};
+
+// Latin-1: the characters that end a string or a script block, and the
+// controls (C0, DEL, C1).
+constexpr EScriptChar latin1ScriptCharKind(unsigned u)
+{
+    if (u == '\\' || u == '\'' || u == '"' || u == '/')
+        return kBackslashed;
+    if (u == '<' || u == '>' || u == '&' || u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        return kEscaped;
+    return kPlain;
+}
+
+struct SScriptCharTable
+{
+    constexpr SScriptCharTable() : kind()
+    {
+        for (unsigned u = 0; u < 256; ++u)
+            kind[u] = latin1ScriptCharKind(u);
+    }
+    EScriptChar kind[256];
+};
+
+constexpr SScriptCharTable kScriptCharTable;
+
+// Above Latin-1: the two characters that end a line inside a script string,
+// and surrogates (a pair is written as it stands, see jsString).
+inline EScriptChar scriptCharKind(ushort u)
+{
+    if (u < 256)
+        return kScriptCharTable.kind[u];
+    return u == 0x2028 || u == 0x2029 || QChar::isSurrogate(u) ? kEscaped : kPlain;
+}
+
+} // namespace
+
 QString jsString(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4 + 2);
-    out += QLatin1Char('\'');
+    // Measured first and written into place: a history of some hundred
+    // thousand characters goes through here in the turn that shows it.
+    const ushort* const in = text.utf16();
     const int size = text.size();
+    const auto pairAt = [&](int i) {
+        return QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]);
+    };
+    int length = 2;
     for (int i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        const ushort u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-            continue;
+        const EScriptChar kind = scriptCharKind(in[i]);
+        if (kind == kEscaped && pairAt(i)) {
+            length += 2;
+            ++i;
+        } else {
+            length += kind;
         }
-        switch (u) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            continue;
-        case '\'':
-            out += QLatin1String("\\'");
-            continue;
-        case '"':
-            out += QLatin1String("\\\"");
-            continue;
-        case '/':
-            out += QLatin1String("\\/");
-            continue;
-        case '<':
-        case '>':
-        case '&':
-            appendUnicodeEscape(out, u);
-            continue;
-        default:
+    }
+    QString out(length, Qt::Uninitialized);
+    ushort* o = reinterpret_cast<ushort*>(out.data());
+    static const char kHex[] = "0123456789ABCDEF";
+    *o++ = '\'';
+    for (int i = 0; i < size; ++i) {
+        const ushort u = in[i];
+        switch (scriptCharKind(u)) {
+        case kPlain:
+            *o++ = u;
+            break;
+        case kBackslashed:
+            *o++ = '\\';
+            *o++ = u;
+            break;
+        case kEscaped:
+            if (pairAt(i)) {
+                *o++ = u;
+                *o++ = in[++i];
+                break;
+            }
+            *o++ = '\\';
+            *o++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *o++ = static_cast<ushort>(kHex[(u >> shift) & 0xF]);
             break;
         }
-        // Controls (C0, DEL, C1), the two characters that end a line inside a
-        // script string, and surrogates without their partner.
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || c.isSurrogate()) {
-            appendUnicodeEscape(out, u);
-            continue;
-        }
-        out += c;
     }
-    out += QLatin1Char('\'');
+    *o++ = '\'';
     return out;
 }
 

@@ -35,6 +35,11 @@ std::vector<ScriptTextCase> scriptTextHostileCases()
         {"a lone low surrogate", QStringLiteral("x") + QChar(0xDC00)},
         {"a reversed pair", QString(QChar(0xDC00)) + QChar(0xD800)},
         {"a pair", QString::fromUtf16(u"\U0001F600")},
+        {"a high surrogate at the end", QStringLiteral("x") + QChar(0xD800)},
+        {"pairs and escapes side by side", QString::fromUtf16(u"<\U0001F600&\U0001F600\u2028\U0001F600")},
+        {"the edges of the escaped ranges",
+         QString::fromUtf16(
+             u"\u001f\u0020\u007e\u007f\u009f\u00a0\u00ff\u0100\u2027\u202a\ud7ff\ue000\uffff")},
         {"placeholders and escapes", QStringLiteral("%1 \\u0041 \\x41 ${x}")},
         {"CJK", QString::fromUtf16(u"访客说：你好")},
         {"empty", QString()},
