@@ -26,12 +26,16 @@
 // takes under 50 ms, a 1,000-line history under 100 ms with no turn above
 // 50 ms, a 60-KB line under 50 ms.
 //
+// KWZKF_BENCH_PERF=FILE records the history phase with perf (run it alone
+// with --phase history).
+//
 // Usage: bench_chat_log [--quick] [--phase NAME]
 //   --quick  200 lines, 5 conversations
 //   --phase  only that phase, in this process (append, switch, history,
 //            atonce, bigline, piecewise, baseline): to repeat one quickly
 #include "VZChatingLogWidget.h"
 #include "VZScriptText.h"
+#include "vzbench_perf.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -50,6 +54,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -71,6 +77,16 @@ struct SSize
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The page faults of the calling thread so far: QtWebKit's allocator hands
+// the page fresh memory, and each first touch costs a fault.
+long threadPageFaults()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return -1;
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 long peakRssKb()
@@ -261,6 +277,8 @@ int phaseHistory(const SSize& size)
 {
     QString html;
     auto log = logBeforeHistory(size, html);
+    const vzbench::PerfRecord perf(::getpid(), std::getenv("KWZKF_BENCH_PERF"));
+    const long faultsBefore = threadPageFaults();
     const auto start = Clock::now();
     log->insertMsg(html, 1);
     const double inserted = msSince(start);
@@ -268,6 +286,7 @@ int phaseHistory(const SSize& size)
     const double shown = msSince(start);
     const STurns turns = showWaitingLines(*log);
     const double wall = msSince(start);
+    const long faults = threadPageFaults() - faultsBefore;
     std::printf("history   %5d lines   %8.1f ms in one piece (goal: under 100 ms at 1,000; its end shown "
                 "after %.1f: insert %.1f, paint %.1f; then %d turns of at most %.1f ms)   peak RSS %ld KiB\n",
                 size.lines, wall, shown, inserted, shown - inserted, turns.count, turns.longestMs,
@@ -275,7 +294,7 @@ int phaseHistory(const SSize& size)
     std::printf("          the turns in ms:");
     for (double ms : turns.ms)
         std::printf(" %.1f", ms);
-    std::printf("\n");
+    std::printf("   page faults: %ld\n", faults);
     return 0;
 }
 
