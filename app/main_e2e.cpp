@@ -4,12 +4,14 @@
 // (QT_QPA_PLATFORM and DISPLAY). The window set is KWZKF's.
 
 #include "VZClientRun.h"
+#include "VZMemory.h"
 #include "VZRealWindows.h"
 #include "VZTestDriver.h"
 #include "VZWidgetFinder.h"
 
 int main(int argc, char** argv)
 {
+    vzplat::useHugePageAllocator(argv);
     vzapp::SVZClientWindows windows;
     vzapp::useRealWindows(windows);
     static vzapp::CVZWidgetFinder widgets;

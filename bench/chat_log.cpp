@@ -34,6 +34,7 @@
 //   --phase  only that phase, in this process (append, switch, history,
 //            atonce, bigline, piecewise, baseline): to repeat one quickly
 #include "VZChatingLogWidget.h"
+#include "VZMemory.h"
 #include "VZScriptText.h"
 #include "vzbench_perf.h"
 
@@ -398,6 +399,8 @@ int runPhase(const char* name, const SSize& size)
 
 int main(int argc, char** argv)
 {
+    // The log runs on the allocator the client's programs choose.
+    vzplat::useHugePageAllocator(argv);
     SSize size;
     bool quick = false;
     const char* phase = nullptr;
