@@ -43,7 +43,7 @@ vzuibase::CVZDialogBase* createTrayIcon()
     return tray;
 }
 
-// The pop-ups' first boxes are prepared once the main window first shows,
+// The pop-ups' first boxes are prepared once the main window first paints,
 // each in an idle turn of its own: made at the first arrival or line, the
 // two boxes and the fonts and pictures they load held the GUI thread for
 // one long turn.
@@ -58,7 +58,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        // After the window's first paint: begun at its showing, the first
+        // box came in the turn of that paint.
+        if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 CVZVisitorInNotifyWidget::prepareFirstBox();
