@@ -43,7 +43,7 @@ vzuibase::CVZDialogBase* createTrayIcon()
     return tray;
 }
 
-// The pop-ups' first boxes are prepared once the main window first shows,
+// The pop-ups' first boxes are prepared once the main window first paints,
 // each in an idle turn of its own: made at the first arrival or line, the
 // two boxes and the fonts and pictures they load held the GUI thread for
 // one long turn.
@@ -58,7 +58,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        // After the window's first paint: begun at its showing, the first
+        // box came in the turn of that paint.
+        if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 CVZVisitorInNotifyWidget::prepareFirstBox();
@@ -80,12 +82,53 @@ vzuibase::CVZDialogBase* createMainWindowPreparingPopups()
     return window;
 }
 
-// The work area's chat panel and the frequent-content tabs beside it.
+// The work area's chat panel and the frequent-content tabs beside it. The
+// first of each is made ahead, each in an idle turn of its own while the
+// login window shows: made in the sign-in's turn, the two were half of the
+// main window's making. One the sign-in comes before is made then, as later
+// ones are; one never taken goes before the application's loop ends.
 class CVZRealPanelFactory : public IVZWorkAreaPanelFactory
 {
 public:
-    IVZChatPanel* createChatPanel() override { return CVZChattingContent::create(); }
-    IVZFrequentPanel* createFrequentPanel() override { return CVZFrequentContent::create(nullptr); }
+    void prepare()
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (m_prepared || application == nullptr)
+            return;
+        m_prepared = true;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [this]() {
+            delete m_chat.data();
+            delete m_frequent.data();
+        });
+        if (!m_chatTaken)
+            m_chat = CVZChattingContent::create();
+        QTimer::singleShot(0, application, [this]() {
+            if (!m_frequentTaken)
+                m_frequent = CVZFrequentContent::create(nullptr);
+        });
+    }
+
+    IVZChatPanel* createChatPanel() override
+    {
+        m_chatTaken = true;
+        CVZChattingContent* ready = m_chat.data();
+        m_chat = nullptr;
+        return ready != nullptr ? ready : CVZChattingContent::create();
+    }
+    IVZFrequentPanel* createFrequentPanel() override
+    {
+        m_frequentTaken = true;
+        CVZFrequentContent* ready = m_frequent.data();
+        m_frequent = nullptr;
+        return ready != nullptr ? ready : CVZFrequentContent::create(nullptr);
+    }
+
+private:
+    bool m_prepared = false;
+    bool m_chatTaken = false;
+    bool m_frequentTaken = false;
+    QPointer<CVZChattingContent> m_chat;
+    QPointer<CVZFrequentContent> m_frequent;
 };
 
 } // namespace
@@ -99,7 +142,10 @@ void useRealWindows(SVZClientWindows& windows)
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         vzwebahead::startMediaFramework();
-        vzwebahead::preparePages();
+        // Outlives every work area: the factory of the process.
+        static CVZRealPanelFactory panels;
+        // The chat panel's log is a page: made once the engine is ready.
+        vzwebahead::preparePages([]() { panels.prepare(); });
         // The reminder sounds are heard, not recorded as the stand-ins do.
         setReminderSoundPlayer([](const std::string& path) {
             vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));
@@ -110,8 +156,6 @@ void useRealWindows(SVZClientWindows& windows)
         vzuibase::registerCreator(typeid(CVZVisitorInNotifyBoxBase), &createVisitorInNotifyWidget);
         vzuibase::registerCreator(typeid(CVZSystemTrayIconBase), &createTrayIcon);
         vzuibase::registerCreator(typeid(CVZMessageRemindBoxBase), &createMessageRemindBox);
-        // Outlives every work area: the factory of the process.
-        static CVZRealPanelFactory panels;
         setWorkAreaPanelFactory(&panels);
     };
     windows.deleteClosedWindows = [standIns = windows.deleteClosedWindows]() {

@@ -49,11 +49,16 @@ QPointer<QWebPage> makePage()
     return page;
 }
 
-void loadTemplate()
+void loadTemplate(const std::function<void()>& then)
 {
     QPointer<QWebPage> page = makePage();
-    QObject::connect(page, &QWebPage::loadFinished, page,
-                     [page]() { whenIdle([page]() { delete page.data(); }); });
+    QObject::connect(page, &QWebPage::loadFinished, page, [page, then]() {
+        whenIdle([page, then]() {
+            delete page.data();
+            if (then)
+                whenIdle(then);
+        });
+    });
     page->mainFrame()->setUrl(QUrl(QString::fromLatin1(CVZChatingLogWidget::kTemplateUrl)));
 }
 
@@ -71,19 +76,19 @@ void startMediaFramework()
     });
 }
 
-void preparePages()
+void preparePages(std::function<void()> then)
 {
     static bool started = false;
     if (started || QCoreApplication::instance() == nullptr)
         return;
     started = true;
-    whenIdle([]() {
+    whenIdle([then]() {
         // Made, dropped and loaded in turns of their own: the first making
         // and dropping each take the better part of what one turn may.
         QPointer<QWebPage> first = makePage();
-        whenIdle([first]() {
+        whenIdle([first, then]() {
             delete first.data();
-            whenIdle(loadTemplate);
+            whenIdle([then]() { loadTemplate(then); });
         });
     });
 }

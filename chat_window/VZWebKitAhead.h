@@ -4,6 +4,8 @@
 // that needs it: the sign-in makes the chat log's page in the same turn as
 // the whole main window.
 
+#include <functional>
+
 namespace vzwebahead {
 
 // The web view starts the media framework (GStreamer) as the first page's
@@ -17,7 +19,8 @@ void startMediaFramework();
 // Makes a page (the engine's first set-up), loads the chat log's template in
 // it (the script engine's and the resource loader's) and drops it, each step
 // in a turn of its own once the event loop has nothing else to do. Once per
-// process; what runs after it finds the engine ready.
-void preparePages();
+// process; what runs after it finds the engine ready. then, if given, runs in
+// an idle turn after the last step.
+void preparePages(std::function<void()> then = {});
 
 } // namespace vzwebahead

@@ -15,6 +15,7 @@
 #include "VZPanelWidget.h"
 #include "VZPlatformContent.h"
 #include "VZScreenPlace.h"
+#include "VZScrollBarSkin.h"
 #include "VZServiceRequests.h"
 #include "VZSkinObject.h"
 #include "VZSkinPreviewWidget.h"
@@ -150,7 +151,7 @@ CVZOnlineClerkMainWindow::CVZOnlineClerkMainWindow(QWidget* parent) : CVZWindow(
     layout->addWidget(m_pages);
 
     fitMinimumSizeToScreen();
-    setStyleSheet(scrollBarStyleSheet());
+    m_scrollBarSkin = std::make_unique<CVZScrollBarSkin>(this, scrollBarStyleSheet());
     m_pages->setCurrentIndex(WorkAreaPage);
     if (titleBar()->firstTab() != nullptr)
         titleBar()->firstTab()->setChecked(true);

@@ -23,12 +23,14 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDataRecvDialog;
 class CVZManagementContent;
 class CVZPlatformContent;
+class CVZScrollBarSkin;
 class QStackedWidget;
 
 class QScreen;
@@ -215,6 +217,8 @@ private:
     CVZManagementContent* m_managementPage = nullptr;
     bool m_destroying = false;
     bool m_screenWatched = false;
+    // Gone before the widgets it watches.
+    std::unique_ptr<CVZScrollBarSkin> m_scrollBarSkin;
 };
 
 // The creator main registers for CVZOnlineClerkMainDialogBase.

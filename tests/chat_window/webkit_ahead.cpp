@@ -35,9 +35,14 @@ TEST(WebKitAhead, TheMediaFrameworkIsStartedOffTheGuiThreadWithoutAnyPage)
 
 TEST(WebKitAhead, TwoPagesAreMadeInIdleTurnsOneAtATimeAndDroppedTheSecondOnceLoaded)
 {
-    vzwebahead::preparePages();
-    EXPECT_TRUE(webPages().isEmpty()) << "made at once, not when the loop is idle";
     QSet<QWebPage*> seen;
+    int thens = 0;
+    bool pagesGoneAtThen = false;
+    vzwebahead::preparePages([&]() {
+        ++thens;
+        pagesGoneAtThen = seen.size() == 2 && webPages().isEmpty();
+    });
+    EXPECT_TRUE(webPages().isEmpty()) << "made at once, not when the loop is idle";
     int mostAtOnce = 0;
     bool loaded = false;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -50,15 +55,19 @@ TEST(WebKitAhead, TwoPagesAreMadeInIdleTurnsOneAtATimeAndDroppedTheSecondOnceLoa
                     QObject::connect(page, &QWebPage::loadFinished, [&loaded](bool ok) { loaded = ok; });
                 }
             }
-            return seen.size() == 2 && pages.isEmpty();
+            return seen.size() == 2 && pages.isEmpty() && thens > 0;
         },
         60000));
     EXPECT_EQ(mostAtOnce, 1);
     EXPECT_TRUE(loaded) << "the chat log's template did not load";
+    EXPECT_EQ(thens, 1);
+    EXPECT_TRUE(pagesGoneAtThen) << "what follows runs once the engine is ready and its pages gone";
     // A second call prepares nothing more.
-    vzwebahead::preparePages();
+    bool secondThen = false;
+    vzwebahead::preparePages([&]() { secondThen = true; });
     QCoreApplication::processEvents();
     EXPECT_TRUE(webPages().isEmpty());
+    EXPECT_FALSE(secondThen);
 }
 
 } // namespace

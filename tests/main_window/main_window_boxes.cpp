@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -439,7 +440,11 @@ TEST_F(MainWindowBoxes, WindowIsBuiltAsTheClientShowsIt)
     EXPECT_EQ(window->pages()->count(), 2);
     EXPECT_EQ(window->pages()->currentIndex(), 0);
     EXPECT_EQ(window->pages()->widget(0), window->workArea());
-    EXPECT_TRUE(window->styleSheet().contains("QScrollBar:vertical { width: 13px"));
+    // The skinned scroll bars wear their sheet; the window, whose every
+    // widget it would restyle, none.
+    EXPECT_TRUE(window->styleSheet().isEmpty());
+    EXPECT_EQ(window->workArea()->visitorTable()->table()->verticalScrollBar()->styleSheet(),
+              CVZOnlineClerkMainWindow::scrollBarStyleSheet());
     EXPECT_EQ(window->skinTextureId(), -1);
     window->setWindowSkin(1);
     EXPECT_EQ(window->skinTextureId(), 5);
