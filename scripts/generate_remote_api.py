@@ -343,6 +343,7 @@ def gen_header(e: Entity) -> str:
         out.append("    // last, so that it goes first). Not a remote field; never copied.\n")
         out.append("    CVZRpcCalls callsInFlight;\n")
     out.append("\n")
+    out.append(f"    static constexpr int kFieldCount = {len(e.members)};\n\n")
     out.append(f"    {b}();\n")
     out.append("    // Fresh signals: the source's connections are not copied.\n")
     out.append(f"    {b}(const {b}& other);\n")
@@ -353,8 +354,9 @@ def gen_header(e: Entity) -> str:
     out.append(f"    {b}& operator=(const {b}& other) = default;\n\n")
     out.append(f"    void copyFields(const {b}& other);\n")
     out.append("    // Members present in the struct v replace the fields; a member of the wrong\n")
-    out.append('    // XML-RPC type throws XmlRpc::XmlRpcException "type error".\n')
-    out.append("    void fromXml(const XmlRpc::XmlRpcValue& v);\n")
+    out.append('    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the\n')
+    out.append("    // fields replaced: kFieldCount when v held every one.\n")
+    out.append("    int fromXml(const XmlRpc::XmlRpcValue& v);\n")
     out.append("    void toXml(XmlRpc::XmlRpcValue& out) const;\n")
     out.append("    XmlRpc::XmlRpcValue toXml() const;\n\n")
     out.append(f"    static void listToXml(const std::vector<{b}>& items, XmlRpc::XmlRpcValue& out);\n")
@@ -419,10 +421,10 @@ def gen_source(e: Entity) -> str:
     for m in e.members:
         out.append(f"    {m.name} = other.{m.name};\n")
     out.append("}\n\n")
-    out.append(f"void {b}::fromXml(const XmlRpc::XmlRpcValue& v)\n{{\n")
+    out.append(f"int {b}::fromXml(const XmlRpc::XmlRpcValue& v)\n{{\n    int read = 0;\n")
     for m in e.members:
-        out.append(f'    readField(v, "{m.name}", {m.name});\n')
-    out.append("}\n\n")
+        out.append(f'    read += readField(v, "{m.name}", {m.name});\n')
+    out.append("    return read;\n}\n\n")
     out.append(gen_xml_conversions(e))
     for op in e.operations:
         pairs = []

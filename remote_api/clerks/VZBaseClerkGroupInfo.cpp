@@ -30,15 +30,17 @@ void CVZBaseClerkGroupInfo::copyFields(const CVZBaseClerkGroupInfo& other)
     position = other.position;
 }
 
-void CVZBaseClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "isopenmember", isopenmember);
-    readField(v, "isshowname", isshowname);
-    readField(v, "position", position);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "isopenmember", isopenmember);
+    read += readField(v, "isshowname", isshowname);
+    read += readField(v, "position", position);
+    return read;
 }
 
 void CVZBaseClerkGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -51,36 +51,38 @@ void CVZBaseClerkInfo::copyFields(const CVZBaseClerkInfo& other)
     isshunt = other.isshunt;
 }
 
-void CVZBaseClerkInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "nickname", nickname);
-    readField(v, "name", name);
-    readField(v, "jobnumber", jobnumber);
-    readField(v, "isreceivemessage", isreceivemessage);
-    readField(v, "state", state);
-    readField(v, "email", email);
-    readField(v, "isrcvoutmsg", isrcvoutmsg);
-    readField(v, "ispriority", ispriority);
-    readField(v, "telephone", telephone);
-    readField(v, "websiteid", websiteid);
-    readField(v, "companyid", companyid);
-    readField(v, "isdisable", isdisable);
-    readField(v, "groupid", groupid);
-    readField(v, "userid", userid);
-    readField(v, "position", position);
-    readField(v, "sex", sex);
-    readField(v, "username", username);
-    readField(v, "allocatetype", allocatetype);
-    readField(v, "ischat", ischat);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "ww", ww);
-    readField(v, "alww", alww);
-    readField(v, "skype", skype);
-    readField(v, "area", area);
-    readField(v, "isshunt", isshunt);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "nickname", nickname);
+    read += readField(v, "name", name);
+    read += readField(v, "jobnumber", jobnumber);
+    read += readField(v, "isreceivemessage", isreceivemessage);
+    read += readField(v, "state", state);
+    read += readField(v, "email", email);
+    read += readField(v, "isrcvoutmsg", isrcvoutmsg);
+    read += readField(v, "ispriority", ispriority);
+    read += readField(v, "telephone", telephone);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "isdisable", isdisable);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "userid", userid);
+    read += readField(v, "position", position);
+    read += readField(v, "sex", sex);
+    read += readField(v, "username", username);
+    read += readField(v, "allocatetype", allocatetype);
+    read += readField(v, "ischat", ischat);
+    read += readField(v, "qq", qq);
+    read += readField(v, "msn", msn);
+    read += readField(v, "ww", ww);
+    read += readField(v, "alww", alww);
+    read += readField(v, "skype", skype);
+    read += readField(v, "area", area);
+    read += readField(v, "isshunt", isshunt);
+    return read;
 }
 
 void CVZBaseClerkInfo::toXml(XmlRpc::XmlRpcValue& out) const

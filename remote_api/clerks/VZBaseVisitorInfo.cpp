@@ -43,28 +43,30 @@ void CVZBaseVisitorInfo::copyFields(const CVZBaseVisitorInfo& other)
     createtime = other.createtime;
 }
 
-void CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "membername", membername);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "visitorid", visitorid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "identity", identity);
-    readField(v, "ischat", ischat);
-    readField(v, "mobilephone", mobilephone);
-    readField(v, "faxnumber", faxnumber);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "email", email);
-    readField(v, "address", address);
-    readField(v, "company", company);
-    readField(v, "remarks", remarks);
-    readField(v, "wangwang", wangwang);
-    readField(v, "updatetime", updatetime);
-    readField(v, "createtime", createtime);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "membername", membername);
+    read += readField(v, "telephonenumber", telephonenumber);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "identity", identity);
+    read += readField(v, "ischat", ischat);
+    read += readField(v, "mobilephone", mobilephone);
+    read += readField(v, "faxnumber", faxnumber);
+    read += readField(v, "qq", qq);
+    read += readField(v, "msn", msn);
+    read += readField(v, "email", email);
+    read += readField(v, "address", address);
+    read += readField(v, "company", company);
+    read += readField(v, "remarks", remarks);
+    read += readField(v, "wangwang", wangwang);
+    read += readField(v, "updatetime", updatetime);
+    read += readField(v, "createtime", createtime);
+    return read;
 }
 
 void CVZBaseVisitorInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -32,15 +32,17 @@ void CVZBasedepartment::copyFields(const CVZBasedepartment& other)
     name = other.name;
 }
 
-void CVZBasedepartment::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBasedepartment::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "mcfgsysid", mcfgsysid);
-    readField(v, "parentid", parentid);
-    readField(v, "csysid", csysid);
-    readField(v, "name", name);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sysid", sysid);
+    read += readField(v, "mcfgsysid", mcfgsysid);
+    read += readField(v, "parentid", parentid);
+    read += readField(v, "csysid", csysid);
+    read += readField(v, "name", name);
+    return read;
 }
 
 void CVZBasedepartment::toXml(XmlRpc::XmlRpcValue& out) const

@@ -20,6 +20,8 @@ public:
     int csysid = 0;
     std::string name;
 
+    static constexpr int kFieldCount = 7;
+
     CVZBasedepartment();
     // Fresh signals: the source's connections are not copied.
     CVZBasedepartment(const CVZBasedepartment& other);
@@ -31,8 +33,9 @@ public:
 
     void copyFields(const CVZBasedepartment& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -43,26 +43,28 @@ void CVZBaseemployee::copyFields(const CVZBaseemployee& other)
     cname = other.cname;
 }
 
-void CVZBaseemployee::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseemployee::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "usysid", usysid);
-    readField(v, "email", email);
-    readField(v, "username", username);
-    readField(v, "realname", realname);
-    readField(v, "csysid", csysid);
-    readField(v, "cdptsysid", cdptsysid);
-    readField(v, "cjobsysid", cjobsysid);
-    readField(v, "sex", sex);
-    readField(v, "state", state);
-    readField(v, "deptname", deptname);
-    readField(v, "jobname", jobname);
-    readField(v, "phone", phone);
-    readField(v, "mobile", mobile);
-    readField(v, "address", address);
-    readField(v, "cname", cname);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sysid", sysid);
+    read += readField(v, "usysid", usysid);
+    read += readField(v, "email", email);
+    read += readField(v, "username", username);
+    read += readField(v, "realname", realname);
+    read += readField(v, "csysid", csysid);
+    read += readField(v, "cdptsysid", cdptsysid);
+    read += readField(v, "cjobsysid", cjobsysid);
+    read += readField(v, "sex", sex);
+    read += readField(v, "state", state);
+    read += readField(v, "deptname", deptname);
+    read += readField(v, "jobname", jobname);
+    read += readField(v, "phone", phone);
+    read += readField(v, "mobile", mobile);
+    read += readField(v, "address", address);
+    read += readField(v, "cname", cname);
+    return read;
 }
 
 void CVZBaseemployee::toXml(XmlRpc::XmlRpcValue& out) const

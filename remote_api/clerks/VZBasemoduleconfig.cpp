@@ -36,19 +36,21 @@ void CVZBasemoduleconfig::copyFields(const CVZBasemoduleconfig& other)
     moddate = other.moddate;
 }
 
-void CVZBasemoduleconfig::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBasemoduleconfig::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "mcfgid", mcfgid);
-    readField(v, "mcfgkey", mcfgkey);
-    readField(v, "usysid", usysid);
-    readField(v, "csysid", csysid);
-    readField(v, "config", config);
-    readField(v, "insertadmin", insertadmin);
-    readField(v, "insertdate", insertdate);
-    readField(v, "modadmin", modadmin);
-    readField(v, "moddate", moddate);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "mcfgid", mcfgid);
+    read += readField(v, "mcfgkey", mcfgkey);
+    read += readField(v, "usysid", usysid);
+    read += readField(v, "csysid", csysid);
+    read += readField(v, "config", config);
+    read += readField(v, "insertadmin", insertadmin);
+    read += readField(v, "insertdate", insertdate);
+    read += readField(v, "modadmin", modadmin);
+    read += readField(v, "moddate", moddate);
+    return read;
 }
 
 void CVZBasemoduleconfig::toXml(XmlRpc::XmlRpcValue& out) const

@@ -24,6 +24,8 @@ public:
     int modadmin = 0;
     std::string moddate;
 
+    static constexpr int kFieldCount = 11;
+
     CVZBasemoduleconfig();
     // Fresh signals: the source's connections are not copied.
     CVZBasemoduleconfig(const CVZBasemoduleconfig& other);
@@ -35,8 +37,9 @@ public:
 
     void copyFields(const CVZBasemoduleconfig& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

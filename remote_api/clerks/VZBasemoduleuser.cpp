@@ -34,17 +34,19 @@ void CVZBasemoduleuser::copyFields(const CVZBasemoduleuser& other)
     isadmin = other.isadmin;
 }
 
-void CVZBasemoduleuser::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBasemoduleuser::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "csysid", csysid);
-    readField(v, "usysid", usysid);
-    readField(v, "mcfgsysid", mcfgsysid);
-    readField(v, "loginallowed", loginallowed);
-    readField(v, "orderid", orderid);
-    readField(v, "isadmin", isadmin);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sysid", sysid);
+    read += readField(v, "csysid", csysid);
+    read += readField(v, "usysid", usysid);
+    read += readField(v, "mcfgsysid", mcfgsysid);
+    read += readField(v, "loginallowed", loginallowed);
+    read += readField(v, "orderid", orderid);
+    read += readField(v, "isadmin", isadmin);
+    return read;
 }
 
 void CVZBasemoduleuser::toXml(XmlRpc::XmlRpcValue& out) const

@@ -22,6 +22,8 @@ public:
     int orderid = 0;
     int isadmin = 0;
 
+    static constexpr int kFieldCount = 9;
+
     CVZBasemoduleuser();
     // Fresh signals: the source's connections are not copied.
     CVZBasemoduleuser(const CVZBasemoduleuser& other);
@@ -33,8 +35,9 @@ public:
 
     void copyFields(const CVZBasemoduleuser& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -39,22 +39,24 @@ void CVZBaseuser::copyFields(const CVZBaseuser& other)
     msn = other.msn;
 }
 
-void CVZBaseuser::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseuser::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "username", username);
-    readField(v, "realname", realname);
-    readField(v, "email", email);
-    readField(v, "companyid", companyid);
-    readField(v, "sex", sex);
-    readField(v, "phone", phone);
-    readField(v, "mobile", mobile);
-    readField(v, "homepage", homepage);
-    readField(v, "address", address);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sysid", sysid);
+    read += readField(v, "username", username);
+    read += readField(v, "realname", realname);
+    read += readField(v, "email", email);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "sex", sex);
+    read += readField(v, "phone", phone);
+    read += readField(v, "mobile", mobile);
+    read += readField(v, "homepage", homepage);
+    read += readField(v, "address", address);
+    read += readField(v, "qq", qq);
+    read += readField(v, "msn", msn);
+    return read;
 }
 
 void CVZBaseuser::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,6 +27,8 @@ public:
     std::string qq;
     std::string msn;
 
+    static constexpr int kFieldCount = 14;
+
     CVZBaseuser();
     // Fresh signals: the source's connections are not copied.
     CVZBaseuser(const CVZBaseuser& other);
@@ -38,8 +40,9 @@ public:
 
     void copyFields(const CVZBaseuser& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

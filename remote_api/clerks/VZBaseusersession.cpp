@@ -32,15 +32,17 @@ void CVZBaseusersession::copyFields(const CVZBaseusersession& other)
     ip = other.ip;
 }
 
-void CVZBaseusersession::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseusersession::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "keyid", keyid);
-    readField(v, "user", user);
-    readField(v, "expirytime", expirytime);
-    readField(v, "data", data);
-    readField(v, "ip", ip);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "keyid", keyid);
+    read += readField(v, "user", user);
+    read += readField(v, "expirytime", expirytime);
+    read += readField(v, "data", data);
+    read += readField(v, "ip", ip);
+    return read;
 }
 
 void CVZBaseusersession::toXml(XmlRpc::XmlRpcValue& out) const

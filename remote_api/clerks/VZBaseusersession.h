@@ -20,6 +20,8 @@ public:
     std::string data;
     std::string ip;
 
+    static constexpr int kFieldCount = 7;
+
     CVZBaseusersession();
     // Fresh signals: the source's connections are not copied.
     CVZBaseusersession(const CVZBaseusersession& other);
@@ -31,8 +33,9 @@ public:
 
     void copyFields(const CVZBaseusersession& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

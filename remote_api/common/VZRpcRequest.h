@@ -8,9 +8,10 @@
 // request's own deletion.
 //
 // Threads: the reply is parsed and its values built on the transfer's worker
-// (onTransferEnded), which touches nothing but the request's own members; the
-// owner is updated from "this" and the signal fired on the GUI thread. When no
-// worker ran, the reply is read on the GUI thread instead.
+// (onTransferEnded), which touches nothing but the request's own members (a
+// "this" with every field is read there too); the owner is updated from
+// "this" and the signal fired on the GUI thread. When no worker ran, the
+// reply is read on the GUI thread instead.
 //
 // A request deletes itself once it has completed or been cancelled (the HTTP
 // layer's rule for self-owned requests). It is listed in its owner's
@@ -138,7 +139,9 @@ public:
         if (!m_replyRead) // no worker ran: read the reply here
             readReply(response.headers(), response.body());
         int failure = m_failure;
-        if (!failure && m_owner && m_hasThis) {
+        if (!failure && m_owner && m_thisRead) {
+            m_owner->copyFields(*m_thisRead);
+        } else if (!failure && m_owner && m_hasThis) {
             try {
                 // Read into a copy first, so that a reply with a value of the
                 // wrong type leaves the owner as it was.
@@ -206,8 +209,11 @@ private:
     using Outputs = std::tuple<typename Values::value_type...>;
 
     // Parses the reply and reads its values into m_values, and its "this"
-    // member into m_thisValue for the owner (GUI thread only). On any failure
-    // the values stay blank and m_failure holds the local code.
+    // member for the owner (which only the GUI thread touches): a "this" that
+    // holds every field is read here into m_thisRead, whole, and replaces the
+    // owner's fields; any other is kept in m_thisValue and read over a copy
+    // of the owner. On any failure the values stay blank and m_failure holds
+    // the local code.
     void readReply(const std::string& headerText, const std::string& body)
     {
         m_replyRead = true;
@@ -217,8 +223,13 @@ private:
             return;
         try {
             if (const XmlRpc::XmlRpcValue* thisMember = findMember(result, "this")) {
-                m_thisValue = *thisMember;
-                m_hasThis = true;
+                auto read = std::make_unique<Owner>();
+                if (read->fromXml(*thisMember) == Owner::kFieldCount) {
+                    m_thisRead = std::move(read);
+                } else {
+                    m_thisValue = *thisMember;
+                    m_hasThis = true;
+                }
             }
             readValues(result, m_values, std::index_sequence_for<Values...>());
         } catch (const XmlRpc::XmlRpcException&) {
@@ -282,6 +293,7 @@ private:
     int m_failure = 0;
     bool m_hasThis = false;
     XmlRpc::XmlRpcValue m_thisValue;
+    std::unique_ptr<Owner> m_thisRead; // no calls of its own
     Outputs m_values{};
 };
 

@@ -32,15 +32,17 @@ void CVZBaseAllClerkGroupInfo::copyFields(const CVZBaseAllClerkGroupInfo& other)
     membernum = other.membernum;
 }
 
-void CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "isopenmember", isopenmember);
-    readField(v, "isshowname", isshowname);
-    readField(v, "membernum", membernum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "groupname", groupname);
+    read += readField(v, "isopenmember", isopenmember);
+    read += readField(v, "isshowname", isshowname);
+    read += readField(v, "membernum", membernum);
+    return read;
 }
 
 void CVZBaseAllClerkGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -29,12 +29,14 @@ void CVZBaseApisession::copyFields(const CVZBaseApisession& other)
     password = other.password;
 }
 
-void CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "username", username);
-    readField(v, "password", password);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "username", username);
+    read += readField(v, "password", password);
+    return read;
 }
 
 void CVZBaseApisession::toXml(XmlRpc::XmlRpcValue& out) const

@@ -17,6 +17,8 @@ public:
     std::string username;
     std::string password;
 
+    static constexpr int kFieldCount = 4;
+
     CVZBaseApisession();
     // Fresh signals: the source's connections are not copied.
     CVZBaseApisession(const CVZBaseApisession& other);
@@ -28,8 +30,9 @@ public:
 
     void copyFields(const CVZBaseApisession& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -28,13 +28,15 @@ void CVZBaseCallBackCount::copyFields(const CVZBaseCallBackCount& other)
     countdate = other.countdate;
 }
 
-void CVZBaseCallBackCount::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseCallBackCount::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "times", times);
-    readField(v, "countdate", countdate);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "times", times);
+    read += readField(v, "countdate", countdate);
+    return read;
 }
 
 void CVZBaseCallBackCount::toXml(XmlRpc::XmlRpcValue& out) const

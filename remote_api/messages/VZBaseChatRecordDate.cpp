@@ -28,11 +28,13 @@ void CVZBaseChatRecordDate::copyFields(const CVZBaseChatRecordDate& other)
     recorddate = other.recorddate;
 }
 
-void CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recorddate", recorddate);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "recorddate", recorddate);
+    return read;
 }
 
 void CVZBaseChatRecordDate::toXml(XmlRpc::XmlRpcValue& out) const

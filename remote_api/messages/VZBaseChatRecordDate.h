@@ -16,6 +16,8 @@ public:
     std::string type;
     int recorddate = 0;
 
+    static constexpr int kFieldCount = 3;
+
     CVZBaseChatRecordDate();
     // Fresh signals: the source's connections are not copied.
     CVZBaseChatRecordDate(const CVZBaseChatRecordDate& other);
@@ -27,8 +29,9 @@ public:
 
     void copyFields(const CVZBaseChatRecordDate& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -30,13 +30,15 @@ void CVZBaseClerkGroupMemBerInfo::copyFields(const CVZBaseClerkGroupMemBerInfo& 
     membernum = other.membernum;
 }
 
-void CVZBaseClerkGroupMemBerInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkGroupMemBerInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "membernum", membernum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "groupname", groupname);
+    read += readField(v, "membernum", membernum);
+    return read;
 }
 
 void CVZBaseClerkGroupMemBerInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,15 +30,17 @@ void CVZBaseClerkService::copyFields(const CVZBaseClerkService& other)
     isavailable = other.isavailable;
 }
 
-void CVZBaseClerkService::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkService::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "companyid", companyid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "userid", userid);
-    readField(v, "moduleid", moduleid);
-    readField(v, "isavailable", isavailable);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "userid", userid);
+    read += readField(v, "moduleid", moduleid);
+    read += readField(v, "isavailable", isavailable);
+    return read;
 }
 
 void CVZBaseClerkService::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,14 @@ void CVZBaseClerkUploadInfo::copyFields(const CVZBaseClerkUploadInfo& other)
     isMobilPhoneChatting = other.isMobilPhoneChatting;
 }
 
-void CVZBaseClerkUploadInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkUploadInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "isMobilPhoneChatting", isMobilPhoneChatting);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "isMobilPhoneChatting", isMobilPhoneChatting);
+    return read;
 }
 
 void CVZBaseClerkUploadInfo::toXml(XmlRpc::XmlRpcValue& out) const

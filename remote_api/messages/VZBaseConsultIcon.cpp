@@ -44,29 +44,31 @@ void CVZBaseConsultIcon::copyFields(const CVZBaseConsultIcon& other)
     isshowcontactitem = other.isshowcontactitem;
 }
 
-void CVZBaseConsultIcon::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseConsultIcon::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "iconstyle", iconstyle);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "themetype", themetype);
-    readField(v, "themeurl", themeurl);
-    readField(v, "themelist", themelist);
-    readField(v, "icontype", icontype);
-    readField(v, "position", position);
-    readField(v, "title", title);
-    readField(v, "xmlsource", xmlsource);
-    readField(v, "showotherim", showotherim);
-    readField(v, "showrobot", showrobot);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "pagewidth", pagewidth);
-    readField(v, "imgwidth", imgwidth);
-    readField(v, "imgheight", imgheight);
-    readField(v, "isopen", isopen);
-    readField(v, "isshowcontactitem", isshowcontactitem);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "iconstyle", iconstyle);
+    read += readField(v, "colorvalue", colorvalue);
+    read += readField(v, "themetype", themetype);
+    read += readField(v, "themeurl", themeurl);
+    read += readField(v, "themelist", themelist);
+    read += readField(v, "icontype", icontype);
+    read += readField(v, "position", position);
+    read += readField(v, "title", title);
+    read += readField(v, "xmlsource", xmlsource);
+    read += readField(v, "showotherim", showotherim);
+    read += readField(v, "showrobot", showrobot);
+    read += readField(v, "offsetx", offsetx);
+    read += readField(v, "offsety", offsety);
+    read += readField(v, "pagewidth", pagewidth);
+    read += readField(v, "imgwidth", imgwidth);
+    read += readField(v, "imgheight", imgheight);
+    read += readField(v, "isopen", isopen);
+    read += readField(v, "isshowcontactitem", isshowcontactitem);
+    return read;
 }
 
 void CVZBaseConsultIcon::toXml(XmlRpc::XmlRpcValue& out) const

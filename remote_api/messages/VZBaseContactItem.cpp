@@ -29,14 +29,16 @@ void CVZBaseContactItem::copyFields(const CVZBaseContactItem& other)
     itemtype = other.itemtype;
 }
 
-void CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "itemvalue", itemvalue);
-    readField(v, "desc", desc);
-    readField(v, "itemtype", itemtype);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "itemvalue", itemvalue);
+    read += readField(v, "desc", desc);
+    read += readField(v, "itemtype", itemtype);
+    return read;
 }
 
 void CVZBaseContactItem::toXml(XmlRpc::XmlRpcValue& out) const

@@ -53,38 +53,40 @@ void CVZBaseCustomInvite::copyFields(const CVZBaseCustomInvite& other)
     refusebuttonheight = other.refusebuttonheight;
 }
 
-void CVZBaseCustomInvite::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseCustomInvite::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "winbackgroud", winbackgroud);
-    readField(v, "winwidth", winwidth);
-    readField(v, "winheight", winheight);
-    readField(v, "titleshow", titleshow);
-    readField(v, "titleleft", titleleft);
-    readField(v, "titletop", titletop);
-    readField(v, "titlewidth", titlewidth);
-    readField(v, "titleheight", titleheight);
-    readField(v, "titlecolor", titlecolor);
-    readField(v, "titlesize", titlesize);
-    readField(v, "invitewordshow", invitewordshow);
-    readField(v, "invitewordleft", invitewordleft);
-    readField(v, "invitewordright", invitewordright);
-    readField(v, "invitewordwidth", invitewordwidth);
-    readField(v, "invitewordheight", invitewordheight);
-    readField(v, "invitewordcolor", invitewordcolor);
-    readField(v, "invitewordsize", invitewordsize);
-    readField(v, "acceptbuttonimage", acceptbuttonimage);
-    readField(v, "acceptbuttonleft", acceptbuttonleft);
-    readField(v, "acceptbuttonright", acceptbuttonright);
-    readField(v, "acceptbuttonwidth", acceptbuttonwidth);
-    readField(v, "acceptbuttonheight", acceptbuttonheight);
-    readField(v, "refusebuttonimage", refusebuttonimage);
-    readField(v, "refusebuttonleft", refusebuttonleft);
-    readField(v, "refusebuttonright", refusebuttonright);
-    readField(v, "refusebuttonwidth", refusebuttonwidth);
-    readField(v, "refusebuttonheight", refusebuttonheight);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "winbackgroud", winbackgroud);
+    read += readField(v, "winwidth", winwidth);
+    read += readField(v, "winheight", winheight);
+    read += readField(v, "titleshow", titleshow);
+    read += readField(v, "titleleft", titleleft);
+    read += readField(v, "titletop", titletop);
+    read += readField(v, "titlewidth", titlewidth);
+    read += readField(v, "titleheight", titleheight);
+    read += readField(v, "titlecolor", titlecolor);
+    read += readField(v, "titlesize", titlesize);
+    read += readField(v, "invitewordshow", invitewordshow);
+    read += readField(v, "invitewordleft", invitewordleft);
+    read += readField(v, "invitewordright", invitewordright);
+    read += readField(v, "invitewordwidth", invitewordwidth);
+    read += readField(v, "invitewordheight", invitewordheight);
+    read += readField(v, "invitewordcolor", invitewordcolor);
+    read += readField(v, "invitewordsize", invitewordsize);
+    read += readField(v, "acceptbuttonimage", acceptbuttonimage);
+    read += readField(v, "acceptbuttonleft", acceptbuttonleft);
+    read += readField(v, "acceptbuttonright", acceptbuttonright);
+    read += readField(v, "acceptbuttonwidth", acceptbuttonwidth);
+    read += readField(v, "acceptbuttonheight", acceptbuttonheight);
+    read += readField(v, "refusebuttonimage", refusebuttonimage);
+    read += readField(v, "refusebuttonleft", refusebuttonleft);
+    read += readField(v, "refusebuttonright", refusebuttonright);
+    read += readField(v, "refusebuttonwidth", refusebuttonwidth);
+    read += readField(v, "refusebuttonheight", refusebuttonheight);
+    return read;
 }
 
 void CVZBaseCustomInvite::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,13 +30,15 @@ void CVZBaseFreFileGroupMemInfo::copyFields(const CVZBaseFreFileGroupMemInfo& ot
     membernum = other.membernum;
 }
 
-void CVZBaseFreFileGroupMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseFreFileGroupMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "membernum", membernum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "groupname", groupname);
+    read += readField(v, "membernum", membernum);
+    return read;
 }
 
 void CVZBaseFreFileGroupMemInfo::toXml(XmlRpc::XmlRpcValue& out) const

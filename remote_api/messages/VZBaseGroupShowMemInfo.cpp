@@ -31,14 +31,16 @@ void CVZBaseGroupShowMemInfo::copyFields(const CVZBaseGroupShowMemInfo& other)
     showmemnum = other.showmemnum;
 }
 
-void CVZBaseGroupShowMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseGroupShowMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "memnum", memnum);
-    readField(v, "showmemnum", showmemnum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "groupname", groupname);
+    read += readField(v, "memnum", memnum);
+    read += readField(v, "showmemnum", showmemnum);
+    return read;
 }
 
 void CVZBaseGroupShowMemInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -19,6 +19,8 @@ public:
     int memnum = 0;
     int showmemnum = 0;
 
+    static constexpr int kFieldCount = 6;
+
     CVZBaseGroupShowMemInfo();
     // Fresh signals: the source's connections are not copied.
     CVZBaseGroupShowMemInfo(const CVZBaseGroupShowMemInfo& other);
@@ -30,8 +32,9 @@ public:
 
     void copyFields(const CVZBaseGroupShowMemInfo& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -29,14 +29,16 @@ void CVZBaseInviteRecord::copyFields(const CVZBaseInviteRecord& other)
     recepnum = other.recepnum;
 }
 
-void CVZBaseInviteRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseInviteRecord::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "invitenum", invitenum);
-    readField(v, "acceptnum", acceptnum);
-    readField(v, "recepnum", recepnum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "invitenum", invitenum);
+    read += readField(v, "acceptnum", acceptnum);
+    read += readField(v, "recepnum", recepnum);
+    return read;
 }
 
 void CVZBaseInviteRecord::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,15 +30,17 @@ void CVZBaseLeaveMsgWdCfg::copyFields(const CVZBaseLeaveMsgWdCfg& other)
     isnotice = other.isnotice;
 }
 
-void CVZBaseLeaveMsgWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseLeaveMsgWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "leavemsg", leavemsg);
-    readField(v, "canreceivesms", canreceivesms);
-    readField(v, "isnotice", isnotice);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "leavemsg", leavemsg);
+    read += readField(v, "canreceivesms", canreceivesms);
+    read += readField(v, "isnotice", isnotice);
+    return read;
 }
 
 void CVZBaseLeaveMsgWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

@@ -29,14 +29,16 @@ void CVZBaseMessageResponse::copyFields(const CVZBaseMessageResponse& other)
     createtime = other.createtime;
 }
 
-void CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "mid", mid);
-    readField(v, "remark", remark);
-    readField(v, "userid", userid);
-    readField(v, "createtime", createtime);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "mid", mid);
+    read += readField(v, "remark", remark);
+    read += readField(v, "userid", userid);
+    read += readField(v, "createtime", createtime);
+    return read;
 }
 
 void CVZBaseMessageResponse::toXml(XmlRpc::XmlRpcValue& out) const

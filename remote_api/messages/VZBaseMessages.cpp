@@ -43,28 +43,30 @@ void CVZBaseMessages::copyFields(const CVZBaseMessages& other)
     createtime = other.createtime;
 }
 
-void CVZBaseMessages::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseMessages::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "tel", tel);
-    readField(v, "email", email);
-    readField(v, "qq", qq);
-    readField(v, "wangwang", wangwang);
-    readField(v, "address", address);
-    readField(v, "msn", msn);
-    readField(v, "area", area);
-    readField(v, "referrer", referrer);
-    readField(v, "pagetitle", pagetitle);
-    readField(v, "pageurl", pageurl);
-    readField(v, "keyword", keyword);
-    readField(v, "content", content);
-    readField(v, "responsenums", responsenums);
-    readField(v, "status", status);
-    readField(v, "createtime", createtime);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "tel", tel);
+    read += readField(v, "email", email);
+    read += readField(v, "qq", qq);
+    read += readField(v, "wangwang", wangwang);
+    read += readField(v, "address", address);
+    read += readField(v, "msn", msn);
+    read += readField(v, "area", area);
+    read += readField(v, "referrer", referrer);
+    read += readField(v, "pagetitle", pagetitle);
+    read += readField(v, "pageurl", pageurl);
+    read += readField(v, "keyword", keyword);
+    read += readField(v, "content", content);
+    read += readField(v, "responsenums", responsenums);
+    read += readField(v, "status", status);
+    read += readField(v, "createtime", createtime);
+    return read;
 }
 
 void CVZBaseMessages::toXml(XmlRpc::XmlRpcValue& out) const

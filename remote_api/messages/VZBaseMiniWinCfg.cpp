@@ -37,22 +37,24 @@ void CVZBaseMiniWinCfg::copyFields(const CVZBaseMiniWinCfg& other)
     mininoclerkshow = other.mininoclerkshow;
 }
 
-void CVZBaseMiniWinCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseMiniWinCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "winwidth", winwidth);
-    readField(v, "winheight", winheight);
-    readField(v, "position", position);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "miniwelcome", miniwelcome);
-    readField(v, "miniauto", miniauto);
-    readField(v, "miniwaittime", miniwaittime);
-    readField(v, "miniautolimittimes", miniautolimittimes);
-    readField(v, "miniinterval", miniinterval);
-    readField(v, "mininoclerkshow", mininoclerkshow);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "winwidth", winwidth);
+    read += readField(v, "winheight", winheight);
+    read += readField(v, "position", position);
+    read += readField(v, "offsetx", offsetx);
+    read += readField(v, "offsety", offsety);
+    read += readField(v, "miniwelcome", miniwelcome);
+    read += readField(v, "miniauto", miniauto);
+    read += readField(v, "miniwaittime", miniwaittime);
+    read += readField(v, "miniautolimittimes", miniautolimittimes);
+    read += readField(v, "miniinterval", miniinterval);
+    read += readField(v, "mininoclerkshow", mininoclerkshow);
+    return read;
 }
 
 void CVZBaseMiniWinCfg::toXml(XmlRpc::XmlRpcValue& out) const

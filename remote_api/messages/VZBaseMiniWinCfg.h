@@ -39,6 +39,8 @@ public:
     // last, so that it goes first). Not a remote field; never copied.
     CVZRpcCalls callsInFlight;
 
+    static constexpr int kFieldCount = 14;
+
     CVZBaseMiniWinCfg();
     // Fresh signals: the source's connections are not copied.
     CVZBaseMiniWinCfg(const CVZBaseMiniWinCfg& other);
@@ -50,8 +52,9 @@ public:
 
     void copyFields(const CVZBaseMiniWinCfg& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

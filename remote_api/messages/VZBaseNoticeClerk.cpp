@@ -31,16 +31,18 @@ void CVZBaseNoticeClerk::copyFields(const CVZBaseNoticeClerk& other)
     sendtype = other.sendtype;
 }
 
-void CVZBaseNoticeClerk::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseNoticeClerk::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "userid", userid);
-    readField(v, "issendsms", issendsms);
-    readField(v, "issendemail", issendemail);
-    readField(v, "issendzj", issendzj);
-    readField(v, "sendtype", sendtype);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "userid", userid);
+    read += readField(v, "issendsms", issendsms);
+    read += readField(v, "issendemail", issendemail);
+    read += readField(v, "issendzj", issendzj);
+    read += readField(v, "sendtype", sendtype);
+    return read;
 }
 
 void CVZBaseNoticeClerk::toXml(XmlRpc::XmlRpcValue& out) const

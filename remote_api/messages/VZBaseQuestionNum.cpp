@@ -30,13 +30,15 @@ void CVZBaseQuestionNum::copyFields(const CVZBaseQuestionNum& other)
     memnum = other.memnum;
 }
 
-void CVZBaseQuestionNum::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseQuestionNum::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "name", name);
-    readField(v, "memnum", memnum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "name", name);
+    read += readField(v, "memnum", memnum);
+    return read;
 }
 
 void CVZBaseQuestionNum::toXml(XmlRpc::XmlRpcValue& out) const

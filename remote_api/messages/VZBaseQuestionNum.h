@@ -18,6 +18,8 @@ public:
     std::string name;
     int memnum = 0;
 
+    static constexpr int kFieldCount = 5;
+
     CVZBaseQuestionNum();
     // Fresh signals: the source's connections are not copied.
     CVZBaseQuestionNum(const CVZBaseQuestionNum& other);
@@ -29,8 +31,9 @@ public:
 
     void copyFields(const CVZBaseQuestionNum& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

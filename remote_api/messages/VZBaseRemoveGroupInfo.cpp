@@ -28,11 +28,13 @@ void CVZBaseRemoveGroupInfo::copyFields(const CVZBaseRemoveGroupInfo& other)
     flag = other.flag;
 }
 
-void CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "flag", flag);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "flag", flag);
+    return read;
 }
 
 void CVZBaseRemoveGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

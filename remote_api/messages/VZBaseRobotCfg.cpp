@@ -32,17 +32,19 @@ void CVZBaseRobotCfg::copyFields(const CVZBaseRobotCfg& other)
     noanswerreply = other.noanswerreply;
 }
 
-void CVZBaseRobotCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseRobotCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "name", name);
-    readField(v, "icourl", icourl);
-    readField(v, "welcomewords", welcomewords);
-    readField(v, "isautohide", isautohide);
-    readField(v, "isautoonline", isautoonline);
-    readField(v, "noanswerreply", noanswerreply);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "name", name);
+    read += readField(v, "icourl", icourl);
+    read += readField(v, "welcomewords", welcomewords);
+    read += readField(v, "isautohide", isautohide);
+    read += readField(v, "isautoonline", isautoonline);
+    read += readField(v, "noanswerreply", noanswerreply);
+    return read;
 }
 
 void CVZBaseRobotCfg::toXml(XmlRpc::XmlRpcValue& out) const

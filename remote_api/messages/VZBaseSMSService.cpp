@@ -28,13 +28,15 @@ void CVZBaseSMSService::copyFields(const CVZBaseSMSService& other)
     status = other.status;
 }
 
-void CVZBaseSMSService::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseSMSService::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "moduleid", moduleid);
-    readField(v, "status", status);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "moduleid", moduleid);
+    read += readField(v, "status", status);
+    return read;
 }
 
 void CVZBaseSMSService::toXml(XmlRpc::XmlRpcValue& out) const

@@ -36,19 +36,21 @@ void CVZBaseSessionParam::copyFields(const CVZBaseSessionParam& other)
     area2 = other.area2;
 }
 
-void CVZBaseSessionParam::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseSessionParam::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "webname", webname);
-    readField(v, "weburl", weburl);
-    readField(v, "referece", referece);
-    readField(v, "name", name);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "visitorip", visitorip);
-    readField(v, "websiteid", websiteid);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "webname", webname);
+    read += readField(v, "weburl", weburl);
+    read += readField(v, "referece", referece);
+    read += readField(v, "name", name);
+    read += readField(v, "telephonenumber", telephonenumber);
+    read += readField(v, "visitorip", visitorip);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "area1", area1);
+    read += readField(v, "area2", area2);
+    return read;
 }
 
 void CVZBaseSessionParam::toXml(XmlRpc::XmlRpcValue& out) const

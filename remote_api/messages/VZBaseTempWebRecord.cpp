@@ -39,22 +39,24 @@ void CVZBaseTempWebRecord::copyFields(const CVZBaseTempWebRecord& other)
     area2 = other.area2;
 }
 
-void CVZBaseTempWebRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseTempWebRecord::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "webname", webname);
-    readField(v, "weburl", weburl);
-    readField(v, "inserttime", inserttime);
-    readField(v, "outtime", outtime);
-    readField(v, "referece", referece);
-    readField(v, "keyword", keyword);
-    readField(v, "keywordusercount", keywordusercount);
-    readField(v, "visitorip", visitorip);
-    readField(v, "websiteid", websiteid);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "webname", webname);
+    read += readField(v, "weburl", weburl);
+    read += readField(v, "inserttime", inserttime);
+    read += readField(v, "outtime", outtime);
+    read += readField(v, "referece", referece);
+    read += readField(v, "keyword", keyword);
+    read += readField(v, "keywordusercount", keywordusercount);
+    read += readField(v, "visitorip", visitorip);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "area1", area1);
+    read += readField(v, "area2", area2);
+    return read;
 }
 
 void CVZBaseTempWebRecord::toXml(XmlRpc::XmlRpcValue& out) const

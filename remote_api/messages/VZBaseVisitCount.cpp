@@ -38,23 +38,25 @@ void CVZBaseVisitCount::copyFields(const CVZBaseVisitCount& other)
     area2 = other.area2;
 }
 
-void CVZBaseVisitCount::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitCount::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "comtimes", comtimes);
-    readField(v, "vistimes", vistimes);
-    readField(v, "recepclerkid", recepclerkid);
-    readField(v, "intime", intime);
-    readField(v, "outtime", outtime);
-    readField(v, "visitorid", visitorid);
-    readField(v, "visitorip", visitorip);
-    readField(v, "visitpage", visitpage);
-    readField(v, "pagename", pagename);
-    readField(v, "referece", referece);
-    readField(v, "keyword", keyword);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "comtimes", comtimes);
+    read += readField(v, "vistimes", vistimes);
+    read += readField(v, "recepclerkid", recepclerkid);
+    read += readField(v, "intime", intime);
+    read += readField(v, "outtime", outtime);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "visitorip", visitorip);
+    read += readField(v, "visitpage", visitpage);
+    read += readField(v, "pagename", pagename);
+    read += readField(v, "referece", referece);
+    read += readField(v, "keyword", keyword);
+    read += readField(v, "area1", area1);
+    read += readField(v, "area2", area2);
+    return read;
 }
 
 void CVZBaseVisitCount::toXml(XmlRpc::XmlRpcValue& out) const

@@ -39,22 +39,24 @@ void CVZBaseVisitorInfoCount::copyFields(const CVZBaseVisitorInfoCount& other)
     productnum = other.productnum;
 }
 
-void CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "name", name);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "mobilephone", mobilephone);
-    readField(v, "faxnumber", faxnumber);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "email", email);
-    readField(v, "address", address);
-    readField(v, "company", company);
-    readField(v, "remarks", remarks);
-    readField(v, "productnum", productnum);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "name", name);
+    read += readField(v, "telephonenumber", telephonenumber);
+    read += readField(v, "mobilephone", mobilephone);
+    read += readField(v, "faxnumber", faxnumber);
+    read += readField(v, "qq", qq);
+    read += readField(v, "msn", msn);
+    read += readField(v, "email", email);
+    read += readField(v, "address", address);
+    read += readField(v, "company", company);
+    read += readField(v, "remarks", remarks);
+    read += readField(v, "productnum", productnum);
+    return read;
 }
 
 void CVZBaseVisitorInfoCount::toXml(XmlRpc::XmlRpcValue& out) const

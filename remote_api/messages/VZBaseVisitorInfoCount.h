@@ -27,6 +27,8 @@ public:
     std::string remarks;
     int productnum = 0;
 
+    static constexpr int kFieldCount = 14;
+
     CVZBaseVisitorInfoCount();
     // Fresh signals: the source's connections are not copied.
     CVZBaseVisitorInfoCount(const CVZBaseVisitorInfoCount& other);
@@ -38,8 +40,9 @@ public:
 
     void copyFields(const CVZBaseVisitorInfoCount& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -30,15 +30,17 @@ void CVZBaseWebHost::copyFields(const CVZBaseWebHost& other)
     rpcserverhost = other.rpcserverhost;
 }
 
-void CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "companyid", companyid);
-    readField(v, "host", host);
-    readField(v, "customhost", customhost);
-    readField(v, "rpcserverhost", rpcserverhost);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "host", host);
+    read += readField(v, "customhost", customhost);
+    read += readField(v, "rpcserverhost", rpcserverhost);
+    return read;
 }
 
 void CVZBaseWebHost::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,13 +28,15 @@ void CVZBasekeywordCount::copyFields(const CVZBasekeywordCount& other)
     count = other.count;
 }
 
-void CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "keyword", keyword);
-    readField(v, "count", count);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "keyword", keyword);
+    read += readField(v, "count", count);
+    return read;
 }
 
 void CVZBasekeywordCount::toXml(XmlRpc::XmlRpcValue& out) const

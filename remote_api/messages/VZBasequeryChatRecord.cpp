@@ -32,15 +32,17 @@ void CVZBasequeryChatRecord::copyFields(const CVZBasequeryChatRecord& other)
     identity = other.identity;
 }
 
-void CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "startdate", startdate);
-    readField(v, "enddate", enddate);
-    readField(v, "groupid", groupid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "identity", identity);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "startdate", startdate);
+    read += readField(v, "enddate", enddate);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "identity", identity);
+    return read;
 }
 
 void CVZBasequeryChatRecord::toXml(XmlRpc::XmlRpcValue& out) const

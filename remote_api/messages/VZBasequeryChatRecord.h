@@ -20,6 +20,8 @@ public:
     int clerkid = 0;
     int identity = 0;
 
+    static constexpr int kFieldCount = 7;
+
     CVZBasequeryChatRecord();
     // Fresh signals: the source's connections are not copied.
     CVZBasequeryChatRecord(const CVZBasequeryChatRecord& other);
@@ -31,8 +33,9 @@ public:
 
     void copyFields(const CVZBasequeryChatRecord& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

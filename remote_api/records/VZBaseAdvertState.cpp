@@ -31,16 +31,18 @@ void CVZBaseAdvertState::copyFields(const CVZBaseAdvertState& other)
     picurl = other.picurl;
 }
 
-void CVZBaseAdvertState::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseAdvertState::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "adverttype", adverttype);
-    readField(v, "state", state);
-    readField(v, "area", area);
-    readField(v, "adverturl", adverturl);
-    readField(v, "picurl", picurl);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "adverttype", adverttype);
+    read += readField(v, "state", state);
+    read += readField(v, "area", area);
+    read += readField(v, "adverturl", adverturl);
+    read += readField(v, "picurl", picurl);
+    return read;
 }
 
 void CVZBaseAdvertState::toXml(XmlRpc::XmlRpcValue& out) const

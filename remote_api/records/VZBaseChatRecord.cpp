@@ -33,18 +33,20 @@ void CVZBaseChatRecord::copyFields(const CVZBaseChatRecord& other)
     date = other.date;
 }
 
-void CVZBaseChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "starttime", starttime);
-    readField(v, "endtime", endtime);
-    readField(v, "clerkid", clerkid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "employeeid", employeeid);
-    readField(v, "contentstr", contentstr);
-    readField(v, "date", date);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "starttime", starttime);
+    read += readField(v, "endtime", endtime);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "employeeid", employeeid);
+    read += readField(v, "contentstr", contentstr);
+    read += readField(v, "date", date);
+    return read;
 }
 
 void CVZBaseChatRecord::toXml(XmlRpc::XmlRpcValue& out) const

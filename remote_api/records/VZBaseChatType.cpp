@@ -29,14 +29,16 @@ void CVZBaseChatType::copyFields(const CVZBaseChatType& other)
     sequenceid = other.sequenceid;
 }
 
-void CVZBaseChatType::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseChatType::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "parentid", parentid);
-    readField(v, "sequenceid", sequenceid);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "parentid", parentid);
+    read += readField(v, "sequenceid", sequenceid);
+    return read;
 }
 
 void CVZBaseChatType::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,13 +28,15 @@ void CVZBaseClerkState::copyFields(const CVZBaseClerkState& other)
     state = other.state;
 }
 
-void CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "visitornum", visitornum);
-    readField(v, "state", state);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "visitornum", visitornum);
+    read += readField(v, "state", state);
+    return read;
 }
 
 void CVZBaseClerkState::toXml(XmlRpc::XmlRpcValue& out) const

@@ -31,16 +31,18 @@ void CVZBaseComment::copyFields(const CVZBaseComment& other)
     createtime = other.createtime;
 }
 
-void CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "level", level);
-    readField(v, "remark", remark);
-    readField(v, "createtime", createtime);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "level", level);
+    read += readField(v, "remark", remark);
+    read += readField(v, "createtime", createtime);
+    return read;
 }
 
 void CVZBaseComment::toXml(XmlRpc::XmlRpcValue& out) const

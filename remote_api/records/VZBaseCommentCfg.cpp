@@ -29,14 +29,16 @@ void CVZBaseCommentCfg::copyFields(const CVZBaseCommentCfg& other)
     noticelevel = other.noticelevel;
 }
 
-void CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "enable", enable);
-    readField(v, "isnotice", isnotice);
-    readField(v, "noticelevel", noticelevel);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "enable", enable);
+    read += readField(v, "isnotice", isnotice);
+    read += readField(v, "noticelevel", noticelevel);
+    return read;
 }
 
 void CVZBaseCommentCfg::toXml(XmlRpc::XmlRpcValue& out) const

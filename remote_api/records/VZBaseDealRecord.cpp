@@ -31,16 +31,18 @@ void CVZBaseDealRecord::copyFields(const CVZBaseDealRecord& other)
     chattypename = other.chattypename;
 }
 
-void CVZBaseDealRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseDealRecord::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recordid", recordid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "dealstatus", dealstatus);
-    readField(v, "remark", remark);
-    readField(v, "dealtime", dealtime);
-    readField(v, "chattypename", chattypename);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "recordid", recordid);
+    read += readField(v, "clerkid", clerkid);
+    read += readField(v, "dealstatus", dealstatus);
+    read += readField(v, "remark", remark);
+    read += readField(v, "dealtime", dealtime);
+    read += readField(v, "chattypename", chattypename);
+    return read;
 }
 
 void CVZBaseDealRecord::toXml(XmlRpc::XmlRpcValue& out) const

@@ -43,28 +43,30 @@ void CVZBaseInviteWdCfg::copyFields(const CVZBaseInviteWdCfg& other)
     isfloat = other.isfloat;
 }
 
-void CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "inviteway", inviteway);
-    readField(v, "autoinviteway", autoinviteway);
-    readField(v, "invitetimes", invitetimes);
-    readField(v, "autoinvitetimes", autoinvitetimes);
-    readField(v, "staytime", staytime);
-    readField(v, "backdropurl", backdropurl);
-    readField(v, "invitephrase", invitephrase);
-    readField(v, "backdropstate", backdropstate);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "isshowwindow", isshowwindow);
-    readField(v, "interval", interval);
-    readField(v, "autoinvite", autoinvite);
-    readField(v, "title", title);
-    readField(v, "position", position);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "isfloat", isfloat);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "inviteway", inviteway);
+    read += readField(v, "autoinviteway", autoinviteway);
+    read += readField(v, "invitetimes", invitetimes);
+    read += readField(v, "autoinvitetimes", autoinvitetimes);
+    read += readField(v, "staytime", staytime);
+    read += readField(v, "backdropurl", backdropurl);
+    read += readField(v, "invitephrase", invitephrase);
+    read += readField(v, "backdropstate", backdropstate);
+    read += readField(v, "colorvalue", colorvalue);
+    read += readField(v, "isshowwindow", isshowwindow);
+    read += readField(v, "interval", interval);
+    read += readField(v, "autoinvite", autoinvite);
+    read += readField(v, "title", title);
+    read += readField(v, "position", position);
+    read += readField(v, "offsetx", offsetx);
+    read += readField(v, "offsety", offsety);
+    read += readField(v, "isfloat", isfloat);
+    return read;
 }
 
 void CVZBaseInviteWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

@@ -32,17 +32,19 @@ void CVZBaseQuestion::copyFields(const CVZBaseQuestion& other)
     updateflag = other.updateflag;
 }
 
-void CVZBaseQuestion::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseQuestion::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "questions", questions);
-    readField(v, "cid", cid);
-    readField(v, "answer", answer);
-    readField(v, "ishot", ishot);
-    readField(v, "addtime", addtime);
-    readField(v, "updateflag", updateflag);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "questions", questions);
+    read += readField(v, "cid", cid);
+    read += readField(v, "answer", answer);
+    read += readField(v, "ishot", ishot);
+    read += readField(v, "addtime", addtime);
+    read += readField(v, "updateflag", updateflag);
+    return read;
 }
 
 void CVZBaseQuestion::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,14 @@ void CVZBaseQuestionType::copyFields(const CVZBaseQuestionType& other)
     websiteid = other.websiteid;
 }
 
-void CVZBaseQuestionType::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseQuestionType::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "websiteid", websiteid);
+    return read;
 }
 
 void CVZBaseQuestionType::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,14 @@ void CVZBaseRecordState::copyFields(const CVZBaseRecordState& other)
     state = other.state;
 }
 
-void CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recordid", recordid);
-    readField(v, "state", state);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "recordid", recordid);
+    read += readField(v, "state", state);
+    return read;
 }
 
 void CVZBaseRecordState::toXml(XmlRpc::XmlRpcValue& out) const

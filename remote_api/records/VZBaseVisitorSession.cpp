@@ -27,12 +27,14 @@ void CVZBaseVisitorSession::copyFields(const CVZBaseVisitorSession& other)
     starttime = other.starttime;
 }
 
-void CVZBaseVisitorSession::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitorSession::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sessionid", sessionid);
-    readField(v, "starttime", starttime);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sessionid", sessionid);
+    read += readField(v, "starttime", starttime);
+    return read;
 }
 
 void CVZBaseVisitorSession::toXml(XmlRpc::XmlRpcValue& out) const

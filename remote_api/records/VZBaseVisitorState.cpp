@@ -28,13 +28,15 @@ void CVZBaseVisitorState::copyFields(const CVZBaseVisitorState& other)
     websiteid = other.websiteid;
 }
 
-void CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "state", state);
-    readField(v, "visitorid", visitorid);
-    readField(v, "websiteid", websiteid);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "state", state);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "websiteid", websiteid);
+    return read;
 }
 
 void CVZBaseVisitorState::toXml(XmlRpc::XmlRpcValue& out) const

@@ -50,35 +50,37 @@ void CVZBaseVisitorWdCfg::copyFields(const CVZBaseVisitorWdCfg& other)
     websiteurl = other.websiteurl;
 }
 
-void CVZBaseVisitorWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseVisitorWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "backdropurl", backdropurl);
-    readField(v, "cplogourl", cplogourl);
-    readField(v, "themename", themename);
-    readField(v, "sidebarname", sidebarname);
-    readField(v, "welcomphrase", welcomphrase);
-    readField(v, "busymsg", busymsg);
-    readField(v, "leavemsg", leavemsg);
-    readField(v, "offlinemsg", offlinemsg);
-    readField(v, "rsptimeout", rsptimeout);
-    readField(v, "rsptimeouthints", rsptimeouthints);
-    readField(v, "sdmsgtimeout", sdmsgtimeout);
-    readField(v, "sdmsgtimeouthinks", sdmsgtimeouthinks);
-    readField(v, "isshowclerkinfor", isshowclerkinfor);
-    readField(v, "isautomaticmsg", isautomaticmsg);
-    readField(v, "backdropstate", backdropstate);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "isshowclerknickname", isshowclerknickname);
-    readField(v, "isshowclerkname", isshowclerkname);
-    readField(v, "isshowclerkjobnumber", isshowclerkjobnumber);
-    readField(v, "isshowclerkemail", isshowclerkemail);
-    readField(v, "isshowclerekphone", isshowclerekphone);
-    readField(v, "ishidesidebar", ishidesidebar);
-    readField(v, "showotherim", showotherim);
-    readField(v, "websiteurl", websiteurl);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "backdropurl", backdropurl);
+    read += readField(v, "cplogourl", cplogourl);
+    read += readField(v, "themename", themename);
+    read += readField(v, "sidebarname", sidebarname);
+    read += readField(v, "welcomphrase", welcomphrase);
+    read += readField(v, "busymsg", busymsg);
+    read += readField(v, "leavemsg", leavemsg);
+    read += readField(v, "offlinemsg", offlinemsg);
+    read += readField(v, "rsptimeout", rsptimeout);
+    read += readField(v, "rsptimeouthints", rsptimeouthints);
+    read += readField(v, "sdmsgtimeout", sdmsgtimeout);
+    read += readField(v, "sdmsgtimeouthinks", sdmsgtimeouthinks);
+    read += readField(v, "isshowclerkinfor", isshowclerkinfor);
+    read += readField(v, "isautomaticmsg", isautomaticmsg);
+    read += readField(v, "backdropstate", backdropstate);
+    read += readField(v, "colorvalue", colorvalue);
+    read += readField(v, "isshowclerknickname", isshowclerknickname);
+    read += readField(v, "isshowclerkname", isshowclerkname);
+    read += readField(v, "isshowclerkjobnumber", isshowclerkjobnumber);
+    read += readField(v, "isshowclerkemail", isshowclerkemail);
+    read += readField(v, "isshowclerekphone", isshowclerekphone);
+    read += readField(v, "ishidesidebar", ishidesidebar);
+    read += readField(v, "showotherim", showotherim);
+    read += readField(v, "websiteurl", websiteurl);
+    return read;
 }
 
 void CVZBaseVisitorWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

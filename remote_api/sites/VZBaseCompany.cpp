@@ -32,17 +32,19 @@ void CVZBaseCompany::copyFields(const CVZBaseCompany& other)
     introduction = other.introduction;
 }
 
-void CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "name", name);
-    readField(v, "phone", phone);
-    readField(v, "address", address);
-    readField(v, "compage", compage);
-    readField(v, "logourl", logourl);
-    readField(v, "introduction", introduction);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "sysid", sysid);
+    read += readField(v, "name", name);
+    read += readField(v, "phone", phone);
+    read += readField(v, "address", address);
+    read += readField(v, "compage", compage);
+    read += readField(v, "logourl", logourl);
+    read += readField(v, "introduction", introduction);
+    return read;
 }
 
 void CVZBaseCompany::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,14 @@ void CVZBaseFreFileGroup::copyFields(const CVZBaseFreFileGroup& other)
     websiteid = other.websiteid;
 }
 
-void CVZBaseFreFileGroup::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseFreFileGroup::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "name", name);
+    read += readField(v, "websiteid", websiteid);
+    return read;
 }
 
 void CVZBaseFreFileGroup::toXml(XmlRpc::XmlRpcValue& out) const

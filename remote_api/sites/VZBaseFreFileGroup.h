@@ -35,6 +35,8 @@ public:
     // last, so that it goes first). Not a remote field; never copied.
     CVZRpcCalls callsInFlight;
 
+    static constexpr int kFieldCount = 4;
+
     CVZBaseFreFileGroup();
     // Fresh signals: the source's connections are not copied.
     CVZBaseFreFileGroup(const CVZBaseFreFileGroup& other);
@@ -46,8 +48,9 @@ public:
 
     void copyFields(const CVZBaseFreFileGroup& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -32,17 +32,19 @@ void CVZBaseFreFileInfo::copyFields(const CVZBaseFreFileInfo& other)
     inidate = other.inidate;
 }
 
-void CVZBaseFreFileInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseFreFileInfo::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "filename", filename);
-    readField(v, "fileurl", fileurl);
-    readField(v, "groupid", groupid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "ftype", ftype);
-    readField(v, "fsize", fsize);
-    readField(v, "inidate", inidate);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "filename", filename);
+    read += readField(v, "fileurl", fileurl);
+    read += readField(v, "groupid", groupid);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "ftype", ftype);
+    read += readField(v, "fsize", fsize);
+    read += readField(v, "inidate", inidate);
+    return read;
 }
 
 void CVZBaseFreFileInfo::toXml(XmlRpc::XmlRpcValue& out) const

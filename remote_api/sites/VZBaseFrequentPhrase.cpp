@@ -28,13 +28,15 @@ void CVZBaseFrequentPhrase::copyFields(const CVZBaseFrequentPhrase& other)
     position = other.position;
 }
 
-void CVZBaseFrequentPhrase::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseFrequentPhrase::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "content", content);
-    readField(v, "websiteid", websiteid);
-    readField(v, "position", position);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "content", content);
+    read += readField(v, "websiteid", websiteid);
+    read += readField(v, "position", position);
+    return read;
 }
 
 void CVZBaseFrequentPhrase::toXml(XmlRpc::XmlRpcValue& out) const

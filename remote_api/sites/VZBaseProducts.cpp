@@ -27,12 +27,14 @@ void CVZBaseProducts::copyFields(const CVZBaseProducts& other)
     name = other.name;
 }
 
-void CVZBaseProducts::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseProducts::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "companyid", companyid);
-    readField(v, "name", name);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "name", name);
+    return read;
 }
 
 void CVZBaseProducts::toXml(XmlRpc::XmlRpcValue& out) const

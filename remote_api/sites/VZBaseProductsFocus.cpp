@@ -28,13 +28,15 @@ void CVZBaseProductsFocus::copyFields(const CVZBaseProductsFocus& other)
     productid = other.productid;
 }
 
-void CVZBaseProductsFocus::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseProductsFocus::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "time", time);
-    readField(v, "productid", productid);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "visitorid", visitorid);
+    read += readField(v, "time", time);
+    read += readField(v, "productid", productid);
+    return read;
 }
 
 void CVZBaseProductsFocus::toXml(XmlRpc::XmlRpcValue& out) const

@@ -38,21 +38,23 @@ void CVZBaseService::copyFields(const CVZBaseService& other)
     status = other.status;
 }
 
-void CVZBaseService::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseService::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "serialid", serialid);
-    readField(v, "servicename", servicename);
-    readField(v, "serialnumber", serialnumber);
-    readField(v, "mainshow", mainshow);
-    readField(v, "menushow", menushow);
-    readField(v, "salespromotion", salespromotion);
-    readField(v, "morelink", morelink);
-    readField(v, "bannerurl", bannerurl);
-    readField(v, "bannertitle", bannertitle);
-    readField(v, "keyname", keyname);
-    readField(v, "status", status);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "serialid", serialid);
+    read += readField(v, "servicename", servicename);
+    read += readField(v, "serialnumber", serialnumber);
+    read += readField(v, "mainshow", mainshow);
+    read += readField(v, "menushow", menushow);
+    read += readField(v, "salespromotion", salespromotion);
+    read += readField(v, "morelink", morelink);
+    read += readField(v, "bannerurl", bannerurl);
+    read += readField(v, "bannertitle", bannertitle);
+    read += readField(v, "keyname", keyname);
+    read += readField(v, "status", status);
+    return read;
 }
 
 void CVZBaseService::toXml(XmlRpc::XmlRpcValue& out) const

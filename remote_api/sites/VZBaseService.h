@@ -26,6 +26,8 @@ public:
     std::string keyname;
     int status = 0;
 
+    static constexpr int kFieldCount = 13;
+
     CVZBaseService();
     // Fresh signals: the source's connections are not copied.
     CVZBaseService(const CVZBaseService& other);
@@ -37,8 +39,9 @@ public:
 
     void copyFields(const CVZBaseService& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -28,6 +28,8 @@ public:
     int starttime = 0;
     int endtime = 0;
 
+    static constexpr int kFieldCount = 15;
+
     CVZBaseServiceTemp();
     // Fresh signals: the source's connections are not copied.
     CVZBaseServiceTemp(const CVZBaseServiceTemp& other);
@@ -39,8 +41,9 @@ public:
 
     void copyFields(const CVZBaseServiceTemp& other);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // fields replaced: kFieldCount when v held every one.
+    int fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -30,15 +30,17 @@ void CVZBaseWebSite::copyFields(const CVZBaseWebSite& other)
     lantype = other.lantype;
 }
 
-void CVZBaseWebSite::fromXml(const XmlRpc::XmlRpcValue& v)
+int CVZBaseWebSite::fromXml(const XmlRpc::XmlRpcValue& v)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "address", address);
-    readField(v, "name", name);
-    readField(v, "companyid", companyid);
-    readField(v, "addtime", addtime);
-    readField(v, "lantype", lantype);
+    int read = 0;
+    read += readField(v, "id", id);
+    read += readField(v, "type", type);
+    read += readField(v, "address", address);
+    read += readField(v, "name", name);
+    read += readField(v, "companyid", companyid);
+    read += readField(v, "addtime", addtime);
+    read += readField(v, "lantype", lantype);
+    return read;
 }
 
 void CVZBaseWebSite::toXml(XmlRpc::XmlRpcValue& out) const
