@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 
 class CVZHeadlessDataRecvWindow;
 
@@ -148,10 +150,14 @@ public:
     const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
 
 private:
-    void record(const char* operation, const std::string& arguments);
+    void record(const char* operation, std::string_view arguments);
+    // The kept buffer of the arguments, emptied: the calls of every visitor
+    // change build theirs there.
+    std::string& arguments();
     IVZOnlineClerkMainDialogHandler* mainHandler() const;
 
     CVZHeadlessControlPart m_control;
+    std::string m_arguments;
     bool m_minimized = false;
     std::map<int, TVZFileTransmiterRefer> m_transfers;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
