@@ -43,29 +43,75 @@ void CVZBaseVisitorInfo::copyFields(const CVZBaseVisitorInfo& other)
     createtime = other.createtime;
 }
 
-int CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorInfo::takeFields(CVZBaseVisitorInfo& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "name", name);
-    read += readField(v, "membername", membername);
-    read += readField(v, "telephonenumber", telephonenumber);
-    read += readField(v, "visitorid", visitorid);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "identity", identity);
-    read += readField(v, "ischat", ischat);
-    read += readField(v, "mobilephone", mobilephone);
-    read += readField(v, "faxnumber", faxnumber);
-    read += readField(v, "qq", qq);
-    read += readField(v, "msn", msn);
-    read += readField(v, "email", email);
-    read += readField(v, "address", address);
-    read += readField(v, "company", company);
-    read += readField(v, "remarks", remarks);
-    read += readField(v, "wangwang", wangwang);
-    read += readField(v, "updatetime", updatetime);
-    read += readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        membername = std::move(other.membername);
+    if (fields & (FieldSet(1) << 4))
+        telephonenumber = std::move(other.telephonenumber);
+    if (fields & (FieldSet(1) << 5))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 6))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 7))
+        identity = other.identity;
+    if (fields & (FieldSet(1) << 8))
+        ischat = other.ischat;
+    if (fields & (FieldSet(1) << 9))
+        mobilephone = std::move(other.mobilephone);
+    if (fields & (FieldSet(1) << 10))
+        faxnumber = std::move(other.faxnumber);
+    if (fields & (FieldSet(1) << 11))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 12))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 13))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 14))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 15))
+        company = std::move(other.company);
+    if (fields & (FieldSet(1) << 16))
+        remarks = std::move(other.remarks);
+    if (fields & (FieldSet(1) << 17))
+        wangwang = std::move(other.wangwang);
+    if (fields & (FieldSet(1) << 18))
+        updatetime = other.updatetime;
+    if (fields & (FieldSet(1) << 19))
+        createtime = other.createtime;
+}
+
+CVZBaseVisitorInfo::FieldSet CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "membername", membername)) << 3;
+    read |= FieldSet(readField(v, "telephonenumber", telephonenumber)) << 4;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 5;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 6;
+    read |= FieldSet(readField(v, "identity", identity)) << 7;
+    read |= FieldSet(readField(v, "ischat", ischat)) << 8;
+    read |= FieldSet(readField(v, "mobilephone", mobilephone)) << 9;
+    read |= FieldSet(readField(v, "faxnumber", faxnumber)) << 10;
+    read |= FieldSet(readField(v, "qq", qq)) << 11;
+    read |= FieldSet(readField(v, "msn", msn)) << 12;
+    read |= FieldSet(readField(v, "email", email)) << 13;
+    read |= FieldSet(readField(v, "address", address)) << 14;
+    read |= FieldSet(readField(v, "company", company)) << 15;
+    read |= FieldSet(readField(v, "remarks", remarks)) << 16;
+    read |= FieldSet(readField(v, "wangwang", wangwang)) << 17;
+    read |= FieldSet(readField(v, "updatetime", updatetime)) << 18;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 19;
     return read;
 }
 

@@ -32,16 +32,36 @@ void CVZBaseAllClerkGroupInfo::copyFields(const CVZBaseAllClerkGroupInfo& other)
     membernum = other.membernum;
 }
 
-int CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseAllClerkGroupInfo::takeFields(CVZBaseAllClerkGroupInfo& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "groupid", groupid);
-    read += readField(v, "groupname", groupname);
-    read += readField(v, "isopenmember", isopenmember);
-    read += readField(v, "isshowname", isshowname);
-    read += readField(v, "membernum", membernum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 3))
+        groupname = std::move(other.groupname);
+    if (fields & (FieldSet(1) << 4))
+        isopenmember = other.isopenmember;
+    if (fields & (FieldSet(1) << 5))
+        isshowname = other.isshowname;
+    if (fields & (FieldSet(1) << 6))
+        membernum = other.membernum;
+}
+
+CVZBaseAllClerkGroupInfo::FieldSet CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 2;
+    read |= FieldSet(readField(v, "groupname", groupname)) << 3;
+    read |= FieldSet(readField(v, "isopenmember", isopenmember)) << 4;
+    read |= FieldSet(readField(v, "isshowname", isshowname)) << 5;
+    read |= FieldSet(readField(v, "membernum", membernum)) << 6;
     return read;
 }
 

@@ -29,13 +29,27 @@ void CVZBaseApisession::copyFields(const CVZBaseApisession& other)
     password = other.password;
 }
 
-int CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseApisession::takeFields(CVZBaseApisession& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "username", username);
-    read += readField(v, "password", password);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        username = std::move(other.username);
+    if (fields & (FieldSet(1) << 3))
+        password = std::move(other.password);
+}
+
+CVZBaseApisession::FieldSet CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "username", username)) << 2;
+    read |= FieldSet(readField(v, "password", password)) << 3;
     return read;
 }
 

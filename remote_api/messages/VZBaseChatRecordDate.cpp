@@ -28,12 +28,24 @@ void CVZBaseChatRecordDate::copyFields(const CVZBaseChatRecordDate& other)
     recorddate = other.recorddate;
 }
 
-int CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseChatRecordDate::takeFields(CVZBaseChatRecordDate& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "recorddate", recorddate);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        recorddate = other.recorddate;
+}
+
+CVZBaseChatRecordDate::FieldSet CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "recorddate", recorddate)) << 2;
     return read;
 }
 

@@ -29,15 +29,33 @@ void CVZBaseContactItem::copyFields(const CVZBaseContactItem& other)
     itemtype = other.itemtype;
 }
 
-int CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseContactItem::takeFields(CVZBaseContactItem& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "itemvalue", itemvalue);
-    read += readField(v, "desc", desc);
-    read += readField(v, "itemtype", itemtype);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        itemvalue = std::move(other.itemvalue);
+    if (fields & (FieldSet(1) << 4))
+        desc = std::move(other.desc);
+    if (fields & (FieldSet(1) << 5))
+        itemtype = other.itemtype;
+}
+
+CVZBaseContactItem::FieldSet CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "itemvalue", itemvalue)) << 3;
+    read |= FieldSet(readField(v, "desc", desc)) << 4;
+    read |= FieldSet(readField(v, "itemtype", itemtype)) << 5;
     return read;
 }
 

@@ -29,15 +29,33 @@ void CVZBaseMessageResponse::copyFields(const CVZBaseMessageResponse& other)
     createtime = other.createtime;
 }
 
-int CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseMessageResponse::takeFields(CVZBaseMessageResponse& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "mid", mid);
-    read += readField(v, "remark", remark);
-    read += readField(v, "userid", userid);
-    read += readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        mid = other.mid;
+    if (fields & (FieldSet(1) << 3))
+        remark = std::move(other.remark);
+    if (fields & (FieldSet(1) << 4))
+        userid = other.userid;
+    if (fields & (FieldSet(1) << 5))
+        createtime = other.createtime;
+}
+
+CVZBaseMessageResponse::FieldSet CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "mid", mid)) << 2;
+    read |= FieldSet(readField(v, "remark", remark)) << 3;
+    read |= FieldSet(readField(v, "userid", userid)) << 4;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 5;
     return read;
 }
 

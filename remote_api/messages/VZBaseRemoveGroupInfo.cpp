@@ -28,12 +28,24 @@ void CVZBaseRemoveGroupInfo::copyFields(const CVZBaseRemoveGroupInfo& other)
     flag = other.flag;
 }
 
-int CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseRemoveGroupInfo::takeFields(CVZBaseRemoveGroupInfo& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "flag", flag);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        flag = other.flag;
+}
+
+CVZBaseRemoveGroupInfo::FieldSet CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "flag", flag)) << 2;
     return read;
 }
 

@@ -39,23 +39,57 @@ void CVZBaseVisitorInfoCount::copyFields(const CVZBaseVisitorInfoCount& other)
     productnum = other.productnum;
 }
 
-int CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorInfoCount::takeFields(CVZBaseVisitorInfoCount& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "visitorid", visitorid);
-    read += readField(v, "name", name);
-    read += readField(v, "telephonenumber", telephonenumber);
-    read += readField(v, "mobilephone", mobilephone);
-    read += readField(v, "faxnumber", faxnumber);
-    read += readField(v, "qq", qq);
-    read += readField(v, "msn", msn);
-    read += readField(v, "email", email);
-    read += readField(v, "address", address);
-    read += readField(v, "company", company);
-    read += readField(v, "remarks", remarks);
-    read += readField(v, "productnum", productnum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        telephonenumber = std::move(other.telephonenumber);
+    if (fields & (FieldSet(1) << 5))
+        mobilephone = std::move(other.mobilephone);
+    if (fields & (FieldSet(1) << 6))
+        faxnumber = std::move(other.faxnumber);
+    if (fields & (FieldSet(1) << 7))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 8))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 9))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 10))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 11))
+        company = std::move(other.company);
+    if (fields & (FieldSet(1) << 12))
+        remarks = std::move(other.remarks);
+    if (fields & (FieldSet(1) << 13))
+        productnum = other.productnum;
+}
+
+CVZBaseVisitorInfoCount::FieldSet CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "telephonenumber", telephonenumber)) << 4;
+    read |= FieldSet(readField(v, "mobilephone", mobilephone)) << 5;
+    read |= FieldSet(readField(v, "faxnumber", faxnumber)) << 6;
+    read |= FieldSet(readField(v, "qq", qq)) << 7;
+    read |= FieldSet(readField(v, "msn", msn)) << 8;
+    read |= FieldSet(readField(v, "email", email)) << 9;
+    read |= FieldSet(readField(v, "address", address)) << 10;
+    read |= FieldSet(readField(v, "company", company)) << 11;
+    read |= FieldSet(readField(v, "remarks", remarks)) << 12;
+    read |= FieldSet(readField(v, "productnum", productnum)) << 13;
     return read;
 }
 

@@ -30,16 +30,36 @@ void CVZBaseWebHost::copyFields(const CVZBaseWebHost& other)
     rpcserverhost = other.rpcserverhost;
 }
 
-int CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseWebHost::takeFields(CVZBaseWebHost& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "companyid", companyid);
-    read += readField(v, "host", host);
-    read += readField(v, "customhost", customhost);
-    read += readField(v, "rpcserverhost", rpcserverhost);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 4))
+        host = std::move(other.host);
+    if (fields & (FieldSet(1) << 5))
+        customhost = std::move(other.customhost);
+    if (fields & (FieldSet(1) << 6))
+        rpcserverhost = std::move(other.rpcserverhost);
+}
+
+CVZBaseWebHost::FieldSet CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 3;
+    read |= FieldSet(readField(v, "host", host)) << 4;
+    read |= FieldSet(readField(v, "customhost", customhost)) << 5;
+    read |= FieldSet(readField(v, "rpcserverhost", rpcserverhost)) << 6;
     return read;
 }
 

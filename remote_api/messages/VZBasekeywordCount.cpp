@@ -28,14 +28,30 @@ void CVZBasekeywordCount::copyFields(const CVZBasekeywordCount& other)
     count = other.count;
 }
 
-int CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasekeywordCount::takeFields(CVZBasekeywordCount& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "visitorid", visitorid);
-    read += readField(v, "keyword", keyword);
-    read += readField(v, "count", count);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        keyword = std::move(other.keyword);
+    if (fields & (FieldSet(1) << 4))
+        count = other.count;
+}
+
+CVZBasekeywordCount::FieldSet CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "keyword", keyword)) << 3;
+    read |= FieldSet(readField(v, "count", count)) << 4;
     return read;
 }
 

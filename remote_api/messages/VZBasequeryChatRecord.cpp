@@ -32,16 +32,36 @@ void CVZBasequeryChatRecord::copyFields(const CVZBasequeryChatRecord& other)
     identity = other.identity;
 }
 
-int CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasequeryChatRecord::takeFields(CVZBasequeryChatRecord& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "startdate", startdate);
-    read += readField(v, "enddate", enddate);
-    read += readField(v, "groupid", groupid);
-    read += readField(v, "clerkid", clerkid);
-    read += readField(v, "identity", identity);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        startdate = other.startdate;
+    if (fields & (FieldSet(1) << 3))
+        enddate = other.enddate;
+    if (fields & (FieldSet(1) << 4))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 5))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 6))
+        identity = other.identity;
+}
+
+CVZBasequeryChatRecord::FieldSet CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "startdate", startdate)) << 2;
+    read |= FieldSet(readField(v, "enddate", enddate)) << 3;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 4;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 5;
+    read |= FieldSet(readField(v, "identity", identity)) << 6;
     return read;
 }
 

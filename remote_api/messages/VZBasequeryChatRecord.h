@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -20,7 +22,8 @@ public:
     int clerkid = 0;
     int identity = 0;
 
-    static constexpr int kFieldCount = 7;
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
 
     CVZBasequeryChatRecord();
     // Fresh signals: the source's connections are not copied.
@@ -32,10 +35,12 @@ public:
     CVZBasequeryChatRecord& operator=(const CVZBasequeryChatRecord& other) = default;
 
     void copyFields(const CVZBasequeryChatRecord& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBasequeryChatRecord& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
     // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
-    // fields replaced: kFieldCount when v held every one.
-    int fromXml(const XmlRpc::XmlRpcValue& v);
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -28,14 +28,30 @@ void CVZBaseClerkState::copyFields(const CVZBaseClerkState& other)
     state = other.state;
 }
 
-int CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkState::takeFields(CVZBaseClerkState& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "clerkid", clerkid);
-    read += readField(v, "visitornum", visitornum);
-    read += readField(v, "state", state);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 3))
+        visitornum = other.visitornum;
+    if (fields & (FieldSet(1) << 4))
+        state = other.state;
+}
+
+CVZBaseClerkState::FieldSet CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 2;
+    read |= FieldSet(readField(v, "visitornum", visitornum)) << 3;
+    read |= FieldSet(readField(v, "state", state)) << 4;
     return read;
 }
 

@@ -31,17 +31,39 @@ void CVZBaseComment::copyFields(const CVZBaseComment& other)
     createtime = other.createtime;
 }
 
-int CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseComment::takeFields(CVZBaseComment& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "visitorid", visitorid);
-    read += readField(v, "clerkid", clerkid);
-    read += readField(v, "level", level);
-    read += readField(v, "remark", remark);
-    read += readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 4))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 5))
+        level = other.level;
+    if (fields & (FieldSet(1) << 6))
+        remark = std::move(other.remark);
+    if (fields & (FieldSet(1) << 7))
+        createtime = other.createtime;
+}
+
+CVZBaseComment::FieldSet CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 3;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 4;
+    read |= FieldSet(readField(v, "level", level)) << 5;
+    read |= FieldSet(readField(v, "remark", remark)) << 6;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 7;
     return read;
 }
 

@@ -29,15 +29,33 @@ void CVZBaseCommentCfg::copyFields(const CVZBaseCommentCfg& other)
     noticelevel = other.noticelevel;
 }
 
-int CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCommentCfg::takeFields(CVZBaseCommentCfg& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "enable", enable);
-    read += readField(v, "isnotice", isnotice);
-    read += readField(v, "noticelevel", noticelevel);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        enable = other.enable;
+    if (fields & (FieldSet(1) << 4))
+        isnotice = other.isnotice;
+    if (fields & (FieldSet(1) << 5))
+        noticelevel = other.noticelevel;
+}
+
+CVZBaseCommentCfg::FieldSet CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "enable", enable)) << 3;
+    read |= FieldSet(readField(v, "isnotice", isnotice)) << 4;
+    read |= FieldSet(readField(v, "noticelevel", noticelevel)) << 5;
     return read;
 }
 

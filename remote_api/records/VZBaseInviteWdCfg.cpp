@@ -43,29 +43,75 @@ void CVZBaseInviteWdCfg::copyFields(const CVZBaseInviteWdCfg& other)
     isfloat = other.isfloat;
 }
 
-int CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseInviteWdCfg::takeFields(CVZBaseInviteWdCfg& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "websiteid", websiteid);
-    read += readField(v, "inviteway", inviteway);
-    read += readField(v, "autoinviteway", autoinviteway);
-    read += readField(v, "invitetimes", invitetimes);
-    read += readField(v, "autoinvitetimes", autoinvitetimes);
-    read += readField(v, "staytime", staytime);
-    read += readField(v, "backdropurl", backdropurl);
-    read += readField(v, "invitephrase", invitephrase);
-    read += readField(v, "backdropstate", backdropstate);
-    read += readField(v, "colorvalue", colorvalue);
-    read += readField(v, "isshowwindow", isshowwindow);
-    read += readField(v, "interval", interval);
-    read += readField(v, "autoinvite", autoinvite);
-    read += readField(v, "title", title);
-    read += readField(v, "position", position);
-    read += readField(v, "offsetx", offsetx);
-    read += readField(v, "offsety", offsety);
-    read += readField(v, "isfloat", isfloat);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        inviteway = other.inviteway;
+    if (fields & (FieldSet(1) << 4))
+        autoinviteway = other.autoinviteway;
+    if (fields & (FieldSet(1) << 5))
+        invitetimes = other.invitetimes;
+    if (fields & (FieldSet(1) << 6))
+        autoinvitetimes = other.autoinvitetimes;
+    if (fields & (FieldSet(1) << 7))
+        staytime = other.staytime;
+    if (fields & (FieldSet(1) << 8))
+        backdropurl = std::move(other.backdropurl);
+    if (fields & (FieldSet(1) << 9))
+        invitephrase = std::move(other.invitephrase);
+    if (fields & (FieldSet(1) << 10))
+        backdropstate = other.backdropstate;
+    if (fields & (FieldSet(1) << 11))
+        colorvalue = std::move(other.colorvalue);
+    if (fields & (FieldSet(1) << 12))
+        isshowwindow = other.isshowwindow;
+    if (fields & (FieldSet(1) << 13))
+        interval = other.interval;
+    if (fields & (FieldSet(1) << 14))
+        autoinvite = other.autoinvite;
+    if (fields & (FieldSet(1) << 15))
+        title = std::move(other.title);
+    if (fields & (FieldSet(1) << 16))
+        position = std::move(other.position);
+    if (fields & (FieldSet(1) << 17))
+        offsetx = other.offsetx;
+    if (fields & (FieldSet(1) << 18))
+        offsety = other.offsety;
+    if (fields & (FieldSet(1) << 19))
+        isfloat = other.isfloat;
+}
+
+CVZBaseInviteWdCfg::FieldSet CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "inviteway", inviteway)) << 3;
+    read |= FieldSet(readField(v, "autoinviteway", autoinviteway)) << 4;
+    read |= FieldSet(readField(v, "invitetimes", invitetimes)) << 5;
+    read |= FieldSet(readField(v, "autoinvitetimes", autoinvitetimes)) << 6;
+    read |= FieldSet(readField(v, "staytime", staytime)) << 7;
+    read |= FieldSet(readField(v, "backdropurl", backdropurl)) << 8;
+    read |= FieldSet(readField(v, "invitephrase", invitephrase)) << 9;
+    read |= FieldSet(readField(v, "backdropstate", backdropstate)) << 10;
+    read |= FieldSet(readField(v, "colorvalue", colorvalue)) << 11;
+    read |= FieldSet(readField(v, "isshowwindow", isshowwindow)) << 12;
+    read |= FieldSet(readField(v, "interval", interval)) << 13;
+    read |= FieldSet(readField(v, "autoinvite", autoinvite)) << 14;
+    read |= FieldSet(readField(v, "title", title)) << 15;
+    read |= FieldSet(readField(v, "position", position)) << 16;
+    read |= FieldSet(readField(v, "offsetx", offsetx)) << 17;
+    read |= FieldSet(readField(v, "offsety", offsety)) << 18;
+    read |= FieldSet(readField(v, "isfloat", isfloat)) << 19;
     return read;
 }
 

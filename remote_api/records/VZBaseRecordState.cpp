@@ -27,13 +27,27 @@ void CVZBaseRecordState::copyFields(const CVZBaseRecordState& other)
     state = other.state;
 }
 
-int CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseRecordState::takeFields(CVZBaseRecordState& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "recordid", recordid);
-    read += readField(v, "state", state);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        recordid = other.recordid;
+    if (fields & (FieldSet(1) << 3))
+        state = other.state;
+}
+
+CVZBaseRecordState::FieldSet CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "recordid", recordid)) << 2;
+    read |= FieldSet(readField(v, "state", state)) << 3;
     return read;
 }
 

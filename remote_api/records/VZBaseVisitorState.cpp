@@ -28,14 +28,30 @@ void CVZBaseVisitorState::copyFields(const CVZBaseVisitorState& other)
     websiteid = other.websiteid;
 }
 
-int CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorState::takeFields(CVZBaseVisitorState& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "state", state);
-    read += readField(v, "visitorid", visitorid);
-    read += readField(v, "websiteid", websiteid);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        state = other.state;
+    if (fields & (FieldSet(1) << 3))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 4))
+        websiteid = other.websiteid;
+}
+
+CVZBaseVisitorState::FieldSet CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "state", state)) << 2;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 3;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 4;
     return read;
 }
 

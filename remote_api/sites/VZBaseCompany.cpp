@@ -32,18 +32,42 @@ void CVZBaseCompany::copyFields(const CVZBaseCompany& other)
     introduction = other.introduction;
 }
 
-int CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCompany::takeFields(CVZBaseCompany& other, FieldSet fields)
 {
-    int read = 0;
-    read += readField(v, "id", id);
-    read += readField(v, "type", type);
-    read += readField(v, "sysid", sysid);
-    read += readField(v, "name", name);
-    read += readField(v, "phone", phone);
-    read += readField(v, "address", address);
-    read += readField(v, "compage", compage);
-    read += readField(v, "logourl", logourl);
-    read += readField(v, "introduction", introduction);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        phone = std::move(other.phone);
+    if (fields & (FieldSet(1) << 5))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 6))
+        compage = std::move(other.compage);
+    if (fields & (FieldSet(1) << 7))
+        logourl = std::move(other.logourl);
+    if (fields & (FieldSet(1) << 8))
+        introduction = std::move(other.introduction);
+}
+
+CVZBaseCompany::FieldSet CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "phone", phone)) << 4;
+    read |= FieldSet(readField(v, "address", address)) << 5;
+    read |= FieldSet(readField(v, "compage", compage)) << 6;
+    read |= FieldSet(readField(v, "logourl", logourl)) << 7;
+    read |= FieldSet(readField(v, "introduction", introduction)) << 8;
     return read;
 }
 

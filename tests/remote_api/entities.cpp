@@ -116,11 +116,12 @@ TEST(RemoteEntity, FromXmlTakesPresentMembersOnlyAndIgnoresNonStructs)
     vzrpc::CVZBaseWebSite site;
     site.id = 12;
     site.address = "http://a";
-    // The count of fields replaced: an unknown member is none of them.
+    // The set of the fields replaced (name is the fourth): an unknown member
+    // is none of them.
     EXPECT_EQ(site.fromXml(parseValue(
                   "<value><struct><member><name>name</name><value>Shop</value></member>"
                   "<member><name>unknown</name><value><i4>1</i4></value></member></struct></value>")),
-              1);
+              vzrpc::CVZBaseWebSite::FieldSet(1) << 3);
     EXPECT_EQ(site.name, "Shop");
     EXPECT_EQ(site.id, 12);
     EXPECT_EQ(site.address, "http://a");

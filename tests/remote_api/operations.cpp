@@ -452,6 +452,28 @@ TEST_F(RemoteOps, AThisWithEveryFieldReplacesEachOneEvenWhenTheOwnerChangedMeanw
     EXPECT_EQ(site.lantype, "en");
 }
 
+TEST_F(RemoteOps, APartialThisLeavesTheOtherFieldsAsTheyAreWhenTheReplyArrives)
+{
+    service().script("CVZBaseWebSite__checkoutClerkGroupList",
+                     {reply({{"this", QJsonObject{{"name", "Renamed"}, {"addtime", 5}}}, {"err", 0}})});
+    vzrpc::CVZWebSite site;
+    site.id = 12;
+    site.name = "Shop";
+    site.address = "at the call";
+    int fired = 0;
+    site.signal_checkoutClerkGroupList.connect(
+        [&](CVZBaseWebSite&, int&, std::vector<vzrpc::CVZBaseClerkGroupInfo>&) { ++fired; });
+    ASSERT_TRUE(site.checkoutClerkGroupList(kToken));
+    site.address = "changed meanwhile";
+    site.companyid = 3;
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
+    EXPECT_EQ(site.name, "Renamed");
+    EXPECT_EQ(site.addtime, 5);
+    EXPECT_EQ(site.id, 12);
+    EXPECT_EQ(site.address, "changed meanwhile");
+    EXPECT_EQ(site.companyid, 3);
+}
+
 TEST_F(RemoteOps, AbsentValuesReadAsDefaults)
 {
     // No err, no list, no count: 0, empty, 0. A list key holding a struct is no list.
