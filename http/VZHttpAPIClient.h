@@ -62,7 +62,7 @@ public:
     CVZHttpAPIClient& operator=(const CVZHttpAPIClient&) = delete;
 
     void setServerUrl(std::string url) { m_serverUrl = std::move(url); }
-    std::string getUrl() const { return m_serverUrl; }
+    const std::string& getUrl() const { return m_serverUrl; }
 
     // False (nothing changes, the caller still owns the request) when the
     // request is already pending; otherwise the request joins the set, is
