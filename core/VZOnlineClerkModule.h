@@ -234,7 +234,7 @@ public:
     CVZOnlineClerkMainDialogBase* mainDialog() const override { return m_mainDialog; }
     IVZOwnClerk& ownClerk() override { return m_myClerk; }
     IVZClerkTimers& clerkTimers() override { return m_timers; }
-    void writeLog(int code, const std::string& text) override { m_log.write(code, text); }
+    void writeLog(int code, std::string_view text) override { m_log.write(code, text); }
 
 private:
     int startWechatRequest(const TVZVisitorRefer& visitor, int quiet, const std::string& body);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -242,19 +243,24 @@ void CVZLogFile::flushHeldLines()
     logFileFlushAll();
 }
 
-int CVZLogFile::write(int code, const std::string& text)
+int CVZLogFile::write(int code, std::string_view text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd < 0)
         return -1;
-    // Built by appending: two lines per remote call make this a hot path.
-    std::string line = timeTextLocked();
-    line += "  ";
-    line += std::to_string(code);
-    line += ' ';
-    line += escapedForLog(text); // no NUL survives the escaping
-    line += '\n';
-    writeLineLocked(line, code != 0);
+    // Built in place in a kept buffer: two lines per remote call make this a
+    // hot path.
+    m_line.assign(timeTextLocked());
+    m_line += "  ";
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, code);
+    m_line.append(digits, written.ptr);
+    m_line += ' ';
+    appendEscapedForLog(m_line, text); // no NUL survives the escaping
+    m_line += '\n';
+    writeLineLocked(m_line, code != 0);
+    if (m_line.capacity() > kKeptLineCapacity)
+        std::string().swap(m_line); // a rare long line keeps no memory
     return 0;
 }
 
@@ -325,7 +331,7 @@ void CVZLogFile::setTimeSource(std::function<std::time_t()> source)
     m_timeSource = std::move(source);
 }
 
-std::string CVZLogFile::timeTextLocked() const
+const std::string& CVZLogFile::timeTextLocked() const
 {
     const std::time_t now = m_timeSource ? m_timeSource() : std::time(nullptr);
     // Many lines share a second.

@@ -12,10 +12,12 @@
 // of a log opened without an event loop or off the GUI thread, are written at
 // once. A crash loses none: the crash handler calls writePendingAfterCrash.
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class CVZLogFile
 {
@@ -36,7 +38,7 @@ public:
     // file is already open, or when the file cannot be opened.
     bool open(const std::string& path);
     // "<time>  <code> <text>\n". 0 written, -1 when no file is open.
-    int write(int code, const std::string& text);
+    int write(int code, std::string_view text);
     // "<time> <formatted>\n". 0 written, -1 when no file is open.
     int writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void close();
@@ -61,7 +63,7 @@ public:
 private:
     void writeLineLocked(const std::string& line, bool urgent);
 
-    std::string timeTextLocked() const;
+    const std::string& timeTextLocked() const;
     static std::string localTimeText(std::time_t now);
 
     mutable std::mutex m_mutex;
@@ -70,4 +72,6 @@ private:
     std::function<std::time_t()> m_timeSource;
     mutable std::time_t m_timeTextSecond = 0; // the second m_timeText shows
     mutable std::string m_timeText;
+    static constexpr std::size_t kKeptLineCapacity = 4096;
+    std::string m_line; // the line being written, kept for its capacity
 };

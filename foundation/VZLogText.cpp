@@ -25,9 +25,16 @@ bool hasControlCharacter(std::string_view text)
 
 std::string escapedForLog(std::string_view text)
 {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(text.size());
+    appendEscapedForLog(out, text);
+    return out;
+}
+
+void appendEscapedForLog(std::string& out, std::string_view text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    if (out.capacity() < out.size() + text.size())
+        out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const size_t control = controlCharacterLength(text, i);
@@ -59,5 +66,4 @@ std::string escapedForLog(std::string_view text)
             out += c;
         }
     }
-    return out;
 }

@@ -15,3 +15,5 @@ bool hasControlCharacter(std::string_view text);
 // in a log line: every control character written as an escape ("\n", "\x1b",
 // "\u0085"), a backslash doubled, so that no text can start or forge a line.
 std::string escapedForLog(std::string_view text);
+// The same, appended to out.
+void appendEscapedForLog(std::string& out, std::string_view text);

@@ -44,14 +44,25 @@ std::string tipTexts(va_list args)
 }
 
 // The fields a clerk sees of a visitor in the list, after its key.
-std::string visitorFields(const TVZVisitorRefer& visitor)
+void appendVisitorFields(std::string& out, const TVZVisitorRefer& visitor)
 {
-    return describeKey(visitor->key()) + ", name=" + quoted(visitor->name()) +
-           ", site=" + std::to_string(visitor->websiteId()) + ", state=" + std::to_string(visitor->state()) +
-           ", identity=" + std::to_string(visitor->identity()) +
-           ", mini=" + std::to_string(visitor->checkedFlag()) +
-           ", chat=" + std::to_string(visitor->chatMark()) + ", member=" + quoted(visitor->memberName()) +
-           ", tel=" + quoted(visitor->telephone());
+    appendKey(out, visitor->key());
+    out += ", name=";
+    appendQuoted(out, visitor->name());
+    out += ", site=";
+    appendNumber(out, visitor->websiteId());
+    out += ", state=";
+    appendNumber(out, visitor->state());
+    out += ", identity=";
+    appendNumber(out, visitor->identity());
+    out += ", mini=";
+    appendNumber(out, visitor->checkedFlag());
+    out += ", chat=";
+    appendNumber(out, visitor->chatMark());
+    out += ", member=";
+    appendQuoted(out, visitor->memberName());
+    out += ", tel=";
+    appendQuoted(out, visitor->telephone());
 }
 
 // A colleague as the list shows it: key, name, state and group.
@@ -73,7 +84,13 @@ CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
 
 CVZHeadlessMainWindow::~CVZHeadlessMainWindow() = default;
 
-void CVZHeadlessMainWindow::record(const char* operation, const std::string& arguments)
+std::string& CVZHeadlessMainWindow::arguments()
+{
+    m_arguments.clear();
+    return m_arguments;
+}
+
+void CVZHeadlessMainWindow::record(const char* operation, std::string_view arguments)
 {
     CVZHeadlessRecorder::instance().record(kWindow, operation, arguments);
 }
@@ -198,7 +215,9 @@ int CVZHeadlessMainWindow::clearWebsiteFilter()
 
 int CVZHeadlessMainWindow::addVisitor(TVZVisitorRefer visitor)
 {
-    record("addVisitor", visitorFields(visitor));
+    std::string& fields = arguments();
+    appendVisitorFields(fields, visitor);
+    record("addVisitor", fields);
     // A key already stored is left alone.
     return m_visitors.insert(visitor->key()).second ? 0 : -1;
 }
@@ -211,7 +230,9 @@ int CVZHeadlessMainWindow::deleteVisitor(TVZVisitorRefer visitor)
 
 int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
 {
-    record("updateVisitor", visitorFields(visitor));
+    std::string& fields = arguments();
+    appendVisitorFields(fields, visitor);
+    record("updateVisitor", fields);
     const auto it = m_visitors.find(visitor->key());
     if (it == m_visitors.end())
         return -1;
@@ -354,7 +375,11 @@ int CVZHeadlessMainWindow::onVisitCountChecked(TVZVisitorRefer visitor, TVZClerk
 
 int CVZHeadlessMainWindow::onVisitorStateChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk)
 {
-    record("onVisitorStateChecked", describeKey(visitor->key()) + ", " + describeKey(clerk->key()));
+    std::string& keys = arguments();
+    appendKey(keys, visitor->key());
+    keys += ", ";
+    appendKey(keys, clerk->key());
+    record("onVisitorStateChecked", keys);
     return 0;
 }
 

@@ -12,9 +12,15 @@
 #include "VZDialogInterfaces.h"
 #include "VZHeadlessControlPart.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 class CVZHeadlessDataRecvWindow;
 
@@ -148,16 +154,28 @@ public:
     const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
 
 private:
-    void record(const char* operation, const std::string& arguments);
+    void record(const char* operation, std::string_view arguments);
+    // The kept buffer of the arguments, emptied: the calls of every visitor
+    // change build theirs there.
+    std::string& arguments();
     IVZOnlineClerkMainDialogHandler* mainHandler() const;
 
     CVZHeadlessControlPart m_control;
+    std::string m_arguments;
     bool m_minimized = false;
     std::map<int, TVZFileTransmiterRefer> m_transfers;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
+    struct SKeyHash
+    {
+        std::size_t operator()(const SVZContactKey& key) const
+        {
+            return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(key.kind)) << 32 |
+                                              std::uint32_t(key.id));
+        }
+    };
     // What the window's store holds, by key, for its answers.
-    std::set<SVZContactKey> m_visitors;
-    std::set<SVZContactKey> m_clerks;
+    std::unordered_set<SVZContactKey, SKeyHash> m_visitors;
+    std::unordered_set<SVZContactKey, SKeyHash> m_clerks;
     std::set<int> m_clerkGroups;
 };
 

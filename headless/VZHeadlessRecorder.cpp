@@ -1,15 +1,29 @@
 #include "VZHeadlessRecorder.h"
 
+#include <charconv>
+
 CVZHeadlessRecorder& CVZHeadlessRecorder::instance()
 {
     static CVZHeadlessRecorder recorder;
     return recorder;
 }
 
-void CVZHeadlessRecorder::record(const std::string& window, const std::string& operation,
-                                 const std::string& arguments)
+void CVZHeadlessRecorder::record(std::string_view window, std::string_view operation,
+                                 std::string_view arguments)
 {
-    m_lines.push_back(window + "." + operation + "(" + arguments + ")");
+    // At the bound, the line dropped lends its buffer to the new one.
+    std::string line;
+    if (m_lines.size() >= m_maxLines) {
+        line = std::move(m_lines.front());
+        m_lines.pop_front();
+        ++m_dropped;
+        if (line.capacity() > kKeptLineCapacity)
+            line = std::string(); // a rare long line keeps no memory
+        line.clear();
+    }
+    line.reserve(window.size() + operation.size() + arguments.size() + 3);
+    line.append(window).append(1, '.').append(operation).append(1, '(').append(arguments).append(1, ')');
+    m_lines.push_back(std::move(line));
     if (m_echo != nullptr) {
         std::fprintf(m_echo, "ui: %s\n", m_lines.back().c_str());
         std::fflush(m_echo);
@@ -41,12 +55,35 @@ void CVZHeadlessRecorder::trim()
 
 std::string describeKey(const CVZContact::SVZContactKey& key)
 {
-    return std::to_string(key.kind) + ":" + std::to_string(key.id);
+    std::string out;
+    appendKey(out, key);
+    return out;
 }
 
-std::string quoted(const std::string& text)
+std::string quoted(std::string_view text)
 {
-    std::string out = "\"";
+    std::string out;
+    appendQuoted(out, text);
+    return out;
+}
+
+void appendNumber(std::string& out, long long value)
+{
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+void appendKey(std::string& out, const CVZContact::SVZContactKey& key)
+{
+    appendNumber(out, key.kind);
+    out += ':';
+    appendNumber(out, key.id);
+}
+
+void appendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
     for (char c : text) {
         switch (c) {
         case '"':
@@ -65,5 +102,5 @@ std::string quoted(const std::string& text)
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CVZHeadlessRecorder
@@ -22,7 +23,7 @@ public:
 
     static CVZHeadlessRecorder& instance();
 
-    void record(const std::string& window, const std::string& operation, const std::string& arguments);
+    void record(std::string_view window, std::string_view operation, std::string_view arguments);
     // The kept lines from position `from` on (a position before the first
     // kept line gives all kept lines).
     std::vector<std::string> lines(size_t from = 0) const;
@@ -45,6 +46,8 @@ public:
 private:
     void trim();
 
+    static constexpr size_t kKeptLineCapacity = 1024;
+
     std::deque<std::string> m_lines;
     size_t m_dropped = 0;
     size_t m_maxLines = kDefaultMaxLines;
@@ -54,4 +57,9 @@ private:
 // "kind:id" of a contact key.
 std::string describeKey(const CVZContact::SVZContactKey& key);
 // The text in double quotes, with quotes, backslashes and line ends escaped.
-std::string quoted(const std::string& text);
+std::string quoted(std::string_view text);
+// The same three, appended to out: for the windows' calls made thousands of
+// times, which then build their arguments in a kept buffer.
+void appendKey(std::string& out, const CVZContact::SVZContactKey& key);
+void appendQuoted(std::string& out, std::string_view text);
+void appendNumber(std::string& out, long long value);

@@ -1,5 +1,11 @@
 #include "VZHttpAPIClient.h"
 
+CVZHttpAPIRequest::~CVZHttpAPIRequest()
+{
+    if (m_client)
+        m_client->removeRequest(this);
+}
+
 void CVZHttpAPIRequest::onComplete(int code, CVZHttpResponse response)
 {
     if (m_cancelled)
@@ -24,31 +30,45 @@ CVZHttpAPIClient::~CVZHttpAPIClient()
 {
     // Owners cancel before they destroy a client; a request left behind must
     // not reach back into freed memory.
-    for (CVZHttpAPIRequest* request : m_pending)
+    for (CVZHttpAPIRequest* request : m_pending) {
         request->setClient(nullptr);
+        request->m_pendingAt = CVZHttpAPIRequest::kNotPending;
+    }
 }
 
 bool CVZHttpAPIClient::submitRequest(CVZHttpAPIRequest* request)
 {
-    if (!request || m_pending.count(request))
+    if (!request || isPending(request))
         return false;
+    // One set at a time: its place is kept in the request.
+    if (CVZHttpAPIClient* other = request->client())
+        other->removeRequest(request);
     request->setClient(this);
-    m_pending.insert(request);
+    request->m_pendingAt = m_pending.size();
+    m_pending.push_back(request);
     request->start(); // may complete at once (no worker) and delete the request
     return true;
 }
 
 void CVZHttpAPIClient::removeRequest(CVZHttpAPIRequest* request)
 {
-    m_pending.erase(request);
+    if (!isPending(request))
+        return;
+    const std::size_t at = request->m_pendingAt;
+    CVZHttpAPIRequest* last = m_pending.back();
+    m_pending[at] = last;
+    last->m_pendingAt = at;
+    m_pending.pop_back();
+    request->m_pendingAt = CVZHttpAPIRequest::kNotPending;
 }
 
 void CVZHttpAPIClient::cancelAllRequests()
 {
-    std::unordered_set<CVZHttpAPIRequest*> cancelled;
+    std::vector<CVZHttpAPIRequest*> cancelled;
     cancelled.swap(m_pending);
     for (CVZHttpAPIRequest* request : cancelled) {
         request->setClient(nullptr);
+        request->m_pendingAt = CVZHttpAPIRequest::kNotPending;
         request->markCancelled();
     }
 }

@@ -16,7 +16,7 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 class CVZHttpAPIClient;
 
@@ -24,7 +24,8 @@ class CVZHttpAPIRequest : public CVZHttpRequestAsync
 {
 public:
     CVZHttpAPIRequest() = default;
-    ~CVZHttpAPIRequest() override = default;
+    // A request destroyed while pending leaves its client's set.
+    ~CVZHttpAPIRequest() override;
 
     // Cancelled: onCancel(1); otherwise onResponse(code, response).
     void onComplete(int code, CVZHttpResponse response) override;
@@ -43,7 +44,11 @@ public:
     bool isCancelled() const { return m_cancelled; }
 
 private:
+    friend class CVZHttpAPIClient;
+    static constexpr std::size_t kNotPending = std::size_t(-1);
+
     CVZHttpAPIClient* m_client = nullptr;
+    std::size_t m_pendingAt = kNotPending; // its place in the client's set
     bool m_cancelled = false;
 };
 
@@ -57,7 +62,7 @@ public:
     CVZHttpAPIClient& operator=(const CVZHttpAPIClient&) = delete;
 
     void setServerUrl(std::string url) { m_serverUrl = std::move(url); }
-    std::string getUrl() const { return m_serverUrl; }
+    const std::string& getUrl() const { return m_serverUrl; }
 
     // False (nothing changes, the caller still owns the request) when the
     // request is already pending; otherwise the request joins the set, is
@@ -69,10 +74,16 @@ public:
     void cancelAllRequests();
 
     std::size_t pendingCount() const { return m_pending.size(); }
-    bool isPending(CVZHttpAPIRequest* request) const { return m_pending.count(request) != 0; }
+    bool isPending(const CVZHttpAPIRequest* request) const
+    {
+        return request && request->m_pendingAt < m_pending.size() &&
+               m_pending[request->m_pendingAt] == request;
+    }
 
 private:
-    // Thousands may be pending at once; nothing depends on their order.
-    std::unordered_set<CVZHttpAPIRequest*> m_pending;
+    // Thousands may be pending at once, one joining and one leaving per
+    // call; nothing depends on their order. Each request knows its place, so
+    // that it leaves without a search (the last one takes its place).
+    std::vector<CVZHttpAPIRequest*> m_pending;
     std::string m_serverUrl;
 };

@@ -14,6 +14,7 @@
 #include "VZReferObject.h"
 
 #include <string>
+#include <string_view>
 
 class CVZOnlineClerkMainDialogBase;
 
@@ -81,7 +82,7 @@ public:
     virtual std::string frequentPhraseUrl(const char* act) const = 0;
     virtual std::string websitePhraseUrl(int websiteId) const = 0;
     // One line of the clerk log.
-    virtual void writeLog(int code, const std::string& text) = 0;
+    virtual void writeLog(int code, std::string_view text) = 0;
 
 protected:
     ~IVZClerkModuleContext() = default;

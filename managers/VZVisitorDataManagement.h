@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace vzrpc {
 class CVZBaseWebSite;
@@ -193,7 +194,8 @@ private:
     unsigned changesOf(int visitorId) const;
     std::map<int, unsigned> m_stateChanges; // visitor id -> changes made
     std::map<int, int> m_altersInFlight;    // visitor id -> changes on their way
-    std::map<const vzrpc::CVZBaseVisitorState*, unsigned> m_stateReadsAt; // read -> changes at its start
+    std::unordered_map<const vzrpc::CVZBaseVisitorState*, unsigned>
+        m_stateReadsAt; // read -> changes at its start
     std::set<int> m_rereadAfterAlter;
     CVZContactReads m_infoReads;
     IVZClerkModuleContext* m_module = nullptr;  // not owned

@@ -324,7 +324,7 @@ def gen_header(e: Entity) -> str:
         out.append('#include "common/VZRpcCalls.h"\n')
         out.append('#include "common/VZSigc.h"\n')
     out.append('#include "XmlRpcValue.h"\n\n')
-    out.append("#include <ostream>\n#include <string>\n#include <vector>\n\n")
+    out.append("#include <cstdint>\n#include <ostream>\n#include <string>\n#include <utility>\n#include <vector>\n\n")
     out.append("namespace vzrpc {\n\n")
     refs = e.referenced()
     for r in refs:
@@ -343,6 +343,9 @@ def gen_header(e: Entity) -> str:
         out.append("    // last, so that it goes first). Not a remote field; never copied.\n")
         out.append("    CVZRpcCalls callsInFlight;\n")
     out.append("\n")
+    assert len(e.members) <= 64, f"{b}: a field set of more than 64 fields"
+    out.append("    // A set of fields: bit i stands for the i-th data field, in declaration order.\n")
+    out.append("    using FieldSet = std::uint64_t;\n\n")
     out.append(f"    {b}();\n")
     out.append("    // Fresh signals: the source's connections are not copied.\n")
     out.append(f"    {b}(const {b}& other);\n")
@@ -352,9 +355,12 @@ def gen_header(e: Entity) -> str:
     out.append("    // Data and signals; an assigned signal shares the source's slot list.\n")
     out.append(f"    {b}& operator=(const {b}& other) = default;\n\n")
     out.append(f"    void copyFields(const {b}& other);\n")
+    out.append("    // The fields of the set, moved from other (then fit only to be destroyed).\n")
+    out.append(f"    void takeFields({b}& other, FieldSet fields);\n")
     out.append("    // Members present in the struct v replace the fields; a member of the wrong\n")
-    out.append('    // XML-RPC type throws XmlRpc::XmlRpcException "type error".\n')
-    out.append("    void fromXml(const XmlRpc::XmlRpcValue& v);\n")
+    out.append('    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the\n')
+    out.append("    // set of the fields replaced.\n")
+    out.append("    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);\n")
     out.append("    void toXml(XmlRpc::XmlRpcValue& out) const;\n")
     out.append("    XmlRpc::XmlRpcValue toXml() const;\n\n")
     out.append(f"    static void listToXml(const std::vector<{b}>& items, XmlRpc::XmlRpcValue& out);\n")
@@ -419,10 +425,15 @@ def gen_source(e: Entity) -> str:
     for m in e.members:
         out.append(f"    {m.name} = other.{m.name};\n")
     out.append("}\n\n")
-    out.append(f"void {b}::fromXml(const XmlRpc::XmlRpcValue& v)\n{{\n")
-    for m in e.members:
-        out.append(f'    readField(v, "{m.name}", {m.name});\n')
+    out.append(f"void {b}::takeFields({b}& other, FieldSet fields)\n{{\n    if (&other == this)\n        return;\n")
+    for i, m in enumerate(e.members):
+        value = f"other.{m.name}" if m.kind == "int" else f"std::move(other.{m.name})"
+        out.append(f"    if (fields & (FieldSet(1) << {i}))\n        {m.name} = {value};\n")
     out.append("}\n\n")
+    out.append(f"{b}::FieldSet {b}::fromXml(const XmlRpc::XmlRpcValue& v)\n{{\n    FieldSet read = 0;\n")
+    for i, m in enumerate(e.members):
+        out.append(f'    read |= FieldSet(readField(v, "{m.name}", {m.name})) << {i};\n')
+    out.append("    return read;\n}\n\n")
     out.append(gen_xml_conversions(e))
     for op in e.operations:
         pairs = []

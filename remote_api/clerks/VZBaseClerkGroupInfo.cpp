@@ -30,15 +30,37 @@ void CVZBaseClerkGroupInfo::copyFields(const CVZBaseClerkGroupInfo& other)
     position = other.position;
 }
 
-void CVZBaseClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkGroupInfo::takeFields(CVZBaseClerkGroupInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "isopenmember", isopenmember);
-    readField(v, "isshowname", isshowname);
-    readField(v, "position", position);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 4))
+        isopenmember = other.isopenmember;
+    if (fields & (FieldSet(1) << 5))
+        isshowname = other.isshowname;
+    if (fields & (FieldSet(1) << 6))
+        position = other.position;
+}
+
+CVZBaseClerkGroupInfo::FieldSet CVZBaseClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    read |= FieldSet(readField(v, "isopenmember", isopenmember)) << 4;
+    read |= FieldSet(readField(v, "isshowname", isshowname)) << 5;
+    read |= FieldSet(readField(v, "position", position)) << 6;
+    return read;
 }
 
 void CVZBaseClerkGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -51,36 +51,100 @@ void CVZBaseClerkInfo::copyFields(const CVZBaseClerkInfo& other)
     isshunt = other.isshunt;
 }
 
-void CVZBaseClerkInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkInfo::takeFields(CVZBaseClerkInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "nickname", nickname);
-    readField(v, "name", name);
-    readField(v, "jobnumber", jobnumber);
-    readField(v, "isreceivemessage", isreceivemessage);
-    readField(v, "state", state);
-    readField(v, "email", email);
-    readField(v, "isrcvoutmsg", isrcvoutmsg);
-    readField(v, "ispriority", ispriority);
-    readField(v, "telephone", telephone);
-    readField(v, "websiteid", websiteid);
-    readField(v, "companyid", companyid);
-    readField(v, "isdisable", isdisable);
-    readField(v, "groupid", groupid);
-    readField(v, "userid", userid);
-    readField(v, "position", position);
-    readField(v, "sex", sex);
-    readField(v, "username", username);
-    readField(v, "allocatetype", allocatetype);
-    readField(v, "ischat", ischat);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "ww", ww);
-    readField(v, "alww", alww);
-    readField(v, "skype", skype);
-    readField(v, "area", area);
-    readField(v, "isshunt", isshunt);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        nickname = std::move(other.nickname);
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        jobnumber = std::move(other.jobnumber);
+    if (fields & (FieldSet(1) << 5))
+        isreceivemessage = other.isreceivemessage;
+    if (fields & (FieldSet(1) << 6))
+        state = other.state;
+    if (fields & (FieldSet(1) << 7))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 8))
+        isrcvoutmsg = other.isrcvoutmsg;
+    if (fields & (FieldSet(1) << 9))
+        ispriority = other.ispriority;
+    if (fields & (FieldSet(1) << 10))
+        telephone = std::move(other.telephone);
+    if (fields & (FieldSet(1) << 11))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 12))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 13))
+        isdisable = other.isdisable;
+    if (fields & (FieldSet(1) << 14))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 15))
+        userid = other.userid;
+    if (fields & (FieldSet(1) << 16))
+        position = other.position;
+    if (fields & (FieldSet(1) << 17))
+        sex = other.sex;
+    if (fields & (FieldSet(1) << 18))
+        username = std::move(other.username);
+    if (fields & (FieldSet(1) << 19))
+        allocatetype = other.allocatetype;
+    if (fields & (FieldSet(1) << 20))
+        ischat = other.ischat;
+    if (fields & (FieldSet(1) << 21))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 22))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 23))
+        ww = std::move(other.ww);
+    if (fields & (FieldSet(1) << 24))
+        alww = std::move(other.alww);
+    if (fields & (FieldSet(1) << 25))
+        skype = std::move(other.skype);
+    if (fields & (FieldSet(1) << 26))
+        area = std::move(other.area);
+    if (fields & (FieldSet(1) << 27))
+        isshunt = other.isshunt;
+}
+
+CVZBaseClerkInfo::FieldSet CVZBaseClerkInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "nickname", nickname)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "jobnumber", jobnumber)) << 4;
+    read |= FieldSet(readField(v, "isreceivemessage", isreceivemessage)) << 5;
+    read |= FieldSet(readField(v, "state", state)) << 6;
+    read |= FieldSet(readField(v, "email", email)) << 7;
+    read |= FieldSet(readField(v, "isrcvoutmsg", isrcvoutmsg)) << 8;
+    read |= FieldSet(readField(v, "ispriority", ispriority)) << 9;
+    read |= FieldSet(readField(v, "telephone", telephone)) << 10;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 11;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 12;
+    read |= FieldSet(readField(v, "isdisable", isdisable)) << 13;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 14;
+    read |= FieldSet(readField(v, "userid", userid)) << 15;
+    read |= FieldSet(readField(v, "position", position)) << 16;
+    read |= FieldSet(readField(v, "sex", sex)) << 17;
+    read |= FieldSet(readField(v, "username", username)) << 18;
+    read |= FieldSet(readField(v, "allocatetype", allocatetype)) << 19;
+    read |= FieldSet(readField(v, "ischat", ischat)) << 20;
+    read |= FieldSet(readField(v, "qq", qq)) << 21;
+    read |= FieldSet(readField(v, "msn", msn)) << 22;
+    read |= FieldSet(readField(v, "ww", ww)) << 23;
+    read |= FieldSet(readField(v, "alww", alww)) << 24;
+    read |= FieldSet(readField(v, "skype", skype)) << 25;
+    read |= FieldSet(readField(v, "area", area)) << 26;
+    read |= FieldSet(readField(v, "isshunt", isshunt)) << 27;
+    return read;
 }
 
 void CVZBaseClerkInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -43,28 +43,76 @@ void CVZBaseVisitorInfo::copyFields(const CVZBaseVisitorInfo& other)
     createtime = other.createtime;
 }
 
-void CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorInfo::takeFields(CVZBaseVisitorInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "membername", membername);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "visitorid", visitorid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "identity", identity);
-    readField(v, "ischat", ischat);
-    readField(v, "mobilephone", mobilephone);
-    readField(v, "faxnumber", faxnumber);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "email", email);
-    readField(v, "address", address);
-    readField(v, "company", company);
-    readField(v, "remarks", remarks);
-    readField(v, "wangwang", wangwang);
-    readField(v, "updatetime", updatetime);
-    readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        membername = std::move(other.membername);
+    if (fields & (FieldSet(1) << 4))
+        telephonenumber = std::move(other.telephonenumber);
+    if (fields & (FieldSet(1) << 5))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 6))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 7))
+        identity = other.identity;
+    if (fields & (FieldSet(1) << 8))
+        ischat = other.ischat;
+    if (fields & (FieldSet(1) << 9))
+        mobilephone = std::move(other.mobilephone);
+    if (fields & (FieldSet(1) << 10))
+        faxnumber = std::move(other.faxnumber);
+    if (fields & (FieldSet(1) << 11))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 12))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 13))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 14))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 15))
+        company = std::move(other.company);
+    if (fields & (FieldSet(1) << 16))
+        remarks = std::move(other.remarks);
+    if (fields & (FieldSet(1) << 17))
+        wangwang = std::move(other.wangwang);
+    if (fields & (FieldSet(1) << 18))
+        updatetime = other.updatetime;
+    if (fields & (FieldSet(1) << 19))
+        createtime = other.createtime;
+}
+
+CVZBaseVisitorInfo::FieldSet CVZBaseVisitorInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "membername", membername)) << 3;
+    read |= FieldSet(readField(v, "telephonenumber", telephonenumber)) << 4;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 5;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 6;
+    read |= FieldSet(readField(v, "identity", identity)) << 7;
+    read |= FieldSet(readField(v, "ischat", ischat)) << 8;
+    read |= FieldSet(readField(v, "mobilephone", mobilephone)) << 9;
+    read |= FieldSet(readField(v, "faxnumber", faxnumber)) << 10;
+    read |= FieldSet(readField(v, "qq", qq)) << 11;
+    read |= FieldSet(readField(v, "msn", msn)) << 12;
+    read |= FieldSet(readField(v, "email", email)) << 13;
+    read |= FieldSet(readField(v, "address", address)) << 14;
+    read |= FieldSet(readField(v, "company", company)) << 15;
+    read |= FieldSet(readField(v, "remarks", remarks)) << 16;
+    read |= FieldSet(readField(v, "wangwang", wangwang)) << 17;
+    read |= FieldSet(readField(v, "updatetime", updatetime)) << 18;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 19;
+    return read;
 }
 
 void CVZBaseVisitorInfo::toXml(XmlRpc::XmlRpcValue& out) const

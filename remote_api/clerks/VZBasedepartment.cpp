@@ -32,15 +32,37 @@ void CVZBasedepartment::copyFields(const CVZBasedepartment& other)
     name = other.name;
 }
 
-void CVZBasedepartment::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasedepartment::takeFields(CVZBasedepartment& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "mcfgsysid", mcfgsysid);
-    readField(v, "parentid", parentid);
-    readField(v, "csysid", csysid);
-    readField(v, "name", name);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        mcfgsysid = other.mcfgsysid;
+    if (fields & (FieldSet(1) << 4))
+        parentid = other.parentid;
+    if (fields & (FieldSet(1) << 5))
+        csysid = other.csysid;
+    if (fields & (FieldSet(1) << 6))
+        name = std::move(other.name);
+}
+
+CVZBasedepartment::FieldSet CVZBasedepartment::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "mcfgsysid", mcfgsysid)) << 3;
+    read |= FieldSet(readField(v, "parentid", parentid)) << 4;
+    read |= FieldSet(readField(v, "csysid", csysid)) << 5;
+    read |= FieldSet(readField(v, "name", name)) << 6;
+    return read;
 }
 
 void CVZBasedepartment::toXml(XmlRpc::XmlRpcValue& out) const

@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -20,6 +22,9 @@ public:
     int csysid = 0;
     std::string name;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBasedepartment();
     // Fresh signals: the source's connections are not copied.
     CVZBasedepartment(const CVZBasedepartment& other);
@@ -30,9 +35,12 @@ public:
     CVZBasedepartment& operator=(const CVZBasedepartment& other) = default;
 
     void copyFields(const CVZBasedepartment& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBasedepartment& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

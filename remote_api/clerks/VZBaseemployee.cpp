@@ -43,26 +43,70 @@ void CVZBaseemployee::copyFields(const CVZBaseemployee& other)
     cname = other.cname;
 }
 
-void CVZBaseemployee::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseemployee::takeFields(CVZBaseemployee& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "usysid", usysid);
-    readField(v, "email", email);
-    readField(v, "username", username);
-    readField(v, "realname", realname);
-    readField(v, "csysid", csysid);
-    readField(v, "cdptsysid", cdptsysid);
-    readField(v, "cjobsysid", cjobsysid);
-    readField(v, "sex", sex);
-    readField(v, "state", state);
-    readField(v, "deptname", deptname);
-    readField(v, "jobname", jobname);
-    readField(v, "phone", phone);
-    readField(v, "mobile", mobile);
-    readField(v, "address", address);
-    readField(v, "cname", cname);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        usysid = other.usysid;
+    if (fields & (FieldSet(1) << 4))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 5))
+        username = std::move(other.username);
+    if (fields & (FieldSet(1) << 6))
+        realname = std::move(other.realname);
+    if (fields & (FieldSet(1) << 7))
+        csysid = other.csysid;
+    if (fields & (FieldSet(1) << 8))
+        cdptsysid = other.cdptsysid;
+    if (fields & (FieldSet(1) << 9))
+        cjobsysid = other.cjobsysid;
+    if (fields & (FieldSet(1) << 10))
+        sex = other.sex;
+    if (fields & (FieldSet(1) << 11))
+        state = other.state;
+    if (fields & (FieldSet(1) << 12))
+        deptname = std::move(other.deptname);
+    if (fields & (FieldSet(1) << 13))
+        jobname = std::move(other.jobname);
+    if (fields & (FieldSet(1) << 14))
+        phone = std::move(other.phone);
+    if (fields & (FieldSet(1) << 15))
+        mobile = std::move(other.mobile);
+    if (fields & (FieldSet(1) << 16))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 17))
+        cname = std::move(other.cname);
+}
+
+CVZBaseemployee::FieldSet CVZBaseemployee::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "usysid", usysid)) << 3;
+    read |= FieldSet(readField(v, "email", email)) << 4;
+    read |= FieldSet(readField(v, "username", username)) << 5;
+    read |= FieldSet(readField(v, "realname", realname)) << 6;
+    read |= FieldSet(readField(v, "csysid", csysid)) << 7;
+    read |= FieldSet(readField(v, "cdptsysid", cdptsysid)) << 8;
+    read |= FieldSet(readField(v, "cjobsysid", cjobsysid)) << 9;
+    read |= FieldSet(readField(v, "sex", sex)) << 10;
+    read |= FieldSet(readField(v, "state", state)) << 11;
+    read |= FieldSet(readField(v, "deptname", deptname)) << 12;
+    read |= FieldSet(readField(v, "jobname", jobname)) << 13;
+    read |= FieldSet(readField(v, "phone", phone)) << 14;
+    read |= FieldSet(readField(v, "mobile", mobile)) << 15;
+    read |= FieldSet(readField(v, "address", address)) << 16;
+    read |= FieldSet(readField(v, "cname", cname)) << 17;
+    return read;
 }
 
 void CVZBaseemployee::toXml(XmlRpc::XmlRpcValue& out) const

@@ -36,19 +36,49 @@ void CVZBasemoduleconfig::copyFields(const CVZBasemoduleconfig& other)
     moddate = other.moddate;
 }
 
-void CVZBasemoduleconfig::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasemoduleconfig::takeFields(CVZBasemoduleconfig& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "mcfgid", mcfgid);
-    readField(v, "mcfgkey", mcfgkey);
-    readField(v, "usysid", usysid);
-    readField(v, "csysid", csysid);
-    readField(v, "config", config);
-    readField(v, "insertadmin", insertadmin);
-    readField(v, "insertdate", insertdate);
-    readField(v, "modadmin", modadmin);
-    readField(v, "moddate", moddate);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        mcfgid = other.mcfgid;
+    if (fields & (FieldSet(1) << 3))
+        mcfgkey = std::move(other.mcfgkey);
+    if (fields & (FieldSet(1) << 4))
+        usysid = other.usysid;
+    if (fields & (FieldSet(1) << 5))
+        csysid = other.csysid;
+    if (fields & (FieldSet(1) << 6))
+        config = std::move(other.config);
+    if (fields & (FieldSet(1) << 7))
+        insertadmin = other.insertadmin;
+    if (fields & (FieldSet(1) << 8))
+        insertdate = std::move(other.insertdate);
+    if (fields & (FieldSet(1) << 9))
+        modadmin = other.modadmin;
+    if (fields & (FieldSet(1) << 10))
+        moddate = std::move(other.moddate);
+}
+
+CVZBasemoduleconfig::FieldSet CVZBasemoduleconfig::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "mcfgid", mcfgid)) << 2;
+    read |= FieldSet(readField(v, "mcfgkey", mcfgkey)) << 3;
+    read |= FieldSet(readField(v, "usysid", usysid)) << 4;
+    read |= FieldSet(readField(v, "csysid", csysid)) << 5;
+    read |= FieldSet(readField(v, "config", config)) << 6;
+    read |= FieldSet(readField(v, "insertadmin", insertadmin)) << 7;
+    read |= FieldSet(readField(v, "insertdate", insertdate)) << 8;
+    read |= FieldSet(readField(v, "modadmin", modadmin)) << 9;
+    read |= FieldSet(readField(v, "moddate", moddate)) << 10;
+    return read;
 }
 
 void CVZBasemoduleconfig::toXml(XmlRpc::XmlRpcValue& out) const

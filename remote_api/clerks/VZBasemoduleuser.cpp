@@ -34,17 +34,43 @@ void CVZBasemoduleuser::copyFields(const CVZBasemoduleuser& other)
     isadmin = other.isadmin;
 }
 
-void CVZBasemoduleuser::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasemoduleuser::takeFields(CVZBasemoduleuser& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "csysid", csysid);
-    readField(v, "usysid", usysid);
-    readField(v, "mcfgsysid", mcfgsysid);
-    readField(v, "loginallowed", loginallowed);
-    readField(v, "orderid", orderid);
-    readField(v, "isadmin", isadmin);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        csysid = other.csysid;
+    if (fields & (FieldSet(1) << 4))
+        usysid = other.usysid;
+    if (fields & (FieldSet(1) << 5))
+        mcfgsysid = other.mcfgsysid;
+    if (fields & (FieldSet(1) << 6))
+        loginallowed = other.loginallowed;
+    if (fields & (FieldSet(1) << 7))
+        orderid = other.orderid;
+    if (fields & (FieldSet(1) << 8))
+        isadmin = other.isadmin;
+}
+
+CVZBasemoduleuser::FieldSet CVZBasemoduleuser::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "csysid", csysid)) << 3;
+    read |= FieldSet(readField(v, "usysid", usysid)) << 4;
+    read |= FieldSet(readField(v, "mcfgsysid", mcfgsysid)) << 5;
+    read |= FieldSet(readField(v, "loginallowed", loginallowed)) << 6;
+    read |= FieldSet(readField(v, "orderid", orderid)) << 7;
+    read |= FieldSet(readField(v, "isadmin", isadmin)) << 8;
+    return read;
 }
 
 void CVZBasemoduleuser::toXml(XmlRpc::XmlRpcValue& out) const

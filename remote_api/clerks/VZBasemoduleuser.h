@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -22,6 +24,9 @@ public:
     int orderid = 0;
     int isadmin = 0;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBasemoduleuser();
     // Fresh signals: the source's connections are not copied.
     CVZBasemoduleuser(const CVZBasemoduleuser& other);
@@ -32,9 +37,12 @@ public:
     CVZBasemoduleuser& operator=(const CVZBasemoduleuser& other) = default;
 
     void copyFields(const CVZBasemoduleuser& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBasemoduleuser& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

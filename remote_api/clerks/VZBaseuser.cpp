@@ -39,22 +39,58 @@ void CVZBaseuser::copyFields(const CVZBaseuser& other)
     msn = other.msn;
 }
 
-void CVZBaseuser::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseuser::takeFields(CVZBaseuser& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "username", username);
-    readField(v, "realname", realname);
-    readField(v, "email", email);
-    readField(v, "companyid", companyid);
-    readField(v, "sex", sex);
-    readField(v, "phone", phone);
-    readField(v, "mobile", mobile);
-    readField(v, "homepage", homepage);
-    readField(v, "address", address);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        username = std::move(other.username);
+    if (fields & (FieldSet(1) << 4))
+        realname = std::move(other.realname);
+    if (fields & (FieldSet(1) << 5))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 6))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 7))
+        sex = std::move(other.sex);
+    if (fields & (FieldSet(1) << 8))
+        phone = std::move(other.phone);
+    if (fields & (FieldSet(1) << 9))
+        mobile = std::move(other.mobile);
+    if (fields & (FieldSet(1) << 10))
+        homepage = std::move(other.homepage);
+    if (fields & (FieldSet(1) << 11))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 12))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 13))
+        msn = std::move(other.msn);
+}
+
+CVZBaseuser::FieldSet CVZBaseuser::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "username", username)) << 3;
+    read |= FieldSet(readField(v, "realname", realname)) << 4;
+    read |= FieldSet(readField(v, "email", email)) << 5;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 6;
+    read |= FieldSet(readField(v, "sex", sex)) << 7;
+    read |= FieldSet(readField(v, "phone", phone)) << 8;
+    read |= FieldSet(readField(v, "mobile", mobile)) << 9;
+    read |= FieldSet(readField(v, "homepage", homepage)) << 10;
+    read |= FieldSet(readField(v, "address", address)) << 11;
+    read |= FieldSet(readField(v, "qq", qq)) << 12;
+    read |= FieldSet(readField(v, "msn", msn)) << 13;
+    return read;
 }
 
 void CVZBaseuser::toXml(XmlRpc::XmlRpcValue& out) const

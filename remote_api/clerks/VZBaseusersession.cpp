@@ -32,15 +32,37 @@ void CVZBaseusersession::copyFields(const CVZBaseusersession& other)
     ip = other.ip;
 }
 
-void CVZBaseusersession::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseusersession::takeFields(CVZBaseusersession& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "keyid", keyid);
-    readField(v, "user", user);
-    readField(v, "expirytime", expirytime);
-    readField(v, "data", data);
-    readField(v, "ip", ip);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        keyid = std::move(other.keyid);
+    if (fields & (FieldSet(1) << 3))
+        user = std::move(other.user);
+    if (fields & (FieldSet(1) << 4))
+        expirytime = other.expirytime;
+    if (fields & (FieldSet(1) << 5))
+        data = std::move(other.data);
+    if (fields & (FieldSet(1) << 6))
+        ip = std::move(other.ip);
+}
+
+CVZBaseusersession::FieldSet CVZBaseusersession::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "keyid", keyid)) << 2;
+    read |= FieldSet(readField(v, "user", user)) << 3;
+    read |= FieldSet(readField(v, "expirytime", expirytime)) << 4;
+    read |= FieldSet(readField(v, "data", data)) << 5;
+    read |= FieldSet(readField(v, "ip", ip)) << 6;
+    return read;
 }
 
 void CVZBaseusersession::toXml(XmlRpc::XmlRpcValue& out) const

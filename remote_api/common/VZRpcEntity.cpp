@@ -21,16 +21,20 @@ std::string stringOf(const XmlRpc::XmlRpcValue& v)
     return static_cast<const std::string&>(v);
 }
 
-void readField(const XmlRpc::XmlRpcValue& v, const char* key, int& field)
+bool readField(const XmlRpc::XmlRpcValue& v, const char* key, int& field)
 {
-    if (const XmlRpc::XmlRpcValue* member = findMember(v, key))
+    const XmlRpc::XmlRpcValue* member = findMember(v, key);
+    if (member)
         field = intOf(*member);
+    return member != nullptr;
 }
 
-void readField(const XmlRpc::XmlRpcValue& v, const char* key, std::string& field)
+bool readField(const XmlRpc::XmlRpcValue& v, const char* key, std::string& field)
 {
-    if (const XmlRpc::XmlRpcValue* member = findMember(v, key))
+    const XmlRpc::XmlRpcValue* member = findMember(v, key);
+    if (member)
         field = stringOf(*member);
+    return member != nullptr;
 }
 
 void dumpField(std::ostream& os, const char* name, int value)

@@ -20,9 +20,10 @@ int intOf(const XmlRpc::XmlRpcValue& v);
 // The same for string fields.
 std::string stringOf(const XmlRpc::XmlRpcValue& v);
 
-// A present member replaces the field; an absent one leaves it as it was.
-void readField(const XmlRpc::XmlRpcValue& v, const char* key, int& field);
-void readField(const XmlRpc::XmlRpcValue& v, const char* key, std::string& field);
+// A present member replaces the field (true); an absent one leaves it as it
+// was (false).
+bool readField(const XmlRpc::XmlRpcValue& v, const char* key, int& field);
+bool readField(const XmlRpc::XmlRpcValue& v, const char* key, std::string& field);
 
 // One line of the text dump: "<name> = <value>".
 void dumpField(std::ostream& os, const char* name, int value);

@@ -8,9 +8,10 @@
 // request's own deletion.
 //
 // Threads: the reply is parsed and its values built on the transfer's worker
-// (onTransferEnded), which touches nothing but the request's own members; the
-// owner is updated from "this" and the signal fired on the GUI thread. When no
-// worker ran, the reply is read on the GUI thread instead.
+// (onTransferEnded), which touches nothing but the request's own members;
+// the members of "this" are read there too. On the GUI thread they are moved
+// into the owner and the signal is fired. When no worker ran, the reply is
+// read on the GUI thread instead.
 //
 // A request deletes itself once it has completed or been cancelled (the HTTP
 // layer's rule for self-owned requests). It is listed in its owner's
@@ -137,20 +138,11 @@ public:
         std::unique_ptr<TVZRpcRequest> self(this);
         if (!m_replyRead) // no worker ran: read the reply here
             readReply(response.headers(), response.body());
-        int failure = m_failure;
-        if (!failure && m_owner && m_hasThis) {
-            try {
-                // Read into a copy first, so that a reply with a value of the
-                // wrong type leaves the owner as it was.
-                Owner updated(*m_owner);
-                updated.fromXml(m_thisValue);
-                m_owner->copyFields(updated);
-            } catch (const XmlRpc::XmlRpcException&) {
-                failure = VZRPC_ERR_PARSE;
-            } catch (const std::bad_alloc&) {
-                failure = VZRPC_ERR_NOMEM;
-            }
-        }
+        const int failure = m_failure;
+        // Only the members "this" held replace the owner's fields: the rest
+        // stay as they are now, whatever they were at the call.
+        if (!failure && m_owner && m_thisRead)
+            m_owner->takeFields(*m_thisRead, m_thisFields);
         if (failure) {
             Outputs blank{};
             setErrors(blank, failure, std::index_sequence_for<Values...>());
@@ -205,8 +197,10 @@ protected:
 private:
     using Outputs = std::tuple<typename Values::value_type...>;
 
-    // Parses the reply and reads its values into m_values, and its "this"
-    // member into m_thisValue for the owner (GUI thread only). On any failure
+    // Parses the reply and reads its values into m_values, and the members
+    // of its "this" into m_thisRead with the set of those present (the owner
+    // itself is only touched on the GUI thread). A member of the wrong type
+    // fails the reply, and the owner then stays as it was. On any failure
     // the values stay blank and m_failure holds the local code.
     void readReply(const std::string& headerText, const std::string& body)
     {
@@ -217,8 +211,9 @@ private:
             return;
         try {
             if (const XmlRpc::XmlRpcValue* thisMember = findMember(result, "this")) {
-                m_thisValue = *thisMember;
-                m_hasThis = true;
+                auto read = std::make_unique<Owner>();
+                m_thisFields = read->fromXml(*thisMember);
+                m_thisRead = std::move(read);
             }
             readValues(result, m_values, std::index_sequence_for<Values...>());
         } catch (const XmlRpc::XmlRpcException&) {
@@ -280,8 +275,8 @@ private:
     // completion is posted, read on the GUI thread after it arrived.
     bool m_replyRead = false;
     int m_failure = 0;
-    bool m_hasThis = false;
-    XmlRpc::XmlRpcValue m_thisValue;
+    std::unique_ptr<Owner> m_thisRead; // no calls of its own
+    typename Owner::FieldSet m_thisFields = 0;
     Outputs m_values{};
 };
 

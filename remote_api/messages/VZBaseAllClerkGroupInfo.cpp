@@ -32,15 +32,37 @@ void CVZBaseAllClerkGroupInfo::copyFields(const CVZBaseAllClerkGroupInfo& other)
     membernum = other.membernum;
 }
 
-void CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseAllClerkGroupInfo::takeFields(CVZBaseAllClerkGroupInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "isopenmember", isopenmember);
-    readField(v, "isshowname", isshowname);
-    readField(v, "membernum", membernum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 3))
+        groupname = std::move(other.groupname);
+    if (fields & (FieldSet(1) << 4))
+        isopenmember = other.isopenmember;
+    if (fields & (FieldSet(1) << 5))
+        isshowname = other.isshowname;
+    if (fields & (FieldSet(1) << 6))
+        membernum = other.membernum;
+}
+
+CVZBaseAllClerkGroupInfo::FieldSet CVZBaseAllClerkGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 2;
+    read |= FieldSet(readField(v, "groupname", groupname)) << 3;
+    read |= FieldSet(readField(v, "isopenmember", isopenmember)) << 4;
+    read |= FieldSet(readField(v, "isshowname", isshowname)) << 5;
+    read |= FieldSet(readField(v, "membernum", membernum)) << 6;
+    return read;
 }
 
 void CVZBaseAllClerkGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

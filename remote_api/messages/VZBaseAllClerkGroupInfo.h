@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -20,6 +22,9 @@ public:
     int isshowname = 0;
     int membernum = 0;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseAllClerkGroupInfo();
     // Fresh signals: the source's connections are not copied.
     CVZBaseAllClerkGroupInfo(const CVZBaseAllClerkGroupInfo& other);
@@ -30,9 +35,12 @@ public:
     CVZBaseAllClerkGroupInfo& operator=(const CVZBaseAllClerkGroupInfo& other) = default;
 
     void copyFields(const CVZBaseAllClerkGroupInfo& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseAllClerkGroupInfo& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -29,12 +29,28 @@ void CVZBaseApisession::copyFields(const CVZBaseApisession& other)
     password = other.password;
 }
 
-void CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseApisession::takeFields(CVZBaseApisession& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "username", username);
-    readField(v, "password", password);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        username = std::move(other.username);
+    if (fields & (FieldSet(1) << 3))
+        password = std::move(other.password);
+}
+
+CVZBaseApisession::FieldSet CVZBaseApisession::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "username", username)) << 2;
+    read |= FieldSet(readField(v, "password", password)) << 3;
+    return read;
 }
 
 void CVZBaseApisession::toXml(XmlRpc::XmlRpcValue& out) const

@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -17,6 +19,9 @@ public:
     std::string username;
     std::string password;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseApisession();
     // Fresh signals: the source's connections are not copied.
     CVZBaseApisession(const CVZBaseApisession& other);
@@ -27,9 +32,12 @@ public:
     CVZBaseApisession& operator=(const CVZBaseApisession& other) = default;
 
     void copyFields(const CVZBaseApisession& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseApisession& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

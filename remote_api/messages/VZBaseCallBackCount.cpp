@@ -28,13 +28,31 @@ void CVZBaseCallBackCount::copyFields(const CVZBaseCallBackCount& other)
     countdate = other.countdate;
 }
 
-void CVZBaseCallBackCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCallBackCount::takeFields(CVZBaseCallBackCount& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "times", times);
-    readField(v, "countdate", countdate);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        times = other.times;
+    if (fields & (FieldSet(1) << 4))
+        countdate = other.countdate;
+}
+
+CVZBaseCallBackCount::FieldSet CVZBaseCallBackCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "times", times)) << 3;
+    read |= FieldSet(readField(v, "countdate", countdate)) << 4;
+    return read;
 }
 
 void CVZBaseCallBackCount::toXml(XmlRpc::XmlRpcValue& out) const

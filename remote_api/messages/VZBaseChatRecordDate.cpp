@@ -28,11 +28,25 @@ void CVZBaseChatRecordDate::copyFields(const CVZBaseChatRecordDate& other)
     recorddate = other.recorddate;
 }
 
-void CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseChatRecordDate::takeFields(CVZBaseChatRecordDate& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recorddate", recorddate);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        recorddate = other.recorddate;
+}
+
+CVZBaseChatRecordDate::FieldSet CVZBaseChatRecordDate::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "recorddate", recorddate)) << 2;
+    return read;
 }
 
 void CVZBaseChatRecordDate::toXml(XmlRpc::XmlRpcValue& out) const

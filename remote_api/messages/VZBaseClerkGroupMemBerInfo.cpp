@@ -30,13 +30,31 @@ void CVZBaseClerkGroupMemBerInfo::copyFields(const CVZBaseClerkGroupMemBerInfo& 
     membernum = other.membernum;
 }
 
-void CVZBaseClerkGroupMemBerInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkGroupMemBerInfo::takeFields(CVZBaseClerkGroupMemBerInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "membernum", membernum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 3))
+        groupname = std::move(other.groupname);
+    if (fields & (FieldSet(1) << 4))
+        membernum = other.membernum;
+}
+
+CVZBaseClerkGroupMemBerInfo::FieldSet CVZBaseClerkGroupMemBerInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 2;
+    read |= FieldSet(readField(v, "groupname", groupname)) << 3;
+    read |= FieldSet(readField(v, "membernum", membernum)) << 4;
+    return read;
 }
 
 void CVZBaseClerkGroupMemBerInfo::toXml(XmlRpc::XmlRpcValue& out) const

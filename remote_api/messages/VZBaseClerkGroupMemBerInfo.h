@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -18,6 +20,9 @@ public:
     std::string groupname;
     int membernum = 0;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseClerkGroupMemBerInfo();
     // Fresh signals: the source's connections are not copied.
     CVZBaseClerkGroupMemBerInfo(const CVZBaseClerkGroupMemBerInfo& other);
@@ -28,9 +33,12 @@ public:
     CVZBaseClerkGroupMemBerInfo& operator=(const CVZBaseClerkGroupMemBerInfo& other) = default;
 
     void copyFields(const CVZBaseClerkGroupMemBerInfo& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseClerkGroupMemBerInfo& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

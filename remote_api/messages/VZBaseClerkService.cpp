@@ -30,15 +30,37 @@ void CVZBaseClerkService::copyFields(const CVZBaseClerkService& other)
     isavailable = other.isavailable;
 }
 
-void CVZBaseClerkService::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkService::takeFields(CVZBaseClerkService& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "companyid", companyid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "userid", userid);
-    readField(v, "moduleid", moduleid);
-    readField(v, "isavailable", isavailable);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 4))
+        userid = other.userid;
+    if (fields & (FieldSet(1) << 5))
+        moduleid = other.moduleid;
+    if (fields & (FieldSet(1) << 6))
+        isavailable = other.isavailable;
+}
+
+CVZBaseClerkService::FieldSet CVZBaseClerkService::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    read |= FieldSet(readField(v, "userid", userid)) << 4;
+    read |= FieldSet(readField(v, "moduleid", moduleid)) << 5;
+    read |= FieldSet(readField(v, "isavailable", isavailable)) << 6;
+    return read;
 }
 
 void CVZBaseClerkService::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,28 @@ void CVZBaseClerkUploadInfo::copyFields(const CVZBaseClerkUploadInfo& other)
     isMobilPhoneChatting = other.isMobilPhoneChatting;
 }
 
-void CVZBaseClerkUploadInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkUploadInfo::takeFields(CVZBaseClerkUploadInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "isMobilPhoneChatting", isMobilPhoneChatting);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 3))
+        isMobilPhoneChatting = other.isMobilPhoneChatting;
+}
+
+CVZBaseClerkUploadInfo::FieldSet CVZBaseClerkUploadInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 2;
+    read |= FieldSet(readField(v, "isMobilPhoneChatting", isMobilPhoneChatting)) << 3;
+    return read;
 }
 
 void CVZBaseClerkUploadInfo::toXml(XmlRpc::XmlRpcValue& out) const

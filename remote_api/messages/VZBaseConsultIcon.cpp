@@ -44,29 +44,79 @@ void CVZBaseConsultIcon::copyFields(const CVZBaseConsultIcon& other)
     isshowcontactitem = other.isshowcontactitem;
 }
 
-void CVZBaseConsultIcon::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseConsultIcon::takeFields(CVZBaseConsultIcon& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "iconstyle", iconstyle);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "themetype", themetype);
-    readField(v, "themeurl", themeurl);
-    readField(v, "themelist", themelist);
-    readField(v, "icontype", icontype);
-    readField(v, "position", position);
-    readField(v, "title", title);
-    readField(v, "xmlsource", xmlsource);
-    readField(v, "showotherim", showotherim);
-    readField(v, "showrobot", showrobot);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "pagewidth", pagewidth);
-    readField(v, "imgwidth", imgwidth);
-    readField(v, "imgheight", imgheight);
-    readField(v, "isopen", isopen);
-    readField(v, "isshowcontactitem", isshowcontactitem);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        iconstyle = other.iconstyle;
+    if (fields & (FieldSet(1) << 4))
+        colorvalue = std::move(other.colorvalue);
+    if (fields & (FieldSet(1) << 5))
+        themetype = other.themetype;
+    if (fields & (FieldSet(1) << 6))
+        themeurl = std::move(other.themeurl);
+    if (fields & (FieldSet(1) << 7))
+        themelist = std::move(other.themelist);
+    if (fields & (FieldSet(1) << 8))
+        icontype = other.icontype;
+    if (fields & (FieldSet(1) << 9))
+        position = std::move(other.position);
+    if (fields & (FieldSet(1) << 10))
+        title = std::move(other.title);
+    if (fields & (FieldSet(1) << 11))
+        xmlsource = std::move(other.xmlsource);
+    if (fields & (FieldSet(1) << 12))
+        showotherim = other.showotherim;
+    if (fields & (FieldSet(1) << 13))
+        showrobot = other.showrobot;
+    if (fields & (FieldSet(1) << 14))
+        offsetx = other.offsetx;
+    if (fields & (FieldSet(1) << 15))
+        offsety = other.offsety;
+    if (fields & (FieldSet(1) << 16))
+        pagewidth = other.pagewidth;
+    if (fields & (FieldSet(1) << 17))
+        imgwidth = other.imgwidth;
+    if (fields & (FieldSet(1) << 18))
+        imgheight = other.imgheight;
+    if (fields & (FieldSet(1) << 19))
+        isopen = other.isopen;
+    if (fields & (FieldSet(1) << 20))
+        isshowcontactitem = other.isshowcontactitem;
+}
+
+CVZBaseConsultIcon::FieldSet CVZBaseConsultIcon::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "iconstyle", iconstyle)) << 3;
+    read |= FieldSet(readField(v, "colorvalue", colorvalue)) << 4;
+    read |= FieldSet(readField(v, "themetype", themetype)) << 5;
+    read |= FieldSet(readField(v, "themeurl", themeurl)) << 6;
+    read |= FieldSet(readField(v, "themelist", themelist)) << 7;
+    read |= FieldSet(readField(v, "icontype", icontype)) << 8;
+    read |= FieldSet(readField(v, "position", position)) << 9;
+    read |= FieldSet(readField(v, "title", title)) << 10;
+    read |= FieldSet(readField(v, "xmlsource", xmlsource)) << 11;
+    read |= FieldSet(readField(v, "showotherim", showotherim)) << 12;
+    read |= FieldSet(readField(v, "showrobot", showrobot)) << 13;
+    read |= FieldSet(readField(v, "offsetx", offsetx)) << 14;
+    read |= FieldSet(readField(v, "offsety", offsety)) << 15;
+    read |= FieldSet(readField(v, "pagewidth", pagewidth)) << 16;
+    read |= FieldSet(readField(v, "imgwidth", imgwidth)) << 17;
+    read |= FieldSet(readField(v, "imgheight", imgheight)) << 18;
+    read |= FieldSet(readField(v, "isopen", isopen)) << 19;
+    read |= FieldSet(readField(v, "isshowcontactitem", isshowcontactitem)) << 20;
+    return read;
 }
 
 void CVZBaseConsultIcon::toXml(XmlRpc::XmlRpcValue& out) const

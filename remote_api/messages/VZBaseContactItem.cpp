@@ -29,14 +29,34 @@ void CVZBaseContactItem::copyFields(const CVZBaseContactItem& other)
     itemtype = other.itemtype;
 }
 
-void CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseContactItem::takeFields(CVZBaseContactItem& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "itemvalue", itemvalue);
-    readField(v, "desc", desc);
-    readField(v, "itemtype", itemtype);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        itemvalue = std::move(other.itemvalue);
+    if (fields & (FieldSet(1) << 4))
+        desc = std::move(other.desc);
+    if (fields & (FieldSet(1) << 5))
+        itemtype = other.itemtype;
+}
+
+CVZBaseContactItem::FieldSet CVZBaseContactItem::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "itemvalue", itemvalue)) << 3;
+    read |= FieldSet(readField(v, "desc", desc)) << 4;
+    read |= FieldSet(readField(v, "itemtype", itemtype)) << 5;
+    return read;
 }
 
 void CVZBaseContactItem::toXml(XmlRpc::XmlRpcValue& out) const

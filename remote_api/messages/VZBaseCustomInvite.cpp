@@ -53,38 +53,106 @@ void CVZBaseCustomInvite::copyFields(const CVZBaseCustomInvite& other)
     refusebuttonheight = other.refusebuttonheight;
 }
 
-void CVZBaseCustomInvite::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCustomInvite::takeFields(CVZBaseCustomInvite& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "winbackgroud", winbackgroud);
-    readField(v, "winwidth", winwidth);
-    readField(v, "winheight", winheight);
-    readField(v, "titleshow", titleshow);
-    readField(v, "titleleft", titleleft);
-    readField(v, "titletop", titletop);
-    readField(v, "titlewidth", titlewidth);
-    readField(v, "titleheight", titleheight);
-    readField(v, "titlecolor", titlecolor);
-    readField(v, "titlesize", titlesize);
-    readField(v, "invitewordshow", invitewordshow);
-    readField(v, "invitewordleft", invitewordleft);
-    readField(v, "invitewordright", invitewordright);
-    readField(v, "invitewordwidth", invitewordwidth);
-    readField(v, "invitewordheight", invitewordheight);
-    readField(v, "invitewordcolor", invitewordcolor);
-    readField(v, "invitewordsize", invitewordsize);
-    readField(v, "acceptbuttonimage", acceptbuttonimage);
-    readField(v, "acceptbuttonleft", acceptbuttonleft);
-    readField(v, "acceptbuttonright", acceptbuttonright);
-    readField(v, "acceptbuttonwidth", acceptbuttonwidth);
-    readField(v, "acceptbuttonheight", acceptbuttonheight);
-    readField(v, "refusebuttonimage", refusebuttonimage);
-    readField(v, "refusebuttonleft", refusebuttonleft);
-    readField(v, "refusebuttonright", refusebuttonright);
-    readField(v, "refusebuttonwidth", refusebuttonwidth);
-    readField(v, "refusebuttonheight", refusebuttonheight);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        winbackgroud = std::move(other.winbackgroud);
+    if (fields & (FieldSet(1) << 4))
+        winwidth = other.winwidth;
+    if (fields & (FieldSet(1) << 5))
+        winheight = other.winheight;
+    if (fields & (FieldSet(1) << 6))
+        titleshow = other.titleshow;
+    if (fields & (FieldSet(1) << 7))
+        titleleft = other.titleleft;
+    if (fields & (FieldSet(1) << 8))
+        titletop = other.titletop;
+    if (fields & (FieldSet(1) << 9))
+        titlewidth = other.titlewidth;
+    if (fields & (FieldSet(1) << 10))
+        titleheight = other.titleheight;
+    if (fields & (FieldSet(1) << 11))
+        titlecolor = std::move(other.titlecolor);
+    if (fields & (FieldSet(1) << 12))
+        titlesize = other.titlesize;
+    if (fields & (FieldSet(1) << 13))
+        invitewordshow = other.invitewordshow;
+    if (fields & (FieldSet(1) << 14))
+        invitewordleft = other.invitewordleft;
+    if (fields & (FieldSet(1) << 15))
+        invitewordright = other.invitewordright;
+    if (fields & (FieldSet(1) << 16))
+        invitewordwidth = other.invitewordwidth;
+    if (fields & (FieldSet(1) << 17))
+        invitewordheight = other.invitewordheight;
+    if (fields & (FieldSet(1) << 18))
+        invitewordcolor = std::move(other.invitewordcolor);
+    if (fields & (FieldSet(1) << 19))
+        invitewordsize = other.invitewordsize;
+    if (fields & (FieldSet(1) << 20))
+        acceptbuttonimage = std::move(other.acceptbuttonimage);
+    if (fields & (FieldSet(1) << 21))
+        acceptbuttonleft = other.acceptbuttonleft;
+    if (fields & (FieldSet(1) << 22))
+        acceptbuttonright = other.acceptbuttonright;
+    if (fields & (FieldSet(1) << 23))
+        acceptbuttonwidth = other.acceptbuttonwidth;
+    if (fields & (FieldSet(1) << 24))
+        acceptbuttonheight = other.acceptbuttonheight;
+    if (fields & (FieldSet(1) << 25))
+        refusebuttonimage = std::move(other.refusebuttonimage);
+    if (fields & (FieldSet(1) << 26))
+        refusebuttonleft = other.refusebuttonleft;
+    if (fields & (FieldSet(1) << 27))
+        refusebuttonright = other.refusebuttonright;
+    if (fields & (FieldSet(1) << 28))
+        refusebuttonwidth = other.refusebuttonwidth;
+    if (fields & (FieldSet(1) << 29))
+        refusebuttonheight = other.refusebuttonheight;
+}
+
+CVZBaseCustomInvite::FieldSet CVZBaseCustomInvite::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "winbackgroud", winbackgroud)) << 3;
+    read |= FieldSet(readField(v, "winwidth", winwidth)) << 4;
+    read |= FieldSet(readField(v, "winheight", winheight)) << 5;
+    read |= FieldSet(readField(v, "titleshow", titleshow)) << 6;
+    read |= FieldSet(readField(v, "titleleft", titleleft)) << 7;
+    read |= FieldSet(readField(v, "titletop", titletop)) << 8;
+    read |= FieldSet(readField(v, "titlewidth", titlewidth)) << 9;
+    read |= FieldSet(readField(v, "titleheight", titleheight)) << 10;
+    read |= FieldSet(readField(v, "titlecolor", titlecolor)) << 11;
+    read |= FieldSet(readField(v, "titlesize", titlesize)) << 12;
+    read |= FieldSet(readField(v, "invitewordshow", invitewordshow)) << 13;
+    read |= FieldSet(readField(v, "invitewordleft", invitewordleft)) << 14;
+    read |= FieldSet(readField(v, "invitewordright", invitewordright)) << 15;
+    read |= FieldSet(readField(v, "invitewordwidth", invitewordwidth)) << 16;
+    read |= FieldSet(readField(v, "invitewordheight", invitewordheight)) << 17;
+    read |= FieldSet(readField(v, "invitewordcolor", invitewordcolor)) << 18;
+    read |= FieldSet(readField(v, "invitewordsize", invitewordsize)) << 19;
+    read |= FieldSet(readField(v, "acceptbuttonimage", acceptbuttonimage)) << 20;
+    read |= FieldSet(readField(v, "acceptbuttonleft", acceptbuttonleft)) << 21;
+    read |= FieldSet(readField(v, "acceptbuttonright", acceptbuttonright)) << 22;
+    read |= FieldSet(readField(v, "acceptbuttonwidth", acceptbuttonwidth)) << 23;
+    read |= FieldSet(readField(v, "acceptbuttonheight", acceptbuttonheight)) << 24;
+    read |= FieldSet(readField(v, "refusebuttonimage", refusebuttonimage)) << 25;
+    read |= FieldSet(readField(v, "refusebuttonleft", refusebuttonleft)) << 26;
+    read |= FieldSet(readField(v, "refusebuttonright", refusebuttonright)) << 27;
+    read |= FieldSet(readField(v, "refusebuttonwidth", refusebuttonwidth)) << 28;
+    read |= FieldSet(readField(v, "refusebuttonheight", refusebuttonheight)) << 29;
+    return read;
 }
 
 void CVZBaseCustomInvite::toXml(XmlRpc::XmlRpcValue& out) const

@@ -31,14 +31,34 @@ void CVZBaseGroupShowMemInfo::copyFields(const CVZBaseGroupShowMemInfo& other)
     showmemnum = other.showmemnum;
 }
 
-void CVZBaseGroupShowMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseGroupShowMemInfo::takeFields(CVZBaseGroupShowMemInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "groupname", groupname);
-    readField(v, "memnum", memnum);
-    readField(v, "showmemnum", showmemnum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 3))
+        groupname = std::move(other.groupname);
+    if (fields & (FieldSet(1) << 4))
+        memnum = other.memnum;
+    if (fields & (FieldSet(1) << 5))
+        showmemnum = other.showmemnum;
+}
+
+CVZBaseGroupShowMemInfo::FieldSet CVZBaseGroupShowMemInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 2;
+    read |= FieldSet(readField(v, "groupname", groupname)) << 3;
+    read |= FieldSet(readField(v, "memnum", memnum)) << 4;
+    read |= FieldSet(readField(v, "showmemnum", showmemnum)) << 5;
+    return read;
 }
 
 void CVZBaseGroupShowMemInfo::toXml(XmlRpc::XmlRpcValue& out) const

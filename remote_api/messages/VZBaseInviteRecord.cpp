@@ -29,14 +29,34 @@ void CVZBaseInviteRecord::copyFields(const CVZBaseInviteRecord& other)
     recepnum = other.recepnum;
 }
 
-void CVZBaseInviteRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseInviteRecord::takeFields(CVZBaseInviteRecord& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "invitenum", invitenum);
-    readField(v, "acceptnum", acceptnum);
-    readField(v, "recepnum", recepnum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 3))
+        invitenum = other.invitenum;
+    if (fields & (FieldSet(1) << 4))
+        acceptnum = other.acceptnum;
+    if (fields & (FieldSet(1) << 5))
+        recepnum = other.recepnum;
+}
+
+CVZBaseInviteRecord::FieldSet CVZBaseInviteRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 2;
+    read |= FieldSet(readField(v, "invitenum", invitenum)) << 3;
+    read |= FieldSet(readField(v, "acceptnum", acceptnum)) << 4;
+    read |= FieldSet(readField(v, "recepnum", recepnum)) << 5;
+    return read;
 }
 
 void CVZBaseInviteRecord::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,15 +30,37 @@ void CVZBaseLeaveMsgWdCfg::copyFields(const CVZBaseLeaveMsgWdCfg& other)
     isnotice = other.isnotice;
 }
 
-void CVZBaseLeaveMsgWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseLeaveMsgWdCfg::takeFields(CVZBaseLeaveMsgWdCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "leavemsg", leavemsg);
-    readField(v, "canreceivesms", canreceivesms);
-    readField(v, "isnotice", isnotice);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 4))
+        leavemsg = std::move(other.leavemsg);
+    if (fields & (FieldSet(1) << 5))
+        canreceivesms = other.canreceivesms;
+    if (fields & (FieldSet(1) << 6))
+        isnotice = other.isnotice;
+}
+
+CVZBaseLeaveMsgWdCfg::FieldSet CVZBaseLeaveMsgWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 3;
+    read |= FieldSet(readField(v, "leavemsg", leavemsg)) << 4;
+    read |= FieldSet(readField(v, "canreceivesms", canreceivesms)) << 5;
+    read |= FieldSet(readField(v, "isnotice", isnotice)) << 6;
+    return read;
 }
 
 void CVZBaseLeaveMsgWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

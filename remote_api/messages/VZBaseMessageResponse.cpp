@@ -29,14 +29,34 @@ void CVZBaseMessageResponse::copyFields(const CVZBaseMessageResponse& other)
     createtime = other.createtime;
 }
 
-void CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseMessageResponse::takeFields(CVZBaseMessageResponse& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "mid", mid);
-    readField(v, "remark", remark);
-    readField(v, "userid", userid);
-    readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        mid = other.mid;
+    if (fields & (FieldSet(1) << 3))
+        remark = std::move(other.remark);
+    if (fields & (FieldSet(1) << 4))
+        userid = other.userid;
+    if (fields & (FieldSet(1) << 5))
+        createtime = other.createtime;
+}
+
+CVZBaseMessageResponse::FieldSet CVZBaseMessageResponse::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "mid", mid)) << 2;
+    read |= FieldSet(readField(v, "remark", remark)) << 3;
+    read |= FieldSet(readField(v, "userid", userid)) << 4;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 5;
+    return read;
 }
 
 void CVZBaseMessageResponse::toXml(XmlRpc::XmlRpcValue& out) const

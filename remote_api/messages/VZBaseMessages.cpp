@@ -43,28 +43,76 @@ void CVZBaseMessages::copyFields(const CVZBaseMessages& other)
     createtime = other.createtime;
 }
 
-void CVZBaseMessages::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseMessages::takeFields(CVZBaseMessages& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "tel", tel);
-    readField(v, "email", email);
-    readField(v, "qq", qq);
-    readField(v, "wangwang", wangwang);
-    readField(v, "address", address);
-    readField(v, "msn", msn);
-    readField(v, "area", area);
-    readField(v, "referrer", referrer);
-    readField(v, "pagetitle", pagetitle);
-    readField(v, "pageurl", pageurl);
-    readField(v, "keyword", keyword);
-    readField(v, "content", content);
-    readField(v, "responsenums", responsenums);
-    readField(v, "status", status);
-    readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 4))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 5))
+        tel = std::move(other.tel);
+    if (fields & (FieldSet(1) << 6))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 7))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 8))
+        wangwang = std::move(other.wangwang);
+    if (fields & (FieldSet(1) << 9))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 10))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 11))
+        area = std::move(other.area);
+    if (fields & (FieldSet(1) << 12))
+        referrer = std::move(other.referrer);
+    if (fields & (FieldSet(1) << 13))
+        pagetitle = std::move(other.pagetitle);
+    if (fields & (FieldSet(1) << 14))
+        pageurl = std::move(other.pageurl);
+    if (fields & (FieldSet(1) << 15))
+        keyword = std::move(other.keyword);
+    if (fields & (FieldSet(1) << 16))
+        content = std::move(other.content);
+    if (fields & (FieldSet(1) << 17))
+        responsenums = other.responsenums;
+    if (fields & (FieldSet(1) << 18))
+        status = other.status;
+    if (fields & (FieldSet(1) << 19))
+        createtime = other.createtime;
+}
+
+CVZBaseMessages::FieldSet CVZBaseMessages::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 4;
+    read |= FieldSet(readField(v, "tel", tel)) << 5;
+    read |= FieldSet(readField(v, "email", email)) << 6;
+    read |= FieldSet(readField(v, "qq", qq)) << 7;
+    read |= FieldSet(readField(v, "wangwang", wangwang)) << 8;
+    read |= FieldSet(readField(v, "address", address)) << 9;
+    read |= FieldSet(readField(v, "msn", msn)) << 10;
+    read |= FieldSet(readField(v, "area", area)) << 11;
+    read |= FieldSet(readField(v, "referrer", referrer)) << 12;
+    read |= FieldSet(readField(v, "pagetitle", pagetitle)) << 13;
+    read |= FieldSet(readField(v, "pageurl", pageurl)) << 14;
+    read |= FieldSet(readField(v, "keyword", keyword)) << 15;
+    read |= FieldSet(readField(v, "content", content)) << 16;
+    read |= FieldSet(readField(v, "responsenums", responsenums)) << 17;
+    read |= FieldSet(readField(v, "status", status)) << 18;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 19;
+    return read;
 }
 
 void CVZBaseMessages::toXml(XmlRpc::XmlRpcValue& out) const

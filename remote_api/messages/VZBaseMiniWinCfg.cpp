@@ -37,22 +37,58 @@ void CVZBaseMiniWinCfg::copyFields(const CVZBaseMiniWinCfg& other)
     mininoclerkshow = other.mininoclerkshow;
 }
 
-void CVZBaseMiniWinCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseMiniWinCfg::takeFields(CVZBaseMiniWinCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "winwidth", winwidth);
-    readField(v, "winheight", winheight);
-    readField(v, "position", position);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "miniwelcome", miniwelcome);
-    readField(v, "miniauto", miniauto);
-    readField(v, "miniwaittime", miniwaittime);
-    readField(v, "miniautolimittimes", miniautolimittimes);
-    readField(v, "miniinterval", miniinterval);
-    readField(v, "mininoclerkshow", mininoclerkshow);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        winwidth = other.winwidth;
+    if (fields & (FieldSet(1) << 4))
+        winheight = other.winheight;
+    if (fields & (FieldSet(1) << 5))
+        position = std::move(other.position);
+    if (fields & (FieldSet(1) << 6))
+        offsetx = other.offsetx;
+    if (fields & (FieldSet(1) << 7))
+        offsety = other.offsety;
+    if (fields & (FieldSet(1) << 8))
+        miniwelcome = std::move(other.miniwelcome);
+    if (fields & (FieldSet(1) << 9))
+        miniauto = other.miniauto;
+    if (fields & (FieldSet(1) << 10))
+        miniwaittime = other.miniwaittime;
+    if (fields & (FieldSet(1) << 11))
+        miniautolimittimes = other.miniautolimittimes;
+    if (fields & (FieldSet(1) << 12))
+        miniinterval = other.miniinterval;
+    if (fields & (FieldSet(1) << 13))
+        mininoclerkshow = other.mininoclerkshow;
+}
+
+CVZBaseMiniWinCfg::FieldSet CVZBaseMiniWinCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "winwidth", winwidth)) << 3;
+    read |= FieldSet(readField(v, "winheight", winheight)) << 4;
+    read |= FieldSet(readField(v, "position", position)) << 5;
+    read |= FieldSet(readField(v, "offsetx", offsetx)) << 6;
+    read |= FieldSet(readField(v, "offsety", offsety)) << 7;
+    read |= FieldSet(readField(v, "miniwelcome", miniwelcome)) << 8;
+    read |= FieldSet(readField(v, "miniauto", miniauto)) << 9;
+    read |= FieldSet(readField(v, "miniwaittime", miniwaittime)) << 10;
+    read |= FieldSet(readField(v, "miniautolimittimes", miniautolimittimes)) << 11;
+    read |= FieldSet(readField(v, "miniinterval", miniinterval)) << 12;
+    read |= FieldSet(readField(v, "mininoclerkshow", mininoclerkshow)) << 13;
+    return read;
 }
 
 void CVZBaseMiniWinCfg::toXml(XmlRpc::XmlRpcValue& out) const

@@ -31,16 +31,40 @@ void CVZBaseNoticeClerk::copyFields(const CVZBaseNoticeClerk& other)
     sendtype = other.sendtype;
 }
 
-void CVZBaseNoticeClerk::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseNoticeClerk::takeFields(CVZBaseNoticeClerk& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "userid", userid);
-    readField(v, "issendsms", issendsms);
-    readField(v, "issendemail", issendemail);
-    readField(v, "issendzj", issendzj);
-    readField(v, "sendtype", sendtype);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        userid = other.userid;
+    if (fields & (FieldSet(1) << 4))
+        issendsms = other.issendsms;
+    if (fields & (FieldSet(1) << 5))
+        issendemail = other.issendemail;
+    if (fields & (FieldSet(1) << 6))
+        issendzj = other.issendzj;
+    if (fields & (FieldSet(1) << 7))
+        sendtype = other.sendtype;
+}
+
+CVZBaseNoticeClerk::FieldSet CVZBaseNoticeClerk::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "userid", userid)) << 3;
+    read |= FieldSet(readField(v, "issendsms", issendsms)) << 4;
+    read |= FieldSet(readField(v, "issendemail", issendemail)) << 5;
+    read |= FieldSet(readField(v, "issendzj", issendzj)) << 6;
+    read |= FieldSet(readField(v, "sendtype", sendtype)) << 7;
+    return read;
 }
 
 void CVZBaseNoticeClerk::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,13 +30,31 @@ void CVZBaseQuestionNum::copyFields(const CVZBaseQuestionNum& other)
     memnum = other.memnum;
 }
 
-void CVZBaseQuestionNum::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseQuestionNum::takeFields(CVZBaseQuestionNum& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "groupid", groupid);
-    readField(v, "name", name);
-    readField(v, "memnum", memnum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        memnum = other.memnum;
+}
+
+CVZBaseQuestionNum::FieldSet CVZBaseQuestionNum::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "memnum", memnum)) << 4;
+    return read;
 }
 
 void CVZBaseQuestionNum::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,11 +28,25 @@ void CVZBaseRemoveGroupInfo::copyFields(const CVZBaseRemoveGroupInfo& other)
     flag = other.flag;
 }
 
-void CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseRemoveGroupInfo::takeFields(CVZBaseRemoveGroupInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "flag", flag);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        flag = other.flag;
+}
+
+CVZBaseRemoveGroupInfo::FieldSet CVZBaseRemoveGroupInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "flag", flag)) << 2;
+    return read;
 }
 
 void CVZBaseRemoveGroupInfo::toXml(XmlRpc::XmlRpcValue& out) const

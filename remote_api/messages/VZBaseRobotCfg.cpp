@@ -32,17 +32,43 @@ void CVZBaseRobotCfg::copyFields(const CVZBaseRobotCfg& other)
     noanswerreply = other.noanswerreply;
 }
 
-void CVZBaseRobotCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseRobotCfg::takeFields(CVZBaseRobotCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "name", name);
-    readField(v, "icourl", icourl);
-    readField(v, "welcomewords", welcomewords);
-    readField(v, "isautohide", isautohide);
-    readField(v, "isautoonline", isautoonline);
-    readField(v, "noanswerreply", noanswerreply);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        icourl = std::move(other.icourl);
+    if (fields & (FieldSet(1) << 5))
+        welcomewords = std::move(other.welcomewords);
+    if (fields & (FieldSet(1) << 6))
+        isautohide = other.isautohide;
+    if (fields & (FieldSet(1) << 7))
+        isautoonline = other.isautoonline;
+    if (fields & (FieldSet(1) << 8))
+        noanswerreply = std::move(other.noanswerreply);
+}
+
+CVZBaseRobotCfg::FieldSet CVZBaseRobotCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "icourl", icourl)) << 4;
+    read |= FieldSet(readField(v, "welcomewords", welcomewords)) << 5;
+    read |= FieldSet(readField(v, "isautohide", isautohide)) << 6;
+    read |= FieldSet(readField(v, "isautoonline", isautoonline)) << 7;
+    read |= FieldSet(readField(v, "noanswerreply", noanswerreply)) << 8;
+    return read;
 }
 
 void CVZBaseRobotCfg::toXml(XmlRpc::XmlRpcValue& out) const

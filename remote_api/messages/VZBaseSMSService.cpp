@@ -28,13 +28,31 @@ void CVZBaseSMSService::copyFields(const CVZBaseSMSService& other)
     status = other.status;
 }
 
-void CVZBaseSMSService::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseSMSService::takeFields(CVZBaseSMSService& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "moduleid", moduleid);
-    readField(v, "status", status);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        moduleid = other.moduleid;
+    if (fields & (FieldSet(1) << 4))
+        status = other.status;
+}
+
+CVZBaseSMSService::FieldSet CVZBaseSMSService::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "moduleid", moduleid)) << 3;
+    read |= FieldSet(readField(v, "status", status)) << 4;
+    return read;
 }
 
 void CVZBaseSMSService::toXml(XmlRpc::XmlRpcValue& out) const

@@ -36,19 +36,49 @@ void CVZBaseSessionParam::copyFields(const CVZBaseSessionParam& other)
     area2 = other.area2;
 }
 
-void CVZBaseSessionParam::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseSessionParam::takeFields(CVZBaseSessionParam& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "webname", webname);
-    readField(v, "weburl", weburl);
-    readField(v, "referece", referece);
-    readField(v, "name", name);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "visitorip", visitorip);
-    readField(v, "websiteid", websiteid);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        webname = std::move(other.webname);
+    if (fields & (FieldSet(1) << 3))
+        weburl = std::move(other.weburl);
+    if (fields & (FieldSet(1) << 4))
+        referece = std::move(other.referece);
+    if (fields & (FieldSet(1) << 5))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 6))
+        telephonenumber = std::move(other.telephonenumber);
+    if (fields & (FieldSet(1) << 7))
+        visitorip = std::move(other.visitorip);
+    if (fields & (FieldSet(1) << 8))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 9))
+        area1 = std::move(other.area1);
+    if (fields & (FieldSet(1) << 10))
+        area2 = std::move(other.area2);
+}
+
+CVZBaseSessionParam::FieldSet CVZBaseSessionParam::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "webname", webname)) << 2;
+    read |= FieldSet(readField(v, "weburl", weburl)) << 3;
+    read |= FieldSet(readField(v, "referece", referece)) << 4;
+    read |= FieldSet(readField(v, "name", name)) << 5;
+    read |= FieldSet(readField(v, "telephonenumber", telephonenumber)) << 6;
+    read |= FieldSet(readField(v, "visitorip", visitorip)) << 7;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 8;
+    read |= FieldSet(readField(v, "area1", area1)) << 9;
+    read |= FieldSet(readField(v, "area2", area2)) << 10;
+    return read;
 }
 
 void CVZBaseSessionParam::toXml(XmlRpc::XmlRpcValue& out) const

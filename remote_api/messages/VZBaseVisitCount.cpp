@@ -38,23 +38,61 @@ void CVZBaseVisitCount::copyFields(const CVZBaseVisitCount& other)
     area2 = other.area2;
 }
 
-void CVZBaseVisitCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitCount::takeFields(CVZBaseVisitCount& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "comtimes", comtimes);
-    readField(v, "vistimes", vistimes);
-    readField(v, "recepclerkid", recepclerkid);
-    readField(v, "intime", intime);
-    readField(v, "outtime", outtime);
-    readField(v, "visitorid", visitorid);
-    readField(v, "visitorip", visitorip);
-    readField(v, "visitpage", visitpage);
-    readField(v, "pagename", pagename);
-    readField(v, "referece", referece);
-    readField(v, "keyword", keyword);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        comtimes = other.comtimes;
+    if (fields & (FieldSet(1) << 3))
+        vistimes = other.vistimes;
+    if (fields & (FieldSet(1) << 4))
+        recepclerkid = other.recepclerkid;
+    if (fields & (FieldSet(1) << 5))
+        intime = other.intime;
+    if (fields & (FieldSet(1) << 6))
+        outtime = other.outtime;
+    if (fields & (FieldSet(1) << 7))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 8))
+        visitorip = std::move(other.visitorip);
+    if (fields & (FieldSet(1) << 9))
+        visitpage = std::move(other.visitpage);
+    if (fields & (FieldSet(1) << 10))
+        pagename = std::move(other.pagename);
+    if (fields & (FieldSet(1) << 11))
+        referece = std::move(other.referece);
+    if (fields & (FieldSet(1) << 12))
+        keyword = std::move(other.keyword);
+    if (fields & (FieldSet(1) << 13))
+        area1 = std::move(other.area1);
+    if (fields & (FieldSet(1) << 14))
+        area2 = std::move(other.area2);
+}
+
+CVZBaseVisitCount::FieldSet CVZBaseVisitCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "comtimes", comtimes)) << 2;
+    read |= FieldSet(readField(v, "vistimes", vistimes)) << 3;
+    read |= FieldSet(readField(v, "recepclerkid", recepclerkid)) << 4;
+    read |= FieldSet(readField(v, "intime", intime)) << 5;
+    read |= FieldSet(readField(v, "outtime", outtime)) << 6;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 7;
+    read |= FieldSet(readField(v, "visitorip", visitorip)) << 8;
+    read |= FieldSet(readField(v, "visitpage", visitpage)) << 9;
+    read |= FieldSet(readField(v, "pagename", pagename)) << 10;
+    read |= FieldSet(readField(v, "referece", referece)) << 11;
+    read |= FieldSet(readField(v, "keyword", keyword)) << 12;
+    read |= FieldSet(readField(v, "area1", area1)) << 13;
+    read |= FieldSet(readField(v, "area2", area2)) << 14;
+    return read;
 }
 
 void CVZBaseVisitCount::toXml(XmlRpc::XmlRpcValue& out) const

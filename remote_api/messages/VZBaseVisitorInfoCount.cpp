@@ -39,22 +39,58 @@ void CVZBaseVisitorInfoCount::copyFields(const CVZBaseVisitorInfoCount& other)
     productnum = other.productnum;
 }
 
-void CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorInfoCount::takeFields(CVZBaseVisitorInfoCount& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "name", name);
-    readField(v, "telephonenumber", telephonenumber);
-    readField(v, "mobilephone", mobilephone);
-    readField(v, "faxnumber", faxnumber);
-    readField(v, "qq", qq);
-    readField(v, "msn", msn);
-    readField(v, "email", email);
-    readField(v, "address", address);
-    readField(v, "company", company);
-    readField(v, "remarks", remarks);
-    readField(v, "productnum", productnum);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        telephonenumber = std::move(other.telephonenumber);
+    if (fields & (FieldSet(1) << 5))
+        mobilephone = std::move(other.mobilephone);
+    if (fields & (FieldSet(1) << 6))
+        faxnumber = std::move(other.faxnumber);
+    if (fields & (FieldSet(1) << 7))
+        qq = std::move(other.qq);
+    if (fields & (FieldSet(1) << 8))
+        msn = std::move(other.msn);
+    if (fields & (FieldSet(1) << 9))
+        email = std::move(other.email);
+    if (fields & (FieldSet(1) << 10))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 11))
+        company = std::move(other.company);
+    if (fields & (FieldSet(1) << 12))
+        remarks = std::move(other.remarks);
+    if (fields & (FieldSet(1) << 13))
+        productnum = other.productnum;
+}
+
+CVZBaseVisitorInfoCount::FieldSet CVZBaseVisitorInfoCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "telephonenumber", telephonenumber)) << 4;
+    read |= FieldSet(readField(v, "mobilephone", mobilephone)) << 5;
+    read |= FieldSet(readField(v, "faxnumber", faxnumber)) << 6;
+    read |= FieldSet(readField(v, "qq", qq)) << 7;
+    read |= FieldSet(readField(v, "msn", msn)) << 8;
+    read |= FieldSet(readField(v, "email", email)) << 9;
+    read |= FieldSet(readField(v, "address", address)) << 10;
+    read |= FieldSet(readField(v, "company", company)) << 11;
+    read |= FieldSet(readField(v, "remarks", remarks)) << 12;
+    read |= FieldSet(readField(v, "productnum", productnum)) << 13;
+    return read;
 }
 
 void CVZBaseVisitorInfoCount::toXml(XmlRpc::XmlRpcValue& out) const

@@ -30,15 +30,37 @@ void CVZBaseWebHost::copyFields(const CVZBaseWebHost& other)
     rpcserverhost = other.rpcserverhost;
 }
 
-void CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseWebHost::takeFields(CVZBaseWebHost& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "companyid", companyid);
-    readField(v, "host", host);
-    readField(v, "customhost", customhost);
-    readField(v, "rpcserverhost", rpcserverhost);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 4))
+        host = std::move(other.host);
+    if (fields & (FieldSet(1) << 5))
+        customhost = std::move(other.customhost);
+    if (fields & (FieldSet(1) << 6))
+        rpcserverhost = std::move(other.rpcserverhost);
+}
+
+CVZBaseWebHost::FieldSet CVZBaseWebHost::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 3;
+    read |= FieldSet(readField(v, "host", host)) << 4;
+    read |= FieldSet(readField(v, "customhost", customhost)) << 5;
+    read |= FieldSet(readField(v, "rpcserverhost", rpcserverhost)) << 6;
+    return read;
 }
 
 void CVZBaseWebHost::toXml(XmlRpc::XmlRpcValue& out) const

@@ -37,22 +37,58 @@ void CVZBaseWebRecord::copyFields(const CVZBaseWebRecord& other)
     area2 = other.area2;
 }
 
-void CVZBaseWebRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseWebRecord::takeFields(CVZBaseWebRecord& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "webname", webname);
-    readField(v, "weburl", weburl);
-    readField(v, "inserttime", inserttime);
-    readField(v, "outtime", outtime);
-    readField(v, "referece", referece);
-    readField(v, "keyword", keyword);
-    readField(v, "keywordusercount", keywordusercount);
-    readField(v, "visitorip", visitorip);
-    readField(v, "websiteid", websiteid);
-    readField(v, "area1", area1);
-    readField(v, "area2", area2);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        webname = std::move(other.webname);
+    if (fields & (FieldSet(1) << 4))
+        weburl = std::move(other.weburl);
+    if (fields & (FieldSet(1) << 5))
+        inserttime = other.inserttime;
+    if (fields & (FieldSet(1) << 6))
+        outtime = other.outtime;
+    if (fields & (FieldSet(1) << 7))
+        referece = std::move(other.referece);
+    if (fields & (FieldSet(1) << 8))
+        keyword = std::move(other.keyword);
+    if (fields & (FieldSet(1) << 9))
+        keywordusercount = other.keywordusercount;
+    if (fields & (FieldSet(1) << 10))
+        visitorip = std::move(other.visitorip);
+    if (fields & (FieldSet(1) << 11))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 12))
+        area1 = std::move(other.area1);
+    if (fields & (FieldSet(1) << 13))
+        area2 = std::move(other.area2);
+}
+
+CVZBaseWebRecord::FieldSet CVZBaseWebRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "webname", webname)) << 3;
+    read |= FieldSet(readField(v, "weburl", weburl)) << 4;
+    read |= FieldSet(readField(v, "inserttime", inserttime)) << 5;
+    read |= FieldSet(readField(v, "outtime", outtime)) << 6;
+    read |= FieldSet(readField(v, "referece", referece)) << 7;
+    read |= FieldSet(readField(v, "keyword", keyword)) << 8;
+    read |= FieldSet(readField(v, "keywordusercount", keywordusercount)) << 9;
+    read |= FieldSet(readField(v, "visitorip", visitorip)) << 10;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 11;
+    read |= FieldSet(readField(v, "area1", area1)) << 12;
+    read |= FieldSet(readField(v, "area2", area2)) << 13;
+    return read;
 }
 
 void CVZBaseWebRecord::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,13 +28,31 @@ void CVZBasekeywordCount::copyFields(const CVZBasekeywordCount& other)
     count = other.count;
 }
 
-void CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasekeywordCount::takeFields(CVZBasekeywordCount& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "keyword", keyword);
-    readField(v, "count", count);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        keyword = std::move(other.keyword);
+    if (fields & (FieldSet(1) << 4))
+        count = other.count;
+}
+
+CVZBasekeywordCount::FieldSet CVZBasekeywordCount::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "keyword", keyword)) << 3;
+    read |= FieldSet(readField(v, "count", count)) << 4;
+    return read;
 }
 
 void CVZBasekeywordCount::toXml(XmlRpc::XmlRpcValue& out) const

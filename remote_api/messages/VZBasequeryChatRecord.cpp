@@ -32,15 +32,37 @@ void CVZBasequeryChatRecord::copyFields(const CVZBasequeryChatRecord& other)
     identity = other.identity;
 }
 
-void CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBasequeryChatRecord::takeFields(CVZBasequeryChatRecord& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "startdate", startdate);
-    readField(v, "enddate", enddate);
-    readField(v, "groupid", groupid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "identity", identity);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        startdate = other.startdate;
+    if (fields & (FieldSet(1) << 3))
+        enddate = other.enddate;
+    if (fields & (FieldSet(1) << 4))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 5))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 6))
+        identity = other.identity;
+}
+
+CVZBasequeryChatRecord::FieldSet CVZBasequeryChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "startdate", startdate)) << 2;
+    read |= FieldSet(readField(v, "enddate", enddate)) << 3;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 4;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 5;
+    read |= FieldSet(readField(v, "identity", identity)) << 6;
+    return read;
 }
 
 void CVZBasequeryChatRecord::toXml(XmlRpc::XmlRpcValue& out) const

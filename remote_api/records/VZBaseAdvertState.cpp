@@ -31,16 +31,40 @@ void CVZBaseAdvertState::copyFields(const CVZBaseAdvertState& other)
     picurl = other.picurl;
 }
 
-void CVZBaseAdvertState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseAdvertState::takeFields(CVZBaseAdvertState& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "adverttype", adverttype);
-    readField(v, "state", state);
-    readField(v, "area", area);
-    readField(v, "adverturl", adverturl);
-    readField(v, "picurl", picurl);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        adverttype = other.adverttype;
+    if (fields & (FieldSet(1) << 4))
+        state = other.state;
+    if (fields & (FieldSet(1) << 5))
+        area = other.area;
+    if (fields & (FieldSet(1) << 6))
+        adverturl = std::move(other.adverturl);
+    if (fields & (FieldSet(1) << 7))
+        picurl = std::move(other.picurl);
+}
+
+CVZBaseAdvertState::FieldSet CVZBaseAdvertState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "adverttype", adverttype)) << 3;
+    read |= FieldSet(readField(v, "state", state)) << 4;
+    read |= FieldSet(readField(v, "area", area)) << 5;
+    read |= FieldSet(readField(v, "adverturl", adverturl)) << 6;
+    read |= FieldSet(readField(v, "picurl", picurl)) << 7;
+    return read;
 }
 
 void CVZBaseAdvertState::toXml(XmlRpc::XmlRpcValue& out) const

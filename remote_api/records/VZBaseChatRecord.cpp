@@ -33,18 +33,46 @@ void CVZBaseChatRecord::copyFields(const CVZBaseChatRecord& other)
     date = other.date;
 }
 
-void CVZBaseChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseChatRecord::takeFields(CVZBaseChatRecord& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "starttime", starttime);
-    readField(v, "endtime", endtime);
-    readField(v, "clerkid", clerkid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "employeeid", employeeid);
-    readField(v, "contentstr", contentstr);
-    readField(v, "date", date);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        starttime = other.starttime;
+    if (fields & (FieldSet(1) << 4))
+        endtime = other.endtime;
+    if (fields & (FieldSet(1) << 5))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 6))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 7))
+        employeeid = other.employeeid;
+    if (fields & (FieldSet(1) << 8))
+        contentstr = std::move(other.contentstr);
+    if (fields & (FieldSet(1) << 9))
+        date = other.date;
+}
+
+CVZBaseChatRecord::FieldSet CVZBaseChatRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "starttime", starttime)) << 3;
+    read |= FieldSet(readField(v, "endtime", endtime)) << 4;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 5;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 6;
+    read |= FieldSet(readField(v, "employeeid", employeeid)) << 7;
+    read |= FieldSet(readField(v, "contentstr", contentstr)) << 8;
+    read |= FieldSet(readField(v, "date", date)) << 9;
+    return read;
 }
 
 void CVZBaseChatRecord::toXml(XmlRpc::XmlRpcValue& out) const

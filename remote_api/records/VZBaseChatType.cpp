@@ -29,14 +29,34 @@ void CVZBaseChatType::copyFields(const CVZBaseChatType& other)
     sequenceid = other.sequenceid;
 }
 
-void CVZBaseChatType::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseChatType::takeFields(CVZBaseChatType& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
-    readField(v, "parentid", parentid);
-    readField(v, "sequenceid", sequenceid);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 4))
+        parentid = other.parentid;
+    if (fields & (FieldSet(1) << 5))
+        sequenceid = other.sequenceid;
+}
+
+CVZBaseChatType::FieldSet CVZBaseChatType::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    read |= FieldSet(readField(v, "parentid", parentid)) << 4;
+    read |= FieldSet(readField(v, "sequenceid", sequenceid)) << 5;
+    return read;
 }
 
 void CVZBaseChatType::toXml(XmlRpc::XmlRpcValue& out) const

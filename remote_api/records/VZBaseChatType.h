@@ -5,8 +5,10 @@
 #include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -41,6 +43,9 @@ public:
     // last, so that it goes first). Not a remote field; never copied.
     CVZRpcCalls callsInFlight;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseChatType();
     // Fresh signals: the source's connections are not copied.
     CVZBaseChatType(const CVZBaseChatType& other);
@@ -51,9 +56,12 @@ public:
     CVZBaseChatType& operator=(const CVZBaseChatType& other) = default;
 
     void copyFields(const CVZBaseChatType& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseChatType& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -28,13 +28,31 @@ void CVZBaseClerkState::copyFields(const CVZBaseClerkState& other)
     state = other.state;
 }
 
-void CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseClerkState::takeFields(CVZBaseClerkState& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "clerkid", clerkid);
-    readField(v, "visitornum", visitornum);
-    readField(v, "state", state);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 3))
+        visitornum = other.visitornum;
+    if (fields & (FieldSet(1) << 4))
+        state = other.state;
+}
+
+CVZBaseClerkState::FieldSet CVZBaseClerkState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 2;
+    read |= FieldSet(readField(v, "visitornum", visitornum)) << 3;
+    read |= FieldSet(readField(v, "state", state)) << 4;
+    return read;
 }
 
 void CVZBaseClerkState::toXml(XmlRpc::XmlRpcValue& out) const

@@ -31,16 +31,40 @@ void CVZBaseComment::copyFields(const CVZBaseComment& other)
     createtime = other.createtime;
 }
 
-void CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseComment::takeFields(CVZBaseComment& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "visitorid", visitorid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "level", level);
-    readField(v, "remark", remark);
-    readField(v, "createtime", createtime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 4))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 5))
+        level = other.level;
+    if (fields & (FieldSet(1) << 6))
+        remark = std::move(other.remark);
+    if (fields & (FieldSet(1) << 7))
+        createtime = other.createtime;
+}
+
+CVZBaseComment::FieldSet CVZBaseComment::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 3;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 4;
+    read |= FieldSet(readField(v, "level", level)) << 5;
+    read |= FieldSet(readField(v, "remark", remark)) << 6;
+    read |= FieldSet(readField(v, "createtime", createtime)) << 7;
+    return read;
 }
 
 void CVZBaseComment::toXml(XmlRpc::XmlRpcValue& out) const

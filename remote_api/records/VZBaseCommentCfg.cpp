@@ -29,14 +29,34 @@ void CVZBaseCommentCfg::copyFields(const CVZBaseCommentCfg& other)
     noticelevel = other.noticelevel;
 }
 
-void CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCommentCfg::takeFields(CVZBaseCommentCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "enable", enable);
-    readField(v, "isnotice", isnotice);
-    readField(v, "noticelevel", noticelevel);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        enable = other.enable;
+    if (fields & (FieldSet(1) << 4))
+        isnotice = other.isnotice;
+    if (fields & (FieldSet(1) << 5))
+        noticelevel = other.noticelevel;
+}
+
+CVZBaseCommentCfg::FieldSet CVZBaseCommentCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "enable", enable)) << 3;
+    read |= FieldSet(readField(v, "isnotice", isnotice)) << 4;
+    read |= FieldSet(readField(v, "noticelevel", noticelevel)) << 5;
+    return read;
 }
 
 void CVZBaseCommentCfg::toXml(XmlRpc::XmlRpcValue& out) const

@@ -31,16 +31,40 @@ void CVZBaseDealRecord::copyFields(const CVZBaseDealRecord& other)
     chattypename = other.chattypename;
 }
 
-void CVZBaseDealRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseDealRecord::takeFields(CVZBaseDealRecord& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recordid", recordid);
-    readField(v, "clerkid", clerkid);
-    readField(v, "dealstatus", dealstatus);
-    readField(v, "remark", remark);
-    readField(v, "dealtime", dealtime);
-    readField(v, "chattypename", chattypename);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        recordid = other.recordid;
+    if (fields & (FieldSet(1) << 3))
+        clerkid = other.clerkid;
+    if (fields & (FieldSet(1) << 4))
+        dealstatus = other.dealstatus;
+    if (fields & (FieldSet(1) << 5))
+        remark = std::move(other.remark);
+    if (fields & (FieldSet(1) << 6))
+        dealtime = other.dealtime;
+    if (fields & (FieldSet(1) << 7))
+        chattypename = std::move(other.chattypename);
+}
+
+CVZBaseDealRecord::FieldSet CVZBaseDealRecord::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "recordid", recordid)) << 2;
+    read |= FieldSet(readField(v, "clerkid", clerkid)) << 3;
+    read |= FieldSet(readField(v, "dealstatus", dealstatus)) << 4;
+    read |= FieldSet(readField(v, "remark", remark)) << 5;
+    read |= FieldSet(readField(v, "dealtime", dealtime)) << 6;
+    read |= FieldSet(readField(v, "chattypename", chattypename)) << 7;
+    return read;
 }
 
 void CVZBaseDealRecord::toXml(XmlRpc::XmlRpcValue& out) const

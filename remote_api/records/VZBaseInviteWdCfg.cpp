@@ -43,28 +43,76 @@ void CVZBaseInviteWdCfg::copyFields(const CVZBaseInviteWdCfg& other)
     isfloat = other.isfloat;
 }
 
-void CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseInviteWdCfg::takeFields(CVZBaseInviteWdCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "inviteway", inviteway);
-    readField(v, "autoinviteway", autoinviteway);
-    readField(v, "invitetimes", invitetimes);
-    readField(v, "autoinvitetimes", autoinvitetimes);
-    readField(v, "staytime", staytime);
-    readField(v, "backdropurl", backdropurl);
-    readField(v, "invitephrase", invitephrase);
-    readField(v, "backdropstate", backdropstate);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "isshowwindow", isshowwindow);
-    readField(v, "interval", interval);
-    readField(v, "autoinvite", autoinvite);
-    readField(v, "title", title);
-    readField(v, "position", position);
-    readField(v, "offsetx", offsetx);
-    readField(v, "offsety", offsety);
-    readField(v, "isfloat", isfloat);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        inviteway = other.inviteway;
+    if (fields & (FieldSet(1) << 4))
+        autoinviteway = other.autoinviteway;
+    if (fields & (FieldSet(1) << 5))
+        invitetimes = other.invitetimes;
+    if (fields & (FieldSet(1) << 6))
+        autoinvitetimes = other.autoinvitetimes;
+    if (fields & (FieldSet(1) << 7))
+        staytime = other.staytime;
+    if (fields & (FieldSet(1) << 8))
+        backdropurl = std::move(other.backdropurl);
+    if (fields & (FieldSet(1) << 9))
+        invitephrase = std::move(other.invitephrase);
+    if (fields & (FieldSet(1) << 10))
+        backdropstate = other.backdropstate;
+    if (fields & (FieldSet(1) << 11))
+        colorvalue = std::move(other.colorvalue);
+    if (fields & (FieldSet(1) << 12))
+        isshowwindow = other.isshowwindow;
+    if (fields & (FieldSet(1) << 13))
+        interval = other.interval;
+    if (fields & (FieldSet(1) << 14))
+        autoinvite = other.autoinvite;
+    if (fields & (FieldSet(1) << 15))
+        title = std::move(other.title);
+    if (fields & (FieldSet(1) << 16))
+        position = std::move(other.position);
+    if (fields & (FieldSet(1) << 17))
+        offsetx = other.offsetx;
+    if (fields & (FieldSet(1) << 18))
+        offsety = other.offsety;
+    if (fields & (FieldSet(1) << 19))
+        isfloat = other.isfloat;
+}
+
+CVZBaseInviteWdCfg::FieldSet CVZBaseInviteWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "inviteway", inviteway)) << 3;
+    read |= FieldSet(readField(v, "autoinviteway", autoinviteway)) << 4;
+    read |= FieldSet(readField(v, "invitetimes", invitetimes)) << 5;
+    read |= FieldSet(readField(v, "autoinvitetimes", autoinvitetimes)) << 6;
+    read |= FieldSet(readField(v, "staytime", staytime)) << 7;
+    read |= FieldSet(readField(v, "backdropurl", backdropurl)) << 8;
+    read |= FieldSet(readField(v, "invitephrase", invitephrase)) << 9;
+    read |= FieldSet(readField(v, "backdropstate", backdropstate)) << 10;
+    read |= FieldSet(readField(v, "colorvalue", colorvalue)) << 11;
+    read |= FieldSet(readField(v, "isshowwindow", isshowwindow)) << 12;
+    read |= FieldSet(readField(v, "interval", interval)) << 13;
+    read |= FieldSet(readField(v, "autoinvite", autoinvite)) << 14;
+    read |= FieldSet(readField(v, "title", title)) << 15;
+    read |= FieldSet(readField(v, "position", position)) << 16;
+    read |= FieldSet(readField(v, "offsetx", offsetx)) << 17;
+    read |= FieldSet(readField(v, "offsety", offsety)) << 18;
+    read |= FieldSet(readField(v, "isfloat", isfloat)) << 19;
+    return read;
 }
 
 void CVZBaseInviteWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

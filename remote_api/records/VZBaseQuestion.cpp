@@ -32,17 +32,43 @@ void CVZBaseQuestion::copyFields(const CVZBaseQuestion& other)
     updateflag = other.updateflag;
 }
 
-void CVZBaseQuestion::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseQuestion::takeFields(CVZBaseQuestion& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "questions", questions);
-    readField(v, "cid", cid);
-    readField(v, "answer", answer);
-    readField(v, "ishot", ishot);
-    readField(v, "addtime", addtime);
-    readField(v, "updateflag", updateflag);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        questions = std::move(other.questions);
+    if (fields & (FieldSet(1) << 4))
+        cid = other.cid;
+    if (fields & (FieldSet(1) << 5))
+        answer = std::move(other.answer);
+    if (fields & (FieldSet(1) << 6))
+        ishot = other.ishot;
+    if (fields & (FieldSet(1) << 7))
+        addtime = other.addtime;
+    if (fields & (FieldSet(1) << 8))
+        updateflag = other.updateflag;
+}
+
+CVZBaseQuestion::FieldSet CVZBaseQuestion::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "questions", questions)) << 3;
+    read |= FieldSet(readField(v, "cid", cid)) << 4;
+    read |= FieldSet(readField(v, "answer", answer)) << 5;
+    read |= FieldSet(readField(v, "ishot", ishot)) << 6;
+    read |= FieldSet(readField(v, "addtime", addtime)) << 7;
+    read |= FieldSet(readField(v, "updateflag", updateflag)) << 8;
+    return read;
 }
 
 void CVZBaseQuestion::toXml(XmlRpc::XmlRpcValue& out) const

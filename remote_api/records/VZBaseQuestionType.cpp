@@ -27,12 +27,28 @@ void CVZBaseQuestionType::copyFields(const CVZBaseQuestionType& other)
     websiteid = other.websiteid;
 }
 
-void CVZBaseQuestionType::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseQuestionType::takeFields(CVZBaseQuestionType& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "name", name);
-    readField(v, "websiteid", websiteid);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+}
+
+CVZBaseQuestionType::FieldSet CVZBaseQuestionType::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "name", name)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    return read;
 }
 
 void CVZBaseQuestionType::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,28 @@ void CVZBaseRecordState::copyFields(const CVZBaseRecordState& other)
     state = other.state;
 }
 
-void CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseRecordState::takeFields(CVZBaseRecordState& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "recordid", recordid);
-    readField(v, "state", state);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        recordid = other.recordid;
+    if (fields & (FieldSet(1) << 3))
+        state = other.state;
+}
+
+CVZBaseRecordState::FieldSet CVZBaseRecordState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "recordid", recordid)) << 2;
+    read |= FieldSet(readField(v, "state", state)) << 3;
+    return read;
 }
 
 void CVZBaseRecordState::toXml(XmlRpc::XmlRpcValue& out) const

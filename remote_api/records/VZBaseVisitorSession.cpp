@@ -27,12 +27,28 @@ void CVZBaseVisitorSession::copyFields(const CVZBaseVisitorSession& other)
     starttime = other.starttime;
 }
 
-void CVZBaseVisitorSession::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorSession::takeFields(CVZBaseVisitorSession& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sessionid", sessionid);
-    readField(v, "starttime", starttime);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sessionid = std::move(other.sessionid);
+    if (fields & (FieldSet(1) << 3))
+        starttime = other.starttime;
+}
+
+CVZBaseVisitorSession::FieldSet CVZBaseVisitorSession::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sessionid", sessionid)) << 2;
+    read |= FieldSet(readField(v, "starttime", starttime)) << 3;
+    return read;
 }
 
 void CVZBaseVisitorSession::toXml(XmlRpc::XmlRpcValue& out) const

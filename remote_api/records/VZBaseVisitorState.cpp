@@ -28,13 +28,31 @@ void CVZBaseVisitorState::copyFields(const CVZBaseVisitorState& other)
     websiteid = other.websiteid;
 }
 
-void CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorState::takeFields(CVZBaseVisitorState& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "state", state);
-    readField(v, "visitorid", visitorid);
-    readField(v, "websiteid", websiteid);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        state = other.state;
+    if (fields & (FieldSet(1) << 3))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 4))
+        websiteid = other.websiteid;
+}
+
+CVZBaseVisitorState::FieldSet CVZBaseVisitorState::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "state", state)) << 2;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 3;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 4;
+    return read;
 }
 
 void CVZBaseVisitorState::toXml(XmlRpc::XmlRpcValue& out) const

@@ -5,8 +5,10 @@
 #include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -33,6 +35,9 @@ public:
     // last, so that it goes first). Not a remote field; never copied.
     CVZRpcCalls callsInFlight;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseVisitorState();
     // Fresh signals: the source's connections are not copied.
     CVZBaseVisitorState(const CVZBaseVisitorState& other);
@@ -43,9 +48,12 @@ public:
     CVZBaseVisitorState& operator=(const CVZBaseVisitorState& other) = default;
 
     void copyFields(const CVZBaseVisitorState& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseVisitorState& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

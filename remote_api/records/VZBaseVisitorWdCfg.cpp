@@ -50,35 +50,97 @@ void CVZBaseVisitorWdCfg::copyFields(const CVZBaseVisitorWdCfg& other)
     websiteurl = other.websiteurl;
 }
 
-void CVZBaseVisitorWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseVisitorWdCfg::takeFields(CVZBaseVisitorWdCfg& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "websiteid", websiteid);
-    readField(v, "backdropurl", backdropurl);
-    readField(v, "cplogourl", cplogourl);
-    readField(v, "themename", themename);
-    readField(v, "sidebarname", sidebarname);
-    readField(v, "welcomphrase", welcomphrase);
-    readField(v, "busymsg", busymsg);
-    readField(v, "leavemsg", leavemsg);
-    readField(v, "offlinemsg", offlinemsg);
-    readField(v, "rsptimeout", rsptimeout);
-    readField(v, "rsptimeouthints", rsptimeouthints);
-    readField(v, "sdmsgtimeout", sdmsgtimeout);
-    readField(v, "sdmsgtimeouthinks", sdmsgtimeouthinks);
-    readField(v, "isshowclerkinfor", isshowclerkinfor);
-    readField(v, "isautomaticmsg", isautomaticmsg);
-    readField(v, "backdropstate", backdropstate);
-    readField(v, "colorvalue", colorvalue);
-    readField(v, "isshowclerknickname", isshowclerknickname);
-    readField(v, "isshowclerkname", isshowclerkname);
-    readField(v, "isshowclerkjobnumber", isshowclerkjobnumber);
-    readField(v, "isshowclerkemail", isshowclerkemail);
-    readField(v, "isshowclerekphone", isshowclerekphone);
-    readField(v, "ishidesidebar", ishidesidebar);
-    readField(v, "showotherim", showotherim);
-    readField(v, "websiteurl", websiteurl);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 3))
+        backdropurl = std::move(other.backdropurl);
+    if (fields & (FieldSet(1) << 4))
+        cplogourl = std::move(other.cplogourl);
+    if (fields & (FieldSet(1) << 5))
+        themename = std::move(other.themename);
+    if (fields & (FieldSet(1) << 6))
+        sidebarname = std::move(other.sidebarname);
+    if (fields & (FieldSet(1) << 7))
+        welcomphrase = std::move(other.welcomphrase);
+    if (fields & (FieldSet(1) << 8))
+        busymsg = std::move(other.busymsg);
+    if (fields & (FieldSet(1) << 9))
+        leavemsg = std::move(other.leavemsg);
+    if (fields & (FieldSet(1) << 10))
+        offlinemsg = std::move(other.offlinemsg);
+    if (fields & (FieldSet(1) << 11))
+        rsptimeout = other.rsptimeout;
+    if (fields & (FieldSet(1) << 12))
+        rsptimeouthints = std::move(other.rsptimeouthints);
+    if (fields & (FieldSet(1) << 13))
+        sdmsgtimeout = other.sdmsgtimeout;
+    if (fields & (FieldSet(1) << 14))
+        sdmsgtimeouthinks = std::move(other.sdmsgtimeouthinks);
+    if (fields & (FieldSet(1) << 15))
+        isshowclerkinfor = other.isshowclerkinfor;
+    if (fields & (FieldSet(1) << 16))
+        isautomaticmsg = other.isautomaticmsg;
+    if (fields & (FieldSet(1) << 17))
+        backdropstate = other.backdropstate;
+    if (fields & (FieldSet(1) << 18))
+        colorvalue = std::move(other.colorvalue);
+    if (fields & (FieldSet(1) << 19))
+        isshowclerknickname = other.isshowclerknickname;
+    if (fields & (FieldSet(1) << 20))
+        isshowclerkname = other.isshowclerkname;
+    if (fields & (FieldSet(1) << 21))
+        isshowclerkjobnumber = other.isshowclerkjobnumber;
+    if (fields & (FieldSet(1) << 22))
+        isshowclerkemail = other.isshowclerkemail;
+    if (fields & (FieldSet(1) << 23))
+        isshowclerekphone = other.isshowclerekphone;
+    if (fields & (FieldSet(1) << 24))
+        ishidesidebar = other.ishidesidebar;
+    if (fields & (FieldSet(1) << 25))
+        showotherim = other.showotherim;
+    if (fields & (FieldSet(1) << 26))
+        websiteurl = std::move(other.websiteurl);
+}
+
+CVZBaseVisitorWdCfg::FieldSet CVZBaseVisitorWdCfg::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 2;
+    read |= FieldSet(readField(v, "backdropurl", backdropurl)) << 3;
+    read |= FieldSet(readField(v, "cplogourl", cplogourl)) << 4;
+    read |= FieldSet(readField(v, "themename", themename)) << 5;
+    read |= FieldSet(readField(v, "sidebarname", sidebarname)) << 6;
+    read |= FieldSet(readField(v, "welcomphrase", welcomphrase)) << 7;
+    read |= FieldSet(readField(v, "busymsg", busymsg)) << 8;
+    read |= FieldSet(readField(v, "leavemsg", leavemsg)) << 9;
+    read |= FieldSet(readField(v, "offlinemsg", offlinemsg)) << 10;
+    read |= FieldSet(readField(v, "rsptimeout", rsptimeout)) << 11;
+    read |= FieldSet(readField(v, "rsptimeouthints", rsptimeouthints)) << 12;
+    read |= FieldSet(readField(v, "sdmsgtimeout", sdmsgtimeout)) << 13;
+    read |= FieldSet(readField(v, "sdmsgtimeouthinks", sdmsgtimeouthinks)) << 14;
+    read |= FieldSet(readField(v, "isshowclerkinfor", isshowclerkinfor)) << 15;
+    read |= FieldSet(readField(v, "isautomaticmsg", isautomaticmsg)) << 16;
+    read |= FieldSet(readField(v, "backdropstate", backdropstate)) << 17;
+    read |= FieldSet(readField(v, "colorvalue", colorvalue)) << 18;
+    read |= FieldSet(readField(v, "isshowclerknickname", isshowclerknickname)) << 19;
+    read |= FieldSet(readField(v, "isshowclerkname", isshowclerkname)) << 20;
+    read |= FieldSet(readField(v, "isshowclerkjobnumber", isshowclerkjobnumber)) << 21;
+    read |= FieldSet(readField(v, "isshowclerkemail", isshowclerkemail)) << 22;
+    read |= FieldSet(readField(v, "isshowclerekphone", isshowclerekphone)) << 23;
+    read |= FieldSet(readField(v, "ishidesidebar", ishidesidebar)) << 24;
+    read |= FieldSet(readField(v, "showotherim", showotherim)) << 25;
+    read |= FieldSet(readField(v, "websiteurl", websiteurl)) << 26;
+    return read;
 }
 
 void CVZBaseVisitorWdCfg::toXml(XmlRpc::XmlRpcValue& out) const

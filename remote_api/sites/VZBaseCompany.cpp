@@ -32,17 +32,43 @@ void CVZBaseCompany::copyFields(const CVZBaseCompany& other)
     introduction = other.introduction;
 }
 
-void CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseCompany::takeFields(CVZBaseCompany& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "sysid", sysid);
-    readField(v, "name", name);
-    readField(v, "phone", phone);
-    readField(v, "address", address);
-    readField(v, "compage", compage);
-    readField(v, "logourl", logourl);
-    readField(v, "introduction", introduction);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        sysid = other.sysid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        phone = std::move(other.phone);
+    if (fields & (FieldSet(1) << 5))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 6))
+        compage = std::move(other.compage);
+    if (fields & (FieldSet(1) << 7))
+        logourl = std::move(other.logourl);
+    if (fields & (FieldSet(1) << 8))
+        introduction = std::move(other.introduction);
+}
+
+CVZBaseCompany::FieldSet CVZBaseCompany::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "sysid", sysid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "phone", phone)) << 4;
+    read |= FieldSet(readField(v, "address", address)) << 5;
+    read |= FieldSet(readField(v, "compage", compage)) << 6;
+    read |= FieldSet(readField(v, "logourl", logourl)) << 7;
+    read |= FieldSet(readField(v, "introduction", introduction)) << 8;
+    return read;
 }
 
 void CVZBaseCompany::toXml(XmlRpc::XmlRpcValue& out) const

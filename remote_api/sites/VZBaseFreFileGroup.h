@@ -5,8 +5,10 @@
 #include "common/VZRpcCalls.h"
 #include "common/VZSigc.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -35,6 +37,9 @@ public:
     // last, so that it goes first). Not a remote field; never copied.
     CVZRpcCalls callsInFlight;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseFreFileGroup();
     // Fresh signals: the source's connections are not copied.
     CVZBaseFreFileGroup(const CVZBaseFreFileGroup& other);
@@ -45,9 +50,12 @@ public:
     CVZBaseFreFileGroup& operator=(const CVZBaseFreFileGroup& other) = default;
 
     void copyFields(const CVZBaseFreFileGroup& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseFreFileGroup& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

@@ -32,17 +32,43 @@ void CVZBaseFreFileInfo::copyFields(const CVZBaseFreFileInfo& other)
     inidate = other.inidate;
 }
 
-void CVZBaseFreFileInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseFreFileInfo::takeFields(CVZBaseFreFileInfo& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "filename", filename);
-    readField(v, "fileurl", fileurl);
-    readField(v, "groupid", groupid);
-    readField(v, "websiteid", websiteid);
-    readField(v, "ftype", ftype);
-    readField(v, "fsize", fsize);
-    readField(v, "inidate", inidate);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        filename = std::move(other.filename);
+    if (fields & (FieldSet(1) << 3))
+        fileurl = std::move(other.fileurl);
+    if (fields & (FieldSet(1) << 4))
+        groupid = other.groupid;
+    if (fields & (FieldSet(1) << 5))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 6))
+        ftype = std::move(other.ftype);
+    if (fields & (FieldSet(1) << 7))
+        fsize = other.fsize;
+    if (fields & (FieldSet(1) << 8))
+        inidate = other.inidate;
+}
+
+CVZBaseFreFileInfo::FieldSet CVZBaseFreFileInfo::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "filename", filename)) << 2;
+    read |= FieldSet(readField(v, "fileurl", fileurl)) << 3;
+    read |= FieldSet(readField(v, "groupid", groupid)) << 4;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 5;
+    read |= FieldSet(readField(v, "ftype", ftype)) << 6;
+    read |= FieldSet(readField(v, "fsize", fsize)) << 7;
+    read |= FieldSet(readField(v, "inidate", inidate)) << 8;
+    return read;
 }
 
 void CVZBaseFreFileInfo::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,13 +28,31 @@ void CVZBaseFrequentPhrase::copyFields(const CVZBaseFrequentPhrase& other)
     position = other.position;
 }
 
-void CVZBaseFrequentPhrase::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseFrequentPhrase::takeFields(CVZBaseFrequentPhrase& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "content", content);
-    readField(v, "websiteid", websiteid);
-    readField(v, "position", position);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        content = std::move(other.content);
+    if (fields & (FieldSet(1) << 3))
+        websiteid = other.websiteid;
+    if (fields & (FieldSet(1) << 4))
+        position = other.position;
+}
+
+CVZBaseFrequentPhrase::FieldSet CVZBaseFrequentPhrase::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "content", content)) << 2;
+    read |= FieldSet(readField(v, "websiteid", websiteid)) << 3;
+    read |= FieldSet(readField(v, "position", position)) << 4;
+    return read;
 }
 
 void CVZBaseFrequentPhrase::toXml(XmlRpc::XmlRpcValue& out) const

@@ -27,12 +27,28 @@ void CVZBaseProducts::copyFields(const CVZBaseProducts& other)
     name = other.name;
 }
 
-void CVZBaseProducts::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseProducts::takeFields(CVZBaseProducts& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "companyid", companyid);
-    readField(v, "name", name);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+}
+
+CVZBaseProducts::FieldSet CVZBaseProducts::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    return read;
 }
 
 void CVZBaseProducts::toXml(XmlRpc::XmlRpcValue& out) const

@@ -28,13 +28,31 @@ void CVZBaseProductsFocus::copyFields(const CVZBaseProductsFocus& other)
     productid = other.productid;
 }
 
-void CVZBaseProductsFocus::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseProductsFocus::takeFields(CVZBaseProductsFocus& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "visitorid", visitorid);
-    readField(v, "time", time);
-    readField(v, "productid", productid);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        visitorid = other.visitorid;
+    if (fields & (FieldSet(1) << 3))
+        time = other.time;
+    if (fields & (FieldSet(1) << 4))
+        productid = other.productid;
+}
+
+CVZBaseProductsFocus::FieldSet CVZBaseProductsFocus::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "visitorid", visitorid)) << 2;
+    read |= FieldSet(readField(v, "time", time)) << 3;
+    read |= FieldSet(readField(v, "productid", productid)) << 4;
+    return read;
 }
 
 void CVZBaseProductsFocus::toXml(XmlRpc::XmlRpcValue& out) const

@@ -38,21 +38,55 @@ void CVZBaseService::copyFields(const CVZBaseService& other)
     status = other.status;
 }
 
-void CVZBaseService::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseService::takeFields(CVZBaseService& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "serialid", serialid);
-    readField(v, "servicename", servicename);
-    readField(v, "serialnumber", serialnumber);
-    readField(v, "mainshow", mainshow);
-    readField(v, "menushow", menushow);
-    readField(v, "salespromotion", salespromotion);
-    readField(v, "morelink", morelink);
-    readField(v, "bannerurl", bannerurl);
-    readField(v, "bannertitle", bannertitle);
-    readField(v, "keyname", keyname);
-    readField(v, "status", status);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        serialid = other.serialid;
+    if (fields & (FieldSet(1) << 3))
+        servicename = std::move(other.servicename);
+    if (fields & (FieldSet(1) << 4))
+        serialnumber = std::move(other.serialnumber);
+    if (fields & (FieldSet(1) << 5))
+        mainshow = other.mainshow;
+    if (fields & (FieldSet(1) << 6))
+        menushow = other.menushow;
+    if (fields & (FieldSet(1) << 7))
+        salespromotion = std::move(other.salespromotion);
+    if (fields & (FieldSet(1) << 8))
+        morelink = std::move(other.morelink);
+    if (fields & (FieldSet(1) << 9))
+        bannerurl = std::move(other.bannerurl);
+    if (fields & (FieldSet(1) << 10))
+        bannertitle = std::move(other.bannertitle);
+    if (fields & (FieldSet(1) << 11))
+        keyname = std::move(other.keyname);
+    if (fields & (FieldSet(1) << 12))
+        status = other.status;
+}
+
+CVZBaseService::FieldSet CVZBaseService::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "serialid", serialid)) << 2;
+    read |= FieldSet(readField(v, "servicename", servicename)) << 3;
+    read |= FieldSet(readField(v, "serialnumber", serialnumber)) << 4;
+    read |= FieldSet(readField(v, "mainshow", mainshow)) << 5;
+    read |= FieldSet(readField(v, "menushow", menushow)) << 6;
+    read |= FieldSet(readField(v, "salespromotion", salespromotion)) << 7;
+    read |= FieldSet(readField(v, "morelink", morelink)) << 8;
+    read |= FieldSet(readField(v, "bannerurl", bannerurl)) << 9;
+    read |= FieldSet(readField(v, "bannertitle", bannertitle)) << 10;
+    read |= FieldSet(readField(v, "keyname", keyname)) << 11;
+    read |= FieldSet(readField(v, "status", status)) << 12;
+    return read;
 }
 
 void CVZBaseService::toXml(XmlRpc::XmlRpcValue& out) const

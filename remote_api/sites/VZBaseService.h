@@ -3,8 +3,10 @@
 
 #include "XmlRpcValue.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -26,6 +28,9 @@ public:
     std::string keyname;
     int status = 0;
 
+    // A set of fields: bit i stands for the i-th data field, in declaration order.
+    using FieldSet = std::uint64_t;
+
     CVZBaseService();
     // Fresh signals: the source's connections are not copied.
     CVZBaseService(const CVZBaseService& other);
@@ -36,9 +41,12 @@ public:
     CVZBaseService& operator=(const CVZBaseService& other) = default;
 
     void copyFields(const CVZBaseService& other);
+    // The fields of the set, moved from other (then fit only to be destroyed).
+    void takeFields(CVZBaseService& other, FieldSet fields);
     // Members present in the struct v replace the fields; a member of the wrong
-    // XML-RPC type throws XmlRpc::XmlRpcException "type error".
-    void fromXml(const XmlRpc::XmlRpcValue& v);
+    // XML-RPC type throws XmlRpc::XmlRpcException "type error". Returns the
+    // set of the fields replaced.
+    FieldSet fromXml(const XmlRpc::XmlRpcValue& v);
     void toXml(XmlRpc::XmlRpcValue& out) const;
     XmlRpc::XmlRpcValue toXml() const;
 

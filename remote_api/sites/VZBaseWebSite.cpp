@@ -30,15 +30,37 @@ void CVZBaseWebSite::copyFields(const CVZBaseWebSite& other)
     lantype = other.lantype;
 }
 
-void CVZBaseWebSite::fromXml(const XmlRpc::XmlRpcValue& v)
+void CVZBaseWebSite::takeFields(CVZBaseWebSite& other, FieldSet fields)
 {
-    readField(v, "id", id);
-    readField(v, "type", type);
-    readField(v, "address", address);
-    readField(v, "name", name);
-    readField(v, "companyid", companyid);
-    readField(v, "addtime", addtime);
-    readField(v, "lantype", lantype);
+    if (&other == this)
+        return;
+    if (fields & (FieldSet(1) << 0))
+        id = other.id;
+    if (fields & (FieldSet(1) << 1))
+        type = std::move(other.type);
+    if (fields & (FieldSet(1) << 2))
+        address = std::move(other.address);
+    if (fields & (FieldSet(1) << 3))
+        name = std::move(other.name);
+    if (fields & (FieldSet(1) << 4))
+        companyid = other.companyid;
+    if (fields & (FieldSet(1) << 5))
+        addtime = other.addtime;
+    if (fields & (FieldSet(1) << 6))
+        lantype = std::move(other.lantype);
+}
+
+CVZBaseWebSite::FieldSet CVZBaseWebSite::fromXml(const XmlRpc::XmlRpcValue& v)
+{
+    FieldSet read = 0;
+    read |= FieldSet(readField(v, "id", id)) << 0;
+    read |= FieldSet(readField(v, "type", type)) << 1;
+    read |= FieldSet(readField(v, "address", address)) << 2;
+    read |= FieldSet(readField(v, "name", name)) << 3;
+    read |= FieldSet(readField(v, "companyid", companyid)) << 4;
+    read |= FieldSet(readField(v, "addtime", addtime)) << 5;
+    read |= FieldSet(readField(v, "lantype", lantype)) << 6;
+    return read;
 }
 
 void CVZBaseWebSite::toXml(XmlRpc::XmlRpcValue& out) const

@@ -199,12 +199,17 @@ TEST_F(LogFile, LongLinesAreWrittenWhole)
     const std::string text(5000, 'L');
     ASSERT_TRUE(log.open(path()));
     log.write(9, text);
+    // The short lines after a long one keep nothing of it.
+    log.write(-1, "short");
+    log.write(0, "");
     log.writef("%s|%d", text.c_str(), 42);
     log.close();
     const std::vector<std::string> lines = splitLines(readAll(path()));
-    ASSERT_EQ(2u, lines.size());
+    ASSERT_EQ(4u, lines.size());
     EXPECT_EQ("2014-03-05 09:12:44  9 " + text, lines[0]);
-    EXPECT_EQ("2014-03-05 09:12:44 " + text + "|42", lines[1]);
+    EXPECT_EQ("2014-03-05 09:12:44  -1 short", lines[1]);
+    EXPECT_EQ("2014-03-05 09:12:44  0 ", lines[2]);
+    EXPECT_EQ("2014-03-05 09:12:44 " + text + "|42", lines[3]);
 }
 
 TEST_F(LogFile, DestructorClosesAndFlushes)

@@ -41,6 +41,18 @@ TEST_F(HeadlessRecorder, KeepsTheLastLinesAndCountsTheDroppedOnes)
     EXPECT_EQ(recorder.lines(), (std::vector<std::string>{line(2), line(3), line(4)}));
 }
 
+TEST_F(HeadlessRecorder, ALineMadeInTheBufferOfADroppedOneHoldsOnlyItself)
+{
+    recorder.setMaxLines(2);
+    const std::string longer(2000, 'L');
+    const std::string shorter(300, 's');
+    recorder.record("w", "op", longer);
+    recorder.record("w", "op", shorter);
+    recorder.record("w", "op", ""); // takes the longer line's place
+    recorder.record("w", "op", "1");
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{"w.op()", "w.op(1)"}));
+}
+
 TEST_F(HeadlessRecorder, PositionsCountEveryLineEverRecorded)
 {
     recorder.setMaxLines(4);

@@ -88,6 +88,26 @@ TEST_F(HttpApiClient, SecondSubmitOfAPendingRequestIsRefused)
     EXPECT_EQ(m_client.pendingCount(), 0u);
 }
 
+TEST_F(HttpApiClient, RequestsLeaveTheSetInAnyOrderAndOneDestroyedWhilePendingLeavesItToo)
+{
+    std::vector<TestApiRequest*> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(make(std::to_string(i), "/text?body=" + std::to_string(i)));
+        ASSERT_TRUE(m_client.submitRequest(requests.back()));
+    }
+    // Four run, two wait: one of each goes before its completion.
+    delete requests[1];
+    delete requests[5];
+    EXPECT_EQ(m_client.pendingCount(), 4u);
+    for (int i : {0, 2, 3, 4})
+        EXPECT_TRUE(m_client.isPending(requests[std::size_t(i)])) << i;
+    ASSERT_TRUE(waitForEnds(4));
+    EXPECT_EQ(m_client.pendingCount(), 0u);
+    std::sort(m_log.events.begin(), m_log.events.end());
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"0 response 0 0", "2 response 0 2", "3 response 0 3",
+                                                      "4 response 0 4"}));
+}
+
 TEST_F(HttpApiClient, CancelAllLetsRunningAndQueuedTransfersEndInOnCancel)
 {
     // One slot is taken by a transfer outside the client: three run, two wait.

@@ -113,7 +113,7 @@ public:
     }
     std::string phraseUrl = "http://127.0.0.1:9/nowhere?act=";
     std::string websiteUrl = "http://127.0.0.1:9/nowhere?webid=";
-    void writeLog(int code, const std::string& text) override { log.push_back({code, text}); }
+    void writeLog(int code, std::string_view text) override { log.push_back({code, std::string(text)}); }
     int closeVisitorDialog(const SVZContactKey& visitor) override
     {
         closedDialogs.push_back(visitor);

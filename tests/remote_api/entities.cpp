@@ -116,9 +116,12 @@ TEST(RemoteEntity, FromXmlTakesPresentMembersOnlyAndIgnoresNonStructs)
     vzrpc::CVZBaseWebSite site;
     site.id = 12;
     site.address = "http://a";
-    site.fromXml(
-        parseValue("<value><struct><member><name>name</name><value>Shop</value></member>"
-                   "<member><name>unknown</name><value><i4>1</i4></value></member></struct></value>"));
+    // The set of the fields replaced (name is the fourth): an unknown member
+    // is none of them.
+    EXPECT_EQ(site.fromXml(parseValue(
+                  "<value><struct><member><name>name</name><value>Shop</value></member>"
+                  "<member><name>unknown</name><value><i4>1</i4></value></member></struct></value>")),
+              vzrpc::CVZBaseWebSite::FieldSet(1) << 3);
     EXPECT_EQ(site.name, "Shop");
     EXPECT_EQ(site.id, 12);
     EXPECT_EQ(site.address, "http://a");
@@ -128,7 +131,7 @@ TEST(RemoteEntity, FromXmlTakesPresentMembersOnlyAndIgnoresNonStructs)
     array[0] = 5;
     for (const XmlRpcValue& notStruct : {XmlRpcValue(7), array, XmlRpcValue(), XmlRpcValue("name")}) {
         vzrpc::CVZBaseWebSite other = site;
-        other.fromXml(notStruct);
+        EXPECT_EQ(other.fromXml(notStruct), 0);
         EXPECT_EQ(other.id, 12);
         EXPECT_EQ(other.name, "Shop");
         EXPECT_EQ(other.address, "http://a");

@@ -420,6 +420,60 @@ TEST_F(RemoteOps, ReplyUpdatesOwnerBeforeTheSignalAndReadsListsInOrder)
     EXPECT_EQ(groups[1].websiteid, 0);
 }
 
+TEST_F(RemoteOps, AThisWithEveryFieldReplacesEachOneEvenWhenTheOwnerChangedMeanwhile)
+{
+    const QJsonObject whole{{"id", 42},          {"type", "shop"}, {"address", "https://new.example"},
+                            {"name", "Renamed"}, {"companyid", 7}, {"addtime", 1700000000},
+                            {"lantype", "en"}};
+    service().script("CVZBaseWebSite__checkoutClerkGroupList", {reply({{"this", whole}, {"err", 0}})});
+    vzrpc::CVZWebSite site;
+    site.id = 12;
+    site.name = "Shop";
+    int fired = 0;
+    std::string nameInSlot;
+    site.signal_checkoutClerkGroupList.connect(
+        [&](CVZBaseWebSite& owner, int& err, std::vector<vzrpc::CVZBaseClerkGroupInfo>&) {
+            ++fired;
+            EXPECT_EQ(err, 0);
+            nameInSlot = owner.name;
+        });
+    ASSERT_TRUE(site.checkoutClerkGroupList(kToken));
+    // Changed while the call is on its way: the reply's fields still win.
+    site.address = "changed meanwhile";
+    site.lantype = "zh";
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
+    EXPECT_EQ(nameInSlot, "Renamed");
+    EXPECT_EQ(site.id, 42);
+    EXPECT_EQ(site.type, "shop");
+    EXPECT_EQ(site.address, "https://new.example");
+    EXPECT_EQ(site.name, "Renamed");
+    EXPECT_EQ(site.companyid, 7);
+    EXPECT_EQ(site.addtime, 1700000000);
+    EXPECT_EQ(site.lantype, "en");
+}
+
+TEST_F(RemoteOps, APartialThisLeavesTheOtherFieldsAsTheyAreWhenTheReplyArrives)
+{
+    service().script("CVZBaseWebSite__checkoutClerkGroupList",
+                     {reply({{"this", QJsonObject{{"name", "Renamed"}, {"addtime", 5}}}, {"err", 0}})});
+    vzrpc::CVZWebSite site;
+    site.id = 12;
+    site.name = "Shop";
+    site.address = "at the call";
+    int fired = 0;
+    site.signal_checkoutClerkGroupList.connect(
+        [&](CVZBaseWebSite&, int&, std::vector<vzrpc::CVZBaseClerkGroupInfo>&) { ++fired; });
+    ASSERT_TRUE(site.checkoutClerkGroupList(kToken));
+    site.address = "changed meanwhile";
+    site.companyid = 3;
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
+    EXPECT_EQ(site.name, "Renamed");
+    EXPECT_EQ(site.addtime, 5);
+    EXPECT_EQ(site.id, 12);
+    EXPECT_EQ(site.address, "changed meanwhile");
+    EXPECT_EQ(site.companyid, 3);
+}
+
 TEST_F(RemoteOps, AbsentValuesReadAsDefaults)
 {
     // No err, no list, no count: 0, empty, 0. A list key holding a struct is no list.
@@ -566,6 +620,17 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
          VZRPC_ERR_PARSE},
         {"fault", action("fault", {{"code", 4}, {"string", "refused"}}), VZRPC_ERR_FAULT},
         {"type error in this", reply({{"this", QJsonObject{{"name", "changed"}, {"id", "5"}}}, {"err", 0}}),
+         VZRPC_ERR_PARSE},
+        // Every field present: read whole on the worker, with the same outcome.
+        {"type error in a whole this",
+         reply({{"this", QJsonObject{{"id", 5},
+                                     {"type", "t"},
+                                     {"address", "a"},
+                                     {"name", "changed"},
+                                     {"companyid", "7"},
+                                     {"addtime", 1},
+                                     {"lantype", "l"}}},
+                {"err", 0}}),
          VZRPC_ERR_PARSE},
         {"type error in err", reply({{"this", QJsonObject{{"name", "changed"}}}, {"err", "0"}}),
          VZRPC_ERR_PARSE},
