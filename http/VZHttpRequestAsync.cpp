@@ -207,7 +207,11 @@ private:
             std::lock_guard<std::mutex> lock(f.mutex);
             count = f.items.size();
         }
-        const auto start = std::chrono::steady_clock::now();
+        // Most turns take one completion: the clock is read only when there
+        // are more.
+        std::chrono::steady_clock::time_point start;
+        if (count > 1)
+            start = std::chrono::steady_clock::now();
         for (bool first = true; count > 0; --count, first = false) {
             if (!first && std::chrono::steady_clock::now() - start >= kTurnShare)
                 break;
