@@ -68,10 +68,18 @@ void logFileFlushLocked(CVZLogFile::SPendingLines& slot)
     slot.size.store(0, std::memory_order_release);
 }
 
+// Asked at every line: each thread keeps its answer for the application it
+// last asked about (an application never changes its thread).
 bool logFileOnGuiThread()
 {
+    thread_local const QCoreApplication* askedOf = nullptr;
+    thread_local bool onGuiThread = false;
     const QCoreApplication* app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
+    if (app != askedOf) {
+        askedOf = app;
+        onGuiThread = app != nullptr && QThread::currentThread() == app->thread();
+    }
+    return onGuiThread;
 }
 
 void logFileFlushAll()
