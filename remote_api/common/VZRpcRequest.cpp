@@ -1,6 +1,19 @@
 #include "VZRpcRequest.h"
 
 #include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace vzrpc {
 
@@ -28,6 +41,79 @@ int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, cons
     if (result.getType() != XmlRpc::XmlRpcValue::TypeStruct)
         return VZRPC_ERR_PARSE;
     return 0;
+}
+
+CVZRpcRequestStorage& CVZRpcRequestStorage::instance()
+{
+    static auto* storage = new CVZRpcRequestStorage;
+    return *storage;
+}
+
+CVZRpcRequestStorage::~CVZRpcRequestStorage()
+{
+    for (std::size_t index = 0; index < kSizes; ++index) {
+        const std::size_t blockSize = (index + 1) * kGrain;
+        SKept& kept = m_kept[index];
+        while (kept.count > 0) {
+            void* block = kept.blocks[--kept.count];
+            ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
+            ::operator delete(block, blockSize);
+        }
+    }
+}
+
+bool CVZRpcRequestStorage::ownThread()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id owner = m_thread.load(std::memory_order_relaxed);
+    if (owner == self)
+        return true;
+    return owner == std::thread::id() && m_thread.compare_exchange_strong(owner, self);
+}
+
+void* CVZRpcRequestStorage::take(std::size_t size)
+{
+    if (size == 0 || size > kLargest)
+        return ::operator new(size);
+    const std::size_t index = sizeIndex(size);
+    // Every block of a kept size is made as large as its step, so that any
+    // object of the step fits the block another one left.
+    const std::size_t blockSize = (index + 1) * kGrain;
+    if (m_thread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        SKept& kept = m_kept[index];
+        if (kept.count > 0) {
+            void* block = kept.blocks[--kept.count];
+            ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
+            return block;
+        }
+    }
+    return ::operator new(blockSize);
+}
+
+void CVZRpcRequestStorage::give(void* block, std::size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (size == 0 || size > kLargest) {
+        ::operator delete(block, size);
+        return;
+    }
+    const std::size_t index = sizeIndex(size);
+    const std::size_t blockSize = (index + 1) * kGrain;
+    if (ownThread() && m_kept[index].count < kKept) {
+        SKept& kept = m_kept[index];
+        kept.blocks[kept.count++] = block;
+        ASAN_POISON_MEMORY_REGION(block, blockSize);
+        return;
+    }
+    ::operator delete(block, blockSize);
+}
+
+std::size_t CVZRpcRequestStorage::keptCount(std::size_t size) const
+{
+    if (size == 0 || size > kLargest)
+        return 0;
+    return m_kept[sizeIndex(size)].count;
 }
 
 } // namespace vzrpc

@@ -20,6 +20,7 @@
 
 #include "VZRpcCalls.h"
 #include "VZRpcEntity.h"
+#include "VZRpcRequestStorage.h"
 #include "VZSigc.h"
 #include "VZWebSiteClerkModule.h"
 #include "XmlRpcClient.h"
@@ -102,6 +103,13 @@ public:
     }
 
     ~TVZRpcRequest() override { setOwner(nullptr); }
+
+    // The storage of a deleted request is kept for the next ones.
+    static void* operator new(std::size_t size) { return CVZRpcRequestStorage::instance().take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        CVZRpcRequestStorage::instance().give(block, size);
+    }
 
     const char* methodName() const { return m_method; }
     Owner* owner() const { return m_owner; }
