@@ -48,8 +48,8 @@ void CVZProductDataManagement::checkoutVisitorProduct(const SVZContactKey& visit
     m_module->writeLog(0, "call checkoutVisitorProduct");
     auto* entity = new vzrpc::CVZBaseVisitorInfo;
     entity->visitorid = visitor.id;
-    entity->signal_checkoutProductList.connect(
-        m_guard.to(&CVZProductDataManagement::onCheckoutVisitorProduct));
+    m_guard.attach(*entity, entity->signal_checkoutProductList,
+                   &CVZProductDataManagement::onCheckoutVisitorProduct);
     if (!entity->checkoutProductList(m_module->tokenKey())) {
         delete entity;
     }

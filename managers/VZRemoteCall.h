@@ -1,12 +1,13 @@
 #pragma once
 // How the work managers hold the entities of their remote calls.
 //
-// A remote call allocates an entity, connects a reply slot and starts the
-// operation; from then on the request owns the entity until its reply fires,
-// and the reply slot deletes it. The slots are built by TVZReplyGuard: while
-// the manager lives they run its handler, afterwards they only free the
-// entity, so a reply (or a cancelled request) that arrives after the manager
-// is gone touches nothing else.
+// A remote call allocates an entity, attaches a reply handler (the entity's
+// reply hook, or a slot on the operation's signal) and starts the operation;
+// from then on the request owns the entity until its reply fires, and the
+// handler deletes it. The handlers are built by TVZReplyGuard: while the
+// manager lives they run its handler, afterwards they only free the entity,
+// so a reply (or a cancelled request) that arrives after the manager is gone
+// touches nothing else.
 //
 // TVZPendingRequests is the retry bookkeeping of one operation: entities
 // whose request failed and was issued again, with their attempt counter. Every
@@ -28,6 +29,8 @@ public:
     ~TVZReplyGuard() { *m_self = nullptr; }
 
     // A slot for an entity's signal: the handler while the manager lives.
+    // Nothing of its own is read after the handler returned: as a reply hook
+    // it is gone with the entity that the handler deletes.
     template <class Entity, class... Outputs> auto to(void (Manager::*handler)(Entity&, Outputs&...))
     {
         std::shared_ptr<Manager*> self = m_self;
@@ -38,6 +41,16 @@ public:
                 delete &entity; // virtual destructor: the allocated subclass goes
             }
         };
+    }
+
+    // The handler for the entity's replies of signal's operation: as the
+    // entity's reply hook, or as a slot when it holds a hook already.
+    template <class Holder, class Signal, class Entity, class... Outputs>
+    void attach(Holder& holder, Signal& signal, void (Manager::*handler)(Entity&, Outputs&...))
+    {
+        Entity& entity = holder;
+        if (!entity.callsInFlight.template setReplyHook<Entity, Outputs...>(signal, to(handler)))
+            signal.connect(to(handler));
     }
 
 private:

@@ -178,7 +178,7 @@ bool CVZVisitorDataManagement::request(const char* what, std::unique_ptr<Entity>
         return false;
     }
     m_module->writeLog(0, what);
-    ((*entity).*signal).connect(m_guard.to(handler));
+    m_guard.attach(*entity, (*entity).*signal, handler);
     if (!((*entity).*op)(m_module->tokenKey(), args...)) {
         return false;
     }

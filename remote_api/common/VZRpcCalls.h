@@ -7,10 +7,25 @@
 // list of its requests in flight; when the entity goes away the list detaches
 // them, and their replies are then dropped without touching the entity.
 //
+// It also holds the entity's reply hook: the handler of one operation's
+// replies, set in place of a slot on that operation's signal. A slot costs
+// four allocations and their frees per call (the signal's list, the slot, its
+// node, and a node per emission); the hook costs none. It runs for every reply
+// of its operation to this entity, before the signal's slots; it may delete
+// the entity, and with it the hook itself, so it reads nothing of its own
+// after its handler returned.
+//
 // Not a remote field: a copy or an assignment never takes over the source's
-// calls. GUI thread only, like the entities and the request completions.
+// calls or hook. GUI thread only, like the entities and the request
+// completions.
+
+#include "VZSigc.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vzrpc {
@@ -36,6 +51,8 @@ public:
         // A detached request calls remove() no more, so the list stays put.
         for (IVZRpcCall* call : m_calls)
             call->detachOwner();
+        if (m_hook.destroy)
+            m_hook.destroy(m_hook.handler);
     }
 
     void add(IVZRpcCall* call) { m_calls.push_back(call); }
@@ -45,8 +62,64 @@ public:
     }
     std::size_t size() const { return m_calls.size(); }
 
+    static constexpr std::size_t kHookCapacity = 4 * sizeof(void*);
+
+    // The hook of signal, a member of this entity whose slots take
+    // (Entity&, Outputs&...). False, and nothing changes, when the entity
+    // holds a hook already: the caller then connects a slot.
+    template <class Entity, class... Outputs, class Signal, class Handler>
+    bool setReplyHook(const Signal& signal, Handler handler)
+    {
+        static_assert(std::is_same_v<Signal, sigc::signal<void, Entity&, Outputs&...>>,
+                      "the hook takes what the signal's slots take");
+        static_assert(sizeof(Handler) <= kHookCapacity && alignof(Handler) <= alignof(void*),
+                      "the handler fits the hook");
+        if (m_hook.signal)
+            return false;
+        ::new (static_cast<void*>(m_hook.handler)) Handler(std::move(handler));
+        m_hook.signal = &signal;
+        m_hook.invoke = reinterpret_cast<void (*)()>(&invokeHook<Handler, Entity, Outputs...>);
+        m_hook.destroy = &destroyHook<Handler>;
+        return true;
+    }
+
+    // A reply of signal's operation: runs the hook when it is signal's, and
+    // says whether it ran. The hook may destroy this object.
+    template <class Entity, class... Outputs, class Signal>
+    bool runReplyHook(const Signal& signal, Entity& entity, Outputs&... outputs)
+    {
+        static_assert(std::is_same_v<Signal, sigc::signal<void, Entity&, Outputs&...>>,
+                      "the hook takes what the signal's slots take");
+        if (m_hook.signal != &signal)
+            return false;
+        using Invoke = void (*)(void*, Entity&, Outputs&...);
+        reinterpret_cast<Invoke>(m_hook.invoke)(m_hook.handler, entity, outputs...);
+        return true;
+    }
+
+    bool hasReplyHook() const { return m_hook.signal != nullptr; }
+
 private:
+    template <class Handler, class Entity, class... Outputs>
+    static void invokeHook(void* handler, Entity& entity, Outputs&... outputs)
+    {
+        (*static_cast<Handler*>(handler))(entity, outputs...);
+    }
+    template <class Handler> static void destroyHook(void* handler)
+    {
+        static_cast<Handler*>(handler)->~Handler();
+    }
+
+    struct SReplyHook
+    {
+        const void* signal = nullptr; // the operation's signal in this entity
+        void (*invoke)() = nullptr;   // invokeHook, cast back to its own type to be called
+        void (*destroy)(void*) = nullptr;
+        alignas(void*) unsigned char handler[kHookCapacity];
+    };
+
     std::vector<IVZRpcCall*> m_calls;
+    SReplyHook m_hook;
 };
 
 } // namespace vzrpc

@@ -29,6 +29,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -258,15 +259,26 @@ private:
             out = code;
     }
 
+    // The owner's reply hook of this operation, then the signal's slots.
     void fire(Outputs& values)
     {
         if (!m_owner)
             return;
-        // A copy shares the slot list and keeps it alive when a slot deletes
-        // the owner, and with it the owner's signal.
-        Signal signal = m_owner->*m_signal;
         Owner& owner = *m_owner;
-        std::apply([&](auto&... value) { signal(owner, value...); }, values);
+        const Signal& ownSignal = owner.*m_signal;
+        // A copy shares the slot list and keeps it alive when the hook or a
+        // slot deletes the owner, and with it the owner's signal. A signal
+        // without slots (a caller that set a hook) is not copied.
+        std::optional<Signal> shared;
+        if (!ownSignal.empty())
+            shared.emplace(ownSignal);
+        std::apply(
+            [&](auto&... value) {
+                owner.callsInFlight.runReplyHook(ownSignal, owner, value...); // may delete the owner
+                if (shared)
+                    (*shared)(owner, value...);
+            },
+            values);
     }
 
     void detachOwner() override { m_owner = nullptr; }

@@ -828,6 +828,64 @@ TEST_F(RemoteOps, SlotMayDeleteTheOwnerOrCallAgain)
     EXPECT_EQ(codes, (std::vector<int>{5001, 0}));
 }
 
+TEST_F(RemoteOps, AReplyHookRunsBeforeTheSlotsForEachReplyOfItsOwnOperation)
+{
+    service().script("CVZBaseWebSite__checkout", {reply({{"err", 5001}}), reply({{"err", 0}})});
+    service().script("CVZBaseWebSite__Alter", {reply({{"err", 7}})});
+    vzrpc::CVZWebSite site;
+    std::vector<std::string> order;
+    ASSERT_TRUE((site.callsInFlight.setReplyHook<CVZBaseWebSite, int>(
+        site.signal_checkout, [&order](CVZBaseWebSite& owner, int& err) {
+            order.push_back("hook " + std::to_string(err));
+            if (err != 0) {
+                EXPECT_TRUE(owner.checkout(kToken)); // a retry keeps the hook
+            }
+        })));
+    // One hook per entity: a second is refused and the caller connects a slot.
+    EXPECT_FALSE((site.callsInFlight.setReplyHook<CVZBaseWebSite, int>(site.signal_Alter,
+                                                                       [](CVZBaseWebSite&, int&) {})));
+    site.signal_checkout.connect(
+        [&](CVZBaseWebSite&, int& err) { order.push_back("slot " + std::to_string(err)); });
+    site.signal_Alter.connect(
+        [&](CVZBaseWebSite&, int& err) { order.push_back("alter " + std::to_string(err)); });
+
+    ASSERT_TRUE(site.checkout(kToken));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 4; }, vztest::kRpcReplyWaitMs));
+    ASSERT_TRUE(site.Alter(kToken));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 5; }, vztest::kRpcReplyWaitMs));
+    vztest::pumpFor(50);
+    EXPECT_EQ(order, (std::vector<std::string>{"hook 5001", "slot 5001", "hook 0", "slot 0", "alter 7"}));
+}
+
+TEST_F(RemoteOps, AReplyHookMayDeleteItsOwnerAndGoesWithIt)
+{
+    // The hook deletes the owner, and with it itself, from inside its own
+    // run: nothing reads the freed entity afterwards (AddressSanitizer).
+    auto* site = new vzrpc::CVZWebSite;
+    int fired = 0;
+    ASSERT_TRUE((site->callsInFlight.setReplyHook<CVZBaseWebSite, int, std::vector<vzrpc::CVZBaseClerkInfo>>(
+        site->signal_getNoGroupClerk,
+        [&fired, site](CVZBaseWebSite& owner, int&, std::vector<vzrpc::CVZBaseClerkInfo>&) {
+            EXPECT_EQ(&owner, site);
+            ++fired;
+            delete site;
+        })));
+    ASSERT_TRUE(site->getNoGroupClerk(kToken));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fired == 1; }, vztest::kRpcReplyWaitMs));
+
+    // An entity that goes without a reply destroys its hook (and what it holds).
+    auto held = std::make_shared<int>(1);
+    {
+        vzrpc::CVZWebSite unused;
+        ASSERT_TRUE((unused.callsInFlight.setReplyHook<CVZBaseWebSite, int>(
+            unused.signal_checkout, [held](CVZBaseWebSite&, int&) {})));
+        EXPECT_EQ(held.use_count(), 2);
+        vzrpc::CVZWebSite copy(unused); // a copy takes no hook
+        EXPECT_FALSE(copy.callsInFlight.hasReplyHook());
+    }
+    EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST_F(RemoteOps, SignalsFollowCompletionOrderNotCallOrder)
 {
     service().script("CVZBaseWebSite__checkout", {action("echo", {{"gate", true}, {"err", 1}})});
