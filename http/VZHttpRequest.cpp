@@ -16,7 +16,7 @@
 namespace {
 
 std::mutex g_caMutex;
-std::string g_caFile;
+std::shared_ptr<const std::string> g_caFile; // null for none; replaced whole, so requests share it
 std::uint64_t g_receivedFileBound = vzhttp::kReceivedFileBoundDefault;
 std::function<void(const std::string&)>* g_logSink = nullptr;
 
@@ -68,14 +68,16 @@ struct CVZHttpRequestCallbacks
 
 void setHttpCaFile(const std::string& path)
 {
+    std::shared_ptr<const std::string> file =
+        path.empty() ? nullptr : std::make_shared<const std::string>(path);
     std::lock_guard<std::mutex> lock(g_caMutex);
-    g_caFile = path;
+    g_caFile = std::move(file);
 }
 
 std::string httpCaFile()
 {
     std::lock_guard<std::mutex> lock(g_caMutex);
-    return g_caFile;
+    return g_caFile ? *g_caFile : std::string();
 }
 
 void setHttpReceivedFileBound(std::uint64_t bytes)
@@ -166,8 +168,10 @@ CVZHttpRequest::CVZHttpRequest()
     globalInit();
     // Taken now, on the caller's thread: the transfer's worker must not read
     // process-wide settings, which may be gone when it runs during exit.
-    m_caFile = httpCaFile();
-    m_fileBound = httpReceivedFileBound();
+    // Shared, not copied: thousands of requests are made in a refresh.
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    m_caFile = g_caFile;
+    m_fileBound = g_receivedFileBound;
     // The easy handle is made by the transfer's worker (or by the first form
     // part): making it costs the GUI thread as much as a small transfer.
 }
@@ -397,8 +401,8 @@ int CVZHttpRequest::perform(CURLSH* share)
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(HTTPREQ_TIME_LIMIT));
     // An extra CA file adds to the system's CA directory, which stays in use.
-    if (!m_caFile.empty())
-        curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.c_str());
+    if (m_caFile && !m_caFile->empty())
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile->c_str());
     const bool toFile = m_downloadFile != nullptr;
     const std::uint64_t bound = toFile ? m_fileBound : m_bodyBound.bytes;
     // A reply that announces a larger body fails before any of it arrives.

@@ -159,10 +159,10 @@ private:
     void applyOptions();
 
     FILE* m_downloadFile = nullptr;
-    std::string m_caFile;          // the extra CA file when the request was made
-    bool m_downloadFailed = false; // a download file was asked for and could not be opened
-    CURL* m_easy = nullptr;        // made on the worker, freed after its transfer
-    bool m_transferEnded = false;  // performed (or destroyed): no second handle
+    std::shared_ptr<const std::string> m_caFile; // the extra CA file when the request was made
+    bool m_downloadFailed = false;               // a download file was asked for and could not be opened
+    CURL* m_easy = nullptr;                      // made on the worker, freed after its transfer
+    bool m_transferEnded = false;                // performed (or destroyed): no second handle
     bool m_progressReports = false;
     curl_slist* m_headerList = nullptr;
     std::string m_headerText;
