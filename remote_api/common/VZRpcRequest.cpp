@@ -53,9 +53,7 @@ CVZRpcRequestStorage::~CVZRpcRequestStorage()
 {
     for (std::size_t index = 0; index < kSizes; ++index) {
         const std::size_t blockSize = (index + 1) * kGrain;
-        SKept& kept = m_kept[index];
-        while (kept.count > 0) {
-            void* block = kept.blocks[--kept.count];
+        for (void* block : m_kept[index]) {
             ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
             ::operator delete(block, blockSize);
         }
@@ -80,9 +78,10 @@ void* CVZRpcRequestStorage::take(std::size_t size)
     // object of the step fits the block another one left.
     const std::size_t blockSize = (index + 1) * kGrain;
     if (m_thread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        SKept& kept = m_kept[index];
-        if (kept.count > 0) {
-            void* block = kept.blocks[--kept.count];
+        std::vector<void*>& kept = m_kept[index];
+        if (!kept.empty()) {
+            void* block = kept.back();
+            kept.pop_back();
             ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
             return block;
         }
@@ -100,11 +99,14 @@ void CVZRpcRequestStorage::give(void* block, std::size_t size) noexcept
     }
     const std::size_t index = sizeIndex(size);
     const std::size_t blockSize = (index + 1) * kGrain;
-    if (ownThread() && m_kept[index].count < kKept) {
-        SKept& kept = m_kept[index];
-        kept.blocks[kept.count++] = block;
-        ASAN_POISON_MEMORY_REGION(block, blockSize);
-        return;
+    if (ownThread() && m_kept[index].size() < kKept) {
+        try {
+            m_kept[index].push_back(block);
+            ASAN_POISON_MEMORY_REGION(block, blockSize);
+            return;
+        } catch (const std::bad_alloc&) {
+            // Not kept: it goes back to the allocator.
+        }
     }
     ::operator delete(block, blockSize);
 }
@@ -113,7 +115,7 @@ std::size_t CVZRpcRequestStorage::keptCount(std::size_t size) const
 {
     if (size == 0 || size > kLargest)
         return 0;
-    return m_kept[sizeIndex(size)].count;
+    return m_kept[sizeIndex(size)].size();
 }
 
 } // namespace vzrpc

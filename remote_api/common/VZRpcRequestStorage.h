@@ -5,8 +5,9 @@
 // small blocks takes: every fresh one went through the allocator's slow path
 // and every deleted one through its merging of free blocks, thousands of times
 // in a refresh. The blocks of deleted requests are kept here by size, in
-// steps of kGrain bytes, up to kKept of each size; the requests of a refresh
-// are of a few sizes, and one ends for each that starts.
+// steps of kGrain bytes, up to kKept of each size: the requests of a refresh
+// are of a few sizes, and start in slices of a few hundred while as many end
+// one by one. At most a few hundred kilobytes stay kept after a refresh.
 //
 // Only one thread keeps blocks: the first that gives one back (the GUI
 // thread, where requests are made and deleted). Another thread's blocks go to
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <thread>
+#include <vector>
 
 namespace vzrpc {
 
@@ -24,8 +26,8 @@ class CVZRpcRequestStorage
 {
 public:
     static constexpr std::size_t kGrain = 64;
-    static constexpr std::size_t kLargest = 4096; // larger blocks are not kept
-    static constexpr std::size_t kKept = 32;
+    static constexpr std::size_t kLargest = 2048; // larger blocks are not kept
+    static constexpr std::size_t kKept = 256;
 
     // Never destroyed: requests of static objects may end during exit.
     static CVZRpcRequestStorage& instance();
@@ -48,14 +50,8 @@ private:
     static std::size_t sizeIndex(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
     bool ownThread();
 
-    struct SKept
-    {
-        std::size_t count = 0;
-        void* blocks[kKept] = {};
-    };
-
     std::atomic<std::thread::id> m_thread{}; // the thread whose blocks are kept
-    SKept m_kept[kSizes];
+    std::vector<void*> m_kept[kSizes];
 };
 
 } // namespace vzrpc
