@@ -49,18 +49,34 @@ public:
     ~CVZRpcCalls()
     {
         // A detached request calls remove() no more, so the list stays put.
-        for (IVZRpcCall* call : m_calls)
+        if (m_first)
+            m_first->detachOwner();
+        for (IVZRpcCall* call : m_more)
             call->detachOwner();
         if (m_hook.destroy)
             m_hook.destroy(m_hook.handler);
     }
 
-    void add(IVZRpcCall* call) { m_calls.push_back(call); }
+    // An entity has mostly one call in flight: it is held without a list.
+    void add(IVZRpcCall* call)
+    {
+        if (!m_first)
+            m_first = call;
+        else
+            m_more.push_back(call);
+    }
     void remove(IVZRpcCall* call)
     {
-        m_calls.erase(std::remove(m_calls.begin(), m_calls.end(), call), m_calls.end());
+        m_more.erase(std::remove(m_more.begin(), m_more.end(), call), m_more.end());
+        if (m_first == call) {
+            m_first = nullptr;
+            if (!m_more.empty()) {
+                m_first = m_more.back();
+                m_more.pop_back();
+            }
+        }
     }
-    std::size_t size() const { return m_calls.size(); }
+    std::size_t size() const { return (m_first ? 1 : 0) + m_more.size(); }
 
     static constexpr std::size_t kHookCapacity = 4 * sizeof(void*);
 
@@ -118,7 +134,8 @@ private:
         alignas(void*) unsigned char handler[kHookCapacity];
     };
 
-    std::vector<IVZRpcCall*> m_calls;
+    IVZRpcCall* m_first = nullptr;
+    std::vector<IVZRpcCall*> m_more;
     SReplyHook m_hook;
 };
 
