@@ -4,8 +4,8 @@
 // A generated request class names its method, the owner's signal and the keys
 // of its reply values; TVZRpcRequest does the rest: the POST body, reading the
 // reply in the listed order with defaults for absent values, the local error
-// codes, the cancel path, one emission of the signal on the GUI thread and the
-// request's own deletion.
+// codes, the cancel path, one delivery on the GUI thread (the owner's reply
+// hook of the operation, then the signal) and the request's own deletion.
 //
 // Threads: the reply is parsed and its values built on the transfer's worker
 // (onTransferEnded), which touches nothing but the request's own members;
