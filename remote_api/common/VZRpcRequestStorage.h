@@ -1,13 +1,13 @@
 #pragma once
 // The storage of deleted requests, kept for the next ones.
 //
-// A remote call's request is larger than the C library's per-thread cache of
-// small blocks takes: every fresh one went through the allocator's slow path
-// and every deleted one through its merging of free blocks, thousands of times
-// in a refresh. The blocks of deleted requests are kept here by size, in
-// steps of kGrain bytes, up to kKept of each size: the requests of a refresh
-// are of a few sizes, and start in slices of a few hundred while as many end
-// one by one. At most a few hundred kilobytes stay kept after a refresh.
+// The C library's per-thread cache holds only a few free blocks of each size,
+// and the requests of a refresh start in slices of a few hundred while as many
+// end one by one: nearly every fresh request went through the allocator's slow
+// path, and every deleted one through its merging of free blocks. The blocks
+// of deleted requests are kept here by size, in steps of kGrain bytes, up to
+// kKept of each size; the requests are of a few sizes, so at most a few
+// hundred kilobytes stay kept after a refresh.
 //
 // Only one thread keeps blocks: the first that gives one back (the GUI
 // thread, where requests are made and deleted). Another thread's blocks go to
