@@ -360,6 +360,44 @@ TEST_F(ReUdpSocket, FilterKeepsThousandsOfBlocksApartAndGivesTheirMemoryBackWhen
     EXPECT_LT(b->receivedBlockMemory(), busy / 16);
 }
 
+// Datagrams queued before any event runs: each is delivered and acknowledged
+// in the order it came, a damaged one among them holds up none of the rest,
+// and a handler that closes the socket ends the reading there.
+TEST_F(ReUdpSocket, ABurstIsTakenInOrderPastADamagedDatagramUntilAHandlerClosesTheSocket)
+{
+    RawPeer peer;
+    auto b = open();
+    for (uint64_t id = 1; id <= 100; ++id) {
+        peer.sendTo(datagram(id, 0, 1, 1, 1, pattern(3, uint8_t(id))), portOf(*b));
+        if (id == 50) {
+            peer.sendTo(Bytes(10, 0xEE), portOf(*b));
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return b->packages.size() == 100; }));
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(b->packages[i].data, pattern(3, uint8_t(i + 1))) << i;
+    }
+    const std::vector<Bytes> acks = awaitDatagrams(peer, 100);
+    ASSERT_EQ(acks.size(), 100u);
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(headerOf(acks[i]).id, i + 1) << i;
+    }
+
+    auto c = open();
+    c->onPackageHook = [&] {
+        if (c->packages.size() == 3) {
+            c->close();
+        }
+    };
+    for (uint64_t id = 1; id <= 10; ++id) {
+        peer.sendTo(datagram(id, 0, 1, 1, 1, pattern(3)), portOf(*c));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return c->packages.size() >= 3; }));
+    settle();
+    EXPECT_EQ(c->packages.size(), 3u);
+    EXPECT_EQ(awaitDatagrams(peer, 3).size(), 3u);
+}
+
 TEST_F(ReUdpSocket, StalledPackageIsDroppedAfter2500msAndItsLateBlocksAreNotAcknowledged)
 {
     RawPeer peer;
