@@ -467,6 +467,14 @@ void ReUdpTick(benchmark::State& state)
     state.counters["packages"] = packages;
 }
 
+// Bytes in use, with the chunks the allocator maps on their own (a large
+// table is one of them).
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void DuplicateSetMemory(benchmark::State& state)
 {
     constexpr uint64_t kMessages = 1000000;
@@ -479,7 +487,7 @@ void DuplicateSetMemory(benchmark::State& state)
         datagram[13] = 1; // asks for acknowledgement
         datagram[15] = 1; // one block
         datagram[17] = 16;
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = heapInUse();
         const auto start = Clock::now();
         for (uint64_t id = 1; id <= kMessages; ++id) {
             for (int i = 0; i < 8; ++i) {
@@ -489,7 +497,7 @@ void DuplicateSetMemory(benchmark::State& state)
             socket.receiveProxyDatagram(datagram, sizeof datagram, "127.0.0.1", 40000 + unsigned(id % 4));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = heapInUse();
         state.counters["entries"] = double(socket.receivedBlockCount());
         state.counters["heap_MB"] = double(after - before) / 1e6;
         state.counters["bytes_per_entry"] = double(after - before) / double(socket.receivedBlockCount());

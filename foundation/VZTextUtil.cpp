@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -127,11 +128,10 @@ std::string urlEncode(const std::string& text)
     return out;
 }
 
-std::string base64Encode(const void* data, size_t length)
+void base64EncodeTo(const void* data, size_t length, std::string& out)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    std::string out;
-    out.reserve((length + 2) / 3 * 4);
+    out.reserve(out.size() + (length + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < length; i += 3) {
         const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
@@ -153,17 +153,22 @@ std::string base64Encode(const void* data, size_t length)
         out += kBase64Alphabet[(v >> 6) & 0x3f];
         out += '=';
     }
+}
+
+std::string base64Encode(const void* data, size_t length)
+{
+    std::string out;
+    base64EncodeTo(data, length, out);
     return out;
 }
 
-std::string base64Decode(const std::string& text)
+void base64DecodeTo(const char* text, size_t length, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    out.reserve(out.size() + length / 4 * 3 + 2);
     uint32_t group = 0;
     int count = 0;
-    for (char ch : text) {
-        const int v = base64Value(static_cast<unsigned char>(ch));
+    for (size_t i = 0; i < length; ++i) {
+        const int v = base64Value(static_cast<unsigned char>(text[i]));
         if (v < 0) // "=" or a foreign character ends the text
             break;
         group = (group << 6) | static_cast<uint32_t>(v);
@@ -181,41 +186,93 @@ std::string base64Decode(const std::string& text)
         out += static_cast<char>((group >> 10) & 0xff);
         out += static_cast<char>((group >> 2) & 0xff);
     }
+}
+
+std::string base64Decode(const std::string& text)
+{
+    std::string out;
+    base64DecodeTo(text.data(), text.size(), out);
     return out;
 }
 
-std::string textCipher(std::string text, bool encipher, std::string key)
+namespace {
+
+// The digest of the key, kept for the last key: one peer's messages come in
+// runs, and every one would digest its key.
+const std::string& workingKeyOf(const std::string& key)
 {
-    if (key.empty())
-        key = textCipherDefaultKey();
-    // One peer's messages come in runs, and every one would digest its key.
     thread_local std::string lastKey;
     thread_local std::string lastWorkingKey;
     if (lastWorkingKey.empty() || key != lastKey) {
         lastWorkingKey = CVZMD5::hex(key);
         lastKey = key;
     }
-    const std::string workingKey = lastWorkingKey;
+    return lastWorkingKey;
+}
 
-    if (encipher) {
-        std::string data = CVZMD5::hex(text + workingKey).substr(0, kCheckLength);
-        data += text;
-        // RC4 as the service runs it: the key is the 32 hex characters of the working key.
-        CVZRC4(workingKey.data(), workingKey.size()).process(&data[0], data.size());
-        std::string out = base64Encode(data);
-        while (!out.empty() && out.back() == '=')
-            out.pop_back();
-        return out;
+// The first hex digits of the digest of text and working key.
+void writeCheck(const void* text, size_t length, const std::string& workingKey, char* out)
+{
+    static const char digits[] = "0123456789abcdef";
+    CVZMD5 md5;
+    if (length > 0)
+        md5.update(text, length);
+    md5.update(workingKey.data(), workingKey.size());
+    uint8_t digest[16];
+    md5.final(digest);
+    for (size_t i = 0; i < kCheckLength / 2; ++i) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 0x0f];
     }
+}
 
-    std::string data = base64Decode(text);
+} // namespace
+
+void textEncipherTo(const void* text, size_t length, std::string key, std::string& out)
+{
+    if (key.empty())
+        key = textCipherDefaultKey();
+    const std::string& workingKey = workingKeyOf(key);
+    thread_local std::string data;
+    data.resize(kCheckLength + length);
+    writeCheck(text, length, workingKey, &data[0]);
+    if (length > 0)
+        std::memcpy(&data[kCheckLength], text, length);
+    // RC4 as the service runs it: the key is the 32 hex characters of the working key.
+    CVZRC4(workingKey.data(), workingKey.size()).process(&data[0], data.size());
+    out.clear();
+    base64EncodeTo(data.data(), data.size(), out);
+    while (!out.empty() && out.back() == '=')
+        out.pop_back();
+}
+
+void textDecipherTo(const void* text, size_t length, std::string key, std::string& out)
+{
+    if (key.empty())
+        key = textCipherDefaultKey();
+    const std::string& workingKey = workingKeyOf(key);
+    out.clear();
+    thread_local std::string data;
+    data.clear();
+    base64DecodeTo(static_cast<const char*>(text), length, data);
     CVZRC4(workingKey.data(), workingKey.size()).process(&data[0], data.size());
     if (data.size() < kCheckLength)
-        return std::string();
-    std::string plain = data.substr(kCheckLength);
-    if (data.compare(0, kCheckLength, CVZMD5::hex(plain + workingKey), 0, kCheckLength) != 0)
-        return std::string();
-    return plain;
+        return;
+    char check[kCheckLength];
+    writeCheck(data.data() + kCheckLength, data.size() - kCheckLength, workingKey, check);
+    if (std::memcmp(check, data.data(), kCheckLength) != 0)
+        return;
+    out.assign(data, kCheckLength, std::string::npos);
+}
+
+std::string textCipher(std::string text, bool encipher, std::string key)
+{
+    std::string out;
+    if (encipher)
+        textEncipherTo(text.data(), text.size(), std::move(key), out);
+    else
+        textDecipherTo(text.data(), text.size(), std::move(key), out);
+    return out;
 }
 
 std::string textCipherDefaultKey()

@@ -113,6 +113,13 @@ const uint8_t* bytesOf(const std::string& text)
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
+std::string plainOf(const uint8_t* bytes, int length)
+{
+    return bytes && length > 0
+               ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+               : std::string();
+}
+
 } // namespace
 
 void CVZMessageDispatchClientTimer::onTimer()
@@ -212,7 +219,19 @@ bool CVZMessageDispatchClient::initialize(const std::string& host, uint16_t port
 
 // ---------------------------------------------------------------- requests
 
-bool CVZMessageDispatchClient::sendPackage(uint32_t type, const std::vector<CVZPackParam>& items)
+bool CVZMessageDispatchClient::sendPackage(uint32_t type, std::vector<CVZPackParam> items)
+{
+    sendRequest(type, std::move(items), nullptr);
+    return true;
+}
+
+const std::string* CVZMessageDispatchClient::keptPlain(const SVZPendingRequest& pending) const
+{
+    return pending.hasPlain && pending.cipherId == m_self.id ? &pending.plain : nullptr;
+}
+
+uint32_t CVZMessageDispatchClient::sendRequest(uint32_t type, std::vector<CVZPackParam> items,
+                                               std::string* plain)
 {
     auto package = std::make_unique<CVZPackage>();
     package->setValid(true);
@@ -220,17 +239,22 @@ bool CVZMessageDispatchClient::sendPackage(uint32_t type, const std::vector<CVZP
     package->setStatus(0);
     const auto sequence = static_cast<uint32_t>(nextSerial());
     package->setSequence(sequence);
-    for (const CVZPackParam& item : items) {
-        package->addParam(item);
+    package->reserveParams(items.size());
+    for (CVZPackParam& item : items) {
+        package->addParam(std::move(item));
     }
     std::vector<uint8_t> bytes = package->serialize();
-    m_pending[sequence] = std::move(package);
-    m_sendTimes[sequence] = nowSeconds();
+    SVZPendingRequest& pending = m_pending[sequence];
+    pending.package = std::move(package);
+    pending.sentAt = nowSeconds();
+    pending.hasPlain = plain != nullptr;
+    pending.cipherId = m_self.id;
+    pending.plain = plain ? std::move(*plain) : std::string();
     if (type == kSignIn) {
         m_resendableSignIn = sequence;
     }
     sendData(std::move(bytes), &m_serverAddress, sizeof m_serverAddress, false);
-    return true;
+    return sequence;
 }
 
 void CVZMessageDispatchClient::signIn()
@@ -279,22 +303,23 @@ void CVZMessageDispatchClient::checkOutOfflineMessage()
     sendPackage(kOfflineMessages, {m_self.toPackParam(), CVZPackParam(m_session)});
 }
 
-std::string CVZMessageDispatchClient::cipherText(const uint8_t* bytes, int length) const
+CVZPackParam CVZMessageDispatchClient::cipherBody(const uint8_t* bytes, int length)
 {
-    std::string plain;
-    if (bytes && length > 0) {
-        plain.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    return textCipher(plain, true, std::to_string(m_self.id));
+    textEncipherTo(bytes, bytes && length > 0 ? static_cast<size_t>(length) : 0, std::to_string(m_self.id),
+                   m_cipherBuffer);
+    CVZPackParam body;
+    body.setValue(m_cipherBuffer.data(), static_cast<int>(m_cipherBuffer.size()));
+    body.setType(CVZPackParam::kTypeMessageBody);
+    return body;
 }
 
 std::string CVZMessageDispatchClient::decipherText(const CVZPackParam& body, int32_t senderId) const
 {
-    std::string text;
-    if (body.value() && body.length() > 0) {
-        text.assign(reinterpret_cast<const char*>(body.value()), static_cast<size_t>(body.length()));
-    }
-    return textCipher(text, false, std::to_string(senderId));
+    std::string plain;
+    const bool present = body.value() && body.length() > 0;
+    textDecipherTo(body.value(), present ? static_cast<size_t>(body.length()) : 0, std::to_string(senderId),
+                   plain);
+    return plain;
 }
 
 bool CVZMessageDispatchClient::sendMessage(const VZContactKey&, const VZContactKey& receiver, int,
@@ -306,11 +331,18 @@ bool CVZMessageDispatchClient::sendMessage(const VZContactKey&, const VZContactK
         return false;
     }
     const int64_t messageId = messageIdOf(nextSerial(), static_cast<int32_t>(nowSeconds()));
-    const std::string body = cipherText(bytes, length);
-    sendPackage(kMessage,
-                {m_self.toPackParam(), CVZPackParam(m_session), receiver.toPackParam(), CVZPackParam(false),
-                 CVZPackParam(resend), CVZMessage(bytesOf(body), static_cast<int>(body.size())).toPackParam(),
-                 CVZPackParam(messageId)});
+    // Built in place: a list in braces would copy every item once more.
+    std::vector<CVZPackParam> items;
+    items.reserve(7);
+    items.push_back(m_self.toPackParam());
+    items.emplace_back(m_session);
+    items.push_back(receiver.toPackParam());
+    items.emplace_back(false);
+    items.emplace_back(resend);
+    items.push_back(cipherBody(bytes, length));
+    items.emplace_back(messageId);
+    std::string plain = plainOf(bytes, length);
+    sendRequest(kMessage, std::move(items), &plain);
     return true;
 }
 
@@ -335,16 +367,17 @@ bool CVZMessageDispatchClient::sendGroupMessage(const std::vector<VZContactKey>&
     if (receivers.empty()) {
         return false;
     }
-    const std::string body = cipherText(bytes, length);
-    const CVZPackParam bodyItem = CVZMessage(bytesOf(body), static_cast<int>(body.size())).toPackParam();
+    const CVZPackParam bodyItem = cipherBody(bytes, length);
     size_t batch = kGroupFirstBatch;
     for (size_t start = 0; start < receivers.size(); start += batch, batch = kGroupBatch) {
         const size_t end = std::min(receivers.size(), start + batch);
         const int64_t messageId = messageIdOf(nextSerial(), static_cast<int32_t>(nowSeconds()));
-        sendPackage(kGroupMessage,
+        std::string plain = plainOf(bytes, length);
+        sendRequest(kGroupMessage,
                     {m_self.toPackParam(), CVZPackParam(m_session),
                      keyList(receivers.begin() + start, receivers.begin() + end), CVZPackParam(false),
-                     CVZPackParam(resend), bodyItem, CVZPackParam(messageId)});
+                     CVZPackParam(resend), bodyItem, CVZPackParam(messageId)},
+                    &plain);
     }
     return true;
 }
@@ -420,7 +453,7 @@ void CVZMessageDispatchClient::resendFailedMessages()
             if (readInt64(package.paramAt(6), messageId)) {
                 ++m_messageSends[messageId];
             }
-            sendPackage(package.type(), items);
+            sendPackage(package.type(), std::move(items));
         }
     }
 }
@@ -445,16 +478,17 @@ bool CVZMessageDispatchClient::keepForResend(std::unique_ptr<CVZPackage>& packag
     return true;
 }
 
-void CVZMessageDispatchClient::reportMessageResult(int code, const CVZPackage& request)
+void CVZMessageDispatchClient::reportMessageResult(int code, const CVZPackage& request,
+                                                   const std::string* plain)
 {
     int64_t messageId = 0;
     if (readInt64(request.paramAt(6), messageId)) {
         m_messageSends.erase(messageId);
     }
     if (request.type() == kMessage) {
-        replyToMessage(code, request);
+        replyToMessage(code, request, plain);
     } else if (request.type() == kGroupMessage) {
-        replyToGroupMessage(code, request);
+        replyToGroupMessage(code, request, plain);
     }
 }
 
@@ -547,20 +581,20 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
     m_receivedMessageIds.prune(now);
     m_receivedBodies.prune(now);
     std::vector<uint64_t> expired;
-    for (const auto& sent : m_sendTimes) {
-        if (now - sent.second > kRequestTimeoutSeconds && m_pending.count(sent.first)) {
-            expired.push_back(sent.first);
+    for (const auto& entry : m_pending) {
+        if (now - entry.second.sentAt > kRequestTimeoutSeconds) {
+            expired.push_back(entry.first);
         }
     }
     for (uint64_t sequence : expired) {
-        // A sign-in sent again below may have changed the tables.
+        // A sign-in sent again below may have changed the table.
         auto it = m_pending.find(sequence);
         if (it == m_pending.end()) {
             continue;
         }
-        std::unique_ptr<CVZPackage> request = std::move(it->second);
+        SVZPendingRequest pending = std::move(it->second);
+        std::unique_ptr<CVZPackage>& request = pending.package;
         m_pending.erase(it);
-        m_sendTimes.erase(sequence);
         // A superseded sign-in is just dropped: sending it again would clear
         // the session a newer sign-in obtained, or race the newer one.
         if (request->type() == kSignIn && m_resendableSignIn == sequence) {
@@ -571,7 +605,7 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
             bool resend = false;
             readBool(request->paramAt(4), resend);
             if (!resend || !keepForResend(request)) {
-                reportMessageResult(kSendFailedCode, *request);
+                reportMessageResult(kSendFailedCode, *request, keptPlain(pending));
             }
         }
     }
@@ -607,7 +641,6 @@ void CVZMessageDispatchClient::onSendFailed(std::vector<uint8_t> data)
     if (awaitingReply) {
         m_pending.erase(it);
     }
-    m_sendTimes.erase(sequence);
     // A request whose reply already came was delivered, however its
     // acknowledgements fared: no failure is reported and nothing is resent.
     if (!awaitingReply) {
@@ -756,9 +789,9 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
     if (it == m_pending.end()) {
         return;
     }
-    std::unique_ptr<CVZPackage> request = std::move(it->second);
+    SVZPendingRequest pending = std::move(it->second);
+    std::unique_ptr<CVZPackage>& request = pending.package;
     m_pending.erase(it);
-    m_sendTimes.erase(reply.sequence());
     const auto status = static_cast<int>(reply.getStatus());
     if (request->type() == kMessage || request->type() == kGroupMessage) {
         // A session the server no longer knows refused it: it waits for the
@@ -768,7 +801,7 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
         if (status == kInvalidSessionCode && resend && keepForResend(request)) {
             return;
         }
-        reportMessageResult(status, *request);
+        reportMessageResult(status, *request, keptPlain(pending));
         return;
     }
     switch (request->type()) {
@@ -835,7 +868,7 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
     }
 }
 
-void CVZMessageDispatchClient::replyToMessage(int status, const CVZPackage& request)
+void CVZMessageDispatchClient::replyToMessage(int status, const CVZPackage& request, const std::string* plain)
 {
     VZContactKey receiver;
     bool receiptWanted = false;
@@ -847,12 +880,14 @@ void CVZMessageDispatchClient::replyToMessage(int status, const CVZPackage& requ
         body->length() <= 0) {
         return;
     }
-    const std::string plain = decipherText(*body, m_self.id);
-    fireMessageResult(status, receiver, receiptWanted, resend, bytesOf(plain),
-                      static_cast<int>(plain.size()));
+    const std::string text = plain ? std::string() : decipherText(*body, m_self.id);
+    const std::string& bytes = plain ? *plain : text;
+    fireMessageResult(status, receiver, receiptWanted, resend, bytesOf(bytes),
+                      static_cast<int>(bytes.size()));
 }
 
-void CVZMessageDispatchClient::replyToGroupMessage(int status, const CVZPackage& request)
+void CVZMessageDispatchClient::replyToGroupMessage(int status, const CVZPackage& request,
+                                                   const std::string* plain)
 {
     bool receiptWanted = false;
     bool resend = false;
@@ -862,9 +897,10 @@ void CVZMessageDispatchClient::replyToGroupMessage(int status, const CVZPackage&
         !body || body->length() <= 0) {
         return;
     }
-    const std::string plain = decipherText(*body, m_self.id);
-    fireGroupMessageResult(status, leadingKeys(*list), receiptWanted, resend, bytesOf(plain),
-                           static_cast<int>(plain.size()));
+    const std::string text = plain ? std::string() : decipherText(*body, m_self.id);
+    const std::string& bytes = plain ? *plain : text;
+    fireGroupMessageResult(status, leadingKeys(*list), receiptWanted, resend, bytesOf(bytes),
+                           static_cast<int>(bytes.size()));
 }
 
 void CVZMessageDispatchClient::replyToKeyValue(int status, const CVZPackage& request, const CVZPackage& reply)
@@ -951,11 +987,9 @@ void CVZMessageDispatchClient::fireSignOut(int code)
 void CVZMessageDispatchClient::fireMessage(const VZContactKey& sender, bool receiptWanted, int value,
                                            bool flag, const uint8_t* bytes, int length)
 {
-    std::string text;
-    if (bytes && length > 0) {
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    const std::string plain = textCipher(text, false, std::to_string(sender.id));
+    std::string plain;
+    textDecipherTo(bytes, bytes && length > 0 ? static_cast<size_t>(length) : 0, std::to_string(sender.id),
+                   plain);
     fire([&](IVZMessageDispatchClientHandler& h) {
         h.onMessage(sender, receiptWanted, value, flag, bytesOf(plain), static_cast<int>(plain.size()));
     });

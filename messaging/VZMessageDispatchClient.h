@@ -187,9 +187,10 @@ public:
     // Takes the waiting messages out of the store: they will not be sent.
     std::vector<SVZWaitingMessage> takeWaitingMessages();
 
-    // The common sender: type, status 0, a fresh sequence and the items;
-    // recorded as pending until its reply. Returns true.
-    bool sendPackage(uint32_t type, const std::vector<CVZPackParam>& items);
+    // The common sender: type, status 0, a fresh sequence and the items
+    // (moved into the package); recorded as pending until its reply. Returns
+    // true.
+    bool sendPackage(uint32_t type, std::vector<CVZPackParam> items);
 
     // The 30-s tick: failed messages resent, unanswered requests dropped; an
     // unanswered sign-in is sent again only while it is the newest one and no
@@ -270,24 +271,41 @@ private:
     void handleReSign(const CVZPackage& package);
     void handleContactNotify(const CVZPackage& package);
     void handleStoredMessages(const CVZPackage& package);
-    void replyToMessage(int status, const CVZPackage& request);
-    void replyToGroupMessage(int status, const CVZPackage& request);
+    // With the message's plain bytes when they were kept, else deciphered.
+    void replyToMessage(int status, const CVZPackage& request, const std::string* plain);
+    void replyToGroupMessage(int status, const CVZPackage& request, const std::string* plain);
     void replyToKeyValue(int status, const CVZPackage& request, const CVZPackage& reply);
-    std::string cipherText(const uint8_t* bytes, int length) const;
+    // The message-body item of the enciphered bytes.
+    CVZPackParam cipherBody(const uint8_t* bytes, int length);
     std::string decipherText(const CVZPackParam& body, int32_t senderId) const;
     bool canResend() const;
     // Moves the package into the store for the next send; false (the package
     // left with the caller) once it was resent often enough.
     bool keepForResend(std::unique_ptr<CVZPackage>& package);
-    void reportMessageResult(int code, const CVZPackage& request);
+    void reportMessageResult(int code, const CVZPackage& request, const std::string* plain = nullptr);
     // True the first time this body comes from this sender.
     bool firstBodyOf(int32_t senderId, const uint8_t* bytes, int length);
     void keep(const std::set<IVZMessageDispatchClientHandler*>& keepFor, bool isResult, int code,
               const VZContactKey& key, bool receiptWanted, bool flag, const uint8_t* bytes, int length);
 
-    std::map<uint64_t, std::unique_ptr<CVZPackage>> m_pending;
+    // A request waiting for its reply, and when it was sent (seconds). A
+    // message also keeps its plain bytes and the id it was enciphered with,
+    // so that its result is not deciphered back from the package.
+    struct SVZPendingRequest
+    {
+        std::unique_ptr<CVZPackage> package;
+        int sentAt = 0;
+        bool hasPlain = false;
+        int32_t cipherId = 0;
+        std::string plain;
+    };
+    // sendPackage with a message's plain bytes (moved from; none: null);
+    // returns the sequence.
+    uint32_t sendRequest(uint32_t type, std::vector<CVZPackParam> items, std::string* plain);
+    // The plain bytes of a pending message enciphered with the current id, or null.
+    const std::string* keptPlain(const SVZPendingRequest& pending) const;
+    std::map<uint64_t, SVZPendingRequest> m_pending;
     VZContactKey m_self;
-    std::map<uint64_t, int> m_sendTimes;
     std::unique_ptr<CVZMessageDispatchClientTimer> m_timer;
     std::map<uint64_t, std::unique_ptr<CVZPackage>> m_failedMessages;
     // Ids (above the floor) received from each sender, within the window.
@@ -312,6 +330,8 @@ private:
     std::set<IVZMessageDispatchClientHandler*> m_keepMessagesFor; // not owned
     std::set<IVZMessageDispatchClientHandler*> m_keepFailuresFor; // not owned
     std::vector<SVZKeptEvent> m_kept;
+    // Holds each enciphered body until it is copied into its item.
+    std::string m_cipherBuffer;
     std::string m_serverHost;
     uint16_t m_serverPort = 0;
     int64_t m_session = 0;

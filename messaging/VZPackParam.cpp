@@ -6,6 +6,47 @@
 #include <climits>
 #include <cstring>
 
+void CVZPackParam::CVZValueBytes::clear()
+{
+    m_heap.reset();
+    m_size = 0;
+}
+
+void CVZPackParam::CVZValueBytes::resize(size_t n)
+{
+    clear();
+    if (n > kInline) {
+        m_heap = std::make_unique<uint8_t[]>(n); // zeroed
+    } else {
+        std::memset(m_inline, 0, sizeof m_inline);
+    }
+    m_size = n;
+}
+
+void CVZPackParam::CVZValueBytes::assign(const uint8_t* first, const uint8_t* last)
+{
+    const auto n = static_cast<size_t>(last - first);
+    if (n > kInline) {
+        std::unique_ptr<uint8_t[]> heap(new uint8_t[n]); // every byte written below
+        std::memcpy(heap.get(), first, n);
+        m_heap = std::move(heap);
+    } else {
+        m_heap.reset();
+        if (n > 0)
+            std::memmove(m_inline, first, n);
+    }
+    m_size = n;
+}
+
+void CVZPackParam::CVZValueBytes::take(CVZValueBytes& other) noexcept
+{
+    m_heap = std::move(other.m_heap);
+    m_size = other.m_size;
+    if (!m_heap && m_size > 0)
+        std::memcpy(m_inline, other.m_inline, m_size);
+    other.m_size = 0;
+}
+
 CVZPackParam::CVZPackParam(CVZPackParam&& other) noexcept
     : m_type(other.m_type), m_length(other.m_length), m_value(std::move(other.m_value))
 {
@@ -27,13 +68,15 @@ CVZPackParam& CVZPackParam::operator=(CVZPackParam&& other) noexcept
     return *this;
 }
 
-CVZPackParam::CVZPackParam(int value) : m_type(kTypeInt), m_length(4), m_value(4)
+CVZPackParam::CVZPackParam(int value) : m_type(kTypeInt), m_length(4)
 {
+    m_value.resize(4);
     putBE32(m_value.data(), static_cast<uint32_t>(value));
 }
 
-CVZPackParam::CVZPackParam(int64_t value) : m_type(kTypeInt64), m_length(8), m_value(8)
+CVZPackParam::CVZPackParam(int64_t value) : m_type(kTypeInt64), m_length(8)
 {
+    m_value.resize(8);
     putBE64(m_value.data(), static_cast<uint64_t>(value));
 }
 
@@ -42,8 +85,9 @@ CVZPackParam::CVZPackParam(const std::string& text) : m_type(kTypeString)
     // Text beyond what a 32-bit length can announce cannot travel.
     if (text.size() >= static_cast<size_t>(INT_MAX - kHeaderSize))
         return;
-    m_value.assign(text.begin(), text.end());
-    m_value.push_back(0);
+    m_value.resize(text.size() + 1);
+    if (!text.empty())
+        std::memcpy(m_value.data(), text.data(), text.size());
     m_length = static_cast<int32_t>(m_value.size());
 }
 

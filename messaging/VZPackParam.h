@@ -6,6 +6,7 @@
 #include "VZSocketApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,53 @@ public:
     std::vector<CVZPackParam> toList() const;
 
 private:
+    // The value's bytes; up to kInline of them in place. Most items are a
+    // flag, a number or a contact key, and a message's seven items would
+    // otherwise be seven allocations each time it is built, parsed or freed.
+    class CVZValueBytes
+    {
+    public:
+        static constexpr size_t kInline = 16;
+
+        CVZValueBytes() = default;
+        CVZValueBytes(const CVZValueBytes& other) { assign(other.data(), other.data() + other.m_size); }
+        CVZValueBytes(CVZValueBytes&& other) noexcept { take(other); }
+        CVZValueBytes& operator=(const CVZValueBytes& other)
+        {
+            if (this != &other)
+                assign(other.data(), other.data() + other.m_size);
+            return *this;
+        }
+        CVZValueBytes& operator=(CVZValueBytes&& other) noexcept
+        {
+            if (this != &other)
+                take(other);
+            return *this;
+        }
+        ~CVZValueBytes() = default;
+
+        const uint8_t* data() const { return m_heap ? m_heap.get() : m_inline; }
+        uint8_t* data() { return m_heap ? m_heap.get() : m_inline; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        uint8_t operator[](size_t i) const { return data()[i]; }
+        void clear();
+        // n bytes, all zero.
+        void resize(size_t n);
+        void assign(const uint8_t* first, const uint8_t* last);
+
+    private:
+        void take(CVZValueBytes& other) noexcept;
+
+        size_t m_size = 0;
+        std::unique_ptr<uint8_t[]> m_heap; // when more than kInline bytes
+        uint8_t m_inline[kInline] = {};
+    };
+
     int valueLength() const { return m_length > 0 ? m_length : 0; }
     void writeHeader(uint8_t* out) const;
 
     uint32_t m_type = kTypeNone;
     int32_t m_length = 0;
-    std::vector<uint8_t> m_value; // exactly m_length bytes when m_length > 0, else empty
+    CVZValueBytes m_value; // exactly m_length bytes when m_length > 0, else empty
 };

@@ -47,7 +47,16 @@ bool CVZPackage::addParam(const CVZPackParam& param)
 {
     if (m_count == UINT16_MAX)
         return false;
-    m_items.push_back(std::make_unique<CVZPackParam>(param));
+    m_items.push_back(param);
+    ++m_count;
+    return true;
+}
+
+bool CVZPackage::addParam(CVZPackParam&& param)
+{
+    if (m_count == UINT16_MAX)
+        return false;
+    m_items.push_back(std::move(param));
     ++m_count;
     return true;
 }
@@ -56,14 +65,14 @@ const CVZPackParam* CVZPackage::paramAt(uint16_t i) const
 {
     if (i >= heldCount())
         return nullptr;
-    return m_items[i].get();
+    return &m_items[i];
 }
 
 int CVZPackage::size() const
 {
     int total = kHeaderSize;
     for (size_t i = 0; i < heldCount(); ++i)
-        total += m_items[i]->size();
+        total += m_items[i].size();
     return total;
 }
 
@@ -78,7 +87,7 @@ int CVZPackage::serialize(uint8_t* out) const
     putBE16(out + 12, static_cast<uint16_t>(n));
     int written = kHeaderSize;
     for (size_t i = 0; i < n; ++i)
-        written += m_items[i]->serialize(out + written);
+        written += m_items[i].serialize(out + written);
     return written;
 }
 
@@ -102,14 +111,17 @@ int CVZPackage::parse(const uint8_t* bytes, int length)
     const uint16_t count = getBE16(bytes + 12);
     const uint8_t* pos = bytes + kHeaderSize;
     const uint8_t* end = bytes + length;
+    // Every item takes at least its header, so a count the bytes cannot
+    // hold reserves no more than they could.
+    m_items.reserve(
+        std::min<size_t>(count, static_cast<size_t>(length - kHeaderSize) / CVZPackParam::kHeaderSize));
     for (uint16_t i = 0; i < count; ++i) {
-        auto item = std::make_unique<CVZPackParam>();
-        const int used = item->parse(pos, end);
+        CVZPackParam& item = m_items.emplace_back();
+        const int used = item.parse(pos, end);
         if (used < 0) {
             reset();
             return -1;
         }
-        m_items.push_back(std::move(item));
         pos += used;
     }
     m_count = count;

@@ -53,6 +53,9 @@ public:
 
     // Appends a copy; false (nothing added) once the 16-bit count is full.
     bool addParam(const CVZPackParam& param);
+    // The same, taking the item's value over.
+    bool addParam(CVZPackParam&& param);
+    void reserveParams(size_t n) { m_items.reserve(n); }
     // Item i, or null when i is not below count.
     const CVZPackParam* paramAt(uint16_t i) const;
 
@@ -91,7 +94,8 @@ private:
     void clearStream();
 
     bool m_valid = false;
-    std::vector<std::unique_ptr<CVZPackParam>> m_items;
+    // Held by value: a package is built or parsed whole, and read only after.
+    std::vector<CVZPackParam> m_items;
     int m_totalLength = -1;   // body length announced by the stream prefix
     int m_bytesExpected = -1; // bytes still missing in the current stream phase
     int m_writePos = 0;

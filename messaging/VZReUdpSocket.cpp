@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string dottedHost(const sockaddr_in& address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
-}
-
 uint32_t numericHost(const std::string& dotted)
 {
     in_addr address{};
@@ -37,10 +30,84 @@ void CVZReUdpTimer::onTimer()
     }
 }
 
-bool CVZReUdpSocket::SVZSeenBlock::operator<(const SVZSeenBlock& other) const
+size_t CVZReUdpSocket::CVZSeenBlocks::slotOf(const SVZSeenBlock& block) const
 {
-    return std::tie(packageId, address, port, index) <
-           std::tie(other.packageId, other.address, other.port, other.index);
+    uint64_t h = block.packageId * 0x9E3779B97F4A7C15ULL;
+    h ^= ((uint64_t(block.address) << 32) | (uint64_t(block.port) << 16) | uint16_t(block.index)) *
+         0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & (m_slots.size() - 1);
+}
+
+bool CVZReUdpSocket::CVZSeenBlocks::contains(const SVZSeenBlock& block) const
+{
+    if (m_count == 0) {
+        return false;
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(block);; i = (i + 1) & mask) {
+        const SVZSeenBlock& slot = m_slots[i];
+        if (slot.index < 0) {
+            return false;
+        }
+        if (slot == block) {
+            return true;
+        }
+    }
+}
+
+bool CVZReUdpSocket::CVZSeenBlocks::insert(const SVZSeenBlock& block)
+{
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(block);; i = (i + 1) & mask) {
+        SVZSeenBlock& slot = m_slots[i];
+        if (slot.index < 0) {
+            slot = block;
+            ++m_count;
+            return true;
+        }
+        if (slot == block) {
+            return false;
+        }
+    }
+}
+
+void CVZReUdpSocket::CVZSeenBlocks::rehash(size_t capacity)
+{
+    std::vector<SVZSeenBlock> old = std::move(m_slots);
+    m_slots.assign(capacity, SVZSeenBlock{0, 0, 0, -1});
+    const size_t mask = capacity - 1;
+    for (const SVZSeenBlock& block : old) {
+        if (block.index < 0) {
+            continue;
+        }
+        size_t i = slotOf(block);
+        while (m_slots[i].index >= 0) {
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = block;
+    }
+}
+
+void CVZReUdpSocket::CVZSeenBlocks::clear()
+{
+    // Sized for what the generation held, as the next minute is likely alike;
+    // a quiet minute gives the memory of a busy one back.
+    size_t capacity = 64;
+    while (capacity < m_count * 2) {
+        capacity *= 2;
+    }
+    m_count = 0;
+    if (m_slots.empty()) {
+        return;
+    }
+    if (capacity < m_slots.size()) {
+        std::vector<SVZSeenBlock>().swap(m_slots);
+    }
+    m_slots.assign(capacity, SVZSeenBlock{0, 0, 0, -1});
 }
 
 bool CVZReUdpSocket::SVZDroppedPackage::operator<(const SVZDroppedPackage& other) const
@@ -50,6 +117,18 @@ bool CVZReUdpSocket::SVZDroppedPackage::operator<(const SVZDroppedPackage& other
 
 CVZReUdpSocket::CVZReUdpSocket() : m_alive(std::make_shared<bool>(true))
 {
+}
+
+const std::string& CVZReUdpSocket::hostText(const sockaddr_in& address)
+{
+    if (!m_hostTextValid || address.sin_addr.s_addr != m_hostTextAddress) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        m_hostText = text;
+        m_hostTextAddress = address.sin_addr.s_addr;
+        m_hostTextValid = true;
+    }
+    return m_hostText;
 }
 
 // Packages still in flight are released without an event.
@@ -97,7 +176,7 @@ int CVZReUdpSocket::sendData(std::vector<uint8_t> data, const sockaddr_in* addre
     }
     const uint64_t id = ++m_lastPackageId;
     auto package =
-        std::make_unique<CVZUdpPackage>(id, dottedHost(to), ntohs(to.sin_port), std::move(data), !unreliable);
+        std::make_unique<CVZUdpPackage>(id, hostText(to), ntohs(to.sin_port), std::move(data), !unreliable);
     if (package->isRefused() || package->blockCount() == 0) {
         // Nothing can go out; a reliable one is reported failed by the next tick.
         if (!unreliable) {
@@ -198,7 +277,7 @@ void CVZReUdpSocket::processBlock(std::unique_ptr<CVZUdpBlock> block, const sock
 {
     const uint32_t address = from.sin_addr.s_addr;
     const uint16_t port = ntohs(from.sin_port);
-    const SVZUdpPackageKey key{block->packageId(), dottedHost(from), port};
+    const SVZUdpPackageKey key{block->packageId(), hostText(from), port};
     const int kind = block->kind();
 
     if (kind == CVZUdpBlock::KindData) {
@@ -224,20 +303,19 @@ void CVZReUdpSocket::processBlock(std::unique_ptr<CVZUdpBlock> block, const sock
     }
 
     if (block->needAck()) {
-        CVZUdpBlock ack(*block);
-        ack.setKind(CVZUdpBlock::KindAck);
-        ack.setNeedAck(false);
-        ack.setPayloadLength(0);
-        ack.setState(CVZUdpBlock::StateNew);
+        // The block's header with kind, flag and length of an acknowledgement;
+        // its payload is not copied only to be dropped.
+        CVZUdpBlock ack(block->packageId(), block->index(), CVZUdpBlock::KindAck, nullptr, 0,
+                        block->blockCount(), false);
         sendBlock(ack, &from, fromLength);
     }
 
     if (kind == CVZUdpBlock::KindData) {
         const SVZSeenBlock seen{block->packageId(), address, port, block->index()};
-        if (m_receivedBlocks[0].count(seen) || m_receivedBlocks[1].count(seen)) {
+        if (m_receivedBlocks[1 - m_generation].contains(seen) ||
+            !m_receivedBlocks[m_generation].insert(seen)) {
             return;
         }
-        m_receivedBlocks[m_generation].insert(seen);
 
         auto it = m_incoming.find(key);
         std::unique_ptr<CVZUdpPackage> complete;
@@ -473,7 +551,5 @@ void CVZReUdpSocket::proxySendTo(const uint8_t* bytes, int length, const sockadd
 
 size_t CVZReUdpSocket::receivedBlockMemory() const
 {
-    // A red-black tree node: three pointers and the colour, then the value.
-    constexpr size_t kNode = 4 * sizeof(void*) + sizeof(SVZSeenBlock);
-    return receivedBlockCount() * kNode;
+    return m_receivedBlocks[0].memory() + m_receivedBlocks[1].memory();
 }

@@ -136,7 +136,7 @@ public:
     size_t completedCount() const { return m_completed.size(); }
     size_t wouldBlockCount() const { return m_wouldBlock.size(); }
     size_t receivedBlockCount() const { return m_receivedBlocks[0].size() + m_receivedBlocks[1].size(); }
-    // Bytes held by the two duplicate sets (entries times node size).
+    // Bytes held by the two generations of the duplicate filter.
     size_t receivedBlockMemory() const;
 
 protected:
@@ -158,7 +158,33 @@ private:
         uint32_t address; // network order
         uint16_t port;
         int16_t index;
-        bool operator<(const SVZSeenBlock& other) const;
+        bool operator==(const SVZSeenBlock& other) const
+        {
+            return packageId == other.packageId && address == other.address && port == other.port &&
+                   index == other.index;
+        }
+    };
+    // The blocks one generation of the filter saw: open addressing over a
+    // table of a power of two, at most half full; a slot whose index is -1 is
+    // free (a data block's index is never negative when it gets here). Blocks
+    // leave only with their whole generation; the table then shrinks to what
+    // the generation held, so its memory follows the traffic of a minute.
+    class CVZSeenBlocks
+    {
+    public:
+        bool contains(const SVZSeenBlock& block) const;
+        // False when the block was there already.
+        bool insert(const SVZSeenBlock& block);
+        void clear();
+        size_t size() const { return m_count; }
+        size_t memory() const { return m_slots.capacity() * sizeof(SVZSeenBlock); }
+
+    private:
+        size_t slotOf(const SVZSeenBlock& block) const;
+        void rehash(size_t capacity);
+
+        std::vector<SVZSeenBlock> m_slots;
+        size_t m_count = 0;
     };
     // A package dropped while incomplete, remembered so that its late blocks
     // are not acknowledged.
@@ -170,6 +196,9 @@ private:
         bool operator<(const SVZDroppedPackage& other) const;
     };
 
+    // The dotted text of a peer's address: the last one is kept, as nearly
+    // every datagram comes from or goes to the same server.
+    const std::string& hostText(const sockaddr_in& address);
     void queueWouldBlock(const uint8_t* bytes, int length, const sockaddr_in* address, int addressLength);
     // Steps common to datagrams read from the socket and from the proxy.
     void processBlock(std::unique_ptr<CVZUdpBlock> block, const sockaddr_in& from, int fromLength);
@@ -178,6 +207,9 @@ private:
     // Asks for the next slice of a cut walk in the next turn.
     void postNextSlice();
 
+    uint32_t m_hostTextAddress = 0;
+    bool m_hostTextValid = false;
+    std::string m_hostText;
     uint64_t m_lastPackageId = 0;
     int m_maxResendCount = kDefaultMaxResendCount;
     int m_generation = 0;
@@ -187,7 +219,7 @@ private:
     std::map<SVZUdpPackageKey, std::unique_ptr<CVZUdpPackage>> m_outgoing;
     std::deque<SVZPendingDatagram> m_wouldBlock;
     std::unique_ptr<CVZReUdpTimer> m_timer;
-    std::set<SVZSeenBlock> m_receivedBlocks[2];
+    CVZSeenBlocks m_receivedBlocks[2];
     std::set<SVZDroppedPackage> m_droppedPackages[2];
     // Cleared by the destructor; handlers that may delete the socket are
     // followed by a look at it.

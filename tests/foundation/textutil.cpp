@@ -243,6 +243,31 @@ TEST(TextCipher, RoundTripsAndRejectsOtherKeys)
     EXPECT_EQ(11u, textCipher("", true, "anything").size());
 }
 
+// The kept-buffer forms write what the string form returns, whatever the
+// buffer held before: a longer earlier text, or a good one before a failure.
+TEST(TextCipher, KeptBufferIsReplacedNotAppendedTo)
+{
+    std::string sealed(500, '#');
+    std::string plain(500, '#');
+    std::mt19937 rng(5);
+    for (int n = 0; n < 50; ++n) {
+        std::string text(rng() % 120, '\0');
+        for (char& c : text)
+            c = static_cast<char>(rng());
+        const std::string key = std::to_string(rng() % 1000);
+        textEncipherTo(text.data(), text.size(), key, sealed);
+        ASSERT_EQ(textCipher(text, true, key), sealed);
+        textDecipherTo(sealed.data(), sealed.size(), key, plain);
+        ASSERT_EQ(text, plain);
+        textDecipherTo(sealed.data(), sealed.size(), key + "1", plain);
+        ASSERT_EQ("", plain) << "a failed check leaves nothing of the earlier text";
+    }
+    textEncipherTo(nullptr, 0, "5", sealed);
+    EXPECT_EQ(textCipher("", true, "5"), sealed);
+    textDecipherTo(nullptr, 0, "5", plain);
+    EXPECT_EQ("", plain);
+}
+
 TEST(TextCipher, GarbageAndDamageGiveTheEmptyText)
 {
     const std::string sealed = textCipher("a message for the visitor", true, "99");

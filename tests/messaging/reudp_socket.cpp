@@ -316,6 +316,88 @@ TEST_F(ReUdpSocket, FilterForgetsEverythingAfterTwoMinutesWithoutTicks)
     EXPECT_TRUE(pumpUntil([&] { return b->packages.size() == 2; }));
 }
 
+// Thousands of blocks in one minute, with ids alike in their low bits, from
+// two ports: each is delivered once, a repeat of any is not, the same id from
+// the other port or with another index is another block; two quiet minutes
+// later all are forgotten and the filter holds the memory of a quiet minute.
+TEST_F(ReUdpSocket, FilterKeepsThousandsOfBlocksApartAndGivesTheirMemoryBackWhenQuiet)
+{
+    RawPeer peers[2];
+    auto b = open();
+    b->popOnPackage = false;
+    int delivered = 0;
+    b->onPackageHook = [&] {
+        Received r;
+        while (b->popPackage(r.data, r.host, r.port)) {
+            ++delivered;
+        }
+    };
+    auto feed = [&](uint64_t id, uint16_t index, uint16_t count, RawPeer& from) {
+        const Bytes d = datagram(id, index, 1, 1, count, pattern(index + 1 < count ? 1024 : 9));
+        b->receiveProxyDatagram(d.data(), int(d.size()), "127.0.0.1", from.port());
+    };
+    constexpr int kIds = 3000;
+    for (int round = 0; round < 2; ++round) {
+        for (uint64_t i = 1; i <= kIds; ++i) {
+            feed(i << 20, 0, 1, peers[0]);
+            feed(i << 20, 0, 1, peers[1]);
+        }
+        EXPECT_EQ(delivered, 2 * kIds) << "round " << round;
+    }
+    // Two blocks of one package: the second index is not a repeat of the first.
+    feed(uint64_t(1) << 40, 0, 2, peers[0]);
+    feed(uint64_t(1) << 40, 1, 2, peers[0]);
+    feed(uint64_t(1) << 40, 1, 2, peers[0]);
+    EXPECT_EQ(delivered, 2 * kIds + 1);
+    EXPECT_EQ(b->receivedBlockCount(), size_t(2 * kIds + 2));
+    const size_t busy = b->receivedBlockMemory();
+    EXPECT_GE(busy, size_t(2 * kIds + 2) * 16);
+
+    run(2 * kMinute, 1000);
+    feed(uint64_t(1) << 20, 0, 1, peers[0]);
+    EXPECT_EQ(delivered, 2 * kIds + 2) << "forgotten after two minutes";
+    run(2 * kMinute, 1000);
+    EXPECT_LT(b->receivedBlockMemory(), busy / 16);
+}
+
+// Datagrams queued before any event runs: each is delivered and acknowledged
+// in the order it came, a damaged one among them holds up none of the rest,
+// and a handler that closes the socket ends the reading there.
+TEST_F(ReUdpSocket, ABurstIsTakenInOrderPastADamagedDatagramUntilAHandlerClosesTheSocket)
+{
+    RawPeer peer;
+    auto b = open();
+    for (uint64_t id = 1; id <= 100; ++id) {
+        peer.sendTo(datagram(id, 0, 1, 1, 1, pattern(3, uint8_t(id))), portOf(*b));
+        if (id == 50) {
+            peer.sendTo(Bytes(10, 0xEE), portOf(*b));
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return b->packages.size() == 100; }));
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(b->packages[i].data, pattern(3, uint8_t(i + 1))) << i;
+    }
+    const std::vector<Bytes> acks = awaitDatagrams(peer, 100);
+    ASSERT_EQ(acks.size(), 100u);
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(headerOf(acks[i]).id, i + 1) << i;
+    }
+
+    auto c = open();
+    c->onPackageHook = [&] {
+        if (c->packages.size() == 3) {
+            c->close();
+        }
+    };
+    for (uint64_t id = 1; id <= 10; ++id) {
+        peer.sendTo(datagram(id, 0, 1, 1, 1, pattern(3)), portOf(*c));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return c->packages.size() >= 3; }));
+    settle();
+    EXPECT_EQ(c->packages.size(), 3u);
+    EXPECT_EQ(awaitDatagrams(peer, 3).size(), 3u);
+}
+
 TEST_F(ReUdpSocket, StalledPackageIsDroppedAfter2500msAndItsLateBlocksAreNotAcknowledged)
 {
     RawPeer peer;
