@@ -19,6 +19,7 @@
 
 #include "VZClerkModuleContext.h"
 #include "VZContactReads.h"
+#include "VZKeyedRecords.h"
 #include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
@@ -168,7 +169,8 @@ private:
     template <class Entity, class Handler>
     void checkoutDetail(int visitorId, const char* what, Handler handler);
 
-    std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
+    // Key order reaches the windows (a site's departures, the sign-out).
+    TVZKeyedRecords<TVZVisitorRefer> m_visitors;
     struct SListFollowUp
     {
         int websiteId;
