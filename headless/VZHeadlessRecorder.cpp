@@ -12,9 +12,22 @@ CVZHeadlessRecorder& CVZHeadlessRecorder::instance()
 void CVZHeadlessRecorder::record(std::string_view window, std::string_view operation,
                                  std::string_view arguments)
 {
+    const size_t start = beginLine(window, operation);
+    m_text.append(arguments);
+    endLine(start);
+}
+
+size_t CVZHeadlessRecorder::beginLine(std::string_view window, std::string_view operation)
+{
     const size_t start = m_text.size();
     m_starts.push_back(start);
-    m_text.append(window).append(1, '.').append(operation).append(1, '(').append(arguments).append(1, ')');
+    m_text.append(window).append(1, '.').append(operation).append(1, '(');
+    return start;
+}
+
+void CVZHeadlessRecorder::endLine(size_t start)
+{
+    m_text.append(1, ')');
     if (m_echo != nullptr) {
         // Up to a NUL in the line, as its C string would print.
         std::fprintf(m_echo, "ui: %.*s\n", static_cast<int>(m_text.size() - start), m_text.data() + start);
@@ -104,23 +117,28 @@ void appendKey(std::string& out, const CVZContact::SVZContactKey& key)
 void appendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
-        switch (c) {
+    size_t plain = 0; // the start of the run not escaped yet
+    for (size_t at = 0; at < text.size(); ++at) {
+        std::string_view escaped;
+        switch (text[at]) {
         case '"':
-            out += "\\\"";
+            escaped = "\\\"";
             break;
         case '\\':
-            out += "\\\\";
+            escaped = "\\\\";
             break;
         case '\n':
-            out += "\\n";
+            escaped = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escaped = "\\r";
             break;
         default:
-            out += c;
+            continue;
         }
+        out.append(text.substr(plain, at - plain)).append(escaped);
+        plain = at + 1;
     }
+    out.append(text.substr(plain));
     out += '"';
 }

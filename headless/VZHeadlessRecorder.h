@@ -25,6 +25,15 @@ public:
     static CVZHeadlessRecorder& instance();
 
     void record(std::string_view window, std::string_view operation, std::string_view arguments);
+    // The same line, its arguments appended in place by `append(std::string&)`,
+    // which records nothing itself: for the calls made thousands of times.
+    template <class Append>
+    void recordWith(std::string_view window, std::string_view operation, Append&& append)
+    {
+        const size_t start = beginLine(window, operation);
+        append(m_text);
+        endLine(start);
+    }
     // The kept lines from position `from` on (a position before the first
     // kept line gives all kept lines).
     std::vector<std::string> lines(size_t from = 0) const;
@@ -48,6 +57,10 @@ public:
 
 private:
     size_t kept() const { return m_starts.size() - m_head; }
+    // Starts a line up to its "(" and returns where it begins.
+    size_t beginLine(std::string_view window, std::string_view operation);
+    // Closes the line begun at `start`, echoes it and keeps the bound.
+    void endLine(size_t start);
     // The line at index `at` of m_starts.
     std::string_view lineAt(size_t at) const;
     void trim();

@@ -136,6 +136,32 @@ TEST_F(HeadlessRecorder, LinesOfEveryLengthReadAsRecordedAcrossManyDrops)
     EXPECT_EQ(written, echoed);
 }
 
+// Readers split a recorded line at its quotes: a text's quote, backslash
+// and line ends are escaped wherever they stand, the rest left as it is.
+TEST(HeadlessRecordedTexts, QuotesBackslashesAndLineEndsAreEscapedWhereverTheyStand)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string expected;
+    } const cases[] = {
+        {"empty", "", R"("")"},
+        {"nothing to escape", "访客 12, a b", R"("访客 12, a b")"},
+        {"each escape", "\"\\\n\r", R"("\"\\\n\r")"},
+        {"at both ends", "\"a\"", R"("\"a\"")"},
+        {"between runs", "a\nb\\c", R"("a\nb\\c")"},
+        {"other control bytes stay", std::string("a\tb") + '\0' + "c", std::string("\"a\tb") + '\0' + "c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(::quoted(c.text), c.expected);
+        std::string appended = "x";
+        appendQuoted(appended, c.text);
+        EXPECT_EQ(appended, "x" + c.expected);
+    }
+}
+
 // The end-to-end tests read by position: the driver says where the lines
 // it sends begin, so a reader can tell the dropped ones from the rest.
 TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
