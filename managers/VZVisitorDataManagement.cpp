@@ -676,8 +676,9 @@ void CVZVisitorDataManagement::refreshMarkedVisitor(const SVZContactKey& key)
     if (!m_module || !held || (*held)->directChatFlag() == 0) {
         return;
     }
-    (*held)->setDirectChatFlag(0);
-    m_managers->ui().updateVisitor(*held);
+    const TVZVisitorRefer visitor = *held; // the window may change the store
+    visitor->setDirectChatFlag(0);
+    m_managers->ui().updateVisitor(visitor);
 }
 
 void CVZVisitorDataManagement::alterVisitorPurposeIdentity(const SVZContactKey& key)
@@ -761,7 +762,7 @@ void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo
 
 // ---- the detail reads ----
 
-void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
+void CVZVisitorDataManagement::show(const TVZVisitorRefer& visitor, int visitorId)
 {
     if (visitor->key().kind == CVZContact::KindNone) {
         visitor->setKey(CVZContact::KindVisitor, visitorId);
@@ -912,7 +913,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
     }
 }
 
-void CVZVisitorDataManagement::relistChecked(TVZVisitorRefer visitor)
+void CVZVisitorDataManagement::relistChecked(const TVZVisitorRefer& visitor)
 {
     if (visitor->stateChecked() && visitor->state() != kStateOffline) {
         m_managers->ui().addVisitor(visitor);
@@ -990,7 +991,7 @@ void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& c
 
 // A known visitor's serving clerk from its visit count: the colleague's name,
 // the conversation set when it was this clerk's, then the list row.
-void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId,
+void CVZVisitorDataManagement::takeReceptionClerk(const TVZVisitorRefer& visitor, int receptionClerkId,
                                                   bool fromReply)
 {
     // Most visitors have no serving clerk: no fresh record is made for them
