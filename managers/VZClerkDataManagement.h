@@ -34,6 +34,7 @@ public:
     TVZClerkRefer findClerk(const SVZContactKey& key) const;
     TVZClerkRefer findClerkByClerkId(int clerkId) const;
     // The stored handle, or null: no fresh record for a clerk id not held.
+    // Valid until the next clear.
     const TVZClerkRefer* heldClerkByClerkId(int clerkId) const;
     void checkoutClerkList(int groupId, int websiteId);
     void checkoutNoGroupClerkList(int websiteId);
