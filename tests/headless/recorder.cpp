@@ -179,6 +179,8 @@ TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
         {"from the start: the kept lines", "events 0", {"ok 3 5 2", line(2), line(3), line(4)}},
         {"from a kept line", "events 4", {"ok 1 5 4", line(4)}},
         {"from the end", "events 5", {"ok 0 5 5"}},
+        {"blanks of every kind around the words", "\t events \v\f 4\r\n", {"ok 1 5 4", line(4)}},
+        {"only blanks", " \t\r\n", {"error empty command"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
