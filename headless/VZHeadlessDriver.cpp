@@ -47,13 +47,26 @@ bool peerIsUs(QLocalSocket* socket)
     return credentials.uid == getuid();
 }
 
+// Split at the blanks of the C locale, as a stream would; no stream is made
+// for each of the thousands of commands a benchmark sends.
 std::vector<std::string> words(const std::string& line)
 {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word)
-        out.push_back(QUrl::fromPercentEncoding(QByteArray::fromStdString(word)).toStdString());
+    for (size_t at = 0; at < line.size();) {
+        if (blank(line[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < line.size() && !blank(line[end]))
+            ++end;
+        out.push_back(QUrl::fromPercentEncoding(QByteArray(line.data() + at, static_cast<int>(end - at)))
+                          .toStdString());
+        at = end;
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 const char* const CVZHeadlessMainWindow::kLostConnectionText =
     "连接超时，请检查您所在网络环境是否正常，请您重新登录！";
@@ -46,22 +47,23 @@ std::string tipTexts(va_list args)
 // The fields a clerk sees of a visitor in the list, after its key.
 void appendVisitorFields(std::string& out, const TVZVisitorRefer& visitor)
 {
+    using namespace std::string_view_literals;
     appendKey(out, visitor->key());
-    out += ", name=";
+    out += ", name="sv;
     appendQuoted(out, visitor->name());
-    out += ", site=";
+    out += ", site="sv;
     appendNumber(out, visitor->websiteId());
-    out += ", state=";
+    out += ", state="sv;
     appendNumber(out, visitor->state());
-    out += ", identity=";
+    out += ", identity="sv;
     appendNumber(out, visitor->identity());
-    out += ", mini=";
+    out += ", mini="sv;
     appendNumber(out, visitor->checkedFlag());
-    out += ", chat=";
+    out += ", chat="sv;
     appendNumber(out, visitor->chatMark());
-    out += ", member=";
+    out += ", member="sv;
     appendQuoted(out, visitor->memberName());
-    out += ", tel=";
+    out += ", tel="sv;
     appendQuoted(out, visitor->telephone());
 }
 
@@ -83,12 +85,6 @@ CVZHeadlessMainWindow::CVZHeadlessMainWindow() : m_control(kWindow, this)
 }
 
 CVZHeadlessMainWindow::~CVZHeadlessMainWindow() = default;
-
-std::string& CVZHeadlessMainWindow::arguments()
-{
-    m_arguments.clear();
-    return m_arguments;
-}
 
 void CVZHeadlessMainWindow::record(const char* operation, std::string_view arguments)
 {
@@ -215,9 +211,8 @@ int CVZHeadlessMainWindow::clearWebsiteFilter()
 
 int CVZHeadlessMainWindow::addVisitor(TVZVisitorRefer visitor)
 {
-    std::string& fields = arguments();
-    appendVisitorFields(fields, visitor);
-    record("addVisitor", fields);
+    CVZHeadlessRecorder::instance().recordWith(
+        kWindow, "addVisitor", [&visitor](std::string& out) { appendVisitorFields(out, visitor); });
     // A key already stored is left alone.
     return m_visitors.insert(visitor->key()).second ? 0 : -1;
 }
@@ -230,9 +225,8 @@ int CVZHeadlessMainWindow::deleteVisitor(TVZVisitorRefer visitor)
 
 int CVZHeadlessMainWindow::updateVisitor(TVZVisitorRefer visitor)
 {
-    std::string& fields = arguments();
-    appendVisitorFields(fields, visitor);
-    record("updateVisitor", fields);
+    CVZHeadlessRecorder::instance().recordWith(
+        kWindow, "updateVisitor", [&visitor](std::string& out) { appendVisitorFields(out, visitor); });
     const auto it = m_visitors.find(visitor->key());
     if (it == m_visitors.end())
         return -1;
@@ -375,11 +369,12 @@ int CVZHeadlessMainWindow::onVisitCountChecked(TVZVisitorRefer visitor, TVZClerk
 
 int CVZHeadlessMainWindow::onVisitorStateChecked(TVZVisitorRefer visitor, TVZClerkRefer clerk)
 {
-    std::string& keys = arguments();
-    appendKey(keys, visitor->key());
-    keys += ", ";
-    appendKey(keys, clerk->key());
-    record("onVisitorStateChecked", keys);
+    CVZHeadlessRecorder::instance().recordWith(kWindow, "onVisitorStateChecked",
+                                               [&visitor, &clerk](std::string& out) {
+                                                   appendKey(out, visitor->key());
+                                                   out += ", ";
+                                                   appendKey(out, clerk->key());
+                                               });
     return 0;
 }
 

@@ -155,13 +155,9 @@ public:
 
 private:
     void record(const char* operation, std::string_view arguments);
-    // The kept buffer of the arguments, emptied: the calls of every visitor
-    // change build theirs there.
-    std::string& arguments();
     IVZOnlineClerkMainDialogHandler* mainHandler() const;
 
     CVZHeadlessControlPart m_control;
-    std::string m_arguments;
     bool m_minimized = false;
     std::map<int, TVZFileTransmiterRefer> m_transfers;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;

@@ -1,5 +1,6 @@
 #include "VZHeadlessRecorder.h"
 
+#include <algorithm>
 #include <charconv>
 
 CVZHeadlessRecorder& CVZHeadlessRecorder::instance()
@@ -11,32 +12,46 @@ CVZHeadlessRecorder& CVZHeadlessRecorder::instance()
 void CVZHeadlessRecorder::record(std::string_view window, std::string_view operation,
                                  std::string_view arguments)
 {
-    // At the bound, the line dropped lends its buffer to the new one.
-    std::string line;
-    if (m_lines.size() >= m_maxLines) {
-        line = std::move(m_lines.front());
-        m_lines.pop_front();
-        ++m_dropped;
-        if (line.capacity() > kKeptLineCapacity)
-            line = std::string(); // a rare long line keeps no memory
-        line.clear();
-    }
-    line.reserve(window.size() + operation.size() + arguments.size() + 3);
-    line.append(window).append(1, '.').append(operation).append(1, '(').append(arguments).append(1, ')');
-    m_lines.push_back(std::move(line));
+    const size_t start = beginLine(window, operation);
+    m_text.append(arguments);
+    endLine(start);
+}
+
+size_t CVZHeadlessRecorder::beginLine(std::string_view window, std::string_view operation)
+{
+    const size_t start = m_text.size();
+    m_starts.push_back(start);
+    m_text.append(window).append(1, '.').append(operation).append(1, '(');
+    return start;
+}
+
+void CVZHeadlessRecorder::endLine(size_t start)
+{
+    m_text.append(1, ')');
     if (m_echo != nullptr) {
-        std::fprintf(m_echo, "ui: %s\n", m_lines.back().c_str());
+        // Up to a NUL in the line, as its C string would print.
+        std::fprintf(m_echo, "ui: %.*s\n", static_cast<int>(m_text.size() - start), m_text.data() + start);
         std::fflush(m_echo);
     }
     trim();
 }
 
+std::string_view CVZHeadlessRecorder::lineAt(size_t at) const
+{
+    const size_t end = at + 1 < m_starts.size() ? m_starts[at + 1] : m_text.size();
+    return std::string_view(m_text).substr(m_starts[at], end - m_starts[at]);
+}
+
 std::vector<std::string> CVZHeadlessRecorder::lines(size_t from) const
 {
     const size_t skip = from > m_dropped ? from - m_dropped : 0;
-    if (skip >= m_lines.size())
+    if (skip >= kept())
         return {};
-    return std::vector<std::string>(m_lines.begin() + static_cast<std::ptrdiff_t>(skip), m_lines.end());
+    std::vector<std::string> out;
+    out.reserve(kept() - skip);
+    for (size_t at = m_head + skip; at < m_starts.size(); ++at)
+        out.emplace_back(lineAt(at));
+    return out;
 }
 
 void CVZHeadlessRecorder::setMaxLines(size_t maxLines)
@@ -47,10 +62,28 @@ void CVZHeadlessRecorder::setMaxLines(size_t maxLines)
 
 void CVZHeadlessRecorder::trim()
 {
-    while (m_lines.size() > m_maxLines) {
-        m_lines.pop_front();
-        ++m_dropped;
-    }
+    if (kept() <= m_maxLines)
+        return;
+    const size_t drop = kept() - m_maxLines;
+    m_head += drop;
+    m_dropped += drop;
+    // Once the dropped lines are a quarter of the kept ones: the buffer
+    // holds a quarter more than the kept lines at most, and a line moves
+    // about four times in its life.
+    if (m_head >= std::max(kCompactAfter, kept() / 4))
+        compact();
+}
+
+void CVZHeadlessRecorder::compact()
+{
+    const size_t offset = m_head < m_starts.size() ? m_starts[m_head] : m_text.size();
+    m_text.erase(0, offset);
+    m_starts.erase(m_starts.begin(), m_starts.begin() + static_cast<std::ptrdiff_t>(m_head));
+    for (size_t& start : m_starts)
+        start -= offset;
+    m_head = 0;
+    if (m_text.capacity() > 2 * m_text.size() + kKeptSlack)
+        m_text.shrink_to_fit(); // a rare long line keeps no memory
 }
 
 std::string describeKey(const CVZContact::SVZContactKey& key)
@@ -84,23 +117,28 @@ void appendKey(std::string& out, const CVZContact::SVZContactKey& key)
 void appendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
-        switch (c) {
+    size_t plain = 0; // the start of the run not escaped yet
+    for (size_t at = 0; at < text.size(); ++at) {
+        std::string_view escaped;
+        switch (text[at]) {
         case '"':
-            out += "\\\"";
+            escaped = "\\\"";
             break;
         case '\\':
-            out += "\\\\";
+            escaped = "\\\\";
             break;
         case '\n':
-            out += "\\n";
+            escaped = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escaped = "\\r";
             break;
         default:
-            out += c;
+            continue;
         }
+        out.append(text.substr(plain, at - plain)).append(escaped);
+        plain = at + 1;
     }
+    out.append(text.substr(plain));
     out += '"';
 }

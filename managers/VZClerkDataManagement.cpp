@@ -31,22 +31,24 @@ TVZClerkRefer CVZClerkDataManagement::findClerk(const SVZContactKey& key) const
 
 TVZClerkRefer CVZClerkDataManagement::findClerkByClerkId(int clerkId) const
 {
+    const TVZClerkRefer* held = heldClerkByClerkId(clerkId);
+    return held ? *held : TVZClerkRefer();
+}
+
+const TVZClerkRefer* CVZClerkDataManagement::heldClerkByClerkId(int clerkId) const
+{
     if (m_byClerkIdStale) {
         rebuildClerkIdIndex();
     }
     auto id = m_byClerkId.find(clerkId);
-    if (id == m_byClerkId.end()) {
-        return TVZClerkRefer();
-    }
-    auto it = m_clerks.find(id->second);
-    return it == m_clerks.end() ? TVZClerkRefer() : it->second;
+    return id == m_byClerkId.end() ? nullptr : id->second;
 }
 
 void CVZClerkDataManagement::rebuildClerkIdIndex() const
 {
     m_byClerkId.clear();
     for (const auto& entry : m_clerks) {
-        m_byClerkId.emplace(entry.second->clerkId(), entry.first); // the first key wins
+        m_byClerkId.emplace(entry.second->clerkId(), &entry.second); // the first key wins
     }
     m_byClerkIdStale = false;
 }

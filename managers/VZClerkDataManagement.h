@@ -33,6 +33,9 @@ public:
 
     TVZClerkRefer findClerk(const SVZContactKey& key) const;
     TVZClerkRefer findClerkByClerkId(int clerkId) const;
+    // The stored handle, or null: no fresh record for a clerk id not held.
+    // Valid until the next clear.
+    const TVZClerkRefer* heldClerkByClerkId(int clerkId) const;
     void checkoutClerkList(int groupId, int websiteId);
     void checkoutNoGroupClerkList(int websiteId);
     void checkoutClerkState(const SVZContactKey& key);
@@ -67,11 +70,12 @@ private:
     void rebuildClerkIdIndex() const;
 
     std::map<SVZContactKey, TVZClerkRefer> m_clerks;
-    // Clerk id to the first key (map order) with that id: a visit-count
-    // reply looks its colleague up by id, thousands of times per refresh.
-    // Rebuilt on the next lookup after m_clerks gains a record or a record is
-    // replaced; a record's id is never changed once it is in the map.
-    mutable std::unordered_map<int, SVZContactKey> m_byClerkId;
+    // Clerk id to the handle of the first key (map order) with that id: a
+    // visit-count reply looks its colleague up by id, thousands of times per
+    // refresh. Rebuilt on the next lookup after m_clerks gains a record or a
+    // record is replaced; a record's id is never changed once it is in the
+    // map, and no record leaves the map but all at once.
+    mutable std::unordered_map<int, const TVZClerkRefer*> m_byClerkId;
     mutable bool m_byClerkIdStale = false;
     std::vector<TVZClerkRefer> m_shown;
     TVZPendingRequests<vzrpc::CVZBaseClerkState> m_pendingStates;

@@ -21,14 +21,14 @@ void CVZOnlineClerkModuleUI::deleteWebsite(TVZWebsiteRefer website)
     }
 }
 
-void CVZOnlineClerkModuleUI::addVisitor(TVZVisitorRefer visitor)
+void CVZOnlineClerkModuleUI::addVisitor(const TVZVisitorRefer& visitor)
 {
     if (m_mainDialog) {
         m_mainDialog->addVisitor(visitor);
     }
 }
 
-void CVZOnlineClerkModuleUI::updateVisitor(TVZVisitorRefer visitor)
+void CVZOnlineClerkModuleUI::updateVisitor(const TVZVisitorRefer& visitor)
 {
     if (!m_mainDialog) {
         return;
@@ -39,7 +39,7 @@ void CVZOnlineClerkModuleUI::updateVisitor(TVZVisitorRefer visitor)
     }
 }
 
-void CVZOnlineClerkModuleUI::deleteVisitor(TVZVisitorRefer visitor)
+void CVZOnlineClerkModuleUI::deleteVisitor(const TVZVisitorRefer& visitor)
 {
     if (!m_mainDialog) {
         return;

@@ -27,10 +27,10 @@ public:
     void addWebsite(TVZWebsiteRefer website);
     void clearWebsites();
     void deleteWebsite(TVZWebsiteRefer website);
-    void addVisitor(TVZVisitorRefer visitor);
+    void addVisitor(const TVZVisitorRefer& visitor);
     // The list first, then the chat title when the visitor is in front.
-    void updateVisitor(TVZVisitorRefer visitor);
-    void deleteVisitor(TVZVisitorRefer visitor);
+    void updateVisitor(const TVZVisitorRefer& visitor);
+    void deleteVisitor(const TVZVisitorRefer& visitor);
     void addClerkGroup(TVZClerkGroupRefer group);
     void addClerk(TVZClerkRefer clerk);
     void updateClerk(TVZClerkRefer clerk);

@@ -67,15 +67,18 @@ void CVZProductDataManagement::onCheckoutVisitorProduct(vzrpc::CVZBaseVisitorInf
         return;
     }
     const SVZContactKey key(1, entity.visitorid);
+    // A visitor without products gets no entry, unless it had one.
     auto it = m_visitorProducts.find(key);
     if (it != m_visitorProducts.end()) {
         it->second.clear();
+    } else if (!products.empty()) {
+        it = m_visitorProducts.emplace(key, std::vector<CVZProduct>()).first;
     }
     for (const vzrpc::CVZBaseProducts& product : products) {
         CVZProduct entry;
         entry.setId(product.id);
         entry.setName(product.name);
-        m_visitorProducts[key].push_back(entry);
+        it->second.push_back(std::move(entry));
     }
 }
 

@@ -4,9 +4,10 @@
 // GUI thread only.
 
 #include "VZClerkModuleContext.h"
+#include "VZKeyedRecords.h"
 #include "VZRemoteCall.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace vzrpc {
@@ -42,7 +43,8 @@ private:
                            std::vector<vzrpc::CVZBaseProducts>& products);
     void onModifyVisitorProduct(vzrpc::CVZBaseVisitorInfo& entity, int& err);
 
-    std::map<SVZContactKey, std::vector<CVZProduct>> m_visitorProducts;
+    // Looked up only, never walked: its order reaches nothing.
+    std::unordered_map<SVZContactKey, std::vector<CVZProduct>, SVZContactKeyHash> m_visitorProducts;
     std::vector<CVZProduct> m_companyProducts;
     IVZClerkModuleContext* m_module = nullptr; // not owned
     TVZReplyGuard<CVZProductDataManagement> m_guard;

@@ -7,6 +7,7 @@
 // only.
 
 #include "VZClerkModuleContext.h"
+#include "VZKeyedRecords.h"
 
 #include <sqlite3.h>
 
@@ -52,15 +53,16 @@ class CVZTransferredVisitorList
 public:
     int setTarget(const SVZContactKey& visitor, const SVZContactKey& clerk)
     {
-        m_targets[visitor] = clerk;
+        m_targets.assign(visitor, clerk);
         return 0;
     }
-    int remove(const SVZContactKey& visitor) { return m_targets.erase(visitor) > 0 ? 0 : 1; }
+    int remove(const SVZContactKey& visitor) { return m_targets.erase(visitor) ? 0 : 1; }
     int countForClerk(const SVZContactKey& clerk) const;
     // The visitors recorded as served by this clerk; the entries stay.
     std::vector<SVZContactKey> visitorsOf(const SVZContactKey& clerk) const;
     void clear() { m_targets.clear(); }
 
 private:
-    std::map<SVZContactKey, SVZContactKey> m_targets;
+    // Every state read of a visitor not in a conversation removes it.
+    TVZKeyedRecords<SVZContactKey> m_targets;
 };

@@ -63,14 +63,14 @@ int CVZVisitorDataManagement::ownClerkId() const
 
 TVZVisitorRefer CVZVisitorDataManagement::findVisitor(const SVZContactKey& key) const
 {
-    auto it = m_visitors.find(key);
-    return it == m_visitors.end() ? TVZVisitorRefer() : it->second;
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    return held ? *held : TVZVisitorRefer();
 }
 
 int CVZVisitorDataManagement::getVisitorState(const SVZContactKey& key) const
 {
-    auto it = m_visitors.find(key);
-    return it == m_visitors.end() ? kStateOffline : it->second->state();
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    return held ? (*held)->state() : kStateOffline;
 }
 
 std::map<SVZContactKey, TVZVisitorRefer> CVZVisitorDataManagement::visitorsOfWebsite(int websiteId) const
@@ -100,7 +100,7 @@ void CVZVisitorDataManagement::storeNew(TVZVisitorRefer visitor)
     if (visitor->websiteId() != -1 && !m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
         visitor->setCheckedFlag(0);
     }
-    m_visitors[visitor->key()] = visitor;
+    m_visitors.assign(visitor->key(), visitor);
     m_managers->ui().addVisitor(visitor);
     m_module->ownClerk().sendStatusNotifyToClerk(visitor->key());
     checkoutVisitorInfo(visitor->key());
@@ -141,7 +141,7 @@ void CVZVisitorDataManagement::removeAllVisitors()
     if (!m_module) {
         return;
     }
-    const std::map<SVZContactKey, TVZVisitorRefer> visitors = m_visitors;
+    const std::map<SVZContactKey, TVZVisitorRefer> visitors = m_visitors.ordered();
     for (const auto& entry : visitors) {
         const TVZVisitorRefer& visitor = entry.second;
         const bool mine = talkingWithMe(*visitor);
@@ -253,7 +253,8 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
         return;
     }
     // Each record is built once, in the handle that will be stored.
-    std::map<SVZContactKey, TVZVisitorRefer> listed;
+    std::unordered_map<SVZContactKey, TVZVisitorRefer, SVZContactKeyHash> listed;
+    listed.reserve(list.size());
     std::vector<SVZContactKey> order;
     order.reserve(list.size());
     for (const vzrpc::CVZBaseVisitorInfo& info : list) {
@@ -269,19 +270,24 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
             placed.first->second = record;
         }
     }
-    const std::map<SVZContactKey, TVZVisitorRefer> online = visitorsOfWebsite(site.id);
-    for (const auto& entry : online) {
-        if (!listed.count(entry.first)) {
-            removeVisitor(entry.second);
-            m_visitors.erase(entry.first);
+    // The site's visitors the list lacks leave in key order, taken before
+    // the first leaves.
+    std::vector<std::pair<SVZContactKey, TVZVisitorRefer>> leaving;
+    for (const auto& entry : m_visitors) {
+        if (entry.second->websiteId() == site.id && !listed.count(entry.first)) {
+            leaving.emplace_back(entry);
         }
+    }
+    for (const auto& entry : leaving) {
+        removeVisitor(entry.second);
+        m_visitors.erase(entry.first);
     }
     // A visitor known already (under this site or another one) keeps its
     // record: its state and serving clerk are newer than the list's.
     for (const SVZContactKey& key : order) {
-        if (!m_visitors.count(key)) {
+        if (!m_visitors.contains(key)) {
             const TVZVisitorRefer& visitor = listed[key];
-            m_visitors.emplace(key, visitor);
+            m_visitors.insert(key, visitor);
             m_managers->ui().addVisitor(visitor);
         }
     }
@@ -307,8 +313,8 @@ void CVZVisitorDataManagement::runListFollowUps(std::size_t limit)
     for (std::size_t done = 0; done < limit && !m_listFollowUps.empty() && m_module; ++done) {
         const SListFollowUp next = m_listFollowUps.front();
         m_listFollowUps.pop_front();
-        auto it = m_visitors.find(next.key);
-        if (it == m_visitors.end() || it->second->websiteId() != next.websiteId) {
+        const TVZVisitorRefer* held = m_visitors.find(next.key);
+        if (!held || (*held)->websiteId() != next.websiteId) {
             continue;
         }
         m_module->ownClerk().sendStatusNotifyToClerk(next.key);
@@ -385,11 +391,11 @@ bool CVZVisitorDataManagement::setStateLocally(const SVZContactKey& key, int sta
     if (!m_module) {
         return false;
     }
-    auto it = m_visitors.find(key);
-    if (it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!held) {
         return false;
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     if (visitor->state() == state && visitor->receptionClerkId() == ownClerkId()) {
         return false;
     }
@@ -540,11 +546,11 @@ bool CVZVisitorDataManagement::setVisitorTalkingWithMe(const SVZContactKey& key)
     if (!m_module) {
         return false;
     }
-    auto it = m_visitors.find(key);
-    if (it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!held) {
         return false;
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     if (talkingWithMe(*visitor)) {
         return false;
     }
@@ -594,11 +600,11 @@ void CVZVisitorDataManagement::directChatVisitor(const SVZContactKey& key)
     if (!m_module) {
         return;
     }
-    auto it = m_visitors.find(key);
-    if (it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!held) {
         return;
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
         return;
     }
@@ -630,9 +636,9 @@ void CVZVisitorDataManagement::onCheckoutDirectChatting(vzrpc::CVZBaseVisitCount
 {
     std::unique_ptr<vzrpc::CVZBaseVisitCount> owned(&entity);
     const SVZContactKey key(1, entity.visitorid);
-    auto it = m_visitors.find(key);
-    TVZVisitorRefer visitor = it == m_visitors.end() ? TVZVisitorRefer() : it->second;
-    const bool known = it != m_visitors.end();
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    TVZVisitorRefer visitor = held ? *held : TVZVisitorRefer();
+    const bool known = held != nullptr;
     if (known) {
         visitor->setDirectChatFlag(0);
     }
@@ -666,21 +672,22 @@ void CVZVisitorDataManagement::onCheckoutDirectChatting(vzrpc::CVZBaseVisitCount
 
 void CVZVisitorDataManagement::refreshMarkedVisitor(const SVZContactKey& key)
 {
-    auto it = m_visitors.find(key);
-    if (!m_module || it == m_visitors.end() || it->second->directChatFlag() == 0) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!m_module || !held || (*held)->directChatFlag() == 0) {
         return;
     }
-    it->second->setDirectChatFlag(0);
-    m_managers->ui().updateVisitor(it->second);
+    const TVZVisitorRefer visitor = *held; // the window may change the store
+    visitor->setDirectChatFlag(0);
+    m_managers->ui().updateVisitor(visitor);
 }
 
 void CVZVisitorDataManagement::alterVisitorPurposeIdentity(const SVZContactKey& key)
 {
-    auto it = m_visitors.find(key);
-    if (!m_module || it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!m_module || !held) {
         return;
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     if (visitor->identity() == kIdentityMember || visitor->identity() == kIdentityPurpose) {
         return;
     }
@@ -712,11 +719,11 @@ void CVZVisitorDataManagement::modifyVisitorCard(const SVZContactKey& key, std::
                                                  std::string email, std::string address, std::string company,
                                                  std::string remarks)
 {
-    auto it = m_visitors.find(key);
-    if (!m_module || it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!m_module || !held) {
         return;
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     auto entity = std::make_unique<vzrpc::CVZBaseVisitorInfo>();
     entity->visitorid = key.id;
     entity->websiteid = visitor->websiteId();
@@ -755,7 +762,7 @@ void CVZVisitorDataManagement::onModifyVisitorCardInfo(vzrpc::CVZBaseVisitorInfo
 
 // ---- the detail reads ----
 
-void CVZVisitorDataManagement::show(TVZVisitorRefer visitor, int visitorId)
+void CVZVisitorDataManagement::show(const TVZVisitorRefer& visitor, int visitorId)
 {
     if (visitor->key().kind == CVZContact::KindNone) {
         visitor->setKey(CVZContact::KindVisitor, visitorId);
@@ -867,23 +874,23 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
         }
         return;
     }
-    auto it = m_visitors.find(key);
-    if (it == m_visitors.end()) {
+    const TVZVisitorRefer* held = m_visitors.find(key);
+    if (!held) {
         return; // the state of a visitor not held is ignored
     }
-    TVZVisitorRefer visitor = it->second;
+    TVZVisitorRefer visitor = *held;
     const int state = entity.state;
     const int old = visitor->state();
-    TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(visitor->receptionClerkId());
+    const TVZClerkRefer* colleague = m_managers->clerks().heldClerkByClerkId(visitor->receptionClerkId());
     if (old == kStateTalking && state != kStateTalking) {
         visitor->setStateChecked(true);
     }
     if (state == kStateTalking) {
-        m_managers->setTransferTarget(key, colleague->key());
+        m_managers->setTransferTarget(key, colleague ? (*colleague)->key() : SVZContactKey());
     } else {
         m_managers->removeTransferred(key);
         if (m_module->mainDialog()) {
-            m_module->mainDialog()->onVisitorStateChecked(visitor, colleague);
+            m_module->mainDialog()->onVisitorStateChecked(visitor, colleague ? *colleague : TVZClerkRefer());
         }
     }
     if ((old == kStateTalking && state == kStateOffline) ||
@@ -906,7 +913,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
     }
 }
 
-void CVZVisitorDataManagement::relistChecked(TVZVisitorRefer visitor)
+void CVZVisitorDataManagement::relistChecked(const TVZVisitorRefer& visitor)
 {
     if (visitor->stateChecked() && visitor->state() != kStateOffline) {
         m_managers->ui().addVisitor(visitor);
@@ -984,14 +991,16 @@ void CVZVisitorDataManagement::applyVisitCount(const vzrpc::CVZBaseVisitCount& c
 
 // A known visitor's serving clerk from its visit count: the colleague's name,
 // the conversation set when it was this clerk's, then the list row.
-void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId,
+void CVZVisitorDataManagement::takeReceptionClerk(const TVZVisitorRefer& visitor, int receptionClerkId,
                                                   bool fromReply)
 {
-    TVZClerkRefer colleague = m_managers->clerks().findClerkByClerkId(receptionClerkId);
-    const bool colleagueKnown = colleague->key().kind != CVZContact::KindNone;
+    // Most visitors have no serving clerk: no fresh record is made for them
+    // unless a window is to be told.
+    const TVZClerkRefer* colleague = m_managers->clerks().heldClerkByClerkId(receptionClerkId);
+    const bool colleagueKnown = colleague && (*colleague)->key().kind != CVZContact::KindNone;
     const bool changed = visitor->receptionClerkId() != receptionClerkId;
     if ((fromReply || changed) && colleagueKnown) {
-        visitor->setReceptionClerkName(colleague->nickName());
+        visitor->setReceptionClerkName((*colleague)->nickName());
     }
     if (changed) {
         if (visitor->receptionClerkId() == ownClerkId()) {
@@ -999,7 +1008,7 @@ void CVZVisitorDataManagement::takeReceptionClerk(TVZVisitorRefer visitor, int r
         }
         visitor->setReceptionClerkId(receptionClerkId);
         if (fromReply && m_module->mainDialog()) {
-            m_module->mainDialog()->onVisitCountChecked(visitor, colleague);
+            m_module->mainDialog()->onVisitCountChecked(visitor, colleague ? *colleague : TVZClerkRefer());
         }
     }
     m_managers->ui().updateVisitor(visitor);
@@ -1030,7 +1039,7 @@ void CVZVisitorDataManagement::applySignInNotify(TVZVisitorRefer visitor)
     if (!m_managers->websites().isMiniWindowEnabled(visitor->websiteId())) {
         visitor->setCheckedFlag(0);
     }
-    m_visitors[visitor->key()] = visitor;
+    m_visitors.assign(visitor->key(), visitor);
 }
 
 void CVZVisitorDataManagement::applySignInVisitorInfo(const std::string& text)

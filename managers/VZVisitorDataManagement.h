@@ -19,6 +19,7 @@
 
 #include "VZClerkModuleContext.h"
 #include "VZContactReads.h"
+#include "VZKeyedRecords.h"
 #include "VZMessageWindow.h"
 #include "VZRemoteCall.h"
 
@@ -115,16 +116,16 @@ private:
     void infoReadEnded(const SVZContactKey& key);
     bool setStateLocally(const SVZContactKey& key, int state);
     void storeNew(TVZVisitorRefer visitor);
-    void show(TVZVisitorRefer visitor, int visitorId);
+    void show(const TVZVisitorRefer& visitor, int visitorId);
     int ownClerkId() const;
     bool talkingWithMe(const CVZVisitor& visitor) const;
     void openChat(const SVZContactKey& key);
     // A visit count from a reply (with the page's address) or from a sign-in.
     void applyVisitCount(const vzrpc::CVZBaseVisitCount& count, bool fromReply);
     TVZVisitorRefer applyWebRecord(const vzrpc::CVZBaseWebRecord& record);
-    void takeReceptionClerk(TVZVisitorRefer visitor, int receptionClerkId, bool fromReply);
+    void takeReceptionClerk(const TVZVisitorRefer& visitor, int receptionClerkId, bool fromReply);
     // After a state read: a visitor whose conversation ended is listed again.
-    void relistChecked(TVZVisitorRefer visitor);
+    void relistChecked(const TVZVisitorRefer& visitor);
     void endVisit(CVZVisitor& visitor) const;
     template <class Entity> bool decode(const std::string& text, Entity& out, const char* what);
     void fillFromInfo(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info, bool withChatMark) const;
@@ -168,7 +169,8 @@ private:
     template <class Entity, class Handler>
     void checkoutDetail(int visitorId, const char* what, Handler handler);
 
-    std::map<SVZContactKey, TVZVisitorRefer> m_visitors;
+    // Key order reaches the windows (a site's departures, the sign-out).
+    TVZKeyedRecords<TVZVisitorRefer> m_visitors;
     struct SListFollowUp
     {
         int websiteId;

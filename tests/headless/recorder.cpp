@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,74 @@ TEST_F(HeadlessRecorder, ALowerBoundDropsAtOnceAndClearStartsAgain)
     EXPECT_EQ(recorder.lines(0), std::vector<std::string>{line(20)});
 }
 
+// Dropped lines leave their room to the new ones in steps: across many of
+// them, every kept line and the echo read exactly as recorded, whatever the
+// lengths (none, a long one, one holding a NUL).
+TEST_F(HeadlessRecorder, LinesOfEveryLengthReadAsRecordedAcrossManyDrops)
+{
+    std::FILE* echo = std::tmpfile();
+    ASSERT_NE(echo, nullptr);
+    recorder.setEcho(echo);
+    recorder.setMaxLines(50);
+    std::deque<std::string> kept;
+    std::string echoed;
+    std::mt19937 random(38);
+    for (int i = 0; i < 3000; ++i) {
+        std::string arguments(random() % 200, char('a' + i % 26));
+        if (i % 500 == 7)
+            arguments.assign(100000, 'L');
+        if (i % 300 == 11)
+            arguments = std::string("before") + '\0' + "after";
+        recorder.record("w", "op", arguments);
+        const std::string line = "w.op(" + arguments + ")";
+        kept.push_back(line);
+        if (kept.size() > 50)
+            kept.pop_front();
+        echoed += "ui: " + std::string(line.c_str()) + "\n";
+        if (i % 97 == 0 || i == 2999) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(recorder.lines(), std::vector<std::string>(kept.begin(), kept.end()));
+            ASSERT_EQ(recorder.count(), size_t(i) + 1);
+            ASSERT_EQ(recorder.dropped(), recorder.count() - kept.size());
+            ASSERT_EQ(recorder.lines(recorder.count() - 1), std::vector<std::string>{kept.back()});
+        }
+    }
+    recorder.setEcho(nullptr);
+    std::rewind(echo);
+    std::string written;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, echo)) > 0;)
+        written.append(buffer, n);
+    std::fclose(echo);
+    EXPECT_EQ(written, echoed);
+}
+
+// Readers split a recorded line at its quotes: a text's quote, backslash
+// and line ends are escaped wherever they stand, the rest left as it is.
+TEST(HeadlessRecordedTexts, QuotesBackslashesAndLineEndsAreEscapedWhereverTheyStand)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string expected;
+    } const cases[] = {
+        {"empty", "", R"("")"},
+        {"nothing to escape", "访客 12, a b", R"("访客 12, a b")"},
+        {"each escape", "\"\\\n\r", R"("\"\\\n\r")"},
+        {"at both ends", "\"a\"", R"("\"a\"")"},
+        {"between runs", "a\nb\\c", R"("a\nb\\c")"},
+        {"other control bytes stay", std::string("a\tb") + '\0' + "c", std::string("\"a\tb") + '\0' + "c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(::quoted(c.text), c.expected);
+        std::string appended = "x";
+        appendQuoted(appended, c.text);
+        EXPECT_EQ(appended, "x" + c.expected);
+    }
+}
+
 // The end-to-end tests read by position: the driver says where the lines
 // it sends begin, so a reader can tell the dropped ones from the rest.
 TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
@@ -108,6 +179,8 @@ TEST_F(HeadlessRecorder, DriverSendsThePositionOfTheFirstLineItSends)
         {"from the start: the kept lines", "events 0", {"ok 3 5 2", line(2), line(3), line(4)}},
         {"from a kept line", "events 4", {"ok 1 5 4", line(4)}},
         {"from the end", "events 5", {"ok 0 5 5"}},
+        {"blanks of every kind around the words", "\t events \v\f 4\r\n", {"ok 1 5 4", line(4)}},
+        {"only blanks", " \t\r\n", {"error empty command"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
