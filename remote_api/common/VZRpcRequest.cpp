@@ -55,7 +55,7 @@ CVZRpcRequestStorage::~CVZRpcRequestStorage()
         const std::size_t blockSize = (index + 1) * kGrain;
         for (void* block : m_kept[index]) {
             ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
-            ::operator delete(block, blockSize);
+            ::operator delete(block);
         }
     }
 }
@@ -94,7 +94,7 @@ void CVZRpcRequestStorage::give(void* block, std::size_t size) noexcept
     if (block == nullptr)
         return;
     if (size == 0 || size > kLargest) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     const std::size_t index = sizeIndex(size);
@@ -108,7 +108,7 @@ void CVZRpcRequestStorage::give(void* block, std::size_t size) noexcept
             // Not kept: it goes back to the allocator.
         }
     }
-    ::operator delete(block, blockSize);
+    ::operator delete(block);
 }
 
 std::size_t CVZRpcRequestStorage::keptCount(std::size_t size) const
