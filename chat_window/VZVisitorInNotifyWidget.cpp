@@ -272,7 +272,7 @@ int CVZVisitorInNotifyWidget::setVisitor(TVZVisitorRefer visitor)
     const QString area = vzvisitortext::plainLine(v.area());
     const QString referrer = vzvisitortext::plainLine(v.referrer());
     const QString keyword = vzvisitortext::plainLine(v.keyword());
-    const auto shown = [this](const QString& value) { return value.isEmpty() ? tr(kArrivalNoValue) : value; };
+    const auto shown = [](const QString& value) { return value.isEmpty() ? tr(kArrivalNoValue) : value; };
     QString source;
     if (referrer.isEmpty() && keyword.isEmpty())
         source = QString::fromLatin1(kArrivalDirectSource).arg(shown(area), tr(kArrivalDirectEntry));
