@@ -5,8 +5,8 @@
 // job, as the transfer pool does for each remote call. No reply is read, no
 // log line written, no record touched.
 //
-// Printed: the GUI thread's CPU for all completions, per completion, and the
-// times it slept and was woken. Beside the refresh of bench_loading (15,010
+// Printed: the GUI thread's CPU for all completions, per completion, its share
+// in the kernel, and the times it slept and was woken. Beside the refresh of bench_loading (15,010
 // calls) it tells which part of that refresh's GUI-thread CPU is the cost of
 // waking the thread once per call on this machine, whatever the client does.
 //
@@ -61,6 +61,13 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double threadKernelMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
 long threadWakes()
 {
     rusage usage{};
@@ -102,12 +109,14 @@ int main(int argc, char** argv)
         });
 
     const double cpuBefore = threadCpuMs();
+    const double kernelBefore = threadKernelMs();
     const long wakesBefore = threadWakes();
     const auto wallBefore = std::chrono::steady_clock::now();
     for (std::size_t slot = 0; slot < kWorkers && started < completions; ++slot)
         startNext(slot);
     app.exec();
     const double cpu = threadCpuMs() - cpuBefore;
+    const double kernel = threadKernelMs() - kernelBefore;
     const long wakes = threadWakes() - wakesBefore;
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
@@ -115,8 +124,8 @@ int main(int argc, char** argv)
     vzplat::destroyWindow(window);
 
     std::printf("completions %zu  transfer %lld us  wall %.0f ms  gui cpu %.1f ms  (%.1f us per completion)  "
-                "wakes %ld\n",
+                "kernel %.1f ms  wakes %ld\n",
                 completions, static_cast<long long>(transfer.count()), wallMs, cpu,
-                cpu * 1000.0 / static_cast<double>(completions), wakes);
+                cpu * 1000.0 / static_cast<double>(completions), kernel, wakes);
     return 0;
 }

@@ -13,19 +13,21 @@
 //   stall      the longest time the GUI thread did not return to its event
 //              loop (the driver's 1 ms watchdog, "watch"), during the load
 //   refresh    GUI-thread CPU ms of one refresh (driver "refresh") until the
-//              service is quiet again, its longest stall, its wall time until
-//              the last change the service saw, the times the GUI thread
-//              slept and was woken meanwhile (until the service was quiet
-//              and the last commands answered), its requests, and the
-//              client's peak RSS (VmHWM) after it
+//              service is quiet again (in brackets: of it, the ms in the
+//              kernel), its longest stall, its wall time until the last
+//              change the service saw, the times the GUI thread slept and was
+//              woken meanwhile (until the service was quiet and the last
+//              commands answered), its requests, and the client's peak RSS
+//              (VmHWM) after it
 //
 // The watchdog's ticks cost the GUI thread up to a second of its own during a
 // refresh. KWZKF_BENCH_NO_WATCHDOG=1 leaves it off: the CPU figures are then
 // the client's alone, and the stalls are not measured ("-"); each refresh of
 // 5,000 visitors or more is then followed at once by bench_completion_floor
 // for as many completions as the refresh made calls, and its GUI CPU is
-// printed beside the refresh's with the ratio (goal: 5): the floor varies
-// with the machine's load, so it is measured in the same minute.
+// printed beside the refresh's with its own kernel share and the ratio
+// (goal: 5): the floor varies with the machine's load, so it is measured in
+// the same minute.
 // KWZKF_BENCH_PROGRAM=PATH runs that client program instead of this build's
 // kwzkf_headless (e.g. another branch's build, measured beside this one).
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the refresh with
@@ -68,9 +70,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,12 +103,14 @@ struct Figures
     long rssKb = 0;
     double stallMs = 0;
     double refreshCpuMs = 0;
+    double refreshKernelMs = -1; // the share of refreshCpuMs spent in the kernel, or -1
     double refreshWallMs = 0;
     long refreshWakes = 0;
     double refreshStallMs = 0;
     int refreshRequests = 0;
     long refreshRssKb = 0;
     double floorCpuMs = -1; // bench_completion_floor for as many calls, or -1
+    double floorKernelMs = -1;
 };
 
 // Times the thread went to sleep and was woken again (its voluntary context
@@ -115,6 +122,28 @@ long threadWakes(qint64 pid, qint64 tid)
     while (std::getline(status, line)) {
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// The thread's CPU time in the kernel so far (system calls, wakes, the
+// loopback's delivery of what it sends), in ms at the clock tick's
+// resolution; -1 when unknown.
+double threadKernelMs(qint64 pid, qint64 tid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's closing parenthesis: state is field 3,
+    // stime field 15.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 15)
+            return std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
     return -1;
 }
@@ -143,9 +172,10 @@ constexpr int kFloorVisitors = 5000;
 constexpr double kFloorGoal = 5.0;
 
 // The GUI CPU ms of bench_completion_floor (beside this program) for that
-// many completions, or -1.
-double completionFloorMs(int completions)
+// many completions, or -1, and its kernel share.
+double completionFloorMs(int completions, double& kernelMs)
 {
+    kernelMs = -1;
     QProcess floor;
     floor.start(QCoreApplication::applicationDirPath() + "/bench_completion_floor",
                 {QString::number(completions)});
@@ -157,6 +187,11 @@ double completionFloorMs(int completions)
         return -1;
     bool ok = false;
     const double ms = text.mid(at + 8).section(' ', 0, 0).toDouble(&ok);
+    const int kernelAt = text.indexOf("kernel ", at);
+    bool kernelOk = false;
+    const double kernel = kernelAt < 0 ? -1 : text.mid(kernelAt + 7).section(' ', 0, 0).toDouble(&kernelOk);
+    if (kernelOk)
+        kernelMs = kernel;
     return ok ? ms : -1;
 }
 
@@ -217,6 +252,7 @@ Figures measure(const Size& size)
         PerfRecord perf(client.pid(), std::getenv("KWZKF_BENCH_PERF"));
         const Clock::time_point refreshStart = Clock::now();
         const long wakesBefore = threadWakes(client.pid(), client.pid());
+        const double kernelBefore = threadKernelMs(client.pid(), client.pid());
         client.ask("refresh");
         // The clock moves on in steps of kRefreshPaceMs: each step is a
         // command, and a turn of the GUI thread that the client itself would
@@ -224,6 +260,9 @@ Figures measure(const Size& size)
         const Clock::time_point refreshed = run.waitQuiet(client, true, kRefreshPaceMs);
         out.refreshWallMs = std::chrono::duration<double, std::milli>(refreshed - refreshStart).count();
         out.refreshWakes = threadWakes(client.pid(), client.pid()) - wakesBefore;
+        const double kernelAfter = threadKernelMs(client.pid(), client.pid());
+        if (kernelBefore >= 0 && kernelAfter >= 0)
+            out.refreshKernelMs = kernelAfter - kernelBefore;
         readWatch(client.ask("watch"), out.refreshStallMs, after);
     }
     out.refreshCpuMs = after - before;
@@ -232,7 +271,7 @@ Figures measure(const Size& size)
     client.ask("exit yes");
     client.waitForExit();
     if (!watchdogOn() && size.visitors >= kFloorVisitors)
-        out.floorCpuMs = completionFloorMs(out.refreshRequests);
+        out.floorCpuMs = completionFloorMs(out.refreshRequests, out.floorKernelMs);
     out.ok = true;
     return out;
 }
@@ -343,17 +382,25 @@ void print(const Size& size, const Figures& f, const Figures* baseline)
             std::snprintf(text, sizeof text, "%7s", "-");
         return std::string(text);
     };
-    std::printf("S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
-                "  | refresh: gui cpu %7.1f ms%s, stall %s ms, wall %7.0f ms, wakes %6ld, requests %6d, rss "
-                "peak %7.1f MB",
-                size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs,
-                f.rssKb / 1024.0, stall(f.stallMs).c_str(), f.refreshCpuMs,
-                watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(),
-                f.refreshWallMs, f.refreshWakes, f.refreshRequests, f.refreshRssKb / 1024.0);
+    const auto kernel = [](double ms) {
+        char text[32] = "";
+        if (ms >= 0)
+            std::snprintf(text, sizeof text, " (kernel %.0f)", ms);
+        return std::string(text);
+    };
+    std::printf(
+        "S=%-3d C=%-4d V=%-5d requests %6d  packages %6d  wall %8.0f ms  rss %7.1f MB  stall %s ms"
+        "  | refresh: gui cpu %7.1f ms%s%s, stall %s ms, wall %7.0f ms, wakes %6ld, requests %6d, rss "
+        "peak %7.1f MB",
+        size.sites, size.colleagues, size.visitors, f.requests, f.packages, f.wallMs, f.rssKb / 1024.0,
+        stall(f.stallMs).c_str(), f.refreshCpuMs, kernel(f.refreshKernelMs).c_str(),
+        watchdog ? " (watchdog on)" : " (no watchdog)", stall(f.refreshStallMs).c_str(), f.refreshWallMs,
+        f.refreshWakes, f.refreshRequests, f.refreshRssKb / 1024.0);
     if (f.floorCpuMs > 0) {
         const double ratio = f.refreshCpuMs / f.floorCpuMs;
-        std::printf("  | completion floor %.1f ms, ratio %.2f%s (goal %.0f)", f.floorCpuMs, ratio,
-                    ratio > kFloorGoal ? " (over the goal)" : "", kFloorGoal);
+        std::printf("  | completion floor %.1f ms%s, ratio %.2f%s (goal %.0f)", f.floorCpuMs,
+                    kernel(f.floorKernelMs).c_str(), ratio, ratio > kFloorGoal ? " (over the goal)" : "",
+                    kFloorGoal);
     }
     if (baseline != nullptr && baseline->ok)
         std::printf("  (baseline wall %.0f ms, stall %s ms)", baseline->wallMs,
