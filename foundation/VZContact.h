@@ -2,7 +2,9 @@
 // Identity of every party the client deals with, and the common base class
 // of visitors, clerks, the signed-in user and web-app modules.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CVZPackParam; // TLV item; the conversions live with it in messaging/
@@ -44,6 +46,16 @@ public:
         // Type-25 TLV item; defined in messaging/ next to CVZPackParam.
         CVZPackParam toPackParam() const;
         void fromPackParam(const CVZPackParam& param);
+    };
+
+    // For the stores that look keys up thousands of times a refresh.
+    struct SVZContactKeyHash
+    {
+        std::size_t operator()(const SVZContactKey& key) const
+        {
+            return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(key.kind)) << 32 |
+                                              std::uint32_t(key.id));
+        }
     };
 
     CVZContact();

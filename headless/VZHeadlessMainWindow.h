@@ -161,17 +161,9 @@ private:
     bool m_minimized = false;
     std::map<int, TVZFileTransmiterRefer> m_transfers;
     std::unique_ptr<CVZHeadlessDataRecvWindow> m_dataRecv;
-    struct SKeyHash
-    {
-        std::size_t operator()(const SVZContactKey& key) const
-        {
-            return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(key.kind)) << 32 |
-                                              std::uint32_t(key.id));
-        }
-    };
     // What the window's store holds, by key, for its answers.
-    std::unordered_set<SVZContactKey, SKeyHash> m_visitors;
-    std::unordered_set<SVZContactKey, SKeyHash> m_clerks;
+    std::unordered_set<SVZContactKey, CVZContact::SVZContactKeyHash> m_visitors;
+    std::unordered_set<SVZContactKey, CVZContact::SVZContactKeyHash> m_clerks;
     std::set<int> m_clerkGroups;
 };
 

@@ -97,12 +97,18 @@ int CVZDataModule::updateVisitor(TVZVisitorRefer visitor)
     int result = -1;
     const auto found = m_visitors.find(visitor->key());
     if (found != m_visitors.end()) {
-        untally(found->first);
         if (visitor->state() == VisitorOffline) {
+            untally(found->first);
             m_visitors.erase(found);
         } else {
             found->second = visitor;
-            tally(visitor->key(), visitor->websiteId(), visitor->state(), 1);
+            // Most updates (a visit count, the products) leave the counts as they are.
+            const auto counted = m_tallied.find(found->first);
+            if (counted == m_tallied.end() ||
+                counted->second != std::make_pair(visitor->websiteId(), visitor->state())) {
+                untally(found->first);
+                tally(visitor->key(), visitor->websiteId(), visitor->state(), 1);
+            }
         }
         result = 0;
     }

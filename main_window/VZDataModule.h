@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class CVZSkinObject;
@@ -139,7 +140,8 @@ private:
     void untally(const ContactKey& key);
 
     std::map<ContactKey, TVZVisitorRefer> m_visitors;
-    std::map<ContactKey, std::pair<int, int>> m_tallied; // web site, state
+    std::unordered_map<ContactKey, std::pair<int, int>, CVZContact::SVZContactKeyHash>
+        m_tallied; // web site, state
     std::map<int, SVZVisitorTally> m_tallyBySite;
     SVZVisitorTally m_tallyAll;
     std::vector<TVZClerkGroupRefer> m_clerkGroups;

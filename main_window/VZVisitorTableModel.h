@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class CVZVisitorTableModel : public QAbstractTableModel, public CVZVisitorDataInterface
@@ -118,8 +119,8 @@ private:
     // stay cheap.
     std::vector<uint64_t> m_arrivals;
     std::vector<TVZVisitorRefer> m_rows;
-    std::map<ContactKey, uint64_t> m_arrivalOf;
+    std::unordered_map<ContactKey, uint64_t, CVZContact::SVZContactKeyHash> m_arrivalOf;
     uint64_t m_nextArrival = 0;
-    std::map<ContactKey, SVZStay> m_stays;
+    std::unordered_map<ContactKey, SVZStay, CVZContact::SVZContactKeyHash> m_stays;
     ServerClock m_clock;
 };

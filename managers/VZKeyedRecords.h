@@ -8,20 +8,9 @@
 
 #include "VZContact.h"
 
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
-
-struct SVZContactKeyHash
-{
-    std::size_t operator()(const CVZContact::SVZContactKey& key) const
-    {
-        return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(key.kind)) << 32 |
-                                          std::uint32_t(key.id));
-    }
-};
 
 template <class Value> class TVZKeyedRecords
 {
@@ -83,5 +72,5 @@ public:
 
 private:
     Ordered m_ordered;
-    std::unordered_map<Key, Value*, SVZContactKeyHash> m_index;
+    std::unordered_map<Key, Value*, CVZContact::SVZContactKeyHash> m_index;
 };

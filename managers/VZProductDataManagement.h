@@ -4,7 +4,6 @@
 // GUI thread only.
 
 #include "VZClerkModuleContext.h"
-#include "VZKeyedRecords.h"
 #include "VZRemoteCall.h"
 
 #include <unordered_map>
@@ -44,7 +43,8 @@ private:
     void onModifyVisitorProduct(vzrpc::CVZBaseVisitorInfo& entity, int& err);
 
     // Looked up only, never walked: its order reaches nothing.
-    std::unordered_map<SVZContactKey, std::vector<CVZProduct>, SVZContactKeyHash> m_visitorProducts;
+    std::unordered_map<SVZContactKey, std::vector<CVZProduct>, CVZContact::SVZContactKeyHash>
+        m_visitorProducts;
     std::vector<CVZProduct> m_companyProducts;
     IVZClerkModuleContext* m_module = nullptr; // not owned
     TVZReplyGuard<CVZProductDataManagement> m_guard;

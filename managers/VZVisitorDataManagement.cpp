@@ -253,7 +253,7 @@ void CVZVisitorDataManagement::onCheckoutVisitorList(vzrpc::CVZBaseWebSite& site
         return;
     }
     // Each record is built once, in the handle that will be stored.
-    std::unordered_map<SVZContactKey, TVZVisitorRefer, SVZContactKeyHash> listed;
+    std::unordered_map<SVZContactKey, TVZVisitorRefer, CVZContact::SVZContactKeyHash> listed;
     listed.reserve(list.size());
     std::vector<SVZContactKey> order;
     order.reserve(list.size());

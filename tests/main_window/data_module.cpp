@@ -316,6 +316,9 @@ TEST_F(StoreTest, CountsFollowEveryChangeOfTheStoredVisitors)
     a->setState(VisitorChatting);
     store->updateVisitor(a);
     expectCounted("a visitor's state changes in place");
+    store->updateVisitor(a);
+    store->updateVisitor(makeVisitor(1, VisitorChatting, 1));
+    expectCounted("updates that change neither site nor state");
     store->updateVisitor(makeVisitor(1, VisitorInvited, 2));
     expectCounted("another handle of the same key moves it to another site");
     store->updateVisitor(makeVisitor(7, VisitorChatting, 1));
