@@ -121,12 +121,11 @@ CVZReUdpSocket::CVZReUdpSocket() : m_alive(std::make_shared<bool>(true))
 
 const std::string& CVZReUdpSocket::hostText(const sockaddr_in& address)
 {
-    if (!m_hostTextValid || address.sin_addr.s_addr != m_hostTextAddress) {
+    if (m_hostText.empty() || address.sin_addr.s_addr != m_hostTextAddress) {
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
         m_hostText = text;
         m_hostTextAddress = address.sin_addr.s_addr;
-        m_hostTextValid = true;
     }
     return m_hostText;
 }

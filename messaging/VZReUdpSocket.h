@@ -208,8 +208,7 @@ private:
     void postNextSlice();
 
     uint32_t m_hostTextAddress = 0;
-    bool m_hostTextValid = false;
-    std::string m_hostText;
+    std::string m_hostText; // empty until the first address
     uint64_t m_lastPackageId = 0;
     int m_maxResendCount = kDefaultMaxResendCount;
     int m_generation = 0;
