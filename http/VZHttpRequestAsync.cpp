@@ -102,6 +102,14 @@ public:
         return reuse;
     }
 
+    // How long one turn may go on completing transfers before it leaves the
+    // rest to the next.
+    static std::chrono::milliseconds& turnShare()
+    {
+        static std::chrono::milliseconds share{4};
+        return share;
+    }
+
     static std::function<bool()>& startHook()
     {
         static auto* hook = new std::function<bool()>;
@@ -195,12 +203,12 @@ private:
     // that had ended when the turn began; those that end meanwhile get a turn
     // of their own, so a turn stays short while the workers keep finishing.
     // Completions whose handlers weigh (a visitor's change told to hundreds
-    // of colleagues) stop the turn after kTurnShare; the rest take the next.
+    // of colleagues) stop the turn after turnShare(); the rest take the next.
     // One at a time, so that a completion that runs a nested event loop keeps
     // the order too.
     static void takeFinished()
     {
-        static constexpr std::chrono::milliseconds kTurnShare{4};
+        const std::chrono::milliseconds share = turnShare();
         SFinished& f = finished();
         std::size_t count = 0;
         {
@@ -213,7 +221,7 @@ private:
         if (count > 1)
             start = std::chrono::steady_clock::now();
         for (bool first = true; count > 0; --count, first = false) {
-            if (!first && std::chrono::steady_clock::now() - start >= kTurnShare)
+            if (!first && std::chrono::steady_clock::now() - start >= share)
                 break;
             SFinishedItem item{};
             {
@@ -314,6 +322,11 @@ std::size_t CVZHttpRequestAsync::finishedCount()
 std::size_t CVZHttpRequestAsync::workerCount()
 {
     return CVZHttpRequestQueue::pool().workerCount();
+}
+
+void CVZHttpRequestAsync::setTurnShare(std::chrono::milliseconds share)
+{
+    CVZHttpRequestQueue::turnShare() = share;
 }
 
 void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)

@@ -25,6 +25,7 @@
 #include "VZHttpWorkerPool.h"
 #include "VZMessageWindow.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -80,6 +81,9 @@ public:
     // Test seam: asked before each transfer goes to a worker; false makes the
     // start fail as if no worker could take it. An empty function removes the seam.
     static void setThreadStartHook(std::function<bool()> hook);
+    // Test seam: how long one turn of the GUI thread may go on completing
+    // transfers that ended meanwhile (4 ms unless set).
+    static void setTurnShare(std::chrono::milliseconds share);
 
 protected:
     void progressAvailable() override;

@@ -196,12 +196,32 @@ protected:
     }
 };
 
-TEST_F(HttpPool, TransfersThatEndedMeanwhileCompleteInOneTurnInTheOrderTheyEnded)
+// Four held transfers run, two wait. The four end, in the order 2, 0, 3, 1,
+// while the GUI thread is away from its loop. With a turn share longer than
+// the test, one message completes all four; with none, each completion takes
+// a turn of its own. Either way each completes in the documented order, and
+// the waiting two start on the slots of the first two.
+class HttpPoolTurns : public HttpPool, public ::testing::WithParamInterface<std::chrono::milliseconds>
 {
-    // Four held transfers run, two wait. The four end, in the order 2, 0, 3,
-    // 1, while the GUI thread is away from its loop; one message then
-    // completes all four, each in the documented order, and the waiting two
-    // start on the slots of the first two.
+protected:
+    void TearDown() override
+    {
+        CVZHttpRequestAsync::setTurnShare(std::chrono::milliseconds(4));
+        HttpPool::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shares, HttpPoolTurns,
+                         ::testing::Values(std::chrono::milliseconds(0), std::chrono::milliseconds(600000)),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return info.param.count() == 0 ? std::string("NoShareOneCompletionATurn")
+                                                            : std::string("LongShareAllInOneTurn");
+                         });
+
+TEST_P(HttpPoolTurns, TransfersThatEndedMeanwhileCompleteInTheOrderTheyEnded)
+{
+    CVZHttpRequestAsync::setTurnShare(GetParam());
+    const bool oneTurn = GetParam().count() > 0;
     const std::string tag = std::to_string(::getpid()) + "-batch-";
     std::vector<std::unique_ptr<QuietRequest>> requests;
     std::vector<std::string> events;
@@ -245,7 +265,7 @@ TEST_F(HttpPool, TransfersThatEndedMeanwhileCompleteInOneTurnInTheOrderTheyEnded
     {
         PostedMessageCounter messages;
         ASSERT_TRUE(vztest::pumpUntil([&] { return completed == 4; }, 60000));
-        EXPECT_EQ(messages.count, 1);
+        EXPECT_EQ(messages.count, oneTurn ? 1 : 4);
     }
     EXPECT_EQ(CVZHttpRequestAsync::finishedCount(), 0u);
     const std::vector<std::string> expected{
