@@ -100,8 +100,12 @@ enum class Crash
 
 __attribute__((noinline)) void crashHere()
 {
+    // A local of its own gives the function a frame even when optimised, as
+    // most functions that fault have: a leaf without one leaves its caller
+    // out of any walk of the frame chain.
+    volatile int value = 1;
     // Not null: the sanitizers would report a null store themselves.
-    *reinterpret_cast<volatile int*>(16) = 1;
+    *reinterpret_cast<volatile int*>(16) = value;
 }
 
 __attribute__((noinline)) void crashThrough()
@@ -465,7 +469,8 @@ TEST(CrashReporterDeathTest, TheReportShowsTheTimeTheFaultTheRegistersAndTheCall
             self == where)
             framesInSelf.push_back(frame);
     }
-    ASSERT_GE(framesInSelf.size(), 3u) << "the faulting function, the one that called it, and its caller";
+    ASSERT_GE(framesInSelf.size(), 3u) << "the faulting function, the one that called it, and its caller:\n"
+                                       << readFile(folders.report);
     for (size_t i = 1; i < framesInSelf.size(); ++i)
         EXPECT_GT(framesInSelf[i], framesInSelf[i - 1]) << "frames climb the stack";
     EXPECT_EQ(report.back(), "") << "the report ends with an empty line";
