@@ -70,12 +70,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -126,26 +123,12 @@ long threadWakes(qint64 pid, qint64 tid)
     return -1;
 }
 
-// The thread's CPU time in the kernel so far (system calls, wakes, the
-// loopback's delivery of what it sends), in ms at the clock tick's
-// resolution; -1 when unknown.
+// The thread's CPU ms in the kernel so far; -1 when unknown.
 double threadKernelMs(qint64 pid, qint64 tid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The fields after the command's closing parenthesis: state is field 3,
-    // stime field 15.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 15)
-            return std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    return -1;
+    double userMs = 0;
+    double kernelMs = 0;
+    return vzbench::threadTimesMs(pid, tid, userMs, kernelMs) ? kernelMs : -1;
 }
 
 bool watchdogOn()

@@ -2,7 +2,8 @@
 // What the benchmarks that drive kwzkf_headless read of the simulated service:
 // the remote-API calls it answered, the calls in flight, the packages the
 // message servers received, and when the client and the service have gone
-// quiet; and of the client, its peak memory and its driver's watch.
+// quiet; and of the client, its peak memory, a thread's CPU times and its
+// driver's watch.
 // Benchmark thread only.
 
 #include "vztest_headless_client.h"
@@ -15,8 +16,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace vzbench {
 
@@ -30,6 +34,34 @@ inline long peakRssKb(qint64 pid)
             return std::stol(line.substr(6));
     }
     return -1;
+}
+
+// A thread's CPU ms so far in user space and in the kernel (system calls,
+// wakes, the loopback's delivery of what it sends), at the clock tick's
+// resolution; false when unknown.
+inline bool threadTimesMs(qint64 pid, qint64 tid, double& userMs, double& kernelMs)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's closing parenthesis, from the state
+    // (field 3) on: utime is field 14, stime field 15.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    double ticks[2] = {-1, -1};
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14)
+            ticks[number - 14] = std::stod(field);
+    }
+    if (ticks[1] < 0)
+        return false;
+    const double msPerTick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    userMs = ticks[0] * msPerTick;
+    kernelMs = ticks[1] * msPerTick;
+    return true;
 }
 
 // The driver's "ok stall=1.23 cpu=4.56 busy=0.78" -> the numbers: the

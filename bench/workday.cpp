@@ -58,7 +58,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,26 +176,12 @@ Split splitOf(qint64 pid)
     return out;
 }
 
-// CPU ms the client's GUI thread (its main thread) used so far.
+// CPU ms the client's GUI thread (its main thread) used so far; -1 when unknown.
 double guiThreadCpuMs(qint64 pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i == 12)
-            utime = std::stoull(field);
-        else if (i == 13)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    double userMs = 0;
+    double kernelMs = 0;
+    return vzbench::threadTimesMs(pid, pid, userMs, kernelMs) ? userMs + kernelMs : -1;
 }
 
 // Starts the peak (VmHWM) again from the resident memory now.

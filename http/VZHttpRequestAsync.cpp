@@ -106,7 +106,7 @@ public:
     // rest to the next.
     static std::chrono::milliseconds& turnShare()
     {
-        static std::chrono::milliseconds share{4};
+        static std::chrono::milliseconds share = CVZHttpRequestAsync::kTurnShare;
         return share;
     }
 

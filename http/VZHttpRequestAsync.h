@@ -81,8 +81,9 @@ public:
     // Test seam: asked before each transfer goes to a worker; false makes the
     // start fail as if no worker could take it. An empty function removes the seam.
     static void setThreadStartHook(std::function<bool()> hook);
-    // Test seam: how long one turn of the GUI thread may go on completing
-    // transfers that ended meanwhile (4 ms unless set).
+    // How long one turn of the GUI thread may go on completing transfers
+    // that ended meanwhile; a test seam sets another share.
+    static constexpr std::chrono::milliseconds kTurnShare{4};
     static void setTurnShare(std::chrono::milliseconds share);
 
 protected:

@@ -100,12 +100,13 @@ enum class Crash
 
 __attribute__((noinline)) void crashHere()
 {
-    // A local of its own gives the function a frame even when optimised, as
+    // Not null: the sanitizers would report a null store themselves. The
+    // address goes through a local, so that an optimising compiler neither
+    // warns of it nor leaves the function without a frame of its own, as
     // most functions that fault have: a leaf without one leaves its caller
     // out of any walk of the frame chain.
-    volatile int value = 1;
-    // Not null: the sanitizers would report a null store themselves.
-    *reinterpret_cast<volatile int*>(16) = value;
+    volatile int* volatile target = reinterpret_cast<volatile int*>(16);
+    *target = 1;
 }
 
 __attribute__((noinline)) void crashThrough()

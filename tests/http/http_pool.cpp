@@ -206,7 +206,7 @@ class HttpPoolTurns : public HttpPool, public ::testing::WithParamInterface<std:
 protected:
     void TearDown() override
     {
-        CVZHttpRequestAsync::setTurnShare(std::chrono::milliseconds(4));
+        CVZHttpRequestAsync::setTurnShare(CVZHttpRequestAsync::kTurnShare);
         HttpPool::TearDown();
     }
 };

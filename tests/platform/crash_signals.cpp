@@ -134,8 +134,11 @@ SecondCrash g_second = SecondCrash::None;
 
 void faultNow()
 {
-    // Not null: the sanitizers would report a null store themselves.
-    *reinterpret_cast<volatile int*>(16) = 1;
+    // Not null: the sanitizers would report a null store themselves. The
+    // address goes through a local, which an optimising compiler does not
+    // warn of.
+    volatile int* volatile target = reinterpret_cast<volatile int*>(16);
+    *target = 1;
 }
 
 void recordingCallback(int, siginfo_t*, void*)
