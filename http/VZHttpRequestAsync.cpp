@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -136,17 +137,52 @@ public:
         return f.window != 0;
     }
 
+    // GUI thread: a transfer goes to a worker (given up again when the pool
+    // turns it down).
+    static void transferGoes(int change)
+    {
+        SFinished& f = finished();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.onWorkers += change;
+    }
+
     // Worker: the transfer has ended; true when a message must be posted.
     // Only the first of the completions that pile up while the GUI thread is
     // busy posts one; its turn takes them all.
     static bool listFinished(CVZHttpRequestAsync* request, int code)
     {
         SFinished& f = finished();
-        std::lock_guard<std::mutex> lock(f.mutex);
-        f.items.push_back({request, code});
-        const bool post = !f.wakePosted;
-        f.wakePosted = true;
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> lock(f.mutex);
+            f.items.push_back({request, code});
+            post = !f.wakePosted;
+            f.wakePosted = true;
+            --f.onWorkers;
+            if (f.onWorkers > 0)
+                return post;
+        }
+        f.othersEnded.notify_all();
         return post;
+    }
+
+    // Worker, before it posts: while other transfers still run, it waits up
+    // to the gather share for them, so that the GUI thread is woken once for
+    // the completions of a busy spell rather than once for each. The wait
+    // ends as soon as no transfer runs.
+    static void gatherOthers()
+    {
+        SFinished& f = finished();
+        std::unique_lock<std::mutex> lock(f.mutex);
+        if (f.gatherShare.count() > 0 && f.onWorkers > 0)
+            f.othersEnded.wait_for(lock, f.gatherShare, [&f] { return f.onWorkers <= 0; });
+    }
+
+    static void setGatherShare(std::chrono::milliseconds share)
+    {
+        SFinished& f = finished();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.gatherShare = share;
     }
 
     static void postFinished()
@@ -189,6 +225,9 @@ private:
         std::mutex mutex;
         std::deque<SFinishedItem> items; // in the order the transfers ended
         bool wakePosted = false;
+        int onWorkers = 0; // transfers handed to a worker and not yet listed
+        std::condition_variable othersEnded;
+        std::chrono::milliseconds gatherShare = CVZHttpRequestAsync::kGatherShare;
         vzplat::HWND window = 0; // set on the GUI thread before any worker runs
     };
 
@@ -329,6 +368,11 @@ void CVZHttpRequestAsync::setTurnShare(std::chrono::milliseconds share)
     CVZHttpRequestQueue::turnShare() = share;
 }
 
+void CVZHttpRequestAsync::setGatherShare(std::chrono::milliseconds share)
+{
+    CVZHttpRequestQueue::setGatherShare(share);
+}
+
 void CVZHttpRequestAsync::setThreadStartHook(std::function<bool()> hook)
 {
     CVZHttpRequestQueue::startHook() = std::move(hook);
@@ -355,7 +399,10 @@ bool CVZHttpRequestAsync::startThread()
     if (hook && !hook())
         return false;
     m_transfer.m_reuseConnections = CVZHttpRequestQueue::reuseConnections();
+    CVZHttpRequestQueue::transferGoes(+1);
     m_running = CVZHttpRequestQueue::pool().post(m_transfer);
+    if (!m_running)
+        CVZHttpRequestQueue::transferGoes(-1);
     return m_running;
 }
 
@@ -374,8 +421,10 @@ void CVZHttpRequestAsync::CTransfer::runOnWorker()
     CVZHttpRequestAsync* request = &m_request;
     bool post = false;
     endNow([request, code, &post] { post = CVZHttpRequestQueue::listFinished(request, code); });
-    if (post)
+    if (post) {
+        CVZHttpRequestQueue::gatherOthers();
         CVZHttpRequestQueue::postFinished();
+    }
 }
 
 void CVZHttpRequestAsync::failStart()

@@ -85,6 +85,11 @@ public:
     // that ended meanwhile; a test seam sets another share.
     static constexpr std::chrono::milliseconds kTurnShare{4};
     static void setTurnShare(std::chrono::milliseconds share);
+    // How long a transfer that ends while others run may wait for them before
+    // it wakes the GUI thread (at most this much later than it could have);
+    // a test seam sets another share.
+    static constexpr std::chrono::milliseconds kGatherShare{2};
+    static void setGatherShare(std::chrono::milliseconds share);
 
 protected:
     void progressAvailable() override;

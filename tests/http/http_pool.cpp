@@ -284,6 +284,57 @@ TEST_P(HttpPoolTurns, TransfersThatEndedMeanwhileCompleteInTheOrderTheyEnded)
     EXPECT_EQ(events.back(), "complete 4 running 000000 0 ok");
 }
 
+// A transfer that ends while another still runs waits for it before it wakes
+// the GUI thread: for as long as the other runs, up to the gather share, and
+// no longer once the other has ended.
+TEST_F(HttpPool, ATransferThatEndsWhileAnotherRunsWaitsForItAtMostTheGatherShare)
+{
+    struct SRestore
+    {
+        ~SRestore() { CVZHttpRequestAsync::setGatherShare(CVZHttpRequestAsync::kGatherShare); }
+    } restore;
+    const std::string tag = std::to_string(::getpid()) + "-gather-";
+    for (const auto share : {std::chrono::milliseconds(600000), std::chrono::milliseconds(20)}) {
+        SCOPED_TRACE(share.count());
+        CVZHttpRequestAsync::setGatherShare(share);
+        const std::string round = tag + std::to_string(share.count()) + "-";
+        std::vector<std::unique_ptr<QuietRequest>> requests;
+        std::vector<std::string> completions;
+        for (int i = 0; i < 2; ++i) {
+            requests.push_back(std::make_unique<QuietRequest>());
+            requests[i]->setUrl(url("/hold?id=" + round + std::to_string(i)));
+            requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+                completions.push_back(std::to_string(i) + " " + std::to_string(code));
+            };
+            requests[i]->start();
+        }
+        s_server->release(round + "0");
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (CVZHttpRequestAsync::finishedCount() < 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), 1u);
+        PostedMessageCounter messages;
+        if (share.count() > 60000) {
+            // The loop runs, yet the ended transfer waits for the held one.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_TRUE(completions.empty());
+            s_server->release(round + "1");
+            // Once the other has ended, both complete at once, in one turn.
+            ASSERT_TRUE(vztest::pumpUntil([&] { return completions.size() == 2; }, 60000));
+            EXPECT_EQ(messages.count, 1);
+        } else {
+            // The share runs out while the other is still held.
+            ASSERT_TRUE(vztest::pumpUntil([&] { return completions.size() == 1; }, 60000));
+            EXPECT_TRUE(requests[1]->isRunning());
+            s_server->release(round + "1");
+            ASSERT_TRUE(vztest::pumpUntil([&] { return completions.size() == 2; }, 60000));
+        }
+        EXPECT_EQ(completions, (std::vector<std::string>{"0 0", "1 0"}));
+    }
+}
+
 TEST_F(HttpPool, RequestDestroyedAfterItsTransferEndedIsNotCompleted)
 {
     // Its transfer has ended but the GUI thread has not taken the completion
