@@ -153,16 +153,16 @@ public:
     {
         SFinished& f = finished();
         bool post = false;
+        bool noneRuns = false;
         {
             std::lock_guard<std::mutex> lock(f.mutex);
             f.items.push_back({request, code});
             post = !f.wakePosted;
             f.wakePosted = true;
-            --f.onWorkers;
-            if (f.onWorkers > 0)
-                return post;
+            noneRuns = --f.onWorkers <= 0;
         }
-        f.othersEnded.notify_all();
+        if (noneRuns)
+            f.othersEnded.notify_all();
         return post;
     }
 

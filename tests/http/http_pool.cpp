@@ -196,6 +196,19 @@ protected:
     }
 };
 
+// Waits, without running the event loop, until count transfers have ended
+// and wait for the GUI thread to take their completions.
+bool waitListed(std::size_t count)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CVZHttpRequestAsync::finishedCount() < count) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Four held transfers run, two wait. The four end, in the order 2, 0, 3, 1,
 // while the GUI thread is away from its loop. With a turn share longer than
 // the test, one message completes all four; with none, each completion takes
@@ -246,20 +259,10 @@ TEST_P(HttpPoolTurns, TransfersThatEndedMeanwhileCompleteInTheOrderTheyEnded)
         };
         requests[i]->start();
     }
-    // Waits without running the event loop.
-    const auto waitEnded = [](std::size_t count) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (CVZHttpRequestAsync::finishedCount() < count) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
     std::size_t ended = 0;
     for (int i : {2, 0, 3, 1}) {
         s_server->release(tag + std::to_string(i));
-        ASSERT_TRUE(waitEnded(++ended)) << i;
+        ASSERT_TRUE(waitListed(++ended)) << i;
     }
     EXPECT_TRUE(events.empty());
     {
@@ -309,9 +312,7 @@ TEST_F(HttpPool, ATransferThatEndsWhileAnotherRunsWaitsForItAtMostTheGatherShare
             requests[i]->start();
         }
         s_server->release(round + "0");
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (CVZHttpRequestAsync::finishedCount() < 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitListed(1));
         ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), 1u);
         PostedMessageCounter messages;
         if (share.count() > 60000) {
@@ -353,10 +354,7 @@ TEST_F(HttpPool, RequestDestroyedAfterItsTransferEndedIsNotCompleted)
     }
     for (int i = 0; i < 2; ++i) {
         s_server->release(tag + std::to_string(i));
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (CVZHttpRequestAsync::finishedCount() < std::size_t(i + 1) &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitListed(std::size_t(i + 1)));
         ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), std::size_t(i + 1));
     }
     requests[0].reset();
