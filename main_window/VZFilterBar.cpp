@@ -165,13 +165,17 @@ void CVZFilterBar::setClerkHeadInfo(const QString& headPath, int status, const Q
     m_nameLabel->setFixedWidth(width);
     m_nameLabel->setText(vzvisitortext::elided(metrics, nickName, width));
 
-    if (status == m_status || m_headLabel == nullptr)
+    // Without a head file the stored status stays while the picture follows:
+    // the picture's own status decides too, or an off-line clerk would stay
+    // pictured on line.
+    if ((status == m_status && status == m_pictureStatus) || m_headLabel == nullptr)
         return;
     showHeadPicture(headPath, status);
 }
 
 void CVZFilterBar::showHeadPicture(const QString& headPath, int status)
 {
+    m_pictureStatus = status;
     if (headPath.isEmpty() || !fileExists(headPath)) {
         // The stored path and status stay: the same status repaints next time.
         m_headLabel->setPixmap(statusPicture(status));

@@ -114,6 +114,7 @@ private:
     CVZSkinObject* m_skin;
     QString m_headPath;
     int m_status = 0;
+    int m_pictureStatus = 0; // the status the head label shows
 };
 
 // The work area's builder; a bar without parent goes into its layout.

@@ -343,12 +343,8 @@ TEST_F(HeadPictureTest, WithoutAHeadFileTheSkinPictureShowsAndTheStatusIsKept)
         SCOPED_TRACE(c.what);
         for (int status : {1, 2, 3, 9, 0}) {
             SCOPED_TRACE(status);
-            const QImage before = imageOf(*bar.headLabel());
             bar.setClerkHeadInfo(c.path, status, QStringLiteral("Ann"));
-            if (status == 0)
-                EXPECT_EQ(imageOf(*bar.headLabel()), before) << "the stored status: unchanged";
-            else
-                EXPECT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(status)));
+            EXPECT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(status)));
             EXPECT_EQ(bar.shownStatus(), 0);
             EXPECT_TRUE(bar.headPath().isEmpty());
         }
@@ -358,6 +354,23 @@ TEST_F(HeadPictureTest, WithoutAHeadFileTheSkinPictureShowsAndTheStatusIsKept)
     bar.headLabel()->setPixmap(QPixmap());
     bar.setClerkHeadInfo(QString(), 2, QStringLiteral("Ann"));
     EXPECT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(2)));
+}
+
+// The clerk's session is lost: without a head file the stored status is
+// still the first one (off line), yet the on-line picture must go.
+TEST_F(HeadPictureTest, WithoutAHeadFileAClerkGoneOffLineIsPicturedOffLine)
+{
+    for (int working : {1, 2, 3}) {
+        SCOPED_TRACE(working);
+        bar.setClerkHeadInfo(QString(), working, QStringLiteral("Ann"));
+        ASSERT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(working)));
+        bar.setClerkHeadInfo(QString(), 0, QStringLiteral("Ann"));
+        EXPECT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(0)));
+        EXPECT_NE(imageOf(bar.statusPicture(0)), imageOf(bar.statusPicture(working)));
+    }
+    // And back: the working picture again.
+    bar.setClerkHeadInfo(QString(), 1, QStringLiteral("Ann"));
+    EXPECT_EQ(imageOf(*bar.headLabel()), imageOf(bar.statusPicture(1)));
 }
 
 TEST_F(HeadPictureTest, AFileThatIsNoPictureShowsTheSkinPictureAndKeepsTheStatus)
