@@ -28,6 +28,8 @@ answering each with one JSON line:
                                      answers their indices, methods and the ids of their "this"
     {"cmd": "release", "call": i}    answers held call i
     {"cmd": "stats"}                 calls, in flight now, most in flight at once
+    {"cmd": "freeze", "on": true}    calls that arrive wait, unrecorded and unanswered,
+                                     until "on": false (as under a stopped process)
     {"cmd": "reset"}
     {"cmd": "quit"}
 """
@@ -67,6 +69,8 @@ class RemoteApiState:
             self.calls: List[Dict[str, Any]] = []
             self._scripts: Dict[str, Deque[Dict[str, Any]]] = collections.defaultdict(collections.deque)
             self._held: Dict[int, threading.Event] = {}
+            self.frozen = False
+            self.frozen_waiting = 0
             self.in_flight = 0
             self.max_in_flight = 0
             self._lock.notify_all()
@@ -74,6 +78,28 @@ class RemoteApiState:
     def script(self, method: str, actions: List[Dict[str, Any]]) -> None:
         with self._lock:
             self._scripts[method].extend(actions)
+
+    def freeze(self, on: bool) -> None:
+        with self._lock:
+            self.frozen = on
+            self._lock.notify_all()
+
+    def wait_thawed(self, timeout: float = 600.0) -> None:
+        """While frozen a call waits here, unseen, as under a stopped process."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            if not self.frozen:
+                return
+            self.frozen_waiting += 1
+            self._lock.notify_all()
+            try:
+                while self.frozen:
+                    remaining = deadline - time.monotonic()
+                    if remaining <= 0:
+                        return
+                    self._lock.wait(remaining)
+            finally:
+                self.frozen_waiting -= 1
 
     def begin(self, method: Optional[str], params: Any, body: bytes, path: str) -> Tuple[int, Dict[str, Any]]:
         """Records a call and picks its action."""
@@ -186,6 +212,7 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
         except Exception:  # the call itself is under test; record what came
             params, method = None, None
         state = self.server.state  # type: ignore[attr-defined]
+        state.wait_thawed()
         index, action = state.begin(method, params, body, self.path)
         try:
             if action.get("delay"):
@@ -285,9 +312,13 @@ def handle_command(server: RemoteApiServer, command: Dict[str, Any]) -> Dict[str
     if cmd == "release_all":
         state.release_all()
         return {"ok": True}
+    if cmd == "freeze":
+        state.freeze(bool(command.get("on", True)))
+        return {"ok": True, "frozen": state.frozen}
     if cmd == "stats":
         with state._lock:
-            return {"calls": len(state.calls), "in_flight": state.in_flight, "max_in_flight": state.max_in_flight}
+            return {"calls": len(state.calls), "in_flight": state.in_flight, "max_in_flight": state.max_in_flight,
+                    "frozen_waiting": state.frozen_waiting}
     if cmd == "reset":
         state.release_all()
         state.reset()

@@ -101,6 +101,23 @@ class RemoteApiServerTest(unittest.TestCase):
         self.assertEqual(self.command(cmd="held", count=1, timeout=0)["held"], [])
 
 
+    def test_a_frozen_server_takes_calls_only_once_thawed(self):
+        self.assertTrue(self.command(cmd="freeze", on=True)["frozen"])
+        results = []
+        thread = threading.Thread(target=lambda: results.append(
+            xmlrpc.client.ServerProxy(self.url).m({"this": {"id": 3}})))
+        thread.start()
+        with self.server.state._lock:
+            self.assertTrue(self.server.state._lock.wait_for(
+                lambda: self.server.state.frozen_waiting == 1, timeout=60))
+        self.assertEqual(self.command(cmd="calls")["calls"], [], "seen while frozen")
+        self.assertEqual(self.command(cmd="stats")["frozen_waiting"], 1)
+        self.assertFalse(self.command(cmd="freeze", on=False)["frozen"])
+        thread.join(60)
+        self.assertEqual(results, [{"this": {"id": 3}, "err": 0}])
+        self.assertEqual(len(self.command(cmd="calls")["calls"]), 1)
+
+
 class ControlChannelTest(unittest.TestCase):
     def test_program_prints_its_port_and_answers_commands(self):
         proc = subprocess.Popen([sys.executable, "-m", "service.remote_api"], cwd=TESTS_DIR,
