@@ -72,3 +72,19 @@ void CVZHttpAPIClient::cancelAllRequests()
         request->markCancelled();
     }
 }
+
+void CVZHttpAPIClient::cancelSessionRequests()
+{
+    std::vector<CVZHttpAPIRequest*> kept;
+    std::vector<CVZHttpAPIRequest*> cancelled;
+    for (CVZHttpAPIRequest* request : m_pending)
+        (request->isKeptAcrossSessions() ? kept : cancelled).push_back(request);
+    m_pending.swap(kept);
+    for (std::size_t at = 0; at < m_pending.size(); ++at)
+        m_pending[at]->m_pendingAt = at;
+    for (CVZHttpAPIRequest* request : cancelled) {
+        request->setClient(nullptr);
+        request->m_pendingAt = CVZHttpAPIRequest::kNotPending;
+        request->markCancelled();
+    }
+}

@@ -42,6 +42,10 @@ public:
     CVZHttpAPIClient* client() const { return m_client; }
     void markCancelled() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
+    // A request that stands on its own (it does not depend on the caller's
+    // session): cancelSessionRequests leaves it running.
+    void setKeptAcrossSessions(bool kept) { m_keptAcrossSessions = kept; }
+    bool isKeptAcrossSessions() const { return m_keptAcrossSessions; }
 
 private:
     friend class CVZHttpAPIClient;
@@ -50,6 +54,7 @@ private:
     CVZHttpAPIClient* m_client = nullptr;
     std::size_t m_pendingAt = kNotPending; // its place in the client's set
     bool m_cancelled = false;
+    bool m_keptAcrossSessions = false;
 };
 
 class CVZHttpAPIClient
@@ -72,6 +77,9 @@ public:
     // Empties the set; each request is marked cancelled and loses its client.
     // Transfers are not stopped: each request later calls onCancel(1).
     void cancelAllRequests();
+    // The same for every request not kept across sessions; those stay
+    // pending and complete as they would have.
+    void cancelSessionRequests();
 
     std::size_t pendingCount() const { return m_pending.size(); }
     bool isPending(const CVZHttpAPIRequest* request) const

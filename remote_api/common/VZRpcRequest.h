@@ -362,7 +362,7 @@ bool callOperation(Request* request, Owner& owner, const KeyValues&... keyValues
     request->setParamsForTransfer(std::move(params), owner);
     pending.release();
     // From here the request owns itself; it may even have completed already.
-    if (!g_webSiteClerkModule.submitRequest(request)) {
+    if (!submitRequest(request)) {
         delete request;
         return false;
     }

@@ -45,8 +45,24 @@ void setServerUrl(const std::string& url)
     g_webSiteClerkModule.setServerUrl(url);
 }
 
+namespace {
+int s_keptScopes = 0; // GUI thread only, as every submission
+} // namespace
+
+CVZKeptAcrossSessions::CVZKeptAcrossSessions()
+{
+    ++s_keptScopes;
+}
+
+CVZKeptAcrossSessions::~CVZKeptAcrossSessions()
+{
+    --s_keptScopes;
+}
+
 bool submitRequest(CVZHttpAPIRequest* request)
 {
+    if (request)
+        request->setKeptAcrossSessions(s_keptScopes > 0);
     return g_webSiteClerkModule.submitRequest(request);
 }
 

@@ -33,6 +33,18 @@ void initWebSiteClerkModule();
 void setServerUrl(const std::string& url);
 bool submitRequest(CVZHttpAPIRequest* request);
 
+// While one lives, the requests submitted are kept across sessions: the
+// client's cancelSessionRequests leaves them to complete. For calls that
+// store the clerk's work, which must not be lost with a message session.
+class CVZKeptAcrossSessions
+{
+public:
+    CVZKeptAcrossSessions();
+    ~CVZKeptAcrossSessions();
+    CVZKeptAcrossSessions(const CVZKeptAcrossSessions&) = delete;
+    CVZKeptAcrossSessions& operator=(const CVZKeptAcrossSessions&) = delete;
+};
+
 namespace detail {
 struct WebSiteClerkModuleInit
 {

@@ -142,6 +142,28 @@ TEST_F(HttpApiClient, CancelAllLetsRunningAndQueuedTransfersEndInOnCancel)
     EXPECT_EQ(order.size(), 5);
 }
 
+// A lost session cancels what belongs to it; the requests kept across
+// sessions stay pending and end with their answer, and the set stays sound
+// for those that leave it afterwards.
+TEST_F(HttpApiClient, CancellingTheSessionsRequestsLeavesTheKeptOnesToTheirAnswer)
+{
+    std::vector<TestApiRequest*> requests;
+    for (int i = 0; i < 5; ++i) {
+        requests.push_back(make(std::to_string(i), "/text?body=" + std::to_string(i)));
+        requests.back()->setKeptAcrossSessions(i % 2 == 1);
+        ASSERT_TRUE(m_client.submitRequest(requests.back()));
+    }
+    m_client.cancelSessionRequests();
+    EXPECT_EQ(m_client.pendingCount(), 2u);
+    EXPECT_TRUE(m_client.isPending(requests[1]));
+    EXPECT_TRUE(m_client.isPending(requests[3]));
+    ASSERT_TRUE(waitForEnds(5));
+    EXPECT_EQ(m_client.pendingCount(), 0u);
+    std::sort(m_log.events.begin(), m_log.events.end());
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"0 cancel 1", "1 response 0 1", "2 cancel 1",
+                                                      "3 response 0 3", "4 cancel 1"}));
+}
+
 TEST_F(HttpApiClient, HandlerMaySubmitAFollowUpThroughTheSameClient)
 {
     TestApiRequest* first = make("first", "/text?body=1");
