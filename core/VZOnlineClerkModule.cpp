@@ -173,10 +173,16 @@ void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
             m_myClerk.checkoutClerkInfo(0);
             m_myClerk.resendCurrentState();
         }
+        const bool wasRetrying = m_sessionState == kRetrying;
         m_sessionState = kSignedIn;
         m_retriesGaveUp = false;
         m_timers.stopRetrySignIn();
         m_timers.startSessionTimers();
+        if (wasRetrying) {
+            // What failed to go up before or during the outage goes now, and
+            // the minute's resends start again.
+            m_managers->resendFailedChatRecord();
+        }
         if (wasLost) {
             showSessionState();
         }
@@ -334,7 +340,7 @@ void CVZOnlineClerkModule::endSession()
     m_dispatch.dropKeptEvents();
     m_sessionState = kStopped;
     m_timers.stopAll();
-    detachFromServer();
+    detachFromServer(true);
     clearManagers();
     resetUI();
     m_moduleId = 0;
@@ -348,18 +354,24 @@ void CVZOnlineClerkModule::stopSession()
 {
     m_sessionState = kStopped;
     m_timers.stopAll();
-    detachFromServer();
+    // The clerk's work on its way to the service (chat records, handlings)
+    // does not hang on the message session: it goes on.
+    detachFromServer(false);
     m_managers->stopSession();
 }
 
-void CVZOnlineClerkModule::detachFromServer()
+void CVZOnlineClerkModule::detachFromServer(bool cancelEverything)
 {
     m_dispatch.removeHandler(this);
     m_dispatch.removeHandler(&m_receiver);
     if (m_dispatchReady) {
         m_dispatch.signOut();
     }
-    vzrpc::g_webSiteClerkModule.cancelAllRequests();
+    if (cancelEverything) {
+        vzrpc::g_webSiteClerkModule.cancelAllRequests();
+    } else {
+        vzrpc::g_webSiteClerkModule.cancelSessionRequests();
+    }
 }
 
 void CVZOnlineClerkModule::clearManagers()
@@ -564,7 +576,13 @@ int CVZOnlineClerkModule::closeVisitorDialog(const SVZContactKey& key)
         writeLog(-1, "dialogue end not sent to the visitor: not signed in");
     }
     m_managers->commitVisitorChat(visitor);
-    m_managers->changeVisitorState(visitor->key(), 1);
+    if (findVisitor(key)->key().isValid()) {
+        m_managers->changeVisitorState(visitor->key(), 1);
+    } else if (CVZVisitorDataManagement* visitors = m_managers->visitorManagement()) {
+        // The lists let the visitor go while the clerk handled the
+        // conversation (the session was lost): the service still hears it ended.
+        visitors->alterVisitorState(visitor->key(), 1);
+    }
     if (m_managers->isCurrentChat(visitor->key()) && m_mainDialog) {
         m_mainDialog->onCloseVisitorSession(visitor->key());
     }

@@ -240,7 +240,8 @@ private:
     int startWechatRequest(const TVZVisitorRefer& visitor, int quiet, const std::string& body);
     // WeChat requests still under way lose their way to this module.
     void forgetWechatRequests();
-    void detachFromServer();
+    // cancelEverything false: the remote calls kept across sessions go on.
+    void detachFromServer(bool cancelEverything);
     void endSession();
     void clearManagers();
     void resetUI();

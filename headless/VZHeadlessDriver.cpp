@@ -427,6 +427,22 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         client->clerkModule().myClerkInfo().checkoutClerkInfo(1);
         return {"ok"};
     }
+    if (command == "handling") {
+        if (main == nullptr || main->chatHandler() == nullptr)
+            return {"error no main window"};
+        if (w.size() < 2 || (w[1] != "off" && w.size() < 4))
+            return {"error handling off | handling <chat type id> <deal status> <remark>"};
+        if (w[1] == "off") {
+            main->setHandlingAnswer(nullptr);
+            return answer(main->chatHandler()->setRemindClassification(false));
+        }
+        auto handling = std::make_unique<CVZHeadlessMainWindow::SVZHandlingAnswer>();
+        handling->chatTypeId = number(w, 1, -1);
+        handling->dealStatus = number(w, 2, 2);
+        handling->remark = w[3];
+        main->setHandlingAnswer(std::move(handling));
+        return answer(main->chatHandler()->setRemindClassification(true));
+    }
     if (command == "block") {
         if (w.size() < 2)
             return {"error block <visitor id> [state]"};

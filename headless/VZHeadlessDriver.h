@@ -17,6 +17,10 @@
 //   settings-ok | settings-cancel
 //   block <visitor id> [state 1]   (the chat window's block action; 0 unblocks)
 //   refresh                    (the five-minute visitor-list refresh, now)
+//   handling <chat type id> <deal status> <remark> | handling off   (the
+//                               handling dialog shown when a conversation
+//                               ends, and what the clerk submits in it:
+//                               switched on with that answer, or off)
 //   http                       ("ok running=N waiting=M": HTTP transfers of the process)
 //   watch start | watch stop | watch  (event-loop watchdog for benchmarks:
 //                               "watch" answers "ok stall=<longest ms the GUI

@@ -410,6 +410,13 @@ int CVZHeadlessMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noti
 void CVZHeadlessMainWindow::showConversationHandle(int32_t value)
 {
     record("showConversationHandle", std::to_string(value));
+    IVZOnlineClerkMainDialogHandler* core = mainHandler();
+    if (!m_handling || core == nullptr)
+        return;
+    const SVZContactKey visitor = core->conversationBeingHandled();
+    record("submitHandling", describeKey(visitor) + ", " + std::to_string(m_handling->chatTypeId) + ", " +
+                                 std::to_string(m_handling->dealStatus) + ", " + quoted(m_handling->remark));
+    core->saveChatDeal(visitor, m_handling->chatTypeId, m_handling->dealStatus, m_handling->remark);
 }
 
 void CVZHeadlessMainWindow::onPictureUploaded(int32_t status, std::string pictureUrl, std::string localPath,

@@ -150,6 +150,16 @@ public:
     // none); the driver accepts offers through it.
     TVZFileTransmiterRefer transfer(int id) const;
     void setMinimized(bool minimized) { m_minimized = minimized; }
+    // What the clerk enters in the handling dialog from now on, submitted
+    // as the chat panel submits it (chat type id -1: none chosen); without
+    // an answer the dialog is cancelled.
+    struct SVZHandlingAnswer
+    {
+        int chatTypeId = -1;
+        int dealStatus = 2;
+        std::string remark;
+    };
+    void setHandlingAnswer(std::unique_ptr<SVZHandlingAnswer> answer) { m_handling = std::move(answer); }
     // The data-receiving window, null until createDataRecvDialog made it.
     const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
 
@@ -165,6 +175,7 @@ private:
     std::unordered_set<SVZContactKey, CVZContact::SVZContactKeyHash> m_visitors;
     std::unordered_set<SVZContactKey, CVZContact::SVZContactKeyHash> m_clerks;
     std::set<int> m_clerkGroups;
+    std::unique_ptr<SVZHandlingAnswer> m_handling;
 };
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow();

@@ -4,6 +4,7 @@
 #include "VZClerkRpcDataQueue.h"
 #include "VZDialogInterfaces.h"
 #include "VZUserConfig.h"
+#include "common/VZWebSiteClerkModule.h"
 #include "records/VZBaseChatRecord.h"
 #include "records/VZBaseChatType.h"
 #include "records/VZBaseDealRecord.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kTipNoticeType = 4;
 constexpr const char* kUnclassified = "未分类";
 constexpr const char* kDealStored = "您已成功提交本次对话记录的处理结果！";
-constexpr const char* kDealFailed = "对话记录的处理结果提交失败，请重新处理后提交！";
 
 constexpr const char* kCreate =
     "create table if not exists ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -199,6 +199,12 @@ void CVZChatRecordManagement::notifySettledIfIdle()
             return;
         }
     }
+    // The handling of a record just stored follows it before the exit.
+    for (const auto& entry : m_dealUploads) {
+        if (entry.second.inFlight) {
+            return;
+        }
+    }
     auto settled = std::move(m_settled);
     m_settled = nullptr;
     settled(unsentCount());
@@ -224,6 +230,7 @@ void CVZChatRecordManagement::sendUpload(vzrpc::CVZBaseChatRecord* record)
         return;
     }
     it->second.inFlight = true;
+    const vzrpc::CVZKeptAcrossSessions kept; // a lost session does not cancel the clerk's work
     if (record->Add(m_module->tokenKey())) {
         return;
     }
@@ -342,12 +349,22 @@ int CVZChatRecordManagement::attemptsOf(int visitorId) const
     return -1;
 }
 
+bool CVZChatRecordManagement::anyFailed() const
+{
+    for (const auto& entry : m_dealUploads) {
+        if (entry.second.failures > 0) {
+            return true;
+        }
+    }
+    return failedCount() > 0;
+}
+
 void CVZChatRecordManagement::updateTimer()
 {
     if (!m_module) {
         return;
     }
-    if (failedCount() > 0) {
+    if (anyFailed()) {
         m_module->clerkTimers().startUploadChatLog();
     } else {
         m_module->clerkTimers().stopUploadChatLog();
@@ -368,6 +385,16 @@ void CVZChatRecordManagement::resendFailedChatRecord()
     for (vzrpc::CVZBaseChatRecord* record : due) {
         sendUpload(record);
     }
+    std::vector<vzrpc::CVZBaseDealRecord*> deals;
+    for (const auto& entry : m_dealUploads) {
+        if (entry.second.failures >= kImmediateAttempts && !entry.second.inFlight) {
+            deals.push_back(entry.first);
+        }
+    }
+    for (vzrpc::CVZBaseDealRecord* deal : deals) {
+        sendDeal(deal);
+    }
+    updateTimer(); // stopped with the session: it runs while anything failed
 }
 
 void CVZChatRecordManagement::uploadStoredRecords()
@@ -561,6 +588,7 @@ void CVZChatRecordManagement::addRecordState(int recordId, int dealStatus)
     state->state = dealStatus;
     m_module->writeLog(0, "call addChatRecordState");
     state->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onAddChatRecordState));
+    const vzrpc::CVZKeptAcrossSessions kept;
     if (!state->Add(m_module->tokenKey())) {
         delete state;
     }
@@ -601,34 +629,74 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZContactKey& visitor)
     }
     m_module->writeLog(0, "call uploadChatDeal");
     deal->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatDeal));
-    if (!deal->Add(m_module->tokenKey())) {
+    m_dealUploads[deal];
+    sendDeal(deal);
+}
+
+void CVZChatRecordManagement::sendDeal(vzrpc::CVZBaseDealRecord* deal)
+{
+    auto it = m_dealUploads.find(deal);
+    if (it == m_dealUploads.end() || it->second.inFlight) {
+        return;
+    }
+    it->second.inFlight = true;
+    const vzrpc::CVZKeptAcrossSessions kept;
+    if (deal->Add(m_module->tokenKey())) {
+        return;
+    }
+    it->second.inFlight = false;
+    if (it->second.failures == 0) {
+        m_module->writeLog(-1, "uploadChatDeal refused to start");
+        m_dealUploads.erase(it);
         delete deal;
     }
 }
 
 void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code)
 {
-    std::unique_ptr<vzrpc::CVZBaseDealRecord> owned(&deal);
-    if (!m_module) {
+    if (m_dealOrphans.erase(&deal) > 0) {
+        delete &deal;
+        return;
+    }
+    auto upload = m_dealUploads.find(&deal);
+    if (upload == m_dealUploads.end() || !m_module) {
+        delete &deal;
         return;
     }
     m_module->writeLog(code, "onUploadChatDeal");
+    upload->second.inFlight = false;
+    if (code != 0 && !isFinalReplyCode(code)) {
+        // The clerk submitted it: sent again, at once twice, then on the
+        // minute's tick, until the service has it.
+        const int failures = ++upload->second.failures;
+        updateTimer();
+        if (failures < kImmediateAttempts) {
+            sendDeal(&deal);
+        }
+        notifySettledIfIdle();
+        return;
+    }
+    std::unique_ptr<vzrpc::CVZBaseDealRecord> owned(&deal);
+    m_dealUploads.erase(upload);
+    updateTimer();
+    if (code != 0) {
+        m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
+                                     " not uploaded: the session ended");
+        notifySettledIfIdle();
+        return;
+    }
     for (auto it = m_deals.begin(); it != m_deals.end(); ++it) {
         if (it->second.recordId != deal.recordid) {
             continue;
         }
         const SVZContactKey visitor = it->first;
-        const bool tell = g_userConfig.remindClassification() && m_isCurrentChat && m_isCurrentChat(visitor);
-        if (code == 0) {
-            if (tell) {
-                showTip(visitor, kDealStored);
-            }
-            m_deals.erase(it);
-        } else if (tell) {
-            showTip(visitor, kDealFailed);
+        if (g_userConfig.remindClassification() && m_isCurrentChat && m_isCurrentChat(visitor)) {
+            showTip(visitor, kDealStored);
         }
-        return;
+        m_deals.erase(it);
+        break;
     }
+    notifySettledIfIdle();
 }
 
 void CVZChatRecordManagement::showTip(const SVZContactKey&, const char* text)
@@ -706,6 +774,19 @@ void CVZChatRecordManagement::clear()
         }
     }
     m_uploads.clear();
+    int dealsLeft = 0;
+    for (const auto& entry : m_dealUploads) {
+        ++dealsLeft;
+        if (entry.second.inFlight) {
+            m_dealOrphans.insert(entry.first);
+        } else {
+            delete entry.first;
+        }
+    }
+    m_dealUploads.clear();
+    if (dealsLeft > 0 && m_module) {
+        m_module->writeLog(-1, std::to_string(dealsLeft) + " handlings not uploaded: the session ended");
+    }
     // The database may be closed after a clear; a late reply must not touch it.
     m_database = nullptr;
     if (m_settled) {

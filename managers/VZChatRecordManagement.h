@@ -7,7 +7,9 @@
 // colleague is held until the record was answered, so that the colleague
 // finds the conversation when it downloads the visitor's last record. After
 // an upload the clerk's handling of the conversation goes up as a deal and
-// the record's state is set. The manager also keeps the chat types of every
+// the record's state is set; a handling that fails is sent again as a failed
+// record is, so that the handling the clerk submitted reaches the service
+// once its record does. The manager also keeps the chat types of every
 // web site (data-queue kind 6).
 //
 // Nothing typed is lost: every record is written to the per-user database
@@ -85,6 +87,8 @@ public:
     void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
     // Records not on the service: in flight or failed.
     int unsentCount() const { return static_cast<int>(m_uploads.size()); }
+    // Handlings (deal records) not on the service: in flight or failed.
+    int unsentDealCount() const { return static_cast<int>(m_dealUploads.size()); }
     // The records an earlier session left in VZ2Data.db go up now.
     void uploadStoredRecords();
 
@@ -101,7 +105,8 @@ public:
     bool checkoutChatTypeList(int websiteId);
     std::vector<SVZChatTypeItem> getChatTypes(int websiteId) const;
 
-    // The 60 s tick: every failed record past its immediate resends again.
+    // The 60 s tick (and a session that is back): every failed record and
+    // handling past its immediate resends again.
     void resendFailedChatRecord();
     // Pending conversations are stored in VZ2Data.db for the next sign-in;
     // failed uploads go (their stored copies stay); chat types, deals and
@@ -128,6 +133,11 @@ private:
         bool inFlight = false;
         sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
     };
+    struct SVZDealUpload
+    {
+        int failures = 0;
+        bool inFlight = false;
+    };
 
     std::string clerkName() const;
     // The visitor's queue as a record to upload; the queue leaves the map.
@@ -143,7 +153,10 @@ private:
     void addChatRecordState(const SVZContactKey& visitor);
     void addRecordState(int recordId, int dealStatus);
     void uploadChatDeal(const SVZContactKey& visitor);
+    void sendDeal(vzrpc::CVZBaseDealRecord* deal);
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
+    // Whether a record or a handling waits for the minute's resend.
+    bool anyFailed() const;
     void updateTimer();
     void notifySettledIfIdle();
     void showTip(const SVZContactKey& visitor, const char* text);
@@ -162,6 +175,10 @@ private:
     std::map<vzrpc::CVZBaseChatRecord*, SVZUpload> m_uploads;
     // In flight when cleared: their completion only frees them. Row kept.
     std::map<vzrpc::CVZBaseChatRecord*, sqlite3_int64> m_orphans;
+    // Owned: every handling (deal record) not yet on the service; a failed
+    // one is sent again as a failed record is.
+    std::map<vzrpc::CVZBaseDealRecord*, SVZDealUpload> m_dealUploads;
+    std::set<vzrpc::CVZBaseDealRecord*> m_dealOrphans;
     IVZClerkWorkManagers::TVZChatUploadsSettled m_settled;
 
     IVZClerkModuleContext* m_module = nullptr; // not owned

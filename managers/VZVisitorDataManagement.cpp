@@ -129,9 +129,13 @@ void CVZVisitorDataManagement::removeVisitor(TVZVisitorRefer visitor)
 {
     if (m_module) {
         m_managers->ui().deleteVisitor(visitor);
-        // A visitor who leaves ends the conversation: its record goes up.
-        if (m_managers->chatRecords().hasPendingMessages(visitor->key())) {
-            m_managers->chatRecords().uploadChatMessage(visitor);
+        // A visitor who leaves ends the conversation: its record goes up. One
+        // whose handling the clerk is entering right now goes up with it,
+        // once the clerk submits.
+        CVZChatRecordManagement& records = m_managers->chatRecords();
+        if (records.hasPendingMessages(visitor->key()) &&
+            records.conversationBeingHandled() != visitor->key()) {
+            records.uploadChatMessage(visitor);
         }
     }
 }

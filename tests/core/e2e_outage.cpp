@@ -279,4 +279,67 @@ TEST_F(EndToEndOutage, EveryLineOfThreeOutagesArrivesOrIsShownAsNotSent)
     EXPECT_EQ(m_client.waitForExit(), 0) << m_client.output().toStdString();
 }
 
+// The whole service freezes (message server and remote API, as under a
+// stopped process) just before the clerk ends a conversation with the
+// handling dialog on and submits a remark; the client gives the session up
+// while the record's upload waits. Once the service is back the conversation
+// is stored once, and the handling the clerk submitted goes up with it.
+TEST_F(EndToEndOutage, AHandlingSubmittedWhileTheServiceIsFrozenReachesItWithItsRecord)
+{
+    const QString remark = "已退款，请查收";
+    clerkSays("好的，马上处理");
+    ASSERT_TRUE(eventually([&] { return arrived("好的，马上处理") > 0; }));
+    ASSERT_EQ(m_client.ask("handling -1 1 " + QString::fromLatin1(QUrl::toPercentEncoding(remark))), "ok 0");
+
+    const auto remoteApi = [&](const QJsonObject& command) {
+        return m_service.call({{"cmd", "remote_api"}, {"command", command}}).value("answer").toObject();
+    };
+    const int since = m_service.mark();
+    ASSERT_TRUE(server({{"cmd", "pause"}, {"on", true}}).value("ok").toBool())
+        << m_service.error().toStdString();
+    ASSERT_TRUE(remoteApi({{"cmd", "freeze"}, {"on", true}}).value("frozen").toBool())
+        << m_service.error().toStdString();
+
+    EXPECT_EQ(m_client.ask("chat-end " + kOutageV), "ok 0");
+    ASSERT_TRUE(recorded("main.submitHandling(1:" + kOutageV)) << records();
+    // The record's upload waits at the frozen remote API.
+    ASSERT_TRUE(eventually([&] {
+        return remoteApi({{"cmd", "stats"}}).value("frozen_waiting").toInt() >= 1;
+    })) << records();
+    // The pulses go unanswered until the session is given up.
+    for (int i = 0; i < 4 && m_client.status("session") == 2; ++i) {
+        advance(15100);
+        advance(3000);
+    }
+    ASSERT_NE(m_client.status("session"), 2) << records();
+
+    ASSERT_TRUE(remoteApi({{"cmd", "freeze"}, {"on", false}}).contains("frozen"));
+    ASSERT_TRUE(server({{"cmd", "pause"}, {"on", false}}).value("ok").toBool());
+    ASSERT_TRUE(signedInAgain(since)) << m_service.error().toStdString() << records();
+
+    const QJsonObject deal =
+        m_service.waitFor([](const QJsonObject& e) { return e.value("kind").toString() == "chat_deal"; },
+                          since, 60000, [&]() { m_client.ask("advance 100 100"); });
+    ASSERT_FALSE(deal.isEmpty()) << "the handling never reached the service\n"
+                                 << m_service.error().toStdString();
+    const QJsonArray stored =
+        m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}}).value("data").toArray();
+    QJsonArray ofVisitor;
+    for (const QJsonValue& v : stored) {
+        if (v.toObject().value("visitorid").toInt() == kOutageVisitor)
+            ofVisitor.append(v);
+    }
+    ASSERT_EQ(ofVisitor.size(), 1) << "the conversation stored once";
+    const QJsonObject record = ofVisitor.at(0).toObject();
+    EXPECT_TRUE(record.value("contentstr").toString().contains("好的，马上处理"));
+    EXPECT_EQ(deal.value("recordid").toInt(), record.value("id").toInt());
+    const QJsonArray deals = record.value("deals").toArray();
+    ASSERT_EQ(deals.size(), 1);
+    EXPECT_EQ(deals.at(0).toObject().value("remark").toString(), remark);
+    EXPECT_EQ(deals.at(0).toObject().value("dealstatus").toInt(), 1);
+
+    EXPECT_EQ(m_client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.output().toStdString();
+}
+
 } // namespace

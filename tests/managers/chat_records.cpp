@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <tinyxml.h>
 
 #include <gtest/gtest.h>
@@ -692,6 +694,109 @@ TEST_F(ChatRecordsTest, TheHandlingDialogIsToldWhoseConversationEnds)
     EXPECT_EQ(asking.asked, (std::vector<SVZContactKey>{second->key(), first->key()}));
     EXPECT_EQ(managers->conversationBeingHandled().kind, CVZContact::KindNone);
     ASSERT_TRUE(waitForCalls(kUpload, 2));
+}
+
+// The clerk submits a handling in the dialog, as the controller hands it on.
+class HandlingSubmittingWindow : public HistoryWindow
+{
+public:
+    void showConversationHandle(int32_t value) override
+    {
+        HistoryWindow::showConversationHandle(value);
+        if (whileOpen)
+            whileOpen();
+        SVZChatDealInfo deal;
+        deal.chatTypeId = -1;
+        deal.dealStatus = 1;
+        deal.remark = remark;
+        deal.clerkId = 90;
+        managers->setDealInfo(managers->conversationBeingHandled(), deal);
+    }
+    CVZClerkWorkManagers* managers = nullptr;
+    std::string remark = "refunded";
+    std::function<void()> whileOpen; // what happens meanwhile
+};
+
+class HandlingTest : public ChatRecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatRecordsTest::SetUp();
+        submitting.managers = managers.get();
+        module.dialog = &submitting;
+        wasReminding = g_userConfig.remindClassification();
+        g_userConfig.setRemindClassification(true);
+    }
+    void TearDown() override
+    {
+        g_userConfig.setRemindClassification(wasReminding);
+        module.dialog = &window;
+        ChatRecordsTest::TearDown();
+    }
+    HandlingSubmittingWindow submitting;
+    bool wasReminding = false;
+};
+
+// A handling the service does not take is sent again as a failed record is:
+// at once twice, then on the minute's tick, until the service has it.
+TEST_F(HandlingTest, AHandlingTheServiceRefusesIsSentAgainUntilItIsStored)
+{
+    service().script(kUpload, {stored(8831)});
+    service().script(kDeal, QJsonArray{http500(), http500(), http500()});
+    TVZVisitorRefer visitor = listVisitor(4731, 12, "Fay");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000100, "<m t=\"a\"/>"));
+    managers->commitVisitorChat(visitor);
+
+    ASSERT_TRUE(waitForCalls(kDeal, 3));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onUploadChatDeal") == 3; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDeal).size(), 3u) << "more than three in a row";
+    EXPECT_EQ(records().unsentDealCount(), 1);
+    EXPECT_TRUE(module.timerRunning);
+
+    managers->resendFailedChatRecord(); // the tick: stored now
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    const std::vector<QJsonObject> deals = callsOf(kDeal);
+    ASSERT_EQ(deals.size(), 4u);
+    for (const QJsonObject& deal : deals) {
+        EXPECT_EQ(deal.value("recordid").toInt(), 8831);
+        EXPECT_EQ(deal.value("remark").toString(), QStringLiteral("refunded"));
+    }
+    EXPECT_FALSE(module.timerRunning);
+}
+
+// The session is lost while the clerk enters the handling: the lists let the
+// visitor go, but the conversation waits for the handling and goes up once,
+// with it (not without it, and not as a second, empty record).
+TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationToIt)
+{
+    // The service numbers the records in the order they arrive.
+    service().script(kUpload, {stored(8841), stored(8842)});
+    TVZVisitorRefer visitor = listVisitor(4741, 12, "Gus");
+    TVZVisitorRefer other = listVisitor(4742, 12, "Hal");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000100, "<m t=\"mine\"/>"));
+    managers->queueChatMessage(other, line(other->key(), kClerk, 1700000101, "<m t=\"other\"/>"));
+    submitting.whileOpen = [&] { managers->stopSession(); };
+    managers->commitVisitorChat(visitor);
+
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(waitForCalls(kUpload, 2));
+    vztest::pumpFor(200);
+    std::vector<QJsonObject> mine;
+    int mineId = 0;
+    const std::vector<QJsonObject> uploads = callsOf(kUpload);
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        if (uploads[i].value("visitorid").toInt() == 4741) {
+            mine.push_back(uploads[i]);
+            mineId = 8841 + static_cast<int>(i);
+        }
+    }
+    ASSERT_EQ(mine.size(), 1u) << "the conversation went up more than once";
+    EXPECT_TRUE(mine[0].value("contentstr").toString().contains(QStringLiteral("mine")));
+    EXPECT_EQ(callsOf(kDeal).size(), 1u);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), mineId);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
 }
 
 } // namespace
