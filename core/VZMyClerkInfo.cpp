@@ -88,6 +88,9 @@ void CVZMyClerkInfo::oncheckoutClerkInfo(vzrpc::CVZBaseClerkInfo& record, int& e
         const int state = m_pendingState;
         m_pendingState = -1;
         sendClerkState(state);
+    } else if (m_chosenState > 0) {
+        // The clerk's own choice, not the off line told while the session was lost.
+        sendClerkState(m_chosenState);
     } else {
         sendClerkState(m_currentState != CVZClerkInfo::StateOffline
                            ? m_currentState
@@ -140,6 +143,7 @@ void CVZMyClerkInfo::setState(int state)
     if (!m_module) {
         return;
     }
+    m_chosenState = state;
     notifyVisitors(state);
     if (m_clerk.clerkId() == -1) {
         m_pendingState = state; // sent when the clerk record arrives
@@ -152,8 +156,20 @@ void CVZMyClerkInfo::setState(int state)
 void CVZMyClerkInfo::resendCurrentState()
 {
     if (m_pendingState < 0) {
-        setState(m_currentState);
+        setState(m_chosenState > 0 ? m_chosenState : m_currentState);
     }
+}
+
+void CVZMyClerkInfo::reportOffline()
+{
+    if (m_module) {
+        sendClerkState(CVZClerkInfo::StateOffline);
+    }
+}
+
+bool CVZMyClerkInfo::reachable() const
+{
+    return m_module && !m_module->clerkUnreachable();
 }
 
 void CVZMyClerkInfo::sendClerkState(int state)
@@ -186,13 +202,43 @@ void CVZMyClerkInfo::alterClerkState()
     sendStateRecord(state, visitorCount);
 }
 
+namespace {
+
+bool isWorkingState(int state)
+{
+    return state != CVZClerkInfo::StateOffline && state != CVZClerkInfo::StateMobile;
+}
+
+} // namespace
+
 void CVZMyClerkInfo::sendStateRecord(int state, int visitorCount)
 {
+    m_failedState = -1; // a newer record replaces the one being retried
+    m_newestState = state;
+    m_newestVisitorCount = visitorCount;
+    postStateRecord(state, visitorCount, ++m_stateSerial);
+}
+
+void CVZMyClerkInfo::postStateRecord(int state, int visitorCount, int serial)
+{
+    if (isWorkingState(state) && !reachable()) {
+        // What the server holds is what the clerk is: nobody can reach the clerk.
+        state = m_mobileChatting ? static_cast<int>(CVZClerkInfo::StateMobile)
+                                 : static_cast<int>(CVZClerkInfo::StateOffline);
+        visitorCount = m_mobileChatting ? visitorCount : 0;
+    }
     auto* record = new vzrpc::CVZBaseClerkState;
     record->clerkid = m_clerk.clerkId();
     record->visitornum = visitorCount;
     record->state = state;
-    record->signal_Alter.connect(replyTo(&CVZMyClerkInfo::onAlterClerkState));
+    std::shared_ptr<CVZMyClerkInfo*> self = m_self;
+    record->signal_Alter.connect([self, serial](vzrpc::CVZBaseClerkState& entity, int& err) {
+        if (*self) {
+            (*self)->onAlterClerkState(entity, err, serial);
+        } else {
+            delete &entity;
+        }
+    });
     if (!record->Alter(m_module->tokenKey())) {
         delete record;
     }
@@ -208,15 +254,24 @@ void CVZMyClerkInfo::resendFailedState()
         return;
     }
     // An off-line record went with no visitors; any other takes today's count.
-    sendStateRecord(m_failedState, m_failedVisitorCount == 0 ? 0 : m_clerk.talkVisitorCount());
+    postStateRecord(m_failedState, m_failedVisitorCount == 0 ? 0 : m_clerk.talkVisitorCount(), m_stateSerial);
 }
 
-void CVZMyClerkInfo::onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& err)
+void CVZMyClerkInfo::onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& err, int serial)
 {
     log(err, "onAlterClerkState");
     const int state = record.state;
     if (err == VZRPC_ERR_CANCELLED) {
         // The session ended with the call in flight: nothing is retried.
+        delete &record;
+        return;
+    }
+    if (serial != m_stateSerial) {
+        // A newer record is on its way or stored. One stored after the newest
+        // was confirmed may have overwritten it: the newest goes again.
+        if (err == 0 && m_confirmedSerial == m_stateSerial && state != m_newestState) {
+            postStateRecord(m_newestState, m_newestVisitorCount, ++m_stateSerial);
+        }
         delete &record;
         return;
     }
@@ -231,6 +286,7 @@ void CVZMyClerkInfo::onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& er
         }
         m_module->onClerkStateChanged(err, state);
     } else {
+        m_confirmedSerial = serial;
         m_stateRetryCount = 0;
         m_failedState = -1;
         m_module->timerManager().stopStateRetry();
@@ -267,6 +323,9 @@ void CVZMyClerkInfo::sendStatusNotify(const SVZContactKey& contact, int state)
 {
     if (!m_module) {
         return;
+    }
+    if (isWorkingState(state) && !reachable()) {
+        return; // nobody may think the clerk can be reached
     }
     const int value =
         state == CVZClerkInfo::StateOffline && m_mobileChatting && contact.kind == CVZContact::KindVisitor
@@ -365,6 +424,7 @@ void CVZMyClerkInfo::reset()
     m_currentState = CVZClerkInfo::StateOffline;
     m_pendingState = -1;
     m_failedState = -1;
+    m_chosenState = CVZClerkInfo::StateOffline;
     if (m_module) {
         notifyVisitors(CVZClerkInfo::StateOffline);
         sendClerkState(CVZClerkInfo::StateOffline);

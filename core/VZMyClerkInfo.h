@@ -14,6 +14,14 @@
 // then every 30 s by the clerk-state timer until the server takes it or
 // another state is asked for.
 //
+// Nobody hears that the clerk works (on line, busy, away) while the clerk
+// cannot be reached: without a message-server session every state record
+// goes to the server as off line, and no working state goes to visitors or
+// colleagues. The state the clerk chose is kept and told again once the
+// session is back. Only the newest state record counts: a reply to an older
+// one is neither retried nor taken as the clerk's state, and one stored
+// after the newest was confirmed has the newest sent again.
+//
 // Owned by the clerk module, which hands itself over with setModule; remote
 // entities are allocated per call and freed by their reply handler. GUI
 // thread only.
@@ -53,9 +61,15 @@ public:
     void setState(int state);
     // Logout: state 0 to visitors, server (twice) and colleagues; record emptied.
     void reset();
-    // A session that came back: the current state to visitors and server
-    // again, unless a state chosen at login still waits for the record.
+    // A session that came back: the state the clerk chose to visitors and
+    // server again, unless a state chosen at login still waits for the record.
     void resendCurrentState();
+    // The state the clerk chose while the session was lost: kept, told once
+    // the session is back.
+    void chooseState(int state) { m_chosenState = state; }
+    int chosenState() const { return m_chosenState; }
+    // The session is lost: the server hears that the clerk is off line.
+    void reportOffline();
     // The clerk-state timer's tick: the refused state change once more.
     void resendFailedState();
 
@@ -94,8 +108,12 @@ private:
     void onAlterClerkSetting(vzrpc::CVZBaseClerkUploadInfo& record, int& err);
     void alterClerkState();
     void sendClerkState(int state);
+    // A new state record (it supersedes every earlier one).
     void sendStateRecord(int state, int visitorCount);
-    void onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& err);
+    void postStateRecord(int state, int visitorCount, int serial);
+    void onAlterClerkState(vzrpc::CVZBaseClerkState& record, int& err, int serial);
+    // Whether the clerk can be reached: a working state may be told.
+    bool reachable() const;
     void notifyVisitors(int state);
     void notifyColleagues();
     void sendStatusNotify(const SVZContactKey& contact, int state);
@@ -113,6 +131,14 @@ private:
     // The last state record the server refused: resent by the retries.
     int m_failedState = -1;
     int m_failedVisitorCount = 0;
+    // The state the clerk chose (at login or in a menu); 0 none.
+    int m_chosenState = 0;
+    // The newest state record: its number, what it said, and the number of
+    // the newest one the server confirmed.
+    int m_stateSerial = 0;
+    int m_confirmedSerial = 0;
+    int m_newestState = 0;
+    int m_newestVisitorCount = 0;
     // Points to this record until it is destroyed; shared with reply slots.
     std::shared_ptr<CVZMyClerkInfo*> m_self;
 };

@@ -163,20 +163,22 @@ void CVZOnlineClerkModule::OnSignIn(int code, int64_t)
     m_lastSignInCode = code;
     if (code == 0) {
         // Only a session that had worked was shown as lost.
-        const bool wasLost = m_sessionState == kRetrying && m_signedInThisLogin;
+        const bool wasRetrying = m_sessionState == kRetrying;
+        const bool wasLost = wasRetrying && m_signedInThisLogin;
+        // Signed in before anyone hears of it: the state chosen at login is
+        // told with the session that carries it.
+        m_sessionState = kSignedIn;
+        m_retriesGaveUp = false;
+        m_timers.stopRetrySignIn();
         const int accepted = m_controller->onSignedIn(0);
         m_signInFailureCount = 0;
         m_everSignedIn = true;
         m_signedInThisLogin = true;
-        if (m_sessionState == kRetrying) {
+        if (wasRetrying) {
             // The session is back: the record again, and the clerk's state.
             m_myClerk.checkoutClerkInfo(0);
             m_myClerk.resendCurrentState();
         }
-        const bool wasRetrying = m_sessionState == kRetrying;
-        m_sessionState = kSignedIn;
-        m_retriesGaveUp = false;
-        m_timers.stopRetrySignIn();
         m_timers.startSessionTimers();
         if (wasRetrying) {
             // What failed to go up before or during the outage goes now, and
@@ -234,6 +236,8 @@ void CVZOnlineClerkModule::beginRetrySeries()
     m_retriesGaveUp = false;
     m_timers.startRetrySignIn(kRetryFirstDelayMs, newSeries);
     if (newSeries && m_signedInThisLogin) {
+        // The service holds what the clerk is while the session is away.
+        m_myClerk.reportOffline();
         showSessionState();
     }
 }
@@ -394,9 +398,16 @@ void CVZOnlineClerkModule::resetUI()
 
 int CVZOnlineClerkModule::setClerkState(int state)
 {
-    m_myClerk.setState(state);
+    if (!clerkUnreachable()) {
+        m_myClerk.setState(state);
+        return 0;
+    }
+    // Without a session nobody hears of the choice: it is told once the
+    // sign-in succeeds.
+    m_myClerk.chooseState(state);
     if (m_sessionState == kRetrying && m_retriesGaveUp && m_controller) {
-        // The clerk wants to work again: a new series, its first try at once.
+        // The clerk wants to work again: a new series, its first try at once;
+        // a running series keeps its rhythm.
         m_log.write(0, "sign in again on the clerk's request");
         m_retriesGaveUp = false;
         m_timers.startRetrySignIn(kRetryFirstDelayMs, true);

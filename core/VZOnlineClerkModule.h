@@ -189,6 +189,9 @@ public:
     // The state the clerk is shown: offline while the session is lost.
     int shownState(int state) const;
     bool sessionLost() const { return m_sessionState == kRetrying; }
+    // A session was started and is not up (lost, or stopped): the clerk
+    // cannot be reached, whatever state the clerk chose.
+    bool clerkUnreachable() const { return m_sessionState == kRetrying || m_sessionState == kStopped; }
     // The tray's state text while the session is lost.
     static constexpr const char* kOfflineText = "离线";
 

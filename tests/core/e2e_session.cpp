@@ -5,6 +5,7 @@
 #include "vztest_service.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,21 @@ protected:
 
     // Advances the client's clock by ms in 100 ms steps.
     void advance(vztest::HeadlessClient& client, int ms) { client.ask(QString("advance %1 100").arg(ms)); }
+
+    // Waits (real time) for an event with these fields from since on, the
+    // client taking what arrives meanwhile.
+    QJsonObject nextEvent(vztest::HeadlessClient& client, const QJsonObject& match, int since)
+    {
+        return m_service.waitFor(
+            [&](const QJsonObject& e) {
+                for (auto it = match.begin(); it != match.end(); ++it) {
+                    if (e.value(it.key()) != it.value())
+                        return false;
+                }
+                return true;
+            },
+            since, 60000, [&]() { client.ask("advance 1 1"); });
+    }
 
     // Waits (real time) for the next sign-in from since on; the client's clock
     // creeps on meanwhile, so that a late answer still reaches its timer.
@@ -101,9 +117,11 @@ TEST_F(EndToEndSession, TryLaterAndLostSessionsAreRetriedAfterTwentySeconds)
 
 // A session lost to a restarted service that refuses every sign-in of the
 // series: the clerk is shown offline (tray picture and tool tip, head and
-// status button) as soon as the loss is noticed, is told once the series
-// gives up, and signs in again by choosing a state; then the clerk's state
-// is shown again.
+// status button) as soon as the loss is noticed, and the remote API, which
+// still answers, holds the clerk off line; the clerk is told once the series
+// gives up. Choosing 在线 then signs in again at once; refused, nobody hears
+// the clerk is on line (neither the remote API nor a colleague); accepted,
+// the state is told after the sign-in and shown again.
 TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBack)
 {
     vztest::HeadlessClient client;
@@ -130,12 +148,20 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
         << m_service.error().toStdString();
     ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(0)", before, 4 * 15000))
         << client.error().toStdString();
+    // From here on nothing may say the clerk works (what went out while the
+    // session was up may still arrive before).
+    const int noticed = m_service.mark();
     EXPECT_GE(client.findRecord("tray.setUserText(", before), 0);
     EXPECT_TRUE(client.records().mid(before).filter("tray.setUserText(").last().contains("\"离线\""))
         << client.records().mid(before).join("\n").toStdString();
     const QStringList heads = client.records().mid(before).filter("main.setClerkHeadInfo(");
     ASSERT_FALSE(heads.isEmpty());
     EXPECT_TRUE(heads.last().contains(", 0, ")) << heads.last().toStdString();
+    EXPECT_FALSE(nextEvent(client,
+                           QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 0}},
+                           outage)
+                     .isEmpty())
+        << "the remote API was not told the clerk is off line";
 
     // 16 refused tries, 20 s and then 25 s apart; then the clerk is told, once.
     ASSERT_TRUE(client.waitForRecord("main.onConnectionLost", before, 20000 + 16 * 25000 + 1000, 500))
@@ -149,15 +175,64 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
     EXPECT_EQ(client.records().mid(before).filter("tray.setStateIcon(1)").size(), 0)
         << "never shown online while lost";
 
-    // The clerk chooses to be online: signed in at once, shown online again.
-    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{})) << m_service.error().toStdString();
+    // The clerk chooses to be online while the server still refuses: one
+    // sign-in at once, refused, and nobody hears the clerk is on line.
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{"refuse"})) << m_service.error().toStdString();
     ASSERT_TRUE(m_service.setPulseScript(QJsonArray{})) << m_service.error().toStdString();
-    const int back = client.records().size();
     EXPECT_EQ(client.ask("state 1"), "ok 0");
-    const QJsonObject again = nextSignIn(client, lost);
-    ASSERT_FALSE(again.isEmpty()) << m_service.error().toStdString();
-    EXPECT_EQ(again.value("status").toInt(), 0);
-    // (A sign-in answered too late for the virtual clock: the series' next try.)
+    const QJsonObject refused = nextSignIn(client, lost);
+    ASSERT_FALSE(refused.isEmpty()) << m_service.error().toStdString();
+    EXPECT_NE(refused.value("status").toInt(), 0);
+    settle(client);
+    advance(client, 5000);
+    settle(client);
+    // What the service and the colleagues were told since the loss: off line only.
+    const auto toldWorking = [&](int since, int until) {
+        QStringList told;
+        for (const QJsonValue& v : m_service.events(since)) {
+            const QJsonObject e = v.toObject();
+            if (until >= 0 && e.value("seq").toInt() >= until)
+                break;
+            if (e.value("service").toString() == "remote_api" &&
+                e.value("kind").toString() == "clerk_state" && e.value("state").toInt() != 0)
+                told << QString("clerk_state %1").arg(e.value("state").toInt());
+            const QJsonObject command = e.value("command").toObject();
+            if (e.value("kind").toString() == "message" && command.value("tag").toString() == "CLESTATU" &&
+                command.value("state").toInt() != 0)
+                told << QString("CLESTATU %1 from %2 at %3")
+                            .arg(command.value("state").toInt())
+                            .arg(QString::fromUtf8(
+                                QJsonDocument(e.value("from").toArray()).toJson(QJsonDocument::Compact)))
+                            .arg(e.value("seq").toInt());
+        }
+        return told;
+    };
+    EXPECT_EQ(toldWorking(noticed, -1).join("; ").toStdString(), "") << "told on line without a session";
+    EXPECT_EQ(client.records().mid(before).filter("tray.setStateIcon(1)").size(), 0);
+
+    // Accepted at a later try of the series the choice started (a sign-in
+    // answered too late for the virtual clock: the next try): the state goes
+    // out after the sign-in, and is shown again.
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{})) << m_service.error().toStdString();
+    const int back = client.records().size();
+    const int beforeAccept = m_service.mark();
+    ASSERT_TRUE(client.waitUntil(
+        [&] {
+            client.ask("advance 100 100");
+            return client.status("session") == 2;
+        },
+        "signed in again"))
+        << client.error().toStdString();
+    int accepted = -1;
+    for (const QJsonValue& v : m_service.events(beforeAccept, "message_server", "sign_in")) {
+        if (v.toObject().value("status").toInt() == 0)
+            accepted = v.toObject().value("seq").toInt();
+    }
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(toldWorking(noticed, accepted).join("; ").toStdString(), "") << "told before the sign-in";
+    const QJsonObject online = nextEvent(
+        client, QJsonObject{{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}}, accepted);
+    EXPECT_FALSE(online.isEmpty()) << m_service.error().toStdString();
     ASSERT_TRUE(client.waitForRecord("tray.setStateIcon(1)", back, 60000)) << client.error().toStdString();
     EXPECT_EQ(client.status("state"), 3);
 
