@@ -2,6 +2,7 @@
 
 #include "VZCompanyClerkManagement.h"
 #include "VZDialogInterfaces.h"
+#include "VZFilterBar.h"
 #include "VZMainWinTitleBar.h"
 #include "VZOnlineClerkClient.h"
 #include "VZPaintedText.h"
@@ -312,6 +313,25 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         const QRect r = tray != nullptr ? tray->geometry() : QRect();
         out = ok(std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
                  std::to_string(r.height()));
+        return true;
+    }
+    if (command == "head-picture") {
+        // The state whose picture the head label beside the clerk's name shows.
+        QWidget* window = mainWidget(client);
+        auto* bar = window != nullptr ? window->findChild<CVZFilterBar*>() : nullptr;
+        if (bar == nullptr || bar->headLabel() == nullptr) {
+            out = error("no head picture");
+            return true;
+        }
+        const QImage shown = bar->headLabel()->pixmap(Qt::ReturnByValue).toImage();
+        std::string state = "other";
+        for (int status : {0, 1, 2, 3}) {
+            if (shown == bar->statusPicture(status).toImage()) {
+                state = std::to_string(status);
+                break;
+            }
+        }
+        out = ok("state=" + state);
         return true;
     }
     if (command == "tray-icon" || command == "tray-menu") {

@@ -10,6 +10,8 @@
 //                              "maximize": the screen's free area, with or without a window manager)
 //   main-tab <index>           (the title bar's tab: 0 the work area, 1 the management page)
 //   tray-icon                  ("ok visible=0/1 picture=none|<key>": <key> names the picture)
+//   head-picture               ("ok state=<n>|other": the clerk state whose picture the work
+//                               area shows beside the clerk's name; other: a head picture)
 //   tray-menu                  (the tray icon's right click: the main menu pops up)
 //   menu-click <text>          (the row of the shown pop-up menu that shows text)
 //   popup-shown | popup-close  ("ok 1" while a pop-up menu is shown | closes it)

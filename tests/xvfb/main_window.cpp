@@ -208,6 +208,39 @@ TEST_F(MainWindowOnScreen, SignedInClerkSeesTheMainWindowAndTheTrayInItsOnlineSt
     EXPECT_NE(trayPicture(), "none");
 }
 
+// The service restarts and refuses the sign-ins: beside the clerk's name
+// the work area pictures the clerk off line, as the tray does, until the
+// session is back.
+TEST_F(MainWindowOnScreen, ALostSessionPicturesTheClerkOffLineBesideTheName)
+{
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("head-picture") == "ok state=1"; },
+                                   "the clerk pictured on line"))
+        << m_client.ask("head-picture").toStdString() << m_client.error().toStdString();
+    QJsonArray refusals;
+    for (int i = 0; i < 4; ++i)
+        refusals.append("refuse");
+    ASSERT_TRUE(m_service.setSignInScript(refusals)) << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{6, 6, 6, 6, 6})) << m_service.error().toStdString();
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            m_client.ask("advance 500 100");
+            return m_client.ask("head-picture") == "ok state=0";
+        },
+        "the clerk pictured off line"))
+        << m_client.ask("head-picture").toStdString() << m_client.error().toStdString();
+    EXPECT_NE(m_client.status("session"), 2);
+
+    ASSERT_TRUE(m_service.setSignInScript(QJsonArray{})) << m_service.error().toStdString();
+    ASSERT_TRUE(m_service.setPulseScript(QJsonArray{})) << m_service.error().toStdString();
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            m_client.ask("advance 500 100");
+            return m_client.ask("head-picture") == "ok state=1";
+        },
+        "the clerk pictured on line again"))
+        << m_client.ask("head-picture").toStdString() << m_client.error().toStdString();
+}
+
 TEST_F(MainWindowOnScreen, VisitorLineBlinksItsConversationAndTheTrayWhileTheWindowIsAway)
 {
     // The first conversation becomes the current one; the second, which
