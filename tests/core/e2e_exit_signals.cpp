@@ -92,6 +92,50 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, EndToEndExitSignals,
                              return std::string(info.param.name);
                          });
 
+// A desktop's logout sends more than one signal. The ones after the first,
+// sent from the moment the sign-out is under way until the process has gone
+// (its teardown included), change nothing: the client ends with code 0, not
+// by the signal, and signs out once.
+class EndToEndSecondSignal : public EndToEndExitSignals
+{
+};
+
+TEST_P(EndToEndSecondSignal, SignalsAfterTheFirstNeitherEndTheClientNorRepeatTheSignOut)
+{
+    const SVZSignalCase second = GetParam();
+    ASSERT_TRUE(received({{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}}, 0))
+        << m_service.error().toStdString();
+    const int since = m_service.mark();
+    const pid_t pid = pid_t(m_client.pid());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+
+    // The exit has begun once the client says so.
+    QElapsedTimer took;
+    took.start();
+    while (!m_client.output().contains("KWZKF: SIGTERM, signing out") && m_client.isRunning() &&
+           took.elapsed() < 60000)
+        m_client.waitForExit(10);
+    ASSERT_TRUE(m_client.output().contains("KWZKF: SIGTERM, signing out")) << m_client.output().toStdString();
+
+    int code = -1;
+    while (code == -1 && took.elapsed() < 60000) {
+        ::kill(pid, second.signal);
+        code = m_client.waitForExit(10);
+    }
+    EXPECT_EQ(code, 0) << m_client.error().toStdString();
+    EXPECT_EQ(m_client.output().count("signing out"), 1) << m_client.output().toStdString();
+    EXPECT_TRUE(received({{"service", "message_server"}, {"kind", "sign_out"}}, since))
+        << m_service.error().toStdString();
+    EXPECT_EQ(m_service.events(since, "message_server", "sign_out").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, EndToEndSecondSignal,
+                         ::testing::Values(SVZSignalCase{SIGTERM, "SIGTERM"}, SVZSignalCase{SIGINT, "SIGINT"},
+                                           SVZSignalCase{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<SVZSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A signal before anyone signed in ends the client at once, with nothing to
 // sign out of.
 TEST(EndToEndExitSignalsAtLogin, SignalAtTheLoginWindowEndsTheClientWithoutASignIn)
