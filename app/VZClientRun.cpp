@@ -36,18 +36,25 @@ std::string environment(const char* name)
     return value != nullptr ? value : "";
 }
 
+bool noRequestsLeft()
+{
+    return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0 &&
+           CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS &&
+           CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files) == 0;
+}
+
 // Requests sent on the way out (the user centre's logout) get the time to
-// reach the service; false when some are still running after the bound.
+// reach the service, and the stopped file transfers the time to end; false
+// when some are still running after the bound.
 bool finishPendingRequests(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while ((CVZHttpRequestAsync::freeSlots() < HTTPREQ_SLOTS || CVZHttpRequestAsync::waitingCount() > 0) &&
-           timer.elapsed() < timeoutMs) {
+    while (!noRequestsLeft() && timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
-    return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0;
+    return noRequestsLeft();
 }
 
 void wipe(std::string& text)
@@ -128,6 +135,10 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         } else {
             result = app->exec();
         }
+        // Whatever ended the program, a file still arriving is not complete:
+        // it is removed now, before anything can cut the exit short.
+        if (const std::size_t stopped = CVZHttpRequestAsync::stopFileTransfers())
+            std::fprintf(stderr, "KWZKF: %zu file transfers stopped\n", stopped);
         driver.reset();
         controller.reset();
         if (windows.deleteClosedWindows)

@@ -15,23 +15,61 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The writing end is read by the handler, so it is a plain int set before
-// the handlers are installed and cleared after they are gone.
+// The socket pair and the handlers are set up with the first watcher and
+// kept until the process ends: a second signal during the exit (a desktop's
+// logout sends several) must find a handler, not the default that kills the
+// process in the middle of its teardown. While no watcher lives, a signal is
+// ignored. The writing end is read by the handler, so it is a plain int set
+// before the handlers are installed and never closed.
 volatile sig_atomic_t g_writeFd = -1;
 int g_readFd = -1;
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
-bool g_installed[sizeof kSignals / sizeof kSignals[0]];
+volatile sig_atomic_t g_watched = 0; // a watcher lives and reads the socket pair
+bool g_watcherLives = false;
 
 extern "C" void onExitSignal(int signal)
 {
     const int saved = errno;
     const int fd = g_writeFd;
-    if (fd >= 0) {
+    if (fd >= 0 && g_watched) {
         const unsigned char byte = static_cast<unsigned char>(signal);
         // A full pipe already holds a signal that will be read.
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
     }
     errno = saved;
+}
+
+bool setUpOnce()
+{
+    static const bool ready = [] {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+            return false;
+        g_readFd = fds[0];
+        g_writeFd = fds[1];
+        for (const int signal : kSignals) {
+            // Started with nohup: the hang-up stays ignored.
+            struct sigaction previous;
+            if (signal == SIGHUP && ::sigaction(SIGHUP, nullptr, &previous) == 0 &&
+                previous.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action;
+            std::memset(&action, 0, sizeof action);
+            action.sa_handler = &onExitSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            ::sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    return ready;
+}
+
+// Signals that came while no watcher lived are dropped, not reported to the next.
+void drain()
+{
+    unsigned char bytes[64];
+    while (::read(g_readFd, bytes, sizeof bytes) > 0) {
+    }
 }
 
 const char* nameOf(int signal)
@@ -52,26 +90,13 @@ const char* nameOf(int signal)
 
 CVZExitSignals::CVZExitSignals(std::function<void(const char*)> onExit) : m_onExit(std::move(onExit))
 {
-    int fds[2];
-    if (g_readFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+    if (g_watcherLives || !setUpOnce())
         return;
-    g_readFd = fds[0];
-    g_writeFd = fds[1];
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        g_installed[i] = false;
-        // Started with nohup: the hang-up stays ignored.
-        if (kSignals[i] == SIGHUP && ::sigaction(SIGHUP, nullptr, &g_previous[i]) == 0 &&
-            g_previous[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = &onExitSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        g_installed[i] = ::sigaction(kSignals[i], &action, &g_previous[i]) == 0;
-    }
+    drain();
+    g_watcherLives = true;
     m_notifier = std::make_unique<QSocketNotifier>(g_readFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &CVZExitSignals::readSignals);
+    g_watched = 1;
     m_watching = true;
 }
 
@@ -79,16 +104,11 @@ CVZExitSignals::~CVZExitSignals()
 {
     if (!m_watching)
         return;
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        if (g_installed[i])
-            ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    }
+    // The handlers stay: from here on a signal is ignored.
+    g_watched = 0;
     m_notifier.reset();
-    const int writeFd = g_writeFd;
-    g_writeFd = -1;
-    ::close(writeFd);
-    ::close(g_readFd);
-    g_readFd = -1;
+    drain();
+    g_watcherLives = false;
 }
 
 void CVZExitSignals::readSignals()

@@ -8,8 +8,11 @@
 // only writes the signal's number into a socket pair (async-signal-safe); a
 // socket notifier reads it on the GUI thread.
 //
-// One watcher per process; the previous dispositions return with its end. A
-// hang-up ignored at start (nohup) stays ignored.
+// One watcher at a time. The handlers, installed with the first, stay until
+// the process ends: a signal that comes while no watcher lives (the exit's
+// teardown, where a logout's second signal lands) is ignored instead of
+// killing the process halfway. A hang-up ignored at start (nohup) stays
+// ignored.
 // GUI thread.
 
 #include <QObject>

@@ -6,6 +6,7 @@
 
 #include "VZAppFolders.h"
 #include "VZChatingLogWidget.h"
+#include "VZClerkFiles.h"
 #include "VZFileReceiver.h"
 #include "VZFileTransmiter.h"
 #include "VZMessageWindow.h"
@@ -207,6 +208,10 @@ void CVZChattingContent::onRejectTransmit(int element)
                     .arg(fileLineTime(), tr(kFilesRefused), tr(kFilesRequest),
                          vzreceivedfile::safeFileName(QString::fromStdString(transfer->fileName()))),
                 QStringList());
+    // A download already under way is stopped and leaves no file: a file
+    // the clerk refused is not kept. The visitor is told nothing.
+    if (auto* receiver = dynamic_cast<CVZClerkFileReceiver*>(transfer.get()))
+        receiver->refuse();
     forgetTransfer(id);
 }
 

@@ -57,18 +57,22 @@ bool CVZClerkFileReceiver::start(const std::string& path)
     request->setTransferId(id());
     request->setHandler(m_fileHandler);
     request->setContactId(m_contact);
+    if (std::shared_ptr<CVZHttpTransferStop> stop = request->transferStop())
+        m_downloads.push_back(std::move(stop));
     request->start();
     return true;
 }
 
 void CVZClerkFileReceiver::cancel()
 {
-    setState(kEnded);
+    refuse();
 }
 
 void CVZClerkFileReceiver::refuse()
 {
     setState(kEnded);
+    for (const std::shared_ptr<CVZHttpTransferStop>& download : m_downloads)
+        download->stop();
 }
 
 // ---- upload ----

@@ -11,7 +11,9 @@
 #include "VZHttpAPIClient.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CVZUserManagementClient;
 
@@ -40,7 +42,9 @@ public:
     // file can be created there. Only http and https addresses are fetched;
     // anything else ends as result 5.
     bool start(const std::string& path) override;
-    // State 7; a running download goes on and still reports.
+    // State 7. A download that runs or waits is stopped and its file removed,
+    // one that has ended unreported too: a file the clerk refused is not kept.
+    // A stopped download reports nothing.
     void cancel() override;
     void refuse() override;
 
@@ -50,6 +54,7 @@ private:
     CVZContact m_progressRecord;
     CVZContact::SVZContactKey m_contact;
     CVZClerkFileHandlerRef m_fileHandler;
+    std::vector<std::shared_ptr<CVZHttpTransferStop>> m_downloads; // one for each start
 };
 
 // Multipart upload of a clerk's file to the user centre.

@@ -12,12 +12,14 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
 std::mutex g_caMutex;
 std::shared_ptr<const std::string> g_caFile; // null for none; replaced whole, so requests share it
 std::uint64_t g_receivedFileBound = vzhttp::kReceivedFileBoundDefault;
+SVZHttpTimeLimits g_timeLimits;
 std::function<void(const std::string&)>* g_logSink = nullptr;
 
 // The free space is read again after this many bytes written to a download.
@@ -90,6 +92,48 @@ std::uint64_t httpReceivedFileBound()
 {
     std::lock_guard<std::mutex> lock(g_caMutex);
     return g_receivedFileBound;
+}
+
+void setHttpTimeLimits(const SVZHttpTimeLimits& limits)
+{
+    const SVZHttpTimeLimits defaults;
+    SVZHttpTimeLimits taken;
+    taken.callSeconds = limits.callSeconds > 0 ? limits.callSeconds : defaults.callSeconds;
+    taken.fileLowSpeedBytes =
+        limits.fileLowSpeedBytes > 0 ? limits.fileLowSpeedBytes : defaults.fileLowSpeedBytes;
+    taken.fileLowSpeedSeconds =
+        limits.fileLowSpeedSeconds > 0 ? limits.fileLowSpeedSeconds : defaults.fileLowSpeedSeconds;
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    g_timeLimits = taken;
+}
+
+SVZHttpTimeLimits httpTimeLimits()
+{
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    return g_timeLimits;
+}
+
+void CVZHttpTransferStop::stop()
+{
+    m_stopped.store(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    removeFile();
+}
+
+void CVZHttpTransferStop::removeFile()
+{
+    if (m_path.empty())
+        return;
+    if (m_file) {
+        removeCreatedFile(m_file, m_path);
+    } else {
+        // Closed already: only the very file the download wrote goes.
+        struct stat named = {};
+        if (::lstat(m_path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+            std::uint64_t(named.st_dev) == m_device && std::uint64_t(named.st_ino) == m_inode)
+            ::unlink(m_path.c_str());
+    }
+    m_path.clear();
 }
 
 void setHttpLogSink(std::function<void(const std::string& line)> sink)
@@ -172,6 +216,7 @@ CVZHttpRequest::CVZHttpRequest()
     std::lock_guard<std::mutex> lock(g_caMutex);
     m_caFile = g_caFile;
     m_fileBound = g_receivedFileBound;
+    m_limits = g_timeLimits;
     // The easy handle is made by the transfer's worker (or by the first form
     // part): making it costs the GUI thread as much as a small transfer.
 }
@@ -195,10 +240,8 @@ bool CVZHttpRequest::makeEasyHandle()
 CVZHttpRequest::~CVZHttpRequest()
 {
     // A download that never ran received nothing.
-    if (m_downloadFile) {
-        removeFailedDownload();
-        std::fclose(m_downloadFile);
-    }
+    if (m_downloadFile)
+        closeDownload(true);
     releaseTransfer(); // a request that never ran still holds its handle
 }
 
@@ -278,7 +321,45 @@ bool CVZHttpRequest::setDownloadFile(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "wb");
     adoptDownloadFile(file, file ? path : std::string());
     m_downloadCreated = m_downloadFile != nullptr && !existed;
+    // A file that was there before is not the download's to remove on a stop.
+    if (!m_downloadCreated && m_transferStop) {
+        std::lock_guard<std::mutex> lock(m_transferStop->m_mutex);
+        m_transferStop->m_path.clear();
+    }
     return m_downloadFile != nullptr;
+}
+
+std::shared_ptr<CVZHttpTransferStop> CVZHttpRequest::transferStop()
+{
+    if (!m_transferStop && isFileTransfer())
+        m_transferStop = std::make_shared<CVZHttpTransferStop>();
+    return m_transferStop;
+}
+
+void CVZHttpRequest::keepDownload()
+{
+    if (!m_transferStop)
+        return;
+    std::lock_guard<std::mutex> lock(m_transferStop->m_mutex);
+    m_transferStop->m_path.clear();
+}
+
+int CVZHttpRequest::closeDownload(bool failed)
+{
+    std::unique_lock<std::mutex> lock;
+    bool removedByStop = false;
+    if (m_transferStop) {
+        lock = std::unique_lock<std::mutex>(m_transferStop->m_mutex);
+        removedByStop = m_transferStop->isStopped();
+        m_transferStop->m_file = nullptr; // its path stays for a stop that comes before the report
+    }
+    if (failed && !removedByStop && removeFailedDownload() && m_stop != EVZStop::None)
+        m_boundStop += "; the partial file was removed";
+    if (failed && m_transferStop)
+        m_transferStop->m_path.clear();
+    const int closed = std::fclose(m_downloadFile);
+    m_downloadFile = nullptr;
+    return closed;
 }
 
 bool CVZHttpRequest::removeFailedDownload()
@@ -300,6 +381,19 @@ void CVZHttpRequest::adoptDownloadFile(FILE* file, const std::string& path)
     m_downloadPath = file ? path : std::string();
     m_downloadCreated = file != nullptr && !path.empty();
     m_downloadFailed = m_downloadFile == nullptr;
+    if (!transferStop())
+        return;
+    std::lock_guard<std::mutex> lock(m_transferStop->m_mutex);
+    m_transferStop->m_file = m_downloadFile;
+    m_transferStop->m_path.clear();
+    struct stat created = {};
+    if (m_downloadCreated && ::fstat(::fileno(m_downloadFile), &created) == 0) {
+        m_transferStop->m_path = m_downloadPath;
+        m_transferStop->m_device = std::uint64_t(created.st_dev);
+        m_transferStop->m_inode = std::uint64_t(created.st_ino);
+    }
+    if (m_transferStop->isStopped())
+        m_transferStop->removeFile();
 }
 
 bool CVZHttpRequest::addFormField(const std::string& name, const std::string& value)
@@ -370,7 +464,9 @@ void CVZHttpRequest::applyOptions()
     } else {
         setBodyCallbacks();
     }
-    if (!m_progressReports)
+    // A file transfer hears libcurl about once a second, data or not, so a
+    // stop ends it even while nothing arrives.
+    if (!m_progressReports && !m_transferStop)
         return;
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CVZHttpRequestCallbacks::progress);
@@ -393,13 +489,19 @@ int CVZHttpRequest::perform(CURLSH* share)
         return CURLE_FAILED_INIT;
     if (m_downloadFailed)
         return CURLE_WRITE_ERROR; // the target file could not be opened
+    const bool fileTransfer = isFileTransfer();
     if (!makeEasyHandle())
         return CURLE_FAILED_INIT;
     applyOptions();
     if (share)
         curl_easy_setopt(m_easy, CURLOPT_SHARE, share);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 32L);
-    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(HTTPREQ_TIME_LIMIT));
+    if (fileTransfer) {
+        // No total limit: a large file still arriving is not cut; a stalled one ends.
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.fileLowSpeedBytes));
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(m_limits.fileLowSpeedSeconds));
+    } else {
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, long(m_limits.callSeconds));
+    }
     // An extra CA file adds to the system's CA directory, which stays in use.
     if (m_caFile && !m_caFile->empty())
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile->c_str());
@@ -410,7 +512,12 @@ int CVZHttpRequest::perform(CURLSH* share)
                      curl_off_t(std::min<std::uint64_t>(bound, INT64_MAX)));
     addHeader("Expect:");
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
-    int code = curl_easy_perform(m_easy);
+    int code = isStopped() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(m_easy);
+    if (isStopped())
+        code = CURLE_ABORTED_BY_CALLBACK;
+    else if (code == CURLE_OPERATION_TIMEDOUT && fileTransfer)
+        m_boundStop = "HTTP file transfer stopped: fewer than " + std::to_string(m_limits.fileLowSpeedBytes) +
+                      " bytes a second arrived over " + std::to_string(m_limits.fileLowSpeedSeconds) + " s";
     if (code == CURLE_FILESIZE_EXCEEDED && m_stop == EVZStop::None)
         stopAt(EVZStop::Bound, std::string());
     if (m_stop == EVZStop::Bound) {
@@ -432,11 +539,8 @@ int CVZHttpRequest::perform(CURLSH* share)
         // Nothing of a failed download is worth keeping: a file left behind
         // (empty, or cut short) would pass for the received one.
         const bool failed = code != CURLE_OK || status != 200 || m_stop != EVZStop::None;
-        if (failed && removeFailedDownload() && m_stop != EVZStop::None)
-            m_boundStop += "; the partial file was removed";
-        if (std::fclose(m_downloadFile) != 0 && code == CURLE_OK)
+        if (closeDownload(failed) != 0 && code == CURLE_OK)
             code = CURLE_WRITE_ERROR;
-        m_downloadFile = nullptr;
     }
     // Released here, on the thread of the transfer: closing the connection
     // (or handing it back to the share) and freeing the handle must not cost
@@ -484,7 +588,7 @@ std::size_t CVZHttpRequestCallbacks::body(char* data, std::size_t size, std::siz
 std::size_t CVZHttpRequestCallbacks::file(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<CVZHttpRequest*>(self);
-    if (!request || !request->m_downloadFile)
+    if (!request || !request->m_downloadFile || request->isStopped())
         return 0;
     // The status of the response whose body this is (informational replies never
     // carry one); anything but 200 ends the download before a byte is written.
@@ -523,6 +627,10 @@ int CVZHttpRequestCallbacks::progress(void* self, curl_off_t dltotal, curl_off_t
 {
     auto* request = static_cast<CVZHttpRequest*>(self);
     if (!request)
+        return 0;
+    if (request->isStopped())
+        return 1; // libcurl ends the transfer
+    if (!request->m_progressReports)
         return 0;
     const int now = clampToInt(dlnow);
     const int total = clampToInt(dltotal);

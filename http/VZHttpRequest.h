@@ -8,8 +8,13 @@
 // thread, never on the worker.
 //
 // Every transfer verifies TLS (peer and host name) against the system's CAs and
-// the CA file of setHttpCaFile, may use only http and https, and is limited to
-// HTTPREQ_TIME_LIMIT seconds whatever setTimeout asked for.
+// the CA file of setHttpCaFile, and may use only http and https. A call (a
+// transfer that carries no file) is limited to HTTPREQ_TIME_LIMIT seconds
+// whatever setTimeout asked for. A file transfer (a download into a file, or
+// a request marked with setFileTransfer) has no total limit, since a large
+// file may take long to arrive; it ends when it stalls: when fewer than
+// HTTPREQ_FILE_LOW_SPEED bytes a second arrive over HTTPREQ_FILE_LOW_SPEED_TIME
+// seconds (CURLE_OPERATION_TIMEDOUT, and the HTTP log sink is told).
 //
 // Every reply is bounded (VZHttpBodyBounds.h): a body kept in memory by the
 // bound of its request's kind, a download by the received-file bound and by
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 typedef void CURL;
@@ -35,7 +41,47 @@ typedef void CURLSH;
 struct curl_slist;
 struct curl_mime;
 
-constexpr int HTTPREQ_TIME_LIMIT = 120; // seconds
+constexpr int HTTPREQ_TIME_LIMIT = 120;         // seconds, for a call
+constexpr int HTTPREQ_FILE_LOW_SPEED = 32;      // bytes a second, for a file transfer ...
+constexpr int HTTPREQ_FILE_LOW_SPEED_TIME = 60; // ... over this many seconds
+
+// The time limits of transfers, process-wide, taken by every later request.
+struct SVZHttpTimeLimits
+{
+    int callSeconds = HTTPREQ_TIME_LIMIT;
+    int fileLowSpeedBytes = HTTPREQ_FILE_LOW_SPEED;
+    int fileLowSpeedSeconds = HTTPREQ_FILE_LOW_SPEED_TIME;
+};
+// Values of 0 or less take the defaults. Any thread.
+void setHttpTimeLimits(const SVZHttpTimeLimits& limits);
+SVZHttpTimeLimits httpTimeLimits();
+
+// Stops a file transfer from outside: shared by the request and whoever may
+// stop it (the record of a received file, the way out of the program), so it
+// outlives either. Any thread.
+class CVZHttpTransferStop
+{
+public:
+    // The transfer ends at libcurl's next call back, within about a second
+    // whether data arrives or not (a request still waiting runs none). A file
+    // the download created is removed at once: while it is written, after a
+    // transfer that ended but whose end has not been handled yet, or before
+    // the start; only a download reported as received (keepDownload) keeps it.
+    void stop();
+    bool isStopped() const { return m_stopped.load(); }
+
+private:
+    friend class CVZHttpRequest;
+    // Under m_mutex: removes the created file when its path still names it.
+    void removeFile();
+
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_mutex;
+    FILE* m_file = nullptr; // the download's stream while it is open
+    std::string m_path;     // the file the download created; "" when none, removed or kept
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+};
 
 // Process-wide extra CA file (PEM) trusted by every later transfer, besides the
 // system's CAs; "" for none. Any thread.
@@ -79,8 +125,19 @@ public:
     // POST with the text up to its NUL as body; null does nothing.
     void setPostData(const char* text);
     void setPostData(const std::string& text) { setPostData(text.c_str()); }
-    // Kept for callers; the worker always applies HTTPREQ_TIME_LIMIT.
+    // Kept for callers; the worker applies the limits of httpTimeLimits().
     void setTimeout(int seconds);
+    // The request carries a file (an upload): it takes the file transfers'
+    // limits and workers, as a download into a file does. Before the start.
+    void setFileTransfer() { m_fileTransfer = true; }
+    bool isFileTransfer() const { return m_fileTransfer || m_downloadFile != nullptr || m_downloadFailed; }
+    // The stop of this file transfer, made on the first call (GUI thread,
+    // before the start; null for a request that carries no file).
+    std::shared_ptr<CVZHttpTransferStop> transferStop();
+    bool isStopped() const { return m_transferStop && m_transferStop->isStopped(); }
+    // GUI thread, after the transfer: the downloaded file is the received one;
+    // a later stop leaves it.
+    void keepDownload();
     void addHeader(const char* line);
     // The body goes to this file (created or truncated). False when it cannot
     // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
@@ -151,6 +208,9 @@ private:
     bool removeFailedDownload();
     // On the worker: ends the transfer at a bound and frees what was kept.
     void stopAt(EVZStop stop, std::string line);
+    // Closes the download file at the end of the transfer, removing it first
+    // when the download failed (or was stopped). Returns what fclose returned.
+    int closeDownload(bool failed);
     // Frees the easy handle and what it used (form, header list, POST body).
     void releaseTransfer();
     // False when libcurl cannot make one, or the transfer has already ended.
@@ -164,6 +224,9 @@ private:
     CURL* m_easy = nullptr;                      // made on the worker, freed after its transfer
     bool m_transferEnded = false;                // performed (or destroyed): no second handle
     bool m_progressReports = false;
+    bool m_fileTransfer = false;
+    std::shared_ptr<CVZHttpTransferStop> m_transferStop;
+    SVZHttpTimeLimits m_limits; // from httpTimeLimits() at construction
     curl_slist* m_headerList = nullptr;
     std::string m_headerText;
     std::string m_body;

@@ -15,24 +15,45 @@
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
 const char* const HTTPREQ_WINDOW_TITLE = "vzzjkfhttpreqwnd";
 
-// The process-wide slots and waiting queue. GUI thread only, so no locks.
+// The process-wide slots and waiting queues, one of each per lane. GUI thread
+// only, so no locks.
 class CVZHttpRequestQueue
 {
 public:
     static void enqueue(CVZHttpRequestAsync* request)
     {
-        queue().push_back(request);
+        const EVZHttpLane lane = request->isFileTransfer() ? EVZHttpLane::Files : EVZHttpLane::Calls;
+        request->m_lane = lane;
+        if (lane == EVZHttpLane::Files) {
+            request->transferStop(); // the way out may stop it
+            fileTransfers().push_back(request);
+        }
+        queue(lane).push_back(request);
         ++request->m_waiting;
-        startWaiting();
+        startWaiting(lane);
     }
 
     // A running transfer has ended: its slot comes back.
-    static void runPending()
+    static void runPending(EVZHttpLane lane)
     {
-        ++freeSlotCount();
-        startWaiting();
-        if (!shortQueueWatchers().empty())
+        ++freeSlotCount(lane);
+        startWaiting(lane);
+        if (lane == EVZHttpLane::Calls && !shortQueueWatchers().empty())
             postShortQueueWatchers();
+    }
+
+    // The file transfers started and not yet completed, for the way out.
+    static std::vector<CVZHttpRequestAsync*>& fileTransfers()
+    {
+        static auto* instance = new std::vector<CVZHttpRequestAsync*>;
+        return *instance;
+    }
+    static void forgetFileTransfer(CVZHttpRequestAsync* request)
+    {
+        if (request->m_lane != EVZHttpLane::Files)
+            return;
+        auto& all = fileTransfers();
+        all.erase(std::remove(all.begin(), all.end(), request), all.end());
     }
 
     struct SShortQueueWatcher
@@ -49,7 +70,7 @@ public:
     static void postShortQueueWatchers()
     {
         auto& watchers = shortQueueWatchers();
-        const std::size_t waiting = queue().size();
+        const std::size_t waiting = queue(EVZHttpLane::Calls).size();
         for (auto it = watchers.begin(); it != watchers.end();) {
             if (waiting < it->below) {
                 vzplat::postMessage(it->window, it->message, 0, 0);
@@ -66,34 +87,43 @@ public:
     {
         if (request->m_waiting == 0)
             return;
-        auto& q = queue();
+        auto& q = queue(request->m_lane);
         q.erase(std::remove(q.begin(), q.end(), request), q.end());
         request->m_waiting = 0;
     }
 
-    static int& freeSlotCount()
+    static int& freeSlotCount(EVZHttpLane lane)
     {
-        static int count = HTTPREQ_SLOTS;
-        return count;
+        static int calls = HTTPREQ_SLOTS;
+        static int files = HTTPREQ_FILE_SLOTS;
+        return lane == EVZHttpLane::Files ? files : calls;
     }
 
-    static std::deque<CVZHttpRequestAsync*>& queue()
+    static std::deque<CVZHttpRequestAsync*>& queue(EVZHttpLane lane)
     {
         // Never destroyed: requests of static objects may finish during exit.
-        static auto* instance = new std::deque<CVZHttpRequestAsync*>;
-        return *instance;
+        static auto* calls = new std::deque<CVZHttpRequestAsync*>;
+        static auto* files = new std::deque<CVZHttpRequestAsync*>;
+        return lane == EVZHttpLane::Files ? *files : *calls;
     }
 
     // Never destroyed: a request of a static object may start or end during
     // exit. Its workers are stopped and joined at exit; jobs posted later fail.
-    static CVZHttpWorkerPool& pool()
+    // File transfers have workers of their own, so that however long they
+    // take, a call never waits behind them.
+    static CVZHttpWorkerPool& pool(EVZHttpLane lane)
     {
-        static auto* instance = new CVZHttpWorkerPool(HTTPREQ_SLOTS);
+        static auto* calls = new CVZHttpWorkerPool(HTTPREQ_SLOTS);
+        static auto* files = new CVZHttpWorkerPool(HTTPREQ_FILE_SLOTS);
         static const struct SStopAtExit
         {
-            ~SStopAtExit() { instance->stop(); }
+            ~SStopAtExit()
+            {
+                files->stop();
+                calls->stop();
+            }
         } stopAtExit;
-        return *instance;
+        return lane == EVZHttpLane::Files ? *files : *calls;
     }
 
     // Read once, on the GUI thread: workers never read the environment.
@@ -137,8 +167,9 @@ public:
         return f.window != 0;
     }
 
-    // GUI thread: a transfer goes to a worker (given up again when the pool
-    // turns it down).
+    // GUI thread: a call goes to a worker (given up again when the pool
+    // turns it down). File transfers are not counted: a completion gathers
+    // only the calls that end within its share, never a download that runs on.
     static void transferGoes(int change)
     {
         SFinished& f = finished();
@@ -149,7 +180,7 @@ public:
     // Worker: the transfer has ended; true when a message must be posted.
     // Only the first of the completions that pile up while the GUI thread is
     // busy posts one; its turn takes them all.
-    static bool listFinished(CVZHttpRequestAsync* request, int code)
+    static bool listFinished(CVZHttpRequestAsync* request, int code, bool counted)
     {
         SFinished& f = finished();
         bool post = false;
@@ -159,7 +190,7 @@ public:
             f.items.push_back({request, code});
             post = !f.wakePosted;
             f.wakePosted = true;
-            noneRuns = --f.onWorkers <= 0;
+            noneRuns = counted && --f.onWorkers <= 0;
         }
         if (noneRuns)
             f.othersEnded.notify_all();
@@ -225,7 +256,7 @@ private:
         std::mutex mutex;
         std::deque<SFinishedItem> items; // in the order the transfers ended
         bool wakePosted = false;
-        int onWorkers = 0; // transfers handed to a worker and not yet listed
+        int onWorkers = 0; // calls handed to a worker and not yet listed
         std::condition_variable othersEnded;
         std::chrono::milliseconds gatherShare = CVZHttpRequestAsync::kGatherShare;
         vzplat::HWND window = 0; // set on the GUI thread before any worker runs
@@ -285,15 +316,17 @@ private:
     // Starts waiting requests, oldest first, while slots are free. A request
     // whose worker cannot start gives its slot back and completes at once; its
     // handlers may queue further requests, which this loop then serves in turn.
-    static void startWaiting()
+    static void startWaiting(EVZHttpLane lane)
     {
-        while (freeSlotCount() > 0 && !queue().empty()) {
-            CVZHttpRequestAsync* request = queue().front();
-            queue().pop_front();
+        std::deque<CVZHttpRequestAsync*>& waiting = queue(lane);
+        while (freeSlotCount(lane) > 0 && !waiting.empty()) {
+            CVZHttpRequestAsync* request = waiting.front();
+            waiting.pop_front();
             --request->m_waiting;
-            --freeSlotCount();
+            --freeSlotCount(lane);
             if (!request->startThread()) {
-                ++freeSlotCount();
+                ++freeSlotCount(lane);
+                forgetFileTransfer(request);
                 request->failStart();
             }
         }
@@ -307,6 +340,7 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
     // Callers must not destroy a started request before its completion; if one
     // does, the pool must not keep a dangling pointer or lose a slot.
     CVZHttpRequestQueue::remove(this);
+    CVZHttpRequestQueue::forgetFileTransfer(this);
     const bool wasRunning = m_running;
     if (wasRunning) {
         m_transfer.waitEnded();
@@ -317,7 +351,7 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
         m_window = 0;
     }
     if (wasRunning)
-        CVZHttpRequestQueue::runPending();
+        CVZHttpRequestQueue::runPending(m_lane);
 }
 
 void CVZHttpRequestAsync::onFinished()
@@ -337,14 +371,25 @@ void CVZHttpRequestAsync::start()
     CVZHttpRequestQueue::enqueue(this);
 }
 
-int CVZHttpRequestAsync::freeSlots()
+int CVZHttpRequestAsync::freeSlots(EVZHttpLane lane)
 {
-    return CVZHttpRequestQueue::freeSlotCount();
+    return CVZHttpRequestQueue::freeSlotCount(lane);
 }
 
-std::size_t CVZHttpRequestAsync::waitingCount()
+std::size_t CVZHttpRequestAsync::waitingCount(EVZHttpLane lane)
 {
-    return CVZHttpRequestQueue::queue().size();
+    return CVZHttpRequestQueue::queue(lane).size();
+}
+
+std::size_t CVZHttpRequestAsync::stopFileTransfers()
+{
+    // A copy: a stop changes nothing in the list, but keeps the loop plain.
+    const std::vector<CVZHttpRequestAsync*> all = CVZHttpRequestQueue::fileTransfers();
+    for (CVZHttpRequestAsync* request : all) {
+        if (const std::shared_ptr<CVZHttpTransferStop> stop = request->transferStop())
+            stop->stop();
+    }
+    return all.size();
 }
 
 void CVZHttpRequestAsync::postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message)
@@ -358,9 +403,9 @@ std::size_t CVZHttpRequestAsync::finishedCount()
     return CVZHttpRequestQueue::finishedCount();
 }
 
-std::size_t CVZHttpRequestAsync::workerCount()
+std::size_t CVZHttpRequestAsync::workerCount(EVZHttpLane lane)
 {
-    return CVZHttpRequestQueue::pool().workerCount();
+    return CVZHttpRequestQueue::pool(lane).workerCount();
 }
 
 void CVZHttpRequestAsync::setTurnShare(std::chrono::milliseconds share)
@@ -399,9 +444,11 @@ bool CVZHttpRequestAsync::startThread()
     if (hook && !hook())
         return false;
     m_transfer.m_reuseConnections = CVZHttpRequestQueue::reuseConnections();
-    CVZHttpRequestQueue::transferGoes(+1);
-    m_running = CVZHttpRequestQueue::pool().post(m_transfer);
-    if (!m_running)
+    m_transfer.m_counted = m_lane == EVZHttpLane::Calls;
+    if (m_transfer.m_counted)
+        CVZHttpRequestQueue::transferGoes(+1);
+    m_running = CVZHttpRequestQueue::pool(m_lane).post(m_transfer);
+    if (!m_running && m_transfer.m_counted)
         CVZHttpRequestQueue::transferGoes(-1);
     return m_running;
 }
@@ -419,8 +466,11 @@ void CVZHttpRequestAsync::CTransfer::runOnWorker()
     // completion then does not wait for the worker. The request may be gone
     // once the job has ended.
     CVZHttpRequestAsync* request = &m_request;
+    const bool counted = m_counted;
     bool post = false;
-    endNow([request, code, &post] { post = CVZHttpRequestQueue::listFinished(request, code); });
+    endNow([request, code, counted, &post] {
+        post = CVZHttpRequestQueue::listFinished(request, code, counted);
+    });
     if (post) {
         CVZHttpRequestQueue::gatherOthers();
         CVZHttpRequestQueue::postFinished();
@@ -466,12 +516,13 @@ void CVZHttpRequestAsync::onRequestDone(int code)
         return;
     m_transfer.waitEnded(); // the worker posted just before letting go
     m_running = false;
+    CVZHttpRequestQueue::forgetFileTransfer(this);
     if (!boundStop().empty())
         writeHttpLog(boundStop());
     // Progress that arrived after the last progress message was handled.
     deliverProgress();
     onFinished();
-    CVZHttpRequestQueue::runPending();
+    CVZHttpRequestQueue::runPending(m_lane);
     CVZHttpResponse response =
         m_replyTextsConsumed ? CVZHttpResponse() : CVZHttpResponse(headerText(), body());
     onComplete(code, std::move(response)); // may delete this

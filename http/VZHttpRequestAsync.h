@@ -1,9 +1,12 @@
 #pragma once
 // An HTTP transfer on a worker thread, completed on the GUI thread.
 //
-// At most four transfers run at once in the process, on four worker threads
-// kept for the process's life; further requests wait in one first-in,
-// first-out queue. Each request that hears its progress owns a hidden message
+// Transfers go in two lanes. Calls (every transfer that carries no file): at
+// most four run at once in the process, on four worker threads kept for the
+// process's life; further calls wait in one first-in, first-out queue. File
+// transfers (downloads into a file, uploads of a file) have a lane of their
+// own, with four slots, four workers and a queue, so that downloads that
+// stall or take long never hold up a call. Each request that hears its progress owns a hidden message
 // window from the start of its transfer (its progress messages arrive there; a
 // waiting request, and one that hears no progress, has none). A worker whose
 // transfer has ended adds it to the
@@ -32,7 +35,14 @@
 constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // to the pool's window: transfers ended
 constexpr vzplat::UINT WM_HTTPREQ_PROGRESS = vzplat::WM_USER + 2; // new progress counters
 constexpr int HTTPREQ_ERR_THREAD = 10000;
-constexpr int HTTPREQ_SLOTS = 4;
+constexpr int HTTPREQ_SLOTS = 4;      // calls at once
+constexpr int HTTPREQ_FILE_SLOTS = 4; // file transfers at once
+
+enum class EVZHttpLane
+{
+    Calls,
+    Files,
+};
 extern const char* const HTTPREQ_WINDOW_CLASS; // "VZZJKFHTTPREQWND"
 extern const char* const HTTPREQ_WINDOW_TITLE; // "vzzjkfhttpreqwnd"
 
@@ -64,19 +74,24 @@ public:
     vzplat::LRESULT windowProc(vzplat::HWND window, vzplat::UINT message, vzplat::WPARAM wParam,
                                vzplat::LPARAM lParam);
 
-    // Pool state (GUI thread): slots free now, requests waiting.
-    static int freeSlots();
-    static std::size_t waitingCount();
+    // Pool state (GUI thread): slots free now, requests waiting, in a lane.
+    static int freeSlots(EVZHttpLane lane = EVZHttpLane::Calls);
+    static std::size_t waitingCount(EVZHttpLane lane = EVZHttpLane::Calls);
+    // The way out (GUI thread): stops every file transfer that runs or
+    // waits (CVZHttpTransferStop::stop), so that no partly received file
+    // stays behind, whatever ends the program. Their completions still come.
+    // Returns how many there were.
+    static std::size_t stopFileTransfers();
     // Any thread: transfers ended whose completion the GUI thread has not yet
     // taken.
     static std::size_t finishedCount();
     // Posts message to window once, as soon as fewer than count requests
     // wait (at once when that is so already). For callers that hold back
-    // requests of their own while the queue is long.
+    // requests of their own while the queue of calls is long.
     static void postWhenWaitingBelow(std::size_t count, vzplat::HWND window, vzplat::UINT message);
 
     // Threads of the pool (GUI thread); they live until the process's exit.
-    static std::size_t workerCount();
+    static std::size_t workerCount(EVZHttpLane lane = EVZHttpLane::Calls);
 
     // Test seam: asked before each transfer goes to a worker; false makes the
     // start fail as if no worker could take it. An empty function removes the seam.
@@ -132,13 +147,15 @@ private:
         friend class CVZHttpRequestAsync;
         CVZHttpRequestAsync& m_request;
         bool m_reuseConnections = true; // set before the post, read on the worker
+        bool m_counted = true;          // a call, counted by the gathering of completions
     };
 
     vzplat::HWND m_window = 0;
     CTransfer m_transfer{*this};
-    bool m_running = false;            // handed to a worker, not yet reaped (GUI thread)
-    int m_waiting = 0;                 // times it is in the queue (GUI thread)
-    bool m_replyTextsConsumed = false; // set on the worker, read after the join
+    bool m_running = false;                  // handed to a worker, not yet reaped (GUI thread)
+    int m_waiting = 0;                       // times it is in the queue (GUI thread)
+    EVZHttpLane m_lane = EVZHttpLane::Calls; // set when it is started
+    bool m_replyTextsConsumed = false;       // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};
 };
 

@@ -152,9 +152,17 @@ void CVZClerkDownloadFileRequest::onFileWritten(int)
 
 void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
 {
+    // Stopped (the clerk refused the file, or the program ends): its file is
+    // gone and nobody waits for a result.
+    if (isStopped()) {
+        delete this;
+        return;
+    }
     // A reply without a body (a redirect, 204 ...) writes nothing and would
     // otherwise end as success with an empty file.
     const bool failed = code != 0 || response.statusCode() != 200;
+    if (!failed)
+        keepDownload();
     if (IVZClerkFileHandler* handler = m_handler.get()) {
         if (failed) {
             handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, m_noteText, std::string(), &m_visitor,

@@ -118,7 +118,8 @@ private:
 };
 
 // Downloads one file to a local path; progress and result go to the handler
-// on the GUI thread.
+// on the GUI thread. A download stopped through its transferStop() reports
+// nothing, and leaves no file.
 class CVZClerkDownloadFileRequest : public CVZHttpAPIRequest
 {
 public:

@@ -126,7 +126,9 @@ bool addUserCentreUploadForm(CVZHttpRequest& request, const std::string& token, 
                              const std::string& fileName, const char* data, int length, int mcfgid)
 {
     // libcurl writes the boundary and part headers; "Expect:" is added by
-    // every transfer.
+    // every transfer. A file of any size goes up: it takes the file
+    // transfers' limits and workers, never a call's.
+    request.setFileTransfer();
     return request.addFormField("myaction", textCipher("postimg", true, cipherKey)) &&
            request.addFormField("key", token) && request.addFormField("mcfgid", std::to_string(mcfgid)) &&
            request.addFormField("uip", "0.0.0.0") && request.addFormField("sign", "") &&

@@ -1,5 +1,5 @@
-// The signals that end a desktop program reach the event loop as calls, and
-// the program's own dispositions come back when the watcher goes.
+// The signals that end a desktop program reach the event loop as calls; once
+// the watcher has gone (the program is tearing down), they are ignored.
 #include "VZExitSignals.h"
 
 #include "vztest_pump.h"
@@ -19,10 +19,8 @@ sighandler_t dispositionOf(int signal)
     return action.sa_handler;
 }
 
-TEST(ExitSignals, EachSignalAndTheSessionsEndReachTheLoopByNameAndTheOldDispositionsReturn)
+TEST(ExitSignals, EachSignalAndTheSessionsEndReachTheLoopByName)
 {
-    const sighandler_t term = dispositionOf(SIGTERM);
-    const sighandler_t interrupt = dispositionOf(SIGINT);
     std::vector<std::string> heard;
     {
         vzapp::CVZExitSignals watcher([&heard](const char* why) { heard.push_back(why); });
@@ -35,8 +33,39 @@ TEST(ExitSignals, EachSignalAndTheSessionsEndReachTheLoopByNameAndTheOldDisposit
         watcher.onSessionEnd();
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"SIGTERM", "SIGINT", "SIGHUP", "session end"}));
-    EXPECT_EQ(dispositionOf(SIGTERM), term);
-    EXPECT_EQ(dispositionOf(SIGINT), interrupt);
+}
+
+// A logout sends a second signal while the program is already ending: during
+// the exit (the watcher still there) it reaches the loop like the first, and
+// after the watcher has gone (the teardown) it is ignored instead of killing
+// the process. A watcher made later hears only what comes in its own time.
+TEST(ExitSignals, SignalsDuringAndAfterTheExitNeverEndTheProcess)
+{
+    std::vector<std::string> heard;
+    {
+        vzapp::CVZExitSignals watcher([&heard](const char* why) { heard.push_back(why); });
+        ASSERT_TRUE(watcher.isWatching());
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return heard.size() == 1; }, 60000));
+        for (int second : {SIGINT, SIGHUP, SIGTERM})
+            ASSERT_EQ(::raise(second), 0);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return heard.size() == 4; }, 60000));
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"SIGTERM", "SIGINT", "SIGHUP", "SIGTERM"}));
+
+    // The teardown: the handler is still the program's, and does nothing.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_NE(dispositionOf(signal), SIG_DFL) << signal;
+        ASSERT_EQ(::raise(signal), 0); // a default disposition would end the test here
+    }
+
+    std::vector<std::string> later;
+    vzapp::CVZExitSignals next([&later](const char* why) { later.push_back(why); });
+    ASSERT_TRUE(next.isWatching());
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !later.empty(); }, 60000));
+    // Stray bytes would stand before it in the socket and come in the same read.
+    EXPECT_EQ(later, (std::vector<std::string>{"SIGHUP"}));
 }
 
 // Started with nohup: closing the terminal must not end the clerk's client.

@@ -4,10 +4,17 @@
 // box, and the received line with the links that open the file.
 #include "files_fixture.h"
 
+#include "VZClerkFiles.h"
 #include "VZReceivedFileName.h"
 #include "vztest_hostile_visitors.h"
+#include "vztest_http.h"
 
 #include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +238,42 @@ TEST_F(FilesOffers, ARefusedOfferLeavesOnlyTheRefusalLine)
     panel->onRejectTransmit(element);
     EXPECT_TRUE(receiver->starts.empty());
     EXPECT_EQ(entries().size(), before);
+}
+
+// 取消 on an offer whose download already runs: besides the refusal line,
+// the receiver is refused, which stops the download and removes its file at
+// once, so the received files keep nothing the clerk refused.
+TEST_F(FilesOffers, RefusingAnOfferWhoseDownloadRunsLeavesNoFile)
+{
+    // A web server that takes the connection and never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+    CVZClerkFileHandler fileHandler;
+    TVZRefer<CVZClerkFileReceiver> receiver;
+    receiver->setId(4711);
+    receiver->setFileName("合同.pdf");
+    receiver->setDownloadAddress("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/files/a.pdf");
+    receiver->setFileHandler(&fileHandler);
+    receiver->setState(CVZFileTransmiter::kOfferReceived);
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    panel->onAcceptFileTransmit(element);
+    ASSERT_EQ(receiver->state(), CVZFileTransmiter::kReceiving);
+    ASSERT_TRUE(QFileInfo::exists(received + "合同.pdf"));
+
+    js(QStringLiteral("objectPreview.cancelFileTransmit(%1)").arg(element));
+    EXPECT_EQ(lastEntry().text, lineTime() + " 您已拒绝\"合同.pdf\"文件传输请求.");
+    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+    EXPECT_FALSE(QFileInfo::exists(received + "合同.pdf"));
+    EXPECT_TRUE(vztest::httpPoolSettled()) << "the stop ends the download that was never answered";
+    ::close(listener);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace vztest {
 
-// Every transfer of the pool has ended (the requests delete themselves then).
+// Every transfer of the pool, in both lanes, has ended (the requests delete themselves then).
 // A test that started requests waits for this before it ends: a worker still
 // running while the process exits would report into statics being destroyed.
 inline bool httpPoolSettled(int timeoutMs = 60000)
@@ -20,7 +20,9 @@ inline bool httpPoolSettled(int timeoutMs = 60000)
     return pumpUntil(
         [] {
             return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS &&
-                   CVZHttpRequestAsync::waitingCount() == 0;
+                   CVZHttpRequestAsync::waitingCount() == 0 &&
+                   CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS &&
+                   CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files) == 0;
         },
         timeoutMs);
 }

@@ -5,9 +5,14 @@
 // the process gone with code 0 within seconds.
 #include "vztest_signed_in.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,108 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, EndToEndExitSignals,
                          [](const ::testing::TestParamInfo<SVZSignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A desktop's logout sends more than one signal. The ones after the first,
+// sent from the moment the sign-out is under way until the process has gone
+// (its teardown included), change nothing: the client ends with code 0, not
+// by the signal, and signs out once.
+class EndToEndSecondSignal : public EndToEndExitSignals
+{
+};
+
+TEST_P(EndToEndSecondSignal, SignalsAfterTheFirstNeitherEndTheClientNorRepeatTheSignOut)
+{
+    const SVZSignalCase second = GetParam();
+    ASSERT_TRUE(received({{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}}, 0))
+        << m_service.error().toStdString();
+    const int since = m_service.mark();
+    const pid_t pid = pid_t(m_client.pid());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+
+    // The exit has begun once the client says so.
+    QElapsedTimer took;
+    took.start();
+    while (!m_client.output().contains("KWZKF: SIGTERM, signing out") && m_client.isRunning() &&
+           took.elapsed() < 60000)
+        m_client.waitForExit(10);
+    ASSERT_TRUE(m_client.output().contains("KWZKF: SIGTERM, signing out")) << m_client.output().toStdString();
+
+    int code = -1;
+    while (code == -1 && took.elapsed() < 60000) {
+        ::kill(pid, second.signal);
+        code = m_client.waitForExit(10);
+    }
+    EXPECT_EQ(code, 0) << m_client.error().toStdString();
+    EXPECT_EQ(m_client.output().count("signing out"), 1) << m_client.output().toStdString();
+    EXPECT_TRUE(received({{"service", "message_server"}, {"kind", "sign_out"}}, since))
+        << m_service.error().toStdString();
+    EXPECT_EQ(m_service.events(since, "message_server", "sign_out").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, EndToEndSecondSignal,
+                         ::testing::Values(SVZSignalCase{SIGTERM, "SIGTERM"}, SVZSignalCase{SIGINT, "SIGINT"},
+                                           SVZSignalCase{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<SVZSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The program ends (a signal here; the tray's exit takes the same way out)
+// while a visitor's file is still arriving: the client signs out as ever,
+// and the received files keep nothing of the file it did not finish.
+class EndToEndExitDuringDownload : public vztest::SignedInClerkTest
+{
+protected:
+    bool received(const QJsonObject& event, int since) { return !m_service.waitFor(event, since).isEmpty(); }
+};
+
+TEST_F(EndToEndExitDuringDownload, APartlyReceivedFileIsRemovedWhenTheClientEnds)
+{
+    // Eight pieces of 1,250,000 bytes, 5 s apart: still arriving at the signal.
+    ASSERT_TRUE(
+        m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=big.bin&size=10000000&pause=5000"}}))
+        << m_service.error().toStdString();
+    const QString key = QString::number(kSignalledVisitor);
+    const int mark = m_service.mark();
+    const int from = m_client.records().size();
+    ASSERT_TRUE(m_service.ok(
+        {{"cmd", "visitors"},
+         {"steps",
+          QJsonArray{QJsonObject{{"visitor", kSignalledVisitor}, {"do", "arrive"}},
+                     QJsonObject{{"visitor", kSignalledVisitor}, {"do", "chat"}, {"text", "发个文件"}},
+                     QJsonObject{{"visitor", kSignalledVisitor}, {"do", "offer"}, {"file", "big.bin"}}}},
+         {"pace", 0}}))
+        << m_service.error().toStdString();
+    ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
+    ASSERT_TRUE(m_client.waitForRecord("main.onFileSendStart(1:" + key, from))
+        << m_client.error().toStdString();
+    const QString line = m_client.records().at(m_client.findRecord("main.onFileSendStart(1:" + key, from));
+    const QRegularExpressionMatch offer = QRegularExpression("transfer:(-?\\d+) ").match(line);
+    ASSERT_TRUE(offer.hasMatch()) << line.toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("big.bin");
+    EXPECT_EQ(m_client.ask("file-accept " + key + " " + offer.captured(1) + " " +
+                           QString::fromLatin1(QUrl::toPercentEncoding(target))),
+              "ok 0");
+    // The first piece has been written.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(target).size() == 0 && waited.elapsed() < 60000)
+        m_client.ask("advance 1 1");
+    ASSERT_GT(QFileInfo(target).size(), 0) << "the download never began";
+    ASSERT_LT(QFileInfo(target).size(), 10000000) << "the file was to be still arriving";
+
+    const int since = m_service.mark();
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+    EXPECT_TRUE(m_client.output().contains("KWZKF: 1 file transfers stopped"))
+        << m_client.output().toStdString();
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries))
+        << QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ").toStdString();
+    EXPECT_TRUE(received({{"service", "message_server"}, {"kind", "sign_out"}}, since))
+        << m_service.error().toStdString();
+}
 
 // A signal before anyone signed in ends the client at once, with nothing to
 // sign out of.

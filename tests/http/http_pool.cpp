@@ -1,6 +1,9 @@
 // The four-worker pool: FIFO start order, at most four transfers at once,
-// completion on the GUI thread in the documented order, and failed starts.
+// completion on the GUI thread in the documented order, and failed starts;
+// the lane of file transfers beside it, their limits and their stop.
 #include "http_test_util.h"
+
+#include <curl/curl.h>
 
 #include <QByteArray>
 #include <QEvent>
@@ -47,12 +50,17 @@ protected:
         ASSERT_NE(s_server, nullptr);
         ASSERT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
         ASSERT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
+        ASSERT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS);
+        ASSERT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 0u);
     }
     void TearDown() override
     {
         CVZHttpRequestAsync::setThreadStartHook(nullptr);
+        setHttpTimeLimits(SVZHttpTimeLimits());
         EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
         EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
+        EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS);
+        EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 0u);
     }
     static std::string url(const std::string& path) { return s_server->url(path); }
 
@@ -674,7 +682,8 @@ TEST_F(HttpPool, FireAndForgetRequestDeletesItself)
     ASSERT_TRUE(request->setDownloadFile(path.string()));
     request->start();
     // Deleted inside its completion; ASan reports it if not.
-    ASSERT_TRUE(vztest::pumpUntil([] { return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [] { return CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS; }, 10000));
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), httptest::pattern(1000));
     std::filesystem::remove(path);
@@ -809,6 +818,99 @@ TEST_F(HttpPool, ExitWithWorkersIdleOrOneBusyIsClean)
         },
         ::testing::ExitedWithCode(0), "leaving with one busy");
     ::testing::FLAGS_gtest_death_test_style = style;
+}
+
+// Four downloads whose server sends one byte every few seconds hold every
+// file worker, and a fifth waits; a call started after them runs at once and
+// is answered while they all still hang. Stopped, the downloads end at once,
+// the waiting one without a transfer, and leave no file.
+TEST_F(HttpPool, CallsAreAnsweredWhileStalledDownloadsHoldEveryFileWorker)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kwzkf_lanes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    constexpr int kDownloads = HTTPREQ_FILE_SLOTS + 1;
+    std::vector<std::unique_ptr<HookedRequest>> downloads;
+    std::vector<int> codes;
+    for (int i = 0; i < kDownloads; ++i) {
+        downloads.push_back(std::make_unique<HookedRequest>());
+        downloads.back()->setUrl(url("/trickle?size=100000&every=5000"));
+        ASSERT_TRUE(downloads.back()->setDownloadFile((dir / std::to_string(i)).string()));
+        downloads.back()->completed = [&](HookedRequest&, int code, const CVZHttpResponse&) {
+            codes.push_back(code);
+        };
+        downloads.back()->start();
+        EXPECT_EQ(downloads.back()->isRunning(), i < HTTPREQ_FILE_SLOTS) << i;
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), 0);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 1u);
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), HTTPREQ_SLOTS);
+
+    std::vector<std::string> answers;
+    std::vector<std::unique_ptr<HookedRequest>> calls;
+    for (int i = 0; i < HTTPREQ_SLOTS; ++i) {
+        calls.push_back(std::make_unique<HookedRequest>());
+        calls.back()->setUrl(url("/text?body=call" + std::to_string(i)));
+        calls.back()->completed = [&](HookedRequest&, int code, const CVZHttpResponse& response) {
+            EXPECT_EQ(code, 0);
+            answers.push_back(response.body());
+        };
+        calls.back()->start();
+        EXPECT_TRUE(calls.back()->isRunning());
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return answers.size() == calls.size(); }, 60000));
+    EXPECT_TRUE(codes.empty()) << "the downloads were still to hang";
+    for (int i = 0; i < HTTPREQ_FILE_SLOTS; ++i)
+        EXPECT_TRUE(downloads[i]->isRunning()) << i;
+
+    for (const auto& download : downloads)
+        download->transferStop()->stop();
+    for (int i = 0; i < kDownloads; ++i)
+        EXPECT_FALSE(std::filesystem::exists(dir / std::to_string(i))) << "removed at the stop: " << i;
+    ASSERT_TRUE(vztest::pumpUntil([&] { return int(codes.size()) == kDownloads; }, 60000));
+    EXPECT_EQ(codes, std::vector<int>(kDownloads, CURLE_ABORTED_BY_CALLBACK));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+}
+
+// The limits: a call ends at its total limit; a download still arriving,
+// slowly but steadily, outlives that limit and completes whole; one that
+// stalls ends by the low-speed rule, is removed, and the log says why. The
+// limits are set small; the server's pace makes each outcome certain.
+TEST_F(HttpPool, ASteadyDownloadOutlivesTheCallLimitAndAStalledOneEndsByTheLowSpeedRule)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kwzkf_limits_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> log;
+    setHttpLogSink([&log](const std::string& line) { log.push_back(line); });
+    setHttpTimeLimits({1, 32, 3});
+
+    Outcome call;
+    RecordingRequest slowCall(call);
+    slowCall.setUrl(url("/text?delay=4000"));
+    Outcome steady;
+    RecordingRequest steadyDownload(steady);
+    // 40,000 bytes, 1,000 each 100 ms: four seconds at least.
+    steadyDownload.setUrl(url("/trickle?size=40000&piece=1000&every=100"));
+    ASSERT_TRUE(steadyDownload.setDownloadFile((dir / "steady").string()));
+    Outcome stalled;
+    RecordingRequest stalledDownload(stalled);
+    stalledDownload.setUrl(url("/trickle?size=1000&every=20000"));
+    ASSERT_TRUE(stalledDownload.setDownloadFile((dir / "stalled").string()));
+    slowCall.start();
+    steadyDownload.start();
+    stalledDownload.start();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return call.done && steady.done && stalled.done; }, 60000));
+    setHttpLogSink(nullptr);
+
+    EXPECT_EQ(call.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(steady.code, CURLE_OK);
+    std::ifstream in(dir / "steady", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), httptest::pattern(40000));
+    EXPECT_EQ(stalled.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_FALSE(std::filesystem::exists(dir / "stalled"));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "HTTP file transfer stopped: fewer than 32 bytes a second arrived over 3 s"}));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

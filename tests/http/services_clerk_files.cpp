@@ -11,11 +11,13 @@
 #include "vztest_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -290,22 +292,94 @@ TEST_F(ClerkDownload, AnOfferThatNeverEndsStopsAtTheReceivedFileBoundAndLeavesNo
     EXPECT_NE(log[0].find("received-file bound of 2097152 bytes"), std::string::npos) << log[0];
 }
 
-TEST_F(ClerkDownload, RefusingAfterStartLeavesTheDownloadRunning)
+// The clerk refuses (or cancels) a file whose download runs: it stops, its
+// partial file goes at once, and nothing reports a receipt or a failure.
+TEST_F(ClerkDownload, RefusingARunningDownloadStopsItAndLeavesNoFile)
 {
-    s_server->control("file?name=slow.bin&size=50000&pause=20");
-    auto receiver = offer("slow.bin", s_server->url("/files/slow.bin"));
-    ASSERT_TRUE(receiver->start(folder() + "slow.bin"));
+    // Eight pieces, 5 s apart: the download runs for the whole test.
+    s_server->control("file?name=slow.bin&size=80000&pause=5000");
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refuse" : "cancel");
+        auto receiver = offer("slow.bin", s_server->url("/files/slow.bin"));
+        ASSERT_TRUE(receiver->start(folder() + "slow.bin"));
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] { return events.progressCalls > 0 && readFile(receiver->path()).size() > 0; }, 60000));
+        ASSERT_TRUE(events.received.empty()) << "still on its way";
+        if (refuse)
+            receiver->refuse();
+        else
+            receiver->cancel();
+        EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+        EXPECT_TRUE(folderEntries().empty()) << "removed at once";
+        ASSERT_TRUE(waitForPool(60000)) << "the stop ends the transfer long before the file would";
+        EXPECT_TRUE(events.received.empty());
+        EXPECT_TRUE(folderEntries().empty());
+    }
+}
+
+// The refusal comes after the transfer ended on its worker but before its
+// end was reported on the GUI thread: the file, whole by then, still goes.
+TEST_F(ClerkDownload, ARefusalBeforeTheEndIsReportedStillRemovesTheFile)
+{
+    auto receiver = offer("hello.txt", s_server->url("/files/hello.txt"));
+    ASSERT_TRUE(receiver->start(folder() + "hello.txt"));
+    QElapsedTimer waited;
+    waited.start();
+    while (CVZHttpRequestAsync::finishedCount() == 0 && waited.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no events: the end stays unreported
+    ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), 1u);
+    EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
     receiver->refuse();
-    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+    EXPECT_TRUE(folderEntries().empty());
+    ASSERT_TRUE(waitForPool());
+    EXPECT_TRUE(events.received.empty());
+
+    // Once reported as received, the file is the clerk's: a late refusal keeps it.
+    auto kept = offer("hello.txt", s_server->url("/files/hello.txt"));
+    ASSERT_TRUE(kept->start(folder() + "hello.txt"));
     ASSERT_TRUE(waitForPool());
     ASSERT_EQ(events.received.size(), 1u);
-    EXPECT_EQ(events.received[0].code, 0);
-    EXPECT_EQ(readFile(folder() + "slow.bin").size(), 50000u);
-    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+    kept->refuse();
+    EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
+}
 
-    receiver->setState(CVZFileTransmiter::kReceiving);
-    receiver->cancel();
-    EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
+// The program ends while files arrive, four downloading and one waiting for
+// a worker: each partial file goes at once, before the workers have even
+// noticed, and the transfers end without a report.
+TEST_F(ClerkDownload, TheWayOutStopsEveryDownloadAndLeavesNoPartialFile)
+{
+    s_server->control("file?name=slow.bin&size=80000&pause=5000");
+    std::vector<std::unique_ptr<CVZClerkFileReceiver>> receivers;
+    for (int i = 0; i <= HTTPREQ_FILE_SLOTS; ++i) {
+        receivers.push_back(offer("slow.bin", s_server->url("/files/slow.bin")));
+        ASSERT_TRUE(receivers.back()->start(folder() + "slow.bin"));
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 1u);
+    EXPECT_EQ(folderEntries().size(), receivers.size());
+    ASSERT_TRUE(vztest::pumpUntil([&] { return readFile(receivers[0]->path()).size() > 0; }, 60000));
+    EXPECT_EQ(CVZHttpRequestAsync::stopFileTransfers(), receivers.size());
+    EXPECT_TRUE(folderEntries().empty());
+    ASSERT_TRUE(waitForPool(60000));
+    EXPECT_TRUE(events.received.empty());
+    EXPECT_EQ(CVZHttpRequestAsync::stopFileTransfers(), 0u);
+}
+
+// A download that stalls ends by the low-speed rule (set small here) and the
+// clerk hears the failed receipt; the partial file goes.
+TEST_F(ClerkDownload, AStalledDownloadEndsByTheLowSpeedRuleAndIsReportedAsFailed)
+{
+    setHttpTimeLimits({0, 32, 2});
+    // 100 bytes, then the next 100 only after 20 s.
+    s_server->control("file?name=stalled.bin&size=800&pause=20000");
+    auto receiver = offer("stalled.bin", s_server->url("/files/stalled.bin"));
+    ASSERT_TRUE(receiver->start(folder() + "stalled.bin"));
+    const bool settled = waitForPool(60000);
+    setHttpTimeLimits(SVZHttpTimeLimits());
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].code, 5);
+    EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(ClerkDownload, ADownloadOutlivesItsHandlerAndStillWritesTheFile)

@@ -31,6 +31,9 @@ Routes (every method; query parameters as shown):
         completed (and how many of them resumed a session), handshakes refused
     /drop-connections                        closes every other open connection at once,
         as a server that drops idle keep-alive connections; this reply closes too
+    /trickle?size=N&piece=K&every=MS         pattern(N) with its Content-Length, K bytes
+        (default 1) a write, MS (default 5000) apart: a download that arrives
+        slowly (or stalls) until it ends or the client hangs up
     /endless?te=T&length=N&piece=M           a body that never ends, M bytes (default
         65536) a write, until the client hangs up: te=plain (default) sends raw
         bytes (with length, a Content-Length of N is announced), te=chunked
@@ -198,6 +201,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, b"ok")
         elif route == "/endless":
             self.send_endless(query)
+        elif route == "/trickle":
+            self.send_trickle(query)
         elif route == "/endless-stats":
             self.reply(200, json.dumps({"sent": self.server.endless_sent}).encode(), "application/json")
         elif route == "/close":
@@ -230,6 +235,26 @@ class Handler(BaseHTTPRequestHandler):
             pass
         finally:
             self.server.endless_sent = sent
+
+    def send_trickle(self, query: Dict[str, str]) -> None:
+        data = pattern(int(query.get("size", 0)))
+        piece = max(1, int(query.get("piece", 1)))
+        every = int(query.get("every", 5000)) / 1000.0
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.flush()
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.close_connection = True
+        try:
+            for start in range(0, len(data), piece):
+                if start:
+                    time.sleep(every)
+                self.wfile.write(data[start : start + piece])
+                self.wfile.flush()
+        except OSError:  # the client hung up
+            pass
 
     def send_chunked(self, query: Dict[str, str]) -> None:
         size = int(query.get("size", 0))

@@ -103,6 +103,14 @@ class RoutesTest(unittest.TestCase):
                 self.assertGreaterEqual(sent, 200000)
                 self.server.endless_sent = 0
 
+    def test_trickle_sends_the_whole_pattern_piece_by_piece_with_its_length(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+        conn.request("GET", "/trickle?size=1000&piece=300&every=10")
+        reply = conn.getresponse()
+        self.assertEqual(reply.getheader("Content-Length"), "1000")
+        self.assertEqual(reply.read(), httpd.pattern(1000))
+        conn.close()
+
 
 @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
 class TlsTest(unittest.TestCase):

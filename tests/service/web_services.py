@@ -386,11 +386,14 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         step = max(1, len(data) // 8) if pause else max(1, len(data))
-        for start in range(0, len(data), step):
-            self.wfile.write(data[start : start + step])
-            self.wfile.flush()
-            if pause:
-                time.sleep(pause / 1000.0)
+        try:
+            for start in range(0, len(data), step):
+                self.wfile.write(data[start : start + step])
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause / 1000.0)
+        except OSError:  # the client hung up: a refused or stopped download
+            self.close_connection = True
 
     def control(self, action: str, query: Dict[str, str]) -> None:
         state = self.server.state

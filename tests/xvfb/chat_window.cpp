@@ -10,7 +10,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -259,6 +261,48 @@ TEST_F(ChatWindowOnScreen, OperatorPanelStandsInForTheInputOnceTheVisitorClosedT
     EXPECT_FALSE(state.value("input").toObject().value("enabled").toBool());
     EXPECT_FALSE(state.value("send").toBool());
     EXPECT_TRUE(logText().contains(kVisitorLine)) << "the conversation stays in the log";
+}
+
+// The clerk takes a visitor's file with the offer's 接收 and, while it is
+// still arriving, refuses it with 取消: the chat says so, and the received
+// files keep nothing of it: the download stops.
+TEST_F(ChatWindowOnScreen, AFileRefusedWhileItArrivesLeavesNothingInTheReceivedFiles)
+{
+    // Eight pieces, 5 s apart: still arriving when the clerk refuses.
+    ASSERT_TRUE(
+        m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=slow.bin&size=800000&pause=5000"}}))
+        << m_service.error().toStdString();
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine),
+                 QJsonObject{{"visitor", kChengdu}, {"do", "offer"}, {"file", "slow.bin"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(QStringLiteral("slow.bin")));
+
+    const auto received = [&]() {
+        QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{"slow*.bin"},
+                           QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    };
+    const auto click = [&](const QString& selector, const QString& what) {
+        return m_client.waitUntil(
+            [&]() { return m_client.ask("ui-web-click chatLog " + encoded(selector)) == "ok"; }, what);
+    };
+    ASSERT_TRUE(click(QStringLiteral("label[onclick^=\"objectPreview.receiveFile\"]"), "the offer's 接收"));
+    QString partial;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            partial = received();
+            return !partial.isEmpty() && QFileInfo(partial).size() > 0;
+        },
+        "the first bytes in the received files"));
+    ASSERT_LT(QFileInfo(partial).size(), 800000) << "the file was to be still arriving";
+
+    ASSERT_TRUE(
+        click(QStringLiteral("label[onclick^=\"objectPreview.cancelFileTransmit\"]"), "the offer's 取消"));
+    ASSERT_TRUE(logShows(QStringLiteral("您已拒绝\"slow.bin\"文件传输请求")));
+    EXPECT_EQ(received(), QString()) << "a refused file is not kept";
+    EXPECT_FALSE(logText().contains(QStringLiteral("您已成功接收"))) << m_lastLog.toStdString();
 }
 
 TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAndRunNoScript)
