@@ -1030,10 +1030,12 @@ int CVZOnlineClerkClient::toggleMainWindow()
     if (m_loginState != LoginIdle) {
         if (m_mainDialog == nullptr)
             return 1;
+        // A minimised window is visible to the toolkit: showing its control
+        // would leave it iconic. The window's own show restores and raises it.
         if (m_mainDialog->isWindowShown() != 0)
             hideWindow(m_mainDialog);
         else
-            showWindow(m_mainDialog);
+            m_mainDialog->showWindow();
         return 0;
     }
     if (m_mainDialog != nullptr && m_mainDialog->isWindowShown() != 0)

@@ -8,6 +8,7 @@
 #include "VZSkinnedMessageBox.h"
 #include "VZVisitorText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
@@ -209,10 +210,19 @@ void CVZSystemTrayIconManagement::onActiveWindow(QSystemTrayIcon::ActivationReas
     }
     // Desktops that speak to the tray over D-Bus report a click as Trigger
     // and never a double click; others send Trigger for the first click of
-    // a double click too. So a click opens the window, and a double click
-    // right after it is the same gesture.
-    const bool sameGesture = reason == QSystemTrayIcon::DoubleClick && m_triggered;
+    // a double click too, and for the third click of a triple click. So a
+    // click opens the window, and the clicks of one gesture after it (a
+    // double click right after a click, a click right after a double click)
+    // do not take it away again.
+    const bool doubleClickBefore =
+        m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() <= QApplication::doubleClickInterval();
+    const bool sameGesture = (reason == QSystemTrayIcon::DoubleClick && m_triggered) ||
+                             (reason == QSystemTrayIcon::Trigger && doubleClickBefore);
     m_triggered = reason == QSystemTrayIcon::Trigger;
+    if (reason == QSystemTrayIcon::DoubleClick)
+        m_sinceDoubleClick.start();
+    else
+        m_sinceDoubleClick.invalidate();
     if ((reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger) || sameGesture)
         return;
     if (m_blinkTimer.isActive())

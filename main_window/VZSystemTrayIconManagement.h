@@ -11,6 +11,7 @@
 
 #include "VZDialogInterfaces.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -125,5 +126,6 @@ private:
     int m_shownPicture = kNoPicture;
     std::unique_ptr<CVZAboutZJKF> m_aboutBox; // created hidden once, kept
     bool m_triggered = false;                 // the last activation was a click
+    QElapsedTimer m_sinceDoubleClick;         // runs from the last double click
     CVZSkinObject* m_skin;                    // not owned
 };

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +16,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebSecurityOrigin>
 #include <QWebSettings>
 
 namespace {
@@ -54,6 +56,23 @@ QList<QSslCertificate> authoritiesWithExtra()
             authorities = QSslConfiguration::systemCaCertificates() + extra;
     }
     return authorities;
+}
+
+// The address a frame's script speaks for: its document's, or its origin's
+// while the frame tells no address of its own.
+QUrl frameAddress(QWebFrame* frame)
+{
+    if (frame == nullptr)
+        return QUrl();
+    if (!frame->url().isEmpty())
+        return frame->url();
+    const QWebSecurityOrigin origin = frame->securityOrigin();
+    QUrl url;
+    url.setScheme(origin.scheme());
+    url.setHost(origin.host());
+    if (origin.port() > 0)
+        url.setPort(origin.port());
+    return url;
 }
 
 const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
@@ -131,6 +150,13 @@ const char* const CVZWebPage::kLoadFailedMessage =
 
 const char* const CVZWebPage::kScriptBoxTitle = QT_TRANSLATE_NOOP("CVZWebPage", "网页消息");
 
+const char* const CVZWebPage::kScriptBoxSite = QT_TRANSLATE_NOOP("CVZWebPage", "来自 %1 的网页：");
+
+namespace {
+// The site of a page that has no address of its own (written by the client).
+const char* const kUnknownSite = QT_TRANSLATE_NOOP("CVZWebPage", "本机");
+} // namespace
+
 CVZWebPage::CVZWebPage(QObject* parent) : CVZWebPage(nullptr, false)
 {
     setParent(parent);
@@ -156,6 +182,7 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
+    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &CVZWebPage::onTopDocument);
 }
 
 CVZWebPage::~CVZWebPage()
@@ -181,6 +208,12 @@ bool CVZWebPage::event(QEvent* event)
         ++m_userInput;
         const bool handled = QWebPage::event(event);
         --m_userInput;
+        // The clerk's own press: not the release of a key that closed a box.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+            event->type() == QEvent::KeyPress || event->type() == QEvent::TouchBegin) {
+            m_sinceUserInput.start();
+            m_inputSinceBox = true;
+        }
         return handled;
     }
     default:
@@ -227,16 +260,93 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
 
 void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
 {
-    Q_UNUSED(frame);
-    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk, view());
-    box.exec();
+    if (mayShowScriptBox(frame, "alert"))
+        runScriptBox(frame, message, CVZMessageBox::kOk);
 }
 
 bool CVZWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
 {
-    Q_UNUSED(frame);
-    CVZMessageBox box(tr(kScriptBoxTitle), message, CVZMessageBox::kOk | CVZMessageBox::kCancel, view());
-    return box.exec() == 1;
+    if (!mayShowScriptBox(frame, "confirm"))
+        return false;
+    return runScriptBox(frame, message, CVZMessageBox::kOk | CVZMessageBox::kCancel) == 1;
+}
+
+bool CVZWebPage::javaScriptPrompt(QWebFrame* frame, const QString&, const QString&, QString*)
+{
+    // A box that takes the clerk's typing looks like the client's own and
+    // hands what is typed to the page: never shown.
+    qWarning().noquote() << "web page: a script's prompt was refused, from" << siteOf(frameAddress(frame));
+    return false;
+}
+
+QString CVZWebPage::siteOf(const QUrl& url)
+{
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty())
+        return QString();
+    const int port = url.port(-1);
+    return port < 0 || port == defaultPort(url.adjusted(QUrl::RemovePort))
+               ? host
+               : host + QLatin1Char(':') + QString::number(port);
+}
+
+bool CVZWebPage::mayShowScriptBox(QWebFrame* frame, const char* kind)
+{
+    const QString site = siteOf(frameAddress(frame));
+    const char* refusal = nullptr;
+    if (frame == nullptr || frame != mainFrame())
+        refusal = "not the page's own top frame";
+    else if (m_silenced)
+        refusal = "the page is silenced";
+    else if (!handlingUserInput() &&
+             (!m_sinceUserInput.isValid() || m_sinceUserInput.elapsed() > kAskedWithinMs))
+        refusal = "no click or key of the clerk asked for it";
+    else if (followsLastBox() && m_boxesInARow >= kBoxesInARow) {
+        m_silenced = true;
+        refusal = "the page raised one box after another and is silenced";
+    }
+    if (refusal == nullptr)
+        return true;
+    qWarning().noquote() << "web page: a script's" << kind << "was refused, from" << site << "-" << refusal;
+    return false;
+}
+
+int CVZWebPage::runScriptBox(QWebFrame* frame, const QString& message, int buttons)
+{
+    m_boxesInARow = followsLastBox() ? m_boxesInARow + 1 : 1;
+    QString shown = message;
+    if (shown.size() > kMessageMaxChars)
+        shown = shown.left(kMessageMaxChars) + QChar(0x2026);
+    CVZMessageBox box(tr(kScriptBoxTitle), QString(), buttons, view());
+    QLabel* label = box.textLabel();
+    // The site comes first and stays whole in view: the message below it is
+    // the page's own and may be long.
+    QString site = siteOf(frameAddress(frame));
+    if (site.isEmpty())
+        site = tr(kUnknownSite);
+    // The line wraps at its blanks; a host wider than the box loses its
+    // start, as its end names who owns it.
+    const QString siteLine =
+        tr(kScriptBoxSite).arg(label->fontMetrics().elidedText(site, Qt::ElideLeft, label->width()));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(siteLine + QLatin1Char('\n') + shown);
+    const int result = box.exec();
+    m_sinceScriptBox.start();
+    m_inputSinceBox = false;
+    return result;
+}
+
+bool CVZWebPage::followsLastBox() const
+{
+    return !m_inputSinceBox && m_sinceScriptBox.isValid() && m_sinceScriptBox.elapsed() <= kFollowingWithinMs;
+}
+
+void CVZWebPage::onTopDocument()
+{
+    // A new document of the top frame starts with its voice back.
+    m_silenced = false;
+    m_boxesInARow = 0;
+    m_sinceScriptBox.invalidate();
 }
 
 void CVZWebPage::handOutside(const QUrl& url)

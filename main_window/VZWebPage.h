@@ -14,13 +14,19 @@
 //   trusted besides the system's); a page whose certificate fails is not
 //   loaded and the view says so instead of staying blank; a page that fails
 //   otherwise is replaced by a message naming its address masked;
-// - a script's alert and confirm are the client's own message boxes (plain
-//   text, through the modal runner);
+// - a script speaks to the clerk only when asked: its alert and confirm are
+//   shown only for the page's own top frame, while or shortly after the
+//   clerk clicked or typed in the page, as the client's own message box
+//   (plain text, through the modal runner) that names the site speaking; a
+//   page that raises them one after another, unasked in between, is
+//   silenced until it loads a new document; prompt is never shown and answers as cancelled; a refused
+//   alert shows nothing and a refused confirm answers as cancelled;
 // - a request to another origin carries no Referer (the page's address may
 //   hold the session's token);
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebPage>
 
@@ -63,6 +69,18 @@ public:
     static const char* const kLoadFailedMessage;
     // The title of a script's message box.
     static const char* const kScriptBoxTitle;
+    // The first line of a script's message box; %1 is the site that speaks.
+    static const char* const kScriptBoxSite;
+    // How long after the clerk's click or key in the page a script's box
+    // still counts as asked for (the few seconds browsers give a click).
+    static constexpr int kAskedWithinMs = 5000;
+    // A box asked for this soon after the page's previous one closed, with
+    // no click or key of the clerk in the page in between, follows it; the
+    // page may show this many in a row, the next silences it.
+    static constexpr int kFollowingWithinMs = 3000;
+    static constexpr int kBoxesInARow = 2;
+    // The longest message a box shows; the rest is cut off.
+    static constexpr int kMessageMaxChars = 500;
 
     explicit CVZWebPage(QObject* parent = nullptr);
     ~CVZWebPage() override;
@@ -73,6 +91,14 @@ public:
 
     // True while the page handles a mouse button or key event of the user.
     bool handlingUserInput() const { return m_userInput > 0; }
+
+    // True once the page raised boxes one after another: until its top frame
+    // loads a new document it shows none.
+    bool scriptBoxesSilenced() const { return m_silenced; }
+
+    // The site of an address as a box names it: the host (its ASCII form),
+    // with the port when it is not the scheme's own.
+    static QString siteOf(const QUrl& url);
 
 signals:
     // An address to open in the system browser; always http or https.
@@ -85,6 +111,8 @@ protected:
                                  NavigationType type) override;
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
+                          QString* result) override;
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 
@@ -100,10 +128,22 @@ private:
     void handOutside(const QUrl& url);
     // A page of one message in place of one that did not load.
     static QString messagePage(const QString& message);
+    // Whether a script box of frame may be shown now; says why not in the log.
+    bool mayShowScriptBox(QWebFrame* frame, const char* kind);
+    // Runs the box of a script of frame; its result code.
+    int runScriptBox(QWebFrame* frame, const QString& message, int buttons);
+    void onTopDocument();
+    // True when a box now would follow the last one (see kFollowingWithinMs).
+    bool followsLastBox() const;
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
-    int m_userInput = 0; // depth of user input events being handled
+    int m_userInput = 0;            // depth of user input events being handled
+    QElapsedTimer m_sinceUserInput; // from the end of the last one
+    QElapsedTimer m_sinceScriptBox; // from the close of the last box shown
+    int m_boxesInARow = 0;
+    bool m_inputSinceBox = false; // a press of the clerk since the last box closed
+    bool m_silenced = false;
     QString m_failedHost;
 };

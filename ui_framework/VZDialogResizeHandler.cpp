@@ -1,5 +1,6 @@
 #include "VZDialogResizeHandler.h"
 
+#include "VZSystemMove.h"
 #include "VZWindow.h"
 
 #include <QApplication>
@@ -77,9 +78,15 @@ bool CVZDialogResizeHandler::eventFilter(QObject* watched, QEvent* event)
         moveStep(e);
         m_movingEnabled = movingEnabled;
         // Under a window manager the desktop resizes the window as it resizes
-        // its own; elsewhere the moves below do.
-        if (startSystemResize())
+        // its own; elsewhere the moves below do. While the window's place is
+        // not known yet the press starts nothing.
+        switch (startSystemResize(*e)) {
+        case vzsystemmove::EVZHandOver::Taken:
+        case vzsystemmove::EVZHandOver::NotYet:
             return true;
+        case vzsystemmove::EVZHandOver::NoWindowManager:
+            break;
+        }
         m_buttonDown = true;
         m_moveOffset = m_widget->mapFromGlobal(e->globalPos());
         m_invertedMoveOffset = m_widget->rect().bottomRight() - m_moveOffset;
@@ -171,7 +178,7 @@ void CVZDialogResizeHandler::moveStep(QMouseEvent* e)
         m_widget->setGeometry(geom);
 }
 
-bool CVZDialogResizeHandler::startSystemResize()
+vzsystemmove::EVZHandOver CVZDialogResizeHandler::startSystemResize(const QMouseEvent& event)
 {
     Qt::Edges edges;
     switch (m_zone) {
@@ -200,10 +207,9 @@ bool CVZDialogResizeHandler::startSystemResize()
         edges = Qt::RightEdge;
         break;
     default:
-        return false;
+        return vzsystemmove::EVZHandOver::NoWindowManager;
     }
-    QWindow* handle = m_widget->windowHandle();
-    return handle != nullptr && handle->startSystemResize(edges);
+    return vzsystemmove::handOver(*m_widget, event, edges);
 }
 
 void CVZDialogResizeHandler::setZone(const QPoint& pos)

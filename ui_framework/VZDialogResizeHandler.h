@@ -8,6 +8,8 @@
 // but still reaches the window's mousePressEvent. Nothing happens while the
 // window is maximised. A Qt child of the window. GUI thread only.
 
+#include "VZSystemMove.h"
+
 #include <QObject>
 #include <QPoint>
 
@@ -52,8 +54,8 @@ protected:
 
 private:
     void moveStep(QMouseEvent* event);
-    // Hands a border drag to the window manager; false where there is none.
-    bool startSystemResize();
+    // Hands a border drag to the window manager (see VZSystemMove.h).
+    vzsystemmove::EVZHandOver startSystemResize(const QMouseEvent& event);
     void setZone(const QPoint& pos);
     void setZoneCursor();
 

@@ -202,7 +202,7 @@ std::vector<std::string> tabClick(const std::vector<std::string>& w)
 std::vector<std::string> webClick(const std::vector<std::string>& w)
 {
     if (w.size() < 3)
-        return error("ui-web-click <objectName> <selector> [double]");
+        return error(w[0] + " <objectName> <selector>" + (w[0] == "ui-web-click" ? " [double]" : ""));
     const bool twice = w.size() > 3 && w[3] == "double";
     QWidget* found = CVZWidgetFinder::find(w[1]);
     auto* view = qobject_cast<QWebView*>(found);
@@ -218,6 +218,11 @@ std::vector<std::string> webClick(const std::vector<std::string>& w)
     const QRect place = element.geometry().translated(-frame->scrollPosition());
     if (place.isEmpty() || !view->rect().contains(place.center()))
         return error("the element " + w[2] + " is not in view");
+    if (w[0] == "ui-web-spot") {
+        // Where a real pointer clicks it, on the screen.
+        const QPoint at = view->mapToGlobal(place.center());
+        return ok(std::to_string(at.x()) + "," + std::to_string(at.y()));
+    }
     later(view, [at = place.center(), twice](QWidget& widget) { mouseAt(widget, at, twice); });
     return ok();
 }
@@ -250,7 +255,7 @@ bool inputCommand(const std::vector<std::string>& w, std::vector<std::string>& o
         out = tabClick(w);
         return true;
     }
-    if (command == "ui-web-click") {
+    if (command == "ui-web-click" || command == "ui-web-spot") {
         out = webClick(w);
         return true;
     }

@@ -27,6 +27,8 @@
 //                                      element that the CSS selector finds,
 //                                      scrolled into view and clicked, or
 //                                      double-clicked, at its middle)
+//   ui-web-spot <objectName> <selector>   ("ok x,y": that element's middle on
+//                                      the screen, scrolled into view, for a real pointer)
 //   ui-state <objectName>              ("ok " + JSON: shown, enabled, checked
 //                                      (checkable buttons), text as widget-text reads it)
 // GUI thread.

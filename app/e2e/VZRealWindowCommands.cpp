@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
@@ -261,7 +262,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         if (window == nullptr)
             out = error("no main window");
         else if (w.size() < 2)
-            out = error("main-window show|hide|minimize|maximize|state|geometry|spots");
+            out = error("main-window show|hide|minimize|maximize|state|geometry|spots|active");
         else if (w[1] == "state")
             out = ok("shown=" + std::to_string(window->isVisible() ? 1 : 0) +
                      " minimized=" + std::to_string(window->isMinimized() ? 1 : 0));
@@ -269,6 +270,8 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
             out = ok(windowGeometry(*window));
         else if (w[1] == "spots")
             out = ok(titleBarSpots(*window));
+        else if (w[1] == "active")
+            out = ok(window->isActiveWindow() ? "1" : "0");
         else if (w[1] == "show") {
             window->showNormal();
             window->raise();
@@ -288,7 +291,7 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
                 window->setGeometry(screen->availableGeometry());
             out = ok();
         } else
-            out = error("main-window show|hide|minimize|maximize|state|geometry|spots");
+            out = error("main-window show|hide|minimize|maximize|state|geometry|spots|active");
         return true;
     }
     if (command == "main-tab") {
@@ -381,6 +384,47 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
                 CVZWidgetFinder::mouseClick(*row);
         });
         out = ok();
+        return true;
+    }
+    if (command == "shown-windows") {
+        // Every shown top-level window of the client, as "Class:title"
+        // (the title percent-encoded), the active pop-up and modal first.
+        std::string list;
+        for (QWidget* window : windowsTopFirst()) {
+            if (!window->isWindow())
+                continue;
+            list += (list.empty() ? "" : " ") + std::string(window->metaObject()->className()) + ":" +
+                    QUrl::toPercentEncoding(window->windowTitle()).toStdString();
+        }
+        out = ok(list);
+        return true;
+    }
+    if (command == "widget-geometry") {
+        // A shown widget's place on the screen and its window's X window.
+        QWidget* widget = w.size() > 1 ? CVZWidgetFinder::find(w[1]) : nullptr;
+        if (widget == nullptr || !widget->isVisible()) {
+            out = error("no shown widget " + (w.size() > 1 ? w[1] : std::string()));
+            return true;
+        }
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        out =
+            ok(std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(widget->width()) +
+               " " + std::to_string(widget->height()) + " " + std::to_string(widget->window()->winId()));
+        return true;
+    }
+    if (command == "modal-texts") {
+        // The texts of the labels of the modal box that is open.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            out = error("no modal box is open");
+            return true;
+        }
+        std::string list;
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                list += (list.empty() ? "" : " ") + QUrl::toPercentEncoding(label->text()).toStdString();
+        }
+        out = ok(list);
         return true;
     }
     if (command == "popup-shown") {

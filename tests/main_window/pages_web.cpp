@@ -3,7 +3,6 @@
 // management tab's home address.
 #include "VZConsultInformationWidget.h"
 #include "VZManagementContent.h"
-#include "VZModalRunner.h"
 #include "VZRegisterWidget.h"
 #include "VZWebPage.h"
 #include "pages_fixture.h"
@@ -101,27 +100,6 @@ TEST(WebPages, PluginsAndJavaAreOffInEveryPage)
                   content.page()->mainFrame(),
                   QStringLiteral("String(navigator.plugins.length) + String(navigator.javaEnabled())")),
               QStringLiteral("0false"));
-}
-
-TEST(WebPages, ScriptBoxesAreTheClientsOwnPlainTextBoxes)
-{
-    CVZScriptedModalRunner runner;
-    CVZModalRunnerScope scope(runner);
-    runner.answer(1); // the alert
-    runner.answer(1);
-    runner.answer(0);
-    CVZManagementContent content;
-    content.page()->mainFrame()->setHtml(QStringLiteral("<p>x</p>"));
-    QWebFrame* frame = content.page()->mainFrame();
-    pagestest::evaluate(frame, QStringLiteral("alert('<b>已保存</b>')"));
-    EXPECT_EQ(pagestest::evaluate(frame, QStringLiteral("String(confirm('删除？'))")),
-              QStringLiteral("true"));
-    EXPECT_EQ(pagestest::evaluate(frame, QStringLiteral("String(confirm('删除？'))")),
-              QStringLiteral("false"));
-    ASSERT_EQ(runner.records.size(), 3u);
-    EXPECT_EQ(runner.records[0].className, QStringLiteral("CVZMessageBox"));
-    EXPECT_TRUE(runner.records[0].texts.contains(QStringLiteral("<b>已保存</b>")))
-        << runner.records[0].texts.join('|').toStdString();
 }
 
 // A management page on a plain local server: what its links and scripts do,

@@ -196,6 +196,18 @@ TEST_F(TrayIcon, AClickActivatesTooAndTheDoubleClickOfTheSameGestureNotAgain)
     EXPECT_EQ(core->calls.size(), 4u);
 }
 
+TEST_F(TrayIcon, ATripleClickIsOneGestureAndBringsTheWindowOnce)
+{
+    signIn();
+    // As a notification area reports three quick clicks: a click, a double
+    // click, and a click again; a fourth is a double click again.
+    tray->onActiveWindow(QSystemTrayIcon::Trigger);
+    tray->onActiveWindow(QSystemTrayIcon::DoubleClick);
+    tray->onActiveWindow(QSystemTrayIcon::Trigger);
+    tray->onActiveWindow(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(core->calls, std::vector<std::string>{"activate"});
+}
+
 TEST_F(TrayIcon, AfterTheIconIsDestroyedNothingNeedingItHappens)
 {
     signIn();

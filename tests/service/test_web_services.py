@@ -1,3 +1,4 @@
+import base64
 import json
 import unittest
 import urllib.error
@@ -110,3 +111,32 @@ class WebServicesTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class TestPagesTest(unittest.TestCase):
+    def setUp(self):
+        self.server = web_services.start()
+        self.addCleanup(self.server.server_close)
+        self.addCleanup(self.server.shutdown)
+        self.base = "http://127.0.0.1:%d" % self.server.port
+
+    def get(self, path):
+        try:
+            with urllib.request.urlopen(self.base + path, timeout=10) as reply:
+                return reply.status, reply.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.read()
+
+    def test_a_given_page_is_served_and_can_stand_for_the_management_page(self):
+        page = "<p>页 &amp; <b>x</b></p>".encode()
+        b64 = base64.urlsafe_b64encode(page).decode().rstrip("=")
+        self.assertEqual(self.get("/html?b64=" + b64), (200, page))
+        token = urllib.parse.quote(web_services.TOKEN, safe="")
+        desk = "/kf/synlogin.php?cfgid=3&dshd=1&tokenkey=" + token
+        _, own = self.get(desk)
+        self.get("/control/management?b64=" + b64)
+        self.assertEqual(self.get(desk), (200, page))
+        # Still only with the token.
+        self.assertEqual(self.get("/kf/synlogin.php?cfgid=3&dshd=1&tokenkey=wrong")[0], 403)
+        self.get("/control/management?b64=")
+        self.assertEqual(self.get(desk), (200, own))

@@ -38,6 +38,9 @@ Endpoints (replies are small XML documents with the root "data"):
          400 without the desk flag dshd=1
     GET  /?c=RegClient       the sign-up page, whose script calls window.objectWin
     GET  /news/ID            an announced news page
+    GET  /html?b64=B         an HTML page whose UTF-8 text is B in URL-safe base64
+         (a page of the tests, such as a frame of another origin when asked
+         for as localhost)
 
 Control (GET, for the tests):
 
@@ -53,6 +56,9 @@ Control (GET, for the tests):
     /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
     /control/sentences?user=U            JSON of the user's personal sentences
     /control/upload_due?user=U&due=1     the user's list answers 1502 until an upload
+    /control/management?b64=B            the desk's management page is the HTML
+        page B (URL-safe base64 of its UTF-8 text) from now on; empty B: the
+        page of token_pages.py again
     /control/log                         JSON list of the requests seen
     /control/reset                       back to the start state
 """
@@ -60,6 +66,7 @@ Control (GET, for the tests):
 from __future__ import annotations
 
 import argparse
+import base64
 import hashlib
 import json
 import socket
@@ -123,6 +130,11 @@ def error_info(message: str) -> bytes:
     return ('<?xml version="1.0" encoding="utf-8"?><data>%s</data>' % xml_element("errorInfo", {"message": message})).encode()
 
 
+def page_of(b64: str) -> bytes:
+    """The bytes of a page given in URL-safe base64 (padding optional)."""
+    return base64.urlsafe_b64decode(b64 + "=" * (-len(b64) % 4))
+
+
 class State:
     def __init__(self) -> None:
         self.lock = threading.Lock()
@@ -144,6 +156,7 @@ class State:
     def reset(self) -> None:
         self.fault: Optional[str] = None
         self.raw_body = b""
+        self.management_html: Optional[bytes] = None
         self.fault_count = -1
         self.fault_skip = 0
         self.wechat_error: Optional[Tuple[str, str]] = None
@@ -247,6 +260,8 @@ class Handler(BaseHTTPRequestHandler):
             self.management_page(query)
         elif url.path in ("/index.php", "/") and query.get("c") == "RegClient":
             self.reply(200, token_pages.sign_up_page(), "text/html; charset=utf-8")
+        elif url.path == "/html":
+            self.reply(200, page_of(query.get("b64", "")), "text/html; charset=utf-8")
         elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
             self.reply(200, token_pages.news_page(int(url.path[len("/news/"):])), "text/html; charset=utf-8")
         else:
@@ -261,6 +276,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(403, "<!DOCTYPE html><html><body><p>登录已失效，请重新登录。</p></body></html>".encode(), html)
         elif query.get("dshd") != "1" or not query.get("cfgid", "").isdigit():
             self.reply(400, "<!DOCTYPE html><html><body><p>参数错误</p></body></html>".encode(), html)
+        elif state.management_html is not None:
+            self.reply(200, state.management_html, html)
         else:
             self.reply(200, token_pages.management_page(int(query["cfgid"])), html)
 
@@ -404,6 +421,9 @@ class Handler(BaseHTTPRequestHandler):
                 state.fault_count = int(query.get("count", -1))
                 state.fault_skip = int(query.get("skip", 0))
                 state.raw_body = query.get("body", "").encode("utf-8")
+            elif action == "management":
+                given = query.get("b64", "")
+                state.management_html = page_of(given) if given else None
             elif action == "wechat":
                 state.wechat_error = (query.get("errcode", ""), query.get("errmsg", ""))
             elif action == "mini":

@@ -3,7 +3,10 @@
 // no frame of the window manager around our skinned one; the title bar
 // moves the window, the border resizes it, a double click maximises and
 // restores it, the minimise button minimises it; the window comes back from
-// the tray where the clerk left it. On a 1024x768 desktop without a
+// the tray where the clerk left it, shown, normal and active, whether it was
+// minimised or hidden and however the icon was clicked. The settings window
+// follows a small drag of its title bar right after it opened, by the drag
+// and no more. On a 1024x768 desktop without a
 // notification area the window fits the screen and its close button
 // minimises it instead of hiding it for good.
 #include "vztest_windows.h"
@@ -167,10 +170,13 @@ protected:
     QRect xGeometry()
     {
         const SGeometry g = geometry();
-        if (!g.valid)
-            return QRect();
+        return g.valid ? xGeometryOf(g.windowId) : QRect();
+    }
+
+    QRect xGeometryOf(const QString& windowId)
+    {
         QRect r;
-        for (const QString& line : x11("xdotool", {"getwindowgeometry", "--shell", g.windowId}).split('\n')) {
+        for (const QString& line : x11("xdotool", {"getwindowgeometry", "--shell", windowId}).split('\n')) {
             const QString value = line.section('=', 1);
             if (line.startsWith("X="))
                 r.moveLeft(value.toInt());
@@ -330,6 +336,201 @@ TEST_F(UnderOpenboxWithTray, CloseHidesTheWindowAndTheTrayBringsItBackWhereTheCl
         << "left at " << placed.own.x() << "," << placed.own.y() << ", back at " << geometry().own.x() << ","
         << geometry().own.y();
     EXPECT_FALSE(m_client.output().contains("no notification area"));
+}
+
+// A small drag of the settings window by its title bar, right after it
+// opened: the window follows the pointer by the drag and no more, also when
+// the client has not yet heard where the window manager placed it.
+TEST_F(UnderOpenboxWithTray, TheSettingsWindowFollowsASmallDragRightAfterItOpens)
+{
+    // "x y width height window" of a shown widget; empty while it is not shown.
+    const auto place = [&](const QString& name) {
+        const QStringList n = fields("widget-geometry " + name, 5);
+        return n;
+    };
+    {
+        ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return m_client.ask("popup-shown") == "ok 1"; }, "the tray menu"));
+        ASSERT_EQ(m_client.ask("menu-click 系统设置"), "ok");
+        QStringList window;
+        QStringList bar;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                window = place("settingsWindow");
+                bar = place("settingsTitleBar");
+                return !window.isEmpty() && !bar.isEmpty();
+            },
+            "the settings window"));
+        const QString id = window[4];
+        // As soon as the X server shows it, where the X server has it.
+        QRect start;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                start = xGeometryOf(id);
+                return start.width() == window[2].toInt() &&
+                       x11("xwininfo", {"-id", id}).contains("IsViewable");
+            },
+            "the settings window mapped"));
+        const QPoint inBar(bar[0].toInt() - window[0].toInt() + 60,
+                           bar[1].toInt() - window[1].toInt() + bar[3].toInt() / 2);
+        const QPoint from = start.topLeft() + inBar;
+        const QPoint by(40, 30);
+        moveTo(from);
+        pointer({"mousedown", "1"});
+        moveTo(from + QPoint(1, 0));
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + by * step / 4);
+        const bool followed = m_client.waitUntil(
+            [&]() { return (xGeometryOf(id).topLeft() - (start.topLeft() + by)).manhattanLength() <= 1; },
+            "the settings window moved by the drag");
+        pointer({"mouseup", "1"});
+        EXPECT_TRUE(followed) << "from " << start.x() << "," << start.y() << " to " << xGeometryOf(id).x()
+                              << "," << xGeometryOf(id).y();
+        // And stays there, as the client knows too.
+        EXPECT_TRUE(m_client.waitUntil(
+            [&]() {
+                const QStringList now = place("settingsWindow");
+                return !now.isEmpty() && QPoint(now[0].toInt(), now[1].toInt()) == xGeometryOf(id).topLeft();
+            },
+            "the client told where the window went"));
+        EXPECT_LE((xGeometryOf(id).topLeft() - (start.topLeft() + by)).manhattanLength(), 1);
+        ASSERT_EQ(m_client.ask("button-click 取消"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return place("settingsWindow").isEmpty(); }, "the window closed"));
+    }
+}
+
+// What the X server and the window manager hold of the main window: its
+// WM_STATE ("Normal", "Iconic"), and whether it is the active window.
+struct SXState
+{
+    QString wmState;
+    bool active = false;
+};
+
+class UnderOpenboxTheTrayBringsTheWindowBack : public UnderOpenboxWithTray
+{
+protected:
+    SXState xState()
+    {
+        SXState state;
+        const SGeometry g = geometry();
+        if (!g.valid)
+            return state;
+        for (const QString& line : x11("xprop", {"-id", g.windowId, "WM_STATE"}).split('\n')) {
+            if (line.trimmed().startsWith("window state:"))
+                state.wmState = line.section(':', 1).trimmed();
+        }
+        const QString active = x11("xprop", {"-root", "_NET_ACTIVE_WINDOW"}).section('#', 1).trimmed();
+        bool ok = false;
+        state.active = active.toULongLong(&ok, 16) == g.windowId.toULongLong() && ok;
+        return state;
+    }
+
+    QPoint trayIcon()
+    {
+        const QStringList tray = m_client.ask("tray-geometry").mid(3).split(' ');
+        if (tray.size() != 4)
+            return QPoint(-1, -1);
+        const QRect icon(tray[0].toInt(), tray[1].toInt(), tray[2].toInt(), tray[3].toInt());
+        return icon.isEmpty() ? QPoint(-1, -1) : icon.center();
+    }
+
+    // The clerk clicks the tray icon, count clicks of one gesture.
+    void clickTray(int count)
+    {
+        moveTo(trayIcon());
+        pointer({"click", "--repeat", QString::number(count), "--delay", "60", "1"});
+    }
+
+    // Everything the clerk did on the icon before has reached the client
+    // once the menu of a right click on it is up; then it goes again.
+    void settleTray()
+    {
+        moveTo(trayIcon());
+        pointer({"click", "3"});
+        EXPECT_TRUE(
+            m_client.waitUntil([&]() { return m_client.ask("popup-shown") == "ok 1"; }, "the tray menu"));
+        EXPECT_EQ(m_client.ask("popup-close"), "ok");
+        EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("popup-shown") == "ok 0"; }, "no menu"));
+    }
+
+    void minimiseByTheTitleBar()
+    {
+        const SSpots at = spots();
+        ASSERT_TRUE(at.valid);
+        moveTo(at.minimize);
+        pointer({"click", "1"});
+        ASSERT_TRUE(waitForState("ok shown=1 minimized=1"));
+        ASSERT_TRUE(m_client.waitUntil([&]() { return xState().wmState == "Iconic"; }, "the window iconic"))
+            << xState().wmState.toStdString();
+    }
+
+    void hideByTheCloseButton()
+    {
+        const SSpots at = spots();
+        ASSERT_TRUE(at.valid);
+        moveTo(at.close);
+        pointer({"click", "1"});
+        ASSERT_TRUE(waitForState("ok shown=0 minimized=0"));
+    }
+
+    // Shown, normal, on top and active, where the clerk left it.
+    void expectBack(const QRect& placed, const std::string& how)
+    {
+        SCOPED_TRACE(how);
+        EXPECT_TRUE(waitForState("ok shown=1 minimized=0"));
+        EXPECT_TRUE(m_client.waitUntil(
+            [&]() {
+                const SXState x = xState();
+                return x.wmState == "Normal" && x.active;
+            },
+            "the window mapped and active"))
+            << xState().wmState.toStdString();
+        EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("main-window active") == "ok 1"; },
+                                       "the window active for the client"));
+        EXPECT_TRUE(m_client.waitUntil([&]() { return geometry().own == placed; }, "the window where it was"))
+            << "left at " << placed.x() << "," << placed.y() << ", back at " << geometry().own.x() << ","
+            << geometry().own.y();
+    }
+};
+
+TEST_F(UnderOpenboxTheTrayBringsTheWindowBack, MinimisedOrHiddenByAnyClickOfTheIcon)
+{
+    SSpots at = spots();
+    ASSERT_TRUE(at.valid);
+    const QRect start = xGeometry();
+    const QPoint by = towardsTheMiddle(start, QPoint(110, 70));
+    ASSERT_TRUE(drag(
+        at.title, by, [&](const QRect& r) { return followedBy(start, r, by); },
+        "the window moved with the title bar"))
+        << where();
+    const QRect placed = geometry().own;
+    ASSERT_NE(trayIcon(), QPoint(-1, -1)) << "the notification area shows no icon";
+
+    minimiseByTheTitleBar();
+    clickTray(1);
+    expectBack(placed, "minimised, one click");
+
+    // A triple click is one gesture: the window comes back and stays.
+    minimiseByTheTitleBar();
+    clickTray(3);
+    settleTray();
+    expectBack(placed, "minimised, three clicks");
+
+    hideByTheCloseButton();
+    clickTray(1);
+    expectBack(placed, "hidden, one click");
+
+    // The tray menu, opened and closed while the window is minimised, takes
+    // nothing from the click after it.
+    minimiseByTheTitleBar();
+    settleTray();
+    EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=1");
+    clickTray(2);
+    settleTray();
+    expectBack(placed, "minimised, the menu, then a double click");
 }
 
 TEST_F(UnderOpenboxWithoutTray, WindowFitsTheSmallScreenAndCloseMinimisesIt)
