@@ -311,6 +311,18 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
     }
 }
 
+TEST_F(RemindBox, DirectionControlsInTheTextReorderNothing)
+{
+    // An override would show "invoicenepo esaelp exe.pdf".
+    remind(7, CVZMessageRemindWidget::kRemindMessage,
+           remindChatXml(QString::fromUtf16(u"invoice\u202Efdp.exe please \u2067open\u2069"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("invoicefdp.exe please open"));
+    remind(7, CVZMessageRemindWidget::kRemindFile,
+           "ab\xE2\x80\xAE"
+           "cdef");
+    EXPECT_EQ(shownText(), QStringLiteral("abcdef"));
+}
+
 TEST_F(RemindBox, HostileTextsShowAsText)
 {
     for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {
