@@ -313,10 +313,10 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
 
 TEST_F(RemindBox, DirectionControlsInTheTextReorderNothing)
 {
-    // An override would show "invoicenepo esaelp exe.pdf".
+    // An override would show "xog exe.pdf".
     remind(7, CVZMessageRemindWidget::kRemindMessage,
-           remindChatXml(QString::fromUtf16(u"invoice\u202Efdp.exe please \u2067open\u2069"), {}));
-    EXPECT_EQ(shownText(), QStringLiteral("invoicefdp.exe please open"));
+           remindChatXml(QString::fromUtf16(u"x\u202Efdp.exe \u2067go\u2069"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("xfdp.exe go"));
     remind(7, CVZMessageRemindWidget::kRemindFile,
            "ab\xE2\x80\xAE"
            "cdef");

@@ -574,7 +574,10 @@ TEST_F(ConversationLogOnScreen, DirectionControlsReorderNothingAndAVeryLongNameL
     ASSERT_TRUE(m_client.waitUntil([&]() { return logOf(m_client).contains(QStringLiteral("xyz!")); },
                                    "both lines without their controls"))
         << m_lastLog.toStdString();
-    EXPECT_TRUE(m_lastLog.contains(QStringLiteral("invoicefdp.exe please open"))) << m_lastLog.toStdString();
+    // Blanks show as non-breaking ones.
+    EXPECT_TRUE(
+        QString(m_lastLog).replace(QChar(0xA0), ' ').contains(QStringLiteral("invoicefdp.exe please open")))
+        << m_lastLog.toStdString();
     for (const char16_t control : {u'\u202E', u'\u2067', u'\u202B', u'\u2069', u'\u200F'})
         EXPECT_FALSE(m_lastLog.contains(QChar(control))) << int(control);
 
@@ -606,7 +609,6 @@ TEST_F(ConversationLogOnScreen, DirectionControlsReorderNothingAndAVeryLongNameL
         },
         "the remind box of the line, in its written order"))
         << m_lastAnswer.toStdString();
-    vztest::keepFailurePicture(m_client);
 }
 
 } // namespace xvfb_conversation_log
