@@ -98,7 +98,8 @@ QString chatLineEmotionPicture(const QString& symbol)
 }
 
 // The body of a line. A document that does not parse as chat-message XML is
-// shown as the text it is, so that the line is not lost.
+// shown as the text it is, so that the line is not lost, without direction
+// controls as every line.
 QString lineBody(const std::string& xmlUtf8, bool plain, int& messageType)
 {
     CVZChatMessageFormat message;
@@ -106,15 +107,17 @@ QString lineBody(const std::string& xmlUtf8, bool plain, int& messageType)
     if (!message.toHtml(xmlUtf8, body, &chatLineEmotionPicture, plain)) {
         messageType = 0;
         return QStringLiteral("<div class=\"content\">%1</div>")
-            .arg(plainToRichText(QString::fromUtf8(xmlUtf8.data(), static_cast<int>(xmlUtf8.size()))));
+            .arg(plainToRichText(
+                withoutBidiControls(QString::fromUtf8(xmlUtf8.data(), static_cast<int>(xmlUtf8.size())))));
     }
     messageType = message.type();
     return body;
 }
 
-// The tip line's text: each "@@" in turn takes the next argument. The search
-// goes on after the argument put in, so an argument holding "@@" is shown as
-// written and takes nothing of the next one.
+// The tip line's text: each "@@" in turn takes the next argument, without
+// its direction controls. The search goes on after the argument put in, so
+// an argument holding "@@" is shown as written and takes nothing of the next
+// one.
 QString fillTipMarkers(const QString& format, const QStringList& args)
 {
     QString text = htmlEscaped(format);
@@ -124,7 +127,8 @@ QString fillTipMarkers(const QString& format, const QStringList& args)
         const int at = text.indexOf(marker, from, Qt::CaseSensitive);
         if (at < 0)
             break;
-        const QString span = QStringLiteral("<span class=\"F1\">%1</span>").arg(htmlEscaped(arg));
+        const QString span =
+            QStringLiteral("<span class=\"F1\">%1</span>").arg(htmlEscaped(withoutBidiControls(arg)));
         text.replace(at, marker.size(), span);
         from = at + span.size();
     }

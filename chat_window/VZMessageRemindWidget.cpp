@@ -124,6 +124,8 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
     QString summary = QString::fromStdString(text);
     if (kind == kRemindMessage)
         summary = flattenChatText(summary);
+    // A visitor's override would reverse the rest of the summary.
+    summary = withoutBidiControls(summary);
     const QString picture = kindPicture(kind);
     if (picture.isEmpty()) {
         m_icon->setPixmap(QPixmap());

@@ -1,17 +1,12 @@
 #include "VZReceivedFileName.h"
 
+#include "VZScriptText.h"
+
 namespace vzreceivedfile {
 
 const char* const kDefaultName = "接收的文件";
 
 namespace {
-
-// Marks that set or override the direction of the text after them.
-bool isDirectionMark(uint code)
-{
-    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
-}
 
 int utf8Bytes(uint code)
 {
@@ -52,7 +47,7 @@ QString withoutControls(const QString& name)
     QString kept;
     kept.reserve(name.size());
     for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || isDirectionMark(c.unicode()))
+        if (c.category() == QChar::Other_Control || isBidiControl(c.unicode()))
             continue;
         kept.append(c);
     }

@@ -14,8 +14,9 @@
 //
 // toHtml (VZChatMessageHtml.cpp) makes the chat log's HTML of a line. Its
 // output is meant for the log page's script calls, which carry it as one
-// vzscript::jsString: backslashes stay single, every text is HTML-escaped,
-// font values that are not a face, a size or a colour are dropped, and a
+// vzscript::jsString: backslashes stay single, every text is HTML-escaped
+// and loses its direction controls (no override reorders the line), font
+// values that are not a face, a size or a colour are dropped, and a
 // picture is shown only from an http or https address or from a file in the
 // user's picture folder (local pictures as file: URLs).
 

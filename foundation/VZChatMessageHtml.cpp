@@ -55,9 +55,11 @@ QString chatHtmlMatchableText(const QString& text)
 
 // Text for the line's body: HTML-escaped, blanks kept as non-breaking ones.
 // Backslashes stay single: the page gets the line through one script string.
+// Direction controls are left out: a peer's override would reverse the rest
+// of the line (a file name that reads as another type).
 QString chatHtmlEscaped(const QString& text)
 {
-    QString out = htmlEscaped(text);
+    QString out = htmlEscaped(withoutBidiControls(text));
     out.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
     return out;
 }

@@ -26,6 +26,30 @@ QString scriptTextLocalPath(const QString& source)
 
 } // namespace
 
+bool isBidiControl(char16_t c)
+{
+    return c == 0x061C                      // Arabic letter mark
+           || c == 0x200E || c == 0x200F    // left-to-right and right-to-left marks
+           || (c >= 0x202A && c <= 0x202E)  // embeddings, overrides, pop
+           || (c >= 0x2066 && c <= 0x2069); // isolates
+}
+
+QString withoutBidiControls(const QString& text)
+{
+    int first = 0;
+    while (first < text.size() && !isBidiControl(text.at(first).unicode()))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString out = text.left(first);
+    out.reserve(text.size());
+    for (int i = first + 1; i < text.size(); ++i) {
+        if (!isBidiControl(text.at(i).unicode()))
+            out += text.at(i);
+    }
+    return out;
+}
+
 QString htmlEscaped(const QString& text)
 {
     QString out;

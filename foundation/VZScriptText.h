@@ -23,6 +23,15 @@ QString htmlAttributeEscaped(const QString& text);
 // path may use either).
 QString lastPathSegment(const QString& path);
 
+// The controls that set or override the direction of the text after them:
+// the Arabic letter mark, the left-to-right and right-to-left marks,
+// embeddings, overrides, their pop and the isolates.
+bool isBidiControl(char16_t c);
+// Outside text without those controls, so that it cannot reorder what is
+// shown around it nor disguise itself (a file name that reads as another
+// type); right-to-left letters still show in their own order.
+QString withoutBidiControls(const QString& text);
+
 namespace vzscript {
 
 // A complete single-quoted JavaScript string literal holding text exactly.

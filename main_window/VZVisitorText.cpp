@@ -1,5 +1,6 @@
 #include "VZVisitorText.h"
 
+#include "VZScriptText.h"
 #include "VZTextUtil.h"
 #include "VZUIUtility.h"
 
@@ -33,14 +34,6 @@ namespace {
 const QChar kEllipsis(0x2026);
 // The line width QPainter::drawText lays a line out in when it does not wrap.
 constexpr qreal kUnboundedLine = 0x01000000;
-
-bool isBidiControl(char16_t c)
-{
-    return c == 0x061C                      // Arabic letter mark
-           || c == 0x200E || c == 0x200F    // left-to-right and right-to-left marks
-           || (c >= 0x202A && c <= 0x202E)  // embeddings, overrides, pop
-           || (c >= 0x2066 && c <= 0x2069); // isolates
-}
 
 bool breaksLine(char16_t c)
 {

@@ -30,7 +30,7 @@ void loadAndInstall(QTranslator& translator, const char* file)
 
 CVZApplication::CVZApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    settle(languageOf(QLocale::system().name()), m_translator);
+    settle(languageOf(QLocale::system().name()), m_qtTranslator, m_translator);
 }
 
 CVZApplication::~CVZApplication() = default;
@@ -44,14 +44,14 @@ CVZApplication::EVZLanguage CVZApplication::languageOf(const QString& localeName
     return kOtherLanguage;
 }
 
-void CVZApplication::settle(EVZLanguage language, QTranslator& translator)
+void CVZApplication::settle(EVZLanguage language, QTranslator& qtTranslator, QTranslator& translator)
 {
     if (language == kTraditionalChinese) {
-        // The second file replaces the first one's texts in the one translator.
-        vzapplication::loadAndInstall(translator, kQtTraditionalFile);
+        // Installed last, the client's texts are looked up first.
+        vzapplication::loadAndInstall(qtTranslator, kQtTraditionalFile);
         vzapplication::loadAndInstall(translator, kOwnTraditionalFile);
     } else if (language == kSimplifiedChinese) {
-        vzapplication::loadAndInstall(translator, kQtSimplifiedFile);
+        vzapplication::loadAndInstall(qtTranslator, kQtSimplifiedFile);
         QFont font;
         font.setFamily(QString::fromUtf8(kDefaultFontFamily));
         font.setPixelSize(kDefaultFontPixels);

@@ -1,8 +1,11 @@
 #pragma once
 // The application object of the programs with windows. From the system
-// locale's name it picks the translations (compiled in under
+// locale's name it picks the translations (compiled into the programs under
 // ":/Translations/"; a file that is not there is skipped and the client runs
-// untranslated) and, for Simplified Chinese, the default font. Closing or
+// untranslated) and, for Simplified Chinese, the default font. Qt's own texts
+// and the client's own have a translator each, so that on a Traditional
+// Chinese desktop the client's texts do not push Qt's out (a file dialog
+// would speak English). Closing or
 // hiding the last window never ends the event loop: only the core's exit
 // paths quit. While it lives, the process-wide sound player is its own (the
 // desktop's sound command), so a sound still playing ends with it. One
@@ -42,11 +45,13 @@ public:
     // Simplified Chinese, anywhere in the name and in any case.
     static EVZLanguage languageOf(const QString& localeName);
     // What the constructor does with the language, on the running
-    // application: the translations into `translator`, the default font and
-    // the quit rule. The translator must outlive its installation.
-    static void settle(EVZLanguage language, QTranslator& translator);
+    // application: Qt's translation into qtTranslator and the client's own
+    // into translator, the default font and the quit rule. The translators
+    // must outlive their installation.
+    static void settle(EVZLanguage language, QTranslator& qtTranslator, QTranslator& translator);
 
 private:
+    QTranslator m_qtTranslator;
     QTranslator m_translator;
     CVZCommandSoundPlayer m_soundPlayer;
     CVZSoundPlayerScope m_soundScope{m_soundPlayer};

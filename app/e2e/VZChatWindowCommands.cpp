@@ -238,6 +238,31 @@ std::vector<std::string> probe(CVZChattingContent& panel)
     return ok();
 }
 
+// Where the log's last line header lies in the page: its sender and time
+// boxes, whether the sender is cut (its text wider than its box) and how, and
+// the page's width.
+std::vector<std::string> lastHeader(CVZChattingContent& panel)
+{
+    QWebView* view = logView(panel);
+    if (view == nullptr)
+        return error("no chat log");
+    const QString found =
+        view->page()
+            ->mainFrame()
+            ->evaluateJavaScript(
+                QStringLiteral("(function(){var s=document.querySelectorAll('.sender,.sender_me');"
+                               "if(!s.length)return '';var e=s[s.length-1],t=e.nextElementSibling;"
+                               "function box(n){var r=n.getBoundingClientRect();"
+                               "return {left:r.left,right:r.right,top:r.top,bottom:r.bottom};}"
+                               "var o={sender:box(e),senderScroll:e.scrollWidth,senderClient:e.clientWidth,"
+                               "overflow:getComputedStyle(e).textOverflow,width:document.body.clientWidth};"
+                               "if(t){o.time=box(t);o.timeText=t.textContent;}return JSON.stringify(o);})()"))
+            .toString();
+    if (found.isEmpty())
+        return error("no line header in the log");
+    return ok(json(QJsonDocument::fromJson(found.toUtf8()).object()));
+}
+
 } // namespace vzapp::chatcommands
 
 namespace vzapp {
@@ -303,6 +328,8 @@ bool chatWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         out = guard(*panel);
     } else if (command == "panel-probe") {
         out = probe(*panel);
+    } else if (command == "panel-header") {
+        out = lastHeader(*panel);
     } else {
         out = error("unknown command " + command);
     }

@@ -35,6 +35,11 @@
 //   panel-probe              (the page's own error handler of a missing
 //                            picture calls the bridge once, counted as a probe:
 //                            it shows that such a call would be counted)
+//   panel-header             ("ok " + JSON of the log's last line header:
+//                            sender and time {left, right, top, bottom} in
+//                            the page, senderScroll and senderClient (the
+//                            sender's text and box widths), overflow (its
+//                            text-overflow), timeText, width (the page's))
 // GUI thread.
 
 #include <string>

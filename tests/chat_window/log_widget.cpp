@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebElement>
@@ -356,8 +357,10 @@ TEST_F(LogWidgetTest, AHistoryByPartsLooksAndCopiesAsLaidOutAtOnceWhateverItsLin
     }
     const QString copied = frame()->toPlainText();
     EXPECT_EQ(copied, reference.view()->page()->mainFrame()->toPlainText());
-    EXPECT_TRUE(copied.contains(QStringLiteral("访客 a 09:01 很长的访客名字")))
-        << "a header's row was broken";
+    // The sender's box clips a long name (with an ellipsis), and the text
+    // copied of it runs into the time.
+    EXPECT_TRUE(copied.contains(QRegularExpression(QStringLiteral("访客 a ?09:01 很长的访客名字"))))
+        << "a header's row was broken: " << copied.left(200).toStdString();
 }
 
 TEST_F(LogWidgetTest, WhileAHistoryGoesInANewLineFollowsItAndASavedPageHoldsEveryLine)

@@ -58,6 +58,10 @@ TEST_F(MessagesTips, TipMarkersTakeTheArgumentsInTurnAsText)
          "<b>@@</b>",
          {"<i>%1</i>"},
          "&lt;b&gt;<span class=\"F1\">&lt;i&gt;%1&lt;/i&gt;</span>&lt;/b&gt;"},
+        {"an argument's override reverses nothing",
+         "@@已接收",
+         {QString::fromUtf16(u"\u202Efdp.exe")},
+         "<span class=\"F1\">fdp.exe</span>已接收"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -311,6 +311,18 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
     }
 }
 
+TEST_F(RemindBox, DirectionControlsInTheTextReorderNothing)
+{
+    // An override would show "xog exe.pdf".
+    remind(7, CVZMessageRemindWidget::kRemindMessage,
+           remindChatXml(QString::fromUtf16(u"x\u202Efdp.exe \u2067go\u2069"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("xfdp.exe go"));
+    remind(7, CVZMessageRemindWidget::kRemindFile,
+           "ab\xE2\x80\xAE"
+           "cdef");
+    EXPECT_EQ(shownText(), QStringLiteral("abcdef"));
+}
+
 TEST_F(RemindBox, HostileTextsShowAsText)
 {
     for (const vztest::SHostileText& hostile : vztest::hostileTexts()) {

@@ -100,6 +100,28 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
          QStringLiteral("<a href=\"|t|://a\" >|t|://a</a>")},
         {"a script address", "<m t=\"javascript://%0Aalert(1)\"/>",
          QStringLiteral("javascript://%0Aalert(1)")},
+        // The one thing a line loses, for safety: its direction controls. A
+        // visitor's override would reverse the rest of the line and make one
+        // file type read as another.
+        {"a right-to-left override",
+         "<m t=\"invoice\xE2\x80\xAE"
+         "fdp.exe please open\"/>",
+         QStringLiteral("invoicefdp.exe&nbsp;please&nbsp;open")},
+        {"isolates, embeddings and marks",
+         "<m t=\"a\xE2\x81\xA7"
+         "b\xE2\x81\xA9"
+         "c\xE2\x80\xAB"
+         "d\xE2\x80\xAC"
+         "e\xE2\x80\x8F"
+         "f\xD8\x9C"
+         "g\"/>",
+         QStringLiteral("abcdefg")},
+        {"right-to-left letters stay", "<m t=\"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\"/>",
+         QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD")},
+        {"an override inside an address",
+         "<m t=\"http://a.cn/\xE2\x80\xAE"
+         "gpj.exe\"/>",
+         QStringLiteral("<a href=\"http://a.cn/gpj.exe\" >http://a.cn/gpj.exe</a>")},
         {"no text", "<m t=\"\"/>", QString()},
         {"no text attribute", "<m type=\"0\"/>", QString()},
     };
@@ -203,6 +225,10 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
         {"a link beside a picture",
          "<m t=\"http://a.cn  \"><f p=\"12\" c=\"http://pic.example.cn/a.png\"/></m>",
          QStringLiteral("<a href=\"http://a.cn\" >http://a.cn</a>&nbsp;") + http},
+        {"an override before an item: positions count it, the line leaves it out",
+         "<m t=\"a\xE2\x80\xAE"
+         "b c\"><f p=\"3\" c=\"/wx\" b=\"1\"/></m>",
+         QStringLiteral("ab") + kChatHtmlEmoticonTag + QStringLiteral("c")},
         {"an item without a position", "<m t=\"ab\"><f c=\"/wx\" b=\"1\"/></m>", QStringLiteral("ab")},
         {"an item past the text",
          "<m t=\"ab\"><f p=\"2\" c=\"/wx\" b=\"1\"/><f p=\"99999999999\" c=\"/wx\" b=\"1\"/></m>",

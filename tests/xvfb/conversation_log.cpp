@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -553,6 +554,61 @@ TEST_F(ConversationLogOnScreen, AVisitorHandedToAColleaguesClientGoesOnThereAndN
         << "the colleague's line did not reach the visitor: " << m_service.error().toStdString();
     EXPECT_TRUE(locked()) << "the handing clerk's chat opened again: " << m_lastAnswer.toStdString();
     vztest::keepFailurePicture(colleague);
+}
+
+// A visitor's direction controls reorder nothing: an override would show
+// "invoicenepo esaelp exe.pdf" in the log and "abfedc" in the remind box. A
+// name of 6,000 characters ends in an ellipsis beside the time.
+TEST_F(ConversationLogOnScreen, DirectionControlsReorderNothingAndAVeryLongNameLeavesTheTimeReadable)
+{
+    renameVisitor(kChengdu, QString(6000, QChar(0x540D)) + QStringLiteral("尾"));
+    if (HasFatalFailure())
+        return;
+    const QString disguised = QString::fromUtf16(u"invoice\u202Efdp.exe please open");
+    const QString isolated = QString::fromUtf16(u"x\u2067y\u202Bz\u2069\u200F!");
+    playVisitor(
+        {step(kChengdu, "arrive"), step(kChengdu, "chat", disguised), step(kChengdu, "chat", isolated)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(shows(m_client, kChengdu, true, "the conversation"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return logOf(m_client).contains(QStringLiteral("xyz!")); },
+                                   "both lines without their controls"))
+        << m_lastLog.toStdString();
+    // Blanks show as non-breaking ones.
+    EXPECT_TRUE(
+        QString(m_lastLog).replace(QChar(0xA0), ' ').contains(QStringLiteral("invoicefdp.exe please open")))
+        << m_lastLog.toStdString();
+    for (const char16_t control : {u'\u202E', u'\u2067', u'\u202B', u'\u2069', u'\u200F'})
+        EXPECT_FALSE(m_lastLog.contains(QChar(control))) << int(control);
+
+    // The header: the name cut with an ellipsis on one line, the time whole
+    // beside it.
+    const QJsonObject header = jsonAnswer("panel-header");
+    ASSERT_FALSE(header.isEmpty()) << m_lastAnswer.toStdString();
+    const QJsonObject sender = header.value("sender").toObject();
+    const QJsonObject time = header.value("time").toObject();
+    EXPECT_EQ(header.value("overflow").toString(), "ellipsis");
+    EXPECT_GT(header.value("senderScroll").toInt(), header.value("senderClient").toInt())
+        << "the name is cut";
+    EXPECT_LE(sender.value("bottom").toDouble() - sender.value("top").toDouble(), 20.0) << "one line";
+    EXPECT_GE(time.value("left").toDouble(), sender.value("right").toDouble()) << "the time is over the name";
+    EXPECT_LE(time.value("right").toDouble(), header.value("width").toDouble()) << "the time is cut";
+    EXPECT_LT(time.value("top").toDouble(), sender.value("bottom").toDouble()) << "the time is not beside it";
+    EXPECT_TRUE(header.value("timeText").toString().contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d")))
+        << m_lastAnswer.toStdString();
+
+    // The remind box of a line that comes while the window is away.
+    ASSERT_EQ(m_client.ask("main-window hide"), "ok");
+    playVisitor({step(kChengdu, "chat", QString::fromUtf16(u"ab\u202Ecdef"))});
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(m_client.waitUntil(
+        [&]() {
+            const QJsonObject box = popup("remind");
+            return box.value("shown").toBool() && QJsonDocument(box).toJson().contains("abcdef");
+        },
+        "the remind box of the line, in its written order"))
+        << m_lastAnswer.toStdString();
 }
 
 } // namespace xvfb_conversation_log
