@@ -4,7 +4,9 @@
 // own, and started through <prefix>/bin/KWZKF on the test run's display. It
 // finds its program folder, shows its login window, signs in from it, and its
 // update check copies the installed updater beside the program folder and
-// starts it, which fetches the offered update and runs its installer.
+// starts it, which fetches the offered update and runs its installer; a
+// program folder of another user (a system-wide installation) is left to
+// whoever installed it.
 #include "vztest_windows.h"
 
 #include <QDir>
@@ -24,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Named: the test programs are unity builds.
 namespace xvfb_installed_client {
@@ -273,6 +277,37 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
         << m_service.error().toStdString() << "\n"
         << output().toStdString();
     endClient();
+}
+
+// A system-wide installation: the program folder belongs to another user (the
+// package manager's), which brings the updates. The client signs in as ever,
+// copies and starts nothing, and its clerk log says so.
+TEST_F(InstalledClient, ASystemWideInstallationLeavesItsUpdatesToItsInstaller)
+{
+    fillServerXml();
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray program = QFile::encodeName(m_program);
+    // As root no mode keeps us out: the folder is another user's instead.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(root ? ::chown(program.constData(), 65534, 65534) : ::chmod(program.constData(), 0555), 0);
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        [[maybe_unused]] const int restored =
+            root ? ::chown(program.constData(), 0, 0) : ::chmod(program.constData(), 0755);
+    });
+
+    const QString account = m_service.account().value("name").toString();
+    startClient({account, m_service.account().value("password").toString()});
+    ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}}).isEmpty())
+        << m_service.error().toStdString() << "\n"
+        << output().toStdString();
+    const QString log =
+        m_service.clientEnvironment("a").value("HOME") + "/Documents/ZJKF/" + account + "/ZJClerkLog.log";
+    const QString line = "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
+                         m_program + "/), updates come from whoever installed it!";
+    EXPECT_TRUE(waitFor([&] { return readText(log).contains(line); })) << readText(log).toStdString();
+    endClient();
+    EXPECT_FALSE(QFileInfo::exists(m_updateFolder));
+    EXPECT_TRUE(m_service.events(0, "update").isEmpty());
 }
 
 } // namespace xvfb_installed_client
