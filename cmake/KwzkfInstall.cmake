@@ -1,12 +1,23 @@
-# Installation. The client and its updater live in one program folder,
-# <prefix>/lib/kwzkf, with the skins, reminder sounds and emoticon set the
-# client reads from the folder it runs from; config.xml and server.xml of the
-# installation go there too. bin/KWZKF links to the program (the client finds
-# its folder through the link's target), and the desktop entry and icons go
-# to the XDG data folder.
+# Installation. The client and its updater live in one program folder named
+# KWZKF, inside <prefix>/lib/kwzkf (KWZKF_INSTALL_DIR): the update check looks
+# for the updater and config.xml in the folder "KWZKF" beside its own and
+# keeps its update folder, KWZKFUpdate, there too. The program folder holds
+# the skins, reminder sounds and emoticon set the client reads from the folder
+# it runs from, config.xml (the product's names and installed version) and
+# server.xml (the service's addresses, a template the company fills in; a
+# filled one is never replaced). bin/KWZKF links to the program (the client
+# finds its folder through the link's target), and the desktop entry and icons
+# go to the XDG data folder.
 include(GNUInstallDirs)
-set(KWZKF_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/kwzkf CACHE STRING
-    "The program folder, relative to the installation prefix")
+set(KWZKF_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kwzkf CACHE STRING
+    "The folder, relative to the installation prefix, that holds the program folder KWZKF and its update folders")
+set(KWZKF_INSTALL_PROGRAM_DIR ${KWZKF_INSTALL_DIR}/KWZKF)
+
+# config.xml's version is one decimal number: major * 10000 + minor * 100 + patch.
+math(EXPR KWZKF_CONFIG_VERSION
+     "${PROJECT_VERSION_MAJOR} * 10000 + ${PROJECT_VERSION_MINOR} * 100 + ${PROJECT_VERSION_PATCH}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/program_folder/config.xml.in
+               ${PROJECT_BINARY_DIR}/program_folder/config.xml @ONLY)
 
 install(TARGETS KWZKF RUNTIME DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
 if(TARGET KWZKFUpdater)
@@ -15,7 +26,20 @@ endif()
 install(DIRECTORY ${KWZKF_ARTWORK_DIR}/program/Emotions ${KWZKF_ARTWORK_DIR}/program/Skins
                   ${KWZKF_ARTWORK_DIR}/program/Sound
         DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/program_folder/config.xml DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
 install(DIRECTORY ${KWZKF_ARTWORK_DIR}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR})
+
+# The template of server.xml goes in only where there is none: a company's
+# filled-in file survives the next installation.
+install(CODE "
+  set(_server \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}/server.xml\")
+  if(EXISTS \"\${_server}\")
+    message(STATUS \"Keeping: \${_server}\")
+  else()
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/cmake/program_folder/server.xml\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}\")
+  endif()
+")
 
 # A relative link, so that a staged installation (DESTDIR) stays whole.
 file(RELATIVE_PATH _kwzkf_link_target /${CMAKE_INSTALL_BINDIR} /${KWZKF_INSTALL_PROGRAM_DIR}/KWZKF)

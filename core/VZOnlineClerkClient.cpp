@@ -68,23 +68,6 @@ template <class T> void closeAndForget(T*& dialog)
         control->closeControl();
 }
 
-void logUpdateCheck(CVZOnlineClerkClient& client, int result, const std::wstring& message)
-{
-    char line[2048];
-    std::snprintf(line, sizeof line, "%d Check Update Return!ErrorMsg=%s", result,
-                  QString::fromStdWString(message).toStdString().c_str());
-    client.log(line);
-}
-
-// The update check with its log line, written when the check ends.
-void checkUpdateAndLog(CVZOnlineClerkClient& client, std::weak_ptr<char> alive)
-{
-    checkUpdate([&client, alive](int result, const std::wstring& message) {
-        if (!alive.expired())
-            logUpdateCheck(client, result, message);
-    });
-}
-
 } // namespace
 
 CVZOnlineClerkClient::CVZOnlineClerkClient() : m_clerkModule(std::make_unique<CVZOnlineClerkModule>())
@@ -161,6 +144,7 @@ int CVZOnlineClerkClient::startWith(bool loginWindowLeads, const SVZUserLoginInf
     registerAsyncSocketWindowClass();
     setUpdateServerEdition(CVZGlobalConfig::serverEdition());
     setUpdateUrl(CVZGlobalConfig::updateConfigURL());
+    setUpdateCustomHost(CVZGlobalConfig::customServer());
 
     // The start's check line follows the windows' start, as it always has;
     // a check still digesting its package writes it when it ends.
@@ -177,7 +161,7 @@ int CVZOnlineClerkClient::startWith(bool loginWindowLeads, const SVZUserLoginInf
             if (alive.expired())
                 return;
             if (startCheck->logged) {
-                logUpdateCheck(*this, result, message);
+                logUpdateCheck(result, message);
                 return;
             }
             startCheck->ended = true;
@@ -206,7 +190,7 @@ int CVZOnlineClerkClient::startWith(bool loginWindowLeads, const SVZUserLoginInf
 
     startCheck->logged = true;
     if (startCheck->ended)
-        logUpdateCheck(*this, startCheck->result, startCheck->message);
+        logUpdateCheck(startCheck->result, startCheck->message);
     m_chatLogDatabase.setOwner(this);
     return 0;
 }
@@ -553,7 +537,7 @@ int CVZOnlineClerkClient::onUserInfo(int, int userId, CVZUserInfo* info, int con
         m_loginDialog->setUserLoginInfoList(g_globalConfig.loginList());
 
     m_clerkModule->setTokenKey(getTokenKey());
-    checkUpdateAndLog(*this, m_alive);
+    checkUpdateAndLog();
     startCheckUpdateTimer();
     return startModuleManagement(context);
 }
@@ -639,6 +623,11 @@ int CVZOnlineClerkClient::onSignedIn(int flag)
 {
     if (m_loginWindowLeads && m_loginState != LoggingIn && m_loginState != LoggingInFlagged)
         return -1;
+    // The clerk log is open from the session's start on.
+    if (!m_standingUpdateLine.empty() && log(m_standingUpdateLine.c_str()) == 0) {
+        m_standingUpdateLine.clear();
+        m_standingUpdateLineWritten = true;
+    }
     m_loginFlag = flag;
     setLoginStateAndTell(SignedIn);
     if (m_loginWindowLeads) {
@@ -685,6 +674,36 @@ int CVZOnlineClerkClient::showLoginResult(int step, int flag, int errorCode, std
     if (m_mainDialog != nullptr)
         return m_mainDialog->showLoginError(result);
     return 0;
+}
+
+void CVZOnlineClerkClient::checkUpdateAndLog()
+{
+    setUpdateCustomHost(CVZGlobalConfig::customServer());
+    checkUpdate([this, alive = std::weak_ptr<char>(m_alive)](int result, const std::wstring& message) {
+        if (!alive.expired())
+            logUpdateCheck(result, message);
+    });
+}
+
+void CVZOnlineClerkClient::logUpdateCheck(int result, const std::wstring& message)
+{
+    char line[2048];
+    std::snprintf(line, sizeof line, "%d Check Update Return!ErrorMsg=%s", result,
+                  QString::fromStdWString(message).toStdString().c_str());
+    const bool standing =
+        result == CVZUpdateCheck::kNoUpdateSource || result == CVZUpdateCheck::kInstallFolderNotOurs;
+    if (!standing) {
+        log(line);
+        return;
+    }
+    if (m_standingUpdateLineWritten)
+        return;
+    if (log(line) == 0) {
+        m_standingUpdateLine.clear();
+        m_standingUpdateLineWritten = true;
+    } else {
+        m_standingUpdateLine = line;
+    }
 }
 
 int CVZOnlineClerkClient::startCheckUpdateTimer()

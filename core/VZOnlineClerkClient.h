@@ -304,6 +304,14 @@ private:
     void removeTrayIcon();
     // Gives the clerk module the main window (or null) and keeps it.
     void setMainDialogPointer(CVZOnlineClerkMainDialogBase* dialog);
+    // The update check, with the host of a privately hosted service as its
+    // source (the probe may have chosen one since the last check); its line
+    // goes to the clerk log when it ends.
+    void checkUpdateAndLog();
+    // "%d Check Update Return!ErrorMsg=%s". A result that holds for the whole
+    // run (no update source, an install folder that is not ours) is written
+    // once: kept until the clerk log is open, then never again.
+    void logUpdateCheck(int result, const std::wstring& message);
 
     int m_loginFlag = 0;
     int m_loginStatus = 1;
@@ -326,6 +334,8 @@ private:
     std::unique_ptr<vzplat::CVZNamedLock> m_loginMutex;
     bool m_exited = false; // closed with CloseExit: the process is on its way out
     int m_userDatabaseResult = kNeverOpened;
+    std::string m_standingUpdateLine; // waits for the clerk log
+    bool m_standingUpdateLineWritten = false;
     // Seen by update checks that end after the controller.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

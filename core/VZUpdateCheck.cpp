@@ -127,6 +127,17 @@ bool makeUpdateFolder(const std::string& folder)
            (st.st_mode & 077) == 0;
 }
 
+// A folder that exists and that this user did not make or may not write:
+// a system-wide installation, which its package manager updates. A missing
+// folder is not judged here (copying from it fails).
+bool isOthersFolder(const std::string& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid != ::geteuid() || ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 // Copies source over target through a new file beside the target, so that a
 // link or another user's file at the target is replaced, never written
 // through. 0 or errno.
@@ -273,25 +284,41 @@ CVZUpdateCheck::SFolders CVZUpdateCheck::folders() const
     return f;
 }
 
+std::string CVZUpdateCheck::updateSource() const
+{
+    if (m_custom)
+        return m_customHost;
+    std::string source = m_updateUrl;
+    if (!source.empty() && m_clientInfo.userId() > 0) {
+        char ids[128];
+        std::snprintf(ids, sizeof ids, "?userid=%d&companyid=%d", m_clientInfo.userId(),
+                      m_clientInfo.companyId());
+        source += ids;
+    }
+    return source;
+}
+
 std::string CVZUpdateCheck::commandLine(const std::string& mode) const
 {
-    std::string source;
-    if (m_custom) {
-        source = m_customHost;
-    } else {
-        source = m_updateUrl;
-        if (m_clientInfo.userId() > 0) {
-            char ids[128];
-            std::snprintf(ids, sizeof ids, "?userid=%d&companyid=%d", m_clientInfo.userId(),
-                          m_clientInfo.companyId());
-            source += ids;
-        }
-    }
     std::string line;
     for (const std::string& field : {mode, std::string(m_custom ? kCustomKind : kOtherKind),
-                                     std::string("Update"), source, std::to_string(m_serverEdition)})
+                                     std::string("Update"), updateSource(), std::to_string(m_serverEdition)})
         line += field + kSeparator;
     return line;
+}
+
+std::string CVZUpdateCheck::updateSourceProblem() const
+{
+    // The updater splits its argument at every '"' and '@' and drops empty
+    // fields: an empty source, or one holding either character, shifts the
+    // edition into its place and the updater refuses the whole line.
+    const std::string source = updateSource();
+    if (source.empty())
+        return m_custom ? "No update source: the custom server edition names no server host!"
+                        : "No update source: server.xml gives no UpdateConfigURL!";
+    if (source.find_first_of("\"@") != std::string::npos)
+        return "The update source holds '\"' or '@', which the updater cannot take(" + source + ")!";
+    return std::string();
 }
 
 void CVZUpdateCheck::startUpdater(const SFolders& f, const char* mode) const
@@ -409,6 +436,10 @@ void CVZUpdateCheck::startWaitingCheck()
 
 int CVZUpdateCheck::runUntilDigest(std::string& message, SPending& pending)
 {
+    if (std::string problem = updateSourceProblem(); !problem.empty()) {
+        message = std::move(problem);
+        return kNoUpdateSource;
+    }
     {
         vzplat::CVZNamedLock probe;
         if (probe.acquire(kUpdaterMutex) == vzplat::CVZNamedLock::AlreadyExists)
@@ -416,6 +447,11 @@ int CVZUpdateCheck::runUntilDigest(std::string& message, SPending& pending)
     }
 
     const SFolders f = folders();
+    if (isOthersFolder(f.install)) {
+        message = "The install folder is not writable by this user(" + f.install +
+                  "), updates come from whoever installed it!";
+        return kInstallFolderNotOurs;
+    }
     const std::string updaterSource = f.install + kUpdaterName;
     const std::string updaterTarget = f.work + kUpdaterName;
     if (!makeUpdateFolder(f.work)) {
@@ -510,4 +546,9 @@ void setUpdateServerEdition(int edition)
 void setUpdateUrl(const std::string& url)
 {
     CVZUpdateCheck::instance().setUpdateUrl(url);
+}
+
+void setUpdateCustomHost(const std::string& host)
+{
+    CVZUpdateCheck::instance().setCustomUpdateHost(host);
 }

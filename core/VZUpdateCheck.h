@@ -15,6 +15,10 @@
 //   installed  parent + "/KWZKF_Update" ("/KWZKF_Test_Update" when the install
 //              folder's path holds "KWZKF_Test") + "/config.xml": the version
 //              the update installer put in place
+// An installation puts the program folder at <prefix>/lib/kwzkf/KWZKF, so the
+// update folders lie beside it in <prefix>/lib/kwzkf. An install folder that
+// is not this user's to write (a system-wide installation, which its package
+// manager updates) is left alone: the check copies and starts nothing.
 //
 // The controller calls checkUpdate at start-up and after each login, and
 // CVZCheckUpdateTimer once an hour (see VZCheckUpdateTimer.h). GUI thread
@@ -52,6 +56,8 @@ public:
     static constexpr const char* kUpdaterMutex = "KWZKFUpdater.exe";
     static constexpr const char* kDescriptionName = "kwzupdate.xml";
     static constexpr const char* kConfigName = "config.xml";
+    static constexpr int kInstallFolderNotOurs = -8;
+    static constexpr int kNoUpdateSource = -9;
 
     // The end of a check: its result and the message (UTF-8, empty unless
     // the result is -3 to -7).
@@ -73,7 +79,9 @@ public:
     // server; 100 also sets the custom flag) and the description's address.
     void setServerEdition(int edition);
     void setUpdateUrl(const std::string& url);
-    // The custom server's update host; nothing sets it, so it stays empty.
+    // The custom server's update host: the controller gives the host of the
+    // privately hosted service it signs in to (server.xml's Server, or the
+    // one its probe chose).
     void setCustomUpdateHost(const std::string& host) { m_customHost = host; }
 
     // Test seams: the program folder (default: programFolder() of the
@@ -92,7 +100,11 @@ public:
     //  4 no description in the update folder: "download"
     // -1 the updater runs; -3 copying the updater failed; -4 copying config.xml failed;
     // -5 the description has no vzkt/version (it is deleted); -6 the installed config.xml cannot be read;
-    // -7 the update-install folder already holds the newer version.
+    // -7 the update-install folder already holds the newer version;
+    // -8 the install folder is not this user's to write: updates are its installer's business;
+    // -9 no update source the updater can take (none given, or one holding '"' or '@', which
+    //    split its command line): no check is made.
+    // -8 and -9 touch no file and start nothing; they hold for the whole run.
     // done is called once, on the GUI thread.
     void checkUpdate(Completion done);
     // A check waits for its package digest.
@@ -103,6 +115,8 @@ public:
 
     // The updater's argument: five fields, each followed by '"', '@', '"'.
     std::string commandLine(const std::string& mode) const;
+    // Why the updater could not be given its update source, or "" when it can.
+    std::string updateSourceProblem() const;
 
 private:
     struct SFolders
@@ -113,6 +127,8 @@ private:
         std::string installedConfig;
     };
     SFolders folders() const;
+    // Field 4 of the command line.
+    std::string updateSource() const;
     void startUpdater(const SFolders& folders, const char* mode) const;
     // What the check needs once the digest is known.
     struct SPending
@@ -157,6 +173,7 @@ private:
 void checkUpdate(std::function<void(int result, const std::wstring& message)> done);
 void setUpdateServerEdition(int edition);
 void setUpdateUrl(const std::string& url);
+void setUpdateCustomHost(const std::string& host);
 
 // A name the description may give its package: a bare file name without
 // control characters that is none of the update folder's own files.

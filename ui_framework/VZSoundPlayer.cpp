@@ -1,23 +1,97 @@
 #include "VZSoundPlayer.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
 IVZSoundPlayer* g_installedSoundPlayer = nullptr;
 }
 
+namespace {
+
+quint32 littleEndian32(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+quint16 littleEndian16(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return quint16(b[0] | b[1] << 8);
+}
+
+} // namespace
+
 struct CVZMultimediaSoundPlayer::Impl
 {
     QSoundEffect effect;
+    bool reported = false;
+
+    void reportOnce(const QString& path)
+    {
+        if (reported)
+            return;
+        reported = true;
+        qWarning().noquote() << "sound: Qt Multimedia could not play" << path
+                             << "(this is not reported again)";
+    }
 };
+
+bool CVZMultimediaSoundPlayer::isWholeWave(const QString& path)
+{
+    // A regular file only: a FIFO would hold the GUI thread at its opening.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    char header[12];
+    if (file.read(header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    bool format = false;
+    for (qint64 at = 12; at + 8 <= size;) {
+        char chunk[8];
+        if (!file.seek(at) || file.read(chunk, 8) != 8)
+            return false;
+        const qint64 length = littleEndian32(chunk + 4);
+        const qint64 body = at + 8;
+        if (body + length > size)
+            return false; // cut off: Qt's loader would wait for the rest
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            char fmt[16];
+            if (length < 16 || file.read(fmt, 16) != 16)
+                return false;
+            const quint16 kind = littleEndian16(fmt);
+            const quint16 channels = littleEndian16(fmt + 2);
+            const quint32 rate = littleEndian32(fmt + 4);
+            const quint16 bits = littleEndian16(fmt + 14);
+            format = (kind == 1 || kind == 3 || kind == 0xfffe) && channels > 0 && rate > 0 && bits > 0 &&
+                     bits % 8 == 0;
+            if (!format)
+                return false;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            return format && length > 0;
+        }
+        at = body + length + (length & 1);
+    }
+    return false;
+}
 
 CVZMultimediaSoundPlayer::CVZMultimediaSoundPlayer() : m_impl(std::make_unique<Impl>())
 {
+    Impl* impl = m_impl.get();
+    QObject::connect(&impl->effect, &QSoundEffect::statusChanged, &impl->effect, [impl]() {
+        if (impl->effect.status() == QSoundEffect::Error)
+            impl->reportOnce(impl->effect.source().toLocalFile());
+    });
 }
 
 CVZMultimediaSoundPlayer::~CVZMultimediaSoundPlayer() = default;
@@ -27,6 +101,10 @@ bool CVZMultimediaSoundPlayer::play(const QString& path)
     const QFileInfo file(path);
     if (!file.isFile())
         return false;
+    if (!isWholeWave(file.absoluteFilePath())) {
+        m_impl->reportOnce(file.absoluteFilePath());
+        return true;
+    }
     m_impl->effect.stop();
     m_impl->effect.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     m_impl->effect.play();
@@ -41,17 +119,32 @@ void CVZMultimediaSoundPlayer::stop()
 struct CVZCommandSoundPlayer::Impl
 {
     QStringList commands;
+    Fallback makeFallback;
+    std::unique_ptr<IVZSoundPlayer> fallback;
+    bool fallbackMade = false;
     QString program;
     bool lookedUp = false;
     bool reported = false;
     std::unique_ptr<QProcess> process;
 
-    void reportOnce(const QString& what)
+    void reportOnce(const QString& what, const char* outcome = "the client stays silent")
     {
         if (reported)
             return;
         reported = true;
-        qWarning().noquote() << "sound:" << what << "(the client stays silent; this is not reported again)";
+        qWarning().noquote() << "sound:" << what
+                             << QStringLiteral("(%1; this is not reported again)").arg(outcome);
+    }
+
+    // The player of a desktop without a sound command, or null.
+    IVZSoundPlayer* fallbackPlayer()
+    {
+        if (!fallbackMade) {
+            fallbackMade = true;
+            if (makeFallback)
+                fallback = makeFallback();
+        }
+        return fallback.get();
     }
 
     const QString& findProgram()
@@ -82,9 +175,11 @@ struct CVZCommandSoundPlayer::Impl
     }
 };
 
-CVZCommandSoundPlayer::CVZCommandSoundPlayer(const QStringList& commands) : m_impl(std::make_unique<Impl>())
+CVZCommandSoundPlayer::CVZCommandSoundPlayer(const QStringList& commands, Fallback fallback)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->commands = commands;
+    m_impl->makeFallback = std::move(fallback);
 }
 
 CVZCommandSoundPlayer::~CVZCommandSoundPlayer()
@@ -97,6 +192,11 @@ QStringList CVZCommandSoundPlayer::defaultCommands()
     return {QStringLiteral("paplay"), QStringLiteral("pw-play"), QStringLiteral("aplay")};
 }
 
+CVZCommandSoundPlayer::Fallback CVZCommandSoundPlayer::multimediaFallback()
+{
+    return []() -> std::unique_ptr<IVZSoundPlayer> { return std::make_unique<CVZMultimediaSoundPlayer>(); };
+}
+
 bool CVZCommandSoundPlayer::play(const QString& path)
 {
     const QFileInfo file(path);
@@ -104,7 +204,12 @@ bool CVZCommandSoundPlayer::play(const QString& path)
         return false;
     const QString& program = m_impl->findProgram();
     if (program.isEmpty()) {
-        m_impl->reportOnce(QStringLiteral("no sound command found (%1)").arg(m_impl->commands.join(", ")));
+        const QString none = QStringLiteral("no sound command found (%1)").arg(m_impl->commands.join(", "));
+        if (IVZSoundPlayer* fallback = m_impl->fallbackPlayer()) {
+            m_impl->reportOnce(none, "the sounds play through Qt Multimedia");
+            return fallback->play(file.filePath());
+        }
+        m_impl->reportOnce(none);
         return true;
     }
     m_impl->end();
@@ -132,11 +237,16 @@ bool CVZCommandSoundPlayer::play(const QString& path)
 void CVZCommandSoundPlayer::stop()
 {
     m_impl->end();
+    if (m_impl->fallback)
+        m_impl->fallback->stop();
 }
 
 bool CVZCommandSoundPlayer::canPlay()
 {
-    return !m_impl->findProgram().isEmpty();
+    if (!m_impl->findProgram().isEmpty())
+        return true;
+    IVZSoundPlayer* fallback = m_impl->fallbackPlayer();
+    return fallback != nullptr && fallback->canPlay();
 }
 
 bool CVZRecordingSoundPlayer::play(const QString& path)

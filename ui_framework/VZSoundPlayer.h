@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,15 +23,25 @@ public:
     virtual bool canPlay() { return true; }
 };
 
-// Plays through QtMultimedia (QSoundEffect). A file that cannot be decoded
-// plays silence; the request is still answered true when the file exists.
+// Plays through QtMultimedia (QSoundEffect). Only a whole PCM WAV file of at
+// most kMaxFileBytes is handed to it: Qt's loader waits forever for the rest
+// of a cut-off file, and the next sound (or the player's end) would wait for
+// the loader on the GUI thread. Another file plays silence; the request is
+// still answered true when the file exists. The first sound that cannot be
+// played is logged, none after it.
 class CVZMultimediaSoundPlayer : public IVZSoundPlayer
 {
 public:
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
     CVZMultimediaSoundPlayer();
     ~CVZMultimediaSoundPlayer() override;
     bool play(const QString& path) override;
     void stop() override;
+
+    // A RIFF WAVE file with a PCM (or float) format chunk before a data
+    // chunk that the file holds whole, of at most kMaxFileBytes.
+    static bool isWholeWave(const QString& path);
 
 private:
     struct Impl;
@@ -41,21 +52,28 @@ private:
 // (paplay, pw-play, aplay): one process per sound, the file's absolute path
 // as an argument of its own, never a shell; a new sound ends the one still
 // playing. Nothing is loaded into the client, so a broken sound file or a
-// missing sound server cannot block the GUI thread. When no command is found,
-// or a command cannot start or ends with an error, this is logged the first
-// time only and the player stays silent. The running sound ends with the
-// player.
+// missing sound server cannot block the GUI thread. When no command is found
+// the sounds go to the fallback player (Qt Multimedia by default), made at
+// the first sound, and this is logged once; without a fallback the player
+// stays silent. A command that cannot start or ends with an error is logged
+// the first time only. The running sound ends with the player.
 class CVZCommandSoundPlayer : public IVZSoundPlayer
 {
 public:
+    // Makes the player of a desktop without a sound command; an empty
+    // function or a null player: none.
+    using Fallback = std::function<std::unique_ptr<IVZSoundPlayer>()>;
+
     // Names are looked up on PATH, absolute paths taken as they are.
-    explicit CVZCommandSoundPlayer(const QStringList& commands = defaultCommands());
+    explicit CVZCommandSoundPlayer(const QStringList& commands = defaultCommands(),
+                                   Fallback fallback = multimediaFallback());
     ~CVZCommandSoundPlayer() override;
     bool play(const QString& path) override;
     void stop() override;
     bool canPlay() override;
 
     static QStringList defaultCommands();
+    static Fallback multimediaFallback();
 
 private:
     struct Impl;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,29 +56,72 @@ TEST(ProgramFolder, TheBuildLaysTheArtworkSoundsAndEmoticonsBesideThePrograms)
     expectProgramFolderHoldsTheArtwork(QStringLiteral(KWZKF_BINARY_DIR "/app"));
 }
 
+// Runs cmake --install of the build into the prefix; its output on failure.
+QString installInto(const QString& prefix)
+{
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(KWZKF_CMAKE_COMMAND), {"--install", KWZKF_BINARY_DIR, "--prefix", prefix});
+    if (!install.waitForFinished(300000))
+        return "cmake --install did not end: " + install.errorString();
+    return install.exitCode() == 0 ? QString() : QString::fromUtf8(install.readAll());
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgramFolder)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(KWZKF_CMAKE_COMMAND),
-                  {"--install", KWZKF_BINARY_DIR, "--prefix", prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(300000)) << install.errorString().toStdString();
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString failed = installInto(prefix.path());
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
 
-    // The library folder's name follows the platform's convention.
+    // The program folder is named KWZKF, in a folder of the client's own
+    // under the library folder (whose name follows the platform's convention):
+    // the update check keeps the update folders beside it.
     const QStringList programs = QDir(prefix.path()).entryList({"lib*"}, QDir::Dirs | QDir::NoDotAndDotDot);
     QString folder;
     for (const QString& lib : programs) {
-        QDirIterator it(prefix.path() + "/" + lib, {"kwzkf"}, QDir::Dirs, QDirIterator::Subdirectories);
+        QDirIterator it(prefix.path() + "/" + lib, {"KWZKF"}, QDir::Dirs | QDir::CaseSensitive,
+                        QDirIterator::Subdirectories);
         if (it.hasNext())
             folder = it.next();
     }
-    ASSERT_FALSE(folder.isEmpty()) << "no program folder kwzkf under " << prefix.path().toStdString();
+    ASSERT_FALSE(folder.isEmpty()) << "no program folder KWZKF under " << prefix.path().toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(folder).absolutePath()).fileName().toStdString(), "kwzkf");
     EXPECT_TRUE(QFileInfo(folder + "/KWZKF").isExecutable());
     EXPECT_TRUE(QFileInfo(folder + "/KWZKFUpdater").isExecutable());
     expectProgramFolderHoldsTheArtwork(folder);
+
+    // The product's names and installed version, and the template of the
+    // service's addresses.
+    const QString config = readFile(folder + "/config.xml");
+    EXPECT_TRUE(config.contains("<vzkt>")) << config.toStdString();
+    EXPECT_TRUE(config.contains("<AppName>KWZKF</AppName>")) << config.toStdString();
+    EXPECT_TRUE(config.contains("<AppNameEn>KWZKF</AppNameEn>")) << config.toStdString();
+    EXPECT_TRUE(QRegularExpression("<version>[1-9][0-9]*</version>").match(config).hasMatch())
+        << config.toStdString();
+    const QString server = readFile(folder + "/server.xml");
+    EXPECT_TRUE(server.contains("<zjserver>")) << server.toStdString();
+    EXPECT_TRUE(server.contains("<ServerEdition>1</ServerEdition>")) << server.toStdString();
+
+    // A company's filled-in server.xml survives the next installation;
+    // config.xml follows the installed program.
+    const QString filled = "<zjserver><ServerEdition>1</ServerEdition></zjserver>\n";
+    for (const QString& name : {QStringLiteral("server.xml"), QStringLiteral("config.xml")}) {
+        QFile::remove(folder + "/" + name);
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(filled.toUtf8());
+    }
+    const QString again = installInto(prefix.path());
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
+    EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), config.toStdString());
 
     // The command on the path leads to the program in its folder, which is
     // where the client looks for its files.

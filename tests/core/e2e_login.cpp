@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <sys/file.h>
 
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -531,6 +535,73 @@ TEST_F(EndToEndUpdate, UpdaterStartsWithItsOneArgumentAtStartAndAfterLogin)
         << lines.join("\n").toStdString();
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+// A privately hosted service (edition 100): the updater's source is the host
+// of the service the client signs in to, from server.xml (the check without
+// one makes no check at all; see update_check.cpp).
+TEST_F(EndToEndUpdate, PrivatelyHostedEditionUpdatesFromTheHostOfItsServer)
+{
+    {
+        QFile file(m_service.programDir() + "/server.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // An address: nothing is looked up at the start.
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<zjserver><ServerEdition>100</ServerEdition><Server>127.0.0.1</Server></zjserver>\n");
+    }
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+    const QJsonObject started = m_service.waitFor(QJsonObject{{"service", "updater"}, {"kind", "started"}});
+    ASSERT_FALSE(started.isEmpty()) << m_service.error().toStdString();
+    const QJsonArray argv = started.value("argv").toArray();
+    ASSERT_EQ(argv.size(), 1);
+    EXPECT_EQ(argv.at(0).toString().split(QRegularExpression("[\"@]+"), Qt::SkipEmptyParts),
+              (QStringList{"download", "定制版", "Update", "127.0.0.1", "100"}));
+    EXPECT_EQ(client.ask("close-login"), "ok");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+}
+
+// A program folder the clerk may not write (a system-wide installation, which
+// its package manager updates): the check copies and starts nothing, and the
+// clerk log says so once in the whole run, not at every login or hour.
+TEST_F(EndToEndUpdate, ProgramFolderOfAnotherUserIsSaidOnceInTheClerkLogAndLeftAlone)
+{
+    const QByteArray program = QFile::encodeName(m_service.programDir());
+    const QString updateFolder = QFileInfo(m_service.programDir()).absolutePath() + "/KWZKFUpdate";
+    // As root no mode keeps us out: the folder is another user's instead.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(root ? ::chown(program.constData(), 65534, 65534) : ::chmod(program.constData(), 0555), 0);
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        [[maybe_unused]] const int restored =
+            root ? ::chown(program.constData(), 0, 0) : ::chmod(program.constData(), 0700);
+    });
+
+    const QString line = "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
+                         m_service.programDir() + "/), updates come from whoever installed it!";
+    const auto logText = [&]() {
+        QFile log(userFolder(m_account) + "ZJClerkLog.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    vztest::HeadlessClient client;
+    signIn(client, m_env);
+    // The checks of the start and of the login ended before the clerk log
+    // opened; the line waited for it.
+    EXPECT_TRUE(client.waitUntil([&] { return logText().contains(line); }, "the line in the clerk log"))
+        << logText().toStdString();
+    for (int login = 0; login < 2; ++login) {
+        EXPECT_EQ(client.ask("switch"), "ok 0");
+        EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", client.records().size(), 5000))
+            << client.error().toStdString();
+    }
+    EXPECT_EQ(client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+
+    const QString text = logText();
+    EXPECT_EQ(text.count(line), 1) << text.toStdString();
+    EXPECT_EQ(text.count("Check Update Return!"), 1) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(updateFolder));
+    EXPECT_TRUE(m_service.events(0, "updater").isEmpty());
 }
 
 } // namespace

@@ -374,13 +374,102 @@ TEST_F(UpdateCheck, CommandLineOfTheUpdater)
                   "update" + kSep + "非定制版" + kSep + "Update" + kSep + c.source + kSep + "1" + kSep);
     }
 
-    // The custom server's edition: its kind and its (empty) host.
+    // The custom server's edition: its kind and the host of the private service.
     check.setServerEdition(100);
-    EXPECT_EQ(check.commandLine("download"),
-              "download" + kSep + "定制版" + kSep + "Update" + kSep + kSep + "100" + kSep);
     check.setCustomUpdateHost("updates.example");
     EXPECT_EQ(check.commandLine("download"), "download" + kSep + "定制版" + kSep + "Update" + kSep +
                                                  "updates.example" + kSep + "100" + kSep);
+}
+
+// The fields the updater takes from its argument: it splits at every '"' and
+// '@' and drops the empty ones.
+std::vector<std::string> updaterFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char c : line + '"') {
+        if (c != '"' && c != '@') {
+            field += c;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
+    }
+    return fields;
+}
+
+TEST_F(UpdateCheck, UpdaterIsNeverStartedWithoutASourceItCanTake)
+{
+    const struct
+    {
+        const char* what;
+        int edition;
+        std::string url;
+        std::string host;
+        int userId;
+        std::string message;
+    } cases[] = {
+        {"custom edition without a host", 100, kUrl, "", 12,
+         "No update source: the custom server edition names no server host!"},
+        {"no update address", 1, "", "", -1, "No update source: server.xml gives no UpdateConfigURL!"},
+        {"no update address, signed in", 1, "", "", 12,
+         "No update source: server.xml gives no UpdateConfigURL!"},
+        {"an address with a user", 1, "https://me@update.example/kwzupdate.xml", "", -1,
+         "The update source holds '\"' or '@', which the updater cannot take("
+         "https://me@update.example/kwzupdate.xml)!"},
+        {"a host with a quote", 100, "", "a\"b", -1,
+         "The update source holds '\"' or '@', which the updater cannot take(a\"b)!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(work)).removeRecursively();
+        started.clear();
+        check.setServerEdition(c.edition);
+        check.setUpdateUrl(c.url);
+        check.setCustomUpdateHost(c.host);
+        info.setUserId(c.userId);
+        EXPECT_EQ(run(), CVZUpdateCheck::kNoUpdateSource);
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(started.empty());
+        EXPECT_FALSE(exists(work)) << "no check is made";
+    }
+
+    // Given the private service's host, the custom edition's updater gets its
+    // five fields.
+    started.clear();
+    check.setServerEdition(100);
+    check.setCustomUpdateHost("kf.company.example:8443");
+    EXPECT_EQ(run(), 4);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(updaterFields(started[0].arguments.at(0)),
+              (std::vector<std::string>{"download", "定制版", "Update", "kf.company.example:8443", "100"}));
+    info.setUserId(-1);
+}
+
+// A system-wide installation: its folder belongs to the package manager (or
+// the clerk may not write it), which brings the updates; nothing is copied,
+// created or started, at every check.
+TEST_F(UpdateCheck, InstallFolderThatIsNotOursIsLeftToItsInstaller)
+{
+    // As root no mode keeps us out: the folder is another user's instead.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(root ? ::chown(install.c_str(), 65534, 65534) : ::chmod(install.c_str(), 0555), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run(), CVZUpdateCheck::kInstallFolderNotOurs);
+        EXPECT_EQ(message, "The install folder is not writable by this user(" + install +
+                               "), updates come from whoever installed it!");
+        EXPECT_FALSE(exists(work));
+        EXPECT_TRUE(started.empty());
+    }
+    // A missing install folder is no installation at all: its copy fails.
+    check.setServerEdition(2);
+    EXPECT_EQ(run(), -3);
+
+    // The clerk's own folder again (a per-user installation): the check runs.
+    check.setServerEdition(1);
+    ASSERT_EQ(root ? ::chown(install.c_str(), 0, 0) : ::chmod(install.c_str(), 0755), 0);
+    EXPECT_EQ(run(), 4);
+    EXPECT_EQ(startedMode(), "download");
 }
 
 TEST_F(UpdateCheck, VersionOfTheUpdateInstallFolder)

@@ -56,6 +56,30 @@ QString soundWav(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// A PCM WAV file: 8-bit mono at 8 kHz, `samples` long, its data chunk
+// announcing `announced` bytes (default: as many as it holds).
+QByteArray waveBytes(int samples, int announced = -1, quint16 kind = 1)
+{
+    const auto u32 = [](quint32 v) {
+        return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24);
+    };
+    const auto u16 = [](quint16 v) { return QByteArray(1, char(v)) + char(v >> 8); };
+    const QByteArray data(samples, char(0x80));
+    QByteArray fmt = u16(kind) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8);
+    QByteArray body = "WAVE" + QByteArray("fmt ") + u32(16) + fmt + "data" +
+                      u32(quint32(announced < 0 ? samples : announced)) + data;
+    return "RIFF" + u32(quint32(body.size())) + body;
+}
+
+QString wholeWave(const QTemporaryDir& dir, const QString& name, int samples)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(waveBytes(samples));
+    return path;
+}
+
 TEST(CommandSoundPlayer, TheFileReachesTheFirstCommandFoundAsOneArgumentNeverThroughAShell)
 {
     QTemporaryDir dir;
@@ -97,13 +121,113 @@ TEST(CommandSoundPlayer, ASoundItCannotPlayIsReportedOnceAndNoneAfterIt)
         EXPECT_EQ(catcher.count(report), 1) << catcher.lines().join('\n').toStdString();
     }
     {
-        // No command at all.
-        CVZCommandSoundPlayer player({dir.filePath("absent-player"), QStringLiteral("kwzkf-no-such-player")});
+        // No command at all, and no player to fall back on.
+        CVZCommandSoundPlayer player({dir.filePath("absent-player"), QStringLiteral("kwzkf-no-such-player")},
+                                     nullptr);
+        EXPECT_FALSE(player.canPlay());
         EXPECT_TRUE(player.play(wav));
         EXPECT_TRUE(player.play(wav));
         EXPECT_EQ(catcher.count(report), 2) << catcher.lines().join('\n').toStdString();
         EXPECT_EQ(catcher.count(QStringLiteral("no sound command found")), 1);
     }
+}
+
+TEST(CommandSoundPlayer, WithoutASoundCommandTheSoundsGoToTheFallbackPlayer)
+{
+    QTemporaryDir dir;
+    const QString wav = soundWav(dir, "ring.wav");
+    const QStringList none{dir.filePath("absent-player"), QStringLiteral("kwzkf-no-such-player")};
+    vztest::CQtMessageCatcher catcher;
+    {
+        CVZRecordingSoundPlayer* fallback = nullptr;
+        int made = 0;
+        CVZCommandSoundPlayer player(none, [&]() -> std::unique_ptr<IVZSoundPlayer> {
+            ++made;
+            auto recording = std::make_unique<CVZRecordingSoundPlayer>();
+            fallback = recording.get();
+            return recording;
+        });
+        // The clerk's 试听 asks first: the fallback can play.
+        EXPECT_TRUE(player.canPlay());
+        EXPECT_TRUE(player.play(wav));
+        EXPECT_TRUE(player.play(wav));
+        EXPECT_FALSE(player.play(dir.filePath("missing.wav")));
+        player.stop();
+        EXPECT_EQ(made, 1);
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_EQ(fallback->played, (std::vector<QString>{wav, wav}));
+        EXPECT_EQ(fallback->stops, 1);
+        EXPECT_EQ(catcher.count(QStringLiteral("no sound command found")), 1)
+            << catcher.lines().join('\n').toStdString();
+        EXPECT_EQ(catcher.count(QStringLiteral("play through Qt Multimedia")), 1);
+        EXPECT_EQ(catcher.count(QStringLiteral("stays silent")), 0);
+    }
+    {
+        // A command found takes the sounds; the fallback is never made.
+        const QString record = dir.filePath("args.txt");
+        bool made = false;
+        CVZCommandSoundPlayer player({soundCommand(dir, record, 0)},
+                                     [&]() -> std::unique_ptr<IVZSoundPlayer> {
+                                         made = true;
+                                         return std::make_unique<CVZRecordingSoundPlayer>();
+                                     });
+        EXPECT_TRUE(player.canPlay());
+        EXPECT_TRUE(player.play(wav));
+        ASSERT_TRUE(waitForSound([&] { return QFile::exists(record); }));
+        EXPECT_FALSE(made);
+    }
+    // The client's own player falls back on Qt Multimedia, so a clerk on such
+    // a desktop is not told that nothing can be heard.
+    CVZCommandSoundPlayer client(none);
+    EXPECT_TRUE(client.canPlay());
+    EXPECT_TRUE(client.play(wholeWave(dir, "whole.wav", 800)));
+    EXPECT_FALSE(client.play(dir.filePath("missing.wav")));
+}
+
+TEST(MultimediaSoundPlayer, OnlyAWholeWaveFileReachesQtsLoader)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"a whole file", waveBytes(800), true},
+        {"cut off in its data", waveBytes(800).left(500), false},
+        {"a data chunk longer than the file", waveBytes(800, 900), false},
+        {"no data", waveBytes(0), false},
+        {"cut off in its header", "RIFF", false},
+        {"not PCM", waveBytes(800, -1, 2), false},
+        {"no format chunk", "RIFF\x10\0\0\0WAVEdata\x04\0\0\0\x80\x80\x80\x80", false},
+        {"not a WAV file", QByteArray(800, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("sound.wav");
+        QFile::remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        EXPECT_EQ(CVZMultimediaSoundPlayer::isWholeWave(path), c.whole);
+    }
+    // A file too large to load at once on the sound's turn.
+    const QString large = wholeWave(dir, "large.wav", 800);
+    QFile grown(large);
+    ASSERT_TRUE(grown.resize(CVZMultimediaSoundPlayer::kMaxFileBytes + 1));
+    EXPECT_FALSE(CVZMultimediaSoundPlayer::isWholeWave(large));
+    EXPECT_FALSE(CVZMultimediaSoundPlayer::isWholeWave(dir.path()));
+
+    // A cut-off file once held the next sound, and the player's end, forever.
+    vztest::CQtMessageCatcher catcher;
+    {
+        CVZMultimediaSoundPlayer player;
+        EXPECT_TRUE(player.play(soundWav(dir, "cut.wav")));
+        EXPECT_TRUE(player.play(wholeWave(dir, "whole.wav", 800)));
+        EXPECT_TRUE(player.play(wholeWave(dir, "other.wav", 400)));
+    }
+    EXPECT_EQ(catcher.count(QStringLiteral("could not play")), 1) << catcher.lines().join('\n').toStdString();
 }
 
 } // namespace
