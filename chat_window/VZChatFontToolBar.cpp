@@ -4,6 +4,7 @@
 #include "VZPushButton.h"
 #include "VZSkinObject.h"
 
+#include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -46,10 +47,14 @@ CVZChatFontToolBar::CVZChatFontToolBar(QWidget* parent)
 
     m_familyCombo->setEditable(false);
     m_sizeCombo->setEditable(false);
-    m_familyCombo->setFixedWidth(kFamilyWidth);
     m_sizeCombo->setFixedWidth(kSizeWidth);
     for (const QString& family : QFontDatabase().families(QFontDatabase::SimplifiedChinese))
         m_familyCombo->addItem(QIcon(), family);
+    // The family box is as wide as its longest name needs ("Noto Sans CJK
+    // SC" and the like), within bounds; the list is at least as wide.
+    m_familyCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_familyCombo->setFixedWidth(qBound(kFamilyWidth, m_familyCombo->sizeHint().width(), kFamilyMaxWidth));
+    m_familyCombo->view()->setMinimumWidth(m_familyCombo->width());
     for (int size = kSmallestSize; size <= kLargestSize; ++size)
         m_sizeCombo->addItem(QString::number(size));
 

@@ -15,7 +15,9 @@ class CVZChatFontToolBar : public QFrame
 {
     Q_OBJECT
 public:
+    // The family box's least and greatest width.
     static constexpr int kFamilyWidth = 130;
+    static constexpr int kFamilyMaxWidth = 220;
     static constexpr int kSizeWidth = 48;
     static constexpr int kSmallestSize = 8;
     static constexpr int kLargestSize = 21;

@@ -52,6 +52,8 @@ constexpr int kGridMargin = 15;
 constexpr int kGridSpacing = 10;
 constexpr int kButtonRowMargin = 15;
 constexpr int kButtonRowSpacing = 8;
+// Between the title picture's name of the dialog and the visitor's name.
+constexpr int kVisitorNameGap = 8;
 // The box's text shares its row with the two buttons in the 350-pixel
 // dialog, in the captions' font: the buttons give up width for it, down to
 // this much.
@@ -191,8 +193,10 @@ void CVZConversationsHandleWidget::setVisitorName(const QString& name)
     const QString line = vzvisitortext::plainLine(name);
     setWindowTitle(line);
     m_titleBar->setTitleText(line);
-    // Beside the title picture and left of the close button.
+    // Beside the title picture, a word's gap after its name, and left of
+    // the close button.
     QLabel* label = m_titleBar->titleLabel();
+    label->setContentsMargins(kVisitorNameGap, 0, 0, 0);
     label->setText(
         QStringLiteral("<font color=\"#ffffff\">%1</font>")
             .arg(htmlEscaped(vzvisitortext::elided(label->fontMetrics(), line, kVisitorNameWidth))));

@@ -39,7 +39,6 @@ const char* const kComboStyle = "QComboBox{border: 1px solid #81a1b6;}QComboBox:
                                 "url(:/Skins/combox_right_normal.png);}QComboBox::drop-down:hover{image: "
                                 "url(:/Skins/combox_right_over.png);}QComboBox::drop-down:pressed{image: "
                                 "url(:/Skins/combox_right_press.png);}";
-const char* const kTitleEditStyle = "border:1px solid #8AA5BF;";
 
 constexpr int kFieldWidth = 150;
 constexpr int kContentWidth = 418;
@@ -77,7 +76,6 @@ CVZFrequentSentenceEditWidget::CVZFrequentSentenceEditWidget(IVZOnlineClerkMainD
     m_titleEdit->setObjectName(QStringLiteral("sentenceTitle"));
     m_titleEdit->setFixedWidth(vzsentencedialog::kFieldWidth);
     m_titleEdit->setMaxLength(kMaxTitleLength);
-    m_titleEdit->setStyleSheet(QString::fromLatin1(vzsentencedialog::kTitleEditStyle));
 
     m_contentEdit = new QPlainTextEdit(this);
     m_contentEdit->setObjectName(QStringLiteral("sentenceContent"));
@@ -127,7 +125,8 @@ CVZFrequentSentenceEditWidget::CVZFrequentSentenceEditWidget(IVZOnlineClerkMainD
     connect(m_titleBar, &CVZTitleBar::closeWindow, this, &QDialog::reject);
     connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZFrequentSentenceEditWidget::moveWindow);
 
-    setStyleSheet(vzboxframe::backgroundStyle("CVZFrequentSentenceEditWidget"));
+    setStyleSheet(vzboxframe::backgroundStyle("CVZFrequentSentenceEditWidget") +
+                  vzboxframe::textFieldStyle());
     setFixedSize(kWidth, kHeight);
     setLargeCornerMask();
 

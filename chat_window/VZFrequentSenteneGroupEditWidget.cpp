@@ -86,7 +86,8 @@ CVZFrequentSenteneGroupEditWidget::CVZFrequentSenteneGroupEditWidget(QWidget* pa
     connect(m_titleBar, &CVZTitleBar::closeWindow, this, &QDialog::reject);
     connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZFrequentSenteneGroupEditWidget::moveWindow);
 
-    setStyleSheet(vzboxframe::backgroundStyle("CVZFrequentSenteneGroupEditWidget"));
+    setStyleSheet(vzboxframe::backgroundStyle("CVZFrequentSenteneGroupEditWidget") +
+                  vzboxframe::textFieldStyle());
     setFixedSize(kWidth, kHeight);
     setLargeCornerMask();
 }

@@ -7,6 +7,7 @@
 #include "VZSkinObject.h"
 #include "VZTimer.h"
 #include "VZTitleBar.h"
+#include "VZUIUtility.h"
 
 #include <QFontMetrics>
 
@@ -24,7 +25,6 @@ constexpr int kRemindCloseHoverId = 25;
 // The dialogs' title icon, before the box's name on its title bar.
 // The message row keeps clear of the title bar and the box's sides.
 constexpr int kRemindSide = 10;
-constexpr int kRemindMessageTop = 10;
 constexpr int kRemindIconGap = 5;
 const char* const kRemindLinkFormat = "<font color=\"#228abc\">%1</font>";
 const char* const kRemindSummaryFormat = "<u>%1</u>";
@@ -73,14 +73,19 @@ CVZMessageRemindWidget::CVZMessageRemindWidget(QWidget* parent)
     m_icon->setScaledContents(true);
     m_text->setObjectName(QStringLiteral("remindText"));
     m_text->setTextFormat(Qt::RichText);
-    m_text->setWordWrap(true);
+    // The summary comes broken into its lines (elidedSummary): a label
+    // that wrapped them itself would tell the layout of one line only.
+    m_text->setWordWrap(false);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(m_titleBar);
+    // The summary stands in the middle of the room between the title bar
+    // and the links' band, on one line or two.
+    outer->addStretch();
     auto* message = new QHBoxLayout;
-    message->setContentsMargins(kRemindSide, kRemindMessageTop, kRemindSide, 0);
+    message->setContentsMargins(kRemindSide, 0, kRemindSide, 0);
     message->setSpacing(kRemindIconGap);
     // The icon stands beside the summary's first line, centred on it.
     auto* iconColumn = new QVBoxLayout;
@@ -133,7 +138,8 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
     } else {
         m_icon->setPixmap(CVZSkinObject::loadPicture(picture));
         const QString elided = elidedSummary(QFontMetrics(m_text->font()), summary, kSummaryWidth);
-        m_text->setText(QString::fromLatin1(kRemindSummaryFormat).arg(htmlEscaped(elided)));
+        m_text->setText(QString::fromLatin1(kRemindSummaryFormat)
+                            .arg(htmlEscaped(elided).replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
     }
     stopCountdown();
     startCountdown(m_intervalMs);
@@ -143,19 +149,29 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
 QString CVZMessageRemindWidget::elidedSummary(const QFontMetrics& metrics, const QString& text, int width)
 {
     // Eliding shapes the whole text: a line of 60 KB takes tens of
-    // milliseconds. Four characters a pixel of the width are more than any
-    // printable text fits into it, so eliding that start gives the same;
-    // only a start that does fit (zero-width characters) needs the whole.
-    const int bound = std::max(64, 4 * width);
+    // milliseconds. Four characters a pixel of the two lines are more than
+    // any printable text fits into them, so eliding that start gives the
+    // same; only a start that does fit (zero-width characters) needs the
+    // whole.
+    const int bound = std::max(64, 8 * width);
+    QString start = text;
     if (text.size() > bound) {
         int cut = bound;
         if (text.at(cut - 1).isHighSurrogate())
             --cut;
-        const QString start = text.left(cut);
-        if (metrics.horizontalAdvance(start) > width)
-            return metrics.elidedText(start, Qt::ElideRight, width);
+        if (metrics.horizontalAdvance(text.left(cut)) > 2 * width)
+            start = text.left(cut);
     }
-    return metrics.elidedText(text, Qt::ElideRight, width);
+    if (metrics.horizontalAdvance(start) <= width)
+        return start;
+    const int first = firstLineLength(metrics, start, width);
+    QString head = start.left(first);
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    QString rest = start.mid(first);
+    while (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    return head + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
 }
 
 QString CVZMessageRemindWidget::kindPicture(int kind)

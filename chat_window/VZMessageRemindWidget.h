@@ -65,8 +65,10 @@ public:
     // The one-line summary of a chat-message document: pictures and
     // emoticons as bracketed words, line breaks removed.
     static QString flattenChatText(const QString& xml);
-    // The summary line elided to width, as QFontMetrics::elidedText elides
-    // it, without laying out more of a long text than can show.
+    // The summary on up to two lines of width, joined by "\n" and broken as
+    // firstLineLength breaks; the second line elided at the right as
+    // QFontMetrics::elidedText elides it. No more of a long text is laid out
+    // than can show.
     static QString elidedSummary(const QFontMetrics& metrics, const QString& text, int width);
     // The picture of a kind, empty for an unknown kind.
     static QString kindPicture(int kind);

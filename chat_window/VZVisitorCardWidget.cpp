@@ -1,6 +1,7 @@
 #include "VZVisitorCardWidget.h"
 
 #include "VZAttentionProductPanel.h"
+#include "VZBoxFrame.h"
 #include "VZButton.h"
 #include "VZDialogInterfaces.h"
 #include "VZModalRunner.h"
@@ -97,11 +98,6 @@ constexpr int kButtonRowSpacing = 5;
 const char* const kWindowStyle =
     "CVZVisitorCardWidget{border-width: 37px 3px 45px 3px;border-image: url(:/Skins/setting_bg.png) 37 3 "
     "45 3 stretch stretch;}";
-const char* const kLineEditStyle =
-    "QLineEdit{border: 1px solid #81a1b6;}QLineEdit:hover{border: 1px solid #569de5;}";
-const char* const kPlainTextStyle =
-    "QPlainTextEdit{border: 1px solid #81a1b6;}QPlainTextEdit:hover{border: 1px solid #569de5;}";
-
 const char* const kObjectNames[CVZVisitorCardWidget::FieldCount] = {
     "cardName", "cardMobile", "cardTelephone", "cardFax",     "cardQq",
     "cardMsn",  "cardEmail",  "cardCompany",   "cardAddress",
@@ -199,16 +195,14 @@ CVZVisitorCardWidget::CVZVisitorCardWidget(QWidget* parent) : CVZWindowBase(pare
     buttonRow->addStretch();
     buttonRow->addWidget(m_okButton);
     buttonRow->addWidget(m_cancelButton);
-    outer->addLayout(buttonRow);
+    addButtonBand(outer, buttonRow, kOuterBottomMargin);
 
     connect(m_okButton, &QPushButton::clicked, this, &CVZVisitorCardWidget::onOkBtnClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_titleBar, &CVZTitleBar::closeWindow, this, &QDialog::reject);
     connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZVisitorCardWidget::moveWindow);
 
-    setStyleSheet(QStringLiteral("%1%2%3").arg(QString::fromLatin1(kWindowStyle),
-                                               QString::fromLatin1(kLineEditStyle),
-                                               QString::fromLatin1(kPlainTextStyle)));
+    setStyleSheet(QString::fromLatin1(kWindowStyle) + vzboxframe::textFieldStyle());
     setFixedSize(kWidth, kHeight);
     setLargeCornerMask();
 }

@@ -61,7 +61,8 @@ public:
     static constexpr int kWidth = 495;
     static constexpr int kHeight = 470;
     static constexpr int kTitleBarHeight = 37;
-    static constexpr int kRemarksHeight = 118;
+    // The product strip below it ends above the button band.
+    static constexpr int kRemarksHeight = 102;
     static constexpr int kTitleIconId = 209;
     static const char* const kWindowTitle; // "访客名片"
     static const char* const kBoxTitle;    // "输入错误", the failed check's box

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -169,14 +170,20 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     m_pageLabel->setText(QString::fromLatin1(kArrivalPageInitial).arg(none));
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, kArrivalOuterMarginBottom);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(kArrivalOuterSpacing);
     outer->addWidget(m_titleBar, 0, Qt::AlignTop);
+    // The three lines share the room above the button band evenly, at most
+    // kArrivalLinesSpacing apart: the band leaves them less than that.
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(kArrivalLinesMarginSide, kArrivalLinesMarginTop, kArrivalLinesMarginSide, 0);
-    lines->setSpacing(kArrivalLinesSpacing);
+    lines->setSpacing(0);
     lines->addWidget(m_sourceLabel);
+    lines->addSpacerItem(
+        new QSpacerItem(0, kArrivalLinesSpacing, QSizePolicy::Minimum, QSizePolicy::Preferred));
     lines->addWidget(m_countsLabel);
+    lines->addSpacerItem(
+        new QSpacerItem(0, kArrivalLinesSpacing, QSizePolicy::Minimum, QSizePolicy::Preferred));
     lines->addWidget(m_pageLabel);
     lines->addStretch();
     outer->addLayout(lines);
@@ -187,7 +194,7 @@ CVZVisitorInNotifyWidget::CVZVisitorInNotifyWidget(QWidget* parent)
     buttons->addWidget(m_viewButton);
     buttons->addWidget(m_inviteButton);
     buttons->addWidget(m_chatButton);
-    outer->addLayout(buttons);
+    addButtonBand(outer, buttons, kArrivalOuterMarginBottom);
 
     connect(m_viewButton, &QAbstractButton::clicked, this, &CVZVisitorInNotifyWidget::onViewClick);
     connect(m_inviteButton, &QAbstractButton::clicked, this, &CVZVisitorInNotifyWidget::onInviteChatClick);

@@ -239,6 +239,11 @@ void setProgramFolderOverride(const std::string& folder)
     folders().programOverride = folder;
 }
 
+std::string programFolderOverride()
+{
+    return folders().programOverride;
+}
+
 void setExecutablePathReader(std::string (*reader)())
 {
     g_executablePathReader = reader;

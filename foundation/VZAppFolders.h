@@ -53,6 +53,7 @@ std::string userFolderName(const std::string& account);
 // Test seams. An empty override means "none". resetFolders() empties every
 // folder value (the state before applicationFolders()).
 void setProgramFolderOverride(const std::string& folder);
+std::string programFolderOverride();
 // Replaces the reading of the executable's path (null: /proc/self/exe again);
 // a reader returning "" stands for a path that cannot be read.
 void setExecutablePathReader(std::string (*reader)());

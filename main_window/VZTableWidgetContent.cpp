@@ -32,34 +32,69 @@ const int kMinimumHeight = 180;
 const int kMaximumHeight = 350;
 const int kAllWebsites = -1;
 
-// Widths from the name column to the action column, the least each column
-// gets while the table is wide enough for them all; the page column gives
-// way when it is not.
+// Widths from the name column to the action column, each column's own while
+// the table is wide enough for them all and the page titles need no more;
+// else the page column gives way or takes what the others do not need.
 const std::array<int, 10> kFixedWidths = {90, 62, 180, 64, 92, 118, 190, 90, 74, 125};
 const int kFirstFixedColumn = CVZVisitorTableModel::ColumnName;
 const int kPageIndex = CVZVisitorTableModel::ColumnPage - kFirstFixedColumn;
+const int kActionsIndex = CVZVisitorTableModel::ColumnActions - kFirstFixedColumn;
 
 // The widths of the fixed columns in `available` pixels: each its given
 // width; what is left first to the columns whose texts need more (all they
 // need when it suffices, else in proportion to their need), the rest to the
-// page column; short of room, the page column shrinks down to `least`.
+// page column. A page column that then shows less than its texts need takes
+// the width the other columns do not need for theirs (in proportion to what
+// each can spare; the action column keeps its width, which its buttons
+// need), so that a narrow table cuts the page titles last; short of room
+// even so, it shrinks down to `least`.
 std::array<int, 10> shareWidths(int available, const std::array<int, 10>& needed, int least)
 {
     std::array<int, 10> widths = kFixedWidths;
-    int spare = available - std::accumulate(kFixedWidths.begin(), kFixedWidths.end(), 0);
+    const int spare = available - std::accumulate(kFixedWidths.begin(), kFixedWidths.end(), 0);
     if (spare <= 0) {
-        widths[kPageIndex] = std::max(least, widths[kPageIndex] + spare);
-        return widths;
+        widths[kPageIndex] += spare;
+    } else {
+        std::array<int, 10> missing{};
+        for (size_t i = 0; i < widths.size(); ++i)
+            missing[i] = std::max(0, needed[i] - widths[i]);
+        const int allMissing = std::accumulate(missing.begin(), missing.end(), 0);
+        for (size_t i = 0; i < widths.size(); ++i) {
+            const int extra =
+                allMissing <= spare ? missing[i] : int(int64_t(spare) * missing[i] / allMissing);
+            widths[i] += extra;
+        }
+        widths[kPageIndex] += available - std::accumulate(widths.begin(), widths.end(), 0);
     }
-    std::array<int, 10> missing{};
-    for (size_t i = 0; i < widths.size(); ++i)
-        missing[i] = std::max(0, needed[i] - widths[i]);
-    const int allMissing = std::accumulate(missing.begin(), missing.end(), 0);
-    for (size_t i = 0; i < widths.size(); ++i) {
-        const int extra = allMissing <= spare ? missing[i] : int(int64_t(spare) * missing[i] / allMissing);
-        widths[i] += extra;
+
+    const int wanted = std::max(least, needed[kPageIndex]) - widths[kPageIndex];
+    if (wanted > 0) {
+        std::array<int, 10> surplus{};
+        for (size_t i = 0; i < widths.size(); ++i) {
+            const bool gives = i != size_t(kPageIndex) && i != size_t(kActionsIndex);
+            surplus[i] = gives ? std::max(0, widths[i] - needed[i]) : 0;
+        }
+        const int allSurplus = std::accumulate(surplus.begin(), surplus.end(), 0);
+        const int taken = std::min(wanted, allSurplus);
+        int given = 0;
+        for (size_t i = 0; i < widths.size() && taken > 0; ++i) {
+            const int give = int(int64_t(taken) * surplus[i] / allSurplus);
+            widths[i] -= give;
+            surplus[i] -= give;
+            given += give;
+        }
+        // What the rounding left, a pixel at a time from the columns that
+        // still can spare one (they spare at least that much between them).
+        for (size_t i = 0; given < taken; i = (i + 1) % widths.size()) {
+            if (surplus[i] > 0) {
+                --widths[i];
+                --surplus[i];
+                ++given;
+            }
+        }
+        widths[kPageIndex] += given;
     }
-    widths[kPageIndex] += available - std::accumulate(widths.begin(), widths.end(), 0);
+    widths[kPageIndex] = std::max(least, widths[kPageIndex]);
     return widths;
 }
 

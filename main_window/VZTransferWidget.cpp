@@ -43,8 +43,9 @@ constexpr int kTitleBarHeight = 37;
 constexpr int kWidth = 495;
 constexpr int kHeight = 385;
 constexpr int kSearchWidth = 230;
-const QSize kTabSize(230, 250);
-const QSize kReasonSize(226, 226);
+// Down to the button band, less the layout's spacing before it.
+const QSize kTabSize(230, 240);
+const QSize kReasonSize(226, 212);
 // Skin ids of the buttons: normal, pressed, hover.
 constexpr int kButtonNormal = 39;
 constexpr int kButtonPressed = 41;
@@ -164,7 +165,7 @@ CVZTransferWidget::CVZTransferWidget(int websiteId, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(m_transferButton);
     buttons->addWidget(m_cancelButton);
-    outer->addLayout(buttons);
+    addButtonBand(outer, buttons, 8);
 
     connect(m_titleBar, &CVZTitleBar::closeWindow, this, &QDialog::reject);
     connect(m_titleBar, &CVZTitleBar::moveWindow, this, &CVZTransferWidget::moveWindow);

@@ -4,7 +4,9 @@
 #include "VZComboBox.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZSkinObject.h"
+#include "VZUIUtility.h"
 #include "VZVisitorText.h"
+#include "VZWindowBase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,15 +45,18 @@ enum EVZLoginPanelRow
     RowStretch = 11,
 };
 
+// A gap row's height, and the least it gives way to when the form needs
+// the room (an error of two lines above the window's grey band).
 struct SVZLoginPanelGap
 {
     int row;
     int height;
+    int least;
 };
 
 const SVZLoginPanelGap kLoginPanelGaps[] = {
-    {RowTopGap, 36},     {RowAccountGap, 19},     {RowPasswordGap, 22},
-    {RowOptionsGap, 22}, {RowLoginButtonGap, 10}, {RowErrorLineGap, 8},
+    {RowTopGap, 36, 14},     {RowAccountGap, 19, 19},    {RowPasswordGap, 22, 22},
+    {RowOptionsGap, 22, 12}, {RowLoginButtonGap, 10, 6}, {RowErrorLineGap, 8, 0},
 };
 
 const char* const kAccountBoxStyle =
@@ -172,15 +179,24 @@ void CVZLoginPanel::layOut()
     placeFieldIcon(m_passwordEdit, m_passwordIcon);
 
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // The window's lowest pixels are its grey band: the form ends above it.
+    grid->setContentsMargins(0, 0, 0, CVZWindowBase::kButtonBandHeight + CVZWindowBase::kBandClearance);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(4, 1);
     // The gaps lie under the fields' middle column: in the outer column their
     // width would push the form off the middle of the 305-pixel window.
-    for (const SVZLoginPanelGap& gap : kLoginPanelGaps)
-        grid->addItem(new QSpacerItem(kGapWidth, gap.height, QSizePolicy::Minimum, QSizePolicy::Minimum),
+    // A gap that gives way holds a spacer of its least height in the outer
+    // column beside the one of its height.
+    for (const SVZLoginPanelGap& gap : kLoginPanelGaps) {
+        const bool yields = gap.least < gap.height;
+        grid->addItem(new QSpacerItem(kGapWidth, gap.height, QSizePolicy::Minimum,
+                                      yields ? QSizePolicy::Preferred : QSizePolicy::Minimum),
                       gap.row, 2);
+        if (yields)
+            grid->addItem(new QSpacerItem(0, gap.least, QSizePolicy::Minimum, QSizePolicy::Minimum), gap.row,
+                          0);
+    }
     grid->addWidget(m_accountBox, RowAccount, 1, 1, 3);
     grid->addWidget(m_passwordEdit, RowPassword, 1, 1, 3);
     grid->addWidget(m_rememberBox, RowOptions, 1);
@@ -238,13 +254,15 @@ void CVZLoginPanel::clearPassword()
     m_passwordEdit->clear();
 }
 
-QString CVZLoginPanel::shownErrorText(const QFontMetrics& metrics, const QString& text, int width)
+namespace {
+
+// One line of text in width: a closing bracketed part (such as the error
+// code the login window appends) stays whole and the message before it
+// ends in "…"; without one the middle gives way.
+QString elidedErrorLine(const QFontMetrics& metrics, const QString& line, int width)
 {
-    const QString line = vzvisitortext::plainLine(text);
     if (metrics.horizontalAdvance(line) <= width)
         return line;
-    // A closing bracketed part, such as the error code the login window
-    // appends, stays whole; the message before it ends in "…".
     int open = -1;
     if (line.endsWith(QLatin1Char(')')))
         open = line.lastIndexOf(QLatin1Char('('));
@@ -259,13 +277,41 @@ QString CVZLoginPanel::shownErrorText(const QFontMetrics& metrics, const QString
     return metrics.elidedText(line, Qt::ElideMiddle, width);
 }
 
+} // namespace
+
+QString CVZLoginPanel::shownErrorText(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString line = vzvisitortext::plainLine(text);
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    int first = firstLineLength(metrics, line, width);
+    // A bracketed part (the error code) that the break would split goes down
+    // whole when the second line holds the rest.
+    const int open =
+        std::max(line.lastIndexOf(QLatin1Char('('), first - 1), line.lastIndexOf(QChar(0xFF08), first - 1));
+    const QChar closing =
+        open > 0 && line.at(open) == QChar(0xFF08) ? QChar(0xFF09) : QChar(QLatin1Char(')'));
+    if (open > 0 && line.indexOf(closing, open) >= first &&
+        metrics.horizontalAdvance(line.mid(open)) <= width)
+        first = open;
+    QString head = line.left(first);
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    QString rest = line.mid(first);
+    while (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    return head + QLatin1Char('\n') + elidedErrorLine(metrics, rest, width);
+}
+
 void CVZLoginPanel::setErrorText(const QString& text)
 {
     m_errorText = text;
     const QString shown = shownErrorText(m_errorLine->fontMetrics(), text, m_errorLine->width());
     m_errorLine->setText(shown);
     // A shortened text is there whole under the mouse.
-    m_errorLine->setToolTip(shown == text ? QString() : vzvisitortext::toolTip(text));
+    // Broken into lines, a text is still whole.
+    const auto words = [](QString line) { return line.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
+    m_errorLine->setToolTip(words(shown) == words(text) ? QString() : vzvisitortext::toolTip(text));
 }
 
 void CVZLoginPanel::showTip(const QPoint& global, const QString& text)

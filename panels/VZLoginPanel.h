@@ -44,12 +44,14 @@ public:
     QString password() const;
     void setPassword(const QString& password);
     void clearPassword();
-    // Shown as plain text on one line. A text too long for it keeps its
-    // closing bracketed part (the error code) whole and ends the message
-    // before it in "…"; without such a part it is elided in the middle. The
+    // Shown as plain text on up to two lines, broken between words (and
+    // anywhere in Chinese text). A text too long for them keeps its closing
+    // bracketed part (the error code) whole and ends the message before it in
+    // "…"; without such a part the second line is elided in the middle. The
     // whole text is then the line's tool tip.
     void setErrorText(const QString& text);
-    // What the error line shows of text, measured with metrics in width pixels.
+    // What the error line shows of text, measured with metrics in width
+    // pixels: one line, or two joined by "\n".
     static QString shownErrorText(const QFontMetrics& metrics, const QString& text, int width);
     // The whole text last given to setErrorText.
     QString errorText() const { return m_errorText; }

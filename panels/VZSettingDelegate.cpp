@@ -19,7 +19,8 @@ const char* const kCheckBoxChecked = ":/Skins/checkbox2_check.png";
 // Column 3: the check box's strip, and the path between it and the open icon.
 constexpr int kSoundStripWidth = 18;
 constexpr int kPathLeft = 21;
-constexpr int kPathRightFromEnd = 25;
+// The path ends a few pixels before the open icon (at right - 23).
+constexpr int kPathRightFromEnd = 29;
 // Column 3: the open icon is centred between right - 23 and right - 2.
 constexpr int kOpenSpanLeftFromEnd = 23;
 constexpr int kOpenSpanRightFromEnd = 2;
@@ -95,16 +96,25 @@ QString CVZSettingDelegate::shownSoundPath(const QFontMetrics& metrics, const QS
         return path;
     const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
     const QString name = path.mid(cut + 1);
-    const QString folder = path.left(cut + 1);
     const int folderRoom = width - metrics.horizontalAdvance(name);
     const QString ellipsis(QChar(0x2026));
     if (cut < 0 || folderRoom < metrics.horizontalAdvance(ellipsis))
         return metrics.elidedText(name, Qt::ElideMiddle, width);
-    // elidedText keeps nothing of a text that would need more than its room:
-    // the folder then shows as "…" alone.
-    QString shownFolder = metrics.elidedText(folder, Qt::ElideMiddle, folderRoom);
-    if (shownFolder.isEmpty())
-        shownFolder = ellipsis;
+    // The folder gives way from its start, by whole folder names: the
+    // nearest folders tell the clerk most ("…/Sound/signin.wav"), never
+    // fragments of names.
+    const QString bare = ellipsis + path.at(cut);
+    QString shownFolder = metrics.horizontalAdvance(bare) <= folderRoom ? bare : ellipsis;
+    for (int from = cut; from > 0;) {
+        const int previous = int(path.lastIndexOf(QLatin1Char('/'), from - 1));
+        if (previous < 0)
+            break;
+        const QString tail = ellipsis + path.mid(previous, cut + 1 - previous);
+        if (metrics.horizontalAdvance(tail) > folderRoom)
+            break;
+        shownFolder = tail;
+        from = previous;
+    }
     return shownFolder + name;
 }
 

@@ -56,9 +56,9 @@ public:
     // Column 0: the row's name.
     static QRect nameTextRect(const QRect& cell);
     // The sound path as column 3 shows it in width pixels: whole when it
-    // fits, else its folder gives way in the middle and the file name stays
-    // whole; only a file name wider than the cell is itself shortened in its
-    // middle.
+    // fits, else "…" and the folder's last whole names that fit before the
+    // file name, which stays whole; only a file name wider than the cell is
+    // itself shortened in its middle.
     static QString shownSoundPath(const QFontMetrics& metrics, const QString& path, int width);
 
 private:

@@ -14,7 +14,8 @@ class CVZSystemSettingTabPanel : public QFrame
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 333;
+    // Down to the settings window's button band, less its clearance.
+    static constexpr int kHeight = 320;
 
     explicit CVZSystemSettingTabPanel(QWidget* parent = nullptr);
     ~CVZSystemSettingTabPanel() override = default;

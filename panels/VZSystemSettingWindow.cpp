@@ -104,7 +104,7 @@ CVZSystemSettingWindow::CVZSystemSettingWindow(QWidget* parent) : CVZWindowBase(
     buttonRow->addWidget(m_okButton);
     buttonRow->addWidget(m_cancelButton);
     buttonRow->addWidget(m_applyButton);
-    column->addLayout(buttonRow);
+    addButtonBand(column, buttonRow, kWindowMargins.bottom());
 
     connectSignals();
     setStyleSheet(QString::fromLatin1(kWindowStyle));

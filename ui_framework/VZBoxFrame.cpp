@@ -18,6 +18,8 @@ CVZTitleBar* buildTitleBar(CVZWindowBase& box, CVZSkinObject& skin, const QStrin
     bar->initLayout();
     if (!title.isEmpty()) {
         bar->setTitleText(title);
+        // The task bar and the window list name the box as its title bar does.
+        box.setWindowTitle(title);
     }
     bar->setTitleIcon(skin.pixmap(kTitleIconId));
     return bar;
@@ -29,6 +31,12 @@ QString backgroundStyle(const char* className)
                "%1{border-width: 37px 3px 45px 3px;border-image: url(:/Skins/setting_bg.png) 37 3 45 3 "
                "stretch stretch;}")
         .arg(QString::fromLatin1(className));
+}
+
+QString textFieldStyle()
+{
+    return QStringLiteral("QLineEdit,QPlainTextEdit,QTextEdit{border: 1px solid #81a1b6;}"
+                          "QLineEdit:hover,QPlainTextEdit:hover,QTextEdit:hover{border: 1px solid #569de5;}");
 }
 
 QPoint draggedPosition(const QPoint& from, int dx, int dy)

@@ -23,10 +23,14 @@ constexpr int kButtonPressed = 41;
 constexpr int kButtonHover = 40;
 constexpr int kButtonDisabled = 42;
 
-// Sets the window icon and builds the title bar (its title set only when not empty).
+// Sets the window icon and builds the title bar; a title that is not empty
+// names the bar and the window.
 CVZTitleBar* buildTitleBar(CVZWindowBase& box, CVZSkinObject& skin, const QString& title);
 // The background style sheet for the box's class name.
 QString backgroundStyle(const char* className);
+// The one look of the dialogs' text fields (line, plain and rich text
+// edits): a square blue-grey frame that turns blue under the mouse.
+QString textFieldStyle();
 // The new position of a box at `from` dragged by (dx, dy): a box standing at
 // (0, 0) stays where it is.
 QPoint draggedPosition(const QPoint& from, int dx, int dy);

@@ -38,7 +38,7 @@ CVZCustomErrorMessageBox::CVZCustomErrorMessageBox(QWidget* parent) : CVZWindowB
     row->setSpacing(20);
     row->addStretch();
     row->addWidget(m_okButton, 0, Qt::AlignRight);
-    layout->addLayout(row);
+    addButtonBand(layout, row, 8);
 
     connect(m_textLabel, &QLabel::linkActivated, this, &CVZCustomErrorMessageBox::onLabelLinkClick);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);

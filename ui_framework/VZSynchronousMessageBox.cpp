@@ -14,7 +14,9 @@
 using namespace vzboxframe;
 
 namespace {
-const QSize kSynchronousTextSize(243, 75);
+// Two lines of text with room around them; the check box below it stays
+// above the button band.
+const QSize kSynchronousTextSize(243, 66);
 const char* const kCheckBoxStyle =
     "QCheckBox{color:#105d79;}QCheckBox::indicator:unchecked {image: url(:/Skins/checkbox_normal.png);}"
     "QCheckBox::indicator:unchecked:hover {image: url(:/Skins/checkbox_over.png);}"
@@ -53,7 +55,7 @@ CVZSynchronousMessageBox::CVZSynchronousMessageBox(QWidget* parent) : CVZWindowB
     row->setSpacing(10);
     row->addWidget(m_syncButton, 0, Qt::AlignRight);
     row->addWidget(m_ignoreButton, 0, Qt::AlignLeft);
-    layout->addLayout(row);
+    addButtonBand(layout, row, 8);
 
     connect(m_checkBox, &QCheckBox::clicked, m_syncButton, &QWidget::setEnabled);
     connect(m_syncButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -90,6 +91,33 @@ void CVZTitleBar::setButtonSkinIds(int flag, int normalId, int pressedId, int ho
         button->setSkinIds(normalId, pressedId, hoverId);
 }
 
+namespace {
+
+// A title banner (a picture wider than high) drawn at the left of its
+// transparent width ends where its drawing ends, so that a title text
+// stands beside the drawing rather than after the blank.
+QPixmap trimmedRight(const QPixmap& picture)
+{
+    if (picture.isNull() || picture.width() <= picture.height())
+        return picture;
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int right = image.width() - 1;
+    for (; right >= 0; --right) {
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            drawn = qAlpha(image.pixel(right, y)) != 0;
+        if (drawn)
+            break;
+    }
+    if (right < 0 || right == image.width() - 1)
+        return picture;
+    QPixmap cut = picture.copy(0, 0, right + 1, image.height());
+    cut.setDevicePixelRatio(picture.devicePixelRatio());
+    return cut;
+}
+
+} // namespace
+
 void CVZTitleBar::setTitleIcon(const QPixmap& icon)
 {
     if (!m_iconLabel) {
@@ -98,7 +126,7 @@ void CVZTitleBar::setTitleIcon(const QPixmap& icon)
         if (m_layout)
             m_layout->insertWidget(0, m_iconLabel);
     }
-    m_iconLabel->setPixmap(icon);
+    m_iconLabel->setPixmap(trimmedRight(icon));
 }
 
 void CVZTitleBar::setTitleText(const QString& text)

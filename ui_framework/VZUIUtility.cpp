@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -92,6 +93,40 @@ QString formatToolTipText(const QString& text)
     if (Qt::mightBeRichText(wrapped))
         return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(plainToRichText(wrapped));
     return wrapped;
+}
+
+int firstLineLength(const QFontMetrics& metrics, const QString& text, int width)
+{
+    int low = 0; // the longest start known to fit
+    int high = int(text.size());
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low >= int(text.size()))
+        return int(text.size());
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    // A word of Latin letters and digits (with the dots, dashes and
+    // underscores of file names) moves down whole unless it alone is longer
+    // than the line.
+    const auto inWord = [](QChar c) {
+        return c.unicode() < 0x3000 && (c.isLetterOrNumber() || c == QLatin1Char('.') ||
+                                        c == QLatin1Char('_') || c == QLatin1Char('-'));
+    };
+    if (low > 0 && inWord(text.at(low)) && inWord(text.at(low - 1))) {
+        int start = low - 1;
+        while (start > 0 && inWord(text.at(start - 1)))
+            --start;
+        if (start > 0)
+            return start;
+    }
+    if (low == 0 && text.size() > 1 && text.at(0).isHighSurrogate())
+        return 2;
+    return std::max(1, low);
 }
 
 bool fileExists(const QString& path)

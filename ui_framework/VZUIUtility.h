@@ -10,6 +10,7 @@
 #include "VZScriptText.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QString>
 #include <QUrl>
 
@@ -36,6 +37,14 @@ QString formatToolTipText(const QString& text);
 // blanks kept. Show it with Qt::RichText (a text without tags would
 // otherwise be taken for plain text and show its entities).
 QString plainToRichText(const QString& text);
+
+// The length of the first line of text when it is broken into lines of
+// width pixels measured with metrics: as many characters as fit (Chinese
+// text breaks anywhere), less a word of Latin letters and digits (file
+// names' dots, dashes and underscores included) that the break would cut,
+// unless that word alone fills the line; at least one character, never
+// half a surrogate pair.
+int firstLineLength(const QFontMetrics& metrics, const QString& text, int width);
 
 bool fileExists(const QString& path);
 

@@ -2,10 +2,14 @@
 
 #include "VZSkinObject.h"
 
+#include <QBoxLayout>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
+#include <QSpacerItem>
 #include <QTransform>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -103,4 +107,26 @@ bool CVZWindowBase::isControlVisible()
 int CVZWindowBase::closeControl()
 {
     return close() ? 0 : -1;
+}
+
+void CVZWindowBase::addButtonBand(QBoxLayout* column, QLayout* buttons, int bottom)
+{
+    const QMargins margins = column->contentsMargins();
+    column->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+    // The column's own spacing already stands before the band.
+    const int clearance = std::max(0, kBandClearance - std::max(0, column->spacing()));
+    auto* band = new QVBoxLayout;
+    band->setContentsMargins(0, 0, 0, bottom);
+    band->setSpacing(0);
+    band->addStretch();
+    band->addLayout(buttons);
+    // A fixed strut beside the band makes the row exactly as high as the
+    // band and the clearance: no more, however much room the body leaves.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacerItem(
+        new QSpacerItem(0, kButtonBandHeight + clearance, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    row->addLayout(band, 1);
+    column->addLayout(row);
 }

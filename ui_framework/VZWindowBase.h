@@ -11,12 +11,20 @@
 #include <QDialog>
 
 class CVZSkinObject;
+class QBoxLayout;
+class QLayout;
 
 class CVZWindowBase : public QDialog, public vzuibase::IVZUIControlBase
 {
     Q_OBJECT
 
 public:
+    // The lowest kButtonBandHeight pixels of a skinned dialog are its grey
+    // button band (the frame picture's lower slice); the dialog's body ends
+    // kBandClearance pixels above it.
+    static constexpr int kButtonBandHeight = 45;
+    static constexpr int kBandClearance = 6;
+
     explicit CVZWindowBase(QWidget* parent = nullptr);
     ~CVZWindowBase() override = default;
 
@@ -33,5 +41,11 @@ public:
     int closeControl() override;
 
 protected:
+    // Ends `column`, the dialog's own layout, with `buttons` in the button
+    // band, `bottom` pixels above the dialog's lower edge. Whatever the
+    // column holds before it then ends kBandClearance pixels above the band,
+    // so a body never runs into the band, whatever it holds.
+    void addButtonBand(QBoxLayout* column, QLayout* buttons, int bottom);
+
     CVZSkinObject* m_skin; // not owned
 };

@@ -467,7 +467,10 @@ def project_image():
     gear.ring(8, 8, 5, 2.5, DARK)
     gear.disc(8, 8, 1.5, DARK)
     c.blit(gear, 0, 65)
-    c.blit(dot(BLUE, 16, DARK), 16, 65)
+    # The status menu's 系统设置 row: a gear, as the main menu's settings row.
+    settings = Canvas(16, 16)
+    browser_gear_only(settings, 8, 8, BLUE)
+    c.blit(settings, 16, 65)
     icon = app_icon(32)
     c.blit(icon, 0, 85)
     return c
@@ -571,7 +574,9 @@ def write_skin_files(save, own):
     # Small transparent buttons: rows of 20 x 20 (the first two only in the
     # program's own skin folder).
     clear = [rgb("#000000", 0), rgb("#ffffff", 60), rgb("#ffffff", 110)]
-    save("close_button_transparent", glyph_button(20, 20, cross, states=clear), own)
+    # The close button of the login window and the remind box wears the
+    # dialogs' close tile: one close button throughout the client.
+    save("close_button_transparent", glyph_button(20, 20, cross, states=[BLUE, RED, rgb("#a94442")]), own)
     save("mini_button_transparent", glyph_button(20, 20, minus, states=clear), own)
     save("simple_button", glyph_button(20, 20, lambda c, w, h, k: c.rect(5, 6, 10, 8, WHITE)))
     save("profess_button", glyph_button(20, 20, lambda c, w, h, k: (c.rect(4, 5, 12, 2, WHITE), c.rect(

@@ -10,6 +10,7 @@
 #include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZVisitorMiniWidget.h"
+#include "vztest_button_band.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -168,6 +169,17 @@ TEST_F(ArrivalBoxTest, CountsAndThePageLinkWhichLeavesThroughTheShellForWebAddre
     EXPECT_EQ(vztest::arrivalShownText(box->pageLabel()->text()), QStringLiteral("无"));
     emit box->pageLabel()->linkActivated(QStringLiteral("file:///etc/passwd"));
     EXPECT_TRUE(shell.calls.empty()) << "only http and https reach the browser";
+}
+
+TEST_F(ArrivalBoxTest, TheLinesStandClearOfTheButtonBandAndOfEachOther)
+{
+    TVZVisitorRefer visitor = storedVisitor(70102);
+    visitor->setPageTitle("Shopping page: jpg, gif and qty - 产品中心");
+    visitor->setPageUrl("https://shop.example.com/p");
+    arrive(visitor);
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(*box, nullptr, box->titleBar()), std::vector<std::string>());
+    EXPECT_GE(box->pageLabel()->y(), box->countsLabel()->geometry().bottom() + 4);
+    EXPECT_GE(box->countsLabel()->y(), box->sourceLabel()->geometry().bottom() + 4);
 }
 
 TEST_F(ArrivalBoxTest, InviteAndChatAreOfferedAsTheVisitorAndItsSiteAllow)

@@ -12,6 +12,7 @@
 #include "VZTitleBar.h"
 #include "VZVisitorCardWidget.h"
 #include "VZVisitorText.h"
+#include "vztest_button_band.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QFontInfo>
@@ -166,6 +167,8 @@ TEST_F(CardWidgetTest, FieldsStripAndButtonsFitTheFixedSizeWithoutOverlapping)
     EXPECT_GE(caption->width(), caption->sizeHint().width()) << "the caption shows whole";
     EXPECT_EQ(card->productPanel()->listView()->width(), CVZAttentionProductPanel::kListWidth);
     EXPECT_LE(inCard(card->productPanel()->listView()).right(), card->width() - 1);
+    // The strip and everything above it stand clear of the grey button band.
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(*card, nullptr, card->titleBar()), std::vector<std::string>());
     card->hide();
 }
 

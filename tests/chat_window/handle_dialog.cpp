@@ -13,9 +13,12 @@
 #include "VZTitleBar.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -200,6 +203,31 @@ TEST_F(HandleDialog, RemarkOfMoreThan500UnitsIsRefusedAndTheDialogStaysWithItsIn
         EXPECT_EQ(dialog->handleRemark(), QStringLiteral("kept")) << "no result of a refused 提交";
         EXPECT_EQ(dialog->handleStateIndex(), 1);
     }
+}
+
+TEST_F(HandleDialog, TheVisitorsNameStandsAWordsGapAfterTheTitlePictureOnItsLine)
+{
+    auto dialog = open();
+    dialog->setVisitorName(QStringLiteral("刘女士"));
+    dialog->show();
+    QApplication::processEvents(); // a label added to a shown bar shows from the event loop
+    dialog->layout()->activate();
+    dialog->titleBar()->layout()->activate();
+    const QLabel* picture = dialog->titleBar()->iconLabel();
+    const QLabel* name = dialog->titleBar()->titleLabel();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(name, nullptr);
+    // The picture's drawing reaches its label's right edge: no blank banner
+    // stands between the dialog's name and the visitor's.
+    const QImage drawn = picture->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+    int lastColumnInk = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        lastColumnInk = std::max(lastColumnInk, qAlpha(drawn.pixel(drawn.width() - 1, y)));
+    EXPECT_GT(lastColumnInk, 0);
+    const int gap =
+        name->geometry().left() + name->contentsMargins().left() - picture->geometry().right() - 1;
+    EXPECT_GE(gap, 4);
+    EXPECT_LE(gap, 14);
 }
 
 TEST_F(HandleDialog, TheRefusalNamesItsTitleAndHasOnlyItsOkButton)

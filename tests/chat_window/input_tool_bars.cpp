@@ -111,7 +111,17 @@ TEST(ChatFontToolBar, StartsHiddenWithEverySizeAndNothingChecked)
     EXPECT_EQ(bar.sizeCombo()->currentIndex(), 0);
     EXPECT_FALSE(bar.sizeCombo()->isEditable());
     EXPECT_FALSE(bar.familyCombo()->isEditable());
-    EXPECT_EQ(bar.familyCombo()->width(), CVZChatFontToolBar::kFamilyWidth);
+    // As wide as the longest family name needs, within its bounds: the
+    // system's families show whole unless the box is at its greatest width.
+    CVZComboBox* families = bar.familyCombo();
+    EXPECT_GE(families->width(), CVZChatFontToolBar::kFamilyWidth);
+    EXPECT_LE(families->width(), CVZChatFontToolBar::kFamilyMaxWidth);
+    if (families->width() < CVZChatFontToolBar::kFamilyMaxWidth) {
+        for (int i = 0; i < families->count(); ++i) {
+            families->setCurrentIndex(i);
+            EXPECT_EQ(families->shownText(), families->itemText(i));
+        }
+    }
     EXPECT_FALSE(bar.boldButton()->isChecked());
     EXPECT_FALSE(bar.italicButton()->isChecked());
     EXPECT_FALSE(bar.underlineButton()->isChecked());
@@ -123,6 +133,7 @@ TEST(ChatFontToolBar, AFamilyNameWiderThanItsBoxEndsInAnEllipsis)
     CVZChatFontToolBar bar;
     bar.show();
     CVZComboBox* families = bar.familyCombo();
+    const int width = families->width();
     QStyleOptionComboBox option;
     option.initFrom(families);
     option.editable = false;
@@ -152,7 +163,7 @@ TEST(ChatFontToolBar, AFamilyNameWiderThanItsBoxEndsInAnEllipsis)
         EXPECT_LE(families->fontMetrics().horizontalAdvance(shown), field);
         EXPECT_EQ(families->currentText(), c.family) << "the chosen family itself is whole";
     }
-    EXPECT_EQ(families->width(), CVZChatFontToolBar::kFamilyWidth);
+    EXPECT_EQ(families->width(), width) << "a family added later does not widen the box";
 }
 
 TEST(ChatFontToolBar, SetCurrentFontSelectsExactMatchesOnlyAndEmitsNothing)

@@ -10,6 +10,7 @@
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
+#include "VZUIUtility.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 
@@ -195,7 +197,7 @@ TEST(RemindSummary, AnythingButChatXmlGivesWhatTheReaderReturns)
     EXPECT_TRUE(CVZMessageRemindWidget::flattenChatText(QStringLiteral("<m t=\"cut short")).isEmpty());
 }
 
-TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedOneLineSummary)
+TEST_F(RemindBox, EachKindShowsItsIconAndAnUnderlinedSummary)
 {
     struct Case
     {
@@ -273,16 +275,36 @@ TEST_F(RemindBox, TheTitleBarIsBareAndTheMessageRowKeepsClearOfIt)
         << "beside the first line";
 }
 
-TEST_F(RemindBox, ALongSummaryEndsWithAnEllipsisWithin180Pixels)
+TEST_F(RemindBox, ASummaryTakesTwoLinesAndALongerOneEndsWithAnEllipsisWithin180Pixels)
 {
+    // A file offer's summary with its file name: whole on two lines.
+    const QString offer = QStringLiteral("访客张先生发起文件\"报价单 2026.xlsx\"");
+    remind(7, CVZMessageRemindWidget::kRemindFile, offer.toStdString());
+    QString shown = shownText();
+    QStringList lines = shown.split(QRegularExpression(QStringLiteral("[\n\u2028]")));
+    EXPECT_EQ(lines.size(), 2) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("报价单 2026.xlsx"))) << "the file name shows";
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(offer).remove(QLatin1Char(' ')));
+
     const QString longText = QString(40, QChar(0x8BBF)) + QStringLiteral(" and then some more words to cut");
     remind(7, CVZMessageRemindWidget::kRemindDialogue, longText.toStdString());
-    const QString shown = shownText();
+    shown = shownText();
+    lines = shown.split(QRegularExpression(QStringLiteral("[\n\u2028]")));
+    ASSERT_EQ(lines.size(), 2) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(longText.startsWith(shown.left(shown.size() - 1)));
-    EXPECT_LE(QFontMetrics(m_box->textLabel()->font()).horizontalAdvance(shown),
-              CVZMessageRemindWidget::kSummaryWidth);
+    EXPECT_TRUE(longText.startsWith(lines[0]));
+    for (const QString& line : lines)
+        EXPECT_LE(QFontMetrics(m_box->textLabel()->font()).horizontalAdvance(line),
+                  CVZMessageRemindWidget::kSummaryWidth);
     EXPECT_TRUE(m_box->textLabel()->text().startsWith(QStringLiteral("<u>")));
+
+    // Both lines stand clear of the links' band at the bottom (the frame
+    // picture's lower 32 pixels) and of the title bar.
+    m_box->layout()->activate();
+    const QRect text = m_box->textLabel()->geometry();
+    EXPECT_LE(text.bottom() + 1, CVZMessageRemindWidget::kHeight - 32) << text.top() << ".." << text.bottom();
+    EXPECT_GE(text.top(), m_box->titleBar()->geometry().bottom());
 }
 
 TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
@@ -290,6 +312,19 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
     const QFont font = QApplication::font();
     const QFontMetrics metrics(font);
     const int width = CVZMessageRemindWidget::kSummaryWidth;
+    // The two lines of the whole text: the first as broken, the rest elided.
+    const auto whole = [&](const QString& text) {
+        if (metrics.horizontalAdvance(text) <= width)
+            return text;
+        const int first = firstLineLength(metrics, text, width);
+        QString head = text.left(first);
+        while (head.endsWith(QLatin1Char(' ')))
+            head.chop(1);
+        QString rest = text.mid(first);
+        while (rest.startsWith(QLatin1Char(' ')))
+            rest.remove(0, 1);
+        return head + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
+    };
     const QString line = QStringLiteral("这是一段很长的留言，Line with words; ");
     struct Case
     {
@@ -300,14 +335,13 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
         {"short", QStringLiteral("你好")},
         {"a line of 60 KB", line.repeated(60 * 1024 / line.toUtf8().size())},
         {"an astral character at the cut",
-         QString(4 * width - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 tail")},
+         QString(8 * width - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 tail")},
         {"zero-width characters first",
          QString(6 * width, QChar(0x200B)) + QStringLiteral("then the words that show") + line.repeated(50)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CVZMessageRemindWidget::elidedSummary(metrics, c.text, width),
-                  metrics.elidedText(c.text, Qt::ElideRight, width));
+        EXPECT_EQ(CVZMessageRemindWidget::elidedSummary(metrics, c.text, width), whole(c.text));
     }
 }
 

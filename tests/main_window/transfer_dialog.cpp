@@ -11,6 +11,7 @@
 #include "VZTransferWidget.h"
 
 #include "store_fixture.h"
+#include "vztest_button_band.h"
 #include "vztest_hostile_visitors.h"
 #include "vztest_pump.h"
 
@@ -104,6 +105,13 @@ protected:
     std::unique_ptr<CVZTransferWidget> dialog;
     std::vector<int> ids;
 };
+
+TEST_F(TransferDialog, TheListAndTheReasonBoxStandClearOfTheButtonBand)
+{
+    open();
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(*dialog, nullptr, dialog->titleBar()),
+              std::vector<std::string>());
+}
 
 TEST_F(TransferDialog, OnlineClerksComeFirstAndOfflineLastInTheOrderTheyCame)
 {

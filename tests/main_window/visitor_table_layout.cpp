@@ -107,13 +107,21 @@ TEST_F(VisitorTableLayout, AHeaderLabelTakesThePaddingWhenItMustAndEndsInAnEllip
                           {"too little room", advance - 10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The page column gives way to the others' own widths, pixel for
-        // pixel, whatever the font.
-        int panelWidth = 1900;
-        resizeTo(panelWidth);
-        for (int tries = 0; c.pageWidth > 0 && width(kPage) != c.pageWidth && tries < 5; ++tries) {
-            panelWidth += c.pageWidth - width(kPage);
-            resizeTo(panelWidth);
+        // The page column's width grows with the panel's: the panel width
+        // that gives it the case's width is looked for by halving.
+        resizeTo(1900);
+        if (c.pageWidth > 0) {
+            int low = 300;
+            int high = 1900;
+            while (low < high) {
+                const int middle = (low + high) / 2;
+                resizeTo(middle);
+                if (width(kPage) >= c.pageWidth)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            resizeTo(low);
         }
         if (c.pageWidth > 0) {
             ASSERT_EQ(width(kPage), c.pageWidth);
@@ -184,10 +192,37 @@ TEST_F(VisitorTableLayout, WidthBeyondTheColumnsOwnGoesToTheColumnsWhoseTextsAre
     EXPECT_GT(width(kPage), 190 + 400);
     EXPECT_EQ(shownColumnsWidth(), panel->table()->viewport()->width());
 
-    // Too narrow for the columns' own widths: the page column gives way.
+    // Too narrow for the columns' own widths: the page column gives way,
+    // but only down to what its texts need, taken from what the others do
+    // not need.
     resizeTo(900);
     EXPECT_LT(width(kPage), 190);
-    EXPECT_EQ(width(kSource), 118);
+    EXPECT_LT(width(kSource), 118) << "a short source spares width";
+    EXPECT_GE(width(kSource), panel->header()->labelWidthNeeded(QStringLiteral("来源(来源词)")));
+}
+
+TEST_F(VisitorTableLayout, AtTheLeastWidthThePageColumnTakesWhatTheOthersDoNotNeed)
+{
+    TVZVisitorRefer visitor = visitorWith(4, "杭州", "http://search.example.com/");
+    visitor->setVisitorIp("10.5.0.1");
+    visitor->setPageTitle("家用净水器 RO反渗透 五年滤芯 - 产品中心");
+    add(visitor);
+    // The table's width in a main window of 1055 pixels, and less.
+    for (int panelWidth : {1040, 1000}) {
+        SCOPED_TRACE(panelWidth);
+        resizeTo(panelWidth);
+        // What the page column had when the others kept their own widths.
+        const int own = 190 + panel->table()->viewport()->width() - width(0) - width(1) -
+                        std::accumulate(std::begin(kGivenWidths), std::end(kGivenWidths), 0);
+        EXPECT_GT(width(kPage), own + 30) << "the page column takes what the others spare";
+        EXPECT_LT(width(kArea), 180) << "the region gives what it does not need";
+        EXPECT_GE(width(kArea), textWidth(kArea) + 10);
+        EXPECT_EQ(width(CVZVisitorTableModel::ColumnActions), 125) << "room for the action buttons";
+    }
+    // Room enough: every column keeps its own width and the page the rest.
+    resizeTo(1900);
+    EXPECT_EQ(width(kArea), 180);
+    EXPECT_GT(width(kPage), 190);
 }
 
 TEST_F(VisitorTableLayout, ATextThatGrowsLaterGetsTheRoomItNeeds)

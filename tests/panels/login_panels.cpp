@@ -55,47 +55,56 @@ TEST(LoginPanel, ReturnLogsInFromThePasswordBoxOnly)
     EXPECT_EQ(panel.accountBox()->count(), 0);
 }
 
-TEST(LoginPanel, ALongErrorKeepsItsCodeWholeOnOneLineAndShowsTheRestUnderTheMouse)
+TEST(LoginPanel, ALongErrorTakesTwoLinesKeepsItsCodeWholeAndShowsTheRestUnderTheMouse)
 {
     CVZLoginPanel panel;
     panel.show();
     const QFontMetrics metrics(panel.errorLine()->font());
     const QString code = QStringLiteral("(错误码:4)");
     const QString message = QStringLiteral("账号不存在或已被停用，请核对后重新输入");
+    const QString longMessage = message + QStringLiteral("，如仍不能登录请联系贵公司的系统管理员处理");
     const QChar ellipsis(0x2026);
     struct Case
     {
         const char* what;
         QString text;
+        int lines;
         QString startsWith;
         QString endsWith;
         bool shortened;
     };
     const Case cases[] = {
-        {"a short error shows whole", QStringLiteral("账号不存在(错误码:4)"), QStringLiteral("账号不存在"),
+        {"a short error shows whole", QStringLiteral("账号不存在(错误码:4)"), 1, QStringLiteral("账号不存在"),
          code, false},
-        {"the message ends in an ellipsis before the code", message + code, QStringLiteral("账号不存在"),
-         QString(ellipsis) + code, true},
-        {"a full-width bracket is kept too", message + QStringLiteral("（错误码：12）"),
+        {"an error of two lines shows whole", message + code, 2, QStringLiteral("账号不存在"), code, false},
+        {"a longer message ends in an ellipsis before the code", longMessage + code, 2,
+         QStringLiteral("账号不存在"), QString(ellipsis) + code, true},
+        {"a full-width bracket is kept too", longMessage + QStringLiteral("（错误码：12）"), 2,
          QStringLiteral("账号"), QString(ellipsis) + QStringLiteral("（错误码：12）"), true},
-        {"without a code the middle gives way",
-         QStringLiteral("BEGIN ") + QString(300, QLatin1Char('x')) + QStringLiteral(" END"),
+        {"without a code the middle of the second line gives way",
+         QStringLiteral("BEGIN ") + QString(300, QLatin1Char('x')) + QStringLiteral(" END"), 2,
          QStringLiteral("BEGIN"), QStringLiteral("END"), true},
         {"a code as wide as the line is no code",
          QString(300, QLatin1Char('y')) + QLatin1Char('(') + QString(300, QLatin1Char('z')) +
              QLatin1Char(')'),
-         QStringLiteral("yyy"), QStringLiteral("zz)"), true},
-        {"markup is text", QStringLiteral("<b>登录失败</b>(错误码:8)"), QStringLiteral("<b>"),
+         2, QStringLiteral("yyy"), QStringLiteral("zz)"), true},
+        {"markup is text", QStringLiteral("<b>登录失败</b>(错误码:8)"), 1, QStringLiteral("<b>"),
          QStringLiteral("</b>(错误码:8)"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         panel.setErrorText(c.text);
         const QString shown = panel.errorLine()->text();
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << shown.toStdString();
         EXPECT_TRUE(shown.startsWith(c.startsWith)) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
         EXPECT_EQ(shown.contains(ellipsis), c.shortened) << shown.toStdString();
-        EXPECT_LE(metrics.horizontalAdvance(shown), CVZLoginPanel::kErrorLineWidth);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), CVZLoginPanel::kErrorLineWidth) << line.toStdString();
+        if (!c.shortened) {
+            EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')), c.text) << "nothing lost at the break";
+        }
         EXPECT_EQ(panel.errorLine()->textFormat(), Qt::PlainText);
         EXPECT_EQ(panel.errorLine()->width(), CVZLoginPanel::kErrorLineWidth);
         EXPECT_EQ(panel.errorText(), c.text);
@@ -108,7 +117,13 @@ TEST(LoginPanel, ALongErrorKeepsItsCodeWholeOnOneLineAndShowsTheRestUnderTheMous
                       c.text.left(20));
         }
     }
-    // One line whatever the service sends.
+    // Latin words break between words.
+    const QString latin = QStringLiteral("The account is unknown or was disabled (error 4)");
+    panel.setErrorText(latin);
+    const QStringList latinLines = panel.errorLine()->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(latinLines.size(), 2);
+    EXPECT_EQ(latinLines.join(QLatin1Char(' ')), latin) << "broken at a blank";
+    // Line breaks of the service do not count: the text flows.
     panel.setErrorText(QStringLiteral("第一行\n第二行\u202E(错误码:9)"));
     EXPECT_EQ(panel.errorLine()->text(), QStringLiteral("第一行 第二行(错误码:9)"));
     panel.setErrorText(QString());

@@ -9,12 +9,15 @@
 #include "VZLoginingPanel.h"
 #include "VZShell.h"
 #include "VZTitleBar.h"
+#include "vztest_button_band.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +33,25 @@ const QString kLoginMark = QString::fromLatin1(IVZOnlineClerkLoginDialogHandler:
 class LoginWindow : public vztest::LoginWindowTest
 {
 };
+
+TEST_F(LoginWindow, TheFormAndAnErrorOfTwoLinesStandClearOfTheGreyBand)
+{
+    window->show();
+    for (const char* message : {"", "账号不存在", "账号不存在或已被停用，请核对后重新输入，或联系管理员"}) {
+        SCOPED_TRACE(message);
+        SVZLoginResult result;
+        result.step = LoginStepUserCentre;
+        result.errorCode = *message != '\0' ? 4 : 0;
+        result.message = message;
+        window->showLoginResult(result);
+        QApplication::processEvents();
+        window->loginPanel()->layout()->activate();
+        EXPECT_EQ(vztest::widgetsIntoButtonBand(*window, window->loginPanel()), std::vector<std::string>());
+        const QRect field(window->loginPanel()->accountBox()->mapTo(window.get(), QPoint(0, 0)),
+                          window->loginPanel()->accountBox()->size());
+        EXPECT_GE(field.top(), window->titleBar()->height() + 8) << "the form keeps clear of the title";
+    }
+}
 
 TEST_F(LoginWindow, FormChecksTheAccountFirstThenThePasswordThenSignsIn)
 {

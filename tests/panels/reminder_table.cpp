@@ -125,7 +125,7 @@ TEST(ReminderDelegate, CellGeometryFollowsTheCellsCentresAndEdges)
         {"sound check box", CVZSettingDelegate::soundCheckBoxRect(cell), QRect(202, 55, 15, 15)},
         {"play icon", CVZSettingDelegate::playRect(cell), QRect(275, 54, 16, 16)},
         {"open icon", CVZSettingDelegate::openRect(cell), QRect(343, 53, 22, 19)},
-        {"path text", CVZSettingDelegate::pathTextRect(cell), QRect(QPoint(221, 50), QPoint(342, 74))},
+        {"path text", CVZSettingDelegate::pathTextRect(cell), QRect(QPoint(221, 50), QPoint(338, 74))},
         {"name text", CVZSettingDelegate::nameTextRect(cell), QRect(QPoint(203, 50), QPoint(367, 74))},
     };
     for (const Case& c : cases) {
@@ -174,7 +174,14 @@ TEST(ReminderDelegate, ASoundPathTooLongForItsCellKeepsItsFileNameWhole)
         }
         EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
         EXPECT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
+        // What shows of the folder are its last whole names after the "…".
+        if (shown.startsWith(QString(ellipsis) + QLatin1Char('/'))) {
+            EXPECT_TRUE(c.path.endsWith(shown.mid(1))) << shown.toStdString();
+        }
     }
+    // The nearest folder shows when there is room for it.
+    const QString near = CVZSettingDelegate::shownSoundPath(metrics, folder + name, 140);
+    EXPECT_EQ(near, QString(ellipsis) + QStringLiteral("/folder/") + name);
 }
 
 TEST_F(ReminderTableFixture, EachRowsChangesGoOutUnderItsEventsName)

@@ -15,6 +15,7 @@
 #include "VZSystemSettingTabPanel.h"
 #include "VZTabButton.h"
 #include "VZTitleBar.h"
+#include "vztest_button_band.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,20 @@ protected:
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
     void clickTab(int page) { QTest::mousePress(window->tabPanel()->tabButton(page), Qt::LeftButton); }
 };
+
+TEST_F(SettingsWindow, EveryPageAndThePageListStandClearOfTheButtonBand)
+{
+    window->setSystemSetting(storedSettings());
+    window->show();
+    for (int page : {CVZSystemSettingWindow::GeneralPage, CVZSystemSettingWindow::HotKeyPage,
+                     CVZSystemSettingWindow::RemindPage}) {
+        SCOPED_TRACE(page);
+        clickTab(page);
+        QApplication::processEvents();
+        EXPECT_EQ(vztest::widgetsIntoButtonBand(*window, nullptr, window->titleBar()),
+                  std::vector<std::string>());
+    }
+}
 
 TEST_F(SettingsWindow, OpensOnTheGeneralPageFilledFromTheSettings)
 {

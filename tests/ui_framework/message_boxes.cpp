@@ -10,6 +10,7 @@
 #include "VZSkinnedMessageBox.h"
 #include "VZSynchronousMessageBox.h"
 #include "VZTitleBar.h"
+#include "vztest_button_band.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,17 +112,34 @@ TEST_F(Runner, EveryBoxWearsTheSkinnedFrameOfItsOwnClass)
     {
         QWidget* box;
         const char* selector;
+        QString name; // in the task bar and the window list
     };
-    for (const Case& c :
-         {Case{&plain, "CVZMessageBox{"}, Case{&permission, "CVZMessageBox{"},
-          Case{&sync, "CVZSynchronousMessageBox{"}, Case{&error, "CVZCustomErrorMessageBox{"}}) {
+    for (const Case& c : {Case{&plain, "CVZMessageBox{", QStringLiteral("t")},
+                          Case{&permission, "CVZMessageBox{", QStringLiteral("t")},
+                          Case{&sync, "CVZSynchronousMessageBox{", QStringLiteral("系统提醒")},
+                          Case{&error, "CVZCustomErrorMessageBox{", QStringLiteral("提示信息")}}) {
         SCOPED_TRACE(c.selector);
+        EXPECT_EQ(c.box->windowTitle(), c.name);
         EXPECT_TRUE(c.box->styleSheet().startsWith(QString::fromLatin1(c.selector)));
         EXPECT_TRUE(c.box->styleSheet().contains(QStringLiteral("url(:/Skins/setting_bg.png) 37 3 45 3")));
         EXPECT_FALSE(c.box->mask().isEmpty()) << "corners cut after the size was fixed";
         EXPECT_FALSE(c.box->mask().contains(QPoint(0, 0)));
         EXPECT_FALSE(c.box->windowIcon().isNull());
     }
+}
+
+TEST_F(Runner, TheBoxesBodiesStandClearOfTheButtonBand)
+{
+    CVZSynchronousMessageBox sync;
+    sync.show();
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(sync, nullptr, sync.titleBar()), std::vector<std::string>());
+    EXPECT_GE(sync.syncButton()->y(), sync.height() - CVZWindowBase::kButtonBandHeight) << "in the band";
+
+    CVZCustomErrorMessageBox error;
+    error.setText(QStringLiteral("<b>登录失败!</b><br/>") +
+                  QStringLiteral("一段很长的说明文字。").repeated(12));
+    error.show();
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(error, nullptr, error.titleBar()), std::vector<std::string>());
 }
 
 TEST_F(Runner, ABoxStandingAtTheOriginDoesNotFollowADrag)
@@ -144,7 +162,7 @@ TEST_F(Runner, SynchronisingIsPossibleOnlyWhileTheBoxIsTicked)
 {
     CVZSynchronousMessageBox box;
     EXPECT_EQ(box.size(), QSize(260, 180));
-    EXPECT_EQ(box.textLabel()->size(), QSize(243, 75));
+    EXPECT_EQ(box.textLabel()->size(), QSize(243, 66));
     EXPECT_EQ(box.syncButton()->buttonText(), QStringLiteral("同步"));
     EXPECT_EQ(box.ignoreButton()->buttonText(), QStringLiteral("忽略"));
     EXPECT_EQ(box.syncButton()->disabledId(), 42);

@@ -53,11 +53,16 @@ TVZFileTransmiterRefer shotFilesSender(int id, const std::string& path)
     return sender;
 }
 
-// The tip icons come from the program's own artwork while a shot is built.
+// The tip icons come from the program's own artwork while a shot is built;
+// the program folder the later shots use comes back afterwards.
 struct SShotFilesArtwork
 {
-    SShotFilesArtwork() { setProgramFolderOverride(KWZKF_ARTWORK_DIR "/program/"); }
-    ~SShotFilesArtwork() { setProgramFolderOverride(std::string()); }
+    SShotFilesArtwork() : earlier(programFolderOverride())
+    {
+        setProgramFolderOverride(KWZKF_ARTWORK_DIR "/program/");
+    }
+    ~SShotFilesArtwork() { setProgramFolderOverride(earlier); }
+    const std::string earlier;
 };
 
 // The panel in a chat with its log page loaded; nullptr when the page did

@@ -47,7 +47,7 @@ KWZKF_SCREENSHOT(chat_title)
     return title;
 }
 
-KWZKF_SCREENSHOT(chat_title_blocked)
+KWZKF_SCREENSHOT(chat_title_visitor_blocked)
 {
     auto title = shotTitle();
     title->setVisitor(shotTitleVisitor(2));

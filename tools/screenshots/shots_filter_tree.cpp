@@ -209,13 +209,13 @@ KWZKF_SCREENSHOT(visitor_row_editor)
     flagZero->setKey(CVZContact::KindVisitor, 3002);
     flagZero->setCheckedFlag(0);
 
-    page->addRow(QStringLiteral("两个按钮"), createDelegateEditerWidget(nullptr));
+    page->addRow(QStringLiteral("对话与邀请"), createDelegateEditerWidget(nullptr));
     CVZDelegateEditerWidget* invite = createDelegateEditerWidget(nullptr);
     invite->setVisitor(flagOne);
-    page->addRow(QStringLiteral("检查标志 1"), invite);
+    page->addRow(QStringLiteral("只能邀请的访客"), invite);
     CVZDelegateEditerWidget* chat = createDelegateEditerWidget(nullptr);
     chat->setVisitor(flagZero);
-    page->addRow(QStringLiteral("检查标志 0"), chat);
+    page->addRow(QStringLiteral("可对话的访客"), chat);
     page->resize(240, page->sizeHint().height());
     return page;
 }

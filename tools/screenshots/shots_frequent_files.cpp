@@ -121,8 +121,7 @@ KWZKF_SCREENSHOT(frequent_files_filled)
 {
     using namespace frequent_files_shots;
     auto page = std::make_unique<CShotPanels>();
-    CVZFrequentFileWidget* panel =
-        page->addPanel(QStringLiteral("a site's files, the pointer on a file row"));
+    CVZFrequentFileWidget* panel = page->addPanel(QStringLiteral("网站的常用文件, 鼠标在文件行上"));
     fill(panel);
     page->hoverOn(panel, 0, 1);
     page->adjustSize();
@@ -133,7 +132,7 @@ KWZKF_SCREENSHOT(frequent_files_empty)
 {
     using namespace frequent_files_shots;
     auto page = std::make_unique<CShotPanels>();
-    CVZFrequentFileWidget* panel = page->addPanel(QStringLiteral("a site without files"));
+    CVZFrequentFileWidget* panel = page->addPanel(QStringLiteral("没有常用文件的网站"));
     panel->clearFrequentFiles();
     page->adjustSize();
     return page;
@@ -143,7 +142,7 @@ KWZKF_SCREENSHOT(frequent_files_disabled)
 {
     using namespace frequent_files_shots;
     auto page = std::make_unique<CShotPanels>();
-    CVZFrequentFileWidget* panel = page->addPanel(QStringLiteral("disabled with the chat's input"));
+    CVZFrequentFileWidget* panel = page->addPanel(QStringLiteral("对话输入不可用时"));
     fill(panel);
     panel->setListDisabled(true);
     page->adjustSize();

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,10 +90,10 @@ KWZKF_SCREENSHOT(widgets_buttons)
 {
     auto page = std::make_unique<CShotPage>();
     QWidget* p = page.get();
-    page->addRow(QStringLiteral("close (rest, hover, pressed)"), threeStates(p, 21, 23, 22));
-    page->addRow(QStringLiteral("minimise"), threeStates(p, 18, 20, 19));
-    page->addRow(QStringLiteral("maximise"), threeStates(p, 12, 14, 13));
-    page->addRow(QStringLiteral("restore"), threeStates(p, 15, 17, 16));
+    page->addRow(QStringLiteral("关闭 (常态, 悬停, 按下)"), threeStates(p, 21, 23, 22));
+    page->addRow(QStringLiteral("最小化"), threeStates(p, 18, 20, 19));
+    page->addRow(QStringLiteral("最大化"), threeStates(p, 12, 14, 13));
+    page->addRow(QStringLiteral("还原"), threeStates(p, 15, 17, 16));
 
     std::vector<QWidget*> texts;
     for (int state = 0; state < 3; ++state) {
@@ -107,23 +108,31 @@ KWZKF_SCREENSHOT(widgets_buttons)
     auto* elided = new CVZButton(p, 39, 41, 40);
     elided->setButtonText(QStringLiteral("一段放不下的很长很长的按钮文字"));
     texts.push_back(elided);
-    page->addRow(QStringLiteral("text button (rest, hover, pressed, elided)"), texts);
+    page->addRow(QStringLiteral("文字按钮 (常态, 悬停, 按下, 文字过长)"), texts);
 
-    auto* enabled = new CVZPushButton(p, 43, 45, 44, 46);
-    enabled->setButtonText(QStringLiteral("发送(S)"));
-    auto* checked = new CVZPushButton(p, 43, 45, 44, 46);
-    checked->setButtonText(QStringLiteral("发送(S)"));
-    checked->setCheckable(true);
-    checked->setChecked(true);
-    auto* disabled = new CVZPushButton(p, 43, 45, 44, 46);
-    disabled->setButtonText(QStringLiteral("发送(S)"));
-    disabled->setEnabled(false);
-    page->addRow(QStringLiteral("push button (enabled, checked, disabled)"), {enabled, checked, disabled});
+    // The send button with its send-key button on its right, as in the chat.
+    const auto sendPair = [p](bool checked, bool enabled) {
+        auto* pair = new QWidget(p);
+        auto* row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* send = new CVZPushButton(pair, 43, 45, 44, 46);
+        send->setButtonText(QStringLiteral("发送(S)"));
+        send->setCheckable(checked);
+        send->setChecked(checked);
+        auto* key = new CVZPushButton(pair, 47, 49, 48, 50);
+        row->addWidget(send);
+        row->addWidget(key);
+        pair->setEnabled(enabled);
+        return pair;
+    };
+    page->addRow(QStringLiteral("发送按钮 (可用, 按下, 不可用)"),
+                 {sendPair(false, true), sendPair(true, true), sendPair(false, false)});
 
     auto* tab = new CVZTabButton(p, 51, 53, 52);
     auto* checkedTab = new CVZTabButton(p, 54, 56, 55);
     checkedTab->setChecked(true);
-    page->addRow(QStringLiteral("tabs (rest, checked)"), {tab, checkedTab});
+    page->addRow(QStringLiteral("页签 (常态, 选中)"), {tab, checkedTab});
 
     std::vector<QWidget*> sends;
     for (int state = 0; state < 4; ++state) {
@@ -138,7 +147,7 @@ KWZKF_SCREENSHOT(widgets_buttons)
             send->setEnabled(false);
         sends.push_back(send);
     }
-    page->addRow(QStringLiteral("send (rest, left hover, right hover, disabled)"), sends);
+    page->addRow(QStringLiteral("带下拉的工具按钮 (常态, 左侧悬停, 右侧悬停, 不可用)"), sends);
 
     auto* skinButton = new CVZAnimateButton(p, 36, 38, 37);
     auto* menuRow = new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(197), QStringLiteral("在线"), p);
@@ -147,29 +156,29 @@ KWZKF_SCREENSHOT(widgets_buttons)
         new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(198), QStringLiteral("忙碌"), p);
     hoveredRow->setFixedSize(120, 24);
     enter(hoveredRow);
-    page->addRow(QStringLiteral("skin button, menu rows (rest, hover)"), {skinButton, menuRow, hoveredRow});
+    page->addRow(QStringLiteral("皮肤按钮, 菜单行 (常态, 悬停)"), {skinButton, menuRow, hoveredRow});
     page->adjustSize();
     return page;
 }
 
 KWZKF_SCREENSHOT(widgets_title_bar)
 {
+    // A dialog's title bar on the dialogs' frame, 37 pixels high.
     auto holder = std::make_unique<QWidget>();
-    holder->setAutoFillBackground(true);
-    QPalette palette = holder->palette();
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x7c, 0xb8));
-    holder->setPalette(palette);
+    holder->setObjectName(QStringLiteral("titleBarShot"));
+    holder->setAttribute(Qt::WA_StyledBackground);
+    holder->setStyleSheet(QStringLiteral("#titleBarShot{border-width: 37px 3px 0px 3px;border-image: "
+                                         "url(:/Skins/setting_bg.png) 37 3 45 3 stretch stretch;}"));
     auto* column = new QVBoxLayout(holder.get());
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new CVZTitleBar(holder.get());
+    bar->setFixedHeight(37);
+    bar->setButtonFlags(bar->buttonFlags() & ~(CVZTitleBar::kMinimize | CVZTitleBar::kMaximize));
     bar->initLayout();
-    bar->setButtonFlags(CVZTitleBar::kClose | CVZTitleBar::kMinimize);
     bar->setTitleIcon(CVZSkinObject::instance()->pixmap(168));
     bar->setTitleText(QStringLiteral("提示 <访客> & 标题"));
-    bar->setFixedHeight(30);
     column->addWidget(bar);
-    column->addStretch();
-    holder->resize(420, 60);
+    holder->resize(420, 37);
     return holder;
 }
 
@@ -207,13 +216,15 @@ KWZKF_SCREENSHOT(widgets_main_title_bar)
     return holder;
 }
 
-KWZKF_SCREENSHOT(widgets_main_title_bar_all_buttons)
+KWZKF_SCREENSHOT(widgets_main_title_bar_maximised)
 {
+    // The main window maximised: the restore button in place of maximise,
+    // the management page's tab checked and the clerk busy.
     auto holder = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(holder.get());
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new CVZMainWinTitleBar(holder.get());
-    bar->setButtonFlags(0x7f & ~CVZTitleBar::kMaximize);
+    bar->setButtonFlags((bar->buttonFlags() | CVZTitleBar::kRestore) & ~CVZTitleBar::kMaximize);
     bar->onTabButtonClick(bar->secondTab());
     widget_shots::showState(bar, ClerkBusy);
     widget_shots::paintFrameBand(holder.get());
@@ -224,7 +235,12 @@ KWZKF_SCREENSHOT(widgets_main_title_bar_all_buttons)
 
 KWZKF_SCREENSHOT(widgets_skinned_window)
 {
+    // The frame the main window is drawn in, with the clerk's state on its
+    // status button and the work area's tab checked, as after signing in.
     auto window = std::make_unique<CVZWindow>();
+    widget_shots::showState(window->titleBar(), ClerkOnline);
+    if (window->titleBar()->firstTab() != nullptr)
+        window->titleBar()->firstTab()->setChecked(true);
     window->resize(850, 600);
     return window;
 }
@@ -250,7 +266,7 @@ KWZKF_SCREENSHOT(widgets_nine_slice)
         widget->setFixedSize(size);
         widgets.push_back(widget);
     }
-    page->addRow(QStringLiteral("nine slices, margins 10"), widgets);
+    page->addRow(QStringLiteral("拉伸的边框 (三种大小)"), widgets);
     page->adjustSize();
     return page;
 }
