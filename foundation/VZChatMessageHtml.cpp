@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZChatMessageFormat.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "VZServicePicture.h"
 #include "VZXmlDocument.h"
@@ -89,14 +90,14 @@ QString chatHtmlPictureUrl(const QString& path)
     return QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
 }
 
-QString chatHtmlImageTag(const QString& source, bool preview)
+QString chatHtmlImageTag(const QString& source, bool preview, const QString& twinStyle = QString())
 {
     QString tag = QLatin1String("<img src=\"") + htmlAttributeEscaped(source) +
                   QLatin1String("\" class=\"emotion\" alt=\"\"");
     if (preview) {
         tag += QLatin1String(" ondblclick=\"img_preview(this)\"");
     }
-    return tag + QLatin1String(" />");
+    return tag + twinStyle + QLatin1String(" />");
 }
 
 QString chatHtmlOwnPictureFolder()
@@ -143,7 +144,9 @@ QString chatHtmlItem(const SVZChatImageItem& item, const CVZChatMessageFormat::T
         return chatHtmlPicture(item);
     }
     const QString picture = emotions ? emotions(item.content()) : QString();
-    return picture.isEmpty() ? QString() : chatHtmlImageTag(chatHtmlPictureUrl(picture), false);
+    return picture.isEmpty()
+               ? QString()
+               : chatHtmlImageTag(chatHtmlPictureUrl(picture), false, vztwin::twinStyleAttribute(picture));
 }
 
 // The style declarations of the root's font. A face or size that could end

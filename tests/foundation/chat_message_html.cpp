@@ -4,12 +4,14 @@
 // never markup or script of a peer's making.
 
 #include "VZChatMessageFormat.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "chat_message_malformed.h"
 #include "config_test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,59 @@ TEST_F(ChatMessageHtmlOwnPictures, TheClerksOwnPictureShowsItsLocalCopyThumbnail
                      chatHtmlDiv(chatHtmlPictureTag(QStringLiteral("http://e.cn/.."))));
     EXPECT_SAME_HTML(chatHtmlOf("<m t=\"a b\"><f p=\"1\" c=\"..\"/></m>", true),
                      chatHtmlDiv(QStringLiteral("ab")));
+}
+
+TEST(ChatMessageHtml, AnEmoticonDrawnAlsoAtTwiceItsSizeOffersTheTwinToThePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString once = dir.path() + QStringLiteral("/e 01.gif");
+    for (const QString& file : {once, dir.path() + QStringLiteral("/e 01@2x.gif")}) {
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+    }
+    const auto emotions = [&](const QString&) { return once; };
+    CVZChatMessageFormat message;
+    QString html;
+    ASSERT_TRUE(
+        message.toHtml(std::string("<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>"), html, emotions, true));
+    // The tag keeps the picture's own path; the page picks by its ratio.
+    const QString url = QUrl::fromLocalFile(once).toString(QUrl::FullyEncoded);
+    const QString twin =
+        QUrl::fromLocalFile(dir.path() + QStringLiteral("/e 01@2x.gif")).toString(QUrl::FullyEncoded);
+    EXPECT_SAME_HTML(
+        html, chatHtmlDiv(QStringLiteral("<img src=\"") + url +
+                          QStringLiteral("\" class=\"emotion\" alt=\"\" style=\"content:-webkit-image-set("
+                                         "url(&quot;") +
+                          url + QStringLiteral("&quot;) 1x, url(&quot;") + twin +
+                          QStringLiteral("&quot;) 2x)\" />")));
+
+    // Without the twin the tag is the plain one.
+    ASSERT_TRUE(QFile::remove(dir.path() + QStringLiteral("/e 01@2x.gif")));
+    ASSERT_TRUE(
+        message.toHtml(std::string("<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>"), html, emotions, true));
+    EXPECT_SAME_HTML(html, chatHtmlDiv(QStringLiteral("<img src=\"") + url +
+                                       QStringLiteral("\" class=\"emotion\" alt=\"\" />")));
+}
+
+TEST(ChatMessageHtml, ATwinIsNamedBesideItsPicture)
+{
+    const struct
+    {
+        const char* path;
+        const char* twin;
+    } cases[] = {
+        {"/opt/kwzkf/Emotions/e01.gif", "/opt/kwzkf/Emotions/e01@2x.gif"},
+        {"C:\\kwzkf\\Skins\\Tip_Notice.png", "C:\\kwzkf\\Skins\\Tip_Notice@2x.png"},
+        {"e.tar.gz", "e.tar@2x.gz"},
+        {"/opt/kw.zkf/Emotions", ""},
+        {"/opt/kwzkf/.hidden", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(vztwin::twinPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.twin));
+    }
 }
 
 TEST(ChatMessageHtml, FileMessagesAndStateNoticesLeaveTheHtmlToTheCaller)

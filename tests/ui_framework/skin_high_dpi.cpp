@@ -5,6 +5,7 @@
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZWidget.h"
+#include "vztest_pump.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -219,8 +221,15 @@ TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsAndKeepsLogicalSizes)
     EXPECT_EQ(picture.devicePixelRatio(), 2);
     EXPECT_EQ(picture.size(), QSize(22, 22));
     EXPECT_EQ(CVZSkinObject::logicalSize(picture), QSize(11, 11));
-    // A picture without a twin (an animation) and a missing one stay as they are.
-    EXPECT_EQ(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/uploading.gif")).devicePixelRatio(), 1);
+    // A picture without a twin (a frame that style sheets stretch) and a
+    // missing one stay as they are.
+    EXPECT_EQ(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/setting_bg.png")).devicePixelRatio(), 1);
+    // An animation is played from its twin, each frame at ratio 2.
+    QLabel animation;
+    CVZSkinObject::playAnimation(&animation, QStringLiteral(":/Skins/uploading.gif"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !animation.pixmap(Qt::ReturnByValue).isNull(); }, 60000));
+    EXPECT_EQ(animation.pixmap(Qt::ReturnByValue).devicePixelRatio(), 2);
+    EXPECT_EQ(CVZSkinObject::logicalSize(animation.pixmap(Qt::ReturnByValue)), QSize(32, 32));
     EXPECT_TRUE(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/no_such.png")).isNull());
 
     CVZSystemButton close(nullptr, 21, 23, 22);
