@@ -54,12 +54,14 @@ QString chatHtmlMatchableText(const QString& text)
     return out;
 }
 
-// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones.
-// Backslashes stay single: the page gets the line through one script string.
+// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones,
+// each followed by a break opportunity, so that a line breaks between words
+// and inside a word only when the word is longer than the line. Backslashes
+// stay single: the page gets the line through one script string.
 QString chatHtmlEscaped(const QString& text)
 {
     QString out = htmlEscaped(text);
-    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
+    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;<wbr>"));
     return out;
 }
 

@@ -342,7 +342,8 @@ protected:
                   static_cast<int>(lines.size()));
         for (const QWebElement& element : box.findAll(QStringLiteral("*"))) {
             const QString tag = element.tagName();
-            EXPECT_TRUE(tag == "DIV" || tag == "A" || tag == "BR" || tag == "IMG") << tag.toStdString();
+            EXPECT_TRUE(tag == "DIV" || tag == "A" || tag == "BR" || tag == "WBR" || tag == "IMG")
+                << tag.toStdString();
             for (const QString& attribute : element.attributeNames()) {
                 if (attribute.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) {
                     EXPECT_EQ(tag, "IMG");
