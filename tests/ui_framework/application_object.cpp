@@ -1,10 +1,11 @@
 // The application object of the programs with windows: the language from the
-// locale, the default font and the quit rule.
+// locale, the default font, the links' colour and the quit rule.
 
 #include "VZApplication.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QPalette>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@ protected:
     {
         QApplication::setFont(m_font);
         QApplication::setQuitOnLastWindowClosed(m_quit);
+        QApplication::setPalette(m_palette);
     }
 
     QFont m_font = QApplication::font();
+    QPalette m_palette = QApplication::palette();
     bool m_quit = QApplication::quitOnLastWindowClosed();
 };
 
@@ -74,6 +77,9 @@ TEST_F(ApplicationSettleFixture, SimplifiedChineseAloneGetsTheThirteenPixelFontA
         } else {
             EXPECT_EQ(font, m_font);
         }
+        // Links read as links of the skin in every window, whatever the language.
+        EXPECT_EQ(QApplication::palette().color(QPalette::Link), QColor(0x00, 0x66, 0xcc));
+        EXPECT_EQ(QApplication::palette().color(QPalette::LinkVisited), QColor(0x00, 0x66, 0xcc));
         // Without its translation files the client runs untranslated.
         EXPECT_EQ(QCoreApplication::translate("CVZMessageBox", "确定"), QStringLiteral("确定"));
     }
