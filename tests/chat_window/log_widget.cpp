@@ -478,6 +478,8 @@ TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALine
                     ".ProgressBox > .Speed').length"),
               3);
     EXPECT_EQ(js("document.querySelector('.ProgressBox .Msg').textContent"), "正在发送a<b>.txt文件中...");
+    // Before a byte is counted the bar shows that it waits, not an empty track.
+    EXPECT_GT(jsInt("document.querySelector('.ProgressBox .Progress div').offsetWidth"), 0);
 
     log->removeElement(5);
     EXPECT_EQ(jsInt("document.querySelectorAll('.ProgressBox').length"), 0);
@@ -496,6 +498,19 @@ TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
 
     EXPECT_EQ(js("document.querySelector('.filetransmit span').textContent"), name);
     EXPECT_EQ(js("document.querySelector('.filetransmit').className"), "filetransmit");
+    // It reads as a notice: the notice icon, the text where a notice's text
+    // stands, the links in the skin's link colour.
+    log->insertMsg(
+        QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\">"
+                       "<img src=\"x.png\" width=\"16\" height=\"16\"/></td><td class=\"FriendTip\">"
+                       "notice</td></tr></table></div>"),
+        43);
+    EXPECT_TRUE(
+        js("document.querySelector('.filetransmit img').getAttribute('src')").endsWith("/Tip_Notice.png"));
+    EXPECT_EQ(jsInt("document.querySelector('.filetransmit td:nth-child(2)').getBoundingClientRect().left"),
+              jsInt("document.querySelector('td.FriendTip').getBoundingClientRect().left"));
+    EXPECT_EQ(js("getComputedStyle(document.querySelector('.filetransmit label')).color"),
+              "rgb(0, 102, 204)");
     js("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();l[2].click()");
     ASSERT_EQ(accepted.count(), 1);
     EXPECT_EQ(accepted.first().first().toInt(), 42);
