@@ -32,6 +32,11 @@ const char* const kTitleInfo =
     "<font color = \"#8c8c8c\">%5: <span style=\"color:#0066cc;\">%1</span>%6  %8: <span "
     "style=\"color:#0066cc;\">%2</span>%6  IP: <span style=\"color:#0066cc;\">%3</span>  %7: <span "
     "style=\"color:#0066cc;\">%4</span></font>";
+// The same line for a visitor whose address the service did not give: no
+// "IP:" without a value.
+const char* const kTitleInfoWithoutIp =
+    "<font color = \"#8c8c8c\">%4: <span style=\"color:#0066cc;\">%1</span>%5  %7: <span "
+    "style=\"color:#0066cc;\">%2</span>%5  %6: <span style=\"color:#0066cc;\">%3</span></font>";
 const char* const kTitleVisits = "访问";
 const char* const kTitleChats = "对话";
 const char* const kTitleUnknown = "未知";
@@ -206,6 +211,10 @@ void CVZChatWindowTitle::showInfo()
     const int width = m_infoLabel->contentsRect().width();
     const QString ip = vzvisitortext::elided(metrics, m_info.ip, width / kTitleIpShareDivisor);
     const auto line = [&](const QString& source) {
+        if (m_info.ip.isEmpty())
+            return QString::fromUtf8(kTitleInfoWithoutIp)
+                .arg(m_info.visits, m_info.chats, htmlEscaped(source), tr(kTitleVisits), tr(kTitleTimes),
+                     tr(kTitleSource), tr(kTitleChats));
         return QString::fromUtf8(kTitleInfo)
             .arg(m_info.visits, m_info.chats, htmlEscaped(ip), htmlEscaped(source), tr(kTitleVisits),
                  tr(kTitleTimes), tr(kTitleSource), tr(kTitleChats));

@@ -6,6 +6,7 @@
 #include "VZEmotionSet.h"
 #include "VZModalRunner.h"
 #include "VZOnlineClerkMainWindow.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "VZSkinObject.h"
 #include "VZUIUtility.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
@@ -42,6 +44,7 @@ const char* const kChatLogNameFormat = "emotion/imagename";
 const char* const kChatLogUrlFormat = "emotion/imageurl";
 const int kChatLogPictureQuality = 100;
 const char* const kChatLogTransferPrefix = "file";
+const char* const kChatLogTransferIcon = "Tip_Notice.png";
 
 // The widget's texts, translated in its context.
 const char* const kChatLogCopyPictureText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "复制图像");
@@ -414,6 +417,21 @@ void CVZChatingLogWidget::appendTransferLine(const QString& elementId, const QSt
                       .arg(vzscript::jsString(elementId), vzscript::jsString(html)));
 }
 
+QString CVZChatingLogWidget::transferNotice(const QString& html, bool withIcon)
+{
+    // Laid out as the log's notices: the icon in the first column, the text
+    // in the second.
+    QString icon;
+    if (withIcon) {
+        const QString path = uiSkinFolder() + QLatin1String(kChatLogTransferIcon);
+        icon = QStringLiteral("<img src=\"%1\"%2/>")
+                   .arg(htmlAttributeEscaped(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)),
+                        vztwin::twinStyleAttribute(path));
+    }
+    return QStringLiteral("<table><tr><td align=\"left\" valign=\"top\">") + icon +
+           QLatin1String("</td><td>") + html + QLatin1String("</td></tr></table>");
+}
+
 void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
 {
     const QString number = QString::number(id);
@@ -427,7 +445,7 @@ void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
                            "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
                            "style=\"text-decoration:underline\">%4</label>")
                 .arg(number, tr(kChatLogReceiveText), tr(kChatLogSaveAsText), tr(kChatLogCancelText));
-    appendTransferLine(transferElementId(id), html);
+    appendTransferLine(transferElementId(id), transferNotice(html, true));
 }
 
 void CVZChatingLogWidget::createProgress(int id, const QString& message)
@@ -455,7 +473,8 @@ void CVZChatingLogWidget::showFileLinks(int id, const QString& path)
             "<label onclick=\"opencurrentfolder(this)\" rel=\"%1\" style=\"text-decoration:underline\">")
             .arg(rel) +
         QStringLiteral("%1</label>").arg(tr(kChatLogOpenFolderText));
-    appendTransferLine(QString::number(id), html);
+    // Under the text of the notice that the file was received.
+    appendTransferLine(QString::number(id), transferNotice(html, false));
 }
 
 void CVZChatingLogWidget::setPageHtml(const QString& html)

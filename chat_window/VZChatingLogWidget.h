@@ -150,6 +150,8 @@ private:
     // The element id of a transfer's request or progress line.
     static QString transferElementId(int id);
     void appendTransferLine(const QString& elementId, const QString& html);
+    // A transfer line's text laid out as a notice, with or without its icon.
+    static QString transferNotice(const QString& html, bool withIcon);
     // A local path for a file URL, the text itself otherwise.
     static QString localPathOf(const QString& address);
     // The form a path is recorded, checked and handed on in.

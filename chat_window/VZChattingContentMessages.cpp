@@ -7,6 +7,7 @@
 // page only through the chat log's insertMsg, which carries it as one script
 // string literal.
 #include "VZChattingContent.h"
+#include "VZPictureTwin.h"
 
 #include "VZChatingLogWidget.h"
 #include "VZChattingMsg.h"
@@ -337,12 +338,12 @@ int CVZChattingContent::showTipInfoCurrent(const SVZContactKey& key, int32_t tim
 
 int CVZChattingContent::showFriendTip(int type, const QString& text, int)
 {
-    const QString icon =
-        QUrl::fromLocalFile(uiSkinFolder() + vzchatlines::tipIconFile(type)).toString(QUrl::FullyEncoded);
+    const QString path = uiSkinFolder() + vzchatlines::tipIconFile(type);
+    const QString icon = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     const QString html =
         QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\">"
-                       "<img src=\"%1\"/></td><td class=\"FriendTip\">%2</td></tr></table></div>")
-            .arg(htmlAttributeEscaped(icon), htmlEscaped(text));
+                       "<img src=\"%1\"%3/></td><td class=\"FriendTip\">%2</td></tr></table></div>")
+            .arg(htmlAttributeEscaped(icon), htmlEscaped(text), vztwin::twinStyleAttribute(path));
     return insertLogEntry(html, m_messageCounter);
 }
 

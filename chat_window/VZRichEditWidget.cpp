@@ -1,5 +1,7 @@
 #include "VZRichEditWidget.h"
 
+#include "VZSkinObject.h"
+
 #include "VZEmotionSet.h"
 
 #include <QAction>
@@ -62,10 +64,13 @@ int CVZRichEditWidget::addAnimation(const QUrl& url, const QString& file)
     if (m_animatedUrls.contains(url))
         return kAnimationAlreadyRunning;
     m_animatedUrls.append(url);
-    auto* movie = new QMovie(file, QByteArray(), this);
+    // An emoticon is played from its twin on a screen of ratio 2.
+    qreal ratio = 1;
+    auto* movie = new QMovie(CVZSkinObject::animationFile(file, &ratio), QByteArray(), this);
     movie->setCacheMode(QMovie::CacheNone);
     m_movies.append(movie);
     m_movieUrls.insert(movie, url);
+    m_movieRatios.insert(movie, ratio);
     connect(movie, &QMovie::frameChanged, this, &CVZRichEditWidget::animate);
     movie->start();
     return kAnimationStarted;
@@ -77,6 +82,7 @@ void CVZRichEditWidget::clearContent()
     qDeleteAll(m_movies);
     m_movies.clear();
     m_movieUrls.clear();
+    m_movieRatios.clear();
     document()->clear();
     clear();
 }
@@ -86,7 +92,9 @@ void CVZRichEditWidget::animate(int /*frame*/)
     auto* movie = qobject_cast<QMovie*>(sender());
     if (!movie || !m_movieUrls.contains(movie))
         return;
-    document()->addResource(QTextDocument::ImageResource, m_movieUrls.value(movie), movie->currentPixmap());
+    QPixmap frame = movie->currentPixmap();
+    frame.setDevicePixelRatio(m_movieRatios.value(movie, 1));
+    document()->addResource(QTextDocument::ImageResource, m_movieUrls.value(movie), frame);
     // Setting the wrap width again lays the document out with the new frame.
     setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
 }

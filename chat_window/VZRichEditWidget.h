@@ -75,4 +75,6 @@ private:
     QList<QUrl> m_animatedUrls;
     QList<QMovie*> m_movies; // children of the widget
     QHash<QMovie*, QUrl> m_movieUrls;
+    // The device pixel ratio a movie's frames are drawn for (2 for a twin).
+    QHash<QMovie*, qreal> m_movieRatios;
 };

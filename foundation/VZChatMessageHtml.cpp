@@ -2,6 +2,7 @@
 
 #include "VZAppFolders.h"
 #include "VZChatMessageFormat.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "VZServicePicture.h"
 #include "VZXmlDocument.h"
@@ -53,14 +54,16 @@ QString chatHtmlMatchableText(const QString& text)
     return out;
 }
 
-// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones.
-// Backslashes stay single: the page gets the line through one script string.
-// Direction controls are left out: a peer's override would reverse the rest
-// of the line (a file name that reads as another type).
+// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones,
+// each followed by a break opportunity, so that a line breaks between words
+// and inside a word only when the word is longer than the line. Backslashes
+// stay single: the page gets the line through one script string. Direction
+// controls are left out: a peer's override would reverse the rest of the
+// line (a file name that reads as another type).
 QString chatHtmlEscaped(const QString& text)
 {
     QString out = htmlEscaped(withoutBidiControls(text));
-    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
+    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;<wbr>"));
     return out;
 }
 
@@ -91,14 +94,14 @@ QString chatHtmlPictureUrl(const QString& path)
     return QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
 }
 
-QString chatHtmlImageTag(const QString& source, bool preview)
+QString chatHtmlImageTag(const QString& source, bool preview, const QString& twinStyle = QString())
 {
     QString tag = QLatin1String("<img src=\"") + htmlAttributeEscaped(source) +
                   QLatin1String("\" class=\"emotion\" alt=\"\"");
     if (preview) {
         tag += QLatin1String(" ondblclick=\"img_preview(this)\"");
     }
-    return tag + QLatin1String(" />");
+    return tag + twinStyle + QLatin1String(" />");
 }
 
 QString chatHtmlOwnPictureFolder()
@@ -145,7 +148,9 @@ QString chatHtmlItem(const SVZChatImageItem& item, const CVZChatMessageFormat::T
         return chatHtmlPicture(item);
     }
     const QString picture = emotions ? emotions(item.content()) : QString();
-    return picture.isEmpty() ? QString() : chatHtmlImageTag(chatHtmlPictureUrl(picture), false);
+    return picture.isEmpty()
+               ? QString()
+               : chatHtmlImageTag(chatHtmlPictureUrl(picture), false, vztwin::twinStyleAttribute(picture));
 }
 
 // The style declarations of the root's font. A face or size that could end

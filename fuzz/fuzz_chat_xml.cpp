@@ -29,7 +29,7 @@ void fuzzChatXmlCheck(bool condition)
 void fuzzChatXmlCheckHtml(const QString& html)
 {
     static const char* const tags[] = {
-        "<div class=\"content\"", "</div>", "<br/>", "<a href=\"", "</a>", "<img src=\""};
+        "<div class=\"content\"", "</div>", "<br/>", "<wbr>", "<a href=\"", "</a>", "<img src=\""};
     for (int i = html.indexOf(QLatin1Char('<')); i >= 0; i = html.indexOf(QLatin1Char('<'), i + 1)) {
         bool known = false;
         for (const char* tag : tags)

@@ -17,6 +17,9 @@ constexpr int kClerkNameLeft = 31;
 constexpr int kClerkNameRight = 121;
 constexpr int kClerkCountLeft = 122;
 constexpr int kVisitorIconLeft = 12;
+// The branch line left of a visitor's icon.
+constexpr int kBranchLeft = 6;
+constexpr int kBranchRight = 10;
 constexpr int kVisitorIconRight = 28;
 constexpr int kVisitorNameLeft = 33;
 constexpr int kVisitorNameRightFromEnd = 130;
@@ -39,6 +42,7 @@ const QColor CVZClerkViewDelegate::kSelectedColour(155, 213, 254);
 const QColor CVZClerkViewDelegate::kHoverColour(230, 240, 246);
 const QColor CVZClerkViewDelegate::kNameColour(51, 52, 54);
 const QColor CVZClerkViewDelegate::kCountColour(134, 134, 135);
+const QColor CVZClerkViewDelegate::kBranchColour(196, 206, 216);
 
 CVZClerkViewDelegate::CVZClerkViewDelegate() : QItemDelegate(nullptr), m_store(CVZDataModule::instance())
 {
@@ -116,6 +120,15 @@ void CVZClerkViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                 countText(index.data(CVZClerkTreeModel::CountRole).toInt()),
                                 Qt::AlignLeft | Qt::AlignVCenter);
     } else {
+        // A branch line from the clerk above to the visitor's icon: the
+        // visitor stands only a little in from its clerk, and the line shows
+        // whose it is. It goes on down while the clerk has more visitors.
+        const int branchX = row.left() + vzclerkdelegate::kBranchLeft;
+        const int middle = row.center().y();
+        const bool more = index.sibling(index.row() + 1, index.column()).isValid();
+        painter->setPen(kBranchColour);
+        painter->drawLine(branchX, row.top(), branchX, more ? row.bottom() : middle);
+        painter->drawLine(branchX, middle, row.left() + vzclerkdelegate::kBranchRight, middle);
         m_store->typeIcon(status).paint(painter, visitorIconBox(row), Qt::AlignCenter);
         painter->setPen(kNameColour);
         vzvisitortext::drawText(painter, visitorNameBox(row), name, Qt::AlignLeft | Qt::AlignVCenter);

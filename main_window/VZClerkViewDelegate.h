@@ -21,6 +21,7 @@ public:
     static const QColor kHoverColour;
     static const QColor kNameColour;
     static const QColor kCountColour;
+    static const QColor kBranchColour;
 
     CVZClerkViewDelegate();
 

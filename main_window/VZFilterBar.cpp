@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -34,8 +35,10 @@ const char* const kSelectorStyle =
     "QComboBox::drop-down:pressed{image: url(:/Skins/account_list_button_press.png);}";
 
 constexpr int kHeadLabelSize = 28;
-const char* const kHeadLabelStyle =
-    "CVZLabel{border:1px solid #ffffff;}CVZLabel:hover,CVZLabel:pressed{border:1px solid #00baff;}";
+// A white tile inside the frame: a status picture without a head picture
+// stands on it as a head picture would, not in a grey hole.
+const char* const kHeadLabelStyle = "CVZLabel{border:1px solid #ffffff;background:#ffffff;}"
+                                    "CVZLabel:hover,CVZLabel:pressed{border:1px solid #00baff;}";
 constexpr int kHeadPictureSize = 24;
 constexpr int kBadgeSize = 10;
 // The badge sits one pixel in from the head picture's right and bottom edges.
@@ -110,6 +113,9 @@ CVZFilterBar::CVZFilterBar(QWidget* parent)
     layout->addStretch();
     layout->addWidget(m_headLabel);
     layout->addWidget(m_nameLabel);
+    m_nameRoom = new QSpacerItem(vzfilterbar::kNameMaxWidth - vzfilterbar::kNameMinWidth, 0,
+                                 QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addSpacerItem(m_nameRoom);
 
     connect(m_selector, QOverload<int>::of(&QComboBox::activated), this, &CVZFilterBar::webSiteItemClicked);
     connect(m_menu, &QMenu::triggered, this, &CVZFilterBar::menuItemClick);
@@ -164,6 +170,8 @@ void CVZFilterBar::setClerkHeadInfo(const QString& headPath, int status, const Q
                                  vzfilterbar::kNameMinWidth, vzfilterbar::kNameMaxWidth);
     m_nameLabel->setFixedWidth(width);
     m_nameLabel->setText(vzvisitortext::elided(metrics, nickName, width));
+    m_nameRoom->changeSize(vzfilterbar::kNameMaxWidth - width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
 
     // Without a head file the stored status stays while the picture follows:
     // the picture's own status decides too, or an off-line clerk would stay

@@ -24,6 +24,7 @@ class CVZLabel;
 class CVZSkinObject;
 class QAction;
 class QLabel;
+class QSpacerItem;
 class QMenu;
 class QStandardItem;
 class QStandardItemModel;
@@ -103,6 +104,9 @@ private:
     std::map<int, QStandardItem*> m_rows;        // the model owns the items
     QLabel* m_countLabel;
     QLabel* m_nameLabel;
+    // The room the name label leaves of the widest name's, after it: the
+    // head picture keeps its place whatever the name's length.
+    QSpacerItem* m_nameRoom = nullptr; // owned by the layout
     CVZLabel* m_headLabel;
     QMenu* m_menu;
     QAction* m_online;

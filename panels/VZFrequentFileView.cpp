@@ -13,8 +13,9 @@
 #include <QToolTip>
 
 namespace {
-constexpr int kFolderPictureId = 169;
 constexpr int kEmptyGap = 8;
+const char* const kEmptyPicture = ":/Skins/frequent_files_empty.png";
+constexpr qreal kEmptyDisabledOpacity = 0.5;
 const QColor kEmptyTextColour(0x8a, 0x99, 0xa6);
 } // namespace
 
@@ -223,14 +224,17 @@ void CVZFrequentFileView::paintEvent(QPaintEvent* event)
     if (text.isEmpty())
         return;
     QPainter painter(viewport());
-    const QPixmap folder = CVZSkinObject::instance()->pixmap(kFolderPictureId);
+    if (m_emptyPicture.isNull())
+        m_emptyPicture = CVZSkinObject::loadPicture(QString::fromLatin1(kEmptyPicture));
+    const QPixmap& folder = m_emptyPicture;
     const QSize folderSize = CVZSkinObject::logicalSize(folder);
     const QFontMetrics metrics(font());
     const int height = folderSize.height() + kEmptyGap + metrics.height();
     const QRect area = viewport()->rect();
     int top = area.top() + (area.height() - height) / 3;
     if (!folder.isNull()) {
-        painter.setOpacity(isEnabled() ? 0.55 : 0.3);
+        if (!isEnabled())
+            painter.setOpacity(kEmptyDisabledOpacity);
         painter.drawPixmap(QRect(QPoint(area.center().x() - folderSize.width() / 2, top), folderSize),
                            folder);
         painter.setOpacity(1.0);

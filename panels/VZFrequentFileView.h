@@ -18,6 +18,7 @@
 #include "VZTreeView.h"
 
 #include <QPersistentModelIndex>
+#include <QPixmap>
 
 #include <functional>
 #include <map>
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<CVZFrequentFileDelegate> m_delegate;
     QStandardItemModel* m_model;             // child of the view
     std::map<int, QStandardItem*> m_folders; // by folder id; rows of m_model
+    QPixmap m_emptyPicture;                  // loaded when first shown
     std::unique_ptr<CClickTimer> m_clickTimer;
     QPersistentModelIndex m_pressed;
     THandlerSource m_handlerSource;

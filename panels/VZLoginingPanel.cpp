@@ -1,8 +1,9 @@
 #include "VZLoginingPanel.h"
 
+#include "VZSkinObject.h"
+
 #include <QGridLayout>
 #include <QLabel>
-#include <QMovie>
 #include <QPushButton>
 
 namespace {
@@ -22,9 +23,7 @@ CVZLoginingPanel::CVZLoginingPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("loginingPanel");
     m_animation = new QLabel(this);
-    m_movie = new QMovie(QStringLiteral(":/Skins/login_log.gif"), QByteArray(), this);
-    m_animation->setMovie(m_movie);
-    m_movie->start();
+    m_movie = CVZSkinObject::playAnimation(m_animation, QStringLiteral(":/Skins/login_log.gif"));
 
     m_textLabel = new QLabel(this);
     m_textLabel->setObjectName("loginingText");
@@ -42,8 +41,10 @@ CVZLoginingPanel::CVZLoginingPanel(QWidget* parent) : QWidget(parent)
     grid->setVerticalSpacing(kLoginingRowSpacing);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(4, 1);
-    grid->addWidget(m_animation, 0, 1, 1, 3, Qt::AlignCenter);
-    grid->addWidget(m_textLabel, 1, 1, 1, 3, Qt::AlignCenter);
+    // The rows share the page's height: the wheel stands at the foot of its
+    // row and the text at the head of its own, so the two read as one.
+    grid->addWidget(m_animation, 0, 1, 1, 3, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_textLabel, 1, 1, 1, 3, Qt::AlignHCenter | Qt::AlignTop);
     grid->addWidget(m_cancelButton, 2, 1, 1, 3, Qt::AlignCenter);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &CVZLoginingPanel::onCancelClicked);

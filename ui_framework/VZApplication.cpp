@@ -1,5 +1,7 @@
 #include "VZApplication.h"
 
+#include "VZUIUtility.h"
+
 #include <QFont>
 #include <QLocale>
 #include <QStringList>
@@ -57,5 +59,6 @@ void CVZApplication::settle(EVZLanguage language, QTranslator& qtTranslator, QTr
         font.setPixelSize(kDefaultFontPixels);
         QApplication::setFont(font);
     }
+    useSkinLinkColour();
     QApplication::setQuitOnLastWindowClosed(false);
 }

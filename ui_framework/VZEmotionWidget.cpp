@@ -1,6 +1,7 @@
 #include "VZEmotionWidget.h"
 
 #include "VZEmotionSet.h"
+#include "VZSkinObject.h"
 #include "VZUIUtility.h"
 
 #include <QGridLayout>
@@ -27,10 +28,23 @@ CVZEmotionLabel::CVZEmotionLabel(const QString& symbol, const QString& picPath, 
     m_label = new QLabel(this);
     m_label->setFixedSize(size);
     m_label->setContentsMargins(1, 1, 1, 1);
-    m_movie = new QMovie(picPath, QByteArray(), this);
-    m_movie->setScaledSize(QSize(size.width() - 2, size.height() - 2));
+    // On a screen of ratio 2 the picture's twin is played at twice the
+    // pixels, and each frame handed to the label as a picture of that ratio.
+    qreal ratio = 1;
+    m_movie = new QMovie(CVZSkinObject::animationFile(picPath, &ratio), QByteArray(), this);
+    m_movie->setScaledSize(QSize(size.width() - 2, size.height() - 2) * ratio);
     m_movie->jumpToFrame(0);
-    m_label->setMovie(m_movie);
+    if (ratio > 1) {
+        const auto showFrame = [this, ratio]() {
+            QPixmap frame = m_movie->currentPixmap();
+            frame.setDevicePixelRatio(ratio);
+            m_label->setPixmap(frame);
+        };
+        connect(m_movie, &QMovie::frameChanged, this, showFrame);
+        showFrame();
+    } else {
+        m_label->setMovie(m_movie);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,9 +1,10 @@
 #include "VZLightBoxWidget.h"
 
+#include "VZSkinObject.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMovie>
 #include <QPainter>
 #include <QTimer>
 
@@ -60,9 +61,7 @@ CVZSynchronousLoadingWidget::CVZSynchronousLoadingWidget(QWidget* parent) : CVZL
     connect(m_timer, &QTimer::timeout, this, &CVZSynchronousLoadingWidget::onTimeOut);
 
     auto* animation = new QLabel(this);
-    auto* movie = new QMovie(QStringLiteral(":/Skins/uploading.gif"), QByteArray(), animation);
-    animation->setMovie(movie);
-    movie->start();
+    CVZSkinObject::playAnimation(animation, QStringLiteral(":/Skins/uploading.gif"));
     auto* text = new QLabel(tr("同步云端数据..."), this);
     text->setStyleSheet(QStringLiteral("color: white"));
 

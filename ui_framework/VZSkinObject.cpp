@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMovie>
 
 namespace {
 
@@ -259,6 +262,40 @@ QPixmap CVZSkinObject::loadPicture(const QString& path)
         return once;
     twice.setDevicePixelRatio(kTwiceRatio);
     return twice;
+}
+
+QString CVZSkinObject::animationFile(const QString& path, qreal* ratio, qreal screenRatio)
+{
+    if (ratio != nullptr)
+        *ratio = 1;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if ((screenRatio > 0 ? screenRatio : applicationRatio()) <= 1 ||
+        dot <= path.lastIndexOf(QLatin1Char('/')))
+        return path;
+    const QString twin = path.left(dot) + kTwiceSuffix + path.mid(dot);
+    const QSize once = QImageReader(path).size();
+    if (!once.isValid() || QImageReader(twin).size() != once * kTwiceRatio)
+        return path;
+    if (ratio != nullptr)
+        *ratio = kTwiceRatio;
+    return twin;
+}
+
+QMovie* CVZSkinObject::playAnimation(QLabel* label, const QString& path)
+{
+    qreal ratio = 1;
+    auto* movie = new QMovie(animationFile(path, &ratio), QByteArray(), label);
+    if (ratio > 1) {
+        QObject::connect(movie, &QMovie::frameChanged, label, [label, movie, ratio]() {
+            QPixmap frame = movie->currentPixmap();
+            frame.setDevicePixelRatio(ratio);
+            label->setPixmap(frame);
+        });
+    } else {
+        label->setMovie(movie);
+    }
+    movie->start();
+    return movie;
 }
 
 QString CVZSkinObject::chooseSkinFolder()

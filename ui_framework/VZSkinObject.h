@@ -32,6 +32,9 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QMovie;
+
 class CVZSkinObject : public QObject
 {
     Q_OBJECT
@@ -63,6 +66,15 @@ public:
     // twin when the application's device pixel ratio is above 1 and the twin
     // is exactly twice the picture's size, else the picture itself.
     static QPixmap loadPicture(const QString& path);
+    // The same choice for an animation file: its twin's path (and `ratio`
+    // 2) or the path itself (and 1). A screen ratio of 0 is the
+    // application's.
+    static QString animationFile(const QString& path, qreal* ratio = nullptr, qreal screenRatio = 0);
+    // Plays the animation at `path` in `label` from that file, started. A
+    // label shows a movie's frames at their pixel size, so the frames of a
+    // twin are handed to it as pictures of their ratio. The movie is the
+    // label's child.
+    static QMovie* playAnimation(QLabel* label, const QString& path);
 
     // One piece of a picture file: the rectangle cut from it for a skin id.
     // Values below 0 are taken from the loaded picture of width W and height

@@ -3,9 +3,11 @@
 #include "VZAppFolders.h"
 #include "VZShell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -207,4 +209,14 @@ bool openUrl(const QUrl& url)
         return false;
     }
     return vzShell().openUrl(url);
+}
+
+const char* const kSkinLinkColour = "#0066cc";
+
+void useSkinLinkColour()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Link, QColor(QLatin1String(kSkinLinkColour)));
+    palette.setColor(QPalette::LinkVisited, QColor(QLatin1String(kSkinLinkColour)));
+    QApplication::setPalette(palette);
 }

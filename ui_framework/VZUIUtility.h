@@ -67,3 +67,9 @@ bool hasDefaultBrowser();
 bool openUrl(const QUrl& url);
 // The rule openUrl applies: a valid URL whose scheme is http or https.
 bool isBrowserUrl(const QUrl& url);
+
+// The skin's colour of links, the one the chat log and the chat title use.
+extern const char* const kSkinLinkColour;
+// Links in every window's rich text in that colour: the application
+// palette's link colours.
+void useSkinLinkColour();

@@ -3,11 +3,13 @@ the phone marks of a chat line's header (SendSMS.png: also sent to the
 visitor's phone; ReceiveSMS.png: came from the visitor's phone), shown at
 12 x 12 and drawn at twice that so they stay sharp on scaled screens, and the
 four tip icons of notice lines (Tip_Succeed.png, Tip_False.png,
-Tip_Remind.png, Tip_Notice.png), 16 x 16 at their natural size."""
+Tip_Remind.png, Tip_Notice.png), 16 x 16 at their natural size, each with a
+twin at twice the pixels (Tip_*@2x.png) that the log shows on a screen of
+device pixel ratio 2."""
 
 import os
 
-from artwork import Canvas, rgb
+from artwork import Canvas, drawing_scale, rgb
 
 WHITE = rgb("#ffffff")
 OWN_GREEN = rgb("#2c9a0e")     # the own line's header colour
@@ -89,10 +91,16 @@ def write(ctx):
     pictures = {
         "SendSMS": phone(OWN_GREEN, outgoing=True),
         "ReceiveSMS": phone(VISITOR_BLUE, outgoing=False),
-        "Tip_Succeed": tip_succeed(),
-        "Tip_False": tip_false(),
-        "Tip_Remind": tip_remind(),
-        "Tip_Notice": tip_notice(),
     }
+    tips = {
+        "Tip_Succeed": tip_succeed,
+        "Tip_False": tip_false,
+        "Tip_Remind": tip_remind,
+        "Tip_Notice": tip_notice,
+    }
+    for name, draw in tips.items():
+        pictures[name] = draw()
+        with drawing_scale(2):
+            pictures[name + "@2x"] = draw()
     for name, canvas in pictures.items():
         canvas.save(os.path.join(folder, name + ".png"))

@@ -251,11 +251,11 @@ def emoticons():
                              base + dot_eyes(r=2) + [(disc(9, 8.8, 0.6), WHITE), (disc(16, 8.8, 0.6), WHITE)] + smile(1.1, 4.5) + blush()),
               [60, 60]))
     # things
-    e.append(("爱心", frames([(heart(12, 12.5, 8), RED)], [(heart(12, 12.5, 9.5), RED)]), [40, 25]))
+    e.append(("爱心", frames([(heart(12, 12.5, 9.3), RED)], [(heart(12, 12.5, 10.3), RED)]), [40, 25]))
     zig = [(seg(12, 4, 10, 9, 1.2), WHITE), (seg(10, 9, 14, 13, 1.2), WHITE), (seg(14, 13, 11, 20, 1.2), WHITE)]
     e.append(("心碎", frames([(heart(12, 12.5, 8.5), RED)] + zig,
                              [(heart(11, 12.5, 8.5), RED)] + zig + [(seg(13, 4, 11, 20, 1.6), WHITE)]), [60, 60]))
-    e.append(("星星", frames([(star(12, 12.5, 10.5, 4.5), (255, 200, 0))], [(star(12, 12.5, 9, 3.8), (255, 230, 80))]), [40, 40]))
+    e.append(("星星", frames([(star(12, 13, 11.8, 5), (255, 200, 0))], [(star(12, 13, 10.5, 4.4), (255, 230, 80))]), [40, 40]))
     sun0 = [(disc(12, 12, 5.5), ORANGE)] + [(seg(12 + 7 * math.cos(math.radians(a)), 12 + 7 * math.sin(math.radians(a)),
                                                  12 + 10.5 * math.cos(math.radians(a)), 12 + 10.5 * math.sin(math.radians(a)), 1.4),
                                              ORANGE) for a in range(0, 360, 45)]
@@ -263,7 +263,7 @@ def emoticons():
                                                  12 + 10.5 * math.cos(math.radians(a)), 12 + 10.5 * math.sin(math.radians(a)), 1.4),
                                              ORANGE) for a in range(22, 360, 45)]
     e.append(("太阳", frames(sun0, sun1), [40, 40]))
-    moon = [(minus(disc(12, 12, 9), disc(16, 9, 8)), (240, 200, 60))]
+    moon = [(minus(disc(11.5, 12, 10.5), disc(17, 8.5, 9)), (240, 200, 60))]
     e.append(("月亮", frames(moon, moon + [(star(19, 6, 2.5, 1), (255, 220, 80))]), [60, 60]))
     rose = [(seg(12, 12, 12, 22.5, 1.4), GREEN), (ellipse(15.5, 17, 3, 1.5), GREEN)]
     e.append(("玫瑰", frames(rose + [(disc(12, 8, 5.5), RED), (arc(12, 8, 2.5, 1, 200, 340), (150, 20, 30))],
@@ -273,24 +273,42 @@ def emoticons():
     e.append(("礼物", frames(gift + [(ellipse(9, 5, 3, 2), (255, 220, 80)), (ellipse(15, 5, 3, 2), (255, 220, 80))],
                              gift + [(ellipse(9, 4, 3.2, 2.4), (255, 220, 80)), (ellipse(15, 4, 3.2, 2.4), (255, 220, 80))]),
               [50, 50]))
-    cup = [(rect(4, 10, 16, 20), BROWN), (ring(17.5, 14.5, 2.8, 1.4), BROWN), (rect(3, 20, 17, 21.5), BROWN),
-           (ellipse(10, 10.5, 5.5, 1.2), (90, 50, 20))]
-    e.append(("咖啡", frames(cup + [(arc(8, 6, 2, 1, 90, 270), GREY), (arc(12, 6, 2, 1, 270, 90), GREY)],
-                             cup + [(arc(8, 5, 2, 1, 270, 90), GREY), (arc(12, 5, 2, 1, 90, 270), GREY)]), [40, 40]))
-    cake = [(rect(3.5, 13, 20.5, 21.5), (250, 200, 150)), (rect(3.5, 13, 20.5, 15.5), PINK), (rect(11, 7, 13, 13), BLUE)]
-    e.append(("蛋糕", frames(cake + [(ellipse(12, 4.5, 1.5, 2.4), ORANGE)], cake + [(ellipse(12, 4, 1.2, 2.9), (255, 200, 0))]),
-              [20, 20]))
-    bulb = [(rect(9.5, 16, 14.5, 21), GREY), (seg(9.5, 18.5, 14.5, 18.5, 0.8), WHITE)]
-    e.append(("灯泡", frames(bulb + [(disc(12, 10, 6.5), (250, 230, 120))],
-                             bulb + [(disc(12, 10, 6.5), (255, 240, 0))] + [(seg(12, 0.5, 12, 2, 1), ORANGE),
-                                                                            (seg(3, 4, 4.5, 5, 1), ORANGE), (seg(21, 4, 19.5, 5, 1), ORANGE)]),
-              [50, 50]))
-    e.append(("对", frames([(seg(4, 12, 10, 18.5, 2.6), GREEN), (seg(10, 18.5, 20.5, 5, 2.6), GREEN)],
-                           [(seg(4, 12, 10, 18.5, 3.2), GREEN), (seg(10, 18.5, 20.5, 5, 3.2), GREEN)]), [60, 30]))
-    e.append(("错", frames([(seg(5, 5, 19, 19, 2.6), RED), (seg(5, 19, 19, 5, 2.6), RED)],
-                           [(seg(5, 5, 19, 19, 3.2), RED), (seg(5, 19, 19, 5, 3.2), RED)]), [60, 30]))
-    e.append(("叹号", frames([(seg(12, 3, 12, 15, 3), ORANGE), (disc(12, 20, 1.8), ORANGE)],
-                             [(seg(12, 4, 12, 16, 3), ORANGE), (disc(12, 21, 1.8), ORANGE)]), [25, 25]))
+    cup = [(rect(2.5, 9, 16.5, 20.5), BROWN), (ring(18, 14, 3.3, 1.6), BROWN), (ellipse(10, 21.8, 9.5, 1.4), BROWN),
+           (ellipse(9.5, 9.6, 6.6, 1.4), (90, 50, 20))]
+    e.append(("咖啡", frames(cup + [(arc(7, 4.5, 2.2, 1.1, 90, 270), GREY), (arc(11.5, 4.5, 2.2, 1.1, 270, 90), GREY)],
+                             cup + [(arc(7, 3.5, 2.2, 1.1, 270, 90), GREY), (arc(11.5, 3.5, 2.2, 1.1, 90, 270), GREY)]),
+              [40, 40]))
+    # The things fill the same box as the faces: about 21 pixels of 24.
+    plate = [(ellipse(12, 21.6, 10.5, 1.6), (200, 205, 215))]
+    cake = plate + [(rect(2.5, 14.5, 21.5, 21.5), (240, 190, 130)), (rect(2.5, 14.5, 21.5, 16.5), PINK),
+                    (rect(5.5, 9.5, 18.5, 14.5), (250, 215, 165)), (rect(5.5, 9.5, 18.5, 11.3), PINK),
+                    (disc(7, 16.6, 1), PINK), (disc(11, 16.8, 1.1), PINK), (disc(15, 16.6, 1), PINK),
+                    (disc(19, 16.8, 1.1), PINK), (rect(8.3, 4.5, 9.7, 9.5), BLUE), (rect(11.3, 4, 12.7, 9.5), PURPLE),
+                    (rect(14.3, 4.5, 15.7, 9.5), GREEN)]
+    flames = [(ellipse(9, 2.6, 0.9, 1.5), ORANGE), (ellipse(12, 2.1, 0.9, 1.5), ORANGE), (ellipse(15, 2.6, 0.9, 1.5), ORANGE)]
+    flicker = [(ellipse(9, 2.3, 0.8, 1.8), (255, 200, 0)), (ellipse(12, 1.8, 0.8, 1.8), (255, 200, 0)),
+               (ellipse(15, 2.3, 0.8, 1.8), (255, 200, 0))]
+    e.append(("蛋糕", frames(cake + flames, cake + flicker), [20, 20]))
+    glass = [(disc(12, 9.5, 8.2), (215, 170, 20)), (disc(12, 9.5, 7.2), (250, 230, 120)),
+             (poly([(7.5, 14.5), (16.5, 14.5), (15, 17.5), (9, 17.5)]), (250, 230, 120)),
+             (arc(12, 9.5, 4.5, 1.2, 190, 260), WHITE)]
+    screw = [(rect(8.5, 17, 15.5, 21), (150, 150, 160)), (seg(8.5, 18.4, 15.5, 18.4, 0.8), (210, 210, 215)),
+             (seg(8.5, 19.9, 15.5, 19.9, 0.8), (210, 210, 215)), (ellipse(12, 21.8, 2.2, 1.2), (90, 90, 100))]
+    lit = [(disc(12, 9.5, 8.2), (235, 180, 0)), (disc(12, 9.5, 7.2), (255, 236, 60)),
+           (poly([(7.5, 14.5), (16.5, 14.5), (15, 17.5), (9, 17.5)]), (255, 236, 60)),
+           (arc(12, 9.5, 4.5, 1.2, 190, 260), WHITE)]
+    rays = [(seg(1, 9.5, 2.6, 9.5, 1.1), ORANGE), (seg(21.4, 9.5, 23, 9.5, 1.1), ORANGE),
+            (seg(3.2, 2.5, 4.4, 3.7, 1.1), ORANGE), (seg(20.8, 2.5, 19.6, 3.7, 1.1), ORANGE)]
+    e.append(("灯泡", frames(screw + glass, screw + lit + rays), [50, 50]))
+    e.append(("对", frames([(seg(3, 12.5, 9.5, 19.5, 3), GREEN), (seg(9.5, 19.5, 21.5, 4, 3), GREEN)],
+                           [(seg(3, 12.5, 9.5, 19.5, 3.6), GREEN), (seg(9.5, 19.5, 21.5, 4, 3.6), GREEN)]), [60, 30]))
+    e.append(("错", frames([(seg(4, 4, 20, 20, 3), RED), (seg(4, 20, 20, 4, 3), RED)],
+                           [(seg(4, 4, 20, 20, 3.6), RED), (seg(4, 20, 20, 4, 3.6), RED)]), [60, 30]))
+    # An exclamation mark on a disc the size of a face.
+    mark = [(seg(12, 5.5, 12, 13.5, 3), WHITE), (disc(12, 17.6, 1.8), WHITE)]
+    e.append(("叹号", frames([(disc(12, 12, 10.6), ORANGE), (ring(12, 12, 10.6, 1.1), (215, 110, 0))] + mark,
+                             [(disc(12, 12, 10.6), (255, 110, 40)), (ring(12, 12, 10.6, 1.1), (205, 80, 20))] + mark),
+              [25, 25]))
     note = [(ellipse(7, 18.5, 3, 2.2), PURPLE), (ellipse(17, 16.5, 3, 2.2), PURPLE), (seg(9.5, 18, 9.5, 5, 1.2), PURPLE),
             (seg(19.5, 16, 19.5, 3, 1.2), PURPLE), (seg(9.5, 5.5, 19.5, 3.5, 2), PURPLE)]
     e.append(("音乐", frames(note, shifted(note, 0, -1.5)), [40, 40]))
@@ -305,17 +323,42 @@ def emoticons():
     flesh = half_disc_down(12, 8, 9)
     seeds = [(ellipse(8, 12, 0.7, 1.1), BLACK), (ellipse(12, 14, 0.7, 1.1), BLACK), (ellipse(16, 12, 0.7, 1.1), BLACK)]
     e.append(("西瓜", frames([(rind, GREEN), (flesh, RED)] + seeds, [(rind, GREEN), (flesh, (240, 70, 70))] + seeds), [80, 80]))
-    ball = [(disc(12, 12, 10), WHITE), (ring(12, 12, 10, 1), BLACK)]
-    e.append(("足球", frames(ball + [(poly([(12, 8), (15.8, 10.8), (14.4, 15.2), (9.6, 15.2), (8.2, 10.8)]), BLACK)],
-                             ball + [(poly([(12, 16), (8.2, 13.2), (9.6, 8.8), (14.4, 8.8), (15.8, 13.2)]), BLACK)]), [25, 25]))
+    # A football: black patches on white, cut by the ball's edge, turning.
+    def football(turn):
+        inside = disc(12, 12, 10.4)
+        parts = [(inside, WHITE)]
+
+        def pentagon(cx, cy, r, start):
+            return poly([(cx + r * math.cos(math.radians(start + 72 * k)),
+                          cy + r * math.sin(math.radians(start + 72 * k))) for k in range(5)])
+        parts.append((pentagon(12, 12, 4.2, -90 + turn), BLACK))
+        for k in range(5):
+            a = math.radians(-90 + turn + 72 * k)
+            cx, cy = 12 + 10 * math.cos(a), 12 + 10 * math.sin(a)
+            parts.append((both(inside, pentagon(cx, cy, 4, 90 + turn + 72 * k)), BLACK))
+            parts.append((seg(12 + 4.2 * math.cos(a), 12 + 4.2 * math.sin(a), 12 + 6.4 * math.cos(a),
+                              12 + 6.4 * math.sin(a), 0.9), (90, 90, 90)))
+        parts.append((ring(12, 12, 10.4, 1.2), BLACK))
+        return parts
+    e.append(("足球", frames(football(0), football(36)), [25, 25]))
     env = [(rect(2.5, 6, 21.5, 19), WHITE), (seg(2.5, 6, 21.5, 6, 1), GREY), (seg(2.5, 19, 21.5, 19, 1), GREY),
            (seg(2.5, 6, 2.5, 19, 1), GREY), (seg(21.5, 6, 21.5, 19, 1), GREY)]
     e.append(("信封", frames(env + [(seg(2.5, 6, 12, 13, 1), GREY), (seg(21.5, 6, 12, 13, 1), GREY)],
                              env + [(seg(2.5, 6, 12, 13, 1), GREY), (seg(21.5, 6, 12, 13, 1), GREY), (heart(12, 14.5, 2.2), RED)]),
               [60, 60]))
-    dial = [(disc(12, 12, 10), WHITE), (ring(12, 12, 10, 1.4), BLUE), (seg(12, 12, 12, 6, 1.3), BLACK)]
-    e.append(("时钟", [dial + [(seg(12, 12, 12 + 7 * math.cos(math.radians(a)), 12 + 7 * math.sin(math.radians(a)), 1), RED)]
-                       for a in range(-90, 270, 90)], [50, 50, 50, 50]))
+    # An alarm clock at ten past ten, its second hand going round.
+    def hand(a, length, width, colour):
+        return (seg(12, 12.5, 12 + length * math.cos(math.radians(a)), 12.5 + length * math.sin(math.radians(a)), width),
+                colour)
+    dial = [(seg(5, 5.5, 2.5, 3, 2.6), (200, 60, 60)), (seg(19, 5.5, 21.5, 3, 2.6), (200, 60, 60)),
+            (seg(6, 19.5, 4, 22.5, 1.6), GREY), (seg(18, 19.5, 20, 22.5, 1.6), GREY),
+            (disc(12, 12.5, 9.6), (200, 60, 60)), (disc(12, 12.5, 8), WHITE)]
+    ticks = [(seg(12 + 6.2 * math.cos(math.radians(a)), 12.5 + 6.2 * math.sin(math.radians(a)),
+                  12 + 7.4 * math.cos(math.radians(a)), 12.5 + 7.4 * math.sin(math.radians(a)), 1), GREY)
+             for a in range(0, 360, 90)]
+    hands = [hand(-150, 4.2, 1.6, BLACK), hand(-30, 6, 1.2, BLACK)]
+    e.append(("时钟", [dial + ticks + hands + [hand(a, 6.4, 0.7, RED), (disc(12, 12.5, 1.1), BLACK)]
+                       for a in range(45, 405, 90)], [50, 50, 50, 50]))
     bomb = [(disc(11, 14, 8), BLACK), (rect(13, 4.5, 17, 7.5), GREY), (arc(19, 5, 2.5, 1, 180, 300), BROWN),
             (disc(8, 11, 1.5), (120, 120, 120))]
     e.append(("炸弹", frames(bomb + [(star(21, 2.5, 2.5, 1), ORANGE)], bomb + [(star(21, 2.5, 2.5, 1, 18), RED)]), [15, 15]))
@@ -323,17 +366,21 @@ def emoticons():
 
 
 # --- raster ----------------------------------------------------------------------------
-def render(layers):
-    """RGBA pixels (list of rows of tuples) of one frame, averaged from SS x SS samples."""
+def render(layers, scale=1):
+    """RGBA pixels (list of rows of tuples) of one frame at `scale` pixels per
+    unit, each averaged from samples that lie SS to a unit in each direction
+    (so a twice-size picture is drawn as finely, not resampled)."""
+    samples = max(1, SS // scale)
+    n = samples * samples
     out = []
-    for py in range(SIZE):
+    for py in range(SIZE * scale):
         row = []
-        for px in range(SIZE):
+        for px in range(SIZE * scale):
             r = g = b = a = 0.0
-            for sy in range(SS):
-                for sx in range(SS):
-                    x = px + (sx + 0.5) / SS
-                    y = py + (sy + 0.5) / SS
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) / scale
+                    y = (py + (sy + 0.5) / samples) / scale
                     colour = None
                     for shape, c in layers:
                         if shape(x, y):
@@ -343,7 +390,6 @@ def render(layers):
                         g += colour[1]
                         b += colour[2]
                         a += 1
-            n = SS * SS
             if a:
                 row.append((round(r / a), round(g / a), round(b / a), round(255 * a / n)))
             else:
@@ -394,6 +440,10 @@ def write_folder(out_dir):
         rendered = [render(layers) for layers in layer_frames]
         with open(os.path.join(out_dir, symbol + ".gif"), "wb") as f:
             f.write(gif_bytes(SIZE, SIZE, palette(), [gif_indices(p) for p in rendered], delays, TRANSPARENT))
+        # The twin at twice the pixels, for screens of device pixel ratio 2.
+        twice = [render(layers, 2) for layers in layer_frames]
+        with open(os.path.join(out_dir, symbol + "@2x.gif"), "wb") as f:
+            f.write(gif_bytes(2 * SIZE, 2 * SIZE, palette(), [gif_indices(p) for p in twice], delays, TRANSPARENT))
         with open(os.path.join(out_dir, symbol + ".png"), "wb") as f:
             f.write(png_bytes(SIZE, SIZE, [bytes(c for p in row for c in p) for row in rendered[0]]))
         lines.append("  <item pic=%s fix=%s name=%s symbol=%s textsymbol=%s/>" % (

@@ -505,6 +505,23 @@ def frequent_folder(s=1):
     return c
 
 
+def empty_folder():
+    """The picture over an empty frequent-files tab: an open folder, 48 x 40,
+    in the blue-grey of its caption, light but plainly drawn."""
+    c = Canvas(48, 40)
+    back = rgb("#9fb3c4")
+    front = rgb("#bfcedb")
+    edge = rgb("#7f93a4")
+    c.round_rect(3, 4, 17, 8, 2.5, back)
+    c.round_rect(3, 8, 42, 28, 3, back)
+    c.rect(8, 11, 32, 12, WHITE)
+    c.line(11, 15, 37, 15, rgb("#dde4ea"), 1)
+    c.line(11, 19, 31, 19, rgb("#dde4ea"), 1)
+    c.polygon([(1, 17), (47, 17), (43.5, 37), (4.5, 37)], edge)
+    c.polygon([(2.4, 18.2), (45.6, 18.2), (42.5, 35.8), (5.5, 35.8)], front)
+    return c
+
+
 def frequent_file(s=1):
     """A frequent file: a page with two lines, 16 x 16 at scale 1."""
     c = Canvas(16 * s, 16 * s, scale=1)
@@ -676,6 +693,7 @@ def write_skin_files(save, own):
 
     save("pulldown_button", arrow(16, 16, "down", DARK))
     save("frequent_floder", frequent_folder(scale))
+    save("frequent_files_empty", empty_folder())
     save("frequent_file", frequent_file(scale))
 
     # res_tool: small glyphs at the cut offsets of the table.
@@ -1099,7 +1117,11 @@ def write_named_pictures(save):
     for prefix in ["combox_right", "account_list_button"]:
         for state, ink in [("normal", GREY), ("over", BLUE), ("press", DARK)]:
             save("%s_%s" % (prefix, state), arrow(16, 16, "down", ink))
-    save("down_arrow", arrow(12, 8, "down", DARK))
+    # The account box's drop arrow: a chevron across most of its 12 x 8.
+    drop = Canvas(12, 8)
+    drop.line(1.6, 1.8, 6, 6.2, rgb("#5f7386"), 1.8)
+    drop.line(6, 6.2, 10.4, 1.8, rgb("#5f7386"), 1.8)
+    save("down_arrow", drop)
     for direction in ["up", "down", "left", "right"]:
         for state, back in [("normal", rgb("#f0f0f0")), ("hover", rgb("#dadada")), ("press", rgb("#a6a6a6"))]:
             c = Canvas(17, 17, back)
@@ -1159,20 +1181,41 @@ def write_named_pictures(save):
 
 
 def write_animations(skins):
-    # Animations: 16 x 16 busy wheel (uploading), the typing preview's pen
-    # and the 32 x 32 busy wheel of the login panel.
+    # Animations: the typing preview's pen and the 32 x 32 busy wheels of the
+    # loading overlay (uploading) and the login panel, each with its twin at
+    # twice the pixels.
     save_gif(os.path.join(skins, "inputting.gif"), writing_pen_frames())
     # The pen at twice the pixels for screens of device pixel ratio 2.
     with drawing_scale(2):
         save_gif(os.path.join(skins, "inputting@2x.gif"), writing_pen_frames())
-    for name, size, colour in [("uploading", 16, BLUE), ("login_log", 32, BLUE)]:
-        frames = []
-        for step in range(8):
-            c = Canvas(size, size)
-            for i in range(8):
-                angle = (i / 8.0) * 2 * math.pi
-                alpha = 60 + int(195 * (((i - step) % 8) / 7.0))
-                c.disc(size / 2 + math.cos(angle) * size * 0.34, size / 2 + math.sin(angle) * size * 0.34,
-                       size * 0.09, colour[:3] + (alpha,))
-            frames.append(c)
-        save_gif(os.path.join(skins, name + ".gif"), frames)
+    # The busy wheels: eight dots going round in one colour, the leading one
+    # largest and the others smaller behind it (a GIF's few colours would
+    # band a fade). Edges are blended onto the ground they are shown on, as
+    # a GIF has no partial transparency. The loading overlay's wheel is
+    # white on the dimmed window.
+    for name, size, lead, ground in [("uploading", 32, WHITE, rgb("#4a4a4a")),
+                                     ("login_log", 32, BLUE, rgb("#ffffff"))]:
+        for scale, suffix in [(1, ""), (2, "@2x")]:
+            with drawing_scale(scale):
+                save_gif(os.path.join(skins, name + suffix + ".gif"), busy_wheel_frames(size, lead, ground))
+
+
+def busy_wheel_frames(size, lead, ground):
+    frames = []
+    for step in range(8):
+        c = Canvas(size, size)
+        for i in range(8):
+            angle = (i / 8.0) * 2 * math.pi
+            # 0 for the dot just passed, 1 for the leading one.
+            t = ((i - step) % 8) / 7.0
+            c.disc(size / 2 + math.cos(angle) * size * 0.34, size / 2 + math.sin(angle) * size * 0.34,
+                   size * (0.04 + 0.07 * t), lead)
+        for px in c.pixels:
+            if 0 < px[3] < 255:
+                a = px[3] / 255.0
+                if a < 0.35:
+                    px[:] = [0, 0, 0, 0]
+                else:
+                    px[:] = [int(round(px[k] * a + ground[k] * (1 - a))) for k in range(3)] + [255]
+        frames.append(c)
+    return frames

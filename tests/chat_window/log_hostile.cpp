@@ -6,6 +6,7 @@
 // text shows exactly as it came.
 #include "VZChatMessageFormat.h"
 #include "VZScriptText.h"
+#include "VZUIUtility.h"
 #include "log_fixture.h"
 #include "vztest_hostile_visitors.h"
 
@@ -118,9 +119,16 @@ protected:
 
         const QWebElement box = frame()->findFirstElement(QStringLiteral("#contentbox"));
         EXPECT_EQ(box.findAll(QStringLiteral("script, iframe, object, embed, svg, style, link, meta, base, "
-                                             "form, input, frame, frameset, body, img"))
+                                             "form, input, frame, frameset, body"))
                       .count(),
                   0);
+        // The only pictures are the offers' notice icons, from the skin.
+        const QString icon =
+            QUrl::fromLocalFile(uiSkinFolder() + QStringLiteral("Tip_Notice.png")).toString(QUrl::FullyEncoded);
+        const QWebElementCollection pictures = box.findAll(QStringLiteral("img"));
+        EXPECT_EQ(pictures.count(), static_cast<int>(texts.size()));
+        for (const QWebElement& picture : pictures)
+            EXPECT_EQ(picture.attribute(QStringLiteral("src")), icon);
         // The only handlers in the page are the transfer links' own.
         const QRegularExpression ownHandler(
             QStringLiteral("^(objectPreview\\.(receiveFile|saveFileAs|cancelFileTransmit)\\(\\d+\\)|"
@@ -342,7 +350,8 @@ protected:
                   static_cast<int>(lines.size()));
         for (const QWebElement& element : box.findAll(QStringLiteral("*"))) {
             const QString tag = element.tagName();
-            EXPECT_TRUE(tag == "DIV" || tag == "A" || tag == "BR" || tag == "IMG") << tag.toStdString();
+            EXPECT_TRUE(tag == "DIV" || tag == "A" || tag == "BR" || tag == "WBR" || tag == "IMG")
+                << tag.toStdString();
             for (const QString& attribute : element.attributeNames()) {
                 if (attribute.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) {
                     EXPECT_EQ(tag, "IMG");

@@ -2,6 +2,7 @@
 // what was given, transfer lines and their links, the bridge that opens only
 // what the client recorded, links handed to the browser, the context menu
 // and the picture copy and save, and the saved page that keeps working.
+#include "VZChatMessageFormat.h"
 #include "VZEmotionItem.h"
 #include "VZEmotionSet.h"
 #include "VZModalRunner.h"
@@ -25,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
 
 #include <memory>
 
@@ -425,6 +429,49 @@ TEST_F(LogWidgetTest, ALongLineThatCannotBePartedGoesInWholeAtOnce)
               QStringLiteral("很长的留言 long line & ").repeated(2000));
 }
 
+TEST_F(LogWidgetTest, LinesBreakBetweenWordsAndInsideAWordOnlyWhereItIsLongerThanTheLine)
+{
+    // The words of line 7 that the layout split over two lines; a word of
+    // more than 30 characters may be split, it cannot fit.
+    const char* splitWords =
+        "(function(){var bad=[];var w=document.createTreeWalker(document.getElementById('7'),"
+        "NodeFilter.SHOW_TEXT,null,false);var n;while((n=w.nextNode())){var re=/[^\\s\\u00a0]+/g;var m;"
+        "while((m=re.exec(n.data))){if(m[0].length>30)continue;var r=document.createRange();"
+        "r.setStart(n,m.index);r.setEnd(n,m.index+m[0].length);var tops={};var rs=r.getClientRects();"
+        "for(var i=0;i<rs.length;++i)if(rs[i].width>0)tops[Math.round(rs[i].top)]=1;"
+        "if(Object.keys(tops).length>1)bad.push(m[0]);}}return bad.join(' ');})()";
+    const QString words = QStringLiteral("remind box ok, the parcel arrives tomorrow morning ").repeated(4);
+    const QString longWord = QString(QLatin1Char('x')).repeated(120);
+    CVZChatMessageFormat message;
+    QString line;
+    ASSERT_TRUE(message.toHtml(QStringLiteral("<m t=\"%1%2\"/>").arg(words, longWord), line,
+                               CVZChatMessageFormat::TVZEmotionPicture(), false));
+    const struct
+    {
+        const char* what;
+        QString html;
+    } cases[] = {
+        {"a chat line", line},
+        {"a notice",
+         QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\"></td>"
+                        "<td class=\"FriendTip\">%1%2</td></tr></table></div>")
+             .arg(htmlEscaped(words), longWord)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CVZChatingLogWidget> narrow = logLaidOutAtOnce(c.html, QSize(180, 400));
+        ASSERT_TRUE(narrow);
+        QWebFrame* frame = narrow->view()->page()->mainFrame();
+        const auto run = [&](const QString& script) { return frame->evaluateJavaScript(script); };
+        EXPECT_EQ(run(QString::fromLatin1(splitWords)).toString(), QString());
+        // The words went over several lines, and the word longer than the
+        // line was broken instead of running out of the log.
+        EXPECT_GT(run(QStringLiteral("document.getElementById('7').offsetHeight")).toInt(), 100);
+        EXPECT_LE(run(QStringLiteral("document.getElementById('7').scrollWidth")).toInt(),
+                  run(QStringLiteral("document.getElementById('7').clientWidth")).toInt());
+    }
+}
+
 TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALineOfTheSameNumber)
 {
     log->insertMsg(QStringLiteral("message five"), 5);
@@ -434,6 +481,8 @@ TEST_F(LogWidgetTest, TransferLinesAreRemovedByTheirTransferWithoutTouchingALine
                     ".ProgressBox > .Speed').length"),
               3);
     EXPECT_EQ(js("document.querySelector('.ProgressBox .Msg').textContent"), "正在发送a<b>.txt文件中...");
+    // Before a byte is counted the bar shows that it waits, not an empty track.
+    EXPECT_GT(jsInt("document.querySelector('.ProgressBox .Progress div').offsetWidth"), 0);
 
     log->removeElement(5);
     EXPECT_EQ(jsInt("document.querySelectorAll('.ProgressBox').length"), 0);
@@ -452,6 +501,19 @@ TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
 
     EXPECT_EQ(js("document.querySelector('.filetransmit span').textContent"), name);
     EXPECT_EQ(js("document.querySelector('.filetransmit').className"), "filetransmit");
+    // It reads as a notice: the notice icon, the text where a notice's text
+    // stands, the links in the skin's link colour.
+    log->insertMsg(
+        QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\">"
+                       "<img src=\"x.png\" width=\"16\" height=\"16\"/></td><td class=\"FriendTip\">"
+                       "notice</td></tr></table></div>"),
+        43);
+    EXPECT_TRUE(
+        js("document.querySelector('.filetransmit img').getAttribute('src')").endsWith("/Tip_Notice.png"));
+    EXPECT_EQ(jsInt("document.querySelector('.filetransmit td:nth-child(2)').getBoundingClientRect().left"),
+              jsInt("document.querySelector('td.FriendTip').getBoundingClientRect().left"));
+    EXPECT_EQ(js("getComputedStyle(document.querySelector('.filetransmit label')).color"),
+              "rgb(0, 102, 204)");
     js("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();l[2].click()");
     ASSERT_EQ(accepted.count(), 1);
     EXPECT_EQ(accepted.first().first().toInt(), 42);

@@ -4,6 +4,7 @@
 #include "chat_fixture.h"
 
 #include "VZEmotionSet.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "VZUIUtility.h"
 
@@ -234,8 +235,10 @@ TEST_F(MessagesLines, EmoticonsAreDrawnFromTheGlobalSetAndUnknownOnesLeaveNoTrac
     }
     const std::string xml = message.toXmlText(QStringLiteral("-ab-"), SVZChatFont());
     const QString html = chatLine(TVZContactRefer(visitor), xml.c_str(), now(), 1);
+    // The shipped emoticons offer the page their twins at twice the size.
     const QString tag = "<img src=\"" + QUrl::fromLocalFile(known.picPath()).toString(QUrl::FullyEncoded) +
-                        "\" class=\"emotion\" alt=\"\" />";
+                        "\" class=\"emotion\" alt=\"\"" + vztwin::twinStyleAttribute(known.picPath()) + " />";
+    EXPECT_FALSE(vztwin::twinStyleAttribute(known.picPath()).isEmpty());
     EXPECT_TRUE(html.endsWith(tag + "ab</div>")) << html.toStdString();
     if (loadedHere)
         CVZEmotionSet::clear();

@@ -271,6 +271,11 @@ TEST_F(ChatTitle, ShowsTheVisitorAndResetsToNoVisitor)
     EXPECT_EQ(titleLinkOf(title->pageLabel()), QStringLiteral("https://shop.example.com/index.html?a=1&b=2"));
     EXPECT_EQ(title->headLabel()->toolTip(), QStringLiteral("编辑访客名片"));
     EXPECT_EQ(title->nameLabel()->toolTip(), QStringLiteral("编辑访客名片"));
+    // A visitor whose address the service did not give shows no empty "IP:".
+    const TVZVisitorRefer withoutIp = titleVisitor("张三");
+    withoutIp->setVisitorIp("");
+    title->setVisitor(withoutIp);
+    EXPECT_EQ(titleShownText(title->infoLabel()), QStringLiteral("访问: 12次 对话: 3次 来源: 直接输入"));
 
     title->resetTitle();
     EXPECT_TRUE(titleShowsPicture(title->headLabel(), CVZChatWindowTitle::kHeadOffline));

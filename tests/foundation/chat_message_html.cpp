@@ -4,12 +4,14 @@
 // never markup or script of a peer's making.
 
 #include "VZChatMessageFormat.h"
+#include "VZPictureTwin.h"
 #include "VZScriptText.h"
 #include "chat_message_malformed.h"
 #include "config_test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -71,8 +73,9 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
         {"quotes", "<m t=\"&apos;&quot;\"/>", QStringLiteral("&#039;&quot;")},
         {"one backslash shows as one", "<m t=\"C:\\dir\\\"/>", QStringLiteral("C:\\dir\\")},
         {"a backslash before a quote", "<m t=\"\\&apos;\"/>", QStringLiteral("\\&#039;")},
-        {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp;&nbsp;b")},
-        {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>", QStringLiteral("%1&nbsp;%2&nbsp;%L1")},
+        {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp;<wbr>&nbsp;<wbr>b")},
+        {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>",
+         QStringLiteral("%1&nbsp;<wbr>%2&nbsp;<wbr>%L1")},
         {"a line feed", "<m t=\"a&#10;b\"/>", QStringLiteral("a<br/>b")},
         {"a carriage return and line feed", "<m t=\"a&#13;&#10;b\"/>", QStringLiteral("a<br/>b")},
         {"a lone carriage return", "<m t=\"a&#13;b\"/>", QStringLiteral("ab")},
@@ -83,17 +86,17 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
          QString::fromUtf16(u"a\u2028b\u2029c")},
         {"two addresses", "<m t=\"http://a.cn/x https://b.cn/y?q=1&amp;r=2\"/>",
          QStringLiteral(
-             "<a href=\"http://a.cn/x\" >http://a.cn/x</a>&nbsp;<a href=\"https://b.cn/y?q=1&amp;r=2\" "
+             "<a href=\"http://a.cn/x\" >http://a.cn/x</a>&nbsp;<wbr><a href=\"https://b.cn/y?q=1&amp;r=2\" "
              ">https://b.cn/y?q=1&amp;r=2</a>")},
         {"an address before an ideograph", "<m t=\"ftp://a.cn/x\xE8\xAE\xBF\"/>",
          QString::fromUtf16(u"<a href=\"ftp://a.cn/x\" >ftp://a.cn/x</a>\u8BBF")},
         {"an address before a double quote", "<m t=\"see http://a.cn/x&quot;y\"/>",
-         QStringLiteral("see&nbsp;<a href=\"http://a.cn/x\" >http://a.cn/x</a>&quot;y")},
+         QStringLiteral("see&nbsp;<wbr><a href=\"http://a.cn/x\" >http://a.cn/x</a>&quot;y")},
         {"an address with an apostrophe and a backslash", "<m t=\"http://a.cn/&apos;\\x\"/>",
          QStringLiteral("<a href=\"http://a.cn/&#039;\\x\" >http://a.cn/&#039;\\x</a>")},
         {"an address in capitals", "<m t=\"HTTP://A.CN\"/>", QStringLiteral("HTTP://A.CN")},
         {"an address through a Mongolian vowel separator", "<m t=\"http://a.cn/x\xE1\xA0\x8Ey z\"/>",
-         QString::fromUtf16(u"<a href=\"http://a.cn/x\u180Ey\" >http://a.cn/x\u180Ey</a>&nbsp;z")},
+         QString::fromUtf16(u"<a href=\"http://a.cn/x\u180Ey\" >http://a.cn/x\u180Ey</a>&nbsp;<wbr>z")},
         {"an address up to an ideographic space", "<m t=\"http://a.cn/x\xE3\x80\x80y\"/>",
          QString::fromUtf16(u"<a href=\"http://a.cn/x\" >http://a.cn/x</a>\u3000y")},
         {"an address beginning with a bar", "<m t=\"|t|://a\"/>",
@@ -214,7 +217,7 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
         {"an emoticon alone", "<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>", kChatHtmlEmoticonTag},
         {"an emoticon between words, symbol case ignored",
          "<M t=\"Hi  ok\"><F p=\"2\" c=\"/WX\" b=\"\"/></M>",
-         QStringLiteral("Hi") + kChatHtmlEmoticonTag + QStringLiteral("&nbsp;ok")},
+         QStringLiteral("Hi") + kChatHtmlEmoticonTag + QStringLiteral("&nbsp;<wbr>ok")},
         {"an unknown emoticon", "<m t=\"a b\"><f p=\"1\" c=\"/nope\" b=\"1\"/></m>", QStringLiteral("ab")},
         {"items out of order",
          "<m t=\"1 2 3\"><f p=\"3\" c=\"http://pic.example.cn/a.png\"/><f p=\"1\" c=\"/wx\" b=\"1\"/></m>",
@@ -224,7 +227,7 @@ TEST(ChatMessageHtml, EmoticonsAndPicturesStandInTheirPlaces)
          QStringLiteral("a") + kChatHtmlEmoticonTag + QStringLiteral("b")},
         {"a link beside a picture",
          "<m t=\"http://a.cn  \"><f p=\"12\" c=\"http://pic.example.cn/a.png\"/></m>",
-         QStringLiteral("<a href=\"http://a.cn\" >http://a.cn</a>&nbsp;") + http},
+         QStringLiteral("<a href=\"http://a.cn\" >http://a.cn</a>&nbsp;<wbr>") + http},
         {"an override before an item: positions count it, the line leaves it out",
          "<m t=\"a\xE2\x80\xAE"
          "b c\"><f p=\"3\" c=\"/wx\" b=\"1\"/></m>",
@@ -327,6 +330,59 @@ TEST_F(ChatMessageHtmlOwnPictures, TheClerksOwnPictureShowsItsLocalCopyThumbnail
                      chatHtmlDiv(QStringLiteral("ab")));
 }
 
+TEST(ChatMessageHtml, AnEmoticonDrawnAlsoAtTwiceItsSizeOffersTheTwinToThePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString once = dir.path() + QStringLiteral("/e 01.gif");
+    for (const QString& file : {once, dir.path() + QStringLiteral("/e 01@2x.gif")}) {
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+    }
+    const auto emotions = [&](const QString&) { return once; };
+    CVZChatMessageFormat message;
+    QString html;
+    ASSERT_TRUE(
+        message.toHtml(std::string("<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>"), html, emotions, true));
+    // The tag keeps the picture's own path; the page picks by its ratio.
+    const QString url = QUrl::fromLocalFile(once).toString(QUrl::FullyEncoded);
+    const QString twin =
+        QUrl::fromLocalFile(dir.path() + QStringLiteral("/e 01@2x.gif")).toString(QUrl::FullyEncoded);
+    EXPECT_SAME_HTML(
+        html, chatHtmlDiv(QStringLiteral("<img src=\"") + url +
+                          QStringLiteral("\" class=\"emotion\" alt=\"\" style=\"content:-webkit-image-set("
+                                         "url(&quot;") +
+                          url + QStringLiteral("&quot;) 1x, url(&quot;") + twin +
+                          QStringLiteral("&quot;) 2x)\" />")));
+
+    // Without the twin the tag is the plain one.
+    ASSERT_TRUE(QFile::remove(dir.path() + QStringLiteral("/e 01@2x.gif")));
+    ASSERT_TRUE(
+        message.toHtml(std::string("<m t=\" \"><f p=\"0\" c=\"/wx\" b=\"1\"/></m>"), html, emotions, true));
+    EXPECT_SAME_HTML(html, chatHtmlDiv(QStringLiteral("<img src=\"") + url +
+                                       QStringLiteral("\" class=\"emotion\" alt=\"\" />")));
+}
+
+TEST(ChatMessageHtml, ATwinIsNamedBesideItsPicture)
+{
+    const struct
+    {
+        const char* path;
+        const char* twin;
+    } cases[] = {
+        {"/opt/kwzkf/Emotions/e01.gif", "/opt/kwzkf/Emotions/e01@2x.gif"},
+        {"C:\\kwzkf\\Skins\\Tip_Notice.png", "C:\\kwzkf\\Skins\\Tip_Notice@2x.png"},
+        {"e.tar.gz", "e.tar@2x.gz"},
+        {"/opt/kw.zkf/Emotions", ""},
+        {"/opt/kwzkf/.hidden", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(vztwin::twinPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.twin));
+    }
+}
+
 TEST(ChatMessageHtml, FileMessagesAndStateNoticesLeaveTheHtmlToTheCaller)
 {
     struct Case
@@ -393,7 +449,7 @@ TEST(ChatMessageHtml, ALineCarriedInAScriptStringShowsEveryCharacterAsTyped)
     const QString typed = QString::fromUtf16(u"C:\\new\\table '%1' \u2028 </script>");
     const std::string xml = writer.toXmlText(typed, font);
     const QString html = chatHtmlOf(xml);
-    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;&#039;%1&#039;&nbsp;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;<wbr>&#039;%1&#039;&nbsp;<wbr>")));
     EXPECT_TRUE(html.contains(QChar(0x2028)));
     EXPECT_FALSE(html.contains(QStringLiteral("<br/>")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;/script&gt;")));

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -404,10 +405,28 @@ TEST_F(FilterBarTest, HeadLabelIsASmallFramedClickablePicture)
 {
     EXPECT_EQ(bar.headLabel()->size(), QSize(28, 28));
     EXPECT_EQ(bar.headLabel()->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(
-        bar.headLabel()->styleSheet(),
-        QStringLiteral(
-            "CVZLabel{border:1px solid #ffffff;}CVZLabel:hover,CVZLabel:pressed{border:1px solid #00baff;}"));
+    // Without a head picture the status picture stands on a white tile in
+    // the white frame, not in a hole of the bar's colour.
+    bar.setClerkHeadInfo(QString(), 1, QStringLiteral("Bob"));
+    const QImage shown = bar.headLabel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(3, 3), QPoint(24, 3), QPoint(3, 24)})
+        EXPECT_EQ(shown.pixel(corner), QColor(Qt::white).rgb()) << corner.x() << "," << corner.y();
+}
+
+TEST_F(FilterBarTest, TheHeadPictureKeepsItsPlaceWhateverTheNicknamesLength)
+{
+    bar.resize(760, 40);
+    int place = -1;
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("一位昵称非常非常非常非常长的客服"),
+                                QStringLiteral("客服小王")}) {
+        SCOPED_TRACE(name.toStdString());
+        bar.setClerkHeadInfo(QString(), 1, name);
+        bar.layout()->activate();
+        if (place < 0)
+            place = bar.headLabel()->x();
+        EXPECT_EQ(bar.headLabel()->x(), place);
+        EXPECT_EQ(bar.nameLabel()->x(), place + bar.headLabel()->width() + bar.layout()->spacing());
+    }
 }
 
 TEST_F(FilterBarTest, StatusMenuOffersTheThreeStatusesInOrder)

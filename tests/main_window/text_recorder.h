@@ -79,6 +79,10 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Lines and shapes are not recorded (the base engine would draw them
+        // as polygons, and its polygon calls each other without end).
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
         void drawTextItem(const QPointF& at, const QTextItem& item) override
         {
             m_owner->m_items.push_back({item.text(), painter()->transform().map(at), item.width()});

@@ -1,10 +1,11 @@
 // The application object of the programs with windows: the language from the
-// locale, the default font and the quit rule.
+// locale, the default font, the links' colour and the quit rule.
 
 #include "VZApplication.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QPalette>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@ protected:
     {
         QApplication::setFont(m_font);
         QApplication::setQuitOnLastWindowClosed(m_quit);
+        QApplication::setPalette(m_palette);
     }
 
     QFont m_font = QApplication::font();
+    QPalette m_palette = QApplication::palette();
     bool m_quit = QApplication::quitOnLastWindowClosed();
 };
 
@@ -81,6 +84,9 @@ TEST_F(ApplicationSettleFixture, EachLanguageGetsItsTranslationsAndFontAndNoWind
         } else {
             EXPECT_EQ(font, m_font);
         }
+        // Links read as links of the skin in every window, whatever the language.
+        EXPECT_EQ(QApplication::palette().color(QPalette::Link), QColor(0x00, 0x66, 0xcc));
+        EXPECT_EQ(QApplication::palette().color(QPalette::LinkVisited), QColor(0x00, 0x66, 0xcc));
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), c.open);
         EXPECT_EQ(QCoreApplication::translate("CVZLoginPanel", "记住密码"), c.login);
     }

@@ -2,13 +2,16 @@
 // skin table is there and holds every piece it is cut into, the pictures that
 // code and style sheets name by resource path exist, and the program folder
 // brings the sounds and the four skin files that have no built-in copy.
+#include "VZPictureTwin.h"
 #include "VZSkinObject.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,7 +86,7 @@ TEST(Artwork, PicturesNamedByResourcePathExistAtTheSizesTheWindowsUse)
         {":/Skins/setting_bg.png", {}},
         {":/Skins/item_close.png", {11, 11}},
         {":/Skins/bubble_tip.png", {}},
-        {":/Skins/uploading.gif", {16, 16}},
+        {":/Skins/uploading.gif", {32, 32}},
         {":/Skins/inputting.gif", {16, 16}},
         {":/Skins/login_log.gif", {}},
         {":/Skins/screenshot.png", {32, 32}},
@@ -131,6 +134,7 @@ TEST(Artwork, PicturesNamedByResourcePathExistAtTheSizesTheWindowsUse)
         {":/Skins/receive_file.png", {}},
         {":/Skins/frequent_floder.png", {}},
         {":/Skins/frequent_file.png", {}},
+        {":/Skins/frequent_files_empty.png", {48, 40}},
         {":/Skins/send_frequent_file.png", {}},
         {":/Skins/download_frequent_file.png", {}},
         {":/Skins/login_btn_normal.png", {}},
@@ -301,5 +305,107 @@ TEST(Artwork, TheFrequentFilePicturesComeAlsoAtTwiceTheirSize)
         };
         EXPECT_GT(inked(once), 0.15);
         EXPECT_NEAR(inked(twice), inked(once), 0.1);
+    }
+}
+
+namespace {
+
+// The bounding box of a picture's ink (pixels at least half covered).
+QRect inkedBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 127)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(Artwork, TheAnimationsTheEmoticonsAndTheLogsTipIconsComeAlsoAtTwiceTheirSize)
+{
+    initKwzkfResources();
+    QStringList files = {":/Skins/uploading.gif", ":/Skins/login_log.gif", ":/Skins/inputting.gif"};
+    for (const char* tip : {"Tip_Succeed", "Tip_False", "Tip_Remind", "Tip_Notice"})
+        files << kProgramFolder + QStringLiteral("/Skins/%1.png").arg(QLatin1String(tip));
+    const QStringList emoticons = QDir(kProgramFolder + QStringLiteral("/Emotions"))
+                                      .entryList({QStringLiteral("e??.gif")}, QDir::Files);
+    ASSERT_GE(emoticons.size(), 45);
+    for (const QString& name : emoticons)
+        files << kProgramFolder + QStringLiteral("/Emotions/") + name;
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QMovie once(file);
+        QMovie twice(vztwin::twinPath(file));
+        ASSERT_TRUE(once.isValid());
+        ASSERT_TRUE(twice.isValid());
+        EXPECT_EQ(twice.frameCount(), once.frameCount());
+        ASSERT_TRUE(once.jumpToFrame(0));
+        ASSERT_TRUE(twice.jumpToFrame(0));
+        const QImage small = once.currentImage();
+        const QImage large = twice.currentImage();
+        EXPECT_EQ(large.size(), small.size() * 2);
+        // The same drawing, not a blank or another picture: the ink lies
+        // in the same place at both sizes, within two pixels of the small
+        // one (a sharp tip below half a pixel is left out at 1x only).
+        const QRect ink = inkedBox(small);
+        const QRect twiceInk = inkedBox(large);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(twiceInk.left() / 2.0, ink.left(), 2.0);
+        EXPECT_NEAR(twiceInk.top() / 2.0, ink.top(), 2.0);
+        EXPECT_NEAR(twiceInk.width() / 2.0, ink.width(), 2.0);
+        EXPECT_NEAR(twiceInk.height() / 2.0, ink.height(), 2.0);
+    }
+}
+
+TEST(Artwork, EveryEmoticonFillsItsPictureLikeTheFaces)
+{
+    // Side by side in the picker, a thing drawn much smaller or slimmer than
+    // the faces (about 21 of 24 pixels) looks like a mistake.
+    const QStringList emoticons = QDir(kProgramFolder + QStringLiteral("/Emotions"))
+                                      .entryList({QStringLiteral("e??.png")}, QDir::Files);
+    ASSERT_GE(emoticons.size(), 45);
+    for (const QString& name : emoticons) {
+        SCOPED_TRACE(name.toStdString());
+        const QRect ink = inkedBox(QImage(kProgramFolder + QStringLiteral("/Emotions/") + name)
+                                       .convertToFormat(QImage::Format_ARGB32));
+        EXPECT_GE(std::max(ink.width(), ink.height()), 18);
+        EXPECT_GE(ink.width() * ink.height(), 150);
+    }
+}
+
+TEST(Artwork, AnAnimationIsPlayedFromItsTwinOnAScreenOfRatioTwoOnlyWhenTheTwinFits)
+{
+    initKwzkfResources();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, int size) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image.save(dir.filePath(name));
+    };
+    ASSERT_TRUE(write(QStringLiteral("fits.png"), 16) && write(QStringLiteral("fits@2x.png"), 32));
+    ASSERT_TRUE(write(QStringLiteral("odd.png"), 16) && write(QStringLiteral("odd@2x.png"), 24));
+    ASSERT_TRUE(write(QStringLiteral("alone.png"), 16));
+    const struct
+    {
+        QString path;
+        qreal screen;
+        QString file;
+        qreal ratio;
+    } cases[] = {
+        {QStringLiteral(":/Skins/uploading.gif"), 2, QStringLiteral(":/Skins/uploading@2x.gif"), 2},
+        {QStringLiteral(":/Skins/uploading.gif"), 1, QStringLiteral(":/Skins/uploading.gif"), 1},
+        {dir.filePath(QStringLiteral("fits.png")), 2, dir.filePath(QStringLiteral("fits@2x.png")), 2},
+        {dir.filePath(QStringLiteral("odd.png")), 2, dir.filePath(QStringLiteral("odd.png")), 1},
+        {dir.filePath(QStringLiteral("alone.png")), 2, dir.filePath(QStringLiteral("alone.png")), 1},
+        {dir.filePath(QStringLiteral("missing.png")), 2, dir.filePath(QStringLiteral("missing.png")), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " at " + std::to_string(c.screen));
+        qreal ratio = 0;
+        EXPECT_EQ(CVZSkinObject::animationFile(c.path, &ratio, c.screen), c.file);
+        EXPECT_EQ(ratio, c.ratio);
     }
 }

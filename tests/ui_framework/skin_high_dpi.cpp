@@ -2,9 +2,11 @@
 // its logical size and brings twice the pixels, cut from the "@2x" twin of
 // its file at the same place; at ratio 1 nothing changes. A child run of this
 // program under QT_SCALE_FACTOR=2 checks what reads the application's ratio.
+#include "VZEmotionWidget.h"
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZWidget.h"
+#include "vztest_pump.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -219,8 +222,23 @@ TEST(SkinHighDpiChild, TheApplicationsRatioPicksTheTwinsAndKeepsLogicalSizes)
     EXPECT_EQ(picture.devicePixelRatio(), 2);
     EXPECT_EQ(picture.size(), QSize(22, 22));
     EXPECT_EQ(CVZSkinObject::logicalSize(picture), QSize(11, 11));
-    // A picture without a twin (an animation) and a missing one stay as they are.
-    EXPECT_EQ(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/uploading.gif")).devicePixelRatio(), 1);
+    // A picture without a twin (a frame that style sheets stretch) and a
+    // missing one stay as they are.
+    EXPECT_EQ(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/setting_bg.png")).devicePixelRatio(), 1);
+    // An animation is played from its twin, each frame at ratio 2.
+    QLabel animation;
+    CVZSkinObject::playAnimation(&animation, QStringLiteral(":/Skins/uploading.gif"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !animation.pixmap(Qt::ReturnByValue).isNull(); }, 60000));
+    EXPECT_EQ(animation.pixmap(Qt::ReturnByValue).devicePixelRatio(), 2);
+    EXPECT_EQ(CVZSkinObject::logicalSize(animation.pixmap(Qt::ReturnByValue)), QSize(32, 32));
+    // A cell of the emoticon picker plays the emoticon's twin at its size in points.
+    CVZEmotionLabel cell(QStringLiteral("e01"), QStringLiteral(KWZKF_ARTWORK_DIR "/program/Emotions/e01.gif"),
+                         QSize(32, 32));
+    const QLabel* shown = cell.findChild<QLabel*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(cell.movie()->fileName(), QStringLiteral(KWZKF_ARTWORK_DIR "/program/Emotions/e01@2x.gif"));
+    EXPECT_EQ(shown->pixmap(Qt::ReturnByValue).devicePixelRatio(), 2);
+    EXPECT_EQ(CVZSkinObject::logicalSize(shown->pixmap(Qt::ReturnByValue)), QSize(30, 30));
     EXPECT_TRUE(CVZSkinObject::loadPicture(QStringLiteral(":/Skins/no_such.png")).isNull());
 
     CVZSystemButton close(nullptr, 21, 23, 22);

@@ -7,6 +7,7 @@
 
 #include "VZAppFolders.h"
 #include "VZSkinObject.h"
+#include "VZUIUtility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initKwzkfResources();
+    // Links in the skin's colour, as the client's application shows them.
+    useSkinLinkColour();
     // An installed client's program folder, as the client finds its own:
     // the skin, emoticon and sound folders beside it.
     if (qEnvironmentVariableIsEmpty("KWZKF_PROGRAM_DIR"))
