@@ -476,23 +476,30 @@ protected:
         ASSERT_TRUE(waitForState("ok shown=0 minimized=0"));
     }
 
-    // Shown, normal, on top and active, where the clerk left it.
-    void expectBack(const QRect& placed, const std::string& how)
+    // Shown, normal, on top and active, where the clerk left it; false
+    // (with the failures) when it is not.
+    bool cameBack(const QRect& placed)
     {
-        SCOPED_TRACE(how);
-        EXPECT_TRUE(waitForState("ok shown=1 minimized=0"));
-        EXPECT_TRUE(m_client.waitUntil(
+        if (!waitForState("ok shown=1 minimized=0")) {
+            ADD_FAILURE() << "not shown: " << m_client.ask("main-window state").toStdString() << ", X "
+                          << xState().wmState.toStdString();
+            return false;
+        }
+        bool back = m_client.waitUntil(
             [&]() {
                 const SXState x = xState();
                 return x.wmState == "Normal" && x.active;
             },
-            "the window mapped and active"))
-            << xState().wmState.toStdString();
-        EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("main-window active") == "ok 1"; },
-                                       "the window active for the client"));
-        EXPECT_TRUE(m_client.waitUntil([&]() { return geometry().own == placed; }, "the window where it was"))
-            << "left at " << placed.x() << "," << placed.y() << ", back at " << geometry().own.x() << ","
-            << geometry().own.y();
+            "the window mapped and active");
+        EXPECT_TRUE(back) << xState().wmState.toStdString();
+        back = m_client.waitUntil([&]() { return m_client.ask("main-window active") == "ok 1"; },
+                                  "the window active for the client") &&
+               back;
+        const bool placedBack =
+            m_client.waitUntil([&]() { return geometry().own == placed; }, "the window where it was");
+        EXPECT_TRUE(placedBack) << "left at " << placed.x() << "," << placed.y() << ", back at "
+                                << geometry().own.x() << "," << geometry().own.y();
+        return back && placedBack;
     }
 };
 
@@ -511,17 +518,17 @@ TEST_F(UnderOpenboxTheTrayBringsTheWindowBack, MinimisedOrHiddenByAnyClickOfTheI
 
     minimiseByTheTitleBar();
     clickTray(1);
-    expectBack(placed, "minimised, one click");
+    ASSERT_TRUE(cameBack(placed)) << "minimised, one click";
 
     // A triple click is one gesture: the window comes back and stays.
     minimiseByTheTitleBar();
     clickTray(3);
     settleTray();
-    expectBack(placed, "minimised, three clicks");
+    ASSERT_TRUE(cameBack(placed)) << "minimised, three clicks";
 
     hideByTheCloseButton();
     clickTray(1);
-    expectBack(placed, "hidden, one click");
+    ASSERT_TRUE(cameBack(placed)) << "hidden, one click";
 
     // The tray menu, opened and closed while the window is minimised, takes
     // nothing from the click after it.
@@ -530,7 +537,7 @@ TEST_F(UnderOpenboxTheTrayBringsTheWindowBack, MinimisedOrHiddenByAnyClickOfTheI
     EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=1");
     clickTray(2);
     settleTray();
-    expectBack(placed, "minimised, the menu, then a double click");
+    ASSERT_TRUE(cameBack(placed)) << "minimised, the menu, then a double click";
 }
 
 TEST_F(UnderOpenboxWithoutTray, WindowFitsTheSmallScreenAndCloseMinimisesIt)
