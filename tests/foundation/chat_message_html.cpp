@@ -109,7 +109,7 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
         {"a right-to-left override",
          "<m t=\"invoice\xE2\x80\xAE"
          "fdp.exe please open\"/>",
-         QStringLiteral("invoicefdp.exe&nbsp;please&nbsp;open")},
+         QStringLiteral("invoicefdp.exe&nbsp;<wbr>please&nbsp;<wbr>open")},
         {"isolates, embeddings and marks",
          "<m t=\"a\xE2\x81\xA7"
          "b\xE2\x81\xA9"
