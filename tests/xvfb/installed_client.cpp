@@ -177,6 +177,10 @@ protected:
     {
         QProcessEnvironment env = vztest::onDisplay(m_service.clientEnvironment("a"), m_display);
         env.remove("KWZKF_PROGRAM_DIR");
+        // The program a clerk runs carries no leak suppressions (the test
+        // programs do): what WebKit and D-Bus keep to the end is not ours.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         m_client.setProcessEnvironment(env);
         m_output = m_prefix.filePath(QString("client%1.txt").arg(++m_starts));
         m_client.setProcessChannelMode(QProcess::MergedChannels);
