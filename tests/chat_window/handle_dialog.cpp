@@ -228,6 +228,32 @@ TEST_F(HandleDialog, TheVisitorsNameStandsAWordsGapAfterTheTitlePictureOnItsLine
         name->geometry().left() + name->contentsMargins().left() - picture->geometry().right() - 1;
     EXPECT_GE(gap, 4);
     EXPECT_LE(gap, 14);
+
+    // The dialog's name in the picture and the visitor's name stand on one
+    // line: the white strokes of both share their middle row.
+    const QImage bar = dialog->titleBar()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = bar.devicePixelRatio();
+    const auto inkMiddle = [&](const QRect& area) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = int(area.top() * ratio); y < int((area.bottom() + 1) * ratio); ++y) {
+            for (int x = int(area.left() * ratio); x < int((area.right() + 1) * ratio); ++x) {
+                const QColor colour = bar.pixelColor(x, y);
+                if (std::min({colour.red(), colour.green(), colour.blue()}) > 200) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? -1.0 : (top + bottom) / (2 * ratio);
+    };
+    // The picture's text lies right of its icon.
+    const QRect pictureText = picture->geometry().adjusted(picture->geometry().width() / 2, 0, 0, 0);
+    ASSERT_GT(inkMiddle(pictureText), 0.0) << "the picture's text is drawn";
+    ASSERT_GT(inkMiddle(name->geometry()), 0.0) << "the name is drawn";
+    EXPECT_LE(std::abs(inkMiddle(pictureText) - inkMiddle(name->geometry())), 1.0)
+        << inkMiddle(pictureText) << " and " << inkMiddle(name->geometry());
 }
 
 TEST_F(HandleDialog, TheRefusalNamesItsTitleAndHasOnlyItsOkButton)
