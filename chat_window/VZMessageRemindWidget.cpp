@@ -165,12 +165,7 @@ QString CVZMessageRemindWidget::elidedSummary(const QFontMetrics& metrics, const
     if (metrics.horizontalAdvance(start) <= width)
         return start;
     const int first = firstLineLength(metrics, start, width);
-    QString head = start.left(first);
-    while (head.endsWith(QLatin1Char(' ')))
-        head.chop(1);
-    QString rest = start.mid(first);
-    while (rest.startsWith(QLatin1Char(' ')))
-        rest.remove(0, 1);
+    const auto [head, rest] = splitLineAt(start, first);
     return head + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
 }
 

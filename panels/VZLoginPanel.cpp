@@ -294,12 +294,7 @@ QString CVZLoginPanel::shownErrorText(const QFontMetrics& metrics, const QString
     if (open > 0 && line.indexOf(closing, open) >= first &&
         metrics.horizontalAdvance(line.mid(open)) <= width)
         first = open;
-    QString head = line.left(first);
-    while (head.endsWith(QLatin1Char(' ')))
-        head.chop(1);
-    QString rest = line.mid(first);
-    while (rest.startsWith(QLatin1Char(' ')))
-        rest.remove(0, 1);
+    const auto [head, rest] = splitLineAt(line, first);
     return head + QLatin1Char('\n') + elidedErrorLine(metrics, rest, width);
 }
 

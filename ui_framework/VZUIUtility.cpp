@@ -131,6 +131,17 @@ int firstLineLength(const QFontMetrics& metrics, const QString& text, int width)
     return std::max(1, low);
 }
 
+std::pair<QString, QString> splitLineAt(const QString& text, int length)
+{
+    QString head = text.left(length);
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    QString rest = text.mid(length);
+    while (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    return {head, rest};
+}
+
 bool fileExists(const QString& path)
 {
     return QFile::exists(path);

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <utility>
 
 // Time texts begin and end with one blank; callers put them between words.
 // " yyyy/MM/dd hh:mm:ss " with the date, else " hh:mm:ss "; local time. Empty
@@ -45,6 +46,10 @@ QString plainToRichText(const QString& text);
 // unless that word alone fills the line; at least one character, never
 // half a surrogate pair.
 int firstLineLength(const QFontMetrics& metrics, const QString& text, int width);
+
+// text cut at length into its first line and the rest, without the blanks
+// at the cut.
+std::pair<QString, QString> splitLineAt(const QString& text, int length);
 
 bool fileExists(const QString& path);
 

@@ -317,12 +317,7 @@ TEST(RemindSummary, ALongTextIsElidedAsIfWholeWithoutShapingAllOfIt)
         if (metrics.horizontalAdvance(text) <= width)
             return text;
         const int first = firstLineLength(metrics, text, width);
-        QString head = text.left(first);
-        while (head.endsWith(QLatin1Char(' ')))
-            head.chop(1);
-        QString rest = text.mid(first);
-        while (rest.startsWith(QLatin1Char(' ')))
-            rest.remove(0, 1);
+        const auto [head, rest] = splitLineAt(text, first);
         return head + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
     };
     const QString line = QStringLiteral("这是一段很长的留言，Line with words; ");
