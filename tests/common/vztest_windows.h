@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vztest {
 
@@ -46,6 +49,33 @@ inline QString testDisplay(QString& why, const QString& name = QStringLiteral("d
         return QString();
     }
     return display;
+}
+
+// A driver command that acts on the windows: it answers "ok" once the
+// widget it names is there, which may take a while.
+inline bool act(HeadlessClient& client, const QString& command, const QString& what)
+{
+    QString answer;
+    const bool done = client.waitUntil(
+        [&]() {
+            answer = client.ask(command);
+            return answer == "ok";
+        },
+        what);
+    EXPECT_TRUE(done) << command.toStdString() << " -> " << answer.toStdString() << "\n"
+                      << client.error().toStdString();
+    return done;
+}
+
+// One X pointer and keyboard per display: the tests of a display take turns,
+// each holding the returned lock while it runs; none after 10 minutes.
+inline std::unique_ptr<QLockFile> takeDisplayTurn(const QString& name)
+{
+    auto turn = std::make_unique<QLockFile>(QString(KWZKF_XVFB_DIR) + "/" + name + ".turn");
+    turn->setStaleLockTime(0);
+    if (!turn->tryLock(600000))
+        return nullptr;
+    return turn;
 }
 
 // After a failed test: a picture of the client's windows, named in a

@@ -35,10 +35,8 @@ protected:
 
     void SetUp() override
     {
-        // One X pointer and keyboard per display: the tests of a display take turns.
-        m_turn = std::make_unique<QLockFile>(QString(KWZKF_XVFB_DIR) + "/" + displayName() + ".turn");
-        m_turn->setStaleLockTime(0);
-        ASSERT_TRUE(m_turn->tryLock(600000)) << "the display stayed in use for 10 minutes";
+        m_turn = vztest::takeDisplayTurn(displayName());
+        ASSERT_TRUE(m_turn) << "the display stayed in use for 10 minutes";
         vztest::WindowClientTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -49,19 +49,7 @@ protected:
 
     void TearDown() override { vztest::keepFailurePicture(m_client); }
 
-    bool act(const QString& command, const QString& what)
-    {
-        QString answer;
-        const bool done = m_client.waitUntil(
-            [&]() {
-                answer = m_client.ask(command);
-                return answer == "ok";
-            },
-            what);
-        EXPECT_TRUE(done) << command.toStdString() << " -> " << answer.toStdString() << "\n"
-                          << m_client.error().toStdString();
-        return done;
-    }
+    bool act(const QString& command, const QString& what) { return vztest::act(m_client, command, what); }
 
     // The text a named widget shows, once it is shown.
     QString textOf(const QString& name)

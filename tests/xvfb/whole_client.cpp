@@ -83,21 +83,7 @@ protected:
 
     void TearDown() override { vztest::keepFailurePicture(m_client); }
 
-    // A driver command that acts on the windows: it answers "ok" once the
-    // widget it names is there, which may take a while.
-    bool act(const QString& command, const QString& what)
-    {
-        QString answer;
-        const bool done = m_client.waitUntil(
-            [&]() {
-                answer = m_client.ask(command);
-                return answer == "ok";
-            },
-            what);
-        EXPECT_TRUE(done) << command.toStdString() << " -> " << answer.toStdString() << "\n"
-                          << m_client.error().toStdString();
-        return done;
-    }
+    bool act(const QString& command, const QString& what) { return vztest::act(m_client, command, what); }
 
     QJsonObject widgetState(const QString& name)
     {
