@@ -1,6 +1,5 @@
 #include "VZDialogResizeHandler.h"
 
-#include "VZSystemMove.h"
 #include "VZWindow.h"
 
 #include <QApplication>
@@ -78,15 +77,9 @@ bool CVZDialogResizeHandler::eventFilter(QObject* watched, QEvent* event)
         moveStep(e);
         m_movingEnabled = movingEnabled;
         // Under a window manager the desktop resizes the window as it resizes
-        // its own; elsewhere the moves below do. While the window's place is
-        // not known yet the press starts nothing.
-        switch (startSystemResize(*e)) {
-        case vzsystemmove::EVZHandOver::Taken:
-        case vzsystemmove::EVZHandOver::NotYet:
+        // its own; elsewhere the moves below do.
+        if (startSystemResize())
             return true;
-        case vzsystemmove::EVZHandOver::NoWindowManager:
-            break;
-        }
         m_buttonDown = true;
         m_moveOffset = m_widget->mapFromGlobal(e->globalPos());
         m_invertedMoveOffset = m_widget->rect().bottomRight() - m_moveOffset;
@@ -178,7 +171,7 @@ void CVZDialogResizeHandler::moveStep(QMouseEvent* e)
         m_widget->setGeometry(geom);
 }
 
-vzsystemmove::EVZHandOver CVZDialogResizeHandler::startSystemResize(const QMouseEvent& event)
+bool CVZDialogResizeHandler::startSystemResize()
 {
     Qt::Edges edges;
     switch (m_zone) {
@@ -207,9 +200,10 @@ vzsystemmove::EVZHandOver CVZDialogResizeHandler::startSystemResize(const QMouse
         edges = Qt::RightEdge;
         break;
     default:
-        return vzsystemmove::EVZHandOver::NoWindowManager;
+        return false;
     }
-    return vzsystemmove::handOver(*m_widget, event, edges);
+    QWindow* handle = m_widget->windowHandle();
+    return handle != nullptr && handle->startSystemResize(edges);
 }
 
 void CVZDialogResizeHandler::setZone(const QPoint& pos)

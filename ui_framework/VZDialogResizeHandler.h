@@ -8,8 +8,6 @@
 // but still reaches the window's mousePressEvent. Nothing happens while the
 // window is maximised. A Qt child of the window. GUI thread only.
 
-#include "VZSystemMove.h"
-
 #include <QObject>
 #include <QPoint>
 
@@ -54,8 +52,8 @@ protected:
 
 private:
     void moveStep(QMouseEvent* event);
-    // Hands a border drag to the window manager (see VZSystemMove.h).
-    vzsystemmove::EVZHandOver startSystemResize(const QMouseEvent& event);
+    // Hands a border drag to the window manager; false where there is none.
+    bool startSystemResize();
     void setZone(const QPoint& pos);
     void setZoneCursor();
 

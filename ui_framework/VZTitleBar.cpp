@@ -2,7 +2,6 @@
 
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
-#include "VZSystemMove.h"
 #include "VZUIUtility.h"
 
 #include <QGuiApplication>
@@ -11,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 const int kButtonSpacing = 5;
@@ -171,17 +171,13 @@ void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
     // Under a window manager the desktop moves the window from here on, as
     // it moves its own windows. It starts at the first move, not at the
     // press, so that a double click still reaches the bar (the desktop takes
-    // the pointer until the button is let go). While the window's place is
-    // not known yet, a later move hands over. Elsewhere the window follows
+    // the pointer until the button is let go). Elsewhere the window follows
     // the mouse itself.
-    switch (vzsystemmove::handOver(*window(), *event)) {
-    case vzsystemmove::EVZHandOver::Taken:
-        m_dragging = false;
-        return;
-    case vzsystemmove::EVZHandOver::NotYet:
-        return;
-    case vzsystemmove::EVZHandOver::NoWindowManager:
-        break;
+    if (QWindow* handle = window()->windowHandle()) {
+        if (handle->startSystemMove()) {
+            m_dragging = false;
+            return;
+        }
     }
     emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
 }

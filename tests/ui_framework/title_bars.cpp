@@ -5,7 +5,6 @@
 #include "VZAnimateButton.h"
 #include "VZMainWinTitleBar.h"
 #include "VZSystemButton.h"
-#include "VZSystemMove.h"
 #include "VZTabButton.h"
 #include "VZTitleBar.h"
 
@@ -13,7 +12,6 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -122,56 +120,6 @@ TEST_F(TitleBars, APressLeftOfTheButtonsDragsTheWindowAndOneOnThemDoesNot)
     QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(130, 5));
     QApplication::sendEvent(bar.get(), &drag2);
     EXPECT_EQ(moved.count(), 1);
-}
-
-// A window manager that takes every drag, recording each.
-int g_handedOver = 0;
-bool takeTheDrag(QWindow&, Qt::Edges)
-{
-    ++g_handedOver;
-    return true;
-}
-
-TEST_F(TitleBars, TheDragGoesToTheWindowManagerOnlyOnceTheWindowStandsWhereTheToolkitBelieves)
-{
-    auto bar = makeBar(7);
-    QSignalSpy moved(bar.get(), &CVZTitleBar::moveWindow);
-    g_handedOver = 0;
-    struct SStarter
-    {
-        vzsystemmove::TVZStarter previous = vzsystemmove::setStarter(&takeTheDrag);
-        ~SStarter() { vzsystemmove::setStarter(previous); }
-    } starter;
-    const QPoint stands = window.windowHandle()->geometry().topLeft();
-    // A move as the X server reports it: where the pointer is on the window,
-    // and on the screen, with the window standing at shown.
-    auto dragAt = [&](const QPoint& local, const QPoint& shown) {
-        QMouseEvent e(QEvent::MouseMove, local, local, shown + local, Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier, Qt::MouseEventNotSynthesized);
-        QApplication::sendEvent(bar.get(), &e);
-    };
-
-    // The window manager placed or moved the window and the toolkit has not
-    // heard yet: the start point it would tell is off by as much, and the
-    // window would be thrown that far. Nothing happens until it knows.
-    QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
-    dragAt(QPoint(101, 10), stands + QPoint(523, 243));
-    dragAt(QPoint(110, 14), stands + QPoint(523, 243));
-    EXPECT_EQ(g_handedOver, 0);
-    EXPECT_EQ(moved.count(), 0);
-    dragAt(QPoint(112, 15), stands);
-    EXPECT_EQ(g_handedOver, 1);
-    // Handed over: the window manager moves it, the bar no longer does.
-    dragAt(QPoint(120, 20), stands);
-    EXPECT_EQ(g_handedOver, 1);
-    EXPECT_EQ(moved.count(), 0);
-    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(120, 20));
-
-    // A rounding pixel of a scaled screen is no difference.
-    QTest::mousePress(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
-    dragAt(QPoint(101, 10), stands + QPoint(1, -1));
-    EXPECT_EQ(g_handedOver, 2);
-    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(101, 10));
 }
 
 TEST_F(TitleBars, ADoubleClickMaximisesOrRestoresByTheFlags)
