@@ -24,6 +24,11 @@ constexpr const char* kCreate =
     "create table if not exists ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "websiteid int, clerkid int, visitorid int, employeeid int, starttime int, "
     "endtime int, date int, contentstr text)";
+// A handling waits for the ChatRecordUnsent row of its record (recordrow);
+// once the record is on the service, recordrow is 0 and recordid its id.
+constexpr const char* kCreateHandlings =
+    "create table if not exists ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "recordrow int, recordid int, clerkid int, dealstatus int, chattypename text, remark text)";
 
 struct SVZStatement
 {
@@ -39,6 +44,14 @@ struct SVZStatement
     SVZStatement(const SVZStatement&) = delete;
     SVZStatement& operator=(const SVZStatement&) = delete;
 };
+
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    const int length = sqlite3_column_bytes(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length))
+                : std::string();
+}
 
 } // namespace
 
@@ -216,7 +229,12 @@ void CVZChatRecordManagement::startUpload(vzrpc::CVZBaseChatRecord* record)
 {
     SVZUpload& upload = m_uploads[record];
     if (upload.row == 0) {
+        // A conversation that just ended: its handling is stored with it.
         upload.row = storeRecord(*record);
+        upload.handling = takeHandling(SVZContactKey(CVZContact::KindVisitor, record->visitorid), *record);
+        if (upload.handling && upload.row != 0) {
+            upload.handling->row = storeHandling(upload.row, *upload.handling);
+        }
     }
     m_module->writeLog(0, "call uploadChatMessage");
     record->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatMessage));
@@ -248,6 +266,7 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
     auto orphan = m_orphans.find(&record);
     if (orphan != m_orphans.end()) {
         if (code == 0) {
+            linkStoredHandling(orphan->second, record.id);
             deleteStoredRecord(orphan->second);
         }
         m_orphans.erase(orphan);
@@ -293,28 +312,20 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
 
     // Only a handling the clerk submitted for this conversation goes up and
     // is reported as submitted; a record nobody classified (the dialog
-    // cancelled or never shown, a record kept through an outage) keeps the
-    // state "not handled" and no handling of its own.
-    const auto submitted = m_deals.find(visitor);
-    if (submitted == m_deals.end() || submitted->second.recordId != -1) {
+    // cancelled or never shown) keeps the state "not handled" and no
+    // handling of its own.
+    if (!upload.handling) {
         addRecordState(record.id, kDefaultDealStatus);
         forgetRecord(&record);
         notifySettledIfIdle();
         return;
     }
-    SVZChatDealInfo deal = submitted->second;
-    deal.recordId = record.id;
-    if (deal.dealStatus == -1) {
-        deal.dealStatus = kDefaultDealStatus;
-    }
-    if (deal.clerkId == -1) {
-        deal.clerkId = record.clerkid; // the clerk whose conversation it was
-    }
-    setDealInfo(visitor, deal);
-    if (deal.recordId != -1 && deal.dealStatus != -1) {
-        addChatRecordState(visitor);
-    }
-    uploadChatDeal(visitor);
+    const std::unique_ptr<SVZHandling> handling = std::move(upload.handling);
+    addRecordState(record.id, handling->dealStatus);
+    // Linked before the record's row goes: the handling is never left
+    // waiting for a record that is no longer stored.
+    linkStoredHandling(upload.row, record.id);
+    uploadChatDeal(*handling, record.id, visitor);
     forgetRecord(&record);
     notifySettledIfIdle();
 }
@@ -399,9 +410,11 @@ void CVZChatRecordManagement::resendFailedChatRecord()
 
 void CVZChatRecordManagement::uploadStoredRecords()
 {
-    if (!m_module || !m_database || !ensureTable()) {
+    if (!m_module || !m_database || !ensureTables()) {
         return;
     }
+    // Handlings whose records went up in an earlier session go first.
+    uploadStoredHandlings();
     std::set<sqlite3_int64> owned;
     for (const auto& entry : m_uploads) {
         owned.insert(entry.second.row);
@@ -429,30 +442,70 @@ void CVZChatRecordManagement::uploadStoredRecords()
             record->starttime = sqlite3_column_int(select.handle, 5);
             record->endtime = sqlite3_column_int(select.handle, 6);
             record->date = sqlite3_column_int(select.handle, 7);
-            const unsigned char* content = sqlite3_column_text(select.handle, 8);
-            const int length = sqlite3_column_bytes(select.handle, 8);
-            record->contentstr.assign(content ? reinterpret_cast<const char*>(content) : "",
-                                      content ? static_cast<size_t>(length) : 0);
+            record->contentstr = columnText(select.handle, 8);
             stored.emplace_back(row, std::move(record));
         }
     }
     for (auto& entry : stored) {
         vzrpc::CVZChatRecord* record = entry.second.release();
-        m_uploads[record].row = entry.first;
+        SVZUpload& upload = m_uploads[record];
+        upload.row = entry.first;
+        upload.handling = loadStoredHandling(entry.first);
         startUpload(record);
+    }
+}
+
+void CVZChatRecordManagement::uploadStoredHandlings()
+{
+    std::set<sqlite3_int64> owned;
+    for (const auto& entry : m_dealUploads) {
+        owned.insert(entry.second.row);
+    }
+    for (const auto& entry : m_dealOrphans) {
+        owned.insert(entry.second);
+    }
+    std::vector<std::pair<sqlite3_int64, std::unique_ptr<vzrpc::CVZDealRecord>>> stored;
+    {
+        SVZStatement select(m_database, "select id, recordid, clerkid, dealstatus, chattypename, remark "
+                                        "from ChatDealUnsent where recordrow = 0 order by id");
+        if (!select.handle) {
+            return;
+        }
+        while (sqlite3_step(select.handle) == SQLITE_ROW) {
+            const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
+            if (owned.count(row)) {
+                continue;
+            }
+            auto deal = std::make_unique<vzrpc::CVZDealRecord>();
+            deal->recordid = sqlite3_column_int(select.handle, 1);
+            deal->clerkid = sqlite3_column_int(select.handle, 2);
+            deal->dealstatus = sqlite3_column_int(select.handle, 3);
+            deal->chattypename = columnText(select.handle, 4);
+            deal->remark = columnText(select.handle, 5);
+            stored.emplace_back(row, std::move(deal));
+        }
+    }
+    for (auto& entry : stored) {
+        vzrpc::CVZDealRecord* deal = entry.second.release();
+        deal->dealtime = m_module->serverTime();
+        m_module->writeLog(0, "call uploadChatDeal");
+        deal->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatDeal));
+        m_dealUploads[deal].row = entry.first;
+        sendDeal(deal);
     }
 }
 
 // ---- the per-user database ----
 
-bool CVZChatRecordManagement::ensureTable()
+bool CVZChatRecordManagement::ensureTables()
 {
-    return m_database && sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_database && sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_database, kCreateHandlings, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record)
 {
-    if (!ensureTable()) {
+    if (!ensureTables()) {
         return 0;
     }
     SVZStatement insert(m_database,
@@ -486,6 +539,78 @@ void CVZChatRecordManagement::deleteStoredRecord(sqlite3_int64 row)
         sqlite3_bind_int64(remove.handle, 1, row);
         sqlite3_step(remove.handle);
     }
+}
+
+sqlite3_int64 CVZChatRecordManagement::storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling)
+{
+    if (!ensureTables()) {
+        return 0;
+    }
+    SVZStatement insert(m_database, "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, "
+                                    "chattypename, remark) values (?, -1, ?, ?, ?, ?)");
+    if (!insert.handle) {
+        return 0;
+    }
+    sqlite3_bind_int64(insert.handle, 1, recordRow);
+    sqlite3_bind_int(insert.handle, 2, handling.clerkId);
+    sqlite3_bind_int(insert.handle, 3, handling.dealStatus);
+    sqlite3_bind_text(insert.handle, 4, handling.chatTypeName.data(),
+                      static_cast<int>(handling.chatTypeName.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.handle, 5, handling.remark.data(), static_cast<int>(handling.remark.size()),
+                      SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+        m_module->writeLog(-1, "handling not stored in the local database");
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(m_database);
+}
+
+void CVZChatRecordManagement::linkStoredHandling(sqlite3_int64 recordRow, int recordId)
+{
+    if (recordRow == 0 || !m_database) {
+        return;
+    }
+    SVZStatement link(m_database,
+                      "update ChatDealUnsent set recordid = ?, recordrow = 0 where recordrow = ?");
+    if (link.handle) {
+        sqlite3_bind_int(link.handle, 1, recordId);
+        sqlite3_bind_int64(link.handle, 2, recordRow);
+        sqlite3_step(link.handle);
+    }
+}
+
+void CVZChatRecordManagement::deleteStoredHandling(sqlite3_int64 row)
+{
+    if (row == 0 || !m_database) {
+        return;
+    }
+    SVZStatement remove(m_database, "delete from ChatDealUnsent where id = ?");
+    if (remove.handle) {
+        sqlite3_bind_int64(remove.handle, 1, row);
+        sqlite3_step(remove.handle);
+    }
+}
+
+std::unique_ptr<CVZChatRecordManagement::SVZHandling>
+CVZChatRecordManagement::loadStoredHandling(sqlite3_int64 recordRow)
+{
+    SVZStatement select(m_database,
+                        "select id, clerkid, dealstatus, chattypename, remark from ChatDealUnsent "
+                        "where recordrow = ? order by id limit 1");
+    if (!select.handle) {
+        return nullptr;
+    }
+    sqlite3_bind_int64(select.handle, 1, recordRow);
+    if (sqlite3_step(select.handle) != SQLITE_ROW) {
+        return nullptr;
+    }
+    auto handling = std::make_unique<SVZHandling>();
+    handling->row = sqlite3_column_int64(select.handle, 0);
+    handling->clerkId = sqlite3_column_int(select.handle, 1);
+    handling->dealStatus = sqlite3_column_int(select.handle, 2);
+    handling->chatTypeName = columnText(select.handle, 3);
+    handling->remark = columnText(select.handle, 4);
+    return handling;
 }
 
 // ---- transfers and history ----
@@ -572,12 +697,6 @@ SVZChatDealInfo CVZChatRecordManagement::getDealInfo(const SVZContactKey& visito
     return it == m_deals.end() ? SVZChatDealInfo() : it->second;
 }
 
-void CVZChatRecordManagement::addChatRecordState(const SVZContactKey& visitor)
-{
-    const SVZChatDealInfo deal = getDealInfo(visitor);
-    addRecordState(deal.recordId, deal.dealStatus);
-}
-
 void CVZChatRecordManagement::addRecordState(int recordId, int dealStatus)
 {
     if (recordId == -1 || !m_module) {
@@ -602,34 +721,50 @@ void CVZChatRecordManagement::onAddChatRecordState(vzrpc::CVZBaseRecordState& st
     }
 }
 
-void CVZChatRecordManagement::uploadChatDeal(const SVZContactKey& visitor)
+std::unique_ptr<CVZChatRecordManagement::SVZHandling>
+CVZChatRecordManagement::takeHandling(const SVZContactKey& visitor, const vzrpc::CVZBaseChatRecord& record)
 {
-    const SVZChatDealInfo info = getDealInfo(visitor);
-    if (info.recordId == -1 || !m_module) {
-        return;
+    auto submitted = m_deals.find(visitor);
+    if (submitted == m_deals.end() || submitted->second.recordId != -1) {
+        return nullptr;
     }
-    auto* deal = new vzrpc::CVZDealRecord;
-    deal->recordid = info.recordId;
-    deal->clerkid = info.clerkId;
-    deal->dealstatus = info.dealStatus;
-    deal->remark = info.remark;
-    deal->dealtime = m_module->serverTime();
+    const SVZChatDealInfo info = submitted->second;
+    m_deals.erase(submitted);
+    auto handling = std::make_unique<SVZHandling>();
+    // The clerk whose conversation it was, unless the dialog named one.
+    handling->clerkId = info.clerkId != -1 ? info.clerkId : record.clerkid;
+    handling->dealStatus = info.dealStatus != -1 ? info.dealStatus : kDefaultDealStatus;
+    handling->remark = info.remark;
     if (info.chatTypeId == -1) {
-        deal->chattypename = kUnclassified;
+        handling->chatTypeName = kUnclassified;
     } else {
-        TVZVisitorRefer known = m_findVisitor ? m_findVisitor(visitor) : TVZVisitorRefer();
-        if (known->key().kind != CVZContact::KindNone) {
-            for (const SVZChatTypeItem& item : getChatTypes(known->websiteId())) {
-                if (item.id == info.chatTypeId) {
-                    deal->chattypename = item.name;
-                    break;
-                }
+        // Named now, from the conversation's own site: the visitor may be
+        // gone from the lists by the time the record is on the service.
+        for (const SVZChatTypeItem& item : getChatTypes(record.websiteid)) {
+            if (item.id == info.chatTypeId) {
+                handling->chatTypeName = item.name;
+                break;
             }
         }
     }
+    return handling;
+}
+
+void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int recordId,
+                                             const SVZContactKey& visitor)
+{
+    auto* deal = new vzrpc::CVZDealRecord;
+    deal->recordid = recordId;
+    deal->clerkid = handling.clerkId;
+    deal->dealstatus = handling.dealStatus;
+    deal->remark = handling.remark;
+    deal->chattypename = handling.chatTypeName;
+    deal->dealtime = m_module->serverTime();
     m_module->writeLog(0, "call uploadChatDeal");
     deal->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatDeal));
-    m_dealUploads[deal];
+    SVZDealUpload& upload = m_dealUploads[deal];
+    upload.row = handling.row;
+    upload.visitor = visitor;
     sendDeal(deal);
 }
 
@@ -646,6 +781,7 @@ void CVZChatRecordManagement::sendDeal(vzrpc::CVZBaseDealRecord* deal)
     }
     it->second.inFlight = false;
     if (it->second.failures == 0) {
+        // Never started: the entity goes; a stored copy waits for the next sign-in.
         m_module->writeLog(-1, "uploadChatDeal refused to start");
         m_dealUploads.erase(it);
         delete deal;
@@ -654,7 +790,12 @@ void CVZChatRecordManagement::sendDeal(vzrpc::CVZBaseDealRecord* deal)
 
 void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code)
 {
-    if (m_dealOrphans.erase(&deal) > 0) {
+    auto orphan = m_dealOrphans.find(&deal);
+    if (orphan != m_dealOrphans.end()) {
+        if (code == 0) {
+            deleteStoredHandling(orphan->second);
+        }
+        m_dealOrphans.erase(orphan);
         delete &deal;
         return;
     }
@@ -677,24 +818,20 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
         return;
     }
     std::unique_ptr<vzrpc::CVZBaseDealRecord> owned(&deal);
+    const SVZDealUpload done = upload->second;
     m_dealUploads.erase(upload);
     updateTimer();
     if (code != 0) {
         m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
-                                     " not uploaded: the session ended");
+                                     (done.row != 0 ? " kept for the next sign-in" : " not uploaded") +
+                                     ": the session ended");
         notifySettledIfIdle();
         return;
     }
-    for (auto it = m_deals.begin(); it != m_deals.end(); ++it) {
-        if (it->second.recordId != deal.recordid) {
-            continue;
-        }
-        const SVZContactKey visitor = it->first;
-        if (g_userConfig.remindClassification() && m_isCurrentChat && m_isCurrentChat(visitor)) {
-            showTip(visitor, kDealStored);
-        }
-        m_deals.erase(it);
-        break;
+    deleteStoredHandling(done.row);
+    if (g_userConfig.remindClassification() && m_isCurrentChat && done.visitor.kind != CVZContact::KindNone &&
+        m_isCurrentChat(done.visitor)) {
+        showTip(done.visitor, kDealStored);
     }
     notifySettledIfIdle();
 }
@@ -774,18 +911,18 @@ void CVZChatRecordManagement::clear()
         }
     }
     m_uploads.clear();
-    int dealsLeft = 0;
+    int dealsLost = 0;
     for (const auto& entry : m_dealUploads) {
-        ++dealsLeft;
+        dealsLost += entry.second.row == 0 ? 1 : 0;
         if (entry.second.inFlight) {
-            m_dealOrphans.insert(entry.first);
+            m_dealOrphans.emplace(entry.first, entry.second.row);
         } else {
             delete entry.first;
         }
     }
     m_dealUploads.clear();
-    if (dealsLeft > 0 && m_module) {
-        m_module->writeLog(-1, std::to_string(dealsLeft) + " handlings not uploaded: the session ended");
+    if (dealsLost > 0 && m_module) {
+        m_module->writeLog(-1, std::to_string(dealsLost) + " handlings not uploaded: the session ended");
     }
     // The database may be closed after a clear; a late reply must not touch it.
     m_database = nullptr;

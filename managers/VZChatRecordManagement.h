@@ -12,10 +12,11 @@
 // once its record does. The manager also keeps the chat types of every
 // web site (data-queue kind 6).
 //
-// Nothing typed is lost: every record is written to the per-user database
-// VZ2Data.db before its first upload and removed when the service stored it,
-// so a record still not uploaded when the clerk leaves (or the program ends)
-// goes up at the next sign-in of that user.
+// Nothing typed is lost: every record, and the handling the clerk submitted
+// with it, is written to the per-user database VZ2Data.db before its first
+// upload and removed when the service stored it, so a record or handling
+// still not uploaded when the clerk leaves (or the program ends) goes up at
+// the next sign-in of that user, the handling after its record.
 //
 // Owned by the work managers; reaches the module through
 // IVZClerkModuleContext. Remote calls follow the managers' pattern (a call
@@ -89,7 +90,7 @@ public:
     int unsentCount() const { return static_cast<int>(m_uploads.size()); }
     // Handlings (deal records) not on the service: in flight or failed.
     int unsentDealCount() const { return static_cast<int>(m_dealUploads.size()); }
-    // The records an earlier session left in VZ2Data.db go up now.
+    // The records and handlings an earlier session left in VZ2Data.db go up now.
     void uploadStoredRecords();
 
     void storeTransferCommand(const CVZTransferClerkNotifyCommand& command);
@@ -109,8 +110,9 @@ public:
     // handling past its immediate resends again.
     void resendFailedChatRecord();
     // Pending conversations are stored in VZ2Data.db for the next sign-in;
-    // failed uploads go (their stored copies stay); chat types, deals and
-    // held transfers stay. Records in flight are freed by their completion.
+    // failed uploads of records and handlings go (their stored copies stay);
+    // chat types, deals and held transfers stay. Uploads in flight are freed
+    // by their completion.
     // The database is let go: setDatabase again at the next session.
     void clear();
 
@@ -127,16 +129,28 @@ private:
         int websiteId = -1;      // of the visitor, as last seen
         std::string visitorName; // as last seen
     };
+    // The clerk's handling of a conversation, waiting for its record.
+    struct SVZHandling
+    {
+        int clerkId = -1;
+        int dealStatus = kDefaultDealStatus;
+        std::string chatTypeName;
+        std::string remark;
+        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
+    };
     struct SVZUpload
     {
         int attempts = -1; // -1 until its first failure
         bool inFlight = false;
-        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
+        sqlite3_int64 row = 0;                 // in VZ2Data.db; 0 when not stored
+        std::unique_ptr<SVZHandling> handling; // what the clerk submitted with it
     };
     struct SVZDealUpload
     {
         int failures = 0;
         bool inFlight = false;
+        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
+        SVZContactKey visitor; // kind none for a handling of an earlier run
     };
 
     std::string clerkName() const;
@@ -150,9 +164,12 @@ private:
     void onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code);
     void onCheckoutChatTypeList(vzrpc::CVZBaseChatType& type, std::vector<vzrpc::CVZBaseChatType>& list,
                                 int& code);
-    void addChatRecordState(const SVZContactKey& visitor);
     void addRecordState(int recordId, int dealStatus);
-    void uploadChatDeal(const SVZContactKey& visitor);
+    // The handling the clerk submitted for the conversation of a record that
+    // starts its upload: it leaves the deals and goes with the record.
+    std::unique_ptr<SVZHandling> takeHandling(const SVZContactKey& visitor,
+                                              const vzrpc::CVZBaseChatRecord& record);
+    void uploadChatDeal(const SVZHandling& handling, int recordId, const SVZContactKey& visitor);
     void sendDeal(vzrpc::CVZBaseDealRecord* deal);
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
     // Whether a record or a handling waits for the minute's resend.
@@ -161,10 +178,16 @@ private:
     void notifySettledIfIdle();
     void showTip(const SVZContactKey& visitor, const char* text);
 
-    // The unsent-record table of VZ2Data.db.
-    bool ensureTable();
+    // The unsent-record and unsent-handling tables of VZ2Data.db.
+    bool ensureTables();
     sqlite3_int64 storeRecord(const vzrpc::CVZBaseChatRecord& record);
     void deleteStoredRecord(sqlite3_int64 row);
+    sqlite3_int64 storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling);
+    // The record of a stored handling is on the service under that id.
+    void linkStoredHandling(sqlite3_int64 recordRow, int recordId);
+    void deleteStoredHandling(sqlite3_int64 row);
+    std::unique_ptr<SVZHandling> loadStoredHandling(sqlite3_int64 recordRow);
+    void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
     std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
@@ -178,7 +201,8 @@ private:
     // Owned: every handling (deal record) not yet on the service; a failed
     // one is sent again as a failed record is.
     std::map<vzrpc::CVZBaseDealRecord*, SVZDealUpload> m_dealUploads;
-    std::set<vzrpc::CVZBaseDealRecord*> m_dealOrphans;
+    // In flight when cleared: their completion only frees them. Row kept.
+    std::map<vzrpc::CVZBaseDealRecord*, sqlite3_int64> m_dealOrphans;
     IVZClerkWorkManagers::TVZChatUploadsSettled m_settled;
 
     IVZClerkModuleContext* m_module = nullptr; // not owned

@@ -342,4 +342,73 @@ TEST_F(EndToEndOutage, AHandlingSubmittedWhileTheServiceIsFrozenReachesItWithIts
     EXPECT_EQ(m_client.waitForExit(), 0) << m_client.output().toStdString();
 }
 
+// The remote API refuses the record while the clerk ends a conversation with
+// the handling dialog on, and the clerk quits before it takes it. The record
+// and the handling the clerk submitted wait on this computer; at the next
+// start the record goes up once, and the handling with it.
+TEST_F(EndToEndOutage, AHandlingSubmittedBeforeTheClerkQuitsDuringAnOutageGoesUpAtTheNextStart)
+{
+    const QString remark = "下次登录再提交";
+    clerkSays("请稍等");
+    ASSERT_TRUE(eventually([&] { return arrived("请稍等") > 0; }));
+    ASSERT_EQ(m_client.ask("handling -1 1 " + QString::fromLatin1(QUrl::toPercentEncoding(remark))), "ok 0");
+
+    const QString add = "CVZBaseChatRecord__Add";
+    const QJsonObject http500{{"kind", "status"}, {"status", 500}};
+    ASSERT_TRUE(m_service.ok({{"cmd", "remote_api"},
+                              {"command", QJsonObject{{"cmd", "script"},
+                                                      {"method", add},
+                                                      {"actions", QJsonArray{http500, http500, http500}}}}}))
+        << m_service.error().toStdString();
+    const int since = m_service.mark();
+    const auto refused = [&] {
+        int n = 0;
+        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
+            n += v.toObject().value("method").toString() == add;
+        return n;
+    };
+    EXPECT_EQ(m_client.ask("chat-end " + kOutageV), "ok 0");
+    ASSERT_TRUE(recorded("main.submitHandling(1:" + kOutageV)) << records();
+    ASSERT_TRUE(eventually([&] { return refused() >= 3; })) << m_service.error().toStdString();
+
+    EXPECT_EQ(m_client.ask("exit yes"), "ok 0");
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.output().toStdString();
+    EXPECT_EQ(refused(), 3);
+    const auto ofVisitor = [&] {
+        QJsonArray found;
+        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+                                       .value("data")
+                                       .toArray()) {
+            if (v.toObject().value("visitorid").toInt() == kOutageVisitor)
+                found.append(v);
+        }
+        return found;
+    };
+    ASSERT_TRUE(ofVisitor().isEmpty());
+
+    const int restart = m_service.mark();
+    const QJsonObject account = m_service.account();
+    vztest::HeadlessClient again;
+    ASSERT_TRUE(again.startSignedIn(clientEnvironment(), account.value("name").toString(),
+                                    account.value("password").toString()))
+        << again.error().toStdString();
+    const QJsonObject deal =
+        m_service.waitFor([](const QJsonObject& e) { return e.value("kind").toString() == "chat_deal"; },
+                          restart, 60000, [&]() { again.ask("advance 100 100"); });
+    ASSERT_FALSE(deal.isEmpty()) << "the handling never reached the service\n"
+                                 << m_service.error().toStdString();
+    const QJsonArray stored = ofVisitor();
+    ASSERT_EQ(stored.size(), 1) << "the conversation stored once";
+    const QJsonObject record = stored.at(0).toObject();
+    EXPECT_TRUE(record.value("contentstr").toString().contains("请稍等"));
+    EXPECT_EQ(deal.value("recordid").toInt(), record.value("id").toInt());
+    const QJsonArray deals = record.value("deals").toArray();
+    ASSERT_EQ(deals.size(), 1);
+    EXPECT_EQ(deals.at(0).toObject().value("remark").toString(), remark);
+    EXPECT_EQ(deals.at(0).toObject().value("dealstatus").toInt(), 1);
+
+    EXPECT_EQ(again.ask("exit yes"), "ok 0");
+    EXPECT_EQ(again.waitForExit(), 0) << again.output().toStdString();
+}
+
 } // namespace

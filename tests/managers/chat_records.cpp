@@ -2,8 +2,9 @@
 // written here; failed uploads are resent at once twice and then on every
 // 60 s tick (all of them, not only the first); a held transfer waits for the
 // upload's reply; a stored record gets its state, and a handling only when
-// the clerk submitted one; the conversations of visitors no longer listed are uploaded too; a
-// record not uploaded is kept in VZ2Data.db and goes up at the next sign-in;
+// the clerk submitted one; the conversations of visitors no longer listed are
+// uploaded too; a record or handling not uploaded is kept in VZ2Data.db and
+// goes up at the next sign-in, the handling after its record;
 // the history of a transferred visitor is asked for on the visitor's own site.
 
 #include "managers_env.h"
@@ -797,6 +798,93 @@ TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationT
     EXPECT_EQ(callsOf(kDeal).size(), 1u);
     EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), mineId);
     EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+}
+
+} // namespace
+
+namespace {
+
+// The clerk leaves while the service is down: one handling waits for its
+// record, another for its own upload. Both are kept in VZ2Data.db and go up
+// at the next sign-in, each after its record and for its record's id, and
+// only once.
+TEST_F(HandlingTest, AHandlingNotUploadedWhenTheClerkLeavesGoesUpAtTheNextSignInAfterItsRecord)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+
+    // Its record is on the service; the handling is not.
+    service().script(kUpload, {stored(8851), http500(), http500(), http500()});
+    service().script(kDeal, QJsonArray{http500(), http500(), http500()});
+    TVZVisitorRefer first = listVisitor(4751, 12, "Ida");
+    submitting.remark = "first remark";
+    managers->queueChatMessage(first, line(first->key(), kClerk, 1700000100, "<m t=\"one\"/>"));
+    managers->commitVisitorChat(first);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onUploadChatDeal") == 3; }, managertest::kWaitMs));
+
+    // Neither its record nor the handling is on the service.
+    TVZVisitorRefer second = listVisitor(4752, 12, "Jon");
+    submitting.remark = "second remark";
+    managers->queueChatMessage(second, line(second->key(), kClerk, 1700000200, "<m t=\"two\"/>"));
+    managers->commitVisitorChat(second);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onUploadChatMessage") == 4; }, managertest::kWaitMs));
+    ASSERT_EQ(callsOf(kDeal).size(), 3u);
+
+    // The clerk leaves; the next sign-in of the user sends what is missing.
+    managers->clear();
+    managers.reset();
+    service().reset();
+    service().script(kUpload, {stored(8861)});
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    vztest::pumpFor(100);
+
+    const QJsonArray calls = service().calls();
+    int uploadAt = -1;
+    std::map<int, std::pair<int, QJsonObject>> deals; // by record id: position, handling
+    for (int i = 0; i < calls.size(); ++i) {
+        const QJsonObject call = calls.at(i).toObject();
+        const QJsonObject sent = call.value("params").toArray().at(0).toObject().value("this").toObject();
+        if (call.value("method").toString() == kUpload) {
+            EXPECT_EQ(sent.value("visitorid").toInt(), 4752) << "a record on the service went up again";
+            uploadAt = i;
+        } else if (call.value("method").toString() == kDeal) {
+            deals[sent.value("recordid").toInt()] = {i, sent};
+        }
+    }
+    ASSERT_EQ(deals.size(), 2u);
+    ASSERT_EQ(deals.count(8851), 1u);
+    ASSERT_EQ(deals.count(8861), 1u);
+    EXPECT_GT(deals[8861].first, uploadAt) << "the handling went before its record";
+    EXPECT_EQ(deals[8851].second.value("remark").toString(), QStringLiteral("first remark"));
+    EXPECT_EQ(deals[8861].second.value("remark").toString(), QStringLiteral("second remark"));
+    for (const auto& deal : deals) {
+        EXPECT_EQ(deal.second.second.value("clerkid").toInt(), 90);
+        EXPECT_EQ(deal.second.second.value("dealstatus").toInt(), 1);
+        EXPECT_EQ(deal.second.second.value("chattypename").toString(), QStringLiteral("未分类"));
+    }
+    ASSERT_EQ(callsOf(kState).size(), 1u);
+    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8861);
+    EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
+    EXPECT_EQ(records().unsentDealCount(), 0);
+
+    // Stored: a third sign-in sends nothing.
+    managers.reset();
+    service().reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    managers->startSession(database);
+    vztest::pumpFor(100);
+    EXPECT_TRUE(service().calls().isEmpty());
+    managers.reset();
+    sqlite3_close(database);
 }
 
 } // namespace
