@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -186,24 +187,37 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
     settle(client);
     advance(client, 5000);
     settle(client);
-    // What the service and the colleagues were told since the loss: off line only.
+    // What the service and the colleagues were told since the loss: off line
+    // only. A message sent while the session was up may still arrive (again)
+    // after it; the same message id is no new word.
+    QSet<qint64> sentBefore;
+    for (const QJsonValue& v : m_service.events(0, "message_server", "message")) {
+        if (v.toObject().value("seq").toInt() < noticed)
+            sentBefore.insert(v.toObject().value("message_id").toVariant().toLongLong());
+    }
     const auto toldWorking = [&](int since, int until) {
         QStringList told;
         for (const QJsonValue& v : m_service.events(since)) {
             const QJsonObject e = v.toObject();
             if (until >= 0 && e.value("seq").toInt() >= until)
                 break;
+            if (e.contains("message_id") &&
+                sentBefore.contains(e.value("message_id").toVariant().toLongLong()))
+                continue;
             if (e.value("service").toString() == "remote_api" &&
                 e.value("kind").toString() == "clerk_state" && e.value("state").toInt() != 0)
                 told << QString("clerk_state %1").arg(e.value("state").toInt());
             const QJsonObject command = e.value("command").toObject();
             if (e.value("kind").toString() == "message" && command.value("tag").toString() == "CLESTATU" &&
                 command.value("state").toInt() != 0)
-                told << QString("CLESTATU %1 from %2 at %3")
+                told << QString("CLESTATU %1 from %2 to %3 at %4, id %5")
                             .arg(command.value("state").toInt())
                             .arg(QString::fromUtf8(
                                 QJsonDocument(e.value("from").toArray()).toJson(QJsonDocument::Compact)))
-                            .arg(e.value("seq").toInt());
+                            .arg(QString::fromUtf8(
+                                QJsonDocument(e.value("to").toArray()).toJson(QJsonDocument::Compact)))
+                            .arg(e.value("seq").toInt())
+                            .arg(e.value("message_id").toVariant().toLongLong());
         }
         return told;
     };

@@ -120,7 +120,7 @@ from xml.sax.saxutils import escape
 from . import httpd, remote_api, tcp_relay, update_server, user_centre, web_services, world
 from .message_server import RESIGN, STATUS_REFUSED, Control, MessageServer
 from .textcodec import DEFAULT_TEXT_CIPHER_KEY
-from .wire import ContactKey, Param
+from .wire import ContactKey, Param, ParamType
 
 MESSAGE_HOSTS = ("127.0.0.1", "127.0.0.2", "127.0.0.3")
 PROGRAM_FOLDER = "KWZKF"
@@ -544,6 +544,11 @@ class Launcher:
                     command = fields.get("command") or {}
                     out.update({"from": fields.get("from"), "to": command.get("receiver"),
                                 "tag": command.get("tag"), "command": command})
+                    # A message sent again (by the reliable layer or the
+                    # sender) carries the id of its first sending.
+                    items = fields.get("items") or []
+                    if len(items) > 6 and items[6].get("type") == ParamType.INT64:
+                        out["message_id"] = items[6].get("v")
                     if command.get("tag") == "TRANCLER" and command.get("receiver", [None])[0] == 0:
                         # The clerk the handing client names serves the visitor from now on.
                         self.world.hand_over(int(command["visitor"][1]), int(command["to_clerk"][1]))
