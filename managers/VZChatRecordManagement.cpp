@@ -53,6 +53,53 @@ std::string columnText(sqlite3_stmt* statement, int column)
                 : std::string();
 }
 
+// Row 0 is a copy that was never stored; without a database nothing is.
+void deleteRow(sqlite3* database, const char* sql, sqlite3_int64 row)
+{
+    if (row == 0 || !database) {
+        return;
+    }
+    SVZStatement remove(database, sql);
+    if (remove.handle) {
+        sqlite3_bind_int64(remove.handle, 1, row);
+        sqlite3_step(remove.handle);
+    }
+}
+
+// The rows of VZ2Data.db that uploads of this session, or orphans of an
+// earlier one still in flight, hold.
+template <typename TUploads, typename TOrphans>
+std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphans)
+{
+    std::set<sqlite3_int64> rows;
+    for (const auto& entry : uploads) {
+        rows.insert(entry.second.row);
+    }
+    for (const auto& entry : orphans) {
+        rows.insert(entry.second);
+    }
+    return rows;
+}
+
+// The rows of a query (its first column the row id) that no upload of this
+// session owns, each read into an entity of its own.
+template <typename TEntity, typename TRead>
+std::vector<std::pair<sqlite3_int64, std::unique_ptr<TEntity>>>
+readStored(sqlite3* database, const char* sql, const std::set<sqlite3_int64>& owned, TRead read)
+{
+    std::vector<std::pair<sqlite3_int64, std::unique_ptr<TEntity>>> stored;
+    SVZStatement select(database, sql);
+    while (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
+        const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
+        if (owned.count(row) == 0) {
+            auto entity = std::make_unique<TEntity>();
+            read(select.handle, *entity);
+            stored.emplace_back(row, std::move(entity));
+        }
+    }
+    return stored;
+}
+
 } // namespace
 
 CVZChatRecordManagement::CVZChatRecordManagement() : m_guard(this)
@@ -415,37 +462,20 @@ void CVZChatRecordManagement::uploadStoredRecords()
     }
     // Handlings whose records went up in an earlier session go first.
     uploadStoredHandlings();
-    std::set<sqlite3_int64> owned;
-    for (const auto& entry : m_uploads) {
-        owned.insert(entry.second.row);
-    }
-    for (const auto& entry : m_orphans) {
-        owned.insert(entry.second);
-    }
-    std::vector<std::pair<sqlite3_int64, std::unique_ptr<vzrpc::CVZChatRecord>>> stored;
-    {
-        SVZStatement select(m_database, "select id, websiteid, clerkid, visitorid, employeeid, starttime, "
-                                        "endtime, date, contentstr from ChatRecordUnsent order by id");
-        if (!select.handle) {
-            return;
-        }
-        while (sqlite3_step(select.handle) == SQLITE_ROW) {
-            const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
-            if (owned.count(row)) {
-                continue;
-            }
-            auto record = std::make_unique<vzrpc::CVZChatRecord>();
-            record->websiteid = sqlite3_column_int(select.handle, 1);
-            record->clerkid = sqlite3_column_int(select.handle, 2);
-            record->visitorid = sqlite3_column_int(select.handle, 3);
-            record->employeeid = sqlite3_column_int(select.handle, 4);
-            record->starttime = sqlite3_column_int(select.handle, 5);
-            record->endtime = sqlite3_column_int(select.handle, 6);
-            record->date = sqlite3_column_int(select.handle, 7);
-            record->contentstr = columnText(select.handle, 8);
-            stored.emplace_back(row, std::move(record));
-        }
-    }
+    auto stored = readStored<vzrpc::CVZChatRecord>(
+        m_database,
+        "select id, websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, contentstr "
+        "from ChatRecordUnsent order by id",
+        heldRows(m_uploads, m_orphans), [](sqlite3_stmt* select, vzrpc::CVZChatRecord& record) {
+            record.websiteid = sqlite3_column_int(select, 1);
+            record.clerkid = sqlite3_column_int(select, 2);
+            record.visitorid = sqlite3_column_int(select, 3);
+            record.employeeid = sqlite3_column_int(select, 4);
+            record.starttime = sqlite3_column_int(select, 5);
+            record.endtime = sqlite3_column_int(select, 6);
+            record.date = sqlite3_column_int(select, 7);
+            record.contentstr = columnText(select, 8);
+        });
     for (auto& entry : stored) {
         vzrpc::CVZChatRecord* record = entry.second.release();
         SVZUpload& upload = m_uploads[record];
@@ -457,34 +487,17 @@ void CVZChatRecordManagement::uploadStoredRecords()
 
 void CVZChatRecordManagement::uploadStoredHandlings()
 {
-    std::set<sqlite3_int64> owned;
-    for (const auto& entry : m_dealUploads) {
-        owned.insert(entry.second.row);
-    }
-    for (const auto& entry : m_dealOrphans) {
-        owned.insert(entry.second);
-    }
-    std::vector<std::pair<sqlite3_int64, std::unique_ptr<vzrpc::CVZDealRecord>>> stored;
-    {
-        SVZStatement select(m_database, "select id, recordid, clerkid, dealstatus, chattypename, remark "
-                                        "from ChatDealUnsent where recordrow = 0 order by id");
-        if (!select.handle) {
-            return;
-        }
-        while (sqlite3_step(select.handle) == SQLITE_ROW) {
-            const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
-            if (owned.count(row)) {
-                continue;
-            }
-            auto deal = std::make_unique<vzrpc::CVZDealRecord>();
-            deal->recordid = sqlite3_column_int(select.handle, 1);
-            deal->clerkid = sqlite3_column_int(select.handle, 2);
-            deal->dealstatus = sqlite3_column_int(select.handle, 3);
-            deal->chattypename = columnText(select.handle, 4);
-            deal->remark = columnText(select.handle, 5);
-            stored.emplace_back(row, std::move(deal));
-        }
-    }
+    auto stored = readStored<vzrpc::CVZDealRecord>(
+        m_database,
+        "select id, recordid, clerkid, dealstatus, chattypename, remark from ChatDealUnsent "
+        "where recordrow = 0 order by id",
+        heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, vzrpc::CVZDealRecord& deal) {
+            deal.recordid = sqlite3_column_int(select, 1);
+            deal.clerkid = sqlite3_column_int(select, 2);
+            deal.dealstatus = sqlite3_column_int(select, 3);
+            deal.chattypename = columnText(select, 4);
+            deal.remark = columnText(select, 5);
+        });
     for (auto& entry : stored) {
         vzrpc::CVZDealRecord* deal = entry.second.release();
         deal->dealtime = m_module->serverTime();
@@ -531,14 +544,7 @@ sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecor
 
 void CVZChatRecordManagement::deleteStoredRecord(sqlite3_int64 row)
 {
-    if (row == 0 || !m_database) {
-        return;
-    }
-    SVZStatement remove(m_database, "delete from ChatRecordUnsent where id = ?");
-    if (remove.handle) {
-        sqlite3_bind_int64(remove.handle, 1, row);
-        sqlite3_step(remove.handle);
-    }
+    deleteRow(m_database, "delete from ChatRecordUnsent where id = ?", row);
 }
 
 sqlite3_int64 CVZChatRecordManagement::storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling)
@@ -581,14 +587,7 @@ void CVZChatRecordManagement::linkStoredHandling(sqlite3_int64 recordRow, int re
 
 void CVZChatRecordManagement::deleteStoredHandling(sqlite3_int64 row)
 {
-    if (row == 0 || !m_database) {
-        return;
-    }
-    SVZStatement remove(m_database, "delete from ChatDealUnsent where id = ?");
-    if (remove.handle) {
-        sqlite3_bind_int64(remove.handle, 1, row);
-        sqlite3_step(remove.handle);
-    }
+    deleteRow(m_database, "delete from ChatDealUnsent where id = ?", row);
 }
 
 std::unique_ptr<CVZChatRecordManagement::SVZHandling>

@@ -276,6 +276,13 @@ public:
     {
         return ok(QJsonObject{{"cmd", "sign_in_script"}, {"actions", actions}});
     }
+    // Answers of the remote API's next calls of a method (see remote_api.py).
+    bool scriptRemoteApi(const QString& method, const QJsonArray& actions)
+    {
+        return ok(QJsonObject{
+            {"cmd", "remote_api"},
+            {"command", QJsonObject{{"cmd", "script"}, {"method", method}, {"actions", actions}}}});
+    }
     // Answers of the next pulses: 5 (invalid session), 6 (server restarted), "silent".
     bool setPulseScript(const QJsonArray& actions)
     {

@@ -591,10 +591,7 @@ TEST_F(EndToEndConversation, UploadAnsweredWithHttp500IsResentTwiceAtOnceThenOnT
 {
     const QString add = "CVZBaseChatRecord__Add";
     const QJsonObject http500{{"kind", "status"}, {"status", 500}};
-    ASSERT_TRUE(m_service.ok({{"cmd", "remote_api"},
-                              {"command", QJsonObject{{"cmd", "script"},
-                                                      {"method", add},
-                                                      {"actions", QJsonArray{http500, http500, http500}}}}}))
+    ASSERT_TRUE(m_service.scriptRemoteApi(add, QJsonArray{http500, http500, http500}))
         << m_service.error().toStdString();
     arrive(kVisitor);
     say(kVisitor, "你好");
