@@ -210,14 +210,11 @@ TEST_F(EndToEndSession, ALostSessionIsShownOfflineAndAGivenUpSeriesLeavesAWayBac
             const QJsonObject command = e.value("command").toObject();
             if (e.value("kind").toString() == "message" && command.value("tag").toString() == "CLESTATU" &&
                 command.value("state").toInt() != 0)
-                told << QString("CLESTATU %1 from %2 to %3 at %4, id %5")
+                told << QString("CLESTATU %1 at %2, id %3: %4")
                             .arg(command.value("state").toInt())
-                            .arg(QString::fromUtf8(
-                                QJsonDocument(e.value("from").toArray()).toJson(QJsonDocument::Compact)))
-                            .arg(QString::fromUtf8(
-                                QJsonDocument(e.value("to").toArray()).toJson(QJsonDocument::Compact)))
                             .arg(e.value("seq").toInt())
-                            .arg(e.value("message_id").toVariant().toLongLong());
+                            .arg(e.value("message_id").toVariant().toLongLong())
+                            .arg(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
         }
         return told;
     };
