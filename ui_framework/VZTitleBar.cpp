@@ -2,6 +2,7 @@
 
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZUIUtility.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 namespace {
 const int kButtonSpacing = 5;
@@ -173,11 +173,9 @@ void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
     // press, so that a double click still reaches the bar (the desktop takes
     // the pointer until the button is let go). Elsewhere the window follows
     // the mouse itself.
-    if (QWindow* handle = window()->windowHandle()) {
-        if (handle->startSystemMove()) {
-            m_dragging = false;
-            return;
-        }
+    if (vzsystemmove::handOver(*this, *event)) {
+        m_dragging = false;
+        return;
     }
     emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
 }

@@ -6,6 +6,7 @@
 #include "VZMainWinTitleBar.h"
 #include "VZPanelWidget.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZWindow.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,53 @@ TEST_F(SkinnedWindow, OnlyTheLeftButtonResizes)
                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &move);
     EXPECT_EQ(window.geometry(), QRect(100, 100, 400, 300));
+}
+
+// A window manager that takes border drags, recording the edges and where
+// the toolkit believed the window stood when it was handed one.
+struct SResizingWindowManager
+{
+    static inline int handedOver = 0;
+    static inline Qt::Edges edges;
+    static inline QPoint believed;
+    static bool start(QWindow& window, Qt::Edges by)
+    {
+        ++handedOver;
+        edges = by;
+        believed = window.geometry().topLeft();
+        return true;
+    }
+    vzsystemmove::TVZStarter previous = vzsystemmove::setStarter(&start);
+    SResizingWindowManager() { handedOver = 0; }
+    ~SResizingWindowManager() { vzsystemmove::setStarter(previous); }
+};
+
+TEST_F(SkinnedWindow, ABorderPressGoesToTheWindowManagerFromWhereTheWindowReallyStands)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    SResizingWindowManager manager;
+    const QPoint idea = window.windowHandle()->geometry().topLeft();
+    // The window manager put the window elsewhere and the toolkit has not
+    // heard: the press, as the X server reports it, says where it stands.
+    const QPoint stands = idea + QPoint(-60, 45);
+    const QPoint corner(398, 298);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, corner, stands + corner, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    QApplication::sendEvent(&window, &press);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(manager.edges, Qt::BottomEdge | Qt::RightEdge);
+    EXPECT_EQ(manager.believed, stands);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+    EXPECT_EQ(window.presses, 1);
+
+    // A press inside hands nothing over and moves nothing.
+    const QPoint inside(200, 150);
+    QMouseEvent pressInside(QEvent::MouseButtonPress, inside, inside, stands + inside, Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    QApplication::sendEvent(&window, &pressInside);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
 }
 
 TEST(SmartMinimumSize, FollowsTheSizePolicyAndAnExplicitMinimum)

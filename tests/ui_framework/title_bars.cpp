@@ -5,6 +5,7 @@
 #include "VZAnimateButton.h"
 #include "VZMainWinTitleBar.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZTabButton.h"
 #include "VZTitleBar.h"
 
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -122,9 +124,96 @@ TEST_F(TitleBars, APressLeftOfTheButtonsDragsTheWindowAndOneOnThemDoesNot)
     EXPECT_EQ(moved.count(), 1);
 }
 
+// A window manager that stands in for the desktop's: it takes a drag or
+// not, and records where the toolkit believed the window stood when it was
+// handed the drag (the toolkit tells the start point from that).
+struct STitleBarWindowManager
+{
+    static inline bool takes = true;
+    static inline int handedOver = 0;
+    static inline QPoint believed;
+    static bool start(QWindow& window, Qt::Edges edges)
+    {
+        EXPECT_EQ(edges, Qt::Edges());
+        ++handedOver;
+        believed = window.geometry().topLeft();
+        return takes;
+    }
+    vzsystemmove::TVZStarter previous = vzsystemmove::setStarter(&start);
+    STitleBarWindowManager(bool taking)
+    {
+        takes = taking;
+        handedOver = 0;
+    }
+    ~STitleBarWindowManager() { vzsystemmove::setStarter(previous); }
+};
+
+TEST_F(TitleBars, ADragGoesToTheWindowManagerAtTheFirstMoveFromWhereTheWindowReallyStands)
+{
+    auto bar = makeBar(7);
+    struct Case
+    {
+        const char* what;
+        QPoint off; // where the X server has the window, less the toolkit's idea
+        bool windowManager;
+    };
+    const Case cases[] = {
+        {"the toolkit knows where the window stands", {0, 0}, true},
+        // The window manager placed or moved the window and the toolkit has
+        // not heard (yet): told from its idea, the drag would throw the
+        // window that far.
+        {"placed elsewhere, not heard yet", {523, 243}, true},
+        {"placed elsewhere, to the left and up", {-300, -40}, true},
+        {"a rounding pixel of a scaled screen", {1, -1}, true},
+        {"no window manager", {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.move(400, 300);
+        QCoreApplication::processEvents();
+        const QPoint idea = window.windowHandle()->geometry().topLeft();
+        const QPoint stands = idea + c.off;
+        STitleBarWindowManager manager(c.windowManager);
+        QSignalSpy moved(bar.get(), &CVZTitleBar::moveWindow);
+        // Events as the X server reports them: where the pointer is on the
+        // window, and on the screen with the window standing where it does.
+        auto send = [&](QEvent::Type type, const QPoint& local, Qt::MouseButton button) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, local, local, stands + local, button, held, Qt::NoModifier,
+                          Qt::MouseEventNotSynthesized);
+            QApplication::sendEvent(bar.get(), &e);
+        };
+
+        // Nothing at the press: a double click still reaches the bar.
+        send(QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton);
+        EXPECT_EQ(manager.handedOver, 0);
+        send(QEvent::MouseMove, {101, 10}, Qt::NoButton);
+        EXPECT_EQ(manager.handedOver, 1);
+        send(QEvent::MouseMove, {120, 20}, Qt::NoButton);
+        send(QEvent::MouseButtonRelease, {120, 20}, Qt::LeftButton);
+        // Handed over where the window really stands, whatever the toolkit
+        // believed; a rounding pixel moves nothing.
+        const QPoint told = c.off.manhattanLength() <= 2 ? idea : stands;
+        EXPECT_EQ(manager.believed, told);
+        EXPECT_EQ(window.windowHandle()->geometry().topLeft(), told);
+        if (c.windowManager) {
+            // The window manager moves it from here on, the bar no longer.
+            EXPECT_EQ(manager.handedOver, 1);
+            EXPECT_EQ(moved.count(), 0);
+        } else {
+            // Without one the window follows the pointer by the drag itself.
+            EXPECT_EQ(manager.handedOver, 2);
+            ASSERT_EQ(moved.count(), 2);
+            EXPECT_EQ(moved.at(0), (QList<QVariant>{1, 0}));
+            EXPECT_EQ(moved.at(1), (QList<QVariant>{20, 10}));
+        }
+    }
+}
+
 TEST_F(TitleBars, ADoubleClickMaximisesOrRestoresByTheFlags)
 {
     auto bar = makeBar(7);
+    STitleBarWindowManager manager(true);
     QSignalSpy maximise(bar.get(), &CVZTitleBar::showMaxSize);
     QSignalSpy restore(bar.get(), &CVZTitleBar::restoreWindow);
     QTest::mouseDClick(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
@@ -139,6 +228,8 @@ TEST_F(TitleBars, ADoubleClickMaximisesOrRestoresByTheFlags)
     QTest::mouseDClick(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
     EXPECT_EQ(maximise.count(), 1);
     EXPECT_EQ(restore.count(), 1);
+    // No move, so the window manager never took the pointer.
+    EXPECT_EQ(manager.handedOver, 0);
 }
 
 TEST_F(TitleBars, NewSkinIdsGoToTheButtonOfTheLowestBit)
