@@ -77,7 +77,8 @@ bool CVZDialogResizeHandler::eventFilter(QObject* watched, QEvent* event)
         moveStep(e);
         m_movingEnabled = movingEnabled;
         // Under a window manager the desktop resizes the window as it resizes
-        // its own; elsewhere the moves below do.
+        // its own; elsewhere, or when the pointer already moved on, the moves
+        // below do.
         if (startSystemResize(*e))
             return true;
         m_buttonDown = true;
@@ -202,7 +203,7 @@ bool CVZDialogResizeHandler::startSystemResize(const QMouseEvent& event)
     default:
         return false;
     }
-    return vzsystemmove::handOver(*m_widget, event, edges);
+    return vzsystemmove::handOver(*m_widget, event, event.windowPos(), true, edges);
 }
 
 void CVZDialogResizeHandler::setZone(const QPoint& pos)

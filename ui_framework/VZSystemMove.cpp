@@ -1,5 +1,6 @@
 #include "VZSystemMove.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -8,8 +9,7 @@ namespace vzsystemmove {
 
 namespace {
 
-// Device pixels of a scaled screen round to a pixel either way: no move for
-// that.
+// Device pixels of a scaled screen round to a pixel either way.
 constexpr int kSlack = 2;
 
 bool toolkitStarter(QWindow& window, Qt::Edges edges)
@@ -17,7 +17,18 @@ bool toolkitStarter(QWindow& window, Qt::Edges edges)
     return edges == Qt::Edges() ? window.startSystemMove() : window.startSystemResize(edges);
 }
 
+QPoint serverPointer()
+{
+    return QCursor::pos();
+}
+
 TVZStarter g_starter = &toolkitStarter;
+TVZPointer g_pointer = &serverPointer;
+
+bool near(const QPointF& a, const QPointF& b)
+{
+    return (a - b).manhattanLength() <= kSlack;
+}
 
 } // namespace
 
@@ -28,20 +39,32 @@ TVZStarter setStarter(TVZStarter starter)
     return previous;
 }
 
-bool handOver(QWidget& window, const QMouseEvent& event, Qt::Edges edges)
+TVZPointer setPointer(TVZPointer pointer)
+{
+    TVZPointer previous = g_pointer;
+    g_pointer = pointer != nullptr ? pointer : &serverPointer;
+    return previous;
+}
+
+bool handOver(QWidget& window, const QMouseEvent& event, const QPointF& pressInWindow, bool place,
+              Qt::Edges edges)
 {
     QWidget* top = window.window();
     QWindow* handle = top->windowHandle();
     if (handle == nullptr)
         return false;
     // Where the X server had the window for this event (screen less window
-    // position, both from the event), against the toolkit's idea.
+    // position, both from the event), against the toolkit's idea. The
+    // toolkit takes a move as done at once, so its idea is right from here
+    // on; the window manager puts the window where it already stands.
     const QPoint stands = (event.screenPos() - event.windowPos()).toPoint();
-    const QPoint off = stands - handle->geometry().topLeft();
-    // The toolkit takes a move as done at once, so the start point it tells
-    // next is right; the window manager puts the window where it stands.
-    if (off.manhattanLength() > kSlack)
-        top->move(top->pos() + off);
+    if (place && !near(stands, handle->geometry().topLeft()))
+        top->move(top->pos() + stands - handle->geometry().topLeft());
+    // The start point told is then the pointer's true place, and the point
+    // the window was taken by.
+    if (!near(stands, handle->geometry().topLeft()) || !near(event.windowPos(), pressInWindow) ||
+        !near(g_pointer(), event.screenPos()))
+        return false;
     return g_starter(*handle, edges);
 }
 

@@ -299,12 +299,14 @@ TEST_F(SkinnedWindow, OnlyTheLeftButtonResizes)
 }
 
 // A window manager that takes border drags, recording the edges and where
-// the toolkit believed the window stood when it was handed one.
+// the toolkit believed the window stood when it was handed one; and the X
+// pointer.
 struct SResizingWindowManager
 {
     static inline int handedOver = 0;
     static inline Qt::Edges edges;
     static inline QPoint believed;
+    static inline QPoint pointer;
     static bool start(QWindow& window, Qt::Edges by)
     {
         ++handedOver;
@@ -312,9 +314,15 @@ struct SResizingWindowManager
         believed = window.geometry().topLeft();
         return true;
     }
-    vzsystemmove::TVZStarter previous = vzsystemmove::setStarter(&start);
+    static QPoint now() { return pointer; }
+    vzsystemmove::TVZStarter previousStarter = vzsystemmove::setStarter(&start);
+    vzsystemmove::TVZPointer previousPointer = vzsystemmove::setPointer(&now);
     SResizingWindowManager() { handedOver = 0; }
-    ~SResizingWindowManager() { vzsystemmove::setStarter(previous); }
+    ~SResizingWindowManager()
+    {
+        vzsystemmove::setStarter(previousStarter);
+        vzsystemmove::setPointer(previousPointer);
+    }
 };
 
 TEST_F(SkinnedWindow, ABorderPressGoesToTheWindowManagerFromWhereTheWindowReallyStands)
@@ -322,14 +330,19 @@ TEST_F(SkinnedWindow, ABorderPressGoesToTheWindowManagerFromWhereTheWindowReally
     window.show();
     QCoreApplication::processEvents();
     SResizingWindowManager manager;
+    // A press as the X server reports it, with the window standing at stands.
+    const auto press = [&](const QPoint& at, const QPoint& stands) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, at, stands + at, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, Qt::MouseEventNotSynthesized);
+        QApplication::sendEvent(&window, &e);
+    };
     const QPoint idea = window.windowHandle()->geometry().topLeft();
     // The window manager put the window elsewhere and the toolkit has not
-    // heard: the press, as the X server reports it, says where it stands.
-    const QPoint stands = idea + QPoint(-60, 45);
+    // heard: the press says where it stands.
+    QPoint stands = idea + QPoint(-60, 45);
     const QPoint corner(398, 298);
-    QMouseEvent press(QEvent::MouseButtonPress, corner, corner, stands + corner, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
-    QApplication::sendEvent(&window, &press);
+    SResizingWindowManager::pointer = stands + corner;
+    press(corner, stands);
     EXPECT_EQ(manager.handedOver, 1);
     EXPECT_EQ(manager.edges, Qt::BottomEdge | Qt::RightEdge);
     EXPECT_EQ(manager.believed, stands);
@@ -337,12 +350,24 @@ TEST_F(SkinnedWindow, ABorderPressGoesToTheWindowManagerFromWhereTheWindowReally
     EXPECT_EQ(window.presses, 1);
 
     // A press inside hands nothing over and moves nothing.
-    const QPoint inside(200, 150);
-    QMouseEvent pressInside(QEvent::MouseButtonPress, inside, inside, stands + inside, Qt::LeftButton,
-                            Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
-    QApplication::sendEvent(&window, &pressInside);
+    SResizingWindowManager::pointer = stands + QPoint(200, 150);
+    press({200, 150}, stands);
     EXPECT_EQ(manager.handedOver, 1);
     EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+
+    // Read late, with the pointer already further on, the press is not
+    // handed over (the window manager would start from the later place and
+    // drop the drag so far): the handler resizes by the drag itself.
+    stands = window.geometry().topLeft() + QPoint(30, 20);
+    const QPoint by(25, 15);
+    SResizingWindowManager::pointer = stands + corner + by;
+    press(corner, stands);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+    QMouseEvent move(QEvent::MouseMove, corner + by, corner + by, stands + corner + by, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    QApplication::sendEvent(&window, &move);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(425, 315)));
 }
 
 TEST(SmartMinimumSize, FollowsTheSizePolicyAndAnExplicitMinimum)
