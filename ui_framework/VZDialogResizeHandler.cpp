@@ -1,11 +1,11 @@
 #include "VZDialogResizeHandler.h"
 
+#include "VZSystemMove.h"
 #include "VZWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 const int kMinimumBand = 5;
@@ -77,8 +77,9 @@ bool CVZDialogResizeHandler::eventFilter(QObject* watched, QEvent* event)
         moveStep(e);
         m_movingEnabled = movingEnabled;
         // Under a window manager the desktop resizes the window as it resizes
-        // its own; elsewhere the moves below do.
-        if (startSystemResize())
+        // its own; elsewhere, or when the pointer already moved on, the moves
+        // below do.
+        if (startSystemResize(*e))
             return true;
         m_buttonDown = true;
         m_moveOffset = m_widget->mapFromGlobal(e->globalPos());
@@ -171,7 +172,7 @@ void CVZDialogResizeHandler::moveStep(QMouseEvent* e)
         m_widget->setGeometry(geom);
 }
 
-bool CVZDialogResizeHandler::startSystemResize()
+bool CVZDialogResizeHandler::startSystemResize(const QMouseEvent& event)
 {
     Qt::Edges edges;
     switch (m_zone) {
@@ -202,8 +203,7 @@ bool CVZDialogResizeHandler::startSystemResize()
     default:
         return false;
     }
-    QWindow* handle = m_widget->windowHandle();
-    return handle != nullptr && handle->startSystemResize(edges);
+    return vzsystemmove::handOver(*m_widget, event, event.windowPos(), true, edges);
 }
 
 void CVZDialogResizeHandler::setZone(const QPoint& pos)

@@ -52,8 +52,9 @@ protected:
 
 private:
     void moveStep(QMouseEvent* event);
-    // Hands a border drag to the window manager; false where there is none.
-    bool startSystemResize();
+    // Hands the border drag of that press to the window manager; false where
+    // there is none.
+    bool startSystemResize(const QMouseEvent& event);
     void setZone(const QPoint& pos);
     void setZoneCursor();
 

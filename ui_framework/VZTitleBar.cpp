@@ -2,6 +2,7 @@
 
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZUIUtility.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 namespace {
 const int kButtonSpacing = 5;
@@ -159,9 +159,9 @@ void CVZTitleBar::mousePressEvent(QMouseEvent* event)
     // A maximised window stays where it is.
     if (m_buttonFlags & kRestore)
         return;
-    m_pressX = event->x();
-    m_pressY = event->y();
+    m_pressInWindow = event->windowPos();
     m_dragging = true;
+    m_followed = false;
 }
 
 void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
@@ -169,17 +169,20 @@ void CVZTitleBar::mouseMoveEvent(QMouseEvent* event)
     if (!(event->buttons() & Qt::LeftButton) || !m_dragging)
         return;
     // Under a window manager the desktop moves the window from here on, as
-    // it moves its own windows. It starts at the first move, not at the
-    // press, so that a double click still reaches the bar (the desktop takes
-    // the pointer until the button is let go). Elsewhere the window follows
-    // the mouse itself.
-    if (QWindow* handle = window()->windowHandle()) {
-        if (handle->startSystemMove()) {
-            m_dragging = false;
-            return;
-        }
+    // it moves its own windows. It starts at a move, not at the press, so
+    // that a double click still reaches the bar (the desktop takes the
+    // pointer until the button is let go).
+    if (vzsystemmove::handOver(*this, *event, m_pressInWindow, !m_followed)) {
+        m_dragging = false;
+        return;
     }
-    emit moveWindow(event->x() - m_pressX, event->y() - m_pressY);
+    // Elsewhere, and until then, the window follows the mouse itself: the
+    // point it was taken by goes under the pointer. Reckoned from the
+    // pointer's place on the screen, as moves read late say where the window
+    // stood before the last moves.
+    const QPoint to = (event->screenPos() - m_pressInWindow).toPoint() - window()->geometry().topLeft();
+    m_followed = true;
+    emit moveWindow(to.x(), to.y());
 }
 
 void CVZTitleBar::mouseReleaseEvent(QMouseEvent*)

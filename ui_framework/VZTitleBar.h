@@ -6,6 +6,7 @@
 // after construction. A child of its window. GUI thread only.
 
 #include <QFrame>
+#include <QPointF>
 
 class CVZSkinObject;
 class CVZSystemButton;
@@ -67,9 +68,11 @@ protected:
     bool inButtonZone(int x);
 
     int m_buttonFlags = kClose | kMinimize | kMaximize;
-    int m_pressX = 0;
-    int m_pressY = 0;
+    // Where the press took the window, in the window.
+    QPointF m_pressInWindow;
     bool m_dragging = false;
+    // The window followed the mouse by itself in this drag.
+    bool m_followed = false;
     CVZSkinObject* m_skin; // not owned
     CVZSystemButton* m_closeButton;
     CVZSystemButton* m_minButton;

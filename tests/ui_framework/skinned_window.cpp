@@ -6,6 +6,7 @@
 #include "VZMainWinTitleBar.h"
 #include "VZPanelWidget.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZWindow.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,78 @@ TEST_F(SkinnedWindow, OnlyTheLeftButtonResizes)
                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &move);
     EXPECT_EQ(window.geometry(), QRect(100, 100, 400, 300));
+}
+
+// A window manager that takes border drags, recording the edges and where
+// the toolkit believed the window stood when it was handed one; and the X
+// pointer.
+struct SResizingWindowManager
+{
+    static inline int handedOver = 0;
+    static inline Qt::Edges edges;
+    static inline QPoint believed;
+    static inline QPoint pointer;
+    static bool start(QWindow& window, Qt::Edges by)
+    {
+        ++handedOver;
+        edges = by;
+        believed = window.geometry().topLeft();
+        return true;
+    }
+    static QPoint now() { return pointer; }
+    vzsystemmove::TVZStarter previousStarter = vzsystemmove::setStarter(&start);
+    vzsystemmove::TVZPointer previousPointer = vzsystemmove::setPointer(&now);
+    SResizingWindowManager() { handedOver = 0; }
+    ~SResizingWindowManager()
+    {
+        vzsystemmove::setStarter(previousStarter);
+        vzsystemmove::setPointer(previousPointer);
+    }
+};
+
+TEST_F(SkinnedWindow, ABorderPressGoesToTheWindowManagerFromWhereTheWindowReallyStands)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    SResizingWindowManager manager;
+    // A press as the X server reports it, with the window standing at stands.
+    const auto press = [&](const QPoint& at, const QPoint& stands) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, at, stands + at, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, Qt::MouseEventNotSynthesized);
+        QApplication::sendEvent(&window, &e);
+    };
+    const QPoint idea = window.windowHandle()->geometry().topLeft();
+    // The window manager put the window elsewhere and the toolkit has not
+    // heard: the press says where it stands.
+    QPoint stands = idea + QPoint(-60, 45);
+    const QPoint corner(398, 298);
+    SResizingWindowManager::pointer = stands + corner;
+    press(corner, stands);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(manager.edges, Qt::BottomEdge | Qt::RightEdge);
+    EXPECT_EQ(manager.believed, stands);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+    EXPECT_EQ(window.presses, 1);
+
+    // A press inside hands nothing over and moves nothing.
+    SResizingWindowManager::pointer = stands + QPoint(200, 150);
+    press({200, 150}, stands);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+
+    // Read late, with the pointer already further on, the press is not
+    // handed over (the window manager would start from the later place and
+    // drop the drag so far): the handler resizes by the drag itself.
+    stands = window.geometry().topLeft() + QPoint(30, 20);
+    const QPoint by(25, 15);
+    SResizingWindowManager::pointer = stands + corner + by;
+    press(corner, stands);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(400, 300)));
+    QMouseEvent move(QEvent::MouseMove, corner + by, corner + by, stands + corner + by, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    QApplication::sendEvent(&window, &move);
+    EXPECT_EQ(window.geometry(), QRect(stands, QSize(425, 315)));
 }
 
 TEST(SmartMinimumSize, FollowsTheSizePolicyAndAnExplicitMinimum)

@@ -5,6 +5,7 @@
 #include "VZAnimateButton.h"
 #include "VZMainWinTitleBar.h"
 #include "VZSystemButton.h"
+#include "VZSystemMove.h"
 #include "VZTabButton.h"
 #include "VZTitleBar.h"
 
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -122,9 +124,167 @@ TEST_F(TitleBars, APressLeftOfTheButtonsDragsTheWindowAndOneOnThemDoesNot)
     EXPECT_EQ(moved.count(), 1);
 }
 
+// A window manager that stands in for the desktop's: it takes a drag or
+// not, and records where the toolkit believed the window stood when it was
+// handed the drag (the toolkit tells the start point from that), and where
+// the X pointer is.
+struct STitleBarWindowManager
+{
+    static inline bool takes = true;
+    static inline int handedOver = 0;
+    static inline QPoint believed;
+    static inline QPoint pointer;
+    static bool start(QWindow& window, Qt::Edges edges)
+    {
+        EXPECT_EQ(edges, Qt::Edges());
+        ++handedOver;
+        believed = window.geometry().topLeft();
+        return takes;
+    }
+    static QPoint now() { return pointer; }
+    vzsystemmove::TVZStarter previousStarter = vzsystemmove::setStarter(&start);
+    vzsystemmove::TVZPointer previousPointer = vzsystemmove::setPointer(&now);
+    explicit STitleBarWindowManager(bool taking)
+    {
+        takes = taking;
+        handedOver = 0;
+    }
+    ~STitleBarWindowManager()
+    {
+        vzsystemmove::setStarter(previousStarter);
+        vzsystemmove::setPointer(previousPointer);
+    }
+};
+
+class TitleBarDrags : public TitleBars
+{
+protected:
+    std::unique_ptr<CVZTitleBar> bar = makeBar(7);
+    QSignalSpy moved{bar.get(), &CVZTitleBar::moveWindow};
+
+    TitleBarDrags()
+    {
+        // The window moves itself by what the bar asks, as every owner does.
+        QObject::connect(bar.get(), &CVZTitleBar::moveWindow,
+                         [this](int dx, int dy) { window.move(window.pos() + QPoint(dx, dy)); });
+        window.move(400, 300);
+        QCoreApplication::processEvents();
+    }
+
+    QPoint idea() const { return window.windowHandle()->geometry().topLeft(); }
+
+    // An event as the X server reports it: where the pointer is on the
+    // window, and on the screen with the window standing at stands. The X
+    // pointer rests there unless a later place is given.
+    void send(QEvent::Type type, const QPoint& local, const QPoint& stands, QPoint pointer = QPoint(-1, -1))
+    {
+        STitleBarWindowManager::pointer = pointer == QPoint(-1, -1) ? stands + local : pointer;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, local, local, stands + local, button, held, Qt::NoModifier,
+                      Qt::MouseEventNotSynthesized);
+        QApplication::sendEvent(bar.get(), &e);
+    }
+};
+
+TEST_F(TitleBarDrags, GoToTheWindowManagerAtTheFirstMoveFromWhereTheWindowReallyStands)
+{
+    struct Case
+    {
+        const char* what;
+        QPoint off; // where the X server has the window, less the toolkit's idea
+        bool windowManager;
+    };
+    const Case cases[] = {
+        {"the toolkit knows where the window stands", {0, 0}, true},
+        // The window manager placed or moved the window and the toolkit has
+        // not heard (yet): told from its idea, the drag would throw the
+        // window that far.
+        {"placed elsewhere, not heard yet", {523, 243}, true},
+        {"placed elsewhere, to the left and up", {-300, -40}, true},
+        {"a rounding pixel of a scaled screen", {1, -1}, true},
+        {"no window manager", {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.move(400, 300);
+        QCoreApplication::processEvents();
+        const QPoint before = idea();
+        const QPoint stands = before + c.off;
+        STitleBarWindowManager manager(c.windowManager);
+        moved.clear();
+
+        // Nothing at the press: a double click still reaches the bar.
+        send(QEvent::MouseButtonPress, {100, 10}, stands);
+        EXPECT_EQ(manager.handedOver, 0);
+        send(QEvent::MouseMove, {101, 10}, stands);
+        EXPECT_EQ(manager.handedOver, 1);
+        // Handed over where the window really stands, whatever the toolkit
+        // believed; a rounding pixel moves nothing.
+        const QPoint told = c.off.manhattanLength() <= 2 ? before : stands;
+        EXPECT_EQ(manager.believed, told);
+        if (c.windowManager) {
+            // The window manager moves it from here on, the bar no longer.
+            send(QEvent::MouseMove, {120, 20}, stands);
+            EXPECT_EQ(manager.handedOver, 1);
+            EXPECT_EQ(moved.count(), 0);
+            EXPECT_EQ(idea(), told);
+        } else {
+            // Without one the window follows the pointer by the drag itself.
+            ASSERT_EQ(moved.count(), 1);
+            EXPECT_EQ(moved.at(0), (QList<QVariant>{1, 0}));
+            send(QEvent::MouseMove, {119, 20}, stands + QPoint(1, 0));
+            ASSERT_EQ(moved.count(), 2);
+            EXPECT_EQ(moved.at(1), (QList<QVariant>{19, 10}));
+            EXPECT_EQ(idea(), stands + QPoint(20, 10));
+        }
+        send(QEvent::MouseButtonRelease, {120, 20}, stands);
+    }
+}
+
+// A busy client reads the moves of a quick drag at once: each says where the
+// window stood before the bar moved it, and the pointer is already further
+// on. Handed over then, the window manager would be told the latest place
+// as the start and drop the drag so far (a drag already over would not move
+// the window at all); the window follows by itself until the pointer rests
+// on the point it took the window by.
+TEST_F(TitleBarDrags, ReadLateTheWindowFollowsItselfUntilThePointerRestsWhereItTookTheWindow)
+{
+    STitleBarWindowManager manager(true);
+    // Also before the toolkit heard where the window was placed.
+    const QPoint stands = idea() + QPoint(523, 243);
+    const QPoint by(40, 30);
+    const QPoint last = stands + QPoint(100, 10) + by;
+    send(QEvent::MouseButtonPress, {100, 10}, stands, last);
+    send(QEvent::MouseMove, {101, 10}, stands, last);
+    send(QEvent::MouseMove, {120, 25}, stands, last);
+    send(QEvent::MouseMove, {140, 40}, stands, last);
+    EXPECT_EQ(manager.handedOver, 0);
+    EXPECT_EQ(idea(), stands + by);
+    // Read after the moves: the window stands there, the pointer on the
+    // point the window was taken by.
+    send(QEvent::MouseMove, {100, 10}, stands + by);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(manager.believed, stands + by);
+    send(QEvent::MouseMove, {110, 20}, stands + by);
+    EXPECT_EQ(manager.handedOver, 1);
+    EXPECT_EQ(idea(), stands + by);
+    send(QEvent::MouseButtonRelease, {110, 20}, stands + by);
+
+    // Without a window manager the window follows the same way: by the
+    // drag, not by the drag once for every late move.
+    STitleBarWindowManager none(false);
+    const QPoint from = idea();
+    send(QEvent::MouseButtonPress, {100, 10}, from);
+    send(QEvent::MouseMove, {120, 15}, from);
+    send(QEvent::MouseMove, {140, 40}, from);
+    EXPECT_EQ(idea(), from + by);
+}
+
 TEST_F(TitleBars, ADoubleClickMaximisesOrRestoresByTheFlags)
 {
     auto bar = makeBar(7);
+    STitleBarWindowManager manager(true);
     QSignalSpy maximise(bar.get(), &CVZTitleBar::showMaxSize);
     QSignalSpy restore(bar.get(), &CVZTitleBar::restoreWindow);
     QTest::mouseDClick(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
@@ -139,6 +299,8 @@ TEST_F(TitleBars, ADoubleClickMaximisesOrRestoresByTheFlags)
     QTest::mouseDClick(bar.get(), Qt::LeftButton, {}, QPoint(100, 10));
     EXPECT_EQ(maximise.count(), 1);
     EXPECT_EQ(restore.count(), 1);
+    // No move, so the window manager never took the pointer.
+    EXPECT_EQ(manager.handedOver, 0);
 }
 
 TEST_F(TitleBars, NewSkinIdsGoToTheButtonOfTheLowestBit)

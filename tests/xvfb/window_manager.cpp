@@ -6,9 +6,9 @@
 // the tray where the clerk left it, shown, normal and active, whether it was
 // minimised or hidden and however the icon was clicked. The settings window
 // follows a small drag of its title bar right after it opened, by the drag
-// and no more. On a 1024x768 desktop without a
-// notification area the window fits the screen and its close button
-// minimises it instead of hiding it for good.
+// and no more, also when the client reads the drag late. On a 1024x768
+// desktop without a notification area the window fits the screen and its
+// close button minimises it instead of hiding it for good.
 #include "vztest_windows.h"
 
 #include <QLockFile>
@@ -22,6 +22,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 // Named: the test programs are unity builds.
 namespace xvfb_window_manager {
@@ -334,6 +337,101 @@ TEST_F(UnderOpenboxWithTray, CloseHidesTheWindowAndTheTrayBringsItBackWhereTheCl
         << "left at " << placed.own.x() << "," << placed.own.y() << ", back at " << geometry().own.x() << ","
         << geometry().own.y();
     EXPECT_FALSE(m_client.output().contains("no notification area"));
+}
+
+// Holds the client still (SIGSTOP) for its life: what the clerk does
+// meanwhile reaches it all at once, as on a machine too busy to let it run.
+class CClientHeld
+{
+public:
+    explicit CClientHeld(qint64 pid) : m_pid(static_cast<pid_t>(pid)) { ::kill(m_pid, SIGSTOP); }
+    ~CClientHeld() { ::kill(m_pid, SIGCONT); }
+    CClientHeld(const CClientHeld&) = delete;
+    CClientHeld& operator=(const CClientHeld&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+class UnderOpenboxTheSettingsWindow : public UnderOpenboxWithTray
+{
+protected:
+    // "x y width height window" of a shown widget, as the client believes;
+    // empty while it is not shown.
+    QStringList place(const QString& name) { return fields("widget-geometry " + name, 5); }
+
+    // A small drag of the settings window by its title bar, right after it
+    // opened: the window follows the pointer by the drag and no more. With
+    // held, the client reads the whole drag late, at once.
+    void dragRightAfterItOpens(bool held)
+    {
+        ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return m_client.ask("popup-shown") == "ok 1"; }, "the tray menu"));
+        ASSERT_EQ(m_client.ask("menu-click 系统设置"), "ok");
+        QStringList window;
+        QStringList bar;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                window = place("settingsWindow");
+                bar = place("settingsTitleBar");
+                return !window.isEmpty() && !bar.isEmpty();
+            },
+            "the settings window"));
+        const QString id = window[4];
+        // As soon as the X server shows it, where the X server has it.
+        QRect start;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                start = xGeometryOf(id);
+                return start.width() == window[2].toInt() &&
+                       x11("xwininfo", {"-id", id}).contains("IsViewable");
+            },
+            "the settings window mapped"));
+        const QPoint inBar(bar[0].toInt() - window[0].toInt() + 60,
+                           bar[1].toInt() - window[1].toInt() + bar[3].toInt() / 2);
+        const QPoint from = start.topLeft() + inBar;
+        const QPoint by(40, 30);
+        const auto followed = [&]() {
+            return (xGeometryOf(id).topLeft() - (start.topLeft() + by)).manhattanLength() <= 1;
+        };
+        moveTo(from);
+        {
+            std::unique_ptr<CClientHeld> still(held ? new CClientHeld(m_client.pid()) : nullptr);
+            pointer({"mousedown", "1"});
+            moveTo(from + QPoint(1, 0));
+            for (int step = 1; step <= 4; ++step)
+                moveTo(from + by * step / 4);
+        }
+        const bool onScreen = m_client.waitUntil(followed, "the settings window moved by the drag");
+        pointer({"mouseup", "1"});
+        EXPECT_TRUE(onScreen) << "from " << start.x() << "," << start.y() << " to " << xGeometryOf(id).x()
+                              << "," << xGeometryOf(id).y();
+        // And stays there, as the client knows too.
+        EXPECT_TRUE(m_client.waitUntil(
+            [&]() {
+                const QStringList now = place("settingsWindow");
+                return !now.isEmpty() && QPoint(now[0].toInt(), now[1].toInt()) == xGeometryOf(id).topLeft();
+            },
+            "the client told where the window went"));
+        EXPECT_TRUE(followed()) << "at " << xGeometryOf(id).x() << "," << xGeometryOf(id).y();
+        ASSERT_EQ(m_client.ask("button-click 取消"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return place("settingsWindow").isEmpty(); }, "the window closed"));
+    }
+};
+
+TEST_F(UnderOpenboxTheSettingsWindow, FollowsASmallDragOfItsTitleBarRightAfterItOpens)
+{
+    dragRightAfterItOpens(false);
+}
+
+// Handed to the window manager at the first move it read, the drag would
+// start at the pointer's latest place and the window would not move at all
+// (seen on a loaded machine).
+TEST_F(UnderOpenboxTheSettingsWindow, FollowsASmallDragThatTheClientReadsLateAndAtOnce)
+{
+    dragRightAfterItOpens(true);
 }
 
 // What the X server and the window manager hold of the main window: its
