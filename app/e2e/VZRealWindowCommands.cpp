@@ -379,7 +379,13 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
             out = error("no row shows " + w[1]);
             return true;
         }
-        later([row]() {
+        QPointer<QWidget> menu(popup);
+        later([menu, row]() {
+            // A menu shown again is entered afresh: the pointer comes onto
+            // the row from the menu, as a row clicked before was left when
+            // its menu closed.
+            if (menu != nullptr)
+                CVZWidgetFinder::pointerTo(*menu, QPointF());
             if (row != nullptr)
                 CVZWidgetFinder::mouseClick(*row);
         });

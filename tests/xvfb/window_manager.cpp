@@ -426,6 +426,23 @@ TEST_F(UnderOpenboxTheSettingsWindow, FollowsASmallDragOfItsTitleBarRightAfterIt
     dragRightAfterItOpens(false);
 }
 
+// The tray menu opens the settings window again after each 取消.
+TEST_F(UnderOpenboxTheSettingsWindow, OpensFromTheTrayMenuAgainAfterEachCancel)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return m_client.ask("popup-shown") == "ok 1"; }, "the tray menu"));
+        ASSERT_EQ(m_client.ask("menu-click 系统设置"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return !place("settingsWindow").isEmpty(); }, "the settings window"));
+        ASSERT_EQ(m_client.ask("button-click 取消"), "ok");
+        ASSERT_TRUE(
+            m_client.waitUntil([&]() { return place("settingsWindow").isEmpty(); }, "the window closed"));
+    }
+}
+
 // Handed to the window manager at the first move it read, the drag would
 // start at the pointer's latest place and the window would not move at all
 // (seen on a loaded machine).
