@@ -4,6 +4,7 @@
 // the log, and waits for a page to finish loading.
 
 #include "VZHttpRequest.h"
+#include "VZManagementContent.h"
 #include "VZShell.h"
 #include "VZWebPage.h"
 #include "vztest_child.h"
@@ -20,6 +21,7 @@
 #include <QWebView>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,21 @@ template <typename Start> bool loadAndWait(QWebPage& page, Start start, bool* ok
     if (ok)
         *ok = finished.first().first().toBool();
     return true;
+}
+
+// The management tab's content, shown at 800x600 with home loaded; null
+// when home did not load.
+inline std::unique_ptr<CVZManagementContent> showManagementContent(const QUrl& home)
+{
+    auto content = std::make_unique<CVZManagementContent>();
+    content->resize(800, 600);
+    content->show();
+    bool ok = false;
+    if (!loadAndWait(
+            *content->page(), [&] { content->setHomeUrl(QString::fromLatin1(home.toEncoded())); }, &ok) ||
+        !ok)
+        return nullptr;
+    return content;
 }
 
 inline QString evaluate(QWebFrame* frame, const QString& script)

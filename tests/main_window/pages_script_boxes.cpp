@@ -47,13 +47,8 @@ protected:
                 "</body></html>")
                 .arg(QString::fromLatin1(server.page(frameHtml, QStringLiteral("localhost")).toEncoded()));
         home = server.page(html);
-        content = std::make_unique<CVZManagementContent>();
-        content->resize(800, 600);
-        content->show();
-        bool ok = false;
-        ASSERT_TRUE(pagestest::loadAndWait(
-            *content->page(), [&] { content->setHomeUrl(QString::fromLatin1(home.toEncoded())); }, &ok));
-        ASSERT_TRUE(ok);
+        content = pagestest::showManagementContent(home);
+        ASSERT_NE(content, nullptr) << "the page did not load";
     }
 
     QWebFrame* frame() { return content->page()->mainFrame(); }
