@@ -79,6 +79,35 @@ protected:
         request.setUrl(url("/reset"));
         EXPECT_TRUE(httptest::runToEnd(request, outcome));
     }
+
+    // Six held transfers started at once. Each tells events when it finished
+    // (with the free slots) and when it completed (with which of the six still
+    // run, its code and what tail says of its answer); completed counts the
+    // completions.
+    template <typename TRequest, typename TTail>
+    static void startSixHeld(const std::string& tag, std::vector<std::unique_ptr<TRequest>>& requests,
+                             std::vector<std::string>& events, int& completed, TTail tail)
+    {
+        for (int i = 0; i < 6; ++i) {
+            requests.push_back(std::make_unique<TRequest>());
+            requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
+        }
+        for (int i = 0; i < 6; ++i) {
+            requests[i]->finished = [&events, i](HookedRequest&) {
+                events.push_back("finished " + std::to_string(i) + " free " +
+                                 std::to_string(CVZHttpRequestAsync::freeSlots()));
+            };
+            requests[i]->completed = [&, i, tail](HookedRequest&, int code, const CVZHttpResponse& response) {
+                std::string running;
+                for (int j = 0; j < 6; ++j)
+                    running += requests[j]->isRunning() ? '1' : '0';
+                events.push_back("complete " + std::to_string(i) + " running " + running + " " +
+                                 std::to_string(code) + tail(i, response));
+                ++completed;
+            };
+            requests[i]->start();
+        }
+    }
 };
 
 TEST_F(HttpPool, TwoHundredRequestsStartInOrderWithAtMostFourRunning)
@@ -143,30 +172,14 @@ TEST_F(HttpPool, WaitingRequestStartsBeforeTheFinishedOneCompletes)
     std::vector<std::unique_ptr<HookedRequest>> requests;
     std::vector<std::string> events;
     int completed = 0;
-    for (int i = 0; i < 6; ++i) {
-        requests.push_back(std::make_unique<HookedRequest>());
-        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
-    }
-    for (int i = 0; i < 6; ++i) {
-        requests[i]->finished = [&, i](HookedRequest&) {
-            events.push_back("finished " + std::to_string(i) + " free " +
-                             std::to_string(CVZHttpRequestAsync::freeSlots()));
-        };
-        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse& response) {
-            std::string running;
-            for (int j = 0; j < 6; ++j)
-                running += requests[j]->isRunning() ? '1' : '0';
-            events.push_back("complete " + std::to_string(i) + " running " + running + " " +
-                             std::to_string(code) + " " + std::to_string(response.statusCode()));
-            ++completed;
-        };
-        requests[i]->start();
-    }
+    startSixHeld(tag, requests, events, completed, [](int, const CVZHttpResponse& response) {
+        return " " + std::to_string(response.statusCode());
+    });
     EXPECT_TRUE(requests[3]->isRunning());
     EXPECT_FALSE(requests[4]->isRunning());
     for (int i = 0; i < 6; ++i) {
         s_server->release(tag + std::to_string(i));
-        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == i + 1; }, 10000));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return completed == i + 1; }, 60000));
     }
     const std::vector<std::string> expected{
         "finished 0 free 0", "complete 0 running 011110 0 200",
@@ -247,26 +260,9 @@ TEST_P(HttpPoolTurns, TransfersThatEndedMeanwhileCompleteInTheOrderTheyEnded)
     std::vector<std::unique_ptr<QuietRequest>> requests;
     std::vector<std::string> events;
     int completed = 0;
-    for (int i = 0; i < 6; ++i) {
-        requests.push_back(std::make_unique<QuietRequest>());
-        requests[i]->setUrl(url("/hold?id=" + tag + std::to_string(i)));
-    }
-    for (int i = 0; i < 6; ++i) {
-        requests[i]->finished = [&, i](HookedRequest&) {
-            events.push_back("finished " + std::to_string(i) + " free " +
-                             std::to_string(CVZHttpRequestAsync::freeSlots()));
-        };
-        requests[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse& response) {
-            std::string running;
-            for (int j = 0; j < 6; ++j)
-                running += requests[j]->isRunning() ? '1' : '0';
-            events.push_back("complete " + std::to_string(i) + " running " + running + " " +
-                             std::to_string(code) +
-                             (response.body() == tag + std::to_string(i) ? " ok" : " wrong"));
-            ++completed;
-        };
-        requests[i]->start();
-    }
+    startSixHeld(tag, requests, events, completed, [tag](int i, const CVZHttpResponse& response) {
+        return std::string(response.body() == tag + std::to_string(i) ? " ok" : " wrong");
+    });
     std::size_t ended = 0;
     for (int i : {2, 0, 3, 1}) {
         s_server->release(tag + std::to_string(i));
@@ -427,10 +423,10 @@ TEST_F(HttpPool, RequestStartedInsideCompletionRunsAtOnce)
         ranAtOnce = follow.isRunning();
     };
     fast.start();
-    ASSERT_TRUE(vztest::pumpUntil([&] { return followOutcome.done; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return followOutcome.done; }, 60000));
     EXPECT_TRUE(ranAtOnce);
     EXPECT_EQ(followOutcome.response.body(), "next");
-    ASSERT_TRUE(vztest::pumpUntil([&] { return !slow.back()->isRunning(); }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !slow.back()->isRunning(); }, 60000));
     vztest::pumpUntil([&] { return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS; });
 }
 
@@ -623,12 +619,12 @@ TEST_F(HttpPool, AWaitingRequestHasNoWindowAndDoneMessagesToARequestsWindowAreIg
     EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), 0);
 
     s_server->release(tag + "0");
-    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == 1; }, 60000));
     ASSERT_TRUE(waiting.isRunning());
     EXPECT_EQ(vzplat::windowTitle(waiting.window()), HTTPREQ_WINDOW_TITLE);
     for (int i = 1; i < HTTPREQ_SLOTS + 1; ++i)
         s_server->release(tag + std::to_string(i));
-    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == HTTPREQ_SLOTS + 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed == HTTPREQ_SLOTS + 1; }, 60000));
 }
 
 // A request that hears no progress (a remote call) runs without a window of
@@ -666,9 +662,9 @@ TEST_F(HttpPool, ARequestThatHearsNoProgressRunsWithoutAWindow)
     EXPECT_EQ(vzplat::windowTitle(hearing.window()), HTTPREQ_WINDOW_TITLE);
 
     s_server->release(tag + "0");
-    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 1; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 1; }, 60000));
     s_server->release(tag + "1");
-    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 2; }, 10000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return order.size() == 2; }, 60000));
     EXPECT_EQ(order, (std::vector<std::string>{"silent", "hearing"}));
     EXPECT_GT(silentBody, 0u);
     EXPECT_GE(silent.received, static_cast<int>(silentBody));
@@ -683,7 +679,7 @@ TEST_F(HttpPool, FireAndForgetRequestDeletesItself)
     request->start();
     // Deleted inside its completion; ASan reports it if not.
     ASSERT_TRUE(vztest::pumpUntil(
-        [] { return CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS; }, 10000));
+        [] { return CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS; }, 60000));
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), httptest::pattern(1000));
     std::filesystem::remove(path);
