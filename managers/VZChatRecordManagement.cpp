@@ -29,6 +29,8 @@ constexpr const char* kCreate =
 constexpr const char* kCreateHandlings =
     "create table if not exists ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "recordrow int, recordid int, clerkid int, dealstatus int, chattypename text, remark text)";
+// What handlingAt reads, in its order.
+constexpr const char* kHandlingColumns = "id, clerkid, dealstatus, chattypename, remark";
 
 struct SVZStatement
 {
@@ -85,10 +87,10 @@ std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphan
 // session owns, each read into an entity of its own.
 template <typename TEntity, typename TRead>
 std::vector<std::pair<sqlite3_int64, std::unique_ptr<TEntity>>>
-readStored(sqlite3* database, const char* sql, const std::set<sqlite3_int64>& owned, TRead read)
+readStored(sqlite3* database, const std::string& sql, const std::set<sqlite3_int64>& owned, TRead read)
 {
     std::vector<std::pair<sqlite3_int64, std::unique_ptr<TEntity>>> stored;
-    SVZStatement select(database, sql);
+    SVZStatement select(database, sql.c_str());
     while (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
         const sqlite3_int64 row = sqlite3_column_int64(select.handle, 0);
         if (owned.count(row) == 0) {
@@ -367,7 +369,7 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
         notifySettledIfIdle();
         return;
     }
-    const std::unique_ptr<SVZHandling> handling = std::move(upload.handling);
+    const std::optional<SVZHandling> handling = std::move(upload.handling);
     addRecordState(record.id, handling->dealStatus);
     // Linked before the record's row goes: the handling is never left
     // waiting for a record that is no longer stored.
@@ -487,24 +489,18 @@ void CVZChatRecordManagement::uploadStoredRecords()
 
 void CVZChatRecordManagement::uploadStoredHandlings()
 {
-    auto stored = readStored<vzrpc::CVZDealRecord>(
+    // Each with the id of its record on the service.
+    using TVZStoredHandling = std::pair<int, SVZHandling>;
+    auto stored = readStored<TVZStoredHandling>(
         m_database,
-        "select id, recordid, clerkid, dealstatus, chattypename, remark from ChatDealUnsent "
-        "where recordrow = 0 order by id",
-        heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, vzrpc::CVZDealRecord& deal) {
-            deal.recordid = sqlite3_column_int(select, 1);
-            deal.clerkid = sqlite3_column_int(select, 2);
-            deal.dealstatus = sqlite3_column_int(select, 3);
-            deal.chattypename = columnText(select, 4);
-            deal.remark = columnText(select, 5);
+        "select " + std::string(kHandlingColumns) +
+            ", recordid from ChatDealUnsent where recordrow = 0 order by id",
+        heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, TVZStoredHandling& entry) {
+            entry.second = handlingAt(select);
+            entry.first = sqlite3_column_int(select, 5);
         });
-    for (auto& entry : stored) {
-        vzrpc::CVZDealRecord* deal = entry.second.release();
-        deal->dealtime = m_module->serverTime();
-        m_module->writeLog(0, "call uploadChatDeal");
-        deal->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatDeal));
-        m_dealUploads[deal].row = entry.first;
-        sendDeal(deal);
+    for (const auto& entry : stored) {
+        uploadChatDeal(entry.second->second, entry.second->first, SVZContactKey());
     }
 }
 
@@ -590,26 +586,31 @@ void CVZChatRecordManagement::deleteStoredHandling(sqlite3_int64 row)
     deleteRow(m_database, "delete from ChatDealUnsent where id = ?", row);
 }
 
-std::unique_ptr<CVZChatRecordManagement::SVZHandling>
+CVZChatRecordManagement::SVZHandling CVZChatRecordManagement::handlingAt(sqlite3_stmt* select)
+{
+    SVZHandling handling;
+    handling.row = sqlite3_column_int64(select, 0);
+    handling.clerkId = sqlite3_column_int(select, 1);
+    handling.dealStatus = sqlite3_column_int(select, 2);
+    handling.chatTypeName = columnText(select, 3);
+    handling.remark = columnText(select, 4);
+    return handling;
+}
+
+std::optional<CVZChatRecordManagement::SVZHandling>
 CVZChatRecordManagement::loadStoredHandling(sqlite3_int64 recordRow)
 {
-    SVZStatement select(m_database,
-                        "select id, clerkid, dealstatus, chattypename, remark from ChatDealUnsent "
-                        "where recordrow = ? order by id limit 1");
+    const std::string sql = "select " + std::string(kHandlingColumns) +
+                            " from ChatDealUnsent where recordrow = ? order by id limit 1";
+    SVZStatement select(m_database, sql.c_str());
     if (!select.handle) {
-        return nullptr;
+        return std::nullopt;
     }
     sqlite3_bind_int64(select.handle, 1, recordRow);
     if (sqlite3_step(select.handle) != SQLITE_ROW) {
-        return nullptr;
+        return std::nullopt;
     }
-    auto handling = std::make_unique<SVZHandling>();
-    handling->row = sqlite3_column_int64(select.handle, 0);
-    handling->clerkId = sqlite3_column_int(select.handle, 1);
-    handling->dealStatus = sqlite3_column_int(select.handle, 2);
-    handling->chatTypeName = columnText(select.handle, 3);
-    handling->remark = columnText(select.handle, 4);
-    return handling;
+    return handlingAt(select.handle);
 }
 
 // ---- transfers and history ----
@@ -720,16 +721,16 @@ void CVZChatRecordManagement::onAddChatRecordState(vzrpc::CVZBaseRecordState& st
     }
 }
 
-std::unique_ptr<CVZChatRecordManagement::SVZHandling>
+std::optional<CVZChatRecordManagement::SVZHandling>
 CVZChatRecordManagement::takeHandling(const SVZContactKey& visitor, const vzrpc::CVZBaseChatRecord& record)
 {
     auto submitted = m_deals.find(visitor);
     if (submitted == m_deals.end() || submitted->second.recordId != -1) {
-        return nullptr;
+        return std::nullopt;
     }
     const SVZChatDealInfo info = submitted->second;
     m_deals.erase(submitted);
-    auto handling = std::make_unique<SVZHandling>();
+    std::optional<SVZHandling> handling(std::in_place);
     // The clerk whose conversation it was, unless the dialog named one.
     handling->clerkId = info.clerkId != -1 ? info.clerkId : record.clerkid;
     handling->dealStatus = info.dealStatus != -1 ? info.dealStatus : kDefaultDealStatus;

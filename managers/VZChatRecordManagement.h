@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,8 +143,8 @@ private:
     {
         int attempts = -1; // -1 until its first failure
         bool inFlight = false;
-        sqlite3_int64 row = 0;                 // in VZ2Data.db; 0 when not stored
-        std::unique_ptr<SVZHandling> handling; // what the clerk submitted with it
+        sqlite3_int64 row = 0;               // in VZ2Data.db; 0 when not stored
+        std::optional<SVZHandling> handling; // what the clerk submitted with it
     };
     struct SVZDealUpload
     {
@@ -167,8 +168,8 @@ private:
     void addRecordState(int recordId, int dealStatus);
     // The handling the clerk submitted for the conversation of a record that
     // starts its upload: it leaves the deals and goes with the record.
-    std::unique_ptr<SVZHandling> takeHandling(const SVZContactKey& visitor,
-                                              const vzrpc::CVZBaseChatRecord& record);
+    std::optional<SVZHandling> takeHandling(const SVZContactKey& visitor,
+                                            const vzrpc::CVZBaseChatRecord& record);
     void uploadChatDeal(const SVZHandling& handling, int recordId, const SVZContactKey& visitor);
     void sendDeal(vzrpc::CVZBaseDealRecord* deal);
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
@@ -186,7 +187,9 @@ private:
     // The record of a stored handling is on the service under that id.
     void linkStoredHandling(sqlite3_int64 recordRow, int recordId);
     void deleteStoredHandling(sqlite3_int64 row);
-    std::unique_ptr<SVZHandling> loadStoredHandling(sqlite3_int64 recordRow);
+    std::optional<SVZHandling> loadStoredHandling(sqlite3_int64 recordRow);
+    // The handling of a row read by the columns kHandlingColumns names.
+    static SVZHandling handlingAt(sqlite3_stmt* select);
     void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
