@@ -133,11 +133,14 @@ private:
     // The clerk's handling of a conversation, waiting for its record.
     struct SVZHandling
     {
-        int clerkId = -1;
-        int dealStatus = kDefaultDealStatus;
+        // Declared, not implied by member initialisers: clang cannot tell a
+        // nested type default-constructible before the enclosing class ends.
+        SVZHandling() : clerkId(-1), dealStatus(kDefaultDealStatus), row(0) {}
+        int clerkId;
+        int dealStatus;
         std::string chatTypeName;
         std::string remark;
-        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
+        sqlite3_int64 row; // in VZ2Data.db; 0 when not stored
     };
     struct SVZUpload
     {
