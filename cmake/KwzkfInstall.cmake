@@ -9,9 +9,26 @@
 # finds its folder through the link's target), and the desktop entry and icons
 # go to the XDG data folder.
 include(GNUInstallDirs)
-set(KWZKF_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kwzkf CACHE STRING
+# Not the distribution's library folder (lib/x86_64-linux-gnu on Debian): the
+# program folder holds no library, and its place is the one the README names.
+set(KWZKF_INSTALL_DIR lib/kwzkf CACHE STRING
     "The folder, relative to the installation prefix, that holds the program folder KWZKF and its update folders")
 set(KWZKF_INSTALL_PROGRAM_DIR ${KWZKF_INSTALL_DIR}/KWZKF)
+
+# A build that did not make the programs (bash scripts/run builds kwzkf_e2e
+# only) stops before anything is installed, saying what to build.
+set(_kwzkf_programs KWZKF)
+if(TARGET KWZKFUpdater)
+  list(APPEND _kwzkf_programs KWZKFUpdater)
+endif()
+foreach(_program ${_kwzkf_programs})
+  install(CODE "
+    if(NOT EXISTS \"$<TARGET_FILE:${_program}>\")
+      message(FATAL_ERROR \"${_program} is not built in ${PROJECT_BINARY_DIR}: \"
+                          \"cmake --build ${PROJECT_BINARY_DIR} --target ${_kwzkf_programs} first\")
+    endif()
+  ")
+endforeach()
 
 # config.xml's version is one decimal number: major * 10000 + minor * 100 + patch.
 math(EXPR KWZKF_CONFIG_VERSION
@@ -35,6 +52,8 @@ install(CODE "
   set(_server \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}/server.xml\")
   if(EXISTS \"\${_server}\")
     message(STATUS \"Keeping: \${_server}\")
+    # Listed all the same: an uninstallation removes it with the rest.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_server}\")
   else()
     file(INSTALL \"${PROJECT_SOURCE_DIR}/cmake/program_folder/server.xml\"
          DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}\")
@@ -49,4 +68,16 @@ install(CODE "
   file(REMOVE \"\${_bin}/KWZKF\")
   file(CREATE_LINK \"${_kwzkf_link_target}\" \"\${_bin}/KWZKF\" SYMBOLIC)
   message(STATUS \"Installing: \${_bin}/KWZKF -> ${_kwzkf_link_target}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_bin}/KWZKF\")
 ")
+
+# cmake --build <build> --target uninstall: removes what the last
+# installation from this build listed (install_manifest.txt), the link
+# included, then the update folder beside the program folder and the folders
+# left empty.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DKWZKF_MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -DKWZKF_BINDIR=${CMAKE_INSTALL_BINDIR} -DKWZKF_INSTALL_DIR=${KWZKF_INSTALL_DIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/KwzkfUninstall.cmake
+  COMMENT "Removing the installation listed in install_manifest.txt"
+  VERBATIM)

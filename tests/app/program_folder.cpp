@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vztest_install.h"
+
 namespace {
 
 const QString kProgramFolderArtwork = QStringLiteral(KWZKF_ARTWORK_DIR "/program");
@@ -56,17 +58,6 @@ TEST(ProgramFolder, TheBuildLaysTheArtworkSoundsAndEmoticonsBesideThePrograms)
     expectProgramFolderHoldsTheArtwork(QStringLiteral(KWZKF_BINARY_DIR "/app"));
 }
 
-// Runs cmake --install of the build into the prefix; its output on failure.
-QString installInto(const QString& prefix)
-{
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(KWZKF_CMAKE_COMMAND), {"--install", KWZKF_BINARY_DIR, "--prefix", prefix});
-    if (!install.waitForFinished(300000))
-        return "cmake --install did not end: " + install.errorString();
-    return install.exitCode() == 0 ? QString() : QString::fromUtf8(install.readAll());
-}
-
 QString readFile(const QString& path)
 {
     QFile file(path);
@@ -77,22 +68,17 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const QString failed = installInto(prefix.path());
+    QTemporaryDir lists;
+    ASSERT_TRUE(lists.isValid());
+    const QString manifest = lists.filePath("install_manifest.txt");
+    const QString failed = vztest::installBuild(prefix.path(), manifest);
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
 
-    // The program folder is named KWZKF, in a folder of the client's own
-    // under the library folder (whose name follows the platform's convention):
-    // the update check keeps the update folders beside it.
-    const QStringList programs = QDir(prefix.path()).entryList({"lib*"}, QDir::Dirs | QDir::NoDotAndDotDot);
-    QString folder;
-    for (const QString& lib : programs) {
-        QDirIterator it(prefix.path() + "/" + lib, {"KWZKF"}, QDir::Dirs | QDir::CaseSensitive,
-                        QDirIterator::Subdirectories);
-        if (it.hasNext())
-            folder = it.next();
-    }
-    ASSERT_FALSE(folder.isEmpty()) << "no program folder KWZKF under " << prefix.path().toStdString();
-    EXPECT_EQ(QFileInfo(QFileInfo(folder).absolutePath()).fileName().toStdString(), "kwzkf");
+    // The program folder is named KWZKF, in a folder of the client's own,
+    // lib/kwzkf whatever the platform's library folder: the update check
+    // keeps the update folders beside it.
+    const QString folder = prefix.path() + "/lib/kwzkf/KWZKF";
+    ASSERT_TRUE(QFileInfo(folder).isDir()) << vztest::entriesUnder(prefix.path()).join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(folder + "/KWZKF").isExecutable());
     EXPECT_TRUE(QFileInfo(folder + "/KWZKFUpdater").isExecutable());
     expectProgramFolderHoldsTheArtwork(folder);
@@ -118,7 +104,7 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(filled.toUtf8());
     }
-    const QString again = installInto(prefix.path());
+    const QString again = vztest::installBuild(prefix.path(), manifest);
     ASSERT_TRUE(again.isEmpty()) << again.toStdString();
     EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
     EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), config.toStdString());
@@ -139,6 +125,30 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
             QFileInfo(QString("%1/share/icons/hicolor/%2x%2/apps/kwzkf.png").arg(prefix.path()).arg(size))
                 .isFile())
             << size;
+
+    // Installed stripped, as the README installs it.
+    QProcess symbols;
+    symbols.start("nm", {folder + "/KWZKF"});
+    if (symbols.waitForStarted(60000)) {
+        ASSERT_TRUE(symbols.waitForFinished(60000));
+        EXPECT_TRUE(symbols.readAllStandardOutput().isEmpty());
+    }
+
+    // Removed, it leaves nothing of its own: the link and the kept
+    // server.xml are on its list, the update and crash folders the client
+    // made beside the program folder go with it; only the prefix's own
+    // folders stay.
+    const QString list = readFile(manifest);
+    EXPECT_TRUE(list.contains(prefix.path() + "/bin/KWZKF\n")) << list.toStdString();
+    EXPECT_TRUE(list.contains(folder + "/server.xml")) << list.toStdString();
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFUpdate/.KWZKFUpdater"));
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFBugReport"));
+    QFile log(prefix.path() + "/lib/kwzkf/KWZKFUpdate/KWZUpdateLog.txt");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    const QString removed = vztest::uninstallBuild(manifest);
+    ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
+    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "share"}));
 }
 
 } // namespace
