@@ -7,6 +7,10 @@
 
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -78,6 +82,7 @@ void useHugePageAllocator(char** argv)
         // Read when the program was loaded: what it starts gets the
         // environment it was given.
         putBackTunables(executedAgain);
+        nameProcessAfterProgram();
         return;
     }
     if (kSanitizedAllocator || argv == nullptr || argv[0] == nullptr || isSet(kKeepAllocatorVariable))
@@ -102,6 +107,27 @@ void useHugePageAllocator(char** argv)
     putBackTunables(before);
 #else
     (void)argv;
+#endif
+}
+
+void nameProcessAfterProgram()
+{
+#if defined(__linux__)
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return;
+    std::string name(path, static_cast<size_t>(n));
+    // A program file replaced while it runs.
+    const std::string deleted = " (deleted)";
+    if (name.size() > deleted.size() &&
+        name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
+        name.resize(name.size() - deleted.size());
+    name = name.substr(name.rfind('/') + 1);
+    // The kernel keeps 15 bytes of it.
+    name.resize(std::min<size_t>(name.size(), 15));
+    if (!name.empty())
+        ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
 #endif
 }
 

@@ -34,6 +34,11 @@ void releaseFreedMemoryInBackground();
 // allocator reads it when it first allocates.
 void useHugePageAllocator(char** argv);
 
+// Executed through /proc/self/exe a process is named "exe" (what ps -C and
+// pgrep look for); this names it after its program file again, as it was
+// when first started. The new execution of useHugePageAllocator does this.
+void nameProcessAfterProgram();
+
 // The C library's tunables (a GLIBC_TUNABLES value, names and values joined
 // by ":") with huge pages for its allocator; a choice made there already is
 // kept.

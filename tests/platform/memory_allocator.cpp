@@ -198,3 +198,57 @@ TEST(MemoryAllocator, TheProgramRunsOnceAgainWithHugePagesAndHandsOnTheTunablesI
 }
 
 } // namespace
+
+namespace {
+
+const char* const kNameReportVariable = "KWZKF_TEST_NAME_REPORT";
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Run only as the child of the test below, executed through /proc/self/exe.
+TEST(MemoryAllocatorChild, ReportsItsName)
+{
+    const char* report = std::getenv(kNameReportVariable);
+    if (report == nullptr)
+        GTEST_SKIP() << "only as a child";
+    const std::string before = readAll("/proc/self/comm");
+    vzplat::nameProcessAfterProgram();
+    std::ofstream(report) << before << readAll("/proc/self/comm");
+}
+
+// The new execution of a program goes through /proc/self/exe, after which
+// ps -C and pgrep -x would know the client as "exe".
+TEST(MemoryAllocator, AProgramExecutedAgainKeepsTheNameOfItsFile)
+{
+    char reportName[] = "/tmp/kwzkf_name_XXXXXX";
+    const int fd = ::mkstemp(reportName);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    ASSERT_GT(n, 0);
+    std::string self(path, static_cast<size_t>(n));
+    const std::string name = self.substr(self.rfind('/') + 1).substr(0, 15);
+    std::string filter = "--gtest_filter=MemoryAllocatorChild.ReportsItsName";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv(kNameReportVariable, reportName, 1);
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string report = readAll(reportName);
+    std::remove(reportName);
+    EXPECT_EQ(report, "exe\n" + name + "\n");
+}
+
+} // namespace
