@@ -6,6 +6,7 @@
 #include "VZDialogInterfaces.h"
 #include "VZFrequentContent.h"
 #include "VZMessageRemindWidget.h"
+#include "VZOnlineClerkClient.h"
 #include "VZOnlineClerkLoginWindow.h"
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPopupPlacement.h"
@@ -149,6 +150,12 @@ void useRealWindows(SVZClientWindows& windows)
         // The reminder sounds are heard, not recorded as the stand-ins do.
         setReminderSoundPlayer([](const std::string& path) {
             vzSoundPlayer().play(QString::fromUtf8(path.data(), int(path.size())));
+        });
+        // A sound that cannot play is said in the clerk log, where the clerk's
+        // administrator looks, and not only on the error output.
+        setSoundReport([](const QString& line) {
+            if (CVZOnlineClerkClient* client = CVZOnlineClerkClient::instance())
+                client->log(line.toUtf8().constData());
         });
         vzuibase::registerCreator(typeid(CVZOnlineClerkLoginDialogBase), &createLoginWindow);
         vzuibase::registerCreator(typeid(CVZSystemSettingWindowBase), &createSystemSettingWindow);

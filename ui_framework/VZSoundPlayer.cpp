@@ -12,7 +12,20 @@
 
 namespace {
 IVZSoundPlayer* g_installedSoundPlayer = nullptr;
+
+VZSoundReport& soundReport()
+{
+    static VZSoundReport report;
+    return report;
 }
+
+void reportSoundFault(const QString& line)
+{
+    qWarning().noquote() << line;
+    if (soundReport())
+        soundReport()(line);
+}
+} // namespace
 
 namespace {
 
@@ -40,8 +53,8 @@ struct CVZMultimediaSoundPlayer::Impl
         if (reported)
             return;
         reported = true;
-        qWarning().noquote() << "sound: Qt Multimedia could not play" << path
-                             << "(this is not reported again)";
+        reportSoundFault(
+            QStringLiteral("sound: Qt Multimedia could not play %1 (this is not reported again)").arg(path));
     }
 };
 
@@ -132,8 +145,8 @@ struct CVZCommandSoundPlayer::Impl
         if (reported)
             return;
         reported = true;
-        qWarning().noquote() << "sound:" << what
-                             << QStringLiteral("(%1; this is not reported again)").arg(outcome);
+        reportSoundFault(QStringLiteral("sound: %1 (%2; this is not reported again)")
+                             .arg(what, QString::fromUtf8(outcome)));
     }
 
     // The player of a desktop without a sound command, or null.
@@ -263,6 +276,11 @@ IVZSoundPlayer& vzSoundPlayer()
         return *g_installedSoundPlayer;
     static CVZCommandSoundPlayer player;
     return player;
+}
+
+void setSoundReport(VZSoundReport value)
+{
+    soundReport() = std::move(value);
 }
 
 IVZSoundPlayer* setSoundPlayer(IVZSoundPlayer* player)

@@ -103,6 +103,11 @@ IVZSoundPlayer& vzSoundPlayer();
 // installed one. The caller keeps ownership.
 IVZSoundPlayer* setSoundPlayer(IVZSoundPlayer* player);
 
+// Where a player's one report of sounds it cannot play goes besides the
+// process's error output (the client: its clerk log); none by default.
+using VZSoundReport = std::function<void(const QString& line)>;
+void setSoundReport(VZSoundReport report);
+
 class CVZSoundPlayerScope
 {
 public:

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -108,6 +109,10 @@ TEST(CommandSoundPlayer, ASoundItCannotPlayIsReportedOnceAndNoneAfterIt)
     const QString wav = soundWav(dir, "ring.wav");
     const QString report = QStringLiteral("sound:");
     vztest::CQtMessageCatcher catcher;
+    // The client's clerk log gets the same lines.
+    QStringList logged;
+    setSoundReport([&](const QString& line) { logged.append(line); });
+    const std::shared_ptr<void> unset(nullptr, [](void*) { setSoundReport(nullptr); });
     {
         // The command ends with an error (no sound server, a broken file).
         const QString record = dir.filePath("failed.txt");
@@ -130,6 +135,10 @@ TEST(CommandSoundPlayer, ASoundItCannotPlayIsReportedOnceAndNoneAfterIt)
         EXPECT_EQ(catcher.count(report), 2) << catcher.lines().join('\n').toStdString();
         EXPECT_EQ(catcher.count(QStringLiteral("no sound command found")), 1);
     }
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith("sound: ") && logged[0].contains(" could not play " + wav))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains("no sound command found")) << logged[1].toStdString();
 }
 
 TEST(CommandSoundPlayer, WithoutASoundCommandTheSoundsGoToTheFallbackPlayer)

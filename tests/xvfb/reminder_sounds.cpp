@@ -28,8 +28,10 @@ protected:
         const QString script = m_commands.filePath("paplay");
         QFile file(script);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n")
+            file.write(QStringLiteral(
+                           "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\nexit %2\n")
                            .arg(playedRecord())
+                           .arg(commandExitCode())
                            .toUtf8());
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -37,6 +39,9 @@ protected:
         env.insert("PATH", m_commands.path() + ":" + env.value("PATH"));
         return env;
     }
+
+    // The stand-in's exit status: 0 played.
+    virtual int commandExitCode() const { return 0; }
 
     QString playedRecord() const { return m_commands.filePath("played.txt"); }
 
@@ -65,6 +70,32 @@ TEST_F(ReminderSoundsOnScreen, AVisitorsArrivalIsHeardThroughTheDesktopsSoundCom
     EXPECT_TRUE(sound.isFile()) << sound.filePath().toStdString();
     EXPECT_EQ(sound.suffix(), QStringLiteral("wav"));
     EXPECT_EQ(sound.dir().dirName(), QStringLiteral("Sound"));
+}
+
+// A desktop whose sound command fails (no sound server): the clerk hears
+// nothing, and the clerk log says so once.
+class SilentSoundsOnScreen : public ReminderSoundsOnScreen
+{
+protected:
+    int commandExitCode() const override { return 1; }
+};
+
+TEST_F(SilentSoundsOnScreen, ASoundThatCannotPlayIsSaidOnceInTheClerkLog)
+{
+    playVisitor({QJsonObject{{"visitor", kArrivingVisitor}, {"do", "arrive"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !played().isEmpty(); }, "the sign-in sound"));
+    const QString log = m_service.clientEnvironment("a").value("HOME") + "/Documents/ZJKF/" +
+                        m_service.account().value("name").toString() + "/ZJClerkLog.log";
+    const auto logText = [&]() {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString line = "could not play " + QFileInfo(played().first()).absoluteFilePath();
+    ASSERT_TRUE(m_client.waitUntil([&]() { return logText().contains(line); }, "the clerk log's line"))
+        << logText().toStdString();
+    EXPECT_EQ(logText().count("sound:"), 1) << logText().toStdString();
 }
 
 } // namespace xvfb_reminder_sounds
