@@ -30,6 +30,8 @@
 #include <cstdio>
 
 const char* const CVZOnlineClerkClient::kDuplicateLoginText = "您已登录此帐号，不能重复登录。";
+const char* const CVZOnlineClerkClient::kUnfilledServerXmlText =
+    "server.xml 尚未填写（仍是 kf.company.example），请联系管理员。";
 const char* const CVZOnlineClerkClient::kNoClerkModuleText = "您还未开通客服模块，请开通后再登录。";
 const char* const CVZOnlineClerkClient::kLockUnavailableText = "无法确认此帐号是否已在本机登录，请稍后重试。";
 
@@ -40,6 +42,7 @@ CVZOnlineClerkClient* g_instance = nullptr;
 constexpr int kUpdatePeriodMs = 3600000;
 // Error code of the refusal when the duplicate-login lock cannot be made.
 constexpr int kLockUnavailableCode = -1;
+constexpr int kUnfilledServerXmlCode = -2;
 
 vzuibase::IVZUIControlBase* controlOf(vzuibase::CVZDialogBase* dialog)
 {
@@ -445,6 +448,18 @@ int CVZOnlineClerkClient::endChatsAndExit(int uploadBoundMs)
 int CVZOnlineClerkClient::login(std::string account, std::string passwordMd5, int flag)
 {
     m_loginFlag = flag;
+    // Every address would name the template's host, and the clerk would be
+    // sent to the network help page: the installation is what is missing.
+    if (CVZGlobalConfig::serverXmlUnfilled()) {
+        std::fprintf(stderr,
+                     "login: %sserver.xml is the installed template: replace kf.company.example in it with "
+                     "the host of your service; no sign-in is tried\n",
+                     programFolder().c_str());
+        const bool inLoginWindow = m_loginWindowLeads && m_loginFlag == 0;
+        showLoginResult(inLoginWindow ? LoginStepShowMessage : LoginStepUserInfo, flag,
+                        kUnfilledServerXmlCode, kUnfilledServerXmlText, 0);
+        return -1;
+    }
     setLoginStateAndTell(flag == 0 ? LoggingIn : LoggingInFlagged);
     if (m_loginWindowLeads && m_loginDialog != nullptr)
         m_loginDialog->showLoginingPanel();

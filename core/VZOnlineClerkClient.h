@@ -55,7 +55,9 @@ public:
     };
 
     // The login chain's fixed texts.
-    static const char* const kDuplicateLoginText;  // "您已登录此帐号，不能重复登录。"
+    static const char* const kDuplicateLoginText; // "您已登录此帐号，不能重复登录。"
+    // In the login window when server.xml is still the installed template.
+    static const char* const kUnfilledServerXmlText;
     static const char* const kNoClerkModuleText;   // "您还未开通客服模块，请开通后再登录。"
     static const char* const kLockUnavailableText; // the duplicate check could not be made
 

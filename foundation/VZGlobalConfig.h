@@ -82,6 +82,9 @@ public:
     // server.xml in the program folder; false (after a message box) only when
     // it cannot be loaded or has no zjserver root.
     static bool loadServerXml();
+    // True when the loaded server.xml still names kf.company.example, the
+    // host of the template an installation lays down: nothing can sign in.
+    static bool serverXmlUnfilled();
     // Every endpoint from one host (the Server value when host is empty).
     static void buildEndpoints(std::string host);
     // The remembered custom server host, else the Server value.

@@ -59,6 +59,8 @@ struct SVZGlobalConfigState
     int64_t newestLoginTime = 0;
 
     int edition = 1;
+    // server.xml still names the template's host.
+    bool unfilledServerXml = false;
     std::string server;
     std::vector<SVZServerEntry> g_serverEntries;
     SVZEndpointValues endpoints = SVZEndpointValues::defaults();

@@ -9,6 +9,7 @@
 #include "VZXmlDocument.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -31,6 +32,8 @@ const std::string kMessageApiHost = "msgapi.kwzkf.example.com";
 const std::string kDocumentHost = "doc.kwzkf.example.com";
 
 constexpr int kDescriptionUnits = 99;
+// The host every address of the installed template names.
+const char* const kTemplateHost = "kf.company.example";
 
 SVZEndpointValues& values()
 {
@@ -235,6 +238,13 @@ bool CVZGlobalConfig::loadServerXml()
         return false;
     }
     SVZGlobalConfigState& state = globalConfigState();
+    state.unfilledServerXml = false;
+    for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        const char* text = element->GetText();
+        if (text != nullptr && std::strstr(text, kTemplateHost) != nullptr)
+            state.unfilledServerXml = true;
+    }
     if (const char* edition = elementText(root, "ServerEdition"))
         state.edition = vzconfig::atoiText(edition);
 
@@ -284,6 +294,11 @@ bool CVZGlobalConfig::loadServerXml()
             v.*key.member = static_cast<uint16_t>(static_cast<unsigned>(vzconfig::atoiText(text)));
     }
     return true;
+}
+
+bool CVZGlobalConfig::serverXmlUnfilled()
+{
+    return globalConfigState().unfilledServerXml;
 }
 
 void CVZGlobalConfig::buildEndpoints(std::string host)

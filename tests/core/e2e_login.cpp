@@ -386,6 +386,29 @@ TEST_F(EndToEndLogin, LoginIsRefusedWhenTheDuplicateCheckCannotBeMade)
     QDir().rmdir(lockPath);
 }
 
+TEST_F(EndToEndLogin, AnUnfilledServerXmlIsSaidOnTheLoginWindowAndNothingIsTried)
+{
+    // The template an installation lays down, every address on its placeholder host.
+    const QString server = m_service.programDir() + "/server.xml";
+    ASSERT_TRUE(QFile::remove(server));
+    ASSERT_TRUE(QFile::copy(KWZKF_SOURCE_DIR "/cmake/program_folder/server.xml", server));
+    const int since = m_service.mark();
+
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=7, code=-2, message=\"server.xml "
+                                     "尚未填写（仍是 kf.company.example），请联系管理员。\")"))
+        << client.error().toStdString();
+    EXPECT_EQ(client.status("state"), 0);
+    EXPECT_EQ(client.findRecord("login.showLoginingPanel"), -1);
+    EXPECT_EQ(client.ask("close-login"), "ok");
+    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains(m_service.programDir() + "/server.xml is the installed template"))
+        << client.output().toStdString();
+    EXPECT_TRUE(kinds(since).isEmpty()) << kinds(since).join(", ").toStdString();
+}
+
 TEST_F(EndToEndLogin, FourRefusedSignInsEndTheLoginOnTheLoginWindow)
 {
     ASSERT_TRUE(m_service.setSignInScript(QJsonArray{"refuse", "refuse", "refuse", "refuse"}))
