@@ -151,7 +151,7 @@ bool isForceUpdate(const char* value)
     return isTextOne(value);
 }
 
-SVZTransferSettings readTransferSettings(const std::string& configPath, const std::string& workDir)
+SVZTransferSettings readTransferSettings(const std::string& configPath, const std::string& programDir)
 {
     SVZTransferSettings settings;
     TiXmlDocument document;
@@ -164,7 +164,7 @@ SVZTransferSettings readTransferSettings(const std::string& configPath, const st
     if (const TiXmlElement* ca = root->FirstChildElement("UpdateCAFile"); ca != nullptr && ca->GetText()) {
         settings.caFile = ca->GetText();
         if (settings.caFile[0] != '/')
-            settings.caFile = workDir + settings.caFile;
+            settings.caFile = programDir + settings.caFile;
     }
     if (const TiXmlElement* http = root->FirstChildElement("UpdateAllowHttp"); http != nullptr)
         settings.allowHttp = isTextOne(http->GetText());

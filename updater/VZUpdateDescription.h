@@ -53,6 +53,7 @@ bool isForceUpdate(const char* value);
 
 // The transfer settings of the installation's config.xml (see
 // SVZTransferSettings); defaults when the file or the elements are missing.
-SVZTransferSettings readTransferSettings(const std::string& configPath, const std::string& workDir);
+// A relative UpdateCAFile is taken from programDir (ends in "/").
+SVZTransferSettings readTransferSettings(const std::string& configPath, const std::string& programDir);
 
 } // namespace vzupdate

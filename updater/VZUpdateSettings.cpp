@@ -10,6 +10,7 @@ const char* const kDescriptionFileName = "kwzupdate.xml";
 const char* const kLogFileName = "KWZUpdateLog.txt";
 const char* const kConfigFileName = "config.xml";
 const char* const kWorkFolderName = "KWZKFUpdate";
+const char* const kProgramFolderName = "KWZKF";
 const char* const kSingleInstanceName = "KWZKFUpdater.exe";
 const char* const kStagingFolderName = ".KWZKFUpdater";
 

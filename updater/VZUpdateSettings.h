@@ -16,7 +16,9 @@ extern const char* const kDescriptionFileName; // "kwzupdate.xml"
 extern const char* const kLogFileName;         // "KWZUpdateLog.txt"
 extern const char* const kConfigFileName;      // "config.xml"
 extern const char* const kWorkFolderName;      // "KWZKFUpdate"
-extern const char* const kSingleInstanceName;  // "KWZKFUpdater.exe"
+// The installed program folder, beside the work folder.
+extern const char* const kProgramFolderName;  // "KWZKF"
+extern const char* const kSingleInstanceName; // "KWZKFUpdater.exe"
 // The updater's own folder inside the work folder: downloads arrive there and
 // are checked before anything is moved into the work folder. While a mode runs
 // the folder exists; a run that ends normally removes it, so finding it at the
@@ -33,7 +35,8 @@ struct SVZTransferLimits
 
 // How downloads may travel. Read from the installation's config.xml (root
 // "vzkt"): element "UpdateCAFile" names a PEM file of CA certificates trusted
-// besides the system's (relative paths are taken from the work folder);
+// besides the system's (a relative path is taken from the program folder, as
+// the client takes its HttpCAFile: config.xml is written there);
 // element "UpdateAllowHttp" with the text "1" lets the description and the
 // package come over plain http. Without them only verified https is used.
 // The limits may be lowered or raised there too (positive decimal numbers):

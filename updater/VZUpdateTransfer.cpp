@@ -187,6 +187,9 @@ SVZTransferResult downloadToFile(const std::string& url, const std::string& path
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CVZDownloadFile::header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &file);
 
+    char reason[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
+
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -195,6 +198,7 @@ SVZTransferResult downloadToFile(const std::string& url, const std::string& path
     if (code != CURLE_OK) {
         outcome.result = code;
         outcome.errorCode = static_cast<int>(status != 0 ? status : osErrno);
+        outcome.reason = reason[0] != '\0' ? reason : curl_easy_strerror(code);
         if (code == CURLE_OPERATION_TIMEDOUT) {
             outcome.stop = EVZTransferStop::TimeLimit;
         } else if (code == CURLE_FILESIZE_EXCEEDED || file.overLimit()) {
@@ -220,7 +224,7 @@ std::string transferStopText(const SVZTransferResult& result, const SVZTransferL
 {
     switch (result.stop) {
     case EVZTransferStop::None:
-        break;
+        return result.ok() ? std::string() : result.reason;
     case EVZTransferStop::TimeLimit:
         return "the transfer took longer than its time limit (" + std::to_string(limits.seconds) +
                " s); the partial file is deleted";

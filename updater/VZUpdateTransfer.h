@@ -28,6 +28,9 @@ struct SVZTransferResult
     // (0 when there is none).
     int errorCode = 0;
     EVZTransferStop stop = EVZTransferStop::None;
+    // libcurl's words for a failure of its own (a CA file it cannot read, a
+    // certificate it does not trust, a host it cannot find).
+    std::string reason;
 
     bool ok() const { return result == 0; }
 };
@@ -41,7 +44,8 @@ SVZTransferResult downloadToFile(const std::string& url, const std::string& path
                                  const SVZTransferSettings& settings, const SVZTransferLimits& limits,
                                  bool fresh);
 
-// One line that says why a transfer stopped ("" for EVZTransferStop::None).
+// One line that says why a transfer failed ("" when it did not, or nothing
+// more is known than its code).
 std::string transferStopText(const SVZTransferResult& result, const SVZTransferLimits& limits);
 
 } // namespace vzupdate

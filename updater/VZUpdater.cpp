@@ -250,8 +250,8 @@ void CVZUpdater::fetchAndInstall(int localVersion)
                     "\"%s\".\t\t\t\t\t\t\t   \r\nThe save file path is \"%s\".",
                     fetched.errorCode, fetched.result, escapedForLog(m_settings.updateUrl).c_str(),
                     escapedForLog(descriptionPath).c_str());
-        if (fetched.stop != EVZTransferStop::None)
-            m_log.write("Download:%s", transferStopText(fetched, transfer.description).c_str());
+        if (const std::string why = transferStopText(fetched, transfer.description); !why.empty())
+            m_log.write("Download:%s", escapedForLog(why).c_str());
         return;
     }
     if (!isRegularFile(stagedDescription)) {
@@ -312,8 +312,8 @@ void CVZUpdater::fetchAndInstall(int localVersion)
         m_log.write(
             "Download:Download the update package fail!Last error no is %d!Url is %s!File save path is %s!",
             package.errorCode, escapedForLog(packageUrl).c_str(), escapedForLog(packagePath).c_str());
-        if (package.stop != EVZTransferStop::None)
-            m_log.write("Download:%s", transferStopText(package, transfer.package).c_str());
+        if (const std::string why = transferStopText(package, transfer.package); !why.empty())
+            m_log.write("Download:%s", escapedForLog(why).c_str());
         return;
     }
     if (!digestMatches(description.attribute("MD5Sum"), stagedPackage)) {
@@ -364,7 +364,14 @@ int runUpdaterProgram(const std::string& commandLine, const std::string& moduleP
         return 1;
     }
 
-    settings.transfer = readTransferSettings(settings.workDir + kConfigFileName, settings.workDir);
+    // config.xml is a copy of the program folder's, where its CA file lies.
+    settings.transfer = readTransferSettings(settings.workDir + kConfigFileName,
+                                             settings.baseDir + "/" + kProgramFolderName + "/");
+    if (!settings.transfer.caFile.empty() && ::access(settings.transfer.caFile.c_str(), R_OK) != 0) {
+        const int error = errno;
+        log.write("UpdateCAFile \"%s\" cannot be read: %s", escapedForLog(settings.transfer.caFile).c_str(),
+                  std::strerror(error));
+    }
     applyCommandLine(fields, settings);
     switch (settings.serverEdition) {
     case 1:

@@ -146,7 +146,7 @@ TEST_F(UpdateFiles, TransferSettingsOfTheInstallation)
         file("b.xml",
              "<vzkt><UpdateCAFile>certs/ca.pem</UpdateCAFile><UpdateAllowHttp>yes</UpdateAllowHttp></vzkt>"),
         work);
-    EXPECT_EQ(settings.caFile, work + "certs/ca.pem");
+    EXPECT_EQ(settings.caFile, work + "certs/ca.pem"); // from the folder given: the program folder
     EXPECT_FALSE(settings.allowHttp);
 
     settings = readTransferSettings(file("c.xml", "<vzkt><UpdateAllowHttp>1</UpdateAllowHttp>"), work);

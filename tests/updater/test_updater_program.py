@@ -419,6 +419,29 @@ class UpdaterProgram(unittest.TestCase):
                 self.assertEqual(server.site.requests, [])
                 self.assert_work_files()
 
+    def test_a_relative_ca_file_is_read_from_the_program_folder(self) -> None:
+        # config.xml is a copy of the program folder's (KWZKF beside the work
+        # folder), where a CA file it names by a relative path lies.
+        program = os.path.join(self.root, "KWZKF")
+        os.makedirs(os.path.join(program, "certs"))
+        shutil.copy(self.ca_file, os.path.join(program, "certs", "ca.pem"))
+        self.write(self.work_file("config.xml"),
+                   config_xml(LOCAL_VERSION, "  <UpdateCAFile>certs/ca.pem</UpdateCAFile>\n"))
+        self.run_updater(command_line("download", self.offer(version=7)))
+        self.assertEqual(self.installer_args(), [])
+
+        # One that cannot be read: the log names it and says why the download failed.
+        self.setUp()
+        self.write(self.work_file("config.xml"),
+                   config_xml(LOCAL_VERSION, "  <UpdateCAFile>certs/missing.pem</UpdateCAFile>\n"))
+        self.run_updater(command_line("download", self.offer(version=7)))
+        missing = os.path.join(self.root, "KWZKF", "certs", "missing.pem")
+        self.assert_logged(f'UpdateCAFile "{missing}" cannot be read: No such file or directory',
+                           "return:(77)")
+        self.assertRegex(self.log(), r"\nDownload:[^\n]*certificate[^\n]*\n", self.log())
+        self.assertEqual(self.site.requests, [])
+        self.assert_installer_not_run()
+
     def test_plain_http_only_when_the_installation_allows_it(self) -> None:
         plain = update_server.start()
         self.addCleanup(plain.stop)
