@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vztest_install.h"
+
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -96,17 +98,51 @@ protected:
         ASSERT_TRUE(m_prefix.isValid());
         ASSERT_TRUE(m_service.start()) << m_service.error().toStdString();
 
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(KWZKF_CMAKE_COMMAND),
-                      {"--install", KWZKF_BINARY_DIR, "--prefix", m_prefix.path()});
-        ASSERT_TRUE(install.waitForFinished(300000)) << install.errorString().toStdString();
-        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-        QDirIterator folders(m_prefix.path(), {"KWZKF"}, QDir::Dirs | QDir::CaseSensitive,
-                             QDirIterator::Subdirectories);
-        ASSERT_TRUE(folders.hasNext()) << "no program folder KWZKF under " << m_prefix.path().toStdString();
-        m_program = folders.next();
-        m_updateFolder = QFileInfo(m_program).absolutePath() + "/KWZKFUpdate";
+        ASSERT_TRUE(m_lists.isValid());
+        // As the README installs it: the program folder is <prefix>/lib/kwzkf/KWZKF.
+        const QString failed = vztest::installBuild(m_prefix.path(), manifest());
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        m_program = m_prefix.path() + "/lib/kwzkf/KWZKF";
+        ASSERT_TRUE(QFileInfo(m_program + "/KWZKF").isExecutable())
+            << vztest::entriesUnder(m_prefix.path()).join('\n').toStdString();
+        m_updateFolder = m_prefix.path() + "/lib/kwzkf/KWZKFUpdate";
+    }
+
+    QString manifest() const { return m_lists.filePath("install_manifest.txt"); }
+
+    // Removed as the README removes it, the installation leaves nothing of
+    // its own under the prefix, the update folder the client made included.
+    void expectUninstalledWhole()
+    {
+        const QString failed = vztest::uninstallBuild(manifest());
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        QStringList left = vztest::entriesUnder(m_prefix.path());
+        // The test's own files: the client's output and the installer's mark.
+        left = left.filter(QRegularExpression("^(?!client[0-9]+\\.txt$|installer-ran$)"));
+        EXPECT_EQ(left, (QStringList{"bin", "lib", "share"}));
+    }
+
+    // The running client as ps -C and pgrep -x find it by its name: KWZKF,
+    // also after it started itself again on the huge-page allocator.
+    void expectFoundByName()
+    {
+        const QString pid = QString::number(m_client.processId());
+        for (const QStringList& command :
+             {QStringList{"pgrep", "-x", "KWZKF"}, QStringList{"ps", "-C", "KWZKF", "-o", "pid="}}) {
+            SCOPED_TRACE(command.join(' ').toStdString());
+            QProcess search;
+            search.start(command.first(), command.mid(1));
+            if (!search.waitForStarted(60000)) {
+                ADD_FAILURE() << command.first().toStdString() << " did not start";
+                continue;
+            }
+            ASSERT_TRUE(search.waitForFinished(60000));
+            const QStringList found = QString::fromUtf8(search.readAllStandardOutput())
+                                          .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+            EXPECT_TRUE(found.contains(pid))
+                << found.join(' ').toStdString()
+                << "; the client's name: " << readText("/proc/" + pid + "/comm").toStdString();
+        }
     }
 
     void TearDown() override
@@ -214,6 +250,7 @@ protected:
 
     QString m_display;
     QTemporaryDir m_prefix;
+    QTemporaryDir m_lists;
     vztest::SimulatedService m_service;
     QString m_program;
     QString m_updateFolder;
@@ -244,6 +281,7 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
         waitFor([&] { return !shownWindows().isEmpty() || m_client.state() == QProcess::NotRunning; }));
     ASSERT_EQ(m_client.state(), QProcess::Running) << output().toStdString();
     EXPECT_FALSE(output().contains("load fail")) << output().toStdString();
+    expectFoundByName();
 
     // Its update check started the installed updater from the update folder
     // beside the program folder, with the five fields of its command line;
@@ -281,6 +319,7 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
         << m_service.error().toStdString() << "\n"
         << output().toStdString();
     endClient();
+    expectUninstalledWhole();
 }
 
 // A system-wide installation: the program folder belongs to another user (the
@@ -312,6 +351,29 @@ TEST_F(InstalledClient, ASystemWideInstallationLeavesItsUpdatesToItsInstaller)
     endClient();
     EXPECT_FALSE(QFileInfo::exists(m_updateFolder));
     EXPECT_TRUE(m_service.events(0, "update").isEmpty());
+}
+
+} // namespace xvfb_installed_client
+
+namespace xvfb_installed_client {
+
+// The template left as installed: the client tries no sign-in against its
+// placeholder host (which would end on the network help page) and says that
+// server.xml is to be filled in.
+TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost)
+{
+    ASSERT_TRUE(readText(m_program + "/server.xml").contains(kTemplateHost));
+    startClient(
+        {m_service.account().value("name").toString(), m_service.account().value("password").toString()});
+    const QString line = "login: " + m_program + "/server.xml is the installed template";
+    ASSERT_TRUE(waitFor([&] { return output().contains(line) || m_client.state() == QProcess::NotRunning; }))
+        << output().toStdString();
+    ASSERT_EQ(m_client.state(), QProcess::Running) << output().toStdString();
+    EXPECT_TRUE(output().contains(line)) << output().toStdString();
+    // Its login window stays shown with the form.
+    EXPECT_TRUE(waitFor([&] { return !shownWindows().isEmpty(); }));
+    endClient();
+    EXPECT_TRUE(m_service.events(0, "user_centre").isEmpty());
 }
 
 } // namespace xvfb_installed_client
