@@ -21,11 +21,12 @@ set(_kwzkf_programs KWZKF)
 if(TARGET KWZKFUpdater)
   list(APPEND _kwzkf_programs KWZKFUpdater)
 endif()
+string(REPLACE ";" " " _kwzkf_targets "${_kwzkf_programs}")
 foreach(_program ${_kwzkf_programs})
   install(CODE "
     if(NOT EXISTS \"$<TARGET_FILE:${_program}>\")
       message(FATAL_ERROR \"${_program} is not built in ${PROJECT_BINARY_DIR}: \"
-                          \"cmake --build ${PROJECT_BINARY_DIR} --target ${_kwzkf_programs} first\")
+                          \"cmake --build ${PROJECT_BINARY_DIR} --target ${_kwzkf_targets} first\")
     endif()
   ")
 endforeach()

@@ -138,9 +138,9 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     // server.xml are on its list, the update and crash folders the client
     // made beside the program folder go with it; only the prefix's own
     // folders stay.
-    const QString list = readFile(manifest);
-    EXPECT_TRUE(list.contains(prefix.path() + "/bin/KWZKF\n")) << list.toStdString();
-    EXPECT_TRUE(list.contains(folder + "/server.xml")) << list.toStdString();
+    const QStringList list = readFile(manifest).split('\n');
+    EXPECT_TRUE(list.contains(prefix.path() + "/bin/KWZKF")) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains(folder + "/server.xml")) << list.join('\n').toStdString();
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFUpdate/.KWZKFUpdater"));
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFBugReport"));
     QFile log(prefix.path() + "/lib/kwzkf/KWZKFUpdate/KWZUpdateLog.txt");
