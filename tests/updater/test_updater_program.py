@@ -438,7 +438,7 @@ class UpdaterProgram(unittest.TestCase):
         missing = os.path.join(self.root, "KWZKF", "certs", "missing.pem")
         self.assert_logged(f'UpdateCAFile "{missing}" cannot be read: No such file or directory',
                            "return:(77)")
-        self.assertRegex(self.log(), r"\nDownload:[^\n]*certificate[^\n]*\n", self.log())
+        self.assertRegex(self.log(), rf"\d Download:[^\n]*certificate[^\n]*{re.escape(missing)}\n")
         self.assertEqual(self.site.requests, [])
         self.assert_installer_not_run()
 
