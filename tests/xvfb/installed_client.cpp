@@ -114,12 +114,24 @@ protected:
     // its own under the prefix, the update folder the client made included.
     void expectUninstalledWhole()
     {
+        // An updater the client started may still be ending in the update folder.
+        EXPECT_TRUE(waitFor([&] { return !updaterRunning(); }));
         const QString failed = vztest::uninstallBuild(manifest());
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         QStringList left = vztest::entriesUnder(m_prefix.path());
         // The test's own files: the client's output and the installer's mark.
         left = left.filter(QRegularExpression("^(?!client[0-9]+\\.txt$|installer-ran$)"));
         EXPECT_EQ(left, (QStringList{"bin", "lib", "share"}));
+    }
+
+    // A process whose program lies in the update folder.
+    bool updaterRunning() const
+    {
+        for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+            if (QFileInfo("/proc/" + pid + "/exe").symLinkTarget().startsWith(m_updateFolder + "/"))
+                return true;
+        }
+        return false;
     }
 
     // The running client as ps -C and pgrep -x find it by its name: KWZKF,
