@@ -680,6 +680,9 @@ protected:
 TEST_F(EndToEndRealUpdate, ChecksWhileTheInstallerRunsStartNoSecondUpdate)
 {
     ASSERT_TRUE(publishStandInInstaller(kInstalled + 1)) << m_service.error().toStdString();
+    // A test that stops early lets the installer, and the updater waiting for it, end.
+    const std::shared_ptr<void> openGate(
+        nullptr, [&](void*) { QFile(runFolder() + "/installer.gate").open(QIODevice::WriteOnly); });
     vztest::HeadlessClient client;
     ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
     ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "installer"}, {"kind", "started"}}).isEmpty())

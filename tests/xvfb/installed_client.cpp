@@ -341,6 +341,8 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
                                          {"data_b64", QString::fromLatin1(installer.toBase64())}}))
         << m_service.error().toStdString();
     const auto updaterLog = [&] { return readText(m_updateFolder + "/KWZUpdateLog.txt"); };
+    // A test that stops early lets the installer, and the updater waiting for it, end.
+    const std::shared_ptr<void> openGate(nullptr, [&](void*) { QFile(gate).open(QIODevice::WriteOnly); });
 
     // Started as installed, the client shows its login window and waits there.
     startClient({});
