@@ -4,6 +4,9 @@
 //   KWZKF_HEADLESS_CLOCK    "manual": timers run on a virtual clock that the
 //                           driver advances
 //   KWZKF_HEADLESS_QUIET    "1": the recorded calls are not printed
+//   KWZKF_HEADLESS_UPDATE_USER  "root" or "user": the update check takes the
+//                           client for one run by root, or by an ordinary
+//                           user (default: its effective uid decides)
 
 #include "VZClientRun.h"
 #include "VZStandInWindows.h"

@@ -705,8 +705,9 @@ void CVZOnlineClerkClient::logUpdateCheck(int result, const std::wstring& messag
     char line[2048];
     std::snprintf(line, sizeof line, "%d Check Update Return!ErrorMsg=%s", result,
                   QString::fromStdWString(message).toStdString().c_str());
-    const bool standing =
-        result == CVZUpdateCheck::kNoUpdateSource || result == CVZUpdateCheck::kInstallFolderNotOurs;
+    const bool standing = result == CVZUpdateCheck::kNoUpdateSource ||
+                          result == CVZUpdateCheck::kInstallFolderNotOurs ||
+                          result == CVZUpdateCheck::kRunsAsRoot;
     if (!standing) {
         log(line);
         return;

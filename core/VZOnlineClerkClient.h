@@ -311,8 +311,9 @@ private:
     // goes to the clerk log when it ends.
     void checkUpdateAndLog();
     // "%d Check Update Return!ErrorMsg=%s". A result that holds for the whole
-    // run (no update source, an install folder that is not ours) is written
-    // once: kept until the clerk log is open, then never again.
+    // run (no update source, an install folder that is not ours, a client
+    // run by root) is written once: kept until the clerk log is open, then
+    // never again.
     void logUpdateCheck(int result, const std::wstring& message);
 
     int m_loginFlag = 0;

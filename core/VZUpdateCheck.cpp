@@ -233,7 +233,8 @@ CVZUpdateCheck& CVZUpdateCheck::instance()
 }
 
 CVZUpdateCheck::CVZUpdateCheck(const CVZClientInfo& clientInfo)
-    : m_clientInfo(clientInfo), m_starter(&startDetached), m_digester(&CVZMD5::fileHex)
+    : m_clientInfo(clientInfo), m_starter(&startDetached), m_runsAsRoot(::geteuid() == 0),
+      m_digester(&CVZMD5::fileHex)
 {
 }
 
@@ -436,6 +437,11 @@ void CVZUpdateCheck::startWaitingCheck()
 
 int CVZUpdateCheck::runUntilDigest(std::string& message, SPending& pending)
 {
+    if (m_runsAsRoot) {
+        message = "The client runs as root and starts no update of its own, updates come from whoever "
+                  "installed it!";
+        return kRunsAsRoot;
+    }
     if (std::string problem = updateSourceProblem(); !problem.empty()) {
         message = std::move(problem);
         return kNoUpdateSource;

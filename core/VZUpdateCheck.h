@@ -18,7 +18,8 @@
 // An installation puts the program folder at <prefix>/lib/kwzkf/KWZKF, so the
 // update folders lie beside it in <prefix>/lib/kwzkf. An install folder that
 // is not this user's to write (a system-wide installation, which its package
-// manager updates) is left alone: the check copies and starts nothing.
+// manager updates) is left alone: the check copies and starts nothing. Nor
+// does a client that runs as root: the installer would run as root.
 //
 // The controller calls checkUpdate at start-up and after each login, and
 // CVZCheckUpdateTimer once an hour (see VZCheckUpdateTimer.h). GUI thread
@@ -58,6 +59,7 @@ public:
     static constexpr const char* kConfigName = "config.xml";
     static constexpr int kInstallFolderNotOurs = -8;
     static constexpr int kNoUpdateSource = -9;
+    static constexpr int kRunsAsRoot = -10;
 
     // The end of a check: its result and the message (UTF-8, empty unless
     // the result is -3 to -7).
@@ -88,6 +90,8 @@ public:
     // application folders, else this executable's folder) and how the updater
     // is started (default: a detached process with an argument list).
     void setProgramFolder(const std::string& folder) { m_programFolder = folder; }
+    // Whether the client counts as run by root (default: its effective uid is 0).
+    void setRunsAsRoot(bool root) { m_runsAsRoot = root; }
     void setStarter(Starter starter);
     // The package digest (default: CVZMD5::fileHex).
     void setDigester(Digester digester);
@@ -104,7 +108,9 @@ public:
     // -8 the install folder is not this user's to write: updates are its installer's business;
     // -9 no update source the updater can take (none given, or one holding '"' or '@', which
     //    split its command line): no check is made.
-    // -8 and -9 touch no file and start nothing; they hold for the whole run.
+    // -10 the client runs as root: it makes no update of its own, the updater and the
+    //    installer it downloads would run as root.
+    // -8, -9 and -10 touch no file and start nothing; they hold for the whole run.
     // done is called once, on the GUI thread.
     void checkUpdate(Completion done);
     // A check waits for its package digest.
@@ -157,6 +163,7 @@ private:
     std::string m_customHost;
     std::string m_programFolder;
     Starter m_starter;
+    bool m_runsAsRoot;
     Digester m_digester;
     std::deque<Completion> m_waiting;
     SPending m_pending;

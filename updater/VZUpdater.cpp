@@ -151,10 +151,19 @@ void CVZUpdater::runUpdate()
     if (force)
         arguments.push_back("-ForceUpdate=1");
     int error = makeExecutable(path);
+    pid_t installer = -1;
     if (error == 0)
-        error = startDetached(path, arguments);
-    if (error != 0)
+        error = startInstaller(path, arguments, installer);
+    if (error != 0) {
         m_log.write("ShellExecute:Fail to start the installer!ErrorCode:(%d)", error);
+        return;
+    }
+    // The run, and with it the single-instance lock, lasts until the
+    // installer ends: a second check meanwhile starts no second update.
+    m_log.write("Update:The installer ended!ExitCode:(%d)", waitForInstaller(installer));
+    // Its package serves no later run: the description that names it goes
+    // at the end of this one, and a later run downloads afresh.
+    m_log.write("Update:delete the setupFile:%d", removeFile(path) ? 1 : 0);
 }
 
 void CVZUpdater::runDownload()
@@ -347,7 +356,8 @@ int runUpdaterProgram(const std::string& commandLine, const std::string& moduleP
     log.open((settings.exeDir + "/" + kLogFileName).c_str());
     log.write("@@@@ Start@@@@");
 
-    // Held until the run ends; the lock file is not inherited by the installer.
+    // Held until the run ends, which waits for the installer; the lock file
+    // is not inherited by the installer.
     vzplat::CVZNamedLock instance;
     if (instance.acquire(kSingleInstanceName) == vzplat::CVZNamedLock::AlreadyExists) {
         log.write("The Instance is already exists!");

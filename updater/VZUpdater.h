@@ -5,6 +5,8 @@
 // description and package when they still hold, else fetch the description and
 // the package, verify the package's MD5 and start it.
 // update: verify the package named by the cached description and start it.
+// Either mode that starts the installer waits for it to end, then deletes
+// its package: the run (and the single-instance lock) spans the installation.
 
 #include "VZUpdateDescription.h"
 #include "VZUpdateLog.h"

@@ -523,11 +523,54 @@ namespace {
 class EndToEndUpdate : public EndToEndLogin
 {
 protected:
+    void SetUp() override
+    {
+        EndToEndLogin::SetUp();
+        // The tests may run as root, as which the client makes no update:
+        // these clients count as an ordinary user's.
+        m_env.insert("KWZKF_HEADLESS_UPDATE_USER", "user");
+    }
+
     vztest::SimulatedService::Options options() override
     {
         vztest::SimulatedService::Options o;
         o.updaterStandIn = true;
         return o;
+    }
+
+    QString clerkLogText() const
+    {
+        QFile log(userFolder(m_account) + "ZJClerkLog.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    // Signs in, and twice more in the same process: the line is in the clerk
+    // log once, the only update line of the run, and nothing was copied or
+    // started.
+    void expectSaidOnceAndLeftAlone(const QString& line)
+    {
+        const QString updateFolder = QFileInfo(m_service.programDir()).absolutePath() + "/KWZKFUpdate";
+        vztest::HeadlessClient client;
+        signIn(client, m_env);
+        // The checks of the start and of the login ended before the clerk log
+        // opened; the line waited for it.
+        EXPECT_TRUE(
+            client.waitUntil([&] { return clerkLogText().contains(line); }, "the line in the clerk log"))
+            << clerkLogText().toStdString();
+        for (int login = 0; login < 2; ++login) {
+            EXPECT_EQ(client.ask("switch"), "ok 0");
+            EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+            ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", client.records().size(), 5000))
+                << client.error().toStdString();
+        }
+        EXPECT_EQ(client.ask("exit yes"), "ok 0");
+        EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+
+        const QString text = clerkLogText();
+        EXPECT_EQ(text.count(line), 1) << text.toStdString();
+        EXPECT_EQ(text.count("Check Update Return!"), 1) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(updateFolder));
+        EXPECT_TRUE(m_service.events(0, "updater").isEmpty());
     }
 };
 
@@ -590,7 +633,6 @@ TEST_F(EndToEndUpdate, PrivatelyHostedEditionUpdatesFromTheHostOfItsServer)
 TEST_F(EndToEndUpdate, ProgramFolderOfAnotherUserIsSaidOnceInTheClerkLogAndLeftAlone)
 {
     const QByteArray program = QFile::encodeName(m_service.programDir());
-    const QString updateFolder = QFileInfo(m_service.programDir()).absolutePath() + "/KWZKFUpdate";
     // As root no mode keeps us out: the folder is another user's instead.
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(root ? ::chown(program.constData(), 65534, 65534) : ::chmod(program.constData(), 0555), 0);
@@ -598,33 +640,119 @@ TEST_F(EndToEndUpdate, ProgramFolderOfAnotherUserIsSaidOnceInTheClerkLogAndLeftA
         [[maybe_unused]] const int restored =
             root ? ::chown(program.constData(), 0, 0) : ::chmod(program.constData(), 0700);
     });
+    expectSaidOnceAndLeftAlone(
+        "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
+        m_service.programDir() + "/), updates come from whoever installed it!");
+}
 
-    const QString line = "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
-                         m_service.programDir() + "/), updates come from whoever installed it!";
-    const auto logText = [&]() {
-        QFile log(userFolder(m_account) + "ZJClerkLog.log");
+// Run by root, the client would run the installer it downloads as root,
+// whoever owns its folders: it makes no update of its own, and says so once.
+TEST_F(EndToEndUpdate, ClientRunByRootIsSaidOnceInTheClerkLogAndMakesNoUpdate)
+{
+    m_env.insert("KWZKF_HEADLESS_UPDATE_USER", "root");
+    expectSaidOnceAndLeftAlone(
+        "-10 Check Update Return!ErrorMsg=The client runs as root and starts no update "
+        "of its own, updates come from whoever installed it!");
+}
+
+#ifdef KWZKF_UPDATER_PROGRAM
+// The real updater, and on the update site a slow stand-in installer
+// (tests/service/installer_standin.py) that waits for the test's gate.
+class EndToEndRealUpdate : public EndToEndUpdate
+{
+protected:
+    static constexpr int kInstalled = 5;
+
+    vztest::SimulatedService::Options options() override
+    {
+        vztest::SimulatedService::Options o;
+        o.install = QStringList{QStringLiteral("KWZKFUpdater=" KWZKF_UPDATER_PROGRAM)};
+        o.version = kInstalled;
+        return o;
+    }
+
+    QString runFolder() const { return QFileInfo(m_service.programDir()).absolutePath(); }
+    QString updaterLog() const
+    {
+        QFile log(runFolder() + "/KWZKFUpdate/KWZUpdateLog.txt");
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    };
-    vztest::HeadlessClient client;
-    signIn(client, m_env);
-    // The checks of the start and of the login ended before the clerk log
-    // opened; the line waited for it.
-    EXPECT_TRUE(client.waitUntil([&] { return logText().contains(line); }, "the line in the clerk log"))
-        << logText().toStdString();
-    for (int login = 0; login < 2; ++login) {
-        EXPECT_EQ(client.ask("switch"), "ok 0");
+    }
+    bool publishStandInInstaller(int version)
+    {
+        QFile standIn(QStringLiteral(KWZKF_SOURCE_DIR "/tests/service/installer_standin.py"));
+        if (!standIn.open(QIODevice::ReadOnly))
+            return false;
+        return m_service.ok(QJsonObject{{"cmd", "publish_update"},
+                                        {"version", version},
+                                        {"file_name", "setup.run"},
+                                        {"data_b64", QString::fromLatin1(standIn.readAll().toBase64())}});
+    }
+    void login(vztest::HeadlessClient& client)
+    {
+        const int from = client.records().size();
         EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
-        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", client.records().size(), 5000))
+        ASSERT_TRUE(client.waitForRecord("tray.updateMenu(state=3", from, 5000))
             << client.error().toStdString();
     }
+};
+
+// The check of the start and those of the logins come seconds apart; while
+// the updater waits for the installer it started, none starts a second
+// update. Once the installer has ended, its package is gone and the next
+// check runs the updater again.
+TEST_F(EndToEndRealUpdate, ChecksWhileTheInstallerRunsStartNoSecondUpdate)
+{
+    ASSERT_TRUE(publishStandInInstaller(kInstalled + 1)) << m_service.error().toStdString();
+    // A test that stops early lets the installer, and the updater waiting for it, end.
+    const std::shared_ptr<void> openGate(
+        nullptr, [&](void*) { QFile(runFolder() + "/installer.gate").open(QIODevice::WriteOnly); });
+    vztest::HeadlessClient client;
+    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
+    ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "installer"}, {"kind", "started"}}).isEmpty())
+        << m_service.error().toStdString() << "\nupdater log:\n"
+        << updaterLog().toStdString();
+
+    // Two logins while it runs: two more checks.
+    login(client);
+    EXPECT_EQ(client.ask("switch"), "ok 0");
+    login(client);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The installer ends, and the updater with it.
+    QFile gate(runFolder() + "/installer.gate");
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    const QJsonObject ended = m_service.waitFor(QJsonObject{{"service", "installer"}, {"kind", "ended"}});
+    ASSERT_FALSE(ended.isEmpty()) << m_service.error().toStdString();
+    EXPECT_TRUE(ended.value("gate").toBool());
+    ASSERT_TRUE(
+        client.waitUntil([&] { return updaterLog().count("@@@@ End@@@@") >= 1; }, "the updater's end"))
+        << updaterLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runFolder() + "/KWZKFUpdate/setup.run"));
+
+    // The next login's check runs the updater again: it finds the new
+    // version installed and downloads nothing.
+    EXPECT_EQ(client.ask("switch"), "ok 0");
+    login(client);
+    ASSERT_TRUE(
+        client.waitUntil([&] { return updaterLog().count("@@@@ End@@@@") >= 2; }, "the second run's end"))
+        << updaterLog().toStdString();
+    const QString log = updaterLog();
+    EXPECT_TRUE(log.contains(QString("RemoteVersion:%1,LocalVersion:%1").arg(kInstalled + 1)))
+        << log.toStdString();
+    EXPECT_EQ(log.count("@@@@ Start@@@@"), 2) << log.toStdString();
+    EXPECT_EQ(log.count("Update:The installer ended!ExitCode:(0)"), 1) << log.toStdString();
+
+    QStringList served;
+    for (const QJsonValue& v : m_service.events(0, "update"))
+        served << v.toObject().value("path").toString();
+    EXPECT_EQ(served, (QStringList{"/kf/kwzupdate.xml", "/kf/setup.run", "/kf/kwzupdate.xml"}));
+    EXPECT_EQ(m_service.events(0, "installer", "started").size(), 1);
+    EXPECT_EQ(m_service.events(0, "installer", "ended").size(), 1);
+
     EXPECT_EQ(client.ask("exit yes"), "ok 0");
     EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
-
-    const QString text = logText();
-    EXPECT_EQ(text.count(line), 1) << text.toStdString();
-    EXPECT_EQ(text.count("Check Update Return!"), 1) << text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(updateFolder));
-    EXPECT_TRUE(m_service.events(0, "updater").isEmpty());
 }
+#endif
 
 } // namespace

@@ -102,6 +102,8 @@ protected:
         check.setProgramFolder(install);
         check.setServerEdition(1);
         check.setUpdateUrl(kUrl);
+        // The tests may run as root, as which no update is made.
+        check.setRunsAsRoot(false);
         check.setStarter([this](const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& folder) {
             started.push_back({program, arguments, folder});
@@ -446,6 +448,44 @@ TEST_F(UpdateCheck, UpdaterIsNeverStartedWithoutASourceItCanTake)
     info.setUserId(-1);
 }
 
+// A client run by root would run the downloaded installer as root: it makes
+// no update of its own, whoever owns the folders, and touches nothing.
+TEST_F(UpdateCheck, ClientRunByRootMakesNoUpdate)
+{
+    writeFile(work + "kwzupdate.xml", offer(7));
+    writeFile(work + "setup.run", kPackage, 0700);
+    const std::string root = "The client runs as root and starts no update of its own, updates come from "
+                             "whoever installed it!";
+    check.setRunsAsRoot(true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run(), CVZUpdateCheck::kRunsAsRoot);
+        EXPECT_EQ(message, root);
+        EXPECT_TRUE(started.empty());
+        EXPECT_FALSE(exists(work + "KWZKFUpdater"));
+        EXPECT_FALSE(exists(work + "config.xml"));
+        EXPECT_EQ(readAll(work + "kwzupdate.xml"), offer(7));
+        EXPECT_TRUE(exists(work + "setup.run"));
+    }
+    // Even without an update source: root comes first.
+    check.setUpdateUrl("");
+    EXPECT_EQ(run(), CVZUpdateCheck::kRunsAsRoot);
+    check.setUpdateUrl(kUrl);
+
+    // By default the effective user decides.
+    CVZUpdateCheck fresh(info);
+    fresh.setProgramFolder(install);
+    fresh.setUpdateUrl(kUrl);
+    fresh.setStarter([this](const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& folder) {
+        started.push_back({program, arguments, folder});
+    });
+    std::optional<int> result;
+    fresh.checkUpdate([&](int r, const std::string&) { result = r; });
+    ASSERT_TRUE(vztest::pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result == CVZUpdateCheck::kRunsAsRoot, ::geteuid() == 0) << *result;
+    EXPECT_EQ(started.empty(), ::geteuid() == 0);
+}
+
 // A system-wide installation: its folder belongs to the package manager (or
 // the clerk may not write it), which brings the updates; nothing is copied,
 // created or started, at every check.
@@ -638,6 +678,7 @@ TEST_F(UpdateCheck, CheckDestroyedDuringItsDigestNeverEnds)
     auto doomed = std::make_unique<CVZUpdateCheck>(info);
     doomed->setProgramFolder(install);
     doomed->setUpdateUrl(kUrl);
+    doomed->setRunsAsRoot(false);
     doomed->setStarter([this](const std::string& program, const std::vector<std::string>& arguments,
                               const std::string& folder) {
         started.push_back({program, arguments, folder});
@@ -678,6 +719,7 @@ TEST_F(UpdateCheck, HourlyTimerRunsTheCheck)
 TEST_F(UpdateCheck, ProcessWideCheckReportsInTheControllersText)
 {
     CVZUpdateCheck::instance().setProgramFolder(parent + "nowhere/KWZKF/");
+    CVZUpdateCheck::instance().setRunsAsRoot(false);
     setUpdateServerEdition(1);
     setUpdateUrl(kUrl);
     std::wstring text = L"kept";

@@ -1,5 +1,6 @@
 // Starting the installer: the argument list reaches it verbatim (no shell),
-// failed starts are reported, and the process is not waited for.
+// failed starts are reported, and the call returns while the installer runs;
+// waiting for it gives its exit status.
 #include "VZUpdateLauncher.h"
 
 #include <QTemporaryDir>
@@ -49,18 +50,20 @@ TEST_F(Launcher, ArgumentsArriveVerbatim)
     const std::string path = script("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + record +
                                     ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n");
     const std::string marker = dir.filePath("pwned").toStdString();
-    EXPECT_EQ(
-        startDetached(path, {"-ForceUpdate=1", "a b", "$(touch " + marker + ")", "; touch " + marker, ""}),
-        0);
+    pid_t pid = -1;
+    EXPECT_EQ(startInstaller(
+                  path, {"-ForceUpdate=1", "a b", "$(touch " + marker + ")", "; touch " + marker, ""}, pid),
+              0);
+    EXPECT_EQ(waitForInstaller(pid), 0);
     EXPECT_EQ(waitForRecord(),
               "[-ForceUpdate=1]\n[a b]\n[$(touch " + marker + ")]\n[; touch " + marker + "]\n[]\n");
     EXPECT_NE(::access(marker.c_str(), F_OK), 0);
 }
 
-TEST_F(Launcher, InstallerRunsOnAfterTheCallReturns)
+TEST_F(Launcher, InstallerRunsOnAfterTheCallReturnsAndIsWaitedFor)
 {
     // The script outlives the call: it goes on only once the test opens its
-    // gate after startDetached has returned. Had the call waited for it, the
+    // gate after startInstaller has returned. Had the call waited for it, the
     // script would give up after 60 s and leave another record.
     const std::string gate = dir.filePath("gate").toStdString();
     const std::string path =
@@ -68,16 +71,40 @@ TEST_F(Launcher, InstallerRunsOnAfterTheCallReturns)
                "while [ ! -e \"$1\" ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n"
                "if [ -e \"$1\" ]; then echo done; else echo waited; fi > \"$2.tmp\"\n"
                "mv \"$2.tmp\" \"$2\"\n");
-    EXPECT_EQ(startDetached(path, {gate, record}), 0);
+    pid_t pid = -1;
+    EXPECT_EQ(startInstaller(path, {gate, record}, pid), 0);
     EXPECT_NE(::access(record.c_str(), F_OK), 0);
     std::ofstream(gate).put('x');
+    // The wait ends with the installer, its record written.
+    EXPECT_EQ(waitForInstaller(pid), 0);
+    EXPECT_EQ(::access(record.c_str(), F_OK), 0);
     EXPECT_EQ(waitForRecord(), "done\n");
+}
+
+TEST_F(Launcher, WaitGivesTheExitCodeOrTheSignal)
+{
+    const struct
+    {
+        const char* body;
+        int status;
+    } cases[] = {{"exit 0\n", 0}, {"exit 3\n", 3}, {"kill -9 $$\n", 128 + 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        pid_t pid = -1;
+        ASSERT_EQ(startInstaller(script(c.body), {}, pid), 0);
+        EXPECT_EQ(waitForInstaller(pid), c.status);
+        // Reaped: nothing is left to wait for.
+        EXPECT_EQ(waitForInstaller(pid), -1);
+    }
 }
 
 TEST_F(Launcher, FailedStartsAreReported)
 {
-    EXPECT_EQ(startDetached(dir.filePath("missing.run").toStdString(), {}), ENOENT);
-    EXPECT_EQ(startDetached(script("exit 0\n", 0600), {}), EACCES);
+    pid_t pid = 1;
+    EXPECT_EQ(startInstaller(dir.filePath("missing.run").toStdString(), {}, pid), ENOENT);
+    EXPECT_EQ(pid, -1);
+    EXPECT_EQ(startInstaller(script("exit 0\n", 0600), {}, pid), EACCES);
+    EXPECT_EQ(pid, -1);
     EXPECT_EQ(makeExecutable(dir.filePath("missing.run").toStdString()), ENOENT);
 }
 
@@ -88,7 +115,9 @@ TEST_F(Launcher, MakeExecutableAddsTheOwnersBitOnly)
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0740u);
-    EXPECT_EQ(startDetached(path, {}), 0);
+    pid_t pid = -1;
+    EXPECT_EQ(startInstaller(path, {}, pid), 0);
+    EXPECT_EQ(waitForInstaller(pid), 0);
     EXPECT_EQ(waitForRecord(), "ok\n");
 }
 

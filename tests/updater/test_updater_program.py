@@ -161,6 +161,7 @@ class UpdaterProgram(unittest.TestCase):
             f"# installer {tag}\n"
             f'out="{self.record}"\n'
             'for f in /proc/$$/fd/*; do readlink "$f"; done > "$out.fds"\n'
+            'cp -p "$0" "$out.self"\n'
             'for a in "$@"; do printf "%s\\n" "$a"; done > "$out.tmp"\n'
             'mv "$out.tmp" "$out"\n'
         ).encode()
@@ -275,13 +276,16 @@ class UpdaterProgram(unittest.TestCase):
             "Start to download!",
             "RemoteVersion:7,LocalVersion:5",
             "ShellExecute:" + self.work_file("setup.run"),
+            "Update:The installer ended!ExitCode:(0)",
+            "Update:delete the setupFile:1",
             "@@@@ End@@@@",
         ])
         self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
         self.assertEqual(self.site.headers[0].get("cache-control"), "no-cache")
-        # The description is gone; the package stays, now executable by its owner.
-        self.assert_work_files("setup.run")
-        self.assertTrue(os.stat(self.work_file("setup.run")).st_mode & stat.S_IXUSR)
+        # The run waited for the installer, then removed the description and
+        # the package it had made executable for its owner.
+        self.assert_work_files()
+        self.assertTrue(os.stat(self.record + ".self").st_mode & stat.S_IXUSR)
 
         # The installer runs in a session of its own with nothing of ours open.
         with open(self.record + ".fds") as f:
@@ -696,7 +700,7 @@ class UpdaterProgram(unittest.TestCase):
         self.run_updater(command_line("download", url))
         self.assertEqual(self.installer_args(), [])
         self.assertEqual(os.listdir(elsewhere), [])
-        self.assert_work_files("setup.run")
+        self.assert_work_files()
 
     # --- cached description and package --------------------------------------
 
@@ -713,7 +717,7 @@ class UpdaterProgram(unittest.TestCase):
                 self.assertEqual(self.installer_args(), [])
                 self.assertIn("Download:md5 compare result eq 0!", self.entries())
                 self.assertEqual(self.site.requests, [])
-                self.assert_work_files("setup.run")
+                self.assert_work_files()
 
     def test_cached_package_already_installed_is_fetched_again(self) -> None:
         self.cache(version=7)
@@ -722,7 +726,7 @@ class UpdaterProgram(unittest.TestCase):
         self.run_updater(command_line("download", url))
         self.assertEqual(self.installer_args(), [])
         self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
-        with open(self.work_file("setup.run"), "rb") as f:
+        with open(self.record + ".self", "rb") as f:
             self.assertIn(b"fresh", f.read())
 
     def test_cached_package_without_installed_version_is_fetched_again(self) -> None:
@@ -789,7 +793,7 @@ class UpdaterProgram(unittest.TestCase):
         self.assertIn("Start to udpate!", entries)
         self.assertIn("ShellExecute:" + self.work_file("setup.run") + " -ForceUpdate=1", entries)
         self.assertEqual(self.site.requests, [])
-        self.assert_work_files("setup.run")
+        self.assert_work_files()
 
     def test_update_mode_refuses_what_it_cannot_verify(self) -> None:
         cases = {
@@ -897,6 +901,81 @@ class UpdaterProgram(unittest.TestCase):
             self.run_updater(command_line("download", self.offer()), expect=1)
         self.assertEqual(self.entries(), ["@@@@ Start@@@@", "The Instance is already exists!", "@@@@ End@@@@"])
         self.assertEqual(self.site.requests, [])
+
+    def gated_installer(self, gate: str, body: str, exit_code: int = 0) -> bytes:
+        """A package that notes its start, waits (60 s at most) for the gate, runs body, and exits."""
+        return (
+            "#!/bin/sh\n"
+            f'out="{self.record}"\n'
+            'touch "$out.started"\n'
+            f'i=0; while [ ! -e "{gate}" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n'
+            f"{body}"
+            'printf "%s\\n" ended > "$out.tmp"\n'
+            'mv "$out.tmp" "$out"\n'
+            f"exit {exit_code}\n"
+        ).encode()
+
+    def wait_for_file(self, path: str) -> None:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                self.fail(f"{path} did not appear\n" + self.log())
+            time.sleep(0.02)
+
+    def lock_is_free(self) -> bool:
+        with open(os.path.join(self.runtime, "KWZKFUpdater.exe.lock"), "rb") as f:
+            try:
+                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            return True
+
+    def test_installer_keeps_the_single_instance_lock_until_it_ends(self) -> None:
+        gate = os.path.join(self.root, "gate")
+        self.package = self.gated_installer(gate, "")
+        url = self.offer()
+        first = self.start(command_line("download", url))
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        self.addCleanup(lambda: open(gate, "w").close())
+        self.wait_for_file(self.record + ".started")
+
+        # While the installer runs no second update starts, in either mode.
+        for mode in ("download", "update"):
+            before = len(self.entries())
+            self.run_updater(command_line(mode, url), expect=1)
+            self.assertEqual(self.entries()[before:],
+                             ["@@@@ Start@@@@", "The Instance is already exists!", "@@@@ End@@@@"])
+        self.assertFalse(self.lock_is_free())
+        self.assertIsNone(first.poll())
+
+        open(gate, "w").close()
+        first.communicate(timeout=60)
+        self.assertEqual(first.returncode, 0)
+        self.assertEqual(self.installer_args(), ["ended"])
+        entries = self.entries()
+        self.assertEqual(entries[-3:], ["Update:The installer ended!ExitCode:(0)", "Update:delete the setupFile:1",
+                                        "@@@@ End@@@@"])
+        self.assertEqual(self.site.requests, ["/kf/kwzupdate.xml", "/kf/setup.run"])
+        self.assert_work_files()
+        self.assertTrue(self.lock_is_free())
+
+    def test_what_the_installer_leaves_running_holds_no_lock(self) -> None:
+        gate = os.path.join(self.root, "gate")
+        self.addCleanup(lambda: open(gate, "w").close())
+        # The installer starts a program that outlives it (as one that starts
+        # the new client would) and fails with 3.
+        child = (f'( i=0; while [ ! -e "{gate}" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; '
+                 'touch "$out.child" ) </dev/null >/dev/null 2>&1 &\n')
+        self.package = self.gated_installer(os.path.join(self.root, "open"), child, exit_code=3)
+        open(os.path.join(self.root, "open"), "w").close()
+        self.run_updater(command_line("download", self.offer()))
+
+        self.assertIn("Update:The installer ended!ExitCode:(3)", self.entries())
+        self.assertIn("Update:delete the setupFile:1", self.entries())
+        self.assertFalse(os.path.exists(self.record + ".child"))
+        self.assertTrue(self.lock_is_free())
+        open(gate, "w").close()
+        self.wait_for_file(self.record + ".child")
 
     def test_log_is_kept_until_it_outgrows_its_cap(self) -> None:
         log = self.work_file("KWZUpdateLog.txt")

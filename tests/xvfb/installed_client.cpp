@@ -4,9 +4,11 @@
 // own, and started through <prefix>/bin/KWZKF on the test run's display. It
 // finds its program folder, shows its login window, signs in from it, and its
 // update check copies the installed updater beside the program folder and
-// starts it, which fetches the offered update and runs its installer; a
-// program folder of another user (a system-wide installation) is left to
-// whoever installed it.
+// starts it, which fetches the offered update and runs its installer, one
+// update at a time; a program folder of another user (a system-wide
+// installation) is left to whoever installed it, and a client run by root
+// makes no update at all. A test run as root runs the clerk's client as
+// another user (kClerkUid).
 #include "vztest_windows.h"
 
 #include <QDir>
@@ -37,6 +39,44 @@ namespace xvfb_installed_client {
 
 // The host every address of the installed server.xml names.
 const QString kTemplateHost = QStringLiteral("kf.company.example");
+// Whom a test run as root runs the clerk's client as.
+constexpr uid_t kClerkUid = 65534;
+
+bool runAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Gives the folder and all it holds to the user.
+bool chownTree(const QString& folder, uid_t uid)
+{
+    bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
+    return ok;
+}
+
+// Lets others pass through every folder above path (and read path itself
+// when it is a file): the test's temporary folders are closed to them.
+bool openWayTo(const QString& path)
+{
+    struct stat st;
+    QString at = QFileInfo(path).absoluteFilePath();
+    if (::stat(QFile::encodeName(at).constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode) && ::chmod(QFile::encodeName(at).constData(), (st.st_mode & 07777) | 0004) != 0)
+        return false;
+    for (at = QFileInfo(at).absolutePath(); at != "/"; at = QFileInfo(at).absolutePath()) {
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0)
+            return false;
+        if ((st.st_mode & 0001) == 0 &&
+            ::chmod(QFile::encodeName(at).constData(), (st.st_mode & 07777) | 0001) != 0)
+            return false;
+    }
+    return true;
+}
 
 QString readText(const QString& path)
 {
@@ -219,6 +259,31 @@ protected:
         return version;
     }
 
+    // A test run as root runs the client as the clerk kClerkUid: client
+    // "a"'s folders become the clerk's, and the test's folders let the clerk
+    // reach them and the service's CA. owningInstallation: the installation
+    // becomes the clerk's too (a clerk's own), else it stays the test's.
+    void becomeClerk(bool owningInstallation)
+    {
+        if (!runAsRoot())
+            return;
+        m_asClerk = true;
+        const QString home = m_service.clientEnvironment("a").value("HOME");
+        const QString client = QFileInfo(home).absolutePath();
+        ASSERT_TRUE(chownTree(client, kClerkUid)) << client.toStdString();
+        ASSERT_TRUE(openWayTo(client));
+        const QString caFile = m_service.description().value("ca_file").toString();
+        if (!caFile.isEmpty()) {
+            ASSERT_TRUE(openWayTo(caFile)) << caFile.toStdString();
+        }
+        if (owningInstallation) {
+            ASSERT_TRUE(chownTree(m_prefix.path(), kClerkUid));
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(m_prefix.path()).constData(), 0755), 0);
+        }
+        ASSERT_TRUE(openWayTo(m_prefix.path()));
+    }
+
     // Starts <prefix>/bin/KWZKF as the clerk of client "a" starts it: no
     // program folder named, the client finds its own.
     void startClient(const QStringList& arguments)
@@ -233,7 +298,15 @@ protected:
         m_output = m_prefix.filePath(QString("client%1.txt").arg(++m_starts));
         m_client.setProcessChannelMode(QProcess::MergedChannels);
         m_client.setStandardOutputFile(m_output);
-        m_client.start(m_prefix.path() + "/bin/KWZKF", arguments);
+        const QString program = m_prefix.path() + "/bin/KWZKF";
+        if (m_asClerk) {
+            const QString id = QString::number(kClerkUid);
+            m_client.start("setpriv",
+                           QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program} +
+                               arguments);
+        } else {
+            m_client.start(program, arguments);
+        }
         ASSERT_TRUE(m_client.waitForStarted(60000)) << m_client.errorString().toStdString();
     }
 
@@ -246,6 +319,25 @@ protected:
     }
 
     QString output() const { return readText(m_output); }
+
+    // Signs in with the demo account; the line is the only update line of
+    // the clerk log, and nothing was copied, started or fetched.
+    void expectSaidOnceInTheClerkLog(const QString& line)
+    {
+        const QString account = m_service.account().value("name").toString();
+        startClient({account, m_service.account().value("password").toString()});
+        ASSERT_FALSE(
+            m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}}).isEmpty())
+            << m_service.error().toStdString() << "\n"
+            << output().toStdString();
+        const QString log =
+            m_service.clientEnvironment("a").value("HOME") + "/Documents/ZJKF/" + account + "/ZJClerkLog.log";
+        EXPECT_TRUE(waitFor([&] { return readText(log).contains(line); })) << readText(log).toStdString();
+        endClient();
+        EXPECT_EQ(readText(log).count("Check Update Return!"), 1) << readText(log).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(m_updateFolder));
+        EXPECT_TRUE(m_service.events(0, "update").isEmpty());
+    }
 
     // The client's windows shown on the display.
     QStringList shownWindows()
@@ -269,23 +361,37 @@ protected:
     QProcess m_client;
     QString m_output;
     int m_starts = 0;
+    bool m_asClerk = false;
 };
 
 TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdater)
 {
     fillServerXml();
     const int installed = trustTheServiceForUpdates();
+    becomeClerk(true);
     ASSERT_FALSE(HasFatalFailure());
-    // An update is offered: a newer version whose installer leaves a mark.
-    const QString mark = m_prefix.filePath("installer-ran");
-    const QByteArray installer =
-        ("#!/bin/sh\nprintf '%s\\n' \"$0\" > '" + mark + ".tmp'\nmv '" + mark + ".tmp' '" + mark + "'\n")
-            .toUtf8();
+    // An update is offered: a newer version whose installer notes its start,
+    // waits for the test's gate (2 minutes at most) and notes its end.
+    const QString record = m_prefix.filePath("installer-ran");
+    const QString gate = m_prefix.filePath("installer-gate");
+    const QByteArray installer = ("#!/bin/sh\n"
+                                  "printf 'start %s\\n' \"$0\" >> '" +
+                                  record +
+                                  "'\n"
+                                  "i=0; while [ ! -e '" +
+                                  gate +
+                                  "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  "echo end >> '" +
+                                  record + "'\n")
+                                     .toUtf8();
     ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "publish_update"},
                                          {"version", installed + 1},
                                          {"file_name", "setup.run"},
                                          {"data_b64", QString::fromLatin1(installer.toBase64())}}))
         << m_service.error().toStdString();
+    const auto updaterLog = [&] { return readText(m_updateFolder + "/KWZUpdateLog.txt"); };
+    // A test that stops early lets the installer, and the updater waiting for it, end.
+    const std::shared_ptr<void> openGate(nullptr, [&](void*) { QFile(gate).open(QIODevice::WriteOnly); });
 
     // Started as installed, the client shows its login window and waits there.
     startClient({});
@@ -303,12 +409,11 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
         m_service.waitFor(QJsonObject{{"service", "update"}, {"kind", "get"}, {"path", "/kf/kwzupdate.xml"}})
             .isEmpty())
         << m_service.error().toStdString() << "\nupdater log:\n"
-        << readText(m_updateFolder + "/KWZUpdateLog.txt").toStdString();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(mark); }))
-        << "the installer did not run; updater log:\n"
-        << readText(m_updateFolder + "/KWZUpdateLog.txt").toStdString();
-    EXPECT_EQ(readText(mark).trimmed(), m_updateFolder + "/setup.run");
-    const QString log = readText(m_updateFolder + "/KWZUpdateLog.txt");
+        << updaterLog().toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(record); })) << "the installer did not run; updater log:\n"
+                                                                << updaterLog().toStdString();
+    EXPECT_EQ(readText(record), "start " + m_updateFolder + "/setup.run\n");
+    const QString log = updaterLog();
     const QRegularExpressionMatch command = QRegularExpression("Cmd:([^\\n]*)\\n").match(log);
     ASSERT_TRUE(command.hasMatch()) << log.toStdString();
     EXPECT_EQ(command.captured(1).split(QRegularExpression("[\"@]+"), Qt::SkipEmptyParts),
@@ -322,7 +427,9 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
     endClient();
 
     // With the demo account on its command line it signs in from that window
-    // against the service the filled server.xml names.
+    // against the service the filled server.xml names. Its checks at the
+    // start and after the login come while the installer still runs: they
+    // start no second update.
     const int since = m_service.mark();
     startClient(
         {m_service.account().value("name").toString(), m_service.account().value("password").toString()});
@@ -330,6 +437,17 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
         m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}}, since).isEmpty())
         << m_service.error().toStdString() << "\n"
         << output().toStdString();
+
+    // The installer ends; the updater, which waited for it, removes the package.
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return updaterLog().contains("@@@@ End@@@@"); })) << updaterLog().toStdString();
+    EXPECT_EQ(readText(record), "start " + m_updateFolder + "/setup.run\nend\n");
+    EXPECT_EQ(updaterLog().count("@@@@ Start@@@@"), 1) << updaterLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_updateFolder + "/setup.run"));
+    QStringList served;
+    for (const QJsonValue& v : m_service.events(0, "update"))
+        served << v.toObject().value("path").toString();
+    EXPECT_EQ(served, (QStringList{"/kf/kwzupdate.xml", "/kf/setup.run"}));
     endClient();
     expectUninstalledWhole();
 }
@@ -341,28 +459,34 @@ TEST_F(InstalledClient, ASystemWideInstallationLeavesItsUpdatesToItsInstaller)
 {
     fillServerXml();
     ASSERT_FALSE(HasFatalFailure());
+    // Run as root, the test keeps the installation and the clerk is another
+    // user; else the clerk may not write the program folder.
+    becomeClerk(false);
+    ASSERT_FALSE(HasFatalFailure());
     const QByteArray program = QFile::encodeName(m_program);
-    // As root no mode keeps us out: the folder is another user's instead.
-    const bool root = ::geteuid() == 0;
-    ASSERT_EQ(root ? ::chown(program.constData(), 65534, 65534) : ::chmod(program.constData(), 0555), 0);
+    if (!runAsRoot()) {
+        ASSERT_EQ(::chmod(program.constData(), 0555), 0);
+    }
     const std::shared_ptr<void> restore(nullptr, [&](void*) {
-        [[maybe_unused]] const int restored =
-            root ? ::chown(program.constData(), 0, 0) : ::chmod(program.constData(), 0755);
+        [[maybe_unused]] const int restored = runAsRoot() ? 0 : ::chmod(program.constData(), 0755);
     });
+    expectSaidOnceInTheClerkLog(
+        "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" + m_program +
+        "/), updates come from whoever installed it!");
+}
 
-    const QString account = m_service.account().value("name").toString();
-    startClient({account, m_service.account().value("password").toString()});
-    ASSERT_FALSE(m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_in"}}).isEmpty())
-        << m_service.error().toStdString() << "\n"
-        << output().toStdString();
-    const QString log =
-        m_service.clientEnvironment("a").value("HOME") + "/Documents/ZJKF/" + account + "/ZJClerkLog.log";
-    const QString line = "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
-                         m_program + "/), updates come from whoever installed it!";
-    EXPECT_TRUE(waitFor([&] { return readText(log).contains(line); })) << readText(log).toStdString();
-    endClient();
-    EXPECT_FALSE(QFileInfo::exists(m_updateFolder));
-    EXPECT_TRUE(m_service.events(0, "update").isEmpty());
+// Root runs the client of a system-wide installation (root's own): the
+// program-folder rule holds, but the installer would run as root. The client
+// makes no update of its own and says so.
+TEST_F(InstalledClient, AClientRunByRootMakesNoUpdate)
+{
+    if (!runAsRoot())
+        GTEST_SKIP() << "only root can run the client as root";
+    fillServerXml();
+    ASSERT_FALSE(HasFatalFailure());
+    expectSaidOnceInTheClerkLog(
+        "-10 Check Update Return!ErrorMsg=The client runs as root and starts no update "
+        "of its own, updates come from whoever installed it!");
 }
 
 } // namespace xvfb_installed_client
