@@ -56,6 +56,11 @@ const char* const kChatLogFileRequestText = QT_TRANSLATE_NOOP("CVZChatingLogWidg
 const char* const kChatLogReceiveText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "接收");
 const char* const kChatLogSaveAsText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "另存为");
 const char* const kChatLogCancelText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "取消");
+const char* const kChatLogFileArrivingText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "正在接收");
+const char* const kChatLogFileArrivingTail = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "文件中...");
+const char* const kChatLogFileWaitingText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "等待接收");
+const char* const kChatLogFileWaitingTail =
+    QT_TRANSLATE_NOOP("CVZChatingLogWidget", "文件，其他文件传输完成后开始...");
 const char* const kChatLogOpenFileText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "打开文件");
 const char* const kChatLogOpenFolderText = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "打开文件夹");
 const char* const kChatLogSaveCaption = QT_TRANSLATE_NOOP("CVZChatingLogWidget", "文件另存为");
@@ -432,7 +437,7 @@ QString CVZChatingLogWidget::transferNotice(const QString& html, bool withIcon)
            QLatin1String("</td><td>") + html + QLatin1String("</td></tr></table>");
 }
 
-void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
+QString CVZChatingLogWidget::fileRequestHtml(int id, const QString& fileName)
 {
     const QString number = QString::number(id);
     QString html = tr(kChatLogFileOfferText) +
@@ -445,7 +450,41 @@ void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
                            "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
                            "style=\"text-decoration:underline\">%4</label>")
                 .arg(number, tr(kChatLogReceiveText), tr(kChatLogSaveAsText), tr(kChatLogCancelText));
-    appendTransferLine(transferElementId(id), transferNotice(html, true));
+    return transferNotice(html, true);
+}
+
+void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
+{
+    appendTransferLine(transferElementId(id), fileRequestHtml(id, fileName));
+}
+
+void CVZChatingLogWidget::showFileRequestAgain(int id, const QString& fileName)
+{
+    replaceTransferLine(transferElementId(id), fileRequestHtml(id, fileName));
+}
+
+void CVZChatingLogWidget::showFileComing(int id, const QString& fileName, bool waiting)
+{
+    // Only 取消 is left: the file is on its way. The other two stay as
+    // plain grey words, so that 取消 keeps its place and the second click of
+    // a double click on 接收 does not land on it.
+    const QString html =
+        tr(waiting ? kChatLogFileWaitingText : kChatLogFileArrivingText) +
+        QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) +
+        tr(waiting ? kChatLogFileWaitingTail : kChatLogFileArrivingTail) + QStringLiteral("</br>") +
+        QStringLiteral("<span style=\"color:#8c8c8c\">%2</span>&nbsp;&nbsp;&nbsp;"
+                       "<span style=\"color:#8c8c8c\">%3</span>&nbsp;&nbsp;&nbsp;"
+                       "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
+                       "style=\"text-decoration:underline\">%4</label>")
+            .arg(QString::number(id), tr(kChatLogReceiveText), tr(kChatLogSaveAsText),
+                 tr(kChatLogCancelText));
+    replaceTransferLine(transferElementId(id), transferNotice(html, true));
+}
+
+void CVZChatingLogWidget::replaceTransferLine(const QString& elementId, const QString& html)
+{
+    runJavaScript(
+        QStringLiteral("replaceHtml(%1,%2)").arg(vzscript::jsString(elementId), vzscript::jsString(html)));
 }
 
 void CVZChatingLogWidget::createProgress(int id, const QString& message)

@@ -67,6 +67,11 @@ public:
     // The file name and path are outside text, escaped here; the progress
     // message is HTML whose outside text the caller escaped.
     void showFileRequest(int id, const QString& fileName);
+    // The request line of that id shown again in place with its three links
+    // (an accepted file that failed to arrive), or saying that the file
+    // arrives, or waits for its turn, with 取消 alone.
+    void showFileRequestAgain(int id, const QString& fileName);
+    void showFileComing(int id, const QString& fileName, bool waiting);
     void createProgress(int id, const QString& message);
     void removeElement(int id);
     void showFileLinks(int id, const QString& path);
@@ -150,6 +155,9 @@ private:
     // The element id of a transfer's request or progress line.
     static QString transferElementId(int id);
     void appendTransferLine(const QString& elementId, const QString& html);
+    // A line's content replaced where it stands; nothing when it is gone.
+    void replaceTransferLine(const QString& elementId, const QString& html);
+    QString fileRequestHtml(int id, const QString& fileName);
     // A transfer line's text laid out as a notice, with or without its icon.
     static QString transferNotice(const QString& html, bool withIcon);
     // A local path for a file URL, the text itself otherwise.

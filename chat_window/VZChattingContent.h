@@ -430,9 +430,15 @@ private:
     QSet<int> m_transfersEndedAway;
     // The transfer whose line has that element number; false when none has.
     bool transferOfElement(int element, int& id, TVZFileTransmiterRefer& transfer) const;
-    // Starts receiving the offer into folder under name (reduced to a safe
-    // name first); the write-error box when it cannot start.
-    void receiveInto(TVZFileTransmiterRefer& transfer, const QString& folder, const QString& name);
+    // Has the core receive the offer into folder under name (reduced to a
+    // safe name first); the write-error box when it cannot start.
+    void receiveInto(int id, TVZFileTransmiterRefer& transfer, const QString& folder, const QString& name);
+    // The offer's line says that its file arrives or waits for its turn.
+    void showOfferComing(int id, bool waiting);
+    // The line of an offer shown as its state is: coming, or offered (again).
+    void showTransferLine(int id);
+    // Accepted offers whose file is on its way: true while it waits for a worker.
+    QMap<int, bool> m_transfersComing;
     // Asks where to save a file offered under name; empty when the clerk
     // chose nothing.
     QString askSavePath(const QString& name);

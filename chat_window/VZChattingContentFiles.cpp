@@ -155,22 +155,53 @@ bool CVZChattingContent::transferOfElement(int element, int& id, TVZFileTransmit
     return false;
 }
 
-void CVZChattingContent::receiveInto(TVZFileTransmiterRefer& transfer, const QString& folder,
+void CVZChattingContent::receiveInto(int id, TVZFileTransmiterRefer& transfer, const QString& folder,
                                      const QString& name)
 {
-    auto* receiver = dynamic_cast<CVZFileReceiver*>(transfer.get());
-    bool started = false;
+    IVZOnlineClerkMainDialogHandler* core = handler();
+    int answer = OfferCannotWrite;
     // Without a folder the name alone would land wherever the process runs.
-    if (receiver != nullptr && !folder.isEmpty()) {
+    if (core != nullptr && !folder.isEmpty()) {
         const QString path =
             QDir::toNativeSeparators(QDir(folder).filePath(vzreceivedfile::safeFileName(name)));
-        transfer->setPath(path.toStdString());
-        started = receiver->start(path.toStdString());
+        // The core decides: one download per offer, however often the clerk presses.
+        answer = core->acceptOffer(transfer, path.toStdString());
     }
-    if (!started) {
+    switch (answer) {
+    case OfferArriving:
+    case OfferWaiting:
+        showOfferComing(id, answer == OfferWaiting);
+        break;
+    case OfferAlreadyComing:
+        break; // its line says so already
+    default: {
         CVZMessageBox box(tr(kFilesWriteErrorTitle), tr(kFilesWriteError), CVZMessageBox::kOk, this);
         box.exec();
+        break;
     }
+    }
+}
+
+void CVZChattingContent::showOfferComing(int id, bool waiting)
+{
+    m_transfersComing.insert(id, waiting);
+    showTransferLine(id);
+}
+
+void CVZChattingContent::showTransferLine(int id)
+{
+    const auto element = m_transferElements.constFind(id);
+    const auto transfer = m_transfers.constFind(id);
+    // Another chat's line changes in its page when that chat is shown again.
+    if (m_chatLog == nullptr || element == m_transferElements.constEnd() ||
+        transfer == m_transfers.constEnd() || m_transferVisitors.value(id) != m_currentContact->key())
+        return;
+    const QString name = vzreceivedfile::safeFileName(QString::fromStdString((*transfer)->fileName()));
+    const auto coming = m_transfersComing.constFind(id);
+    if (coming != m_transfersComing.constEnd())
+        m_chatLog->showFileComing(*element, name, *coming);
+    else if ((*transfer)->state() == CVZFileTransmiter::kOfferReceived)
+        m_chatLog->showFileRequestAgain(*element, name);
 }
 
 void CVZChattingContent::onAcceptFileTransmit(int element)
@@ -179,7 +210,7 @@ void CVZChattingContent::onAcceptFileTransmit(int element)
     TVZFileTransmiterRefer transfer;
     if (!transferOfElement(element, id, transfer))
         return;
-    receiveInto(transfer, QString::fromStdString(receivedFilesFolder()),
+    receiveInto(id, transfer, QString::fromStdString(receivedFilesFolder()),
                 QString::fromStdString(transfer->fileName()));
 }
 
@@ -187,13 +218,14 @@ void CVZChattingContent::onFileSaveAsTransmit(int element)
 {
     int id = 0;
     TVZFileTransmiterRefer transfer;
-    if (!transferOfElement(element, id, transfer))
+    // A file on its way has its target already: no second one is asked for.
+    if (!transferOfElement(element, id, transfer) || m_transfersComing.contains(id))
         return;
     const QString chosen = askSavePath(QString::fromStdString(transfer->fileName()));
     if (chosen.isEmpty())
         return;
     const QFileInfo target(chosen);
-    receiveInto(transfer, target.absolutePath(), target.fileName());
+    receiveInto(id, transfer, target.absolutePath(), target.fileName());
 }
 
 void CVZChattingContent::onRejectTransmit(int element)
@@ -221,6 +253,7 @@ void CVZChattingContent::forgetTransfer(int id)
     m_transferElements.remove(id);
     m_transferVisitors.remove(id);
     m_transfersEndedAway.remove(id);
+    m_transfersComing.remove(id);
 }
 
 void CVZChattingContent::forgetTransfersOf(const SVZContactKey& visitor)
@@ -256,9 +289,23 @@ int CVZChattingContent::onFileSendStart(const TVZContactRefer& contact, TVZFileT
 
 int CVZChattingContent::setFileTransmitState(TVZFileTransmiterRefer transfer, int32_t state)
 {
-    const auto found = m_transfers.find(transfer->id());
-    if (found != m_transfers.end())
-        (*found)->setState(state);
+    const int id = transfer->id();
+    const auto found = m_transfers.find(id);
+    if (found == m_transfers.end())
+        return 0;
+    (*found)->setState(state);
+    // An accepted offer's line follows its download: waiting, arriving, or
+    // failed and open again.
+    const auto coming = m_transfersComing.find(id);
+    if (coming == m_transfersComing.end())
+        return 0;
+    if (state == CVZFileTransmiter::kReceiving && *coming) {
+        *coming = false;
+        showTransferLine(id);
+    } else if (state == CVZFileTransmiter::kOfferReceived) {
+        m_transfersComing.erase(coming);
+        showTransferLine(id);
+    }
     return 0;
 }
 
@@ -267,9 +314,9 @@ bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer report, i
     if (m_chatLog == nullptr || !m_transferElements.contains(id))
         return false;
     TVZFileTransmiterRefer transfer = m_transfers.value(id, report);
-    // The report names where the receiver put the file when the panel's
-    // record was never given a path.
-    if (transfer->path().empty())
+    // The report names where the receiver put the file: a download that
+    // waited for a worker chose its name only when it began.
+    if (!report->path().empty())
         transfer->setPath(report->path());
     // A transfer of a chat that is not shown ends there, not in this one.
     if (m_transferVisitors.value(id) != m_currentContact->key()) {
@@ -282,6 +329,11 @@ bool CVZChattingContent::onFileTransmitFinished(TVZFileTransmiterRefer report, i
 
 void CVZChattingContent::showTransfersEndedAway(const SVZContactKey& visitor)
 {
+    // Lines of offers that changed while the chat was not shown.
+    for (auto it = m_transferVisitors.constBegin(); it != m_transferVisitors.constEnd(); ++it) {
+        if (it.value() == visitor && !m_transfersEndedAway.contains(it.key()))
+            showTransferLine(it.key());
+    }
     // In the order their lines stand in the log.
     QMap<int, int> ended;
     for (const int id : qAsConst(m_transfersEndedAway)) {

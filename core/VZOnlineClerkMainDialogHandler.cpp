@@ -492,6 +492,25 @@ int CVZOnlineClerkMainDialogHandler::acceptFile(SVZContactKey visitor, TVZFreque
     return m_client != nullptr ? m_client->acceptFile(visitor, std::move(offer), std::move(path)) : -1;
 }
 
+int CVZOnlineClerkMainDialogHandler::acceptOffer(TVZFileTransmiterRefer offer, std::string path)
+{
+    if (auto* receiver = dynamic_cast<CVZClerkFileReceiver*>(offer.get())) {
+        // However often the clerk presses, one download per offer.
+        if (receiver->isReceiving())
+            return OfferAlreadyComing;
+        if (!receiver->start(path))
+            return OfferCannotWrite;
+        return receiver->isWaitingForWorker() ? OfferWaiting : OfferArriving;
+    }
+    // A file sent peer to peer.
+    auto* receiver = dynamic_cast<CVZFileReceiver*>(offer.get());
+    if (receiver == nullptr)
+        return OfferCannotWrite;
+    if (receiver->state() == CVZFileTransmiter::kReceiving)
+        return OfferAlreadyComing;
+    return receiver->start(path) ? OfferArriving : OfferCannotWrite;
+}
+
 int CVZOnlineClerkMainDialogHandler::windowShown()
 {
     return m_client != nullptr ? m_client->showNextChat() : -1;
@@ -702,12 +721,25 @@ void CVZOnlineClerkMainDialogHandler::onReceiveResult(int code, std::string loca
         const std::string text = withCode(kFileReceiveFailed, code);
         window->showTipInfo(kTipFailure, m_module->serverTime(), text, "end");
         window->onPictureUploaded(1, std::string(), localPath, TVZContactRefer(*visitor));
+        // The offer is open again: the clerk may take it once more.
+        window->setFileTransmitState(transferWithId(transferId, CVZFileTransmiter::kOfferReceived),
+                                     CVZFileTransmiter::kOfferReceived);
         return;
     }
     TVZFileTransmiterRefer transfer = transferWithId(transferId, kReceiverDone);
     transfer->setPath(localPath);
     window->setFileTransmitState(transfer, kReceiverDone);
     window->onFileTransmitFinished(transfer, transferId);
+}
+
+void CVZOnlineClerkMainDialogHandler::onReceiveStarted(int transferId, CVZContact* visitor)
+{
+    if (visitor == nullptr || m_module == nullptr)
+        return;
+    // The offer's line stops saying that it waits.
+    if (CVZOnlineClerkMainDialogBase* window = mainDialog())
+        window->setFileTransmitState(transferWithId(transferId, CVZFileTransmiter::kReceiving),
+                                     CVZFileTransmiter::kReceiving);
 }
 
 void CVZOnlineClerkMainDialogHandler::onReceiveProgress(int transferId, int done, int, CVZContact* visitor)

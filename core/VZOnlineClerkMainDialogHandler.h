@@ -93,6 +93,7 @@ public:
     TVZClerkRefer findClerk(const SVZContactKey& clerk) override;
     int serverTime() override;
     int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) override;
+    int acceptOffer(TVZFileTransmiterRefer offer, std::string path) override;
     int windowShown() override;
     std::string signedInUserName() override;
     int setVisitorBlocked(int visitorId, int state) override;
@@ -130,6 +131,7 @@ public:
     void onReceiveResult(int code, std::string localPath, std::string secondText, CVZContact* visitor,
                          int transferId) override;
     void onReceiveProgress(int transferId, int done, int total, CVZContact* visitor) override;
+    void onReceiveStarted(int transferId, CVZContact* visitor) override;
 
     // Replies of the card load (public for the reply guard).
     void onVisitorCard(vzrpc::CVZBaseVisitorInfo& record, int& err);

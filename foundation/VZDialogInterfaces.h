@@ -37,6 +37,15 @@ using TVZFrequentSentenceGroupRefer = TVZRefer<CVZFrequentSentenceGroup>;
 // 2 new message, 3 transferred to this clerk, 4 file offer.
 using TVZTalkListStatus = int;
 
+// What became of the clerk's accepting a visitor's file offer.
+enum EVZOfferAnswer
+{
+    OfferCannotWrite = -1,  // no file can be made there: nothing started
+    OfferArriving = 0,      // the download runs
+    OfferAlreadyComing = 1, // it waits or runs already: nothing more started
+    OfferWaiting = 2,       // the download waits for a file worker; no file yet
+};
+
 // The login step that failed.
 enum EVZLoginStep
 {
@@ -305,6 +314,11 @@ public:
     virtual int serverTime() = 0;
     // The clerk takes a file the visitor offered; path is where it goes (UTF-8).
     virtual int acceptFile(SVZContactKey visitor, TVZFrequentFileRefer offer, std::string path) = 0;
+    // The clerk accepts the offer the window shows (接收 or 另存为) into path
+    // (UTF-8), whose name is taken or numbered beside a taken one. One
+    // download per offer: while it waits or runs, a further accept starts
+    // nothing. An EVZOfferAnswer.
+    virtual int acceptOffer(TVZFileTransmiterRefer offer, std::string path) = 0;
 
     // Each time the window is shown: the waiting conversation becomes current
     // and the tray icon stops blinking.

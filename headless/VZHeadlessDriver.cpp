@@ -1,5 +1,6 @@
 #include "VZHeadlessDriver.h"
 
+#include "VZAppFolders.h"
 #include "VZClerkFiles.h"
 #include "VZFrequentSentence.h"
 
@@ -553,7 +554,9 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
             file->setFileUrl(text(3));
             return answer(handler->sendFileNotice(visitor, file));
         }
-        // An offer the window shows, by its transfer id.
+        // An offer the window shows, by its transfer id, taken as its 接收
+        // takes it: under the offered name, into the received files or the
+        // folder of the path given. The answer is the core's EVZOfferAnswer.
         auto* standInMain = dynamic_cast<CVZHeadlessMainWindow*>(main);
         if (standInMain == nullptr)
             return {"error no such file offer"};
@@ -561,9 +564,12 @@ std::vector<std::string> CVZHeadlessDriver::chatCommand(const std::vector<std::s
         const auto* offer = dynamic_cast<const CVZClerkFileReceiver*>(shown.get());
         if (offer == nullptr)
             return {"error no such file offer"};
-        file->setFileName(offer->fileName());
-        file->setFileUrl(offer->downloadAddress());
-        return answer(handler->acceptFile(visitor, file, text(3)));
+        const std::string path = text(3);
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder =
+            slash != std::string::npos ? path.substr(0, slash + 1) : receivedFilesFolder();
+        const std::string name = offer->fileName();
+        return answer(handler->acceptOffer(shown, folder + (name.empty() ? std::string("file") : name)));
     }
     return {"error unknown command " + command};
 }

@@ -40,7 +40,9 @@
 //   picture <visitor> <path> | file-send <visitor> <path>   (file-send: to the visitor's
 //                               contact as the open chat holds it, also when no list has it)
 //   file-notice <visitor> <name> <url>
-//   file-accept <visitor> <transfer id> [path]   (an offer the window shows)
+//   file-accept <visitor> <transfer id> [path]   (an offer the window shows, into the
+//                               received files or the path's folder; answers the core's
+//                               EVZOfferAnswer: 0 arriving, 1 coming already, 2 waiting, -1)
 //   sentence-group-add <name> | sentence-group-rename <group> <name> | sentence-group-delete <group>
 //   sentence-add <group> <title> <content> | sentence-delete <group> <sentence>
 //   sentence-change <old group> <new group> <sentence> <title> <content>

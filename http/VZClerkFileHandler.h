@@ -35,6 +35,13 @@ public:
     virtual void onReceiveResult(int code, std::string fileName, std::string fileAddress, CVZContact* contact,
                                  int transferId) = 0;
     virtual void onReceiveProgress(int transferId, int received, int total, CVZContact* contact) = 0;
+    // A download has gone to a file worker (at once, or after it waited for
+    // one): its file exists now. Before any of its progress and its result.
+    virtual void onReceiveStarted(int transferId, CVZContact* contact)
+    {
+        (void)transferId;
+        (void)contact;
+    }
 
 private:
     friend class CVZClerkFileHandlerRef;

@@ -7,12 +7,29 @@
 #include <tinyxml.h>
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 bool isWebAddress(const std::string& url)
 {
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+// What createFreeFileAt needs but does not yet make: a usable name, in a
+// folder that is there and takes new files.
+bool folderTakesNewFile(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name =
+        CVZFileTransmiter::bareFileName(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (name.empty())
+        return false;
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    struct stat info = {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -38,21 +55,25 @@ bool CVZClerkFileReceiver::start(const std::string& path)
 {
     if (!m_fileHandler)
         return false;
-    // Nothing is created for an address that will not be fetched.
-    SVZFreeFile target;
-    if (isWebAddress(m_downloadAddress)) {
-        target = createFreeFileAt(path);
-        if (!target.file)
-            return false;
-        setPath(target.path);
-    }
+    // A second press of accept while the file arrives would fetch it again.
+    if (isReceiving())
+        return true;
+    // Nothing is created for an address that will not be fetched; the file
+    // of one that will is created when its download goes to a worker.
+    const bool web = isWebAddress(m_downloadAddress);
+    if (web && !folderTakesNewFile(path))
+        return false;
     setState(kReceiving);
 
     auto* request = new CVZClerkDownloadFileRequest; // deletes itself after its report
     // libcurl fetches nothing but http and https; anything else fails as 5.
     request->setUrl(m_downloadAddress);
-    if (target.file)
-        request->adoptDownloadFile(target.file.release(), target.path);
+    if (web)
+        request->setTargetPath(path);
+    m_stage = std::make_shared<SVZDownloadStage>();
+    request->setStage(m_stage);
+    // One visitor's files never take every file worker.
+    request->setTransferParty(std::to_string(m_contact.kind) + ":" + std::to_string(m_contact.id));
     request->setProgressData(&m_progressRecord);
     request->setTransferId(id());
     request->setHandler(m_fileHandler);
@@ -60,7 +81,20 @@ bool CVZClerkFileReceiver::start(const std::string& path)
     if (std::shared_ptr<CVZHttpTransferStop> stop = request->transferStop())
         m_downloads.push_back(std::move(stop));
     request->start();
+    // Gone to a worker at once: the file is there.
+    if (m_stage->stage != SVZDownloadStage::Waiting && !m_stage->path.empty())
+        setPath(m_stage->path);
     return true;
+}
+
+bool CVZClerkFileReceiver::isReceiving() const
+{
+    return m_stage && m_stage->stage != SVZDownloadStage::Ended;
+}
+
+bool CVZClerkFileReceiver::isWaitingForWorker() const
+{
+    return m_stage && m_stage->stage == SVZDownloadStage::Waiting;
 }
 
 void CVZClerkFileReceiver::cancel()

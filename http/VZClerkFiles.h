@@ -9,6 +9,7 @@
 #include "VZFileReceiver.h"
 #include "VZFreeFile.h"
 #include "VZHttpAPIClient.h"
+#include "VZServiceRequests.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,11 +38,21 @@ public:
 
     // Starts the download into path (UTF-8). The last component of the path is
     // reduced to a bare name, and an existing file is never replaced: the
-    // first free "name (n).ext" in the same folder is taken (path() tells
-    // which). False, with nothing started, without a living file handler or when no
-    // file can be created there. Only http and https addresses are fetched;
-    // anything else ends as result 5.
+    // first free "name (n).ext" in the same folder is taken when the download
+    // goes to a file worker (path() tells which from then on; the result
+    // names it too). A download that waits for a worker has created nothing.
+    // The downloads of one party (the contact) take at most two file
+    // workers at once. False, with nothing started, without a living file
+    // handler or when the folder takes no new file under that name. Only
+    // http and https addresses are fetched; anything else ends as result 5.
+    // One download at a time: while one waits or runs, a further start
+    // starts nothing and returns true (the file is on its way).
     bool start(const std::string& path) override;
+    // A download started here waits for a file worker or runs: the offer is
+    // being received.
+    bool isReceiving() const;
+    // ... and it still waits for a worker.
+    bool isWaitingForWorker() const;
     // State 7. A download that runs or waits is stopped and its file removed,
     // one that has ended unreported too: a file the clerk refused is not kept.
     // A stopped download reports nothing.
@@ -55,6 +66,7 @@ private:
     CVZContact::SVZContactKey m_contact;
     CVZClerkFileHandlerRef m_fileHandler;
     std::vector<std::shared_ptr<CVZHttpTransferStop>> m_downloads; // one for each start
+    std::shared_ptr<SVZDownloadStage> m_stage;                     // of the latest start
 };
 
 // Multipart upload of a clerk's file to the user centre.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,8 +35,10 @@ public:
     }
 
     // A running transfer has ended: its slot comes back.
-    static void runPending(EVZHttpLane lane)
+    static void runPending(CVZHttpRequestAsync* request)
     {
+        const EVZHttpLane lane = request->m_lane;
+        leaveParty(request);
         ++freeSlotCount(lane);
         startWaiting(lane);
         if (lane == EVZHttpLane::Calls && !shortQueueWatchers().empty())
@@ -97,6 +100,44 @@ public:
         static int calls = HTTPREQ_SLOTS;
         static int files = HTTPREQ_FILE_SLOTS;
         return lane == EVZHttpLane::Files ? files : calls;
+    }
+
+    // Running file transfers of each party that has any.
+    static std::map<std::string, int>& partyRunning()
+    {
+        static auto* instance = new std::map<std::string, int>;
+        return *instance;
+    }
+    static void joinParty(CVZHttpRequestAsync* request)
+    {
+        if (request->m_lane != EVZHttpLane::Files || request->m_party.empty() || request->m_holdsPartySlot)
+            return;
+        ++partyRunning()[request->m_party];
+        request->m_holdsPartySlot = true;
+    }
+    static void leaveParty(CVZHttpRequestAsync* request)
+    {
+        if (!request->m_holdsPartySlot)
+            return;
+        request->m_holdsPartySlot = false;
+        auto& running = partyRunning();
+        const auto it = running.find(request->m_party);
+        if (it != running.end() && --it->second <= 0)
+            running.erase(it);
+    }
+    // The request to start next: the oldest, except that a file transfer
+    // whose party already has its share running lets later ones go first.
+    static std::deque<CVZHttpRequestAsync*>::iterator nextToStart(EVZHttpLane lane)
+    {
+        std::deque<CVZHttpRequestAsync*>& waiting = queue(lane);
+        if (lane != EVZHttpLane::Files || partyRunning().empty())
+            return waiting.begin();
+        return std::find_if(waiting.begin(), waiting.end(), [](const CVZHttpRequestAsync* request) {
+            if (request->m_party.empty())
+                return true;
+            const auto it = partyRunning().find(request->m_party);
+            return it == partyRunning().end() || it->second < HTTPREQ_FILE_SLOTS_PER_PARTY;
+        });
     }
 
     static std::deque<CVZHttpRequestAsync*>& queue(EVZHttpLane lane)
@@ -320,11 +361,16 @@ private:
     {
         std::deque<CVZHttpRequestAsync*>& waiting = queue(lane);
         while (freeSlotCount(lane) > 0 && !waiting.empty()) {
-            CVZHttpRequestAsync* request = waiting.front();
-            waiting.pop_front();
+            const auto next = nextToStart(lane);
+            if (next == waiting.end())
+                return; // every waiting transfer's party has its share running
+            CVZHttpRequestAsync* request = *next;
+            waiting.erase(next);
             --request->m_waiting;
             --freeSlotCount(lane);
+            joinParty(request);
             if (!request->startThread()) {
+                leaveParty(request);
                 ++freeSlotCount(lane);
                 forgetFileTransfer(request);
                 request->failStart();
@@ -351,10 +397,20 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
         m_window = 0;
     }
     if (wasRunning)
-        CVZHttpRequestQueue::runPending(m_lane);
+        CVZHttpRequestQueue::runPending(this);
+    else
+        CVZHttpRequestQueue::leaveParty(this);
 }
 
 void CVZHttpRequestAsync::onFinished()
+{
+}
+
+void CVZHttpRequestAsync::onTransferGoing()
+{
+}
+
+void CVZHttpRequestAsync::onTransferStarted()
 {
 }
 
@@ -443,6 +499,7 @@ bool CVZHttpRequestAsync::startThread()
     const auto& hook = CVZHttpRequestQueue::startHook();
     if (hook && !hook())
         return false;
+    onTransferGoing();
     m_transfer.m_reuseConnections = CVZHttpRequestQueue::reuseConnections();
     m_transfer.m_counted = m_lane == EVZHttpLane::Calls;
     if (m_transfer.m_counted)
@@ -450,6 +507,12 @@ bool CVZHttpRequestAsync::startThread()
     m_running = CVZHttpRequestQueue::pool(m_lane).post(m_transfer);
     if (!m_running && m_transfer.m_counted)
         CVZHttpRequestQueue::transferGoes(-1);
+    if (m_running && hears) {
+        // Told by message: the start may come from inside another request's
+        // completion or destructor.
+        m_startToReport.store(true);
+        progressAvailable();
+    }
     return m_running;
 }
 
@@ -507,6 +570,8 @@ void CVZHttpRequestAsync::progressAvailable()
 void CVZHttpRequestAsync::onProgressMessage()
 {
     m_progressPosted.store(false);
+    if (m_startToReport.exchange(false))
+        onTransferStarted();
     deliverProgress();
 }
 
@@ -519,10 +584,13 @@ void CVZHttpRequestAsync::onRequestDone(int code)
     CVZHttpRequestQueue::forgetFileTransfer(this);
     if (!boundStop().empty())
         writeHttpLog(boundStop());
-    // Progress that arrived after the last progress message was handled.
+    // The start and progress that arrived after the last progress message
+    // was handled.
+    if (m_startToReport.exchange(false))
+        onTransferStarted();
     deliverProgress();
     onFinished();
-    CVZHttpRequestQueue::runPending(m_lane);
+    CVZHttpRequestQueue::runPending(this);
     CVZHttpResponse response =
         m_replyTextsConsumed ? CVZHttpResponse() : CVZHttpResponse(headerText(), body());
     onComplete(code, std::move(response)); // may delete this

@@ -6,7 +6,10 @@
 // process's life; further calls wait in one first-in, first-out queue. File
 // transfers (downloads into a file, uploads of a file) have a lane of their
 // own, with four slots, four workers and a queue, so that downloads that
-// stall or take long never hold up a call. Each request that hears its progress owns a hidden message
+// stall or take long never hold up a call. The file transfers of one party
+// (a visitor's files, say) take at most two of those slots at once: a later
+// transfer of another party starts before the rest of them, so one party's
+// slow files never hold every file worker. Each request that hears its progress owns a hidden message
 // window from the start of its transfer (its progress messages arrive there; a
 // waiting request, and one that hears no progress, has none). A worker whose
 // transfer has ended adds it to the
@@ -28,15 +31,18 @@
 #include "VZHttpWorkerPool.h"
 #include "VZMessageWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 constexpr vzplat::UINT WM_HTTPREQ_DONE = vzplat::WM_USER + 1;     // to the pool's window: transfers ended
 constexpr vzplat::UINT WM_HTTPREQ_PROGRESS = vzplat::WM_USER + 2; // new progress counters
 constexpr int HTTPREQ_ERR_THREAD = 10000;
-constexpr int HTTPREQ_SLOTS = 4;      // calls at once
-constexpr int HTTPREQ_FILE_SLOTS = 4; // file transfers at once
+constexpr int HTTPREQ_SLOTS = 4;                // calls at once
+constexpr int HTTPREQ_FILE_SLOTS = 4;           // file transfers at once
+constexpr int HTTPREQ_FILE_SLOTS_PER_PARTY = 2; // file transfers of one party at once
 
 enum class EVZHttpLane
 {
@@ -57,6 +63,12 @@ public:
     // GUI thread, after the worker is done with the request and before the slot
     // comes back.
     virtual void onFinished();
+
+    // The party a file transfer serves, before the start; "" (the default)
+    // for none. A party's transfers take at most HTTPREQ_FILE_SLOTS_PER_PARTY
+    // file slots at once; meanwhile the queue serves the next of another party.
+    void setTransferParty(std::string party) { m_party = std::move(party); }
+    const std::string& transferParty() const { return m_party; }
 
     // Into the queue; runs at once when a slot is free. When no worker can be
     // started, onFinished and onComplete(HTTPREQ_ERR_THREAD, empty response)
@@ -112,6 +124,15 @@ protected:
     // remote call): it runs without a window of its own, which would be made
     // and destroyed on the GUI thread for every call and never hear a message.
     virtual bool hearsProgress() const { return true; }
+    // GUI thread, as the transfer goes to a worker (within start when a slot
+    // is free, else when one comes free): makes what only a running transfer
+    // needs, so that a waiting one has made nothing yet (a download creates its
+    // file here). Not called when no worker could be started.
+    virtual void onTransferGoing();
+    // GUI thread, by message, once the transfer has gone to a worker: before
+    // any of its progress and before its completion. Only for a request that
+    // hears progress.
+    virtual void onTransferStarted();
     // On the worker, just before the transfer: builds what it sends from the
     // request's own fields, so that the GUI thread need not. Not called when
     // no worker could be started.
@@ -155,7 +176,10 @@ private:
     bool m_running = false;                  // handed to a worker, not yet reaped (GUI thread)
     int m_waiting = 0;                       // times it is in the queue (GUI thread)
     EVZHttpLane m_lane = EVZHttpLane::Calls; // set when it is started
-    bool m_replyTextsConsumed = false;       // set on the worker, read after the join
+    std::string m_party;
+    bool m_holdsPartySlot = false;            // counted among its party's running transfers (GUI thread)
+    std::atomic<bool> m_startToReport{false}; // onTransferStarted is still due
+    bool m_replyTextsConsumed = false;        // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};
 };
 

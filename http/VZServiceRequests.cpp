@@ -2,6 +2,7 @@
 #include "VZXmlDocument.h"
 
 #include "VZDialogInterfaces.h"
+#include "VZFreeFile.h"
 #include "VZTextUtil.h"
 
 #include <tinyxml.h>
@@ -125,6 +126,49 @@ CVZClerkDownloadFileRequest::CVZClerkDownloadFileRequest()
     enableProgressReports();
 }
 
+CVZClerkDownloadFileRequest::~CVZClerkDownloadFileRequest()
+{
+    setEnded();
+}
+
+void CVZClerkDownloadFileRequest::setTargetPath(std::string path)
+{
+    m_targetPath = std::move(path);
+    setFileTransfer(); // into the file lane, though it has no file yet
+}
+
+void CVZClerkDownloadFileRequest::setEnded()
+{
+    if (m_stage)
+        m_stage->stage = SVZDownloadStage::Ended;
+}
+
+void CVZClerkDownloadFileRequest::onTransferGoing()
+{
+    if (!m_targetPath.empty()) {
+        // A download refused while it waited creates nothing; nor does one
+        // whose file cannot be made: both end without a transfer.
+        SVZFreeFile target;
+        if (!isStopped())
+            target = createFreeFileAt(m_targetPath);
+        const std::string path = target.path;
+        adoptDownloadFile(target.file.release(), path);
+        m_noteText = path;
+    }
+    if (m_stage) {
+        m_stage->stage = SVZDownloadStage::Running;
+        m_stage->path = m_noteText;
+    }
+}
+
+void CVZClerkDownloadFileRequest::onTransferStarted()
+{
+    if (IVZClerkFileHandler* handler = m_handler.get()) {
+        CVZContact contact = contactFromId();
+        handler->onReceiveStarted(m_transferId, &contact);
+    }
+}
+
 void CVZClerkDownloadFileRequest::setProgressData(const CVZContact* visitor)
 {
     m_visitor = visitor ? CVZContact(*visitor) : CVZContact();
@@ -152,6 +196,7 @@ void CVZClerkDownloadFileRequest::onFileWritten(int)
 
 void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
 {
+    setEnded();
     // Stopped (the clerk refused the file, or the program ends): its file is
     // gone and nobody waits for a result.
     if (isStopped()) {
@@ -165,7 +210,9 @@ void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
         keepDownload();
     if (IVZClerkFileHandler* handler = m_handler.get()) {
         if (failed) {
-            handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, m_noteText, std::string(), &m_visitor,
+            // No path: the file is gone, and the core hands a failure's path on
+            // to the pictures waiting for an upload.
+            handler->onReceiveResult(VZSERVICE_DOWNLOAD_FAILED, std::string(), std::string(), &m_visitor,
                                      m_transferId);
         } else {
             CVZContact contact = contactFromId();
@@ -177,6 +224,7 @@ void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
 
 void CVZClerkDownloadFileRequest::onCancel(int)
 {
+    setEnded();
     delete this;
 }
 

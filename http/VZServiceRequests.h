@@ -117,6 +117,20 @@ private:
     int m_quiet = 0;
 };
 
+// How far a download got, shared by the download and the record of the file
+// it fetches (GUI thread only).
+struct SVZDownloadStage
+{
+    enum EStage
+    {
+        Waiting, // for a file worker: nothing is created yet
+        Running, // on a worker, into path
+        Ended,   // completed (reported or not)
+    };
+    EStage stage = Waiting;
+    std::string path; // the file created when the download went to a worker
+};
+
 // Downloads one file to a local path; progress and result go to the handler
 // on the GUI thread. A download stopped through its transferStop() reports
 // nothing, and leaves no file.
@@ -124,6 +138,16 @@ class CVZClerkDownloadFileRequest : public CVZHttpAPIRequest
 {
 public:
     CVZClerkDownloadFileRequest();
+    ~CVZClerkDownloadFileRequest() override;
+
+    // The file goes to path, created new (the first free "name (n).ext"
+    // beside a taken name) only as the download goes to a worker: one that
+    // waits for a worker has made nothing. One that cannot be created then
+    // fails as a download does. The result names the file created. Before
+    // the start.
+    void setTargetPath(std::string path);
+    // Kept up to date from the start to the completion.
+    void setStage(std::shared_ptr<SVZDownloadStage> stage) { m_stage = std::move(stage); }
 
     void setNoteText(std::string text) { m_noteText = std::move(text); }
     // The party the file comes from; a copy is kept (the record may go away
@@ -140,9 +164,17 @@ public:
     void onResponse(int code, CVZHttpResponse response) override;
     void onCancel(int reason) override;
 
+protected:
+    void onTransferGoing() override;
+    // The handler hears onReceiveStarted.
+    void onTransferStarted() override;
+
 private:
     CVZContact contactFromId() const;
+    void setEnded();
 
+    std::string m_targetPath;
+    std::shared_ptr<SVZDownloadStage> m_stage;
     std::string m_noteText;
     CVZContact m_visitor;
     int m_transferId = 0;

@@ -111,6 +111,17 @@ function createProgress(divid, strMessage) {
     }
 }
 
+// A transfer's line shown anew where it stands.
+function replaceHtml(divid, strHtml) {
+    try {
+        var element = document.getElementById(String(divid));
+        var box = vzContentBox();
+        if (element && box.contains(element) && element !== box)
+            element.innerHTML = strHtml;
+    } catch (e) {
+    }
+}
+
 function removeElement(divid) {
     try {
         var element = document.getElementById(String(divid));

@@ -9,6 +9,7 @@
 #include "messages_fixture.h"
 
 #include "VZAppFolders.h"
+#include "VZClerkFiles.h"
 #include "VZFileReceiver.h"
 #include "VZFileTransmiter.h"
 #include "VZFreeFile.h"
@@ -63,6 +64,30 @@ public:
         accepted.push_back({visitor, path, offer->fileName()});
         RecordingMainHandler::acceptFile(visitor, offer, path);
         return acceptAnswer;
+    }
+    // As the core answers: one download per offer. A test may make the
+    // core answer that the download waits for a worker.
+    std::vector<std::string> offerPaths;
+    bool downloadsWait = false;
+    int acceptOffer(TVZFileTransmiterRefer offer, std::string path) override
+    {
+        offerPaths.push_back(path);
+        RecordingMainHandler::acceptOffer(offer, path);
+        if (auto* clerkReceiver = dynamic_cast<CVZClerkFileReceiver*>(offer.get())) {
+            if (clerkReceiver->isReceiving())
+                return OfferAlreadyComing;
+            if (!clerkReceiver->start(path))
+                return OfferCannotWrite;
+            return clerkReceiver->isWaitingForWorker() ? OfferWaiting : OfferArriving;
+        }
+        auto* receiver = dynamic_cast<CVZFileReceiver*>(offer.get());
+        if (receiver == nullptr)
+            return OfferCannotWrite;
+        if (receiver->state() == CVZFileTransmiter::kReceiving)
+            return OfferAlreadyComing;
+        if (!receiver->start(path))
+            return OfferCannotWrite;
+        return downloadsWait ? OfferWaiting : OfferArriving;
     }
 };
 

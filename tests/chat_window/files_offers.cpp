@@ -35,6 +35,15 @@ protected:
         earlier.write("earlier");
     }
 
+    // The text of the transfer line with that element number; "" when none.
+    QString lineText(int element) const
+    {
+        for (const messagestest::SLogEntry& e : entries()) {
+            if (e.id == offerEntryId(element))
+                return e.text;
+        }
+        return QString();
+    }
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -203,13 +212,89 @@ TEST_F(FilesOffers, AFailedReceiveKeepsTheOfferSoTheClerkCanTakeItAgain)
     const TVZRefer<CFilesTestReceiver> receiver = offer("a.txt");
     const int element = start(TVZFileTransmiterRefer(receiver));
     panel->onAcceptFileTransmit(element);
-    // What the core does when the download fails, through the main window.
+    // What the core does when the download fails, through the main window:
+    // the tip, and the offer open again.
     window->showTipInfo(2, handler->serverNow, "抱歉，文件接收失败(5)。", "end");
     EXPECT_TRUE(lastEntry().text.contains("抱歉，文件接收失败(5)。")) << lastEntry().text.toStdString();
+    TVZFileTransmiterRefer report;
+    report->setId(receiver->id());
+    window->setFileTransmitState(report, CVZFileTransmiter::kOfferReceived);
     EXPECT_TRUE(hasEntry(offerEntryId(element)));
+    EXPECT_GE(js(QStringLiteral("document.getElementById('%1').innerHTML.indexOf('saveFileAs')")
+                     .arg(offerEntryId(element)))
+                  .toInt(),
+              0);
     panel->onAcceptFileTransmit(element);
     ASSERT_EQ(receiver->starts.size(), 2u);
     EXPECT_EQ(receiver->path(), (received + "a (1).txt").toStdString());
+}
+
+// While the file arrives its line says so and keeps 取消 alone; 接收 and
+// 另存为 pressed again (a page of the log saved before, a script) start
+// nothing and ask nothing; 取消 still refuses the file.
+TEST_F(FilesOffers, AnAcceptedOfferSaysItArrivesAndFurtherPressesStartNothing)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("twice.bin");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    js(QStringLiteral("objectPreview.receiveFile(%1)").arg(element));
+    ASSERT_EQ(receiver->starts.size(), 1u);
+    const QString arriving = lineText(element);
+    EXPECT_TRUE(arriving.contains("正在接收")) << arriving.toStdString();
+    EXPECT_TRUE(arriving.contains("twice.bin"));
+    EXPECT_TRUE(arriving.contains("取消"));
+    // 取消 is the one link left.
+    const QString line = QStringLiteral("document.getElementById('%1')").arg(offerEntryId(element));
+    EXPECT_EQ(js(line + ".querySelectorAll('label').length").toInt(), 1);
+    EXPECT_EQ(js(line + ".innerHTML.indexOf('receiveFile')").toInt(), -1);
+    EXPECT_EQ(js(line + ".innerHTML.indexOf('saveFileAs')").toInt(), -1);
+
+    for (int press = 0; press < 2; ++press) {
+        js(QStringLiteral("objectPreview.receiveFile(%1)").arg(element));
+        js(QStringLiteral("objectPreview.saveFileAs(%1)").arg(element));
+    }
+    EXPECT_EQ(receiver->starts.size(), 1u);
+    EXPECT_EQ(files->offerPaths.size(), 3u) << "接收 goes to the core, which starts nothing more";
+    EXPECT_TRUE(boxes.records.empty()) << "no save dialog, no error box";
+    EXPECT_EQ(QDir(received).entryList(QStringList{"twice*"}, QDir::Files), QStringList{"twice.bin"});
+
+    js(line + ".querySelector('label').onclick()");
+    EXPECT_FALSE(hasEntry(offerEntryId(element)));
+    EXPECT_EQ(lastEntry().text, lineTime() + " 您已拒绝\"twice.bin\"文件传输请求.");
+    EXPECT_TRUE(panel->transfers().isEmpty());
+}
+
+// A download that waits for a file worker: its line says it waits until the
+// core reports that it began, then that it arrives; a failed one shows the
+// offer with its three links again. A chat not shown gets the change when
+// it is shown again.
+TEST_F(FilesOffers, AnOfferWaitingForAWorkerSaysSoUntilItsDownloadBegins)
+{
+    files->downloadsWait = true;
+    const TVZRefer<CFilesTestReceiver> receiver = offer("queued.bin");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    panel->onAcceptFileTransmit(element);
+    EXPECT_TRUE(lineText(element).contains("等待接收")) << lineText(element).toStdString();
+    EXPECT_FALSE(lineText(element).contains("正在接收"));
+
+    TVZFileTransmiterRefer report;
+    report->setId(receiver->id());
+    // Begun while another chat is shown: the line changes in its own page.
+    ASSERT_EQ(panel->switchChatVisitor(visitorKey(kFilesOtherId)), 0);
+    ASSERT_TRUE(logReady());
+    window->setFileTransmitState(report, CVZFileTransmiter::kReceiving);
+    EXPECT_FALSE(hasEntry(offerEntryId(element)));
+    ASSERT_EQ(panel->switchChatVisitor(visitorKey(kFilesShownId)), 0);
+    ASSERT_TRUE(logReady());
+    EXPECT_TRUE(lineText(element).contains("正在接收")) << lineText(element).toStdString();
+    EXPECT_FALSE(lineText(element).contains("等待接收"));
+
+    window->setFileTransmitState(report, CVZFileTransmiter::kOfferReceived);
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').querySelectorAll('label').length")
+                     .arg(offerEntryId(element)))
+                  .toInt(),
+              3);
+    EXPECT_TRUE(lineText(element).contains("文件请求")) << lineText(element).toStdString();
+    EXPECT_FALSE(lineText(element).contains("正在接收"));
 }
 
 TEST_F(FilesOffers, SaveAsThatIsCancelledStartsNothing)

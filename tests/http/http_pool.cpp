@@ -868,6 +868,58 @@ TEST_F(HttpPool, CallsAreAnsweredWhileStalledDownloadsHoldEveryFileWorker)
     std::filesystem::remove_all(dir);
 }
 
+// File transfers of one party take two file slots at most: a later transfer
+// of another party, or of none, starts before that party's third; when a
+// slot comes back the oldest transfer whose party is under its share goes.
+TEST_F(HttpPool, OnePartysFileTransfersTakeTwoSlotsAndTheQueueServesOthersFirst)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kwzkf_parties_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Transfer
+    {
+        const char* name;
+        const char* party;
+        bool runsAtOnce;
+    };
+    const Transfer table[] = {
+        {"a1", "1:70101", true}, {"a2", "1:70101", true}, {"a3", "1:70101", false},
+        {"b1", "1:70102", true}, {"n1", "", true},        {"b2", "1:70102", false},
+    };
+    std::vector<std::unique_ptr<HookedRequest>> transfers;
+    std::vector<std::string> completed;
+    for (const Transfer& t : table) {
+        transfers.push_back(std::make_unique<HookedRequest>());
+        HookedRequest& transfer = *transfers.back();
+        transfer.setUrl(url("/trickle?size=100000&every=5000"));
+        ASSERT_TRUE(transfer.setDownloadFile((dir / t.name).string()));
+        transfer.setTransferParty(t.party);
+        transfer.completed = [&completed, name = std::string(t.name)](
+                                 HookedRequest&, int, const CVZHttpResponse&) { completed.push_back(name); };
+        transfer.start();
+        EXPECT_EQ(transfer.isRunning(), t.runsAtOnce) << t.name;
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), 0);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 2u);
+
+    // b1 ends: a3 is older, but its party has its share; b2 goes.
+    transfers[3]->transferStop()->stop();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed.size() == 1u; }, 60000));
+    EXPECT_EQ(completed, std::vector<std::string>{"b1"});
+    EXPECT_TRUE(transfers[5]->isRunning());
+    EXPECT_FALSE(transfers[2]->isRunning());
+    // a1 ends: a3 goes.
+    transfers[0]->transferStop()->stop();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed.size() == 2u; }, 60000));
+    EXPECT_TRUE(transfers[2]->isRunning());
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 0u);
+
+    for (const auto& transfer : transfers)
+        transfer->transferStop()->stop();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return completed.size() == transfers.size(); }, 60000));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+}
+
 // The limits: a call ends at its total limit; a download still arriving,
 // slowly but steadily, outlives that limit and completes whole; one that
 // stalls ends by the low-speed rule, is removed, and the log says why. The

@@ -134,6 +134,8 @@ struct FileEvents : CVZClerkFileHandler
         received.push_back(make(code, name, address, contact, id));
     }
     void onReceiveProgress(int, int, int, CVZContact*) override { ++progressCalls; }
+    std::vector<int> started; // transfer ids, as their downloads took a worker
+    void onReceiveStarted(int id, CVZContact*) override { started.push_back(id); }
 };
 
 class ClerkDownload : public vztest::SharedServerTest<WebServices>
@@ -317,6 +319,63 @@ TEST_F(ClerkDownload, RefusingARunningDownloadStopsItAndLeavesNoFile)
     }
 }
 
+// One visitor's files take two file workers: a third waits, has created
+// nothing and says so, while another visitor's file starts at once. An
+// offer started again while its download waits or runs starts nothing.
+// When a worker comes free the waiting file is created and its start told.
+TEST_F(ClerkDownload, OneVisitorsDownloadsTakeTwoFileWorkersAndAWaitingOneCreatesNothing)
+{
+    // Eight pieces, 5 s apart: each download runs for the whole test.
+    s_server->control("file?name=slow.bin&size=80000&pause=5000");
+    std::vector<std::unique_ptr<CVZClerkFileReceiver>> receivers;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        receivers.push_back(offer(name, s_server->url("/files/slow.bin")));
+        receivers.back()->setId(int(receivers.size()));
+        ASSERT_TRUE(receivers.back()->start(folder() + name));
+        EXPECT_TRUE(receivers.back()->isReceiving());
+    }
+    EXPECT_FALSE(receivers[0]->isWaitingForWorker());
+    EXPECT_FALSE(receivers[1]->isWaitingForWorker());
+    EXPECT_TRUE(receivers[2]->isWaitingForWorker());
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS - 2);
+
+    CVZVisitor other;
+    other.setKey(1, 99);
+    auto another = offer("d.bin", s_server->url("/files/slow.bin"));
+    another->setId(4);
+    another->setProgressRecord(&other);
+    another->setContact(other.key());
+    ASSERT_TRUE(another->start(folder() + "d.bin"));
+    EXPECT_FALSE(another->isWaitingForWorker()) << "another visitor's file starts at once";
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"}));
+
+    // Accepted again while on its way: nothing more is fetched or created.
+    for (const auto& receiver : {receivers[0].get(), receivers[2].get()}) {
+        EXPECT_TRUE(receiver->start(folder() + "again.bin"));
+        EXPECT_TRUE(receiver->isReceiving());
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 1u);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"}));
+
+    // A worker of the visitor's comes free: the waiting file begins.
+    ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == 3u; }, 60000));
+    receivers[0]->refuse();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !receivers[2]->isWaitingForWorker(); }, 60000));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == 4u; }, 60000));
+    EXPECT_EQ(events.started.back(), 3);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"b.bin", "c.bin", "d.bin"}));
+
+    for (const auto& receiver : receivers)
+        receiver->refuse();
+    another->refuse();
+    ASSERT_TRUE(waitForPool(60000));
+    EXPECT_TRUE(folderEntries().empty());
+    EXPECT_TRUE(events.received.empty());
+    for (const auto& receiver : receivers)
+        EXPECT_FALSE(receiver->isReceiving());
+}
+
 // The refusal comes after the transfer ended on its worker but before its
 // end was reported on the GUI thread: the file, whole by then, still goes.
 TEST_F(ClerkDownload, ARefusalBeforeTheEndIsReportedStillRemovesTheFile)
@@ -343,19 +402,21 @@ TEST_F(ClerkDownload, ARefusalBeforeTheEndIsReportedStillRemovesTheFile)
     EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
 }
 
-// The program ends while files arrive, four downloading and one waiting for
-// a worker: each partial file goes at once, before the workers have even
-// noticed, and the transfers end without a report.
+// The program ends while files of five visitors arrive, four downloading and
+// one waiting for a worker (it has created nothing yet): each partial file
+// goes at once, before the workers have even noticed, and the transfers end
+// without a report.
 TEST_F(ClerkDownload, TheWayOutStopsEveryDownloadAndLeavesNoPartialFile)
 {
     s_server->control("file?name=slow.bin&size=80000&pause=5000");
     std::vector<std::unique_ptr<CVZClerkFileReceiver>> receivers;
     for (int i = 0; i <= HTTPREQ_FILE_SLOTS; ++i) {
         receivers.push_back(offer("slow.bin", s_server->url("/files/slow.bin")));
+        receivers.back()->setContact(CVZContact::SVZContactKey(1, 88 + i));
         ASSERT_TRUE(receivers.back()->start(folder() + "slow.bin"));
     }
     EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 1u);
-    EXPECT_EQ(folderEntries().size(), receivers.size());
+    EXPECT_EQ(folderEntries().size(), std::size_t(HTTPREQ_FILE_SLOTS));
     ASSERT_TRUE(vztest::pumpUntil([&] { return readFile(receivers[0]->path()).size() > 0; }, 60000));
     EXPECT_EQ(CVZHttpRequestAsync::stopFileTransfers(), receivers.size());
     EXPECT_TRUE(folderEntries().empty());

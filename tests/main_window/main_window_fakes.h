@@ -238,6 +238,7 @@ public:
     SVZContactKey ownKey;
     SVZContactKey signedInUserKey() override { return ownKey; }
     int acceptFile(SVZContactKey, TVZFrequentFileRefer, std::string) override { return note("acceptFile"); }
+    int acceptOffer(TVZFileTransmiterRefer, std::string) override { return note("acceptOffer"); }
     int windowShown() override { return note("windowShown"); }
     std::string signedInUserName() override
     {

@@ -592,8 +592,11 @@ class Launcher:
         self.events.add("user_centre", record.get("action") or record.get("method", "?"), fields)
 
     def _on_web(self, entry: Dict[str, Any]) -> None:
-        kind = entry["query"].get("a") or entry["path"]
+        kind = entry.get("kind") or entry["query"].get("a") or entry["path"]
         fields = {"path": entry["path"], "query": entry["query"], "form": entry["form"]}
+        for name in ("sent", "complete"):
+            if name in entry:
+                fields[name] = entry[name]
         if "wechat" in entry:
             fields["wechat"] = entry["wechat"]
         self.events.add("web", kind, fields)

@@ -1,5 +1,6 @@
 import base64
 import json
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -104,6 +105,16 @@ class WebServicesTest(unittest.TestCase):
     def test_files(self):
         self.get("/control/file?name=big.bin&size=1000")
         self.assertEqual(self.get("/files/big.bin")[1], web_services.pattern(1000))
+        # In pieces of 7 bytes, 1 ms apart: the same bytes, and the end is told.
+        told = []
+        self.server.state.listener = told.append
+        self.get("/control/file?name=trickle.bin&size=50&pause=1&piece=7")
+        self.assertEqual(self.get("/files/trickle.bin")[1], web_services.pattern(50))
+        deadline = time.monotonic() + 60
+        while not any(entry.get("kind") == "file_sent" for entry in told) and time.monotonic() < deadline:
+            time.sleep(0.01)  # told just after the last byte went out
+        sent = [entry for entry in told if entry.get("kind") == "file_sent"]
+        self.assertEqual([(e["path"], e["sent"], e["complete"]) for e in sent], [("/files/trickle.bin", 50, True)])
         with self.assertRaises(urllib.error.HTTPError) as raised:
             self.get("/files/missing")
         self.assertEqual(raised.exception.code, 404)

@@ -53,7 +53,9 @@ Control (GET, for the tests):
     /control/wechat?errcode=E&errmsg=M   make the WeChat post answer errorInfo
     /control/wechat_posts                JSON list of the WeChat posts seen
     /control/mini?webid=W&enable=E       a web site's mini-window flag
-    /control/file?name=N&size=S&pause=MS pattern(S) stored as N, sent slowly
+    /control/file?name=N&size=S&pause=MS[&piece=P]   pattern(S) stored as N, sent
+        slowly: in eight pieces (or pieces of P bytes) with MS between them; the
+        end of each sending is an event of kind "file_sent" (path, sent, complete)
     /control/sentences?user=U            JSON of the user's personal sentences
     /control/upload_due?user=U&due=1     the user's list answers 1502 until an upload
     /control/management?b64=B            the desk's management page is the HTML
@@ -162,7 +164,7 @@ class State:
         self.wechat_error: Optional[Tuple[str, str]] = None
         self.wechat_posts: List[Dict[str, object]] = []
         self.mini: Dict[int, int] = {}
-        self.files: Dict[str, Tuple[bytes, int]] = {"hello.txt": (b"hello, clerk\n", 0)}
+        self.files: Dict[str, Tuple[bytes, int, int]] = {"hello.txt": (b"hello, clerk\n", 0, 0)}
         self.log: List[Dict[str, object]] = []
         self.sentences.reset()
         # Without a world: a company of our own, one clerk in each state.
@@ -240,13 +242,7 @@ class Handler(BaseHTTPRequestHandler):
         if url.path in WECHAT_PATHS:
             # Judged before anyone hears of it, so that the event says whether it would be taken.
             entry["wechat"] = check_wechat_post(state.signing_key, form)
-        with state.lock:
-            state.log.append(entry)
-        if state.listener is not None:
-            try:
-                state.listener(entry)
-            except Exception as exc:  # the listener's fault must not fail the request
-                print(f"web services listener: {type(exc).__name__}: {exc}", file=sys.stderr)
+        self.tell(entry)
         fault = state.take_fault()
         if fault and self.fail(fault):
             return
@@ -391,26 +387,43 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:  # the client hung up, as it should
             pass
 
+    # Into the log of requests (unless it tells of something else), and to
+    # whoever listens.
+    def tell(self, entry: Dict[str, object], request: bool = True) -> None:
+        state = self.server.state
+        if request:
+            with state.lock:
+                state.log.append(entry)
+        if state.listener is not None:
+            try:
+                state.listener(entry)
+            except Exception as exc:  # the listener's fault must not fail the request
+                print(f"web services listener: {type(exc).__name__}: {exc}", file=sys.stderr)
+
     def send_file(self, name: str) -> None:
         with self.server.state.lock:
             entry = self.server.state.files.get(name)
         if entry is None:
             self.reply(404, b"<data/>")
             return
-        data, pause = entry
+        data, pause, piece = entry
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        step = max(1, len(data) // 8) if pause else max(1, len(data))
+        step = piece if piece > 0 else max(1, len(data) // 8) if pause else max(1, len(data))
+        sent = 0
         try:
             for start in range(0, len(data), step):
                 self.wfile.write(data[start : start + step])
                 self.wfile.flush()
-                if pause:
+                sent += len(data[start : start + step])
+                if pause and sent < len(data):
                     time.sleep(pause / 1000.0)
         except OSError:  # the client hung up: a refused or stopped download
             self.close_connection = True
+        self.tell({"method": "GET", "path": "/files/" + name, "query": {}, "form": {}, "kind": "file_sent",
+                   "sent": sent, "complete": sent == len(data)}, request=False)
 
     def control(self, action: str, query: Dict[str, str]) -> None:
         state = self.server.state
@@ -429,7 +442,8 @@ class Handler(BaseHTTPRequestHandler):
             elif action == "mini":
                 state.mini[int(query["webid"])] = int(query.get("enable", 0))
             elif action == "file":
-                state.files[query["name"]] = (pattern(int(query.get("size", 0))), int(query.get("pause", 0)))
+                state.files[query["name"]] = (pattern(int(query.get("size", 0))), int(query.get("pause", 0)),
+                                              int(query.get("piece", 0)))
             elif action == "sentences":
                 body = json.dumps(state.sentences.snapshot(int(query.get("user", 0)))).encode()
                 self.reply(200, body, "application/json")

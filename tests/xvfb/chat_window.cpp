@@ -305,6 +305,54 @@ TEST_F(ChatWindowOnScreen, AFileRefusedWhileItArrivesLeavesNothingInTheReceivedF
     EXPECT_FALSE(logText().contains(QStringLiteral("您已成功接收"))) << m_lastLog.toStdString();
 }
 
+// The clerk double-clicks the offer's 接收 and clicks it again while the file
+// arrives: one download, one file. The line says the file arrives, with 取消
+// where it stood, and 取消 still refuses it.
+TEST_F(ChatWindowOnScreen, AcceptPressedAgainWhileTheFileArrivesStartsNoSecondDownload)
+{
+    // Eight pieces, 5 s apart: still arriving while the clerk clicks.
+    ASSERT_TRUE(
+        m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=twice.bin&size=800000&pause=5000"}}))
+        << m_service.error().toStdString();
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine),
+                 QJsonObject{{"visitor", kChengdu}, {"do", "offer"}, {"file", "twice.bin"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(QStringLiteral("twice.bin")));
+    const int mark = m_service.mark();
+
+    const auto received = [&]() {
+        QStringList found;
+        QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{"twice*.bin"},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << QFileInfo(files.next()).fileName();
+        return found;
+    };
+    const QString receive = QStringLiteral("label[onclick^=\"objectPreview.receiveFile\"]");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask("ui-web-click chatLog " + encoded(receive) + " double") == "ok"; },
+        "a double click on the offer's 接收"));
+    ASSERT_TRUE(logShows(QStringLiteral("正在接收")));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !received().isEmpty(); }, "the file begun"));
+    // No 接收 is left to click; the words stay where they stood.
+    EXPECT_EQ(m_client.ask("ui-web-click chatLog " + encoded(receive)).left(5), "error");
+    EXPECT_EQ(received(), QStringList{"twice.bin"});
+    EXPECT_EQ(m_service.events(mark, "web", "/files/twice.bin").size(), 1);
+    EXPECT_FALSE(logText().contains(QStringLiteral("您已拒绝"))) << m_lastLog.toStdString();
+
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            return m_client.ask("ui-web-click chatLog " +
+                                encoded(QStringLiteral(
+                                    "label[onclick^=\"objectPreview.cancelFileTransmit\"]"))) == "ok";
+        },
+        "the offer's 取消"));
+    ASSERT_TRUE(logShows(QStringLiteral("您已拒绝\"twice.bin\"文件传输请求")));
+    EXPECT_TRUE(received().isEmpty()) << "a refused file is not kept";
+}
+
 TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAndRunNoScript)
 {
     // Every watch of the bridge is in place before the visitor comes.
