@@ -225,6 +225,7 @@ CVZWebPage::~CVZWebPage()
     // A page still loading reports its end from QWebPage's destructor, when
     // this part is gone already.
     disconnect(this, nullptr, this, nullptr);
+    disconnect(mainFrame(), nullptr, this, nullptr);
     disconnect(networkAccessManager(), nullptr, this, nullptr);
 }
 

@@ -283,17 +283,21 @@ protected:
             return;
         const int start = m_service.mark();
         clickOnPage("#modal");
+        // Each report is expected, not asserted: the way out is tried
+        // whatever the click did.
         const QJsonObject top = got("modal", start);
-        ASSERT_FALSE(top.isEmpty()) << m_service.error().toStdString() << "\n"
-                                    << m_client.output().toStdString();
+        EXPECT_FALSE(top.isEmpty()) << "the click did not come back: " << m_service.error().toStdString();
+        if (top.isEmpty())
+            return;
         EXPECT_EQ(top.value("query").toObject().value("r").toString(), "undefined");
         clickOnPage("#ad");
         const QJsonObject inFrame = got("frame-modal", start);
-        ASSERT_FALSE(inFrame.isEmpty()) << m_service.error().toStdString() << "\n"
-                                        << m_client.output().toStdString();
+        EXPECT_FALSE(inFrame.isEmpty()) << "the click did not come back: " << m_service.error().toStdString();
+        if (inFrame.isEmpty())
+            return;
         EXPECT_EQ(inFrame.value("query").toObject().value("r").toString(), "undefined");
         // The page's timer still runs after both.
-        ASSERT_FALSE(got("tick", inFrame.value("seq").toInt() + 1).isEmpty())
+        EXPECT_FALSE(got("tick", inFrame.value("seq").toInt() + 1).isEmpty())
             << m_service.error().toStdString();
         EXPECT_EQ(m_client.output().count("a modal dialog was refused"), 2)
             << m_client.output().toStdString();
