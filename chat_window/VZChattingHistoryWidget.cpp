@@ -38,7 +38,7 @@ void CVZChattingHistoryWidget::setHistoryUrl(const QString& url)
         qWarning().noquote() << "chat history: address not loaded:" << vzweb::loggableUrl(address);
         return;
     }
-    m_webView->load(address);
+    m_page->openAddress(address);
 }
 
 void CVZChattingHistoryWidget::openNewLinks(const QUrl& url)

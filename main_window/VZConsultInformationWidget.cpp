@@ -80,7 +80,7 @@ void CVZConsultInformationWidget::load(const QString& url)
         return;
     const QUrl address(url);
     qInfo().noquote() << "news page:" << vzweb::loggableUrl(address);
-    m_view->load(address);
+    m_page->openAddress(address);
 }
 
 void CVZConsultInformationWidget::setTitle(const QString& text)

@@ -81,7 +81,7 @@ void CVZManagementContent::loadHome()
 {
     const QUrl url = encodedAddress(m_homeUrl);
     qInfo().noquote() << "management page:" << vzweb::loggableUrl(url);
-    m_view->setUrl(url);
+    m_page->openAddress(url);
 }
 
 void CVZManagementContent::onBackClick()

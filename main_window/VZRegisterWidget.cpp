@@ -56,7 +56,7 @@ void CVZRegisterWidget::load(const QString& url)
     if (m_signUpOrigin.isEmpty())
         qWarning() << "sign-up page: not https, the page gets no script bridge";
     qInfo().noquote() << "sign-up page:" << vzweb::loggableUrl(address);
-    m_view->load(address);
+    m_page->openAddress(address);
 }
 
 void CVZRegisterWidget::addObjectToJs()

@@ -1,12 +1,18 @@
 #include "VZWebPage.h"
 
 #include "VZHttpRequest.h"
+#include "VZMessageWindow.h"
+#include "VZModalRunner.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +22,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebHitTestResult>
 #include <QWebSecurityOrigin>
 #include <QWebSettings>
 
@@ -58,14 +65,11 @@ QList<QSslCertificate> authoritiesWithExtra()
     return authorities;
 }
 
-// The address a frame's script speaks for: its document's, or its origin's
-// while the frame tells no address of its own.
-QUrl frameAddress(QWebFrame* frame)
+// The origin of a frame's document as an address (scheme, host, port).
+QUrl originOf(QWebFrame* frame)
 {
     if (frame == nullptr)
         return QUrl();
-    if (!frame->url().isEmpty())
-        return frame->url();
     const QWebSecurityOrigin origin = frame->securityOrigin();
     QUrl url;
     url.setScheme(origin.scheme());
@@ -73,6 +77,15 @@ QUrl frameAddress(QWebFrame* frame)
     if (origin.port() > 0)
         url.setPort(origin.port());
     return url;
+}
+
+// The address a frame's script speaks for: its document's, or its origin's
+// while the frame tells no address of its own.
+QUrl frameAddress(QWebFrame* frame)
+{
+    if (frame != nullptr && !frame->url().isEmpty())
+        return frame->url();
+    return originOf(frame);
 }
 
 const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
@@ -135,6 +148,22 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
     return EVZNavigation::Load;
 }
 
+bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
+                          const QUrl& pressedIn)
+{
+    // Nothing shown yet: nothing to take over.
+    if (!isWebScheme(topUrl))
+        return true;
+    if (initiator.isEmpty()) {
+        // Not told who asked (a link without referrer, https to http): the
+        // top's own origin, or a press of the clerk.
+        return sameOrigin(target, topUrl) || !pressedIn.isEmpty();
+    }
+    if (sameOrigin(initiator, topUrl))
+        return true;
+    return !pressedIn.isEmpty() && sameOrigin(pressedIn, initiator);
+}
+
 QString loggableUrl(const QUrl& url)
 {
     return QString::fromStdString(maskUrlSecrets(url.toEncoded().toStdString()));
@@ -182,7 +211,13 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
+    // A new top document: cleared before its first script runs; a load
+    // started for documents that run none.
     connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &CVZWebPage::onTopDocument);
+    connect(mainFrame(), &QWebFrame::loadStarted, this, &CVZWebPage::onTopDocument);
+    connect(mainFrame(), &QWebFrame::urlChanged, this, [this]() { m_ownLoad = false; });
+    connect(mainFrame(), &QWebFrame::loadFinished, this, [this]() { m_ownLoad = false; });
+    connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
 }
 
 CVZWebPage::~CVZWebPage()
@@ -190,6 +225,7 @@ CVZWebPage::~CVZWebPage()
     // A page still loading reports its end from QWebPage's destructor, when
     // this part is gone already.
     disconnect(this, nullptr, this, nullptr);
+    disconnect(mainFrame(), nullptr, this, nullptr);
     disconnect(networkAccessManager(), nullptr, this, nullptr);
 }
 
@@ -203,14 +239,19 @@ bool CVZWebPage::event(QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd: {
+        // The clerk's own press: not the release of a key that closed a box.
+        const bool press = event->type() == QEvent::MouseButtonPress ||
+                           event->type() == QEvent::MouseButtonDblClick ||
+                           event->type() == QEvent::KeyPress || event->type() == QEvent::TouchBegin;
+        // Noted first: what the page's handler starts is of the press.
+        if (press)
+            notePress(event);
         // A link followed or a window opened while the event is handled is
         // the user's own doing.
         ++m_userInput;
         const bool handled = QWebPage::event(event);
         --m_userInput;
-        // The clerk's own press: not the release of a key that closed a box.
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
-            event->type() == QEvent::KeyPress || event->type() == QEvent::TouchBegin) {
+        if (press) {
             m_sinceUserInput.start();
             m_inputSinceBox = true;
         }
@@ -221,11 +262,33 @@ bool CVZWebPage::event(QEvent* event)
     }
 }
 
+void CVZWebPage::notePress(QEvent* event)
+{
+    QWebFrame* frame = nullptr;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        frame = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos()).frame();
+    if (frame == nullptr)
+        frame = currentFrame();
+    m_pressedIn = originOf(frame != nullptr ? frame : mainFrame());
+    m_sinceUserInput.start();
+}
+
+bool CVZWebPage::pressedJustNow() const
+{
+    return handlingUserInput() ||
+           (m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() <= kAskedWithinMs);
+}
+
 QWebPage* CVZWebPage::createWindow(WebWindowType type)
 {
-    Q_UNUSED(type);
     if (m_catcher)
         return nullptr;
+    if (type == WebModalDialog) {
+        // QtWebKit would wait in a loop of its own until the dialog's page
+        // is deleted, which cannot happen inside that loop.
+        qWarning() << "web page: a modal dialog was refused";
+        return nullptr;
+    }
     if (!handlingUserInput()) {
         qWarning() << "web page: a new window without a click of the user was refused";
         return nullptr;
@@ -244,9 +307,15 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
         deleteLater();
         return false;
     }
+    const bool top = frame != nullptr && frame == mainFrame();
+    if (top && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
+        !mayNavigateTop(request))
+        return false;
     const QUrl frameUrl = frame ? (frame->url().isEmpty() ? frame->baseUrl() : frame->url()) : QUrl();
     switch (vzweb::decideNavigation(frameUrl, target, type, frame == nullptr)) {
     case vzweb::EVZNavigation::Load:
+        if (top && type == NavigationTypeLinkClicked && handlingUserInput())
+            endSilence("the clerk followed a link");
         return QWebPage::acceptNavigationRequest(frame, request, type);
     case vzweb::EVZNavigation::OpenOutside:
         handOutside(target);
@@ -256,6 +325,44 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
     }
     qWarning() << "web page: navigation dropped, scheme" << target.scheme();
     return false;
+}
+
+bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
+{
+    const QUrl initiator = QUrl::fromEncoded(request.rawHeader(kRefererHeader));
+    // The client's own address and the redirects on its way, which name no
+    // document that asked.
+    if (m_ownLoad && initiator.isEmpty())
+        return true;
+    const QUrl pressedIn = pressedJustNow() ? m_pressedIn : QUrl();
+    if (vzweb::topNavigationAllowed(mainFrame()->url(), request.url(), initiator, pressedIn))
+        return true;
+    qWarning().noquote() << "web page: the top page was not sent to" << vzweb::loggableUrl(request.url())
+                         << "by a frame of" << siteOf(initiator)
+                         << "- not its origin, and no press of the clerk in it";
+    return false;
+}
+
+void CVZWebPage::openAddress(const QUrl& url)
+{
+    endSilence("the client opened an address");
+    m_ownLoad = true;
+    mainFrame()->load(url);
+}
+
+void CVZWebPage::triggerAction(WebAction action, bool checked)
+{
+    switch (action) {
+    case Back:
+    case Forward:
+    case Reload:
+    case ReloadAndBypassCache:
+        endSilence("the clerk navigated");
+        break;
+    default:
+        break;
+    }
+    QWebPage::triggerAction(action, checked);
 }
 
 void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
@@ -293,16 +400,18 @@ QString CVZWebPage::siteOf(const QUrl& url)
 bool CVZWebPage::mayShowScriptBox(QWebFrame* frame, const char* kind)
 {
     const QString site = siteOf(frameAddress(frame));
+    if (m_silenced && !scriptBoxesSilenced())
+        endSilence("its silence is over");
     const char* refusal = nullptr;
     if (frame == nullptr || frame != mainFrame())
         refusal = "not the page's own top frame";
     else if (m_silenced)
         refusal = "the page is silenced";
-    else if (!handlingUserInput() &&
-             (!m_sinceUserInput.isValid() || m_sinceUserInput.elapsed() > kAskedWithinMs))
+    else if (!pressedJustNow())
         refusal = "no click or key of the clerk asked for it";
     else if (followsLastBox() && m_boxesInARow >= kBoxesInARow) {
         m_silenced = true;
+        m_silencedAt = vzplat::timerClock().now();
         refusal = "the page raised one box after another and is silenced";
     }
     if (refusal == nullptr)
@@ -341,12 +450,52 @@ bool CVZWebPage::followsLastBox() const
     return !m_inputSinceBox && m_sinceScriptBox.isValid() && m_sinceScriptBox.elapsed() <= kFollowingWithinMs;
 }
 
-void CVZWebPage::onTopDocument()
+bool CVZWebPage::scriptBoxesSilenced() const
 {
-    // A new document of the top frame starts with its voice back.
+    return m_silenced && vzplat::timerClock().now() - m_silencedAt < kSilencedForMs;
+}
+
+void CVZWebPage::endSilence(const char* why)
+{
+    if (m_silenced)
+        qInfo() << "web page: script boxes allowed again," << why;
     m_silenced = false;
     m_boxesInARow = 0;
     m_sinceScriptBox.invalidate();
+}
+
+void CVZWebPage::onTopDocument()
+{
+    // A press belongs to the document it was made in. A silenced page stays
+    // silent: it may load itself again as often as it likes.
+    m_sinceUserInput.invalidate();
+    m_pressedIn = QUrl();
+}
+
+void CVZWebPage::onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature)
+{
+    qWarning().noquote() << "web page: a request for"
+                         << (feature == Geolocation ? "the location" : "notifications") << "was denied, from"
+                         << siteOf(frameAddress(frame));
+    setFeaturePermission(frame, feature, PermissionDeniedByUser);
+}
+
+QString CVZWebPage::chooseFile(QWebFrame* frame, const QString& suggestedFile)
+{
+    Q_UNUSED(suggestedFile);
+    if (m_catcher || !handlingUserInput()) {
+        qWarning().noquote() << "web page: a file chooser without a press of the clerk was refused, from"
+                             << siteOf(frameAddress(frame));
+        return QString();
+    }
+    QFileDialog dialog(view(), QString(), QDir::homePath());
+    dialog.setObjectName(QStringLiteral("webPageFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (runModal(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void CVZWebPage::handOutside(const QUrl& url)

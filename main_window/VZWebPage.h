@@ -7,6 +7,14 @@
 //   page stays where it is;
 // - a link the user follows out of the frame's own origin goes to openlink
 //   too; addresses that are neither http nor https are never loaded;
+// - a modal dialog (showModalDialog) is never opened: QtWebKit would run a
+//   loop of its own until the dialog's page is gone, which stops the page's
+//   timers and leaves the loop to be ended from a deleted page at the exit;
+// - a frame sends the top page elsewhere only when it is of the top page's
+//   origin, or the clerk pressed inside that frame just before; a press
+//   belongs to the top document it was made in and ends with it;
+// - a file chooser opens only on the clerk's press, through the modal
+//   runner; location and notification requests are denied;
 // - openlink is emitted only while the page handles a click or key of the
 //   user: a script alone (window.open, a scripted click(), a timer) never
 //   opens the browser;
@@ -19,7 +27,9 @@
 //   clerk clicked or typed in the page, as the client's own message box
 //   (plain text, through the modal runner) that names the site speaking; a
 //   page that raises them one after another, unasked in between, is
-//   silenced until it loads a new document; prompt is never shown and answers as cancelled; a refused
+//   silenced until the clerk navigates the tab (a link, the navigation bar,
+//   a new address) or for kSilencedForMs, not merely until the page loads
+//   itself again; prompt is never shown and answers as cancelled; a refused
 //   alert shows nothing and a refused confirm answers as cancelled;
 // - a request to another origin carries no Referer (the page's address may
 //   hold the session's token);
@@ -51,6 +61,13 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
 // Same scheme, host and port (default ports filled in).
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
+// Whether a navigation of the top frame that showed topUrl may go to target:
+// initiator is the address of the document that asked (its Referer, empty
+// when not told); pressedIn the origin of the frame the clerk pressed in just
+// before, empty when there was no such press.
+bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
+                          const QUrl& pressedIn);
+
 // An address as it may be logged: secrets in the query and the user info masked.
 QString loggableUrl(const QUrl& url);
 
@@ -79,6 +96,9 @@ public:
     // page may show this many in a row, the next silences it.
     static constexpr int kFollowingWithinMs = 3000;
     static constexpr int kBoxesInARow = 2;
+    // How long a silenced page stays silent when the clerk does not navigate
+    // the tab (by the platform's timer clock).
+    static constexpr qint64 kSilencedForMs = 5 * 60 * 1000;
     // The longest message a box shows; the rest is cut off.
     static constexpr int kMessageMaxChars = 500;
 
@@ -92,9 +112,17 @@ public:
     // True while the page handles a mouse button or key event of the user.
     bool handlingUserInput() const { return m_userInput > 0; }
 
-    // True once the page raised boxes one after another: until its top frame
-    // loads a new document it shows none.
-    bool scriptBoxesSilenced() const { return m_silenced; }
+    // True once the page raised boxes one after another: it shows none until
+    // the clerk navigates the tab or kSilencedForMs passed.
+    bool scriptBoxesSilenced() const;
+
+    // Loads an address of the client's own (home, a pop-up's page) into the
+    // top frame, whatever frame is in it; a silenced page speaks again.
+    void openAddress(const QUrl& url);
+
+    // The navigation bar's back, forward and reload are the clerk's own
+    // navigation: a silenced page speaks again.
+    void triggerAction(WebAction action, bool checked = false) override;
 
     // The site of an address as a box names it: the host (its ASCII form),
     // with the port when it is not the scheme's own.
@@ -113,6 +141,7 @@ protected:
     bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
     bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
                           QString* result) override;
+    QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 
@@ -120,6 +149,7 @@ private slots:
     void onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    void onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature);
 
 private:
     // A page that only catches the first address a script's new window is
@@ -135,15 +165,25 @@ private:
     void onTopDocument();
     // True when a box now would follow the last one (see kFollowingWithinMs).
     bool followsLastBox() const;
+    // True while or shortly after a press of the clerk in the top document.
+    bool pressedJustNow() const;
+    // Notes where a press of the clerk lands, before the page handles it.
+    void notePress(QEvent* event);
+    // Whether a navigation of the top frame (not by the history) may go on.
+    bool mayNavigateTop(const QNetworkRequest& request);
+    void endSilence(const char* why);
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
     int m_userInput = 0;            // depth of user input events being handled
-    QElapsedTimer m_sinceUserInput; // from the end of the last one
+    QElapsedTimer m_sinceUserInput; // from the last press, in this top document
+    QUrl m_pressedIn;               // the origin of the frame of that press
+    bool m_ownLoad = false;         // openAddress's load, until its document comes
     QElapsedTimer m_sinceScriptBox; // from the close of the last box shown
     int m_boxesInARow = 0;
     bool m_inputSinceBox = false; // a press of the clerk since the last box closed
     bool m_silenced = false;
+    qint64 m_silencedAt = 0; // timer clock
     QString m_failedHost;
 };

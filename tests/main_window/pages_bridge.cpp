@@ -54,7 +54,7 @@ protected:
     {
         bool ok = false;
         return pagestest::loadAndWait(
-                   *widget->page(), [&] { widget->page()->mainFrame()->load(url); }, &ok) &&
+                   *widget->page(), [&] { widget->page()->openAddress(url); }, &ok) &&
                ok;
     }
     QString js(const QString& script) { return pagestest::evaluate(widget->page()->mainFrame(), script); }

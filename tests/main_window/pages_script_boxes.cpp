@@ -2,7 +2,7 @@
 // its alert and confirm come from the page's own top frame, in the client's
 // box naming the site, while or shortly after the clerk's click; prompt never
 // shows; a frame of another origin raises nothing; a page that keeps raising
-// boxes is silenced until it loads anew.
+// boxes is silenced until the client opens an address in it again.
 #include "VZManagementContent.h"
 #include "VZModalRunner.h"
 #include "VZWebPage.h"
@@ -133,7 +133,7 @@ TEST_F(ScriptBoxes, AFrameOfAnotherOriginRaisesNothingEvenOnTheClerksClick)
     EXPECT_GE(log.count(QStringLiteral("not the page's own top frame")), 2);
 }
 
-TEST_F(ScriptBoxes, APageThatKeepsRaisingBoxesIsSilencedUntilItLoadsAnew)
+TEST_F(ScriptBoxes, APageThatKeepsRaisingBoxesIsSilencedUntilAnAddressIsOpenedInIt)
 {
     runner.defaultAnswer = 1;
     click(QStringLiteral("flood"));

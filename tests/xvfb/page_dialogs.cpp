@@ -3,7 +3,12 @@
 // and prompt at load and on a timer. Nothing shows without the clerk's
 // click, what the clerk types then reaches no origin, and the page's own
 // alert after the clerk's real click shows the client's box naming the site.
+// A modal dialog asked for on the clerk's click leaves every way out whole,
+// and the frame neither takes the tab at load nor lends the clerk's click in
+// it to the page it sends the tab to.
 #include "vztest_windows.h"
+
+#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +97,53 @@ protected:
                 boxes << QUrl::fromPercentEncoding(window.toUtf8());
         }
         return boxes;
+    }
+
+    // The page's report /got?from=<from> at seq since or later.
+    QJsonObject got(const QString& from, int since)
+    {
+        return m_service.waitFor(
+            [&from](const QJsonObject& e) {
+                return e.value("service").toString() == "web" && e.value("kind").toString() == "/got" &&
+                       e.value("query").toObject().value("from").toString() == from;
+            },
+            since);
+    }
+
+    // Shows page in the management tab; it is loaded once selector is in it.
+    void showManagementPage(const QString& page, const QString& selector)
+    {
+        ASSERT_TRUE(
+            m_service.ok(QJsonObject{{"cmd", "web"}, {"path", "/control/management?b64=" + base64Url(page)}}))
+            << m_service.error().toStdString();
+        ASSERT_EQ(m_client.ask("main-tab 1"), "ok");
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() { return m_client.ask("ui-web-spot managementView " + selector).startsWith("ok "); },
+            "the management page loaded"))
+            << m_client.output().toStdString();
+    }
+
+    // The clerk's real click on an element of the management page's top frame.
+    void clickOnPage(const QString& selector)
+    {
+        const QString spot = m_client.ask("ui-web-spot managementView " + selector);
+        ASSERT_TRUE(spot.startsWith("ok ")) << spot.toStdString();
+        const QStringList xy = spot.mid(3).split(',');
+        ASSERT_EQ(xy.size(), 2);
+        x11({"mousemove", xy[0], xy[1]});
+        x11({"click", "1"});
+    }
+
+    // The program ends with 0, and the service saw the clerk sign out and log out.
+    void expectSignedOutAndEnded(int mark)
+    {
+        EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+        EXPECT_FALSE(m_service.waitFor(QJsonObject{{"service", "message_server"}, {"kind", "sign_out"}}, mark)
+                         .isEmpty())
+            << m_service.error().toStdString();
+        EXPECT_FALSE(
+            m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, mark).isEmpty())
+            << m_service.error().toStdString();
     }
 
     std::unique_ptr<QLockFile> m_turn;
@@ -195,6 +247,143 @@ TEST_F(HostilePage, NothingShowsUnaskedNothingTypedLeavesAndTheClerksClickGetsTh
     EXPECT_EQ(after.value("query").toObject().value("pw").toString(), "null");
     EXPECT_EQ(boxesShown(), QStringList());
     EXPECT_GT(m_client.output().count("was refused, from localhost"), 6) << m_client.output().toStdString();
+}
+
+// The clerk clicks a button of the page and one of its frame of another
+// origin, each asking for a modal dialog: none opens, the page's timers go
+// on, and nothing is left to crash the way out.
+class ModalDialogPage : public HostilePage
+{
+protected:
+    void clickBothModalDialogs()
+    {
+        const int port = webPort();
+        ASSERT_GT(port, 0);
+        const QString frame =
+            QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
+                           "<button id='modal' style='width:100%;height:100px' onclick=\"new Image().src = "
+                           "'/got?from=frame-modal&r=' + "
+                           "showModalDialog('http://localhost:%1/text?body=d')\">框</button>"
+                           "</body></html>")
+                .arg(port);
+        const QString page =
+            QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+                           "<button id='modal' style='width:240px;height:60px' onclick=\"clicked = true; "
+                           "new Image().src = '/got?from=modal&r=' + "
+                           "showModalDialog('/text?body=dialog')\">打开</button>"
+                           "<iframe id='ad' src='http://localhost:%1/html?b64=%2' "
+                           "style='width:320px;height:110px'></iframe>"
+                           "<script>var clicked = false, n = 0; setInterval(function() {"
+                           "  if (clicked) new Image().src = '/got?from=tick&n=' + (++n); }, 200);</script>"
+                           "</body></html>")
+                .arg(port)
+                .arg(base64Url(frame));
+        showManagementPage(page, "#ad");
+        if (HasFatalFailure())
+            return;
+        const int start = m_service.mark();
+        clickOnPage("#modal");
+        // Each report is expected, not asserted: the way out is tried
+        // whatever the click did.
+        const QJsonObject top = got("modal", start);
+        EXPECT_FALSE(top.isEmpty()) << "the click did not come back: " << m_service.error().toStdString();
+        if (top.isEmpty())
+            return;
+        EXPECT_EQ(top.value("query").toObject().value("r").toString(), "undefined");
+        clickOnPage("#ad");
+        const QJsonObject inFrame = got("frame-modal", start);
+        EXPECT_FALSE(inFrame.isEmpty()) << "the click did not come back: " << m_service.error().toStdString();
+        if (inFrame.isEmpty())
+            return;
+        EXPECT_EQ(inFrame.value("query").toObject().value("r").toString(), "undefined");
+        // The page's timer still runs after both.
+        EXPECT_FALSE(got("tick", inFrame.value("seq").toInt() + 1).isEmpty())
+            << m_service.error().toStdString();
+        EXPECT_EQ(m_client.output().count("a modal dialog was refused"), 2)
+            << m_client.output().toStdString();
+        EXPECT_EQ(boxesShown(), QStringList());
+    }
+};
+
+TEST_F(ModalDialogPage, AfterTheClickTheTraysExitSignsOutAndEndsWithZero)
+{
+    clickBothModalDialogs();
+    if (HasFatalFailure())
+        return;
+    const int mark = m_service.mark();
+    ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            return m_client.ask("menu-click " + QUrl::toPercentEncoding(QStringLiteral("退出"))) == "ok";
+        },
+        "the tray menu's exit row"))
+        << m_client.error().toStdString();
+    m_client.waitUntil(
+        [&]() {
+            return !m_client.isRunning() ||
+                   m_client.ask("ui-button " + QUrl::toPercentEncoding(QStringLiteral("确定"))) == "ok";
+        },
+        "the client ends or asks first");
+    expectSignedOutAndEnded(mark);
+}
+
+TEST_F(ModalDialogPage, AfterTheClickSigtermSignsOutAndEndsWithZero)
+{
+    clickBothModalDialogs();
+    if (HasFatalFailure())
+        return;
+    const int mark = m_service.mark();
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
+    expectSignedOutAndEnded(mark);
+    EXPECT_TRUE(m_client.output().contains("KWZKF: SIGTERM, signing out")) << m_client.output().toStdString();
+}
+
+TEST_F(HostilePage, AFrameOfAnotherOriginNeitherTakesTheTabNorLendsItTheClerksClick)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    const auto otherPage = [port](const QString& html) {
+        return QStringLiteral("http://localhost:%1/html?b64=%2").arg(port).arg(base64Url(html));
+    };
+    // Where the frame sends the tab: a password form at load, a page that
+    // asks for the password at once after the click.
+    const QString unasked =
+        otherPage(QStringLiteral("<!DOCTYPE html><html><body><form><input id='pw' type='password'></form>"
+                                 "<script>new Image().src = '/got?from=taken';</script></body></html>"));
+    const QString clicked =
+        otherPage(QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><script>"
+                                 "alert('会话已过期，请重新登录');"
+                                 "new Image().src = '/got?from=after-click';</script></body></html>"));
+    const QString frame =
+        QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
+                       "<button style='width:100%;height:100px' onclick=\"top.location = '%2'\">广告</button>"
+                       "<script>top.location = '%1';</script></body></html>")
+            .arg(unasked, clicked);
+    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+                                        "<body style='margin:0'><p id='desk'>工作台</p>"
+                                        "<iframe id='ad' src='%1' style='width:320px;height:110px'></iframe>"
+                                        "</body></html>")
+                             .arg(otherPage(frame));
+    const int start = m_service.mark();
+    showManagementPage(page, "#ad");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.output().contains("the top page was not sent to"); }, "the frame refused"))
+        << m_client.output().toStdString();
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok ")) << "the page stays";
+    EXPECT_TRUE(m_service.events(start, "web", "/got").isEmpty());
+
+    // The clerk clicks in the frame: the tab goes where the frame sends it
+    // (as in a browser), but the page there gets no box from that click.
+    clickOnPage("#ad");
+    const QJsonObject after = got("after-click", start);
+    ASSERT_FALSE(after.isEmpty()) << m_service.error().toStdString() << "\n"
+                                  << m_client.output().toStdString();
+    EXPECT_EQ(boxesShown(), QStringList());
+    EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
+    EXPECT_TRUE(m_client.output().contains("alert was refused, from localhost"))
+        << m_client.output().toStdString();
+    for (const QJsonValue& v : m_service.events(start, "web", "/got"))
+        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
 }
 
 } // namespace xvfb_page_dialogs

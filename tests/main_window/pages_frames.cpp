@@ -1,0 +1,369 @@
+// What a management page, and a frame of another origin inside it, may ask
+// of the client beyond links and boxes: a modal dialog never opens (it would
+// hold the page in a loop of QtWebKit's own), a frame sends the top page
+// elsewhere only when it is of the top's origin or the clerk pressed in it,
+// a press belongs to the top document it was made in, a silenced page stays
+// silent through its own reloads, and a file chooser opens only on a press.
+#include "VZManagementContent.h"
+#include "VZMessageWindow.h"
+#include "VZModalRunner.h"
+#include "VZShell.h"
+#include "VZWebPage.h"
+#include "pages_fixture.h"
+
+#include <QFileDialog>
+#include <QTimer>
+#include <QWebView>
+
+#include <memory>
+
+using pagestest::PageServer;
+
+namespace {
+
+TEST(TopNavigationPolicy, AFrameMovesTheTopOnlyFromItsOriginOrWithAPressInIt)
+{
+    const QUrl top(QStringLiteral("https://desk.example.com/kf/home?token=t"));
+    const QUrl same(QStringLiteral("https://desk.example.com/kf/other"));
+    const QUrl ad(QStringLiteral("https://ads.example.net/frame"));
+    const QUrl adOrigin(QStringLiteral("https://ads.example.net"));
+    const QUrl adOtherPort(QStringLiteral("https://ads.example.net:8443"));
+    const QUrl topOrigin(QStringLiteral("https://desk.example.com"));
+    const QUrl none;
+    const struct
+    {
+        const char* what;
+        QUrl topUrl, target, initiator, pressedIn;
+        bool allowed;
+    } cases[] = {
+        {"the top's own script", top, ad, same, none, true},
+        {"a frame of the top's origin", top, ad, same, none, true},
+        {"a frame of another origin, unasked", top, ad, ad, none, false},
+        {"a frame of another origin to the top's origin, unasked", top, same, ad, none, false},
+        {"a frame of another origin after a press in it", top, ad, ad, adOrigin, true},
+        {"a frame of another origin after a press in the top", top, ad, ad, topOrigin, false},
+        {"a frame of another port after a press in its neighbour", top, ad, ad, adOtherPort, false},
+        {"nobody told, to the top's origin", top, same, none, none, true},
+        {"nobody told, elsewhere", top, ad, none, none, false},
+        {"nobody told, elsewhere after a press", top, ad, none, topOrigin, true},
+        {"nothing shown yet", QUrl(), ad, ad, none, true},
+        {"a blank top", QUrl(QStringLiteral("about:blank")), ad, ad, none, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vzweb::topNavigationAllowed(c.topUrl, c.target, c.initiator, c.pressedIn), c.allowed)
+            << c.what;
+}
+
+// The management page on 127.0.0.1 with a frame of the same server named
+// localhost: another origin on loopback.
+class FramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    // Shows the management content with a top page that holds body and, in
+    // a frame named "ad" of the other origin, frameBody.
+    void show(const QString& body, const QString& frameBody)
+    {
+        const QUrl frameUrl =
+            server.page(QStringLiteral("<html><body style='margin:0'>%1</body></html>").arg(frameBody),
+                        QStringLiteral("localhost"));
+        home = server.page(
+            QStringLiteral(
+                "<html><head><style>button{display:block;margin:2px;width:200px;height:30px}"
+                "</style></head><body>%1"
+                "<iframe id='ad' style='width:320px;height:120px' src='%2'></iframe></body></html>")
+                .arg(body, QString::fromLatin1(frameUrl.toEncoded())));
+        content = pagestest::showManagementContent(home);
+        ASSERT_NE(content, nullptr) << "the page did not load";
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] {
+                const QList<QWebFrame*> frames = frame()->childFrames();
+                return !frames.isEmpty() && !frames.first()->findFirstElement(QStringLiteral("#in")).isNull();
+            },
+            pagestest::kLoadTimeoutMs))
+            << "the frame did not load";
+    }
+
+    QWebFrame* frame() { return content->page()->mainFrame(); }
+    QWebFrame* adFrame() { return frame()->childFrames().first(); }
+    QString title() { return pagestest::evaluate(frame(), QStringLiteral("document.title")); }
+    bool titleBecomes(const QString& wanted)
+    {
+        return vztest::pumpUntil([&] { return title() == wanted; }, pagestest::kLoadTimeoutMs);
+    }
+    void click(const QString& id) { pagestest::clickElement(content->view(), QStringLiteral("#") + id); }
+    // The clerk's click on an element of the frame.
+    void clickInFrame(const QString& id)
+    {
+        const QWebElement element = adFrame()->findFirstElement(QStringLiteral("#") + id);
+        ASSERT_FALSE(element.isNull());
+        const QPoint at = adFrame()->geometry().topLeft() + element.geometry().center() -
+                          adFrame()->scrollPosition() - frame()->scrollPosition();
+        QTest::mouseClick(content->view(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    bool logged(const QString& part)
+    {
+        return vztest::pumpUntil([&] { return log.count(part) > 0; }, pagestest::kLoadTimeoutMs);
+    }
+
+    pagestest::LogCatcher log;
+    CVZRecordingShell shell;
+    CVZShellScope shellScope{shell};
+    CVZScriptedModalRunner runner;
+    CVZModalRunnerScope runnerScope{runner};
+    PageServer server;
+    QUrl home;
+    std::unique_ptr<CVZManagementContent> content;
+};
+
+// A click that QtWebKit answers with a loop of its own never comes back by
+// itself: a watchdog ends every loop and says so.
+class NestedLoopWatch
+{
+public:
+    NestedLoopWatch()
+    {
+        QTimer::singleShot(10000, &m_context, [this] {
+            if (m_returned)
+                return;
+            m_caught = true;
+            QCoreApplication::exit(0);
+        });
+    }
+    void returned() { m_returned = true; }
+    bool caught() const { return m_caught; }
+
+private:
+    QObject m_context;
+    bool m_returned = false;
+    bool m_caught = false;
+};
+
+TEST_F(FramesTest, AModalDialogIsRefusedAndThePageGoesOnAndGoesAway)
+{
+    const QString modal =
+        QStringLiteral("<button id='%1' onclick=\"document.title = '%1:' + "
+                       "showModalDialog('http://news.example.org/dialog?a=1')\">m</button>");
+    show(modal.arg(QStringLiteral("top")) +
+             QStringLiteral("<script>var ticks = 0; setInterval(function() { ticks += 1; }, 20);"
+                            "window.onmessage = function(e) { document.title = e.data; };</script>"),
+         QStringLiteral("<button id='in' style='width:200px;height:40px' "
+                        "onclick=\"parent.postMessage('frame:' + "
+                        "showModalDialog('http://127.0.0.1/dialog'), '*')\">m</button>"));
+    for (const QString& where : {QStringLiteral("top"), QStringLiteral("frame")}) {
+        SCOPED_TRACE(where.toStdString());
+        const int refusals = log.count(QStringLiteral("a modal dialog was refused"));
+        NestedLoopWatch watch;
+        if (where == QStringLiteral("top"))
+            click(where);
+        else
+            clickInFrame(QStringLiteral("in"));
+        watch.returned();
+        ASSERT_FALSE(watch.caught()) << "the click ran a loop that did not end";
+        ASSERT_TRUE(titleBecomes(where + QStringLiteral(":undefined")));
+        EXPECT_EQ(log.count(QStringLiteral("a modal dialog was refused")), refusals + 1);
+    }
+    EXPECT_TRUE(shell.calls.empty()) << shell.calls.front().target.toStdString();
+    EXPECT_TRUE(runner.records.empty());
+    // The page's timers go on.
+    const int ticks = pagestest::evaluate(frame(), QStringLiteral("String(ticks)")).toInt();
+    EXPECT_TRUE(vztest::pumpUntil(
+        [&] { return pagestest::evaluate(frame(), QStringLiteral("String(ticks)")).toInt() > ticks + 2; },
+        pagestest::kLoadTimeoutMs));
+    // And the page goes with its content, as at the exit.
+    content.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FramesTest, AFrameOfAnotherOriginCannotMoveTheTopUnasked)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>登录</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<p id='desk'>desk</p>"),
+         QStringLiteral("<p id='in'>广告</p><script>top.location = '%1';</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    ASSERT_TRUE(logged(QStringLiteral("the top page was not sent to")))
+        << log.lines().join('\n').toStdString();
+    // Nor from a form aimed at the top, nor a link of the frame clicked by
+    // its script (to the top's own origin either).
+    const QUrl ownOrigin = server.page(QStringLiteral("<p id='taken'>own</p>"));
+    pagestest::evaluate(
+        adFrame(),
+        QStringLiteral("var f = document.createElement('form'); f.target = '_top';"
+                       "f.method = 'post'; f.action = '%1'; document.body.appendChild(f); f.submit();"
+                       "var a = document.createElement('a'); a.target = '_top'; a.href = '%2';"
+                       "document.body.appendChild(a); a.click();")
+            .arg(QString::fromLatin1(elsewhere.toEncoded()), QString::fromLatin1(ownOrigin.toEncoded())));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return log.count(QStringLiteral("the top page was not sent to")) >= 3; },
+                          pagestest::kLoadTimeoutMs))
+        << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#desk")).isNull()) << "the top page stays";
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(FramesTest, AFrameOfTheTopsOriginMovesIt)
+{
+    const QUrl next = server.page(QStringLiteral("<p id='next'>next</p>"));
+    const QUrl frameUrl = server.page(QStringLiteral("<p id='in'>same</p><script>setTimeout(function() {"
+                                                     "top.location = '%1'; }, 0);</script>")
+                                          .arg(QString::fromLatin1(next.toEncoded())));
+    home = server.page(QStringLiteral("<p>desk</p><iframe src='%1'></iframe>")
+                           .arg(QString::fromLatin1(frameUrl.toEncoded())));
+    content = pagestest::showManagementContent(home);
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#next")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+}
+
+TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
+{
+    // The page the frame sends the top to speaks at once, then says so.
+    const QUrl taken = server.page(
+        QStringLiteral("<p id='taken'>t</p><script>alert('请重新登录'); document.title = 'taken';</script>"),
+        QStringLiteral("localhost"));
+    show(QStringLiteral("<button id='tell' onclick=\"document.getElementById('ad').contentWindow"
+                        ".postMessage('go', '*')\">t</button>"),
+         QStringLiteral("<button id='in' style='width:200px;height:40px' "
+                        "onclick=\"top.location = '%1'\">b</button>"
+                        "<script>window.onmessage = function() { top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(taken.toEncoded())));
+    // The clerk's press in the top page is not one in the frame.
+    click(QStringLiteral("tell"));
+    ASSERT_TRUE(logged(QStringLiteral("the top page was not sent to")));
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+
+    // A press in the frame: the top goes, and the press stays with the
+    // document it was made in.
+    runner.defaultAnswer = 1;
+    clickInFrame(QStringLiteral("in"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("taken")));
+    EXPECT_TRUE(runner.records.empty()) << runner.records.front().texts.join('|').toStdString();
+    EXPECT_GE(log.count(QStringLiteral("no click or key of the clerk asked for it")), 1);
+}
+
+TEST_F(FramesTest, ThePressOfALinkDoesNotCarryIntoThePageItOpens)
+{
+    const QUrl next = server.page(QStringLiteral(
+        "<script>var shown = confirm('删除全部？'); document.title = 'next:' + shown;</script>"));
+    show(QStringLiteral("<a id='go' style='display:block;width:200px;height:30px' href='%1'>go</a>")
+             .arg(QString::fromLatin1(next.toEncoded())),
+         QStringLiteral("<p id='in'>ad</p>"));
+    runner.defaultAnswer = 1;
+    click(QStringLiteral("go"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("next:false")));
+    EXPECT_TRUE(runner.records.empty());
+}
+
+TEST_F(FramesTest, AFileChooserOpensOnlyOnTheClerksPress)
+{
+    show(QStringLiteral(
+             "<input id='file' type='file' style='display:block;width:200px;height:30px'>"
+             "<input id='files' type='file' multiple style='display:block;width:200px;height:30px'>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    pagestest::evaluate(frame(), QStringLiteral("document.getElementById('file').click()"));
+    EXPECT_TRUE(runner.records.empty());
+    runner.answer(QDialog::Rejected);
+    runner.answer(QDialog::Rejected);
+    click(QStringLiteral("file"));
+    click(QStringLiteral("files"));
+    ASSERT_EQ(runner.records.size(), 2u);
+    for (const auto& record : runner.records)
+        EXPECT_EQ(record.className, QStringLiteral("QFileDialog"));
+}
+
+TEST_F(FramesTest, LocationAndNotificationsAreDeniedNotLeftOpen)
+{
+    show(QStringLiteral(
+             "<script>var said = [];"
+             "function tell(what) { said.push(what); document.title = said.sort().join(' '); }"
+             "Notification.requestPermission(function(r) { tell('notifications:' + r); });"
+             "navigator.geolocation.getCurrentPosition(function() { tell('location:given'); },"
+             "  function(e) { tell('location:' + (e.code === e.PERMISSION_DENIED ? 'denied' : e.code)); });"
+             "</script>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    EXPECT_TRUE(titleBecomes(QStringLiteral("location:denied notifications:denied")))
+        << title().toStdString();
+}
+
+// The page floods the clerk with boxes on one click, then loads itself
+// again and again.
+class SilenceTest : public FramesTest
+{
+protected:
+    void SetUp() override
+    {
+        FramesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        show(QStringLiteral("<button id='flood' onclick=\"for (var i = 0; i < 6; ++i) alert('again ' + i);"
+                            "document.title = 'flooded'\">f</button>"
+                            "<button id='say' onclick=\"alert('said')\">s</button>"
+                            "<a id='link' style='display:block' href='/'>l</a>"),
+             QStringLiteral("<p id='in'>ad</p>"));
+        runner.defaultAnswer = 1;
+        click(QStringLiteral("flood"));
+        ASSERT_TRUE(titleBecomes(QStringLiteral("flooded")));
+        ASSERT_EQ(runner.records.size(), static_cast<size_t>(CVZWebPage::kBoxesInARow));
+        ASSERT_TRUE(content->page()->scriptBoxesSilenced());
+    }
+
+    // The clerk clicks "say": whether a box showed.
+    bool saySpeaks()
+    {
+        const size_t before = runner.records.size();
+        click(QStringLiteral("say"));
+        return runner.records.size() > before;
+    }
+    template <typename Start> void loadBy(Start start)
+    {
+        bool ok = false;
+        ASSERT_TRUE(pagestest::loadAndWait(*content->page(), start, &ok));
+        ASSERT_TRUE(ok);
+    }
+
+    vzplat::ManualTimerClock clock;
+};
+
+TEST_F(SilenceTest, ThePagesOwnReloadsKeepItSilentTheClerksNavigationEndsIt)
+{
+    EXPECT_FALSE(saySpeaks());
+    for (int round = 0; round < 2; ++round) {
+        loadBy([&] { pagestest::evaluate(frame(), QStringLiteral("location.reload()")); });
+        EXPECT_TRUE(content->page()->scriptBoxesSilenced());
+        EXPECT_FALSE(saySpeaks()) << "round " << round;
+    }
+    // The navigation bar's refresh is the clerk's.
+    loadBy([&] { content->onRefreshClick(); });
+    EXPECT_FALSE(content->page()->scriptBoxesSilenced());
+    EXPECT_TRUE(saySpeaks());
+}
+
+TEST_F(SilenceTest, TheClerksLinkAndHomeEndIt)
+{
+    // The link leads to the same page.
+    pagestest::evaluate(frame(), QStringLiteral("document.getElementById('link').href = location.href"));
+    loadBy([&] { click(QStringLiteral("link")); });
+    EXPECT_FALSE(content->page()->scriptBoxesSilenced());
+    EXPECT_TRUE(saySpeaks());
+
+    runner.records.clear();
+    click(QStringLiteral("flood"));
+    ASSERT_TRUE(content->page()->scriptBoxesSilenced());
+    loadBy([&] { content->onHomeClick(); });
+    EXPECT_TRUE(saySpeaks());
+}
+
+TEST_F(SilenceTest, ItEndsByItselfAfterSomeMinutes)
+{
+    clock.advance(CVZWebPage::kSilencedForMs - 1000);
+    EXPECT_TRUE(content->page()->scriptBoxesSilenced());
+    EXPECT_FALSE(saySpeaks());
+    clock.advance(1000);
+    EXPECT_FALSE(content->page()->scriptBoxesSilenced());
+    EXPECT_TRUE(saySpeaks());
+}
+
+} // namespace
