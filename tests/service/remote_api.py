@@ -17,7 +17,8 @@ Actions (dicts, as they arrive over the control channel):
 Any action may add "delay" (seconds before answering) and "gate": true (held
 until released through the control channel, or by itself after "gate_timeout"
 seconds, 30 by default, so that a test that forgets to release still ends).
-{"kind": "world", "method": M, "gate": true} holds the world's own answer.
+{"kind": "world", "method": M, "gate": true} holds the world's own answer (M: the call's
+own method when left out).
 "answer_first": true makes the answer (a world's call stores what it stores)
 as the call arrives, and only then waits out "delay" and "gate": a service
 that stored the call and whose answer comes late or never.
@@ -136,6 +137,8 @@ class RemoteApiState:
                 queue = self._scripts.get("*")
             if queue:
                 action = queue.popleft()
+                if action.get("kind") == "world" and "method" not in action:
+                    action = dict(action, method=method)  # the world's answer to this very call
             elif self.world is not None and self.world.handles(method or ""):
                 action = {"kind": "world", "method": method}
             else:
