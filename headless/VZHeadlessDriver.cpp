@@ -255,6 +255,13 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     if (command == "http")
         return {"ok running=" + std::to_string(HTTPREQ_SLOTS - CVZHttpRequestAsync::freeSlots()) +
                 " waiting=" + std::to_string(CVZHttpRequestAsync::waitingCount())};
+    if (command == "http-limit") {
+        // A shorter call limit, so that a test sees a call run out of time.
+        SVZHttpTimeLimits limits = httpTimeLimits();
+        limits.callSeconds = number(w, 1, 0);
+        setHttpTimeLimits(limits);
+        return {"ok " + std::to_string(httpTimeLimits().callSeconds)};
+    }
     if (command == "events") {
         const size_t from = static_cast<size_t>(number(w, 1, 0));
         const std::vector<std::string> lines = recorder.lines(from);

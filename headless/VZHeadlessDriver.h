@@ -22,6 +22,8 @@
 //                               ends, and what the clerk submits in it:
 //                               switched on with that answer, or off)
 //   http                       ("ok running=N waiting=M": HTTP transfers of the process)
+//   http-limit <seconds>       (the time limit of a remote call from now on; 0:
+//                               the default; "ok <seconds in force>")
 //   watch start | watch stop | watch  (event-loop watchdog for benchmarks:
 //                               "watch" answers "ok stall=<longest ms the GUI
 //                               thread did not return to its loop since the

@@ -29,8 +29,11 @@ constexpr const char* kCreate =
 constexpr const char* kCreateHandlings =
     "create table if not exists ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "recordrow int, recordid int, clerkid int, dealstatus int, chattypename text, remark text)";
+// Added to both tables after their first release: 1 while an upload of the
+// row may have reached the service without its answer seen here.
+constexpr const char* kSentColumn = "sent int not null default 0";
 // What handlingAt reads, in its order.
-constexpr const char* kHandlingColumns = "id, clerkid, dealstatus, chattypename, remark";
+constexpr const char* kHandlingColumns = "id, clerkid, dealstatus, chattypename, remark, sent";
 
 struct SVZStatement
 {
@@ -297,9 +300,18 @@ void CVZChatRecordManagement::sendUpload(vzrpc::CVZBaseChatRecord* record)
         return;
     }
     it->second.inFlight = true;
-    const vzrpc::CVZKeptAcrossSessions kept; // a lost session does not cancel the clerk's work
-    if (record->Add(m_module->tokenKey())) {
-        return;
+    if (it->second.mayBeStored) {
+        if (startRecordLookup(record, 1)) {
+            return;
+        }
+    } else {
+        // Before it goes: a call out when the program dies may still be stored.
+        markRecordSent(it->second.row, true);
+        const vzrpc::CVZKeptAcrossSessions kept; // a lost session does not cancel the clerk's work
+        if (record->Add(m_module->tokenKey())) {
+            return;
+        }
+        markRecordSent(it->second.row, false);
     }
     it->second.inFlight = false;
     if (it->second.attempts < 0) {
@@ -329,36 +341,143 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
     }
     SVZUpload& upload = it->second;
     upload.inFlight = false;
-    if (code != 0 && upload.attempts >= 0 && upload.attempts < kImmediateAttempts) {
-        ++upload.attempts;
+    if (code != 0) {
+        // Refused: the service has nothing, it goes again as it is. No
+        // answer: it may have stored it, and is looked up first.
+        upload.mayBeStored = !refusedByService(code, record.callsInFlight.lastReplyStatus());
+        if (!upload.mayBeStored) {
+            markRecordSent(upload.row, false);
+        }
     }
     m_module->writeLog(code, "onUploadChatMessage");
-    const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
-    sendTransferToClerk(visitor);
-
+    sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
     if (code != 0) {
-        if (isFinalReplyCode(code)) {
-            // Cancelled at sign-out: nothing retries it in this session; the
-            // stored copy goes up at the next sign-in.
-            m_uploads.erase(it);
-            delete &record;
-            updateTimer();
-            notifySettledIfIdle();
-            return;
-        }
-        if (upload.attempts < 0) {
-            upload.attempts = 0;
-        }
+        retryRecord(record, code);
+        return;
+    }
+    recordStored(record);
+}
+
+void CVZChatRecordManagement::retryRecord(vzrpc::CVZBaseChatRecord& record, int code)
+{
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end()) {
+        return;
+    }
+    SVZUpload& upload = it->second;
+    if (upload.attempts >= 0 && upload.attempts < kImmediateAttempts) {
+        ++upload.attempts;
+    }
+    if (isFinalReplyCode(code)) {
+        // Cancelled at sign-out: nothing retries it in this session; the
+        // stored copy goes up at the next sign-in (looked up first when it
+        // may have gone out).
+        m_uploads.erase(it);
+        delete &record;
         updateTimer();
-        const int taken = upload.attempts;
-        upload.attempts = taken + 1;
-        if (taken < kImmediateAttempts) {
-            sendUpload(&record);
-        }
         notifySettledIfIdle();
         return;
     }
+    if (upload.attempts < 0) {
+        upload.attempts = 0;
+    }
+    updateTimer();
+    const int taken = upload.attempts;
+    upload.attempts = taken + 1;
+    if (taken < kImmediateAttempts) {
+        sendUpload(&record);
+    }
+    notifySettledIfIdle();
+}
 
+bool CVZChatRecordManagement::startRecordLookup(vzrpc::CVZBaseChatRecord* record, int page)
+{
+    auto it = m_uploads.find(record);
+    if (it == m_uploads.end()) {
+        return false;
+    }
+    // The clerk's records that started in the record's time.
+    auto* probe = new vzrpc::CVZChatRecord;
+    probe->websiteid = record->websiteid;
+    probe->clerkid = record->clerkid;
+    probe->visitorid = record->visitorid;
+    probe->starttime = record->starttime;
+    probe->endtime = std::max(record->starttime, record->endtime);
+    m_module->writeLog(0, "call checkRecordByTime");
+    probe->signal_checkRecordByTime.connect(m_guard.to(&CVZChatRecordManagement::onCheckRecordByTime));
+    m_recordLookups[probe] = SVZRecordLookup{record, page};
+    const vzrpc::CVZKeptAcrossSessions kept;
+    if (probe->checkRecordByTime(m_module->tokenKey(), std::to_string(record->clerkid), page,
+                                 kLookupPageSize)) {
+        it->second.lookingUp = true;
+        return true;
+    }
+    m_recordLookups.erase(probe);
+    delete probe;
+    return false;
+}
+
+void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
+                                                  std::vector<vzrpc::CVZBaseChatRecord>& list)
+{
+    std::unique_ptr<vzrpc::CVZBaseChatRecord> owned(&probe);
+    auto lookup = m_recordLookups.find(&probe);
+    if (lookup == m_recordLookups.end()) {
+        return;
+    }
+    const SVZRecordLookup asked = lookup->second;
+    m_recordLookups.erase(lookup);
+    auto it = asked.record ? m_uploads.find(asked.record) : m_uploads.end();
+    if (it == m_uploads.end() || !m_module) {
+        return; // cleared meanwhile: the stored row waits for the next sign-in
+    }
+    vzrpc::CVZBaseChatRecord& record = *asked.record;
+    m_module->writeLog(code, "onCheckRecordByTime");
+    if (code != 0) {
+        // Unanswered: kept, and looked up again later.
+        it->second.inFlight = false;
+        it->second.lookingUp = false;
+        retryRecord(record, code);
+        return;
+    }
+    for (const vzrpc::CVZBaseChatRecord& stored : list) {
+        if (stored.id > 0 && stored.visitorid == record.visitorid && stored.clerkid == record.clerkid &&
+            stored.starttime == record.starttime) {
+            it->second.inFlight = false;
+            it->second.lookingUp = false;
+            record.id = stored.id;
+            m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
+                                      " is on the service as " + std::to_string(stored.id) +
+                                      ": not sent again");
+            sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
+            recordStored(record);
+            return;
+        }
+    }
+    if (!list.empty() && asked.page * kLookupPageSize < count) {
+        if (startRecordLookup(&record, asked.page + 1)) {
+            return;
+        }
+        it->second.inFlight = false;
+        it->second.lookingUp = false;
+        retryRecord(record, VZRPC_ERR_HTTP);
+        return;
+    }
+    // Not on the service: it goes again.
+    it->second.inFlight = false;
+    it->second.lookingUp = false;
+    it->second.mayBeStored = false;
+    sendUpload(&record);
+}
+
+void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
+{
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end()) {
+        return;
+    }
+    SVZUpload& upload = it->second;
+    const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
     // Only a handling the clerk submitted for this conversation goes up and
     // is reported as submitted; a record nobody classified (the dialog
     // cancelled or never shown) keeps the state "not handled" and no
@@ -464,11 +583,15 @@ void CVZChatRecordManagement::uploadStoredRecords()
     }
     // Handlings whose records went up in an earlier session go first.
     uploadStoredHandlings();
+    std::set<vzrpc::CVZChatRecord*> sent; // an upload of an earlier run got no answer
     auto stored = readStored<vzrpc::CVZChatRecord>(
         m_database,
-        "select id, websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, contentstr "
+        "select id, websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, contentstr, sent "
         "from ChatRecordUnsent order by id",
-        heldRows(m_uploads, m_orphans), [](sqlite3_stmt* select, vzrpc::CVZChatRecord& record) {
+        heldRows(m_uploads, m_orphans), [&sent](sqlite3_stmt* select, vzrpc::CVZChatRecord& record) {
+            if (sqlite3_column_int(select, 9) != 0) {
+                sent.insert(&record);
+            }
             record.websiteid = sqlite3_column_int(select, 1);
             record.clerkid = sqlite3_column_int(select, 2);
             record.visitorid = sqlite3_column_int(select, 3);
@@ -482,6 +605,7 @@ void CVZChatRecordManagement::uploadStoredRecords()
         vzrpc::CVZChatRecord* record = entry.second.release();
         SVZUpload& upload = m_uploads[record];
         upload.row = entry.first;
+        upload.mayBeStored = sent.count(record) > 0;
         upload.handling = loadStoredHandling(entry.first);
         startUpload(record);
     }
@@ -497,7 +621,7 @@ void CVZChatRecordManagement::uploadStoredHandlings()
             ", recordid from ChatDealUnsent where recordrow = 0 order by id",
         heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, TVZStoredHandling& entry) {
             entry.second = handlingAt(select);
-            entry.first = sqlite3_column_int(select, 5);
+            entry.first = sqlite3_column_int(select, 6);
         });
     for (const auto& entry : stored) {
         uploadChatDeal(entry.second->second, entry.second->first, SVZContactKey());
@@ -508,8 +632,63 @@ void CVZChatRecordManagement::uploadStoredHandlings()
 
 bool CVZChatRecordManagement::ensureTables()
 {
-    return m_database && sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_database, kCreateHandlings, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!m_database) {
+        return false;
+    }
+    if (m_tablesReady) {
+        return true;
+    }
+    if (sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_database, kCreateHandlings, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    // Tables of an earlier version gain the column; rows already there were
+    // written before any upload could go out without this note.
+    for (const char* table : {"ChatRecordUnsent", "ChatDealUnsent"}) {
+        const std::string probe = std::string("select sent from ") + table + " limit 0";
+        SVZStatement hasColumn(m_database, probe.c_str());
+        if (hasColumn.handle) {
+            continue;
+        }
+        const std::string alter = std::string("alter table ") + table + " add column " + kSentColumn;
+        if (sqlite3_exec(m_database, alter.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return false;
+        }
+    }
+    m_tablesReady = true;
+    return true;
+}
+
+void CVZChatRecordManagement::markRecordSent(sqlite3_int64 row, bool sent)
+{
+    if (row == 0 || !ensureTables()) {
+        return;
+    }
+    SVZStatement mark(m_database, "update ChatRecordUnsent set sent = ? where id = ?");
+    if (mark.handle) {
+        sqlite3_bind_int(mark.handle, 1, sent ? 1 : 0);
+        sqlite3_bind_int64(mark.handle, 2, row);
+        if (sqlite3_step(mark.handle) == SQLITE_DONE) {
+            return;
+        }
+    }
+    m_module->writeLog(-1, "chat record's upload not noted in the local database");
+}
+
+void CVZChatRecordManagement::markHandlingSent(sqlite3_int64 row, bool sent)
+{
+    if (row == 0 || !ensureTables()) {
+        return;
+    }
+    SVZStatement mark(m_database, "update ChatDealUnsent set sent = ? where id = ?");
+    if (mark.handle) {
+        sqlite3_bind_int(mark.handle, 1, sent ? 1 : 0);
+        sqlite3_bind_int64(mark.handle, 2, row);
+        if (sqlite3_step(mark.handle) == SQLITE_DONE) {
+            return;
+        }
+    }
+    m_module->writeLog(-1, "handling's upload not noted in the local database");
 }
 
 sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record)
@@ -594,6 +773,7 @@ CVZChatRecordManagement::SVZHandling CVZChatRecordManagement::handlingAt(sqlite3
     handling.dealStatus = sqlite3_column_int(select, 2);
     handling.chatTypeName = columnText(select, 3);
     handling.remark = columnText(select, 4);
+    handling.sent = sqlite3_column_int(select, 5) != 0;
     return handling;
 }
 
@@ -765,6 +945,7 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int re
     SVZDealUpload& upload = m_dealUploads[deal];
     upload.row = handling.row;
     upload.visitor = visitor;
+    upload.mayBeStored = handling.sent;
     sendDeal(deal);
 }
 
@@ -775,9 +956,17 @@ void CVZChatRecordManagement::sendDeal(vzrpc::CVZBaseDealRecord* deal)
         return;
     }
     it->second.inFlight = true;
-    const vzrpc::CVZKeptAcrossSessions kept;
-    if (deal->Add(m_module->tokenKey())) {
-        return;
+    if (it->second.mayBeStored) {
+        if (startDealLookup(deal, 1)) {
+            return;
+        }
+    } else {
+        markHandlingSent(it->second.row, true);
+        const vzrpc::CVZKeptAcrossSessions kept;
+        if (deal->Add(m_module->tokenKey())) {
+            return;
+        }
+        markHandlingSent(it->second.row, false);
     }
     it->second.inFlight = false;
     if (it->second.failures == 0) {
@@ -806,6 +995,90 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
     }
     m_module->writeLog(code, "onUploadChatDeal");
     upload->second.inFlight = false;
+    if (code != 0) {
+        upload->second.mayBeStored = !refusedByService(code, deal.callsInFlight.lastReplyStatus());
+        if (!upload->second.mayBeStored) {
+            markHandlingSent(upload->second.row, false);
+        }
+    }
+    dealSettled(deal, code);
+}
+
+bool CVZChatRecordManagement::startDealLookup(vzrpc::CVZBaseDealRecord* deal, int page)
+{
+    auto it = m_dealUploads.find(deal);
+    if (it == m_dealUploads.end()) {
+        return false;
+    }
+    // The handlings of its record.
+    auto* probe = new vzrpc::CVZDealRecord;
+    probe->recordid = deal->recordid;
+    m_module->writeLog(0, "call checkDealList");
+    probe->signal_checkList.connect(m_guard.to(&CVZChatRecordManagement::onCheckDealList));
+    m_dealLookups[probe] = SVZDealLookup{deal, page};
+    const vzrpc::CVZKeptAcrossSessions kept;
+    if (probe->checkList(m_module->tokenKey(), page, kLookupPageSize)) {
+        it->second.lookingUp = true;
+        return true;
+    }
+    m_dealLookups.erase(probe);
+    delete probe;
+    return false;
+}
+
+void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
+                                              std::vector<vzrpc::CVZBaseDealRecord>& list, int& code,
+                                              int& count)
+{
+    std::unique_ptr<vzrpc::CVZBaseDealRecord> owned(&probe);
+    auto lookup = m_dealLookups.find(&probe);
+    if (lookup == m_dealLookups.end()) {
+        return;
+    }
+    const SVZDealLookup asked = lookup->second;
+    m_dealLookups.erase(lookup);
+    auto it = asked.deal ? m_dealUploads.find(asked.deal) : m_dealUploads.end();
+    if (it == m_dealUploads.end() || !m_module) {
+        return; // cleared meanwhile: the stored row waits for the next sign-in
+    }
+    vzrpc::CVZBaseDealRecord& deal = *asked.deal;
+    m_module->writeLog(code, "onCheckDealList");
+    it->second.inFlight = false;
+    it->second.lookingUp = false;
+    if (code != 0) {
+        dealSettled(deal, code); // unanswered: kept, and looked up again later
+        return;
+    }
+    for (const vzrpc::CVZBaseDealRecord& stored : list) {
+        if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
+            stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
+            stored.chattypename == deal.chattypename) {
+            m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
+                                      " is on the service: not sent again");
+            dealSettled(deal, 0);
+            return;
+        }
+    }
+    if (!list.empty() && asked.page * kLookupPageSize < count) {
+        it->second.inFlight = true;
+        if (startDealLookup(&deal, asked.page + 1)) {
+            return;
+        }
+        it->second.inFlight = false;
+        dealSettled(deal, VZRPC_ERR_HTTP);
+        return;
+    }
+    // Not on the service: it goes again.
+    it->second.mayBeStored = false;
+    sendDeal(&deal);
+}
+
+void CVZChatRecordManagement::dealSettled(vzrpc::CVZBaseDealRecord& deal, int code)
+{
+    auto upload = m_dealUploads.find(&deal);
+    if (upload == m_dealUploads.end()) {
+        return;
+    }
     if (code != 0 && !isFinalReplyCode(code)) {
         // The clerk submitted it: sent again, at once twice, then on the
         // minute's tick, until the service has it.
@@ -903,8 +1176,15 @@ void CVZChatRecordManagement::clear()
         }
     }
     m_pending.clear();
+    // A look-up's completion frees only its probe: the record goes now.
+    for (auto& lookup : m_recordLookups) {
+        lookup.second.record = nullptr;
+    }
+    for (auto& lookup : m_dealLookups) {
+        lookup.second.deal = nullptr;
+    }
     for (const auto& entry : m_uploads) {
-        if (entry.second.inFlight) {
+        if (entry.second.inFlight && !entry.second.lookingUp) {
             m_orphans.emplace(entry.first, entry.second.row);
         } else {
             delete entry.first;
@@ -914,7 +1194,7 @@ void CVZChatRecordManagement::clear()
     int dealsLost = 0;
     for (const auto& entry : m_dealUploads) {
         dealsLost += entry.second.row == 0 ? 1 : 0;
-        if (entry.second.inFlight) {
+        if (entry.second.inFlight && !entry.second.lookingUp) {
             m_dealOrphans.emplace(entry.first, entry.second.row);
         } else {
             delete entry.first;
@@ -926,6 +1206,7 @@ void CVZChatRecordManagement::clear()
     }
     // The database may be closed after a clear; a late reply must not touch it.
     m_database = nullptr;
+    m_tablesReady = false;
     if (m_settled) {
         auto settled = std::move(m_settled);
         m_settled = nullptr;

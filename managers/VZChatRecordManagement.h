@@ -18,6 +18,15 @@
 // still not uploaded when the clerk leaves (or the program ends) goes up at
 // the next sign-in of that user, the handling after its record.
 //
+// Nothing goes up twice: the service cannot tell a repeat, so a stored row
+// notes before each call that an upload is out ("sent"). A row whose call
+// got no answer (it ran out of time, was out at the way out, or the program
+// died) is looked up at the service before it goes again: a record by the
+// clerk's records of its time (same visitor, clerk and start time), a
+// handling among the handlings of its record. Found, it is taken as stored;
+// a look-up without answer keeps it for later. A call the service refused
+// goes again without a look-up.
+//
 // Owned by the work managers; reaches the module through
 // IVZClerkModuleContext. Remote calls follow the managers' pattern (a call
 // and a completion log line, the entity freed by its completion; see
@@ -60,6 +69,8 @@ public:
 
     // Immediate resends after the first failure; then only the timer resends.
     static constexpr int kImmediateAttempts = 3;
+    // Records or handlings asked per page when one is looked up.
+    static constexpr int kLookupPageSize = 50;
     // The deal status of a conversation the clerk did not classify.
     static constexpr int kDefaultDealStatus = 2;
 
@@ -75,7 +86,11 @@ public:
     void setCurrentChatTest(TVZKeyTest test) { m_isCurrentChat = std::move(test); }
     void setQueueReport(TVZQueueReportFn report) { m_report = std::move(report); }
     // VZ2Data.db of the signed-in user (not owned; null while none).
-    void setDatabase(sqlite3* database) { m_database = database; }
+    void setDatabase(sqlite3* database)
+    {
+        m_database = database;
+        m_tablesReady = false;
+    }
 
     void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message);
     // Takes the queued line of the same sender and sequence out; a
@@ -135,34 +150,47 @@ private:
     {
         // Declared, not implied by member initialisers: clang cannot tell a
         // nested type default-constructible before the enclosing class ends.
-        SVZHandling() : clerkId(-1), dealStatus(kDefaultDealStatus), row(0) {}
+        SVZHandling() : clerkId(-1), dealStatus(kDefaultDealStatus), row(0), sent(false) {}
         int clerkId;
         int dealStatus;
         std::string chatTypeName;
         std::string remark;
         sqlite3_int64 row; // in VZ2Data.db; 0 when not stored
+        bool sent;         // an upload of an earlier run got no answer
     };
     struct SVZUpload
     {
-        int attempts = -1; // -1 until its first failure
-        bool inFlight = false;
+        int attempts = -1;                   // -1 until its first failure
+        bool inFlight = false;               // its upload or its look-up
+        bool lookingUp = false;              // the call out is a look-up
+        bool mayBeStored = false;            // looked up before it goes again
         sqlite3_int64 row = 0;               // in VZ2Data.db; 0 when not stored
         std::optional<SVZHandling> handling; // what the clerk submitted with it
     };
     struct SVZDealUpload
     {
         int failures = 0;
-        bool inFlight = false;
-        sqlite3_int64 row = 0; // in VZ2Data.db; 0 when not stored
-        SVZContactKey visitor; // kind none for a handling of an earlier run
+        bool inFlight = false;    // its upload or its look-up
+        bool lookingUp = false;   // the call out is a look-up
+        bool mayBeStored = false; // looked up before it goes again
+        sqlite3_int64 row = 0;    // in VZ2Data.db; 0 when not stored
+        SVZContactKey visitor;    // kind none for a handling of an earlier run
     };
 
     std::string clerkName() const;
     // The visitor's queue as a record to upload; the queue leaves the map.
     std::unique_ptr<vzrpc::CVZChatRecord> takeConversation(const SVZContactKey& visitor);
     void startUpload(vzrpc::CVZBaseChatRecord* record);
+    // Its upload, or its look-up when an earlier upload may have reached the service.
     void sendUpload(vzrpc::CVZBaseChatRecord* record);
     void onUploadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
+    // The service has the record under record.id: its state and handling follow.
+    void recordStored(vzrpc::CVZBaseChatRecord& record);
+    // After an upload or a look-up without success: again at once, or on the tick.
+    void retryRecord(vzrpc::CVZBaseChatRecord& record, int code);
+    bool startRecordLookup(vzrpc::CVZBaseChatRecord* record, int page);
+    void onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
+                             std::vector<vzrpc::CVZBaseChatRecord>& list);
     void onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
     void onAddChatRecordState(vzrpc::CVZBaseRecordState& state, int& code);
     void onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, int& code);
@@ -174,7 +202,13 @@ private:
     std::optional<SVZHandling> takeHandling(const SVZContactKey& visitor,
                                             const vzrpc::CVZBaseChatRecord& record);
     void uploadChatDeal(const SVZHandling& handling, int recordId, const SVZContactKey& visitor);
+    // Its upload, or its look-up when an earlier upload may have reached the service.
     void sendDeal(vzrpc::CVZBaseDealRecord* deal);
+    // After an upload or a look-up: stored (0), tried again, or kept for the next sign-in.
+    void dealSettled(vzrpc::CVZBaseDealRecord& deal, int code);
+    bool startDealLookup(vzrpc::CVZBaseDealRecord* deal, int page);
+    void onCheckDealList(vzrpc::CVZBaseDealRecord& probe, std::vector<vzrpc::CVZBaseDealRecord>& list,
+                         int& code, int& count);
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
     // Whether a record or a handling waits for the minute's resend.
     bool anyFailed() const;
@@ -186,6 +220,10 @@ private:
     bool ensureTables();
     sqlite3_int64 storeRecord(const vzrpc::CVZBaseChatRecord& record);
     void deleteStoredRecord(sqlite3_int64 row);
+    // Noted durably before a call goes out: the row's upload may reach the
+    // service; cleared when the service refused it.
+    void markRecordSent(sqlite3_int64 row, bool sent);
+    void markHandlingSent(sqlite3_int64 row, bool sent);
     sqlite3_int64 storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling);
     // The record of a stored handling is on the service under that id.
     void linkStoredHandling(sqlite3_int64 recordRow, int recordId);
@@ -209,10 +247,25 @@ private:
     std::map<vzrpc::CVZBaseDealRecord*, SVZDealUpload> m_dealUploads;
     // In flight when cleared: their completion only frees them. Row kept.
     std::map<vzrpc::CVZBaseDealRecord*, sqlite3_int64> m_dealOrphans;
+    // Look-ups in flight (the probes are freed by their completion): the
+    // upload each is for, null once the manager was cleared, and the page.
+    struct SVZRecordLookup
+    {
+        vzrpc::CVZBaseChatRecord* record = nullptr;
+        int page = 1;
+    };
+    struct SVZDealLookup
+    {
+        vzrpc::CVZBaseDealRecord* deal = nullptr;
+        int page = 1;
+    };
+    std::map<vzrpc::CVZBaseChatRecord*, SVZRecordLookup> m_recordLookups;
+    std::map<vzrpc::CVZBaseDealRecord*, SVZDealLookup> m_dealLookups;
     IVZClerkWorkManagers::TVZChatUploadsSettled m_settled;
 
     IVZClerkModuleContext* m_module = nullptr; // not owned
     sqlite3* m_database = nullptr;             // not owned
+    bool m_tablesReady = false;                // created and migrated in m_database
     TVZVisitorLookup m_findVisitor;
     TVZClerkLookup m_findClerk;
     TVZKeyTest m_isCurrentChat;

@@ -63,6 +63,30 @@ inline bool isFinalReplyCode(int code)
     return code == VZRPC_ERR_CANCELLED;
 }
 
+// Whether a failed call certainly stored nothing: the service answered it
+// with an error (its own err, an XML-RPC fault, or an HTTP status refusing
+// the call). Without such an answer (none came, it ran out of time, it was
+// cancelled, it could not be read) the call may have reached the service.
+// replyStatus is the entity's CVZRpcCalls::lastReplyStatus.
+inline bool refusedByService(int code, int replyStatus)
+{
+    switch (code) {
+    case 0:
+        return false;
+    case VZRPC_ERR_FAULT:
+        return true;
+    case VZRPC_ERR_HTTP:
+        // A gateway's 502 and 504 speak of a service that may have taken it.
+        return replyStatus >= 400 && replyStatus != 502 && replyStatus != 504;
+    case VZRPC_ERR_NOMEM:
+    case VZRPC_ERR_PARSE:
+    case VZRPC_ERR_CANCELLED:
+        return false;
+    default:
+        return true;
+    }
+}
+
 template <class Entity> class TVZPendingRequests
 {
 public:

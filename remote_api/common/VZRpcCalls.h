@@ -115,6 +115,12 @@ public:
 
     bool hasReplyHook() const { return m_hook.signal != nullptr; }
 
+    // The HTTP status of the last reply handled: 0 when none came (the
+    // transfer failed or ran out of time, or the call was cancelled). It
+    // tells a call the service refused from one that may have reached it.
+    int lastReplyStatus() const { return m_lastReplyStatus; }
+    void setLastReplyStatus(int status) { m_lastReplyStatus = status; }
+
 private:
     template <class Handler, class Entity, class... Outputs>
     static void invokeHook(void* handler, Entity& entity, Outputs&... outputs)
@@ -137,6 +143,7 @@ private:
     IVZRpcCall* m_first = nullptr;
     std::vector<IVZRpcCall*> m_more;
     SReplyHook m_hook;
+    int m_lastReplyStatus = 0;
 };
 
 } // namespace vzrpc

@@ -18,6 +18,7 @@
 // callsInFlight meanwhile: an owner destroyed first detaches it, and its
 // reply is then dropped without a signal.
 
+#include "VZHttpResponse.h"
 #include "VZRpcCalls.h"
 #include "VZRpcEntity.h"
 #include "VZRpcRequestStorage.h"
@@ -148,6 +149,8 @@ public:
         if (!m_replyRead) // no worker ran: read the reply here
             readReply(response.headers(), response.body());
         const int failure = m_failure;
+        if (m_owner)
+            m_owner->callsInFlight.setLastReplyStatus(m_httpStatus);
         // Only the members "this" held replace the owner's fields: the rest
         // stay as they are now, whatever they were at the call.
         if (!failure && m_owner && m_thisRead)
@@ -166,6 +169,8 @@ public:
         std::unique_ptr<TVZRpcRequest> self(this);
         Outputs blank{};
         setErrors(blank, VZRPC_ERR_CANCELLED, std::index_sequence_for<Values...>());
+        if (m_owner)
+            m_owner->callsInFlight.setLastReplyStatus(0);
         fire(blank);
     }
 
@@ -214,6 +219,7 @@ private:
     void readReply(const std::string& headerText, const std::string& body)
     {
         m_replyRead = true;
+        m_httpStatus = httpStatusCode(headerText);
         XmlRpc::XmlRpcValue result;
         m_failure = parseReply(*this, headerText, body, result);
         if (m_failure)
@@ -295,6 +301,7 @@ private:
     // completion is posted, read on the GUI thread after it arrived.
     bool m_replyRead = false;
     int m_failure = 0;
+    int m_httpStatus = 0;
     std::unique_ptr<Owner> m_thisRead; // no calls of its own
     typename Owner::FieldSet m_thisFields = 0;
     Outputs m_values{};

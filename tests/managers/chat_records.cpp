@@ -888,3 +888,214 @@ TEST_F(HandlingTest, AHandlingNotUploadedWhenTheClerkLeavesGoesUpAtTheNextSignIn
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kRecordLookup = "CVZBaseChatRecord__checkRecordByTime";
+constexpr const char* kDealLookup = "CVZBaseDealRecord__checkList";
+
+// An upload whose answer was lost (the service answered nothing it could
+// read: it may have stored the record) is looked up before it goes again.
+// Found, the record is taken under the service's id and its handling goes
+// on it; a look-up left unanswered keeps the record; one that finds nothing
+// lets it go again. A refusal (500) goes again without a look-up.
+TEST_F(HandlingTest, AnUploadWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    const auto listed = [](int id, int visitor, int start) {
+        return reply(
+            {{"err", 0},
+             {"DataCount", 2},
+             {"ChatRecordList",
+              QJsonArray{
+                  QJsonObject{
+                      {"id", id - 1}, {"visitorid", visitor + 1}, {"clerkid", 90}, {"starttime", start}},
+                  QJsonObject{{"id", id}, {"visitorid", visitor}, {"clerkid", 90}, {"starttime", start}}}}});
+    };
+    // Stored, its answer lost: found at the first look-up.
+    service().script(kUpload, {lost});
+    service().script(kRecordLookup, {listed(8872, 4761, 1700000300)});
+    TVZVisitorRefer found = listVisitor(4761, 12, "Kim");
+    managers->queueChatMessage(found, line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>"));
+    managers->commitVisitorChat(found);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "a record on the service went up again";
+    const std::vector<QJsonObject> asked = callsOf(kRecordLookup);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].value("clerkid").toInt(), 90);
+    EXPECT_EQ(asked[0].value("starttime").toInt(), 1700000300);
+    EXPECT_GE(asked[0].value("endtime").toInt(), 1700000300);
+    QJsonObject lookupParams;
+    for (const QJsonValue& call : service().calls()) {
+        if (call.toObject().value("method").toString() == kRecordLookup)
+            lookupParams = call.toObject().value("params").toArray().at(0).toObject();
+    }
+    EXPECT_EQ(lookupParams.value("Clerks").toString(), QStringLiteral("90"));
+    EXPECT_EQ(lookupParams.value("Page").toInt(), 1);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8872);
+    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8872);
+    EXPECT_EQ(records().unsentCount(), 0);
+
+    // Lost again; the two look-ups at once go unanswered (kept, no
+    // upload), then the tick's finds nothing: it goes again, once.
+    service().reset();
+    const int lookupsBefore = module.countLog("onCheckRecordByTime");
+    service().script(kUpload, {lost, stored(8881)});
+    service().script(kRecordLookup,
+                     QJsonArray{http500(), http500(),
+                                reply({{"err", 0}, {"DataCount", 0}, {"ChatRecordList", QJsonArray{}}})});
+    TVZVisitorRefer missing = listVisitor(4762, 12, "Lee");
+    managers->queueChatMessage(missing, line(missing->key(), kClerk, 1700000400, "<m t=\"missing\"/>"));
+    managers->commitVisitorChat(missing);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") == lookupsBefore + 2; },
+                                  managertest::kWaitMs));
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "went again though it may be on the service";
+    EXPECT_EQ(records().unsentCount(), 1);
+    EXPECT_TRUE(module.timerRunning);
+    managers->resendFailedChatRecord();
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8881);
+
+    // Refused: no look-up.
+    service().reset();
+    service().script(kUpload, {http500(), stored(8891)});
+    TVZVisitorRefer refused = listVisitor(4763, 12, "May");
+    managers->queueChatMessage(refused, line(refused->key(), kClerk, 1700000500, "<m t=\"refused\"/>"));
+    managers->commitVisitorChat(refused);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    EXPECT_TRUE(callsOf(kRecordLookup).empty());
+}
+
+// The same for a handling: its answer lost, it is looked up among the
+// handlings of its record and not sent again when the service has it.
+TEST_F(HandlingTest, AHandlingWhoseAnswerWasLostIsNotSentAgainWhenTheServiceHasIt)
+{
+    service().script(kUpload, {stored(8901)});
+    service().script(kDeal, {QJsonObject{{"kind", "empty"}}});
+    service().script(kDealLookup,
+                     {reply({{"err", 0},
+                             {"DataCount", 2},
+                             {"dealRecords", QJsonArray{QJsonObject{{"recordid", 8901},
+                                                                    {"clerkid", 90},
+                                                                    {"dealstatus", 1},
+                                                                    {"remark", "other"},
+                                                                    {"chattypename", "未分类"}},
+                                                        QJsonObject{{"recordid", 8901},
+                                                                    {"clerkid", 90},
+                                                                    {"dealstatus", 1},
+                                                                    {"remark", "refunded"},
+                                                                    {"chattypename", "未分类"}}}}})});
+    TVZVisitorRefer visitor = listVisitor(4771, 12, "Ned");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000600, "<m t=\"a\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kDeal).size(), 1u) << "a handling on the service went up again";
+    ASSERT_EQ(callsOf(kDealLookup).size(), 1u);
+    EXPECT_EQ(callsOf(kDealLookup).at(0).value("recordid").toInt(), 8901);
+    EXPECT_FALSE(module.timerRunning);
+}
+
+// A VZ2Data.db of the version before holds the two tables without the
+// column that notes an upload out: they gain it, and their rows go up as
+// before (never sent, so without a look-up).
+TEST_F(HandlingTest, TablesOfTheVersionBeforeGainTheColumnAndTheirRowsGoUp)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    const char* before =
+        "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, websiteid int, clerkid int, "
+        "visitorid int, employeeid int, starttime int, endtime int, date int, contentstr text);"
+        "create table ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, recordrow int, recordid int, "
+        "clerkid int, dealstatus int, chattypename text, remark text);"
+        "insert into ChatRecordUnsent (websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, "
+        "contentstr) values (12, 90, 4781, 0, 1700000700, 1700000800, 1700000800, '<messagelist/>');"
+        "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+        "values (1, -1, 90, 1, '未分类', 'kept');"
+        "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+        "values (0, 8900, 90, 2, '未分类', 'linked');";
+    ASSERT_EQ(sqlite3_exec(database, before, nullptr, nullptr, nullptr), SQLITE_OK);
+
+    service().script(kUpload, {stored(8911)});
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u);
+    EXPECT_TRUE(callsOf(kRecordLookup).empty());
+    EXPECT_TRUE(callsOf(kDealLookup).empty());
+    std::map<int, QString> remarks;
+    for (const QJsonObject& deal : callsOf(kDeal))
+        remarks[deal.value("recordid").toInt()] = deal.value("remark").toString();
+    EXPECT_EQ(remarks, (std::map<int, QString>{{8900, "linked"}, {8911, "kept"}}));
+    for (const char* table : {"ChatRecordUnsent", "ChatDealUnsent"}) {
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(database,
+                                     (std::string("select count(*), count(sent) from ") + table).c_str(), -1,
+                                     &rows, nullptr),
+                  SQLITE_OK)
+            << table << " has no column sent";
+        ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(rows, 0), 0) << table << ": uploaded rows stay";
+        sqlite3_finalize(rows);
+    }
+    managers.reset();
+    sqlite3_close(database);
+}
+
+// A row whose upload was out when the program died is looked up at the next
+// sign-in: the record found is not sent again, its handling goes on it.
+TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    // The record's upload is held at the service: the row notes it out.
+    QJsonObject held = stored(8921);
+    held["gate"] = true;
+    service().script(kUpload, {held});
+    TVZVisitorRefer visitor = listVisitor(4791, 12, "Oz");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000900, "<m t=\"out\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
+        1);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "select sent from ChatRecordUnsent", -1, &row, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(row, 0), 1) << "not noted before the call went out";
+    sqlite3_finalize(row);
+
+    // As if the program died: a new manager on the same file.
+    managers->clear();
+    managers.reset();
+    service().command({{"cmd", "release_all"}});
+    service().reset();
+    service().script(
+        kRecordLookup,
+        {reply({{"err", 0},
+                {"DataCount", 1},
+                {"ChatRecordList",
+                 QJsonArray{QJsonObject{
+                     {"id", 8921}, {"visitorid", 4791}, {"clerkid", 90}, {"starttime", 1700000900}}}}})});
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    vztest::pumpFor(100);
+    EXPECT_TRUE(callsOf(kUpload).empty()) << "a record on the service went up again";
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8921);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    managers.reset();
+    sqlite3_close(database);
+}
+
+} // namespace

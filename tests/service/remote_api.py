@@ -17,7 +17,11 @@ Actions (dicts, as they arrive over the control channel):
 Any action may add "delay" (seconds before answering) and "gate": true (held
 until released through the control channel, or by itself after "gate_timeout"
 seconds, 30 by default, so that a test that forgets to release still ends).
-{"kind": "world", "method": M, "gate": true} holds the world's own answer.
+{"kind": "world", "method": M, "gate": true} holds the world's own answer (M: the call's
+own method when left out).
+"answer_first": true makes the answer (a world's call stores what it stores)
+as the call arrives, and only then waits out "delay" and "gate": a service
+that stored the call and whose answer comes late or never.
 
 Run as a program (python3 -m service.remote_api from tests/), it prints its
 port on the first stdout line and then takes one JSON command per stdin line,
@@ -29,7 +33,8 @@ answering each with one JSON line:
     {"cmd": "release", "call": i}    answers held call i
     {"cmd": "stats"}                 calls, in flight now, most in flight at once
     {"cmd": "freeze", "on": true}    calls that arrive wait, unrecorded and unanswered,
-                                     until "on": false (as under a stopped process)
+                                     until "on": false (as under a stopped process); then
+                                     they are taken one at a time in the order they came
     {"cmd": "reset"}
     {"cmd": "quit"}
 """
@@ -71,6 +76,9 @@ class RemoteApiState:
             self._held: Dict[int, threading.Event] = {}
             self.frozen = False
             self.frozen_waiting = 0
+            # Tickets of the calls that came while frozen, in arrival order.
+            self._thaw_queue: Deque[int] = collections.deque()
+            self._next_ticket = 0
             self.in_flight = 0
             self.max_in_flight = 0
             self._lock.notify_all()
@@ -84,22 +92,38 @@ class RemoteApiState:
             self.frozen = on
             self._lock.notify_all()
 
-    def wait_thawed(self, timeout: float = 600.0) -> None:
-        """While frozen a call waits here, unseen, as under a stopped process."""
+    def wait_thawed(self, timeout: float = 600.0) -> Optional[int]:
+        """While frozen a call waits here, unseen, as under a stopped process. After the thaw the
+        calls that waited are taken in the order they came, each once the one before was answered
+        (done_thawed with the ticket returned), as a resumed process reads its queue."""
         deadline = time.monotonic() + timeout
         with self._lock:
             if not self.frozen:
-                return
+                return None
+            ticket = self._next_ticket
+            self._next_ticket += 1
+            self._thaw_queue.append(ticket)
             self.frozen_waiting += 1
             self._lock.notify_all()
             try:
-                while self.frozen:
+                while self.frozen or (self._thaw_queue and self._thaw_queue[0] != ticket):
                     remaining = deadline - time.monotonic()
                     if remaining <= 0:
-                        return
+                        break
                     self._lock.wait(remaining)
             finally:
                 self.frozen_waiting -= 1
+            return ticket
+
+    def done_thawed(self, ticket: Optional[int]) -> None:
+        if ticket is None:
+            return
+        with self._lock:
+            try:
+                self._thaw_queue.remove(ticket)
+            except ValueError:
+                pass
+            self._lock.notify_all()
 
     def begin(self, method: Optional[str], params: Any, body: bytes, path: str) -> Tuple[int, Dict[str, Any]]:
         """Records a call and picks its action."""
@@ -113,6 +137,8 @@ class RemoteApiState:
                 queue = self._scripts.get("*")
             if queue:
                 action = queue.popleft()
+                if action.get("kind") == "world" and "method" not in action:
+                    action = dict(action, method=method)  # the world's answer to this very call
             elif self.world is not None and self.world.handles(method or ""):
                 action = {"kind": "world", "method": method}
             else:
@@ -212,27 +238,36 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
         except Exception:  # the call itself is under test; record what came
             params, method = None, None
         state = self.server.state  # type: ignore[attr-defined]
-        state.wait_thawed()
-        index, action = state.begin(method, params, body, self.path)
+        ticket = state.wait_thawed()
         try:
-            if action.get("delay"):
-                time.sleep(float(action["delay"]))
-            if action.get("gate"):
-                state.wait_gate(index, float(action.get("gate_timeout", 30)))
-            status, payload = answer(action, params, state.world)
+            index, action = state.begin(method, params, body, self.path)
+            try:
+                if action.get("answer_first"):
+                    status, payload = answer(action, params, state.world)
+                if action.get("delay"):
+                    time.sleep(float(action["delay"]))
+                if action.get("gate"):
+                    state.wait_gate(index, float(action.get("gate_timeout", 30)))
+                if not action.get("answer_first"):
+                    status, payload = answer(action, params, state.world)
+            finally:
+                # Out of flight before the answer leaves: the client may start
+                # its next call as soon as it has read this one.
+                state.end()
         finally:
-            # Out of flight before the answer leaves: the client may start
-            # its next call as soon as it has read this one.
-            state.end()
+            state.done_thawed(ticket)
         if action.get("kind") == "endless":
             self.send_endless()
             return
-        self.send_response(status)
-        self.send_header("Content-Type", "text/xml")
-        self.send_header("Content-Length", str(len(payload)))
-        self.end_headers()
-        self.wfile.write(payload)
-        self.wfile.flush()
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+            self.wfile.flush()
+        except OSError:  # the client hung up (ran out of time, or ended) before the answer
+            self.close_connection = True
 
 
     def send_endless(self) -> None:

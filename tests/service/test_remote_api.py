@@ -117,6 +117,47 @@ class RemoteApiServerTest(unittest.TestCase):
         self.assertEqual(results, [{"this": {"id": 3}, "err": 0}])
         self.assertEqual(len(self.command(cmd="calls")["calls"]), 1)
 
+    def test_calls_that_waited_in_a_freeze_are_taken_in_the_order_they_came(self):
+        order = []
+        self.server.state.listener = lambda call: order.append(call["params"][0]["this"]["id"])
+        self.command(cmd="freeze", on=True)
+        threads = []
+        for i in range(4):
+            thread = threading.Thread(target=lambda i=i: xmlrpc.client.ServerProxy(self.url).m({"this": {"id": i}}))
+            thread.start()
+            threads.append(thread)
+            with self.server.state._lock:
+                self.assertTrue(self.server.state._lock.wait_for(
+                    lambda: self.server.state.frozen_waiting == i + 1, timeout=60))
+        self.command(cmd="freeze", on=False)
+        for thread in threads:
+            thread.join(60)
+        self.assertEqual(order, [0, 1, 2, 3])
+
+    def test_an_answer_made_first_is_made_on_arrival_and_held(self):
+        made = []
+
+        class Recording:
+            def handles(self, method):
+                return True
+
+            def answer(self, method, params):
+                made.append(method)
+                return {"this": {}, "err": 0}
+
+        self.server.state.world = Recording()
+        self.command(cmd="script", method="m", actions=[{"kind": "world", "method": "m", "answer_first": True,
+                                                         "gate": True}])
+        results = []
+        thread = threading.Thread(target=lambda: results.append(xmlrpc.client.ServerProxy(self.url).m({})))
+        thread.start()
+        held = self.command(cmd="held", count=1, timeout=60)["held"]
+        self.assertEqual((made, results), (["m"], []), "stored, not answered")
+        self.command(cmd="release", call=held[0])
+        thread.join(60)
+        self.assertEqual(results, [{"this": {}, "err": 0}])
+        self.assertEqual(made, ["m"])
+
 
 class ControlChannelTest(unittest.TestCase):
     def test_program_prints_its_port_and_answers_commands(self):

@@ -26,7 +26,7 @@ MANAGER_CALLS = [
     ("WebSite", "checkoutFreFileList"), ("ChatType", "checkoutList"), ("VisitorState", "updateState"),
     ("VisitCount", "DirectChatting"), ("VisitorInfo", "AlterIdentity"), ("VisitorInfo", "Alter"),
     ("VisitorInfo", "bulksUpdateProducts"), ("ChatRecord", "Add"), ("ChatRecord", "checkout"),
-    ("RecordState", "Add"), ("DealRecord", "Add"),
+    ("RecordState", "Add"), ("DealRecord", "Add"), ("ChatRecord", "checkRecordByTime"), ("DealRecord", "checkList"),
 ]
 
 
@@ -334,6 +334,48 @@ class WorldChangeTest(unittest.TestCase):
         self.assertEqual(self.call("RecordState", "Add", {"recordid": 1, "state": 2})["err"], world.ERR_NOT_FOUND)
         self.assertEqual([k for k, _ in self.events if k.startswith("chat_")],
                          ["chat_record", "chat_record", "chat_record", "chat_record_state", "chat_deal"])
+
+
+    def test_records_are_read_back_by_clerk_and_time_and_deals_by_record_page_by_page(self) -> None:
+        def upload(clerk: int, visitor: int, start: int) -> int:
+            reply = self.call("ChatRecord", "Add", {"websiteid": 301, "clerkid": clerk, "visitorid": visitor,
+                                                    "starttime": start, "endtime": start + 50, "date": start + 50,
+                                                    "employeeid": 0, "contentstr": f"at {start}"})
+            return reply["this"]["id"]
+
+        ids = [upload(world.DEMO_CLERK_ID, 70001 + n, 1000 + 10 * n) for n in range(5)]
+        upload(9002, 70001, 1000)  # another clerk's, same time
+        clerk = str(world.DEMO_CLERK_ID)
+
+        def by_time(start: int, end: int, clerks: str = clerk, page: int = 1, size: int = 50) -> Dict[str, Any]:
+            return self.call("ChatRecord", "checkRecordByTime", {"starttime": start, "endtime": end},
+                             Clerks=clerks, Page=page, DataNum=size)
+
+        # err, DataCount, then the list, read in that order by the client.
+        window = by_time(1010, 1030)
+        self.assertEqual((window["err"], window["DataCount"]), (0, 3))
+        self.assertEqual([r["id"] for r in window["ChatRecordList"]], ids[1:4])
+        self.assertEqual(window["ChatRecordList"][0]["contentstr"], "at 1010")
+        self.assertNotIn("deals", window["ChatRecordList"][0])
+        second = by_time(1000, 1040, page=2, size=2)
+        self.assertEqual((second["DataCount"], [r["id"] for r in second["ChatRecordList"]]), (5, ids[2:4]))
+        both = by_time(1000, 1000, clerks=f"{clerk},9002")
+        self.assertEqual(sorted(r["clerkid"] for r in both["ChatRecordList"]), [world.DEMO_CLERK_ID, 9002])
+        self.assertEqual(by_time(2000, 3000)["DataCount"], 0)
+
+        deal = {"recordid": ids[0], "clerkid": world.DEMO_CLERK_ID, "dealstatus": 1, "remark": "一",
+                "dealtime": 5, "chattypename": "未分类"}
+        self.call("DealRecord", "Add", deal)
+        self.call("DealRecord", "Add", dict(deal, remark="二"))
+        self.call("DealRecord", "Add", dict(deal, recordid=ids[1], remark="别的"))
+        listed = self.call("DealRecord", "checkList", {"recordid": ids[0]}, Page=1, DataNum=50)
+        self.assertEqual(listed["err"], 0)
+        self.assertEqual(([d["remark"] for d in listed["dealRecords"]], listed["DataCount"]), (["一", "二"], 2))
+        self.assertEqual(listed["dealRecords"][0]["recordid"], ids[0])
+        paged = self.call("DealRecord", "checkList", {"recordid": ids[0]}, Page=2, DataNum=1)
+        self.assertEqual([d["remark"] for d in paged["dealRecords"]], ["二"])
+        self.assertEqual(self.call("DealRecord", "checkList", {"recordid": ids[4]}, Page=1, DataNum=50)
+                         ["DataCount"], 0)
 
 
 class VisitorActionsTest(unittest.TestCase):

@@ -875,6 +875,29 @@ def _chat_record_latest(world: World, this: Dict[str, Any], params: Dict[str, An
     return {"this": _record_fields(max(found, key=lambda r: (int(r.get("endtime", 0)), int(r["id"]))))}
 
 
+def _page(items: List[Dict[str, Any]], params: Dict[str, Any]) -> List[Dict[str, Any]]:
+    """Page "Page" (from 1) of "DataNum" items; a count of 0 or less gives them all."""
+    size = _int(params.get("DataNum"))
+    if size <= 0:
+        return items
+    page = max(1, _int(params.get("Page"), 1))
+    return items[(page - 1) * size:page * size]
+
+
+@operation("ChatRecord", "checkRecordByTime")
+def _chat_records_by_time(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    """The records of the clerks named in "Clerks" (ids, comma-separated) that started between the entity's
+    starttime and endtime (an endtime before the start: no upper bound), oldest first, one page of them."""
+    clerks = {_int(c.strip(), -1) for c in str(params.get("Clerks", "")).split(",") if c.strip()}
+    start = _int(this.get("starttime"))
+    end = _int(this.get("endtime"))
+    found = [r for r in world.data.get("chat_records", [])
+             if int(r["clerkid"]) in clerks and int(r.get("starttime", 0)) >= start
+             and (end < start or int(r.get("starttime", 0)) <= end)]
+    found.sort(key=lambda r: (int(r.get("starttime", 0)), int(r["id"])))
+    return {"DataCount": len(found), "ChatRecordList": [_record_fields(r) for r in _page(found, params)]}
+
+
 @operation("RecordState", "Add")
 def _record_state(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
     record = _chat_record(world, _int(this.get("recordid"), -1))
@@ -896,6 +919,18 @@ def _deal_record(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> 
     world.emit("chat_deal", {"recordid": record["id"], "clerkid": deal["clerkid"], "dealstatus": deal["dealstatus"],
                              "chattypename": deal.get("chattypename", "")})
     return {"this": dict(this, id=deal["id"])}
+
+
+@operation("DealRecord", "checkList")
+def _deal_records(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
+    """The deal records of the entity's chat record (every record's when recordid is 0 or less), and of
+    its clerk when clerkid is above 0, in upload order, one page of them."""
+    record_id = _int(this.get("recordid"))
+    clerk_id = _int(this.get("clerkid"))
+    deals = [d for r in world.data.get("chat_records", []) if record_id <= 0 or int(r["id"]) == record_id
+             for d in r.get("deals", []) if clerk_id <= 0 or _int(d.get("clerkid")) == clerk_id]
+    deals.sort(key=lambda d: _int(d.get("id")))
+    return {"dealRecords": _page(deals, params), "DataCount": len(deals)}
 
 
 # ------------------------------------------------------------------ visitors
