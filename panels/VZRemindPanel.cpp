@@ -54,7 +54,7 @@ CVZRemindPanel::CVZRemindPanel(QWidget* parent) : QFrame(parent)
     m_model = new CVZSettingItemModel(this);
     QList<QString> labels;
     for (const char* text : CVZSettingItemModel::kHeaderTexts)
-        labels.append(tr(text));
+        labels.append(CVZSettingItemModel::tr(text));
     m_model->setHeaderLabels(labels);
     m_tableView->setModel(m_model);
     m_tableView->setStyleSheet(QString::fromLatin1(kTableStyle));
