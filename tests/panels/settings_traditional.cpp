@@ -8,10 +8,13 @@
 #include "VZButton.h"
 #include "VZRemindPanel.h"
 #include "VZSettingItemModel.h"
+#include "VZSettingTableView.h"
 #include "VZSystemSettingTabPanel.h"
 #include "VZTabButton.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTranslator>
 
 namespace {
@@ -48,6 +51,20 @@ TEST_F(TraditionalSettingsWindow, TheReminderTableReadsInTraditionalChinese)
                              QStringLiteral("客服向我轉接訪客")};
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(const_cast<CVZSettingItemModel&>(rows).item(row).name, names[row]);
+
+    // Longer than the Simplified texts in the desktop's font: each shows
+    // whole in its column.
+    window->show();
+    QApplication::processEvents();
+    const CVZSettingTableView& table = *window->remindPanel()->tableView();
+    const QFontMetrics cells(table.font());
+    const QFontMetrics heads(table.horizontalHeader()->font());
+    for (const QString& name : names)
+        EXPECT_LE(cells.horizontalAdvance(name) + 6, table.columnWidth(CVZSettingItemModel::kNameColumn))
+            << name.toStdString();
+    for (int column = 0; column < 3; ++column)
+        EXPECT_LE(heads.horizontalAdvance(header[column]) + 4, table.columnWidth(column)) << column;
+    EXPECT_GT(table.columnWidth(CVZSettingItemModel::kSoundColumn), 100) << "room for the sound file";
 }
 
 TEST_F(TraditionalSettingsWindow, TheButtonsAndTabsUseTaiwansWords)
