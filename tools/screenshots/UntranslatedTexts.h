@@ -3,8 +3,8 @@
 // its children show (window titles, labels, buttons, tabs, menus, headers,
 // rows, tool tips) that still hold a Simplified Chinese text of the windows'
 // sources which the Traditional catalogue translates otherwise; under zh_TW
-// each is a text looked up in a context that the catalogue does not list it
-// in, or shown without tr().
+// such a text is looked up in a context that the catalogue does not list it
+// in, or shown without tr(), unless it is sample data of the shot.
 
 #include <QHash>
 #include <QString>

@@ -5,9 +5,10 @@
 // QT_QPA_PLATFORM says so (scripts/screenshots uses Xvfb when it has it).
 // The windows speak the locale's language as in the client (LANG=zh_TW.UTF-8
 // pictures them in Traditional Chinese).
-// --untranslated writes no picture: it prints every text a shot shows that
-// the Traditional catalogue translates otherwise, and fails when there is
-// one (run under zh_TW by the tests).
+// --untranslated writes no picture: under zh_TW it prints every text a shot
+// shows that still holds a text the Traditional catalogue translates, and
+// exits 1 when there is one. A reader sorts them: the shots' own captions
+// and sample data (visitor names, sites) show among the windows' texts.
 #include "ScreenshotRegistry.h"
 #include "UntranslatedTexts.h"
 
