@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kTitleStyleSheet = "CVZChatWindowTitle{border-width:1px;border-image: "
@@ -150,8 +152,14 @@ void CVZChatWindowTitle::resetTitle()
     m_headLabel->setPixmap(m_skin->pixmap(kHeadOffline));
     m_headLabel->setToolTip(QString());
     m_pageLabel->setText(QString::fromUtf8(kTitleNoPage).arg(tr(kTitleNone)));
-    m_nameLabel->setFixedWidth(kNameMinWidth);
-    m_nameLabel->setText(QString::fromUtf8(kTitleUnknownName).arg(tr(kTitleUnknownUser)));
+    // Wide enough for the translated text too (未知使用者 is longer than
+    // 未知用户): never cut, never narrower than a name's label.
+    const QString unknownUser = tr(kTitleUnknownUser);
+    QFont bold = m_nameLabel->font();
+    bold.setBold(true);
+    m_nameLabel->setFixedWidth(
+        std::max(kNameMinWidth, qCeil(QFontMetricsF(bold).horizontalAdvance(unknownUser))));
+    m_nameLabel->setText(QString::fromUtf8(kTitleUnknownName).arg(unknownUser));
     m_nameLabel->setToolTip(QString());
     m_info = SVZInfo();
     m_page = SVZPage();

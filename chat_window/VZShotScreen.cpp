@@ -4,16 +4,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 const QColor CVZShotScreen::kDimColour(50, 50, 50, 80);
 const QColor CVZShotScreen::kSelectionColour(166, 29, 223);
-const QColor CVZShotScreen::kInfoBoxColour(50, 50, 50, 125);
-const QColor CVZShotScreen::kInfoTextRimColour(0, 0, 0, 170);
+const QColor CVZShotScreen::kInfoBoxColour(50, 50, 50, 235);
 const char* const CVZShotScreen::kCursorPicture = ":/Skins/screenshot.png";
 
 namespace {
@@ -374,10 +375,25 @@ void CVZShotScreen::keyPressEvent(QKeyEvent* event)
 
 // ---- painting ----
 
-QPoint CVZShotScreen::infoBoxTopLeft() const
+QVector<int> CVZShotScreen::infoBaselines() const
 {
-    const int above = m_top - kInfoBoxRise;
-    return QPoint(m_left, above < rect().top() ? m_top + kInfoBoxDrop : above);
+    const QFontMetrics metrics(font());
+    const int first = kInfoPadding + metrics.ascent();
+    const int second = first + metrics.lineSpacing();
+    return {first, second, second + metrics.lineSpacing() + kInfoHintGap};
+}
+
+QRect CVZShotScreen::infoBox() const
+{
+    const QFontMetrics metrics(font());
+    int textWidth = 0;
+    for (const QString& line : infoLines())
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const QSize size(std::max(kInfoBoxWidth, textWidth + 2 * kInfoPadding),
+                     std::max(kInfoBoxHeight, infoBaselines().last() + metrics.descent() + kInfoPadding));
+    const int above = m_top - kInfoBoxGap - size.height();
+    const int x = std::max(rect().left(), std::min(m_left, rect().right() + 1 - size.width()));
+    return QRect(QPoint(x, above < rect().top() ? m_top + kInfoBoxGap : above), size);
 }
 
 QStringList CVZShotScreen::infoLines() const
@@ -411,21 +427,14 @@ void CVZShotScreen::paintEvent(QPaintEvent*)
     for (const QPoint& centre : handleCentres())
         painter.fillRect(handleAt(centre), kSelectionColour);
 
-    const QPoint box = infoBoxTopLeft();
-    painter.fillRect(QRect(box, QSize(kInfoBoxWidth, kInfoBoxHeight)), kInfoBoxColour);
+    const QRect box = infoBox();
+    painter.fillRect(box, kInfoBoxColour);
     painter.setFont(font());
-    const QStringList lines = infoLines();
-    // The box is translucent, so white alone vanishes over a light desktop:
-    // a dark rim round every glyph keeps it readable over anything.
-    static const QPoint rim[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    painter.setPen(kInfoTextRimColour);
-    for (int i = 0; i < lines.size(); ++i) {
-        for (const QPoint& offset : rim)
-            painter.drawText(box + offset + QPoint(kInfoTextIndent, kInfoLineBaselines[i]), lines[i]);
-    }
     painter.setPen(Qt::white);
+    const QStringList lines = infoLines();
+    const QVector<int> baselines = infoBaselines();
     for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(box.x() + kInfoTextIndent, box.y() + kInfoLineBaselines[i], lines[i]);
+        painter.drawText(box.left() + kInfoPadding, box.top() + baselines[i], lines[i]);
     painter.restore();
 }
 

@@ -44,18 +44,19 @@ public:
     };
 
     static constexpr int kHandleSize = 5;
+    // The information box is at least this large and grows with its text
+    // (a translation, a larger font) to keep kInfoPadding round it.
     static constexpr int kInfoBoxWidth = 150;
     static constexpr int kInfoBoxHeight = 60;
-    static constexpr int kInfoBoxRise = 66; // above the selection's top
-    static constexpr int kInfoBoxDrop = 6;  // below it, when above leaves the screen
-    static constexpr int kInfoTextIndent = 3;
-    // The lines' baselines stand 15 pixels apart: a 12-pixel font fits them.
+    static constexpr int kInfoBoxGap = 6; // between the box and the selection's top
+    static constexpr int kInfoPadding = 6;
     static constexpr int kInfoFontPixels = 12;
-    static constexpr int kInfoLineBaselines[3] = {15, 30, 55};
+    // The hint stands this much further below the two readouts.
+    static constexpr int kInfoHintGap = 8;
     static const QColor kDimColour;       // over the whole grab
     static const QColor kSelectionColour; // outline and handles
+    // Nearly opaque: the desktop under it would cross the text's lines.
     static const QColor kInfoBoxColour;
-    static const QColor kInfoTextRimColour;  // round the white text
     static const char* const kCursorPicture; // ":/Skins/screenshot.png", hot spot (0, 0)
 
     explicit CVZShotScreen(QWidget* parent = nullptr);
@@ -70,9 +71,13 @@ public:
     bool isSelectionEmpty() const { return m_left == m_right || m_top == m_bottom; }
     int hitCode() const { return m_hitCode; }
     bool selectionDone() const { return m_selectionDone; }
-    // The information box beside the selection and its three lines.
-    QPoint infoBoxTopLeft() const;
+    // The information box beside the selection: above it, or inside it near
+    // its top when above would leave the screen; kept on the screen
+    // sideways. Its three lines and their baselines, from the box's top.
+    QRect infoBox() const;
+    QPoint infoBoxTopLeft() const { return infoBox().topLeft(); }
     QStringList infoLines() const;
+    QVector<int> infoBaselines() const;
     const QPixmap& desktopPicture() const { return m_grab; }
     const QPixmap& dimmedPicture() const { return m_dimmedGrab; }
     const QCursor& toolCursor() const { return m_toolCursor; }

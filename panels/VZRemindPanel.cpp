@@ -5,9 +5,12 @@
 #include "VZSettingTableView.h"
 #include "VZSystemSettingStyle.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vzremindpage {
 
@@ -19,6 +22,8 @@ constexpr int kPageSpacing = 10;
 // usual six-pixel padding would clip them and push the last row out of
 // sight behind a scroll bar.
 constexpr int kTableBorder = 1;
+constexpr int kHeaderPadding = 2; // the style sheet's
+constexpr int kNameIndent = 3;    // the delegate's, on both sides
 constexpr int kHeaderHeight = CVZSettingTableView::kTableHeight - 2 * kTableBorder -
                               CVZSettingItemModel::kReminderRowCount * CVZSettingTableView::kRowHeight;
 const char* const kTableStyle =
@@ -54,13 +59,30 @@ CVZRemindPanel::CVZRemindPanel(QWidget* parent) : QFrame(parent)
     m_model = new CVZSettingItemModel(this);
     QList<QString> labels;
     for (const char* text : CVZSettingItemModel::kHeaderTexts)
-        labels.append(tr(text));
+        labels.append(CVZSettingItemModel::tr(text));
     m_model->setHeaderLabels(labels);
     m_tableView->setModel(m_model);
     m_tableView->setStyleSheet(QString::fromLatin1(kTableStyle));
-    m_tableView->setColumnWidth(CVZSettingItemModel::kNameColumn, CVZSettingTableView::kNameColumnWidth);
-    m_tableView->setColumnWidth(CVZSettingItemModel::kBubbleColumn, CVZSettingTableView::kBubbleColumnWidth);
-    m_tableView->setColumnWidth(CVZSettingItemModel::kPlayColumn, CVZSettingTableView::kPlayColumnWidth);
+    // A translation or a larger desktop font may need more than the usual
+    // widths: the names and the header labels show whole, and the sound
+    // column, which stretches, gives way.
+    const QFontMetrics cells(m_tableView->font());
+    const QFontMetrics heads(columns->font());
+    auto headWidth = [&](int column) {
+        return heads.horizontalAdvance(labels.value(column)) + 2 * kHeaderPadding + 2 * kTableBorder;
+    };
+    int nameWidth =
+        std::max(CVZSettingTableView::kNameColumnWidth, headWidth(CVZSettingItemModel::kNameColumn));
+    for (const char* name : CVZSettingItemModel::kRowNames)
+        nameWidth =
+            std::max(nameWidth, cells.horizontalAdvance(CVZSettingItemModel::tr(name)) + 2 * kNameIndent);
+    m_tableView->setColumnWidth(CVZSettingItemModel::kNameColumn, nameWidth);
+    m_tableView->setColumnWidth(
+        CVZSettingItemModel::kBubbleColumn,
+        std::max(CVZSettingTableView::kBubbleColumnWidth, headWidth(CVZSettingItemModel::kBubbleColumn)));
+    m_tableView->setColumnWidth(
+        CVZSettingItemModel::kPlayColumn,
+        std::max(CVZSettingTableView::kPlayColumnWidth, headWidth(CVZSettingItemModel::kPlayColumn)));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPageMargins);

@@ -1,14 +1,20 @@
 #include "VZSettingItemModel.h"
 
+// Translated in this class's context wherever they are shown (the panel sets
+// the header, the settings window the rows).
 const char* const CVZSettingItemModel::kRowNames[kReminderRowCount] = {
-    "访客进入网站", "访客请求与我对话", "访客向我发送消息", "访客向我发送文件", "客服向我转接访客",
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "访客进入网站"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "访客请求与我对话"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "访客向我发送消息"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "访客向我发送文件"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "客服向我转接访客"),
 };
 
 const char* const CVZSettingItemModel::kHeaderTexts[kReminderColumnCount] = {
-    "提醒场景",
-    "冒泡窗口",
-    "试听",
-    "声音",
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "提醒场景"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "冒泡窗口"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "试听"),
+    QT_TRANSLATE_NOOP("CVZSettingItemModel", "声音"),
 };
 
 CVZSettingItemModel::CVZSettingItemModel(QObject* parent) : QAbstractTableModel(parent)

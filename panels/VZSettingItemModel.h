@@ -52,7 +52,8 @@ public:
         kSoundColumn = 3,
         kReminderColumnCount = 4,
     };
-    // Source texts of the row names and of the header labels, in order.
+    // Source texts of the row names and of the header labels, in order;
+    // translated with CVZSettingItemModel::tr.
     static const char* const kRowNames[kReminderRowCount];
     static const char* const kHeaderTexts[kReminderColumnCount];
 

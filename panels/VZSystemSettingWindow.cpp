@@ -224,9 +224,10 @@ void CVZSystemSettingWindow::refreshPage(int page)
     case RemindPage: {
         for (int row = 0; row < CVZSettingItemModel::kReminderRowCount; ++row) {
             const SVZRemindRowSource& source = kRemindRows[row];
-            m_remindPanel->setReminderRow(
-                row, tr(CVZSettingItemModel::kRowNames[row]), settingUtf8((m_setting.*source.soundPath)()),
-                (m_setting.*source.remindWindow)() != 0, (m_setting.*source.soundOn)() != 0);
+            m_remindPanel->setReminderRow(row, CVZSettingItemModel::tr(CVZSettingItemModel::kRowNames[row]),
+                                          settingUtf8((m_setting.*source.soundPath)()),
+                                          (m_setting.*source.remindWindow)() != 0,
+                                          (m_setting.*source.soundOn)() != 0);
         }
         break;
     }

@@ -6,7 +6,9 @@
   one file each, so that they load from the resources without the
   catalogues they name;
 - language_tw.qm: the client's own texts in Traditional Chinese, read from
-  the sources and converted with OpenCC's Taiwan phrases (s2twp).
+  the sources, converted with OpenCC's Taiwan phrases (s2twp) and then
+  corrected with the reviewed table beside this script
+  (zh_TW_corrections.txt), where s2twp's words are not Taiwan's.
 
 The windows' texts reach the translator in three ways: tr("..."),
 QT_TRANSLATE_NOOP("Context", "...") with QCoreApplication::translate or tr,
@@ -236,6 +238,45 @@ def converted(opencc, config, texts, work):
     return out
 
 
+CORRECTIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zh_TW_corrections.txt")
+
+
+def read_corrections(path):
+    """The table's entries in its order: (whole text only, wrong, right)."""
+    entries = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            whole = line.startswith("=")
+            fields = (line[1:] if whole else line).split("\t")
+            if len(fields) != 2 or not fields[0] or not fields[1]:
+                raise SystemExit("%s:%d: not 'wrong<TAB>right': %r" % (path, number, line))
+            entries.append((whole, fields[0], fields[1]))
+    return entries
+
+
+def corrected(translations, entries):
+    """The translations with the table applied; an entry that matches no
+    text is named on stderr, the build goes on."""
+    out = dict(translations)
+    for whole, wrong, right in entries:
+        used = False
+        for text, translation in out.items():
+            if whole:
+                if translation == wrong:
+                    out[text] = right
+                    used = True
+            elif wrong in translation:
+                out[text] = translation.replace(wrong, right)
+                used = True
+        if not used:
+            sys.stderr.write("%s: %s%s matches no text\n" % (os.path.basename(CORRECTIONS),
+                                                              "=" if whole else "", wrong))
+    return out
+
+
 def write_ts(messages, translations, path):
     root = ET.Element("TS", version="2.1", language="zh_TW", sourcelanguage="zh_CN")
     by_context = {}
@@ -276,7 +317,8 @@ def main():
 
         messages = own_messages(read_sources(args.sources)) | lupdate_messages(args.lupdate, args.sources, work)
         texts = sorted({text for _, text in messages})
-        translations = converted(args.opencc, args.opencc_config, texts, work)
+        translations = corrected(converted(args.opencc, args.opencc_config, texts, work),
+                                 read_corrections(CORRECTIONS))
         ts = os.path.join(args.out, "language_tw.ts")
         write_ts(messages, translations, ts)
         subprocess.run([args.lrelease, "-silent", ts, "-qm", os.path.join(args.out, "language_tw.qm")],

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace shot_screen_test {
 
@@ -336,6 +339,9 @@ TEST_F(ShotScreen, KeysAcceptCancelOrDoNothing)
 
 TEST_F(ShotScreen, TheInformationBoxStandsAboveTheSelectionOrInsideItNearTheTop)
 {
+    const int height = shot.infoBox().height();
+    ASSERT_GE(height, CVZShotScreen::kInfoBoxHeight);
+    const int rise = height + CVZShotScreen::kInfoBoxGap;
     struct Case
     {
         const char* what;
@@ -343,15 +349,21 @@ TEST_F(ShotScreen, TheInformationBoxStandsAboveTheSelectionOrInsideItNearTheTop)
         QPoint to;
         QPoint box;
     } cases[] = {
-        {"top at 200", {40, 200}, {140, 260}, {40, 134}},
-        {"top at 30", {40, 30}, {140, 90}, {40, 36}},
-        {"top at 66", {40, 66}, {140, 90}, {40, 0}},
+        {"top at 200", {40, 200}, {140, 260}, {40, 200 - rise}},
+        {"top at 30", {40, 30}, {140, 90}, {40, 30 + CVZShotScreen::kInfoBoxGap}},
+        {"top just low enough", {40, rise}, {140, rise + 30}, {40, 0}},
+        // Kept on the screen sideways: the whole text stays readable.
+        {"at the right edge",
+         {380, 200},
+         {399, 260},
+         {kShotDesktopWidth - shot.infoBox().width(), 200 - rise}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         shot.grabScreen();
         drag(c.from, c.to);
         EXPECT_EQ(shot.infoBoxTopLeft(), c.box);
+        EXPECT_EQ(shot.infoBox().height(), height);
     }
 }
 
@@ -370,9 +382,14 @@ TEST_F(ShotScreen, TheSelectionShowsUndimmedInItsFrameWithHandlesAndTheColourUnd
     EXPECT_EQ(image.pixelColor(98, 98), CVZShotScreen::kSelectionColour) << "a handle";
     EXPECT_EQ(image.pixelColor(201, 126), CVZShotScreen::kSelectionColour);
     EXPECT_NE(image.pixelColor(260, 200), QColor(260 % 256, 200, 77)) << "outside: dimmed";
-    // The information box: grey over the dimmed picture, 150 x 60 at (100, 34).
-    EXPECT_NE(image.pixelColor(248, 36), shot.dimmedPicture().toImage().pixelColor(248, 36));
-    EXPECT_EQ(image.pixelColor(252, 36), shot.dimmedPicture().toImage().pixelColor(252, 36));
+    // The information box: grey over the dimmed picture above the selection.
+    const QRect box = shot.infoBox();
+    EXPECT_EQ(box.bottom(), 100 - CVZShotScreen::kInfoBoxGap - 1);
+    EXPECT_GE(box.width(), CVZShotScreen::kInfoBoxWidth);
+    EXPECT_NE(image.pixelColor(box.right() - 1, box.top() + 1),
+              shot.dimmedPicture().toImage().pixelColor(box.right() - 1, box.top() + 1));
+    EXPECT_EQ(image.pixelColor(box.right() + 2, box.top() + 1),
+              shot.dimmedPicture().toImage().pixelColor(box.right() + 2, box.top() + 1));
 }
 
 TEST_F(ShotScreen, AGrabForgetsTheLastSelectionAndTakesANewPicture)
@@ -395,10 +412,12 @@ TEST_F(ShotScreen, AGrabForgetsTheLastSelectionAndTakesANewPicture)
     EXPECT_EQ(shot.desktopPicture().toImage().pixelColor(550, 10), QColor(Qt::darkGreen));
 }
 
-TEST_F(ShotScreen, TheInformationBoxTextReadsOverALightAndADarkDesktop)
+TEST_F(ShotScreen, TheInformationBoxReadsTheSameOverALightAndADarkDesktop)
 {
-    // White text needs dark pixels beside it over white, and shows white
-    // itself over black; the box keeps its translucent grey.
+    // The ground hides what is under it, the white text keeps a margin from
+    // the box's edges, and the box holds its longest line.
+    QImage ground[2];
+    int i = 0;
     for (const QColor& desktop : {QColor(Qt::white), QColor(Qt::black)}) {
         SCOPED_TRACE(desktop.name().toStdString());
         QPixmap plain(kShotDesktopWidth, kShotDesktopHeight);
@@ -406,25 +425,36 @@ TEST_F(ShotScreen, TheInformationBoxTextReadsOverALightAndADarkDesktop)
         grabber.setDesktop(plain);
         shot.grabScreen();
         selectUsual();
-        const QPoint box = shot.infoBoxTopLeft();
+        const QRect box = shot.infoBox();
         const QImage image = painted();
+        ground[i++] = image.copy(box);
         int light = 0;
-        int dark = 0;
-        for (int y = box.y(); y < box.y() + CVZShotScreen::kInfoBoxHeight; ++y) {
-            for (int x = box.x(); x < box.x() + CVZShotScreen::kInfoBoxWidth; ++x) {
-                const int level = qGray(image.pixel(x, y));
-                light += level > 235 ? 1 : 0;
-                dark += level < 60 ? 1 : 0;
+        QRect text;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (qGray(image.pixel(x, y)) > 200) {
+                    ++light;
+                    text |= QRect(x, y, 1, 1);
+                }
             }
         }
         EXPECT_GT(light, 100) << "the white text";
-        EXPECT_GT(dark, 100) << "its dark rim";
-        QImage expected(1, 1, QImage::Format_RGB32);
-        expected.fill(shot.dimmedPicture().toImage().pixel(box.x() + 1, box.y() + 1));
-        QPainter(&expected).fillRect(0, 0, 1, 1, CVZShotScreen::kInfoBoxColour);
-        EXPECT_EQ(image.pixelColor(box.x() + CVZShotScreen::kInfoBoxWidth - 2, box.y() + 1),
-                  expected.pixelColor(0, 0))
-            << "the box between the lines";
+        const int margin = CVZShotScreen::kInfoPadding - 2;
+        EXPECT_GE(text.left() - box.left(), margin);
+        EXPECT_GE(text.top() - box.top(), margin);
+        EXPECT_GE(box.right() - text.right(), margin);
+        EXPECT_GE(box.bottom() - text.bottom(), margin);
+        const QFontMetrics metrics(shot.font());
+        for (const QString& line : shot.infoLines())
+            EXPECT_LE(metrics.horizontalAdvance(line) + 2 * CVZShotScreen::kInfoPadding, box.width())
+                << line.toStdString();
+    }
+    // The same ground over white as over black, give or take a little.
+    ASSERT_EQ(ground[0].size(), ground[1].size());
+    for (const QPoint& at : {QPoint(1, 1), QPoint(ground[0].width() - 2, ground[0].height() - 2),
+                             QPoint(ground[0].width() - 2, 1)}) {
+        const int over = qGray(ground[0].pixel(at)) - qGray(ground[1].pixel(at));
+        EXPECT_LE(std::abs(over), 24) << at.x() << "," << at.y();
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTranslator>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,27 @@ TEST_F(ChatTitle, ShowsTheVisitorAndResetsToNoVisitor)
     EXPECT_EQ(title->nameLabel()->width(), CVZChatWindowTitle::kNameMinWidth);
     EXPECT_TRUE(title->headLabel()->toolTip().isEmpty());
     EXPECT_TRUE(title->nameLabel()->toolTip().isEmpty());
+}
+
+TEST_F(ChatTitle, OnATraditionalChineseDesktopTheUnknownVisitorIsShownWhole)
+{
+    // 未知使用者 is wider than 未知用户 and than the narrowest name label.
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/Translations/language_tw.qm")));
+    QCoreApplication::installTranslator(&translator);
+    CVZChatWindowTitle traditional;
+    traditional.resize(kWidth, CVZChatWindowTitle::kHeight);
+    traditional.show();
+    QApplication::processEvents();
+    QCoreApplication::removeTranslator(&translator);
+    const QLabel* name = traditional.nameLabel();
+    EXPECT_EQ(titleShownText(name), QStringLiteral("未知使用者"));
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(name->font());
+    document.setHtml(name->text());
+    EXPECT_LE(document.idealWidth(), name->contentsRect().width());
+    EXPECT_GE(name->width(), CVZChatWindowTitle::kNameMinWidth);
 }
 
 TEST_F(ChatTitle, HostileVisitorTextsShowAsWrittenOnOneLine)

@@ -1,19 +1,29 @@
-// kwzkf_screenshots [--list] [--only NAME...] [FOLDER]
+// kwzkf_screenshots [--list] [--untranslated] [--only NAME...] [FOLDER]
 // Writes a PNG of every registered shot into FOLDER (default: a new folder
 // under the temporary folder) and prints the folder as its last line. Runs on
 // any Qt platform: offscreen by default, a real or virtual X display when
 // QT_QPA_PLATFORM says so (scripts/screenshots uses Xvfb when it has it).
+// The windows speak the locale's language as in the client (LANG=zh_TW.UTF-8
+// pictures them in Traditional Chinese).
+// --untranslated writes no picture: under zh_TW it prints every text a shot
+// shows that still holds a text the Traditional catalogue translates, and
+// exits 1 when there is one. A reader sorts them: the shots' own captions
+// and sample data (visitor names, sites) show among the windows' texts.
 #include "ScreenshotRegistry.h"
+#include "UntranslatedTexts.h"
 
 #include "VZAppFolders.h"
+#include "VZApplication.h"
 #include "VZSkinObject.h"
 #include "VZUIUtility.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <cstdio>
 #include <set>
@@ -40,8 +50,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initKwzkfResources();
-    // Links in the skin's colour, as the client's application shows them.
-    useSkinLinkColour();
+    // The client's translations and font for the locale; links in the skin's
+    // colour, as the client's application shows them.
+    QTranslator qtTranslator;
+    QTranslator translator;
+    CVZApplication::settle(CVZApplication::languageOf(QLocale::system().name()), qtTranslator, translator);
     // An installed client's program folder, as the client finds its own:
     // the skin, emoticon and sound folders beside it.
     if (qEnvironmentVariableIsEmpty("KWZKF_PROGRAM_DIR"))
@@ -52,6 +65,15 @@ int main(int argc, char** argv)
         for (const auto& shot : screenshotRegistry())
             std::printf("%s\n", shot.first.c_str());
         return 0;
+    }
+    const bool untranslated = args.removeAll(QStringLiteral("--untranslated")) > 0;
+    QHash<QString, QString> catalogue;
+    if (untranslated) {
+        catalogue = readTraditionalCatalogue(QString::fromUtf8(KWZKF_TRADITIONAL_CATALOGUE));
+        if (catalogue.isEmpty()) {
+            std::fprintf(stderr, "cannot read %s\n", KWZKF_TRADITIONAL_CATALOGUE);
+            return 1;
+        }
     }
     std::set<std::string> only;
     for (int i = args.indexOf(QStringLiteral("--only")); i >= 0; i = args.indexOf(QStringLiteral("--only"))) {
@@ -72,6 +94,7 @@ int main(int argc, char** argv)
 
     int failures = 0;
     int written = 0;
+    int checked = 0;
     for (const auto& [name, make] : screenshotRegistry()) {
         if (!only.empty() && !only.count(name))
             continue;
@@ -89,6 +112,15 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(widget.get(), 60000))
             std::fprintf(stderr, "%s: window not exposed, pictured anyway\n", name.c_str());
         QApplication::processEvents();
+        if (untranslated) {
+            const QStringList found = untranslatedTexts(widget.get(), catalogue);
+            for (const QString& line : found)
+                std::printf("%s: %s\n", name.c_str(), qPrintable(line));
+            failures += found.size();
+            ++checked;
+            widget->hide();
+            continue;
+        }
         const QString path = QDir(folder).filePath(QString::fromStdString(name) + QStringLiteral(".png"));
         if (!widget->grab().save(path, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), qPrintable(path));
@@ -97,6 +129,10 @@ int main(int argc, char** argv)
         }
         ++written;
         widget->hide();
+    }
+    if (untranslated) {
+        std::fprintf(stderr, "%d shots checked, %d untranslated texts\n", checked, failures);
+        return failures == 0 && checked > 0 ? 0 : 1;
     }
     std::fprintf(stderr, "%d pictures written, %d failed\n", written, failures);
     std::printf("%s\n", qPrintable(QDir(folder).absolutePath()));
