@@ -33,7 +33,7 @@
 //
 // KWZKF_BENCH_PERF=FILE records the GUI thread during the bare refresh with
 // perf record --call-graph dwarf into FILE (perf must be on the PATH);
-// KWZKF_BENCH_PERF_PHASE=blink records the blink phase instead.
+// KWZKF_BENCH_PERF_PHASE=blink or bigline records that phase instead.
 //
 // Usage: bench_main_window [--quick | --shown]   (--quick: the 5,000-visitor
 // company only; --shown: only its sign-in until shown, the case to repeat
@@ -218,9 +218,11 @@ Figures measure(const Size& size, bool shownOnly = false)
     // The 300-s refresh, now: once with the watchdog off, then with it.
     const char* perfPhase = std::getenv("KWZKF_BENCH_PERF_PHASE");
     const bool perfBlink = perfPhase != nullptr && std::strcmp(perfPhase, "blink") == 0;
+    const bool perfBigLine = perfPhase != nullptr && std::strcmp(perfPhase, "bigline") == 0;
     {
         run.begin(out.bare, false);
-        vzbench::PerfRecord perf(client.pid(), perfBlink ? nullptr : std::getenv("KWZKF_BENCH_PERF"));
+        vzbench::PerfRecord perf(client.pid(),
+                                 perfBlink || perfBigLine ? nullptr : std::getenv("KWZKF_BENCH_PERF"));
         client.ask("refresh");
         run.end(out.bare, run.quiet());
         out.bare.stallMs = 0;
@@ -269,6 +271,7 @@ Figures measure(const Size& size, bool shownOnly = false)
             out.bigline.note = "the conversation did not open";
         } else {
             run.quiet();
+            vzbench::PerfRecord perf(client.pid(), perfBigLine ? std::getenv("KWZKF_BENCH_PERF") : nullptr);
             run.begin(out.bigline);
             const int mark = service.mark();
             service.ok({{"cmd", "visitors"},

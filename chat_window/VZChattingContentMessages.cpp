@@ -78,17 +78,32 @@ QString tipIconFile(int type)
     }
 }
 
-// Sender and time of a line's header; the sender is outside text.
+// A name beside the client's own words (the id after it, the words of a
+// tip): one line without direction controls, in a box of its own (the class
+// "name" of the page's style, an inline-block). In this WebKit neither
+// <bdi>, a mark nor an isolating span keeps an Arabic word followed by
+// digits from being drawn over the id after it; the box does, whatever
+// script the name is in.
+QString nameHtml(const QString& name)
+{
+    return QStringLiteral("<span class=\"name\">%1</span>").arg(htmlEscaped(vzvisitortext::plainLine(name)));
+}
+
+// A sender as the header shows it: its name, and its id after it when known.
+QString senderHtml(const QString& name, const QString& id = QString())
+{
+    return id.isEmpty() ? nameHtml(name) : nameHtml(name) + QStringLiteral("(%1)").arg(id);
+}
+
+// Sender and time of a line's header; the sender comes as HTML (senderHtml).
 QString lineHeader(bool ownClasses, const QString& sender, const QString& time,
                    const QString& icon = QString())
 {
     const QString senderClass = ownClasses ? QStringLiteral("sender_me") : QStringLiteral("sender");
     const QString timeClass = ownClasses ? QStringLiteral("time_me") : QStringLiteral("time");
-    // One pass of arg(): a name holding "%1" or "%2" stays as written. The
-    // name is one line without bidirectional controls, so it cannot reorder
-    // the id after it.
+    // One pass of arg(): a name holding "%1" or "%2" stays as written.
     return QStringLiteral("<div class=\"%1\">%2</div><div class=\"%3\">%4%5</div>")
-        .arg(senderClass, htmlEscaped(vzvisitortext::plainLine(sender)), timeClass, time, icon);
+        .arg(senderClass, sender, timeClass, time, icon);
 }
 
 // The emoticon's picture by symbol, from the global emoticon set.
@@ -180,16 +195,19 @@ void CVZChattingContent::formatChatLine(TVZContactRefer sender, const QString& x
         return;
     const SVZContactKey key = sender->key();
     const QString id = QString::number(key.id);
-    QString name = QString::fromStdString(sender->name());
+    const QString ownName = QString::fromStdString(sender->name());
+    QString name = vzchatlines::senderHtml(ownName);
+    bool unnamed = ownName.isEmpty();
     if (key.kind == CVZContact::KindVisitor) {
-        name = QStringLiteral("%1(%2)").arg(name, id);
+        name = vzchatlines::senderHtml(ownName, id);
+        unnamed = false;
     } else if (key.kind == CVZContact::KindClerk) {
         IVZOnlineClerkMainDialogHandler* core = handler();
         const TVZClerkRefer clerk = core != nullptr ? core->findClerk(key) : TVZClerkRefer();
         if (clerk->key().id != -1) {
             const std::string nick = clerk->nickName();
-            name =
-                QStringLiteral("%1(%2)").arg(QString::fromStdString(nick.empty() ? clerk->name() : nick), id);
+            name = vzchatlines::senderHtml(QString::fromStdString(nick.empty() ? clerk->name() : nick), id);
+            unnamed = false;
         }
     }
     const QString timeText = formatDateTimeRelative(time, vzchatlines::clockNow());
@@ -206,8 +224,8 @@ void CVZChattingContent::formatChatLine(TVZContactRefer sender, const QString& x
         } else if (kind == LineFromPhone) {
             header = vzchatlines::lineHeader(false, name, timeText, vzchatlines::fromPhoneMark());
         } else {
-            header = vzchatlines::lineHeader(true, name.isEmpty() ? tr(vzchatlines::kOwnSenderName) : name,
-                                             timeText);
+            header = vzchatlines::lineHeader(
+                true, unnamed ? htmlEscaped(tr(vzchatlines::kOwnSenderName)) : name, timeText);
         }
     } else if (kind == LineSentToPhone) {
         header =
@@ -236,7 +254,7 @@ void CVZChattingContent::formatHistoryLine(const QString& senderName, const std:
         icon = vzchatlines::sentToPhoneMark();
     else if (kind == LineFromPhone)
         icon = vzchatlines::fromPhoneMark();
-    html = vzchatlines::lineHeader(false, senderName, timeText, icon) + body;
+    html = vzchatlines::lineHeader(false, vzchatlines::senderHtml(senderName), timeText, icon) + body;
 }
 
 int CVZChattingContent::showChatRecord(TVZContactRefer sender, TVZChattingMsgRefer record)

@@ -129,8 +129,10 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
     QString summary = QString::fromStdString(text);
     if (kind == kRemindMessage)
         summary = flattenChatText(summary);
-    // A visitor's override would reverse the rest of the summary.
-    summary = withoutBidiControls(summary);
+    // A visitor's override would reverse the rest of the summary; the
+    // isolates around the names in the core's texts stay, so that a
+    // right-to-left name keeps the words around it in their order.
+    summary = withoutStrayBidiControls(summary);
     const QString picture = kindPicture(kind);
     if (picture.isEmpty()) {
         m_icon->setPixmap(QPixmap());

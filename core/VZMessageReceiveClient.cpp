@@ -7,6 +7,7 @@
 #include "VZFileCommands.h"
 #include "VZOnlineClerkChattingManagement.h"
 #include "VZOnlineClerkModule.h"
+#include "VZScriptText.h"
 #include "VZUIBase.h"
 #include "VZUserCommand.h"
 #include "VZUserConfig.h"
@@ -323,7 +324,9 @@ void CVZMessageReceiveClient::RecvTransferClerkNotifyCommand(const uint8_t* byte
         from->setKey(command.from());
         clerkName = from->name();
     }
-    const std::string notice = "收到访客" + visitorName + "转入!";
+    // The name is isolated in the reminder: a right-to-left one would
+    // reorder the words around it.
+    const std::string notice = "收到访客" + isolatedText(visitorName) + "转入!";
     managers.setVisitorTalkingWithMe(key);
     const bool withReason = tip == kTransferWithReasonTip;
     if (managers.isCurrentChat(key)) {
@@ -447,8 +450,8 @@ void CVZMessageReceiveClient::RecvFileTransmitNotifyCommand(const uint8_t* bytes
     }
     if (g_userConfig.receiveFileRemind().remindWindow) {
         m_module->onMessageRemind(visitor, kRemindFile,
-                                  "访客" + visitor->name() + "发起文件\"" + command.fileName() +
-                                      "\"传输请求!");
+                                  "访客" + isolatedText(visitor->name()) + "发起文件\"" +
+                                      isolatedText(command.fileName()) + "\"传输请求!");
     }
 }
 
@@ -595,6 +598,7 @@ void CVZMessageReceiveClient::RecvVisitorSessionReOpenCommand(const uint8_t* byt
         vzuibase::fireEvent(kSoundDialogue, 1);
     }
     if (g_userConfig.dialogueRemind().remindWindow) {
-        m_module->onMessageRemind(visitor, kRemindDialogue, "访客" + visitor->name() + "请求对话!");
+        m_module->onMessageRemind(visitor, kRemindDialogue,
+                                  "访客" + isolatedText(visitor->name()) + "请求对话!");
     }
 }

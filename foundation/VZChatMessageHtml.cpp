@@ -54,16 +54,37 @@ QString chatHtmlMatchableText(const QString& text)
     return out;
 }
 
-// Text for the line's body: HTML-escaped, blanks kept as non-breaking ones,
-// each followed by a break opportunity, so that a line breaks between words
-// and inside a word only when the word is longer than the line. Backslashes
-// stay single: the page gets the line through one script string. Direction
+// Text for the line's body: HTML-escaped, blanks kept, and a line breaks
+// between words (and inside a word only when the word is longer than the
+// line). A blank between two words on one line is a plain one, the break;
+// every other blank is a non-breaking one, so that runs of blanks and
+// blanks at a line's start or end show as written. A blank at either end of
+// a piece (beside a link or a picture) is followed by a break opportunity
+// instead. Elements in the line only there: a break element after every
+// blank made a long line's layout several times slower. Backslashes stay
+// single: the page gets the line through one script string. Direction
 // controls are left out: a peer's override would reverse the rest of the
 // line (a file name that reads as another type).
 QString chatHtmlEscaped(const QString& text)
 {
-    QString out = htmlEscaped(withoutBidiControls(text));
-    out.replace(QLatin1Char(' '), QLatin1String("&nbsp;<wbr>"));
+    const QString escaped = htmlEscaped(withoutBidiControls(text));
+    const int size = escaped.size();
+    const auto lineEnd = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    QString out;
+    out.reserve(size + size / 4);
+    for (int i = 0; i < size; ++i) {
+        const QChar c = escaped.at(i);
+        if (c != QLatin1Char(' ')) {
+            out += c;
+        } else if (i == 0 || i + 1 == size) {
+            out += QLatin1String("&nbsp;<wbr>");
+        } else if (!lineEnd(escaped.at(i - 1)) && escaped.at(i + 1) != QLatin1Char(' ') &&
+                   !lineEnd(escaped.at(i + 1))) {
+            out += c;
+        } else {
+            out += QLatin1String("&nbsp;");
+        }
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,52 @@ QString withoutBidiControls(const QString& text)
         if (!isBidiControl(text.at(i).unicode()))
             out += text.at(i);
     }
+    return out;
+}
+
+namespace {
+
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+} // namespace
+
+QString isolatedText(const QString& text)
+{
+    return QChar(kFirstStrongIsolate) + withoutBidiControls(text) + QChar(kPopDirectionalIsolate);
+}
+
+std::string isolatedText(const std::string& utf8)
+{
+    return isolatedText(QString::fromStdString(utf8)).toStdString();
+}
+
+QString withoutStrayBidiControls(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isBidiControl(c.unicode()); }))
+        return text;
+    // Which isolates are closed in order is known only at their pops: the
+    // opening ones are kept by their place in out and dropped at the end
+    // when still open.
+    QString out;
+    out.reserve(text.size());
+    std::vector<int> open;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == kFirstStrongIsolate) {
+            open.push_back(int(out.size()));
+            out += c;
+        } else if (u == kPopDirectionalIsolate) {
+            if (!open.empty()) {
+                open.pop_back();
+                out += c;
+            }
+        } else if (!isBidiControl(u)) {
+            out += c;
+        }
+    }
+    for (auto at = open.rbegin(); at != open.rend(); ++at)
+        out.remove(*at, 1);
     return out;
 }
 

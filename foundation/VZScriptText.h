@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // Outside text for HTML or rich text: & < > " ' escaped (line feeds kept).
 QString htmlEscaped(const QString& text);
 // The same for a double- or single-quoted attribute value; line breaks and
@@ -31,6 +33,16 @@ bool isBidiControl(char16_t c);
 // shown around it nor disguise itself (a file name that reads as another
 // type); right-to-left letters still show in their own order.
 QString withoutBidiControls(const QString& text);
+// Outside text (a name) for plain Qt text beside the client's own words
+// (labels, tool tips, painted lines, summaries): without its own direction
+// controls, between a first-strong isolate and its pop, so that whatever
+// script it is in, the words around it keep their order.
+QString isolatedText(const QString& text);
+std::string isolatedText(const std::string& utf8);
+// Text without direction controls, except first-strong isolates closed by
+// their pop in order (the pairs isolatedText writes): nothing inside such a
+// pair reorders anything outside it.
+QString withoutStrayBidiControls(const QString& text);
 
 namespace vzscript {
 

@@ -122,7 +122,7 @@ void CVZSystemTrayIconManagement::setUserText(std::string name, std::string text
     const QString state =
         m_toolTipState.isEmpty() ? QString() : QString::fromUtf8(kToolTipState).arg(m_toolTipState);
     m_toolTip = m_toolTipName + state;
-    m_trayIcon->setToolTip(vzvisitortext::toolTip(m_toolTip));
+    m_trayIcon->setToolTip(vzvisitortext::toolTip(m_toolTipName, state));
 }
 
 void CVZSystemTrayIconManagement::startBlink(int value)

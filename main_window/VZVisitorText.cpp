@@ -260,6 +260,14 @@ QString toolTip(const QString& text)
     return formatToolTipText(plainLine(text, kMaxToolTipChars));
 }
 
+QString toolTip(const QString& name, const QString& after)
+{
+    const QString line = plainLine(name, kMaxToolTipChars);
+    if (line.isEmpty())
+        return toolTip(after);
+    return formatToolTipText(isolatedText(line) + plainLine(after, kMaxToolTipChars));
+}
+
 QString elided(const QFontMetrics& metrics, const QString& text, int width)
 {
     return metrics.elidedText(plainLine(text), Qt::ElideRight, width);

@@ -48,6 +48,10 @@ QString readableUrl(const std::string& utf8, int maxChars = kMaxLineChars);
 // kMaxToolTipChars, then formatToolTipText (escaped, wrapped). Empty for an
 // empty text.
 QString toolTip(const QString& text);
+// The tool tip of a name followed by the client's own words (a state in
+// brackets): as toolTip, the name isolated (isolatedText), so that a
+// right-to-left name leaves those words in their order.
+QString toolTip(const QString& name, const QString& after);
 
 // plainLine elided at the right to fit width pixels.
 QString elided(const QFontMetrics& metrics, const QString& text, int width);

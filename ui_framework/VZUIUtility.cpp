@@ -28,7 +28,8 @@ bool localFields(int32_t time, std::tm& fields)
 
 bool beginsWithIdeograph(const QString& text)
 {
-    const QChar first = text.at(0);
+    // A name isolated at the start (isolatedText) begins with its letter.
+    const QChar first = text.at(text.size() > 1 && text.at(0).unicode() == 0x2068 ? 1 : 0);
     return first.unicode() >= 0x4E00 && first.unicode() <= 0x9FA5;
 }
 

@@ -239,8 +239,8 @@ std::vector<std::string> probe(CVZChattingContent& panel)
 }
 
 // Where the log's last line header lies in the page: its sender and time
-// boxes, whether the sender is cut (its text wider than its box) and how, and
-// the page's width.
+// boxes, whether the sender's name is cut (its text wider than its box) and
+// how, and the page's width.
 std::vector<std::string> lastHeader(CVZChattingContent& panel)
 {
     QWebView* view = logView(panel);
@@ -254,8 +254,9 @@ std::vector<std::string> lastHeader(CVZChattingContent& panel)
                                "if(!s.length)return '';var e=s[s.length-1],t=e.nextElementSibling;"
                                "function box(n){var r=n.getBoundingClientRect();"
                                "return {left:r.left,right:r.right,top:r.top,bottom:r.bottom};}"
-                               "var o={sender:box(e),senderScroll:e.scrollWidth,senderClient:e.clientWidth,"
-                               "overflow:getComputedStyle(e).textOverflow,width:document.body.clientWidth};"
+                               "var n=e.querySelector('.name')||e;"
+                               "var o={sender:box(e),senderScroll:n.scrollWidth,senderClient:n.clientWidth,"
+                               "overflow:getComputedStyle(n).textOverflow,width:document.body.clientWidth};"
                                "if(t){o.time=box(t);o.timeText=t.textContent;}return JSON.stringify(o);})()"))
             .toString();
     if (found.isEmpty())

@@ -123,8 +123,8 @@ protected:
                       .count(),
                   0);
         // The only pictures are the offers' notice icons, from the skin.
-        const QString icon =
-            QUrl::fromLocalFile(uiSkinFolder() + QStringLiteral("Tip_Notice.png")).toString(QUrl::FullyEncoded);
+        const QString icon = QUrl::fromLocalFile(uiSkinFolder() + QStringLiteral("Tip_Notice.png"))
+                                 .toString(QUrl::FullyEncoded);
         const QWebElementCollection pictures = box.findAll(QStringLiteral("img"));
         EXPECT_EQ(pictures.count(), static_cast<int>(texts.size()));
         for (const QWebElement& picture : pictures)
@@ -398,9 +398,10 @@ TEST_F(LogHostileMessageTest, HostileFontsAndPictureSourcesShownCachedRestoredAn
     expectNothingRan("shown again");
 
     // The text of the last line came through whole: one backslash, the
-    // separators kept in the line, the placeholder in its place.
+    // separators kept in the line, the placeholder in its place (after a
+    // blank between words, a plain one where the line may break).
     EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').textContent").arg(2000 + lines.size() - 1)),
-              QString::fromUtf16(u"abc\u2028d\u2029e\\'f\u00A0%1"));
+              QString::fromUtf16(u"abc\u2028d\u2029e\\'f %1"));
 }
 
 } // namespace

@@ -446,12 +446,18 @@ TEST_F(LogWidgetTest, LinesBreakBetweenWordsAndInsideAWordOnlyWhereItIsLongerTha
     QString line;
     ASSERT_TRUE(message.toHtml(QStringLiteral("<m t=\"%1%2\"/>").arg(words, longWord), line,
                                CVZChatMessageFormat::TVZEmotionPicture(), false));
+    // Runs of blanks and a link among the words.
+    const QString mixed = QStringLiteral("Line  with   words; see http://a.cn/x now  ").repeated(4);
+    QString mixedLine;
+    ASSERT_TRUE(message.toHtml(QStringLiteral("<m t=\"%1%2\"/>").arg(mixed, longWord), mixedLine,
+                               CVZChatMessageFormat::TVZEmotionPicture(), false));
     const struct
     {
         const char* what;
         QString html;
     } cases[] = {
         {"a chat line", line},
+        {"a chat line with runs of blanks and links", mixedLine},
         {"a notice",
          QStringLiteral("<div class=\"FriendTip\"><table><tr><td align=\"left\" valign=\"top\"></td>"
                         "<td class=\"FriendTip\">%1%2</td></tr></table></div>")

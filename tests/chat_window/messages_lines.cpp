@@ -84,23 +84,26 @@ TEST_F(MessagesLines, ChatLineHeaderNamesTheSenderAndTimeInTheClassesOfItsCase)
     };
     const Case cases[] = {
         {"visitor, ordinary", false, 1,
-         "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + "</div>"},
+         "<div class=\"sender\"><span class=\"name\">Tom</span>(123)</div><div class=\"time\">" + todayText +
+             "</div>"},
         {"visitor, also sent to the phone", false, 2,
-         "<div class=\"sender_me\">Tom(123)</div><div class=\"time_me\">" + todayText + " " +
-             messagesLinesSentIcon() + "</div>"},
+         "<div class=\"sender_me\"><span class=\"name\">Tom</span>(123)</div><div class=\"time_me\">" +
+             todayText + " " + messagesLinesSentIcon() + "</div>"},
         {"visitor, from the phone", false, 3,
-         "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + " " +
-             messagesLinesReceivedIcon() + "</div>"},
+         "<div class=\"sender\"><span class=\"name\">Tom</span>(123)</div><div class=\"time\">" + todayText +
+             " " + messagesLinesReceivedIcon() + "</div>"},
         {"visitor, an unknown kind", false, 9,
-         "<div class=\"sender\">Tom(123)</div><div class=\"time\">" + todayText + "</div>"},
+         "<div class=\"sender\"><span class=\"name\">Tom</span>(123)</div><div class=\"time\">" + todayText +
+             "</div>"},
         {"own, ordinary", true, 1,
-         "<div class=\"sender_me\">me</div><div class=\"time_me\">" + todayText + "</div>"},
+         "<div class=\"sender_me\"><span class=\"name\">me</span></div><div class=\"time_me\">" + todayText +
+             "</div>"},
         {"own, also sent to the phone: no blank before the mark", true, 2,
-         "<div class=\"sender_me\">me</div><div class=\"time_me\">" + todayText + messagesLinesSentIcon() +
-             "</div>"},
+         "<div class=\"sender_me\"><span class=\"name\">me</span></div><div class=\"time_me\">" + todayText +
+             messagesLinesSentIcon() + "</div>"},
         {"own, from the phone: the visitor's classes", true, 3,
-         "<div class=\"sender\">me</div><div class=\"time\">" + todayText + messagesLinesReceivedIcon() +
-             "</div>"},
+         "<div class=\"sender\"><span class=\"name\">me</span></div><div class=\"time\">" + todayText +
+             messagesLinesReceivedIcon() + "</div>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,8 +119,9 @@ TEST_F(MessagesLines, ChatLineTimeCarriesTheDateOnlyForAnotherDay)
 {
     const QDateTime past = now().addDays(-3);
     const QString html = chatLine(TVZContactRefer(visitor), "<m t=\"hi\" />", past, 1);
-    EXPECT_TRUE(html.startsWith("<div class=\"sender\">Tom(123)</div><div class=\"time\">" +
-                                past.toString(QStringLiteral(" yyyy/MM/dd hh:mm:ss ")) + "</div>"))
+    EXPECT_TRUE(html.startsWith(
+        "<div class=\"sender\"><span class=\"name\">Tom</span>(123)</div><div class=\"time\">" +
+        past.toString(QStringLiteral(" yyyy/MM/dd hh:mm:ss ")) + "</div>"))
         << html.toStdString();
 }
 
@@ -164,9 +168,9 @@ TEST_F(MessagesLines, ColleagueIsNamedByNicknameElseNameElseAsTheLineNamesIt)
         QString sender;
     };
     const Case cases[] = {
-        {kLinesColleagueId, "Xiao Wang(730)"},
-        {kLinesColleagueId + 1, "Wang Wu(731)"},
-        {kLinesColleagueId + 2, "as sent"},
+        {kLinesColleagueId, "<span class=\"name\">Xiao Wang</span>(730)"},
+        {kLinesColleagueId + 1, "<span class=\"name\">Wang Wu</span>(731)"},
+        {kLinesColleagueId + 2, "<span class=\"name\">as sent</span>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -184,8 +188,9 @@ TEST_F(MessagesLines, SenderNamesAreTextAndPlaceholdersInThemStayInPlace)
     visitor->setName(name);
     const QString html = chatLine(TVZContactRefer(visitor), "<m t=\"hi\" />", now(), 1);
     const QString shown = htmlEscaped(QString::fromStdString(name));
-    EXPECT_TRUE(html.startsWith("<div class=\"sender\">" + shown + "(123)</div><div class=\"time\">" +
-                                now().toString(" hh:mm:ss ") + "</div>"))
+    EXPECT_TRUE(html.startsWith("<div class=\"sender\"><span class=\"name\">" + shown +
+                                "</span>(123)</div><div class=\"time\">" + now().toString(" hh:mm:ss ") +
+                                "</div>"))
         << html.toStdString();
     EXPECT_FALSE(html.contains("<img src=x"));
 }
@@ -208,11 +213,13 @@ TEST_F(MessagesLines, SenderNamesShowOnOneLineWithoutReorderingTheirId)
         SCOPED_TRACE(c.what);
         visitor->setName(c.name);
         const QString html = chatLine(TVZContactRefer(visitor), "<m t=\"hi\" />", now(), 1);
-        EXPECT_TRUE(html.startsWith("<div class=\"sender\">" + c.shown + "(123)</div>"))
+        EXPECT_TRUE(
+            html.startsWith("<div class=\"sender\"><span class=\"name\">" + c.shown + "</span>(123)</div>"))
             << html.toStdString();
         QString history;
         panel->formatHistoryLine(QString::fromUtf8(c.name), "<m t=\"hi\" />", 0, history, 1);
-        EXPECT_TRUE(history.startsWith("<div class=\"sender\">" + c.shown + "</div>"))
+        EXPECT_TRUE(
+            history.startsWith("<div class=\"sender\"><span class=\"name\">" + c.shown + "</span></div>"))
             << history.toStdString();
     }
 }
@@ -273,8 +280,9 @@ TEST_F(MessagesLines, HistoryLinesUseTheVisitorClassesAndTheTimeWithoutDate)
         SCOPED_TRACE(c.kind);
         QString html;
         panel->formatHistoryLine(QStringLiteral("Tom <b>"), "<m t=\"old\" b=\"1\" />", time, html, c.kind);
-        EXPECT_TRUE(html.startsWith("<div class=\"sender\">Tom &lt;b&gt;</div><div class=\"time\">" +
-                                    timeText + c.icon + "</div><div class=\"content\" style=\""))
+        EXPECT_TRUE(html.startsWith(
+            "<div class=\"sender\"><span class=\"name\">Tom &lt;b&gt;</span></div><div class=\"time\">" +
+            timeText + c.icon + "</div><div class=\"content\" style=\""))
             << html.toStdString();
         EXPECT_TRUE(html.endsWith("old</div>")) << html.toStdString();
 

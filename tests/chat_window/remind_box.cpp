@@ -11,6 +11,7 @@
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
 #include "VZUIUtility.h"
+#include "direction_order.h"
 #include "vztest_hostile_visitors.h"
 
 #include <QApplication>
@@ -350,6 +351,29 @@ TEST_F(RemindBox, DirectionControlsInTheTextReorderNothing)
            "ab\xE2\x80\xAE"
            "cdef");
     EXPECT_EQ(shownText(), QStringLiteral("abcdef"));
+}
+
+// The core isolates a name in the texts it composes ("访客%1请求对话!"): the
+// isolates stay in the summary, and as the label lays it out the words
+// around a right-to-left name keep their order.
+TEST_F(RemindBox, ARightToLeftNameInTheSummaryKeepsTheWordsAroundItInOrder)
+{
+    for (const char* name : {"العربية 7", "שלום 12", "محمد"}) {
+        SCOPED_TRACE(name);
+        const QString shownName = QString::fromUtf8(name);
+        remind(7, CVZMessageRemindWidget::kRemindDialogue,
+               "访客" + isolatedText(std::string(name)) + "请求对话!");
+        EXPECT_EQ(shownText(), QStringLiteral("访客") + QChar(0x2068) + shownName + QChar(0x2069) +
+                                   QStringLiteral("请求对话!"));
+        EXPECT_EQ(
+            vztest::outOfOrder(vztest::laidOutGlyphs(m_box->textLabel()->text(), m_box->textLabel()->font()),
+                               {shownName})
+                .toStdString(),
+            "");
+    }
+    // A visitor's own isolate left open goes.
+    remind(7, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QString::fromUtf16(u"a\u2068b"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("ab"));
 }
 
 TEST_F(RemindBox, HostileTextsShowAsText)

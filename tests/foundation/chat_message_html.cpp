@@ -73,9 +73,14 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
         {"quotes", "<m t=\"&apos;&quot;\"/>", QStringLiteral("&#039;&quot;")},
         {"one backslash shows as one", "<m t=\"C:\\dir\\\"/>", QStringLiteral("C:\\dir\\")},
         {"a backslash before a quote", "<m t=\"\\&apos;\"/>", QStringLiteral("\\&#039;")},
-        {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp;<wbr>&nbsp;<wbr>b")},
-        {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>",
-         QStringLiteral("%1&nbsp;<wbr>%2&nbsp;<wbr>%L1")},
+        {"a blank between words breaks the line there", "<m t=\"a b\"/>", QStringLiteral("a b")},
+        {"two blanks", "<m t=\"a  b\"/>", QStringLiteral("a&nbsp; b")},
+        {"three blanks", "<m t=\"a   b\"/>", QStringLiteral("a&nbsp;&nbsp; b")},
+        {"blanks at the ends, beside a link or a picture, are followed by a break", "<m t=\" a \"/>",
+         QStringLiteral("&nbsp;<wbr>a&nbsp;<wbr>")},
+        {"blanks at a line's end and start stay", "<m t=\"a &#10; b\"/>",
+         QStringLiteral("a&nbsp;<br/>&nbsp;b")},
+        {"placeholders stay in place", "<m t=\"%1 %2 %L1\"/>", QStringLiteral("%1 %2 %L1")},
         {"a line feed", "<m t=\"a&#10;b\"/>", QStringLiteral("a<br/>b")},
         {"a carriage return and line feed", "<m t=\"a&#13;&#10;b\"/>", QStringLiteral("a<br/>b")},
         {"a lone carriage return", "<m t=\"a&#13;b\"/>", QStringLiteral("ab")},
@@ -109,7 +114,7 @@ TEST(ChatMessageHtml, TextIsEscapedLinkedAndBrokenIntoLines)
         {"a right-to-left override",
          "<m t=\"invoice\xE2\x80\xAE"
          "fdp.exe please open\"/>",
-         QStringLiteral("invoicefdp.exe&nbsp;<wbr>please&nbsp;<wbr>open")},
+         QStringLiteral("invoicefdp.exe please open")},
         {"isolates, embeddings and marks",
          "<m t=\"a\xE2\x81\xA7"
          "b\xE2\x81\xA9"
@@ -449,7 +454,7 @@ TEST(ChatMessageHtml, ALineCarriedInAScriptStringShowsEveryCharacterAsTyped)
     const QString typed = QString::fromUtf16(u"C:\\new\\table '%1' \u2028 </script>");
     const std::string xml = writer.toXmlText(typed, font);
     const QString html = chatHtmlOf(xml);
-    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table&nbsp;<wbr>&#039;%1&#039;&nbsp;<wbr>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("C:\\new\\table &#039;%1&#039; ")));
     EXPECT_TRUE(html.contains(QChar(0x2028)));
     EXPECT_FALSE(html.contains(QStringLiteral("<br/>")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;/script&gt;")));

@@ -181,3 +181,38 @@ TEST(ChatMessageScriptText, PictureSourcesAreWebAddressesOrTheClientsOwnFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChatMessageScriptText, ANameIsIsolatedAndOnlyIsolatesClosedInOrderStay)
+{
+    const QChar fsi(0x2068);
+    const QChar pdi(0x2069);
+    EXPECT_EQ(isolatedText(QString::fromUtf16(u"\u202Eمحمد\u2069 7")),
+              fsi + QString::fromUtf16(u"محمد 7") + pdi);
+    EXPECT_EQ(isolatedText(std::string("abc")), (fsi + QStringLiteral("abc") + pdi).toStdString());
+    const struct
+    {
+        const char* what;
+        QString text;
+        QString kept;
+    } cases[] = {
+        {"no controls", QStringLiteral("abc"), QStringLiteral("abc")},
+        {"a pair", QStringLiteral("a") + fsi + QStringLiteral("b") + pdi + QStringLiteral("c"),
+         QStringLiteral("a") + fsi + QStringLiteral("b") + pdi + QStringLiteral("c")},
+        {"nested pairs", fsi + QStringLiteral("a") + fsi + QStringLiteral("b") + pdi + pdi,
+         fsi + QStringLiteral("a") + fsi + QStringLiteral("b") + pdi + pdi},
+        {"an isolate left open", QStringLiteral("a") + fsi + QStringLiteral("b"), QStringLiteral("ab")},
+        {"a pop without its isolate", QStringLiteral("a") + pdi + QStringLiteral("b"), QStringLiteral("ab")},
+        {"an open one before a pair", fsi + QStringLiteral("a") + fsi + QStringLiteral("b") + pdi,
+         QStringLiteral("a") + fsi + QStringLiteral("b") + pdi},
+        {"overrides, embeddings, marks and other isolates",
+         QString::fromUtf16(u"\u202Ea\u202Bb\u200Fc\u2067d\u2069\u061Ce"), QStringLiteral("abcde")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(withoutStrayBidiControls(c.text), c.kept);
+    }
+}
+
+} // namespace

@@ -234,6 +234,12 @@ TEST_F(TrayIcon, TheToolTipIsTheNameAndTheBracketedTextShownAsWritten)
     tray->setToolTip("");
     EXPECT_EQ(tray->trayIcon()->toolTip(), QString());
 
+    // A right-to-left name is isolated, so that the bracket after it stays
+    // after it; its own direction controls go.
+    tray->setUserText("\u202Eمحمد 7", "在线");
+    EXPECT_EQ(tray->trayIcon()->toolTip(),
+              QChar(0x2068) + QString::fromUtf8("محمد 7") + QChar(0x2069) + QStringLiteral("(在线)"));
+
     for (const vztest::SHostileText& text : vztest::hostileTexts()) {
         SCOPED_TRACE(text.what);
         tray->setUserText(text.text, text.text);
