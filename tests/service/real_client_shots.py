@@ -452,7 +452,9 @@ class Shots:
     def settings_shots(self, clerk: Driver) -> None:
         """The settings window opened from the tray menu, page by page, closed with 取消."""
         if not (clerk.command("tray-menu") == "ok" and self.until(
-                lambda: clerk.command("menu-click " + quoted("系统设置")) == "ok", "the settings row", 20)
+                # The row reads 系統設定 under a Traditional Chinese locale.
+                lambda: any(clerk.command("menu-click " + quoted(row)) == "ok" for row in ("系统设置", "系統設定")),
+                "the settings row", 20)
                 and self.until(lambda: clerk.command("ui-state settingsWindow").startswith("ok "),
                                "the settings window", 20)):
             for name in ("client_settings_general", "client_settings_hot_keys", "client_settings_reminders"):
