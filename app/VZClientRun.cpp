@@ -2,6 +2,7 @@
 
 #include "VZCrashReporter.h"
 #include "VZExitSignals.h"
+#include "VZExitWatchdog.h"
 #include "VZHttpRequestAsync.h"
 #include "VZMessageWindow.h"
 #include "VZOnlineClerkClient.h"
@@ -9,10 +10,12 @@
 #include "VZSocketApi.h"
 #include "VZUIBase.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +28,13 @@ namespace vzapp {
 
 namespace {
 
-// How long the requests of the way out (logout, chat records) may take: the
-// tray's exit waits longer than a desktop that is ending.
+// How long the requests still running when the event loop ends may take
+// when no way out has set its bound (the start failed, the loop ended
+// otherwise).
 constexpr int kRequestBoundMs = 10000;
-constexpr int kSignalExitBoundMs = 5000;
+// Past the way out's bound, the little left to do (the windows deleted, the
+// objects destroyed) gets this long before the watchdog ends the process.
+constexpr int kTeardownMs = 1000;
 
 std::string environment(const char* name)
 {
@@ -40,21 +46,28 @@ bool noRequestsLeft()
 {
     return CVZHttpRequestAsync::freeSlots() == HTTPREQ_SLOTS && CVZHttpRequestAsync::waitingCount() == 0 &&
            CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files) == HTTPREQ_FILE_SLOTS &&
-           CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files) == 0;
+           CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files) == 0 &&
+           CVZHttpRequestAsync::freeSlots(EVZHttpLane::Urgent) == HTTPREQ_URGENT_SLOTS &&
+           CVZHttpRequestAsync::waitingCount(EVZHttpLane::Urgent) == 0;
 }
 
 // Requests sent on the way out (the user centre's logout) get the time to
 // reach the service, and the stopped file transfers the time to end; false
-// when some are still running after the bound.
-bool finishPendingRequests(int timeoutMs)
+// when some are still running at the deadline.
+bool finishPendingRequests(QDeadlineTimer deadline)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!noRequestsLeft() && timer.elapsed() < timeoutMs) {
+    while (!noRequestsLeft() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
     return noRequestsLeft();
+}
+
+CVZExitWatchdog::TClock::time_point teardownEnd(QDeadlineTimer deadline)
+{
+    const qint64 left =
+        deadline.isForever() ? kRequestBoundMs : std::max<qint64>(0, deadline.remainingTime());
+    return CVZExitWatchdog::TClock::now() + std::chrono::milliseconds(left + kTeardownMs);
 }
 
 void wipe(std::string& text)
@@ -106,20 +119,39 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
             driver = windows.makeDriver(clock.get(), *controller);
 
         // Every way out signs out as the tray's exit does. A signal or the
-        // session's end first ends every event loop (a box may be open), the
-        // sign-out runs as the loop ends; the process leaves within seconds.
-        int requestBoundMs = kRequestBoundMs;
-        CVZExitSignals exitSignals([&requestBoundMs](const char* why) {
-            if (requestBoundMs == kSignalExitBoundMs)
+        // session's end asks nobody: no dialog opens from then on, every
+        // event loop ends (a box may be open), and the sign-out runs as the
+        // main loop ends. The way out's bound holds whatever the service
+        // does: at its end every loop still turning (a box that opened
+        // meanwhile) is ended too, and a second later the watchdog ends the
+        // process, should anything else still hold it.
+        CVZExitWatchdog watchdog;
+        bool unattended = false;
+        const auto leaveUnattended = [&](const std::string& why) {
+            if (unattended)
+                return false;
+            unattended = true;
+            controller->leaveUnattended(why);
+            const QDeadlineTimer leaveBy = controller->leaveBy();
+            watchdog.arm(teardownEnd(leaveBy), 0);
+            QTimer::singleShot(int(std::max<qint64>(0, leaveBy.remainingTime())), app.get(),
+                               []() { QCoreApplication::exit(0); });
+            return true;
+        };
+        CVZExitSignals exitSignals([&leaveUnattended](const char* why) {
+            if (!leaveUnattended(why))
                 return; // already on the way out
             std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
-            requestBoundMs = kSignalExitBoundMs;
             QCoreApplication::quit();
         });
         if (!exitSignals.isWatching())
             std::fprintf(stderr, "KWZKF: the exit signals cannot be watched\n");
-        QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(),
-                         [&controller]() { controller->endChatsAndExit(kSignalExitBoundMs); });
+        QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), [&]() {
+            // The loop ended without a way out of the clerk's: nobody is asked now.
+            if (!controller->isLeaving())
+                leaveUnattended("the event loop ended");
+            controller->endChatsAndExit();
+        });
         if (app->inherits("QGuiApplication")) {
             // No link to Qt GUI here: the signal is found by its name.
             QObject::connect(app.get(), SIGNAL(commitDataRequest(QSessionManager&)), &exitSignals,
@@ -139,11 +171,15 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         // it is removed now, before anything can cut the exit short.
         if (const std::size_t stopped = CVZHttpRequestAsync::stopFileTransfers())
             std::fprintf(stderr, "KWZKF: %zu file transfers stopped\n", stopped);
+        QDeadlineTimer requestsBy = controller->leaveBy();
+        if (requestsBy.isForever())
+            requestsBy = QDeadlineTimer(kRequestBoundMs);
+        watchdog.arm(teardownEnd(requestsBy), result);
         driver.reset();
         controller.reset();
         if (windows.deleteClosedWindows)
             windows.deleteClosedWindows();
-        if (!finishPendingRequests(requestBoundMs)) {
+        if (!finishPendingRequests(requestsBy)) {
             // A worker still running would post its completion into the
             // window registry while static data is destroyed: leave without
             // destroying it. Every log line is already written.
@@ -152,6 +188,7 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
             std::_Exit(result);
         }
         clock.reset();
+        watchdog.disarm();
     }
     vzplat::WSACleanup();
     return result;

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -138,6 +139,11 @@ void useRealWindows(SVZClientWindows& windows)
 {
     useStandInWindows(windows);
     windows.makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
+        // At the end of the desktop session Qt would otherwise close every
+        // window itself, and the main window, which only hides on a close,
+        // would cancel the desktop's logout: the client leaves on its own way
+        // out instead (commitDataRequest), asking nobody.
+        QGuiApplication::setFallbackSessionManagementEnabled(false);
         return std::make_unique<CVZApplication>(count, arguments);
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {

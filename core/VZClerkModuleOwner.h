@@ -7,6 +7,8 @@
 
 #include "VZReferObject.h"
 
+#include <QDeadlineTimer>
+
 #include <sqlite3.h>
 
 #include <string>
@@ -18,6 +20,9 @@ using SVZContactKey = CVZContact::SVZContactKey;
 class IVZClerkModuleOwner
 {
 public:
+    // How long a session's end waits for the uploads of its conversations.
+    static constexpr int kChatUploadBoundMs = 15000;
+
     // The message server accepted the clerk (flag 0). -1 when the login was
     // abandoned meanwhile, -3 when the main window could not be made.
     virtual int onSignedIn(int flag) = 0;
@@ -39,6 +44,13 @@ public:
     // The message-remind box for a visitor: kind 1 message, 2 dialogue
     // request, 3 file, 4 transfer.
     virtual int onMessageRemind(TVZVisitorRefer visitor, int kind, std::string text) = 0;
+    // Until when a session's end may wait for the uploads of its
+    // conversations: 15 s, or the uploads' share of the way out's bound once
+    // the program leaves.
+    virtual QDeadlineTimer chatUploadsBy() const { return QDeadlineTimer(kChatUploadBoundMs); }
+    // False once the program leaves without its clerk (a signal, the end of
+    // the desktop session): nothing may wait for the clerk's answer then.
+    virtual bool clerkAnswers() const { return true; }
 
 protected:
     ~IVZClerkModuleOwner() = default;

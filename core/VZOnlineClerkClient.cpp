@@ -387,8 +387,10 @@ int CVZOnlineClerkClient::switchAccount(int)
 int CVZOnlineClerkClient::close(int kind)
 {
     // Every close leaves no window and no tray behind: the process ends.
-    if (kind == CloseLogin || kind == CloseMain || kind == CloseExit)
+    if (kind == CloseLogin || kind == CloseMain || kind == CloseExit) {
+        startLeaving("exit");
         m_exited = true;
+    }
     switch (kind) {
     case CloseLogin:
         if (m_loginState == LoggingIn)
@@ -429,18 +431,61 @@ int CVZOnlineClerkClient::closeTransferredChats()
     return m_clerkModule->closeTransferredChats();
 }
 
-void CVZOnlineClerkClient::uploadAllChatMessages(int boundMs)
+void CVZOnlineClerkClient::uploadAllChatMessages()
 {
-    m_clerkModule->settleChatRecords(boundMs > 0 ? boundMs : CVZOnlineClerkModule::kChatUploadBoundMs);
+    startLeaving("exit");
+    m_clerkModule->settleChatRecords();
 }
 
-int CVZOnlineClerkClient::endChatsAndExit(int uploadBoundMs)
+int CVZOnlineClerkClient::endChatsAndExit()
 {
     if (m_exited)
         return 1;
+    // On the tray's exit the clerk handles each conversation that ends here;
+    // left unattended, nobody is asked and the clerk log names them.
     closeTransferredChats();
-    uploadAllChatMessages(uploadBoundMs);
+    if (m_exited)
+        return 1; // ended meanwhile (the account signed in elsewhere)
+    uploadAllChatMessages();
     return close(CloseExit);
+}
+
+// ---- the way out ----
+
+void CVZOnlineClerkClient::leaveUnattended(const std::string& why)
+{
+    if (m_leaving == LeavingUnattended)
+        return;
+    m_leaving = LeavingUnattended;
+    startLeaving(why);
+    log(("leaving without the clerk: " + why).c_str());
+}
+
+QDeadlineTimer CVZOnlineClerkClient::chatUploadsBy() const
+{
+    if (m_leaving == Staying)
+        return QDeadlineTimer(kChatUploadBoundMs);
+    // The sign-out keeps the rest of the bound, however long the uploads take.
+    return m_leaveBy - kSignOutShareMs;
+}
+
+void CVZOnlineClerkClient::startLeaving(const std::string& why)
+{
+    if (m_leaving == Staying)
+        m_leaving = LeavingWithClerk;
+    if (!m_leaveBy.isForever())
+        return;
+    m_leaveBy = QDeadlineTimer(kWayOutBoundMs);
+    log(("leaving: " + why).c_str());
+    // However long the service takes now, the clerk sees the client leave;
+    // nothing shows a window again (see the show operations).
+    hideWindow(m_settingsWindow);
+    hideWindow(m_remindBox);
+    closeVisitorInNotifyBox();
+    hideWindow(m_loginDialog);
+    hideWindow(m_mainDialog);
+    if (m_trayIcon != nullptr)
+        m_trayIcon->hideTrayIcon();
 }
 
 // ---- login chain ----
@@ -636,8 +681,8 @@ int CVZOnlineClerkClient::startClerkModule(int moduleId)
 
 int CVZOnlineClerkClient::onSignedIn(int flag)
 {
-    if (m_loginWindowLeads && m_loginState != LoggingIn && m_loginState != LoggingInFlagged)
-        return -1;
+    if (isLeaving() || (m_loginWindowLeads && m_loginState != LoggingIn && m_loginState != LoggingInFlagged))
+        return -1; // abandoned meanwhile
     // The clerk log is open from the session's start on.
     if (!m_standingUpdateLine.empty() && log(m_standingUpdateLine.c_str()) == 0) {
         m_standingUpdateLine.clear();
@@ -747,6 +792,8 @@ int CVZOnlineClerkClient::onVisitorSignedIn(const SVZContactKey& visitor)
 
 int CVZOnlineClerkClient::showVisitorInNotify(const SVZContactKey& visitor)
 {
+    if (isLeaving())
+        return -1;
     TVZVisitorRefer record = findVisitor(visitor);
     if (record->key().id < 1)
         return -1;
@@ -771,6 +818,8 @@ int CVZOnlineClerkClient::onMessageRemind(TVZVisitorRefer visitor, int kind, std
 
 int CVZOnlineClerkClient::showMessageRemind(const SVZContactKey& visitor, int kind, std::string text)
 {
+    if (isLeaving())
+        return -1;
     TVZVisitorRefer record = findVisitor(visitor);
     if (record->key().id < 1)
         return -1;
@@ -1062,6 +1111,8 @@ bool CVZOnlineClerkClient::isMainWindowShown()
 
 int CVZOnlineClerkClient::toggleMainWindow()
 {
+    if (isLeaving())
+        return 1;
     if (m_loginState != LoginIdle) {
         if (m_mainDialog == nullptr)
             return 1;

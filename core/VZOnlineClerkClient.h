@@ -23,6 +23,8 @@
 #include "VZUserCenterManagement.h"
 #include "VZWebAppModuleManagement.h"
 
+#include <QDeadlineTimer>
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -97,15 +99,40 @@ public:
     int close(int kind);
     int countChatsTransferredToMe();
     int closeTransferredChats();
-    // Uploads every pending chat record and waits for the replies (bounded:
-    // 15 s, or the given milliseconds).
-    void uploadAllChatMessages(int boundMs = 0);
+    // The program is about to end: every pending chat record goes up, and
+    // the replies are waited for within the uploads' share of the way out's
+    // bound, which starts here unless it runs already.
+    void uploadAllChatMessages();
     // The way out of the tray's exit, for every way out (the tray, a signal,
     // the end of the desktop session): the chats transferred to this clerk
-    // ended, every pending record uploaded (bounded as above), then close
-    // with CloseExit. Once: 1 when a close already happened. The caller quits.
-    int endChatsAndExit(int uploadBoundMs = 0);
+    // ended (on the tray's exit each with its handling dialog, as the clerk
+    // answers it), then the way out's bound starts: every pending record
+    // uploaded, then close with CloseExit. Once: 1 when a close already
+    // happened. The caller quits.
+    int endChatsAndExit();
     bool isSignedIn() const override { return m_loginState == SignedIn; }
+
+    // ---- the way out ----
+    //
+    // Every way out ends within one bound from the moment it starts (the
+    // signal, the end of the desktop session, the tray's exit once the clerk
+    // has answered its questions): the uploads of the open conversations,
+    // the sign-out at the message server and the user centre's logout all
+    // fit in it, the sign-out keeping the last part of it however long the
+    // uploads take. The windows go as the bound starts, so the clerk sees
+    // at once that the client is leaving.
+    static constexpr int kWayOutBoundMs = 5000;
+    static constexpr int kSignOutShareMs = 1500;
+    // The clerk is not there to answer (a signal, the end of the desktop
+    // session): from here on no dialog opens and nothing waits for the
+    // clerk. Starts the way out's bound unless it runs already; why goes to
+    // the clerk log. The caller ends the event loop.
+    void leaveUnattended(const std::string& why);
+    bool isLeaving() const { return m_leaving != Staying; }
+    bool clerkAnswers() const override { return m_leaving != LeavingUnattended; }
+    // When the way out must be over; forever while the client stays.
+    QDeadlineTimer leaveBy() const { return m_leaveBy; }
+    QDeadlineTimer chatUploadsBy() const override;
 
     // ---- login chain ----
 
@@ -316,6 +343,17 @@ private:
     // never again.
     void logUpdateCheck(int result, const std::wstring& message);
 
+    enum EVZLeaving
+    {
+        Staying,
+        LeavingWithClerk,
+        LeavingUnattended,
+    };
+    // The way out's bound starts: the windows and the tray icon go.
+    void startLeaving(const std::string& why);
+
+    int m_leaving = Staying;
+    QDeadlineTimer m_leaveBy{QDeadlineTimer::Forever};
     int m_loginFlag = 0;
     int m_loginStatus = 1;
     int m_loginState = LoginIdle;

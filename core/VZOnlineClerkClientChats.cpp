@@ -234,7 +234,7 @@ int CVZOnlineClerkClient::openChatFromRemindBox(TVZContactRefer contact)
     }
     if (m_trayIcon != nullptr)
         m_trayIcon->stopBlink();
-    if (m_mainDialog != nullptr)
+    if (m_mainDialog != nullptr && !isLeaving())
         m_mainDialog->showWindow();
     return result;
 }

@@ -5,14 +5,12 @@
 #include "VZClerkFileHandler.h"
 #include "VZClerkWorkManagerSet.h"
 #include "VZDialogInterfaces.h"
+#include "VZEventWait.h"
 #include "VZGlobalConfig.h"
 #include "VZOnlineClerkMainDialogHandler.h"
 #include "VZSqliteCodec.h"
 #include "VZUserManagementClient.h"
 #include "common/VZWebSiteClerkModule.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -629,30 +627,26 @@ void CVZOnlineClerkModule::uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUp
     m_managers->uploadAllChatMessages(std::move(settled));
 }
 
-int CVZOnlineClerkModule::settleChatRecords(int boundMs)
+int CVZOnlineClerkModule::settleChatRecords()
+{
+    return settleChatRecords(m_controller ? m_controller->chatUploadsBy()
+                                          : QDeadlineTimer(IVZClerkModuleOwner::kChatUploadBoundMs));
+}
+
+int CVZOnlineClerkModule::settleChatRecords(QDeadlineTimer until)
 {
     // Shared with the callback, which may come after this wait gave up.
     struct SVZWait
     {
         bool settled = false;
         int notUploaded = 0;
-        QEventLoop* loop = nullptr;
     };
     auto wait = std::make_shared<SVZWait>();
     m_managers->uploadAllChatMessages([wait](int notUploaded) {
         wait->settled = true;
         wait->notUploaded = notUploaded;
-        if (wait->loop) {
-            wait->loop->quit();
-        }
     });
-    if (!wait->settled) {
-        QEventLoop loop;
-        wait->loop = &loop;
-        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        wait->loop = nullptr;
-    }
+    vzcore::runEventsUntil([&wait]() { return wait->settled; }, until);
     const int left = wait->settled ? wait->notUploaded : m_managers->unsentChatRecordCount();
     m_log.writef("chat records settled=%d not uploaded=%d", wait->settled ? 1 : 0, left);
     return left;

@@ -43,6 +43,8 @@
 #include "VZRecords.h"
 #include "VZVisitorPageRecords.h"
 
+#include <QDeadlineTimer>
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -172,11 +174,13 @@ public:
     void uploadAllChatMessages(IVZClerkWorkManagers::TVZChatUploadsSettled settled);
     int unsentChatRecordCount();
     // Every exit path: uploads every pending chat record and waits, turning
-    // the event loop, until no upload waits for its reply or boundMs passed.
+    // the event loop, until no upload waits for its reply or until passed.
     // Returns the records not on the service; those stay in the per-user
     // database for the next sign-in.
-    static constexpr int kChatUploadBoundMs = 15000;
-    int settleChatRecords(int boundMs = kChatUploadBoundMs);
+    int settleChatRecords(QDeadlineTimer until);
+    // The same, until the controller's bound for the uploads (15 s; on the
+    // way out, its share of the way out's bound).
+    int settleChatRecords();
     // The pulse timer's tick.
     void pulse();
     // The token-check timer's tick: the login check at the user centre; -1
@@ -235,6 +239,7 @@ public:
     int serverTime() const override;
     IVZMessageDispatch* messageDispatch() override { return &m_dispatch; }
     CVZOnlineClerkMainDialogBase* mainDialog() const override { return m_mainDialog; }
+    bool clerkAnswers() const override { return !m_controller || m_controller->clerkAnswers(); }
     IVZOwnClerk& ownClerk() override { return m_myClerk; }
     IVZClerkTimers& clerkTimers() override { return m_timers; }
     void writeLog(int code, std::string_view text) override { m_log.write(code, text); }

@@ -131,6 +131,11 @@ public:
     // limits and workers, as a download into a file does. Before the start.
     void setFileTransfer() { m_fileTransfer = true; }
     bool isFileTransfer() const { return m_fileTransfer || m_downloadFile != nullptr || m_downloadFailed; }
+    // A call that must never wait behind the others (the user centre's
+    // logout, sent on the way out while the calls may all hang on a service
+    // that does not answer): it takes a lane of its own. Before the start.
+    void setUrgent() { m_urgent = true; }
+    bool isUrgent() const { return m_urgent; }
     // The stop of this file transfer, made on the first call (GUI thread,
     // before the start; null for a request that carries no file).
     std::shared_ptr<CVZHttpTransferStop> transferStop();
@@ -225,6 +230,7 @@ private:
     bool m_transferEnded = false;                // performed (or destroyed): no second handle
     bool m_progressReports = false;
     bool m_fileTransfer = false;
+    bool m_urgent = false;
     std::shared_ptr<CVZHttpTransferStop> m_transferStop;
     SVZHttpTimeLimits m_limits; // from httpTimeLimits() at construction
     curl_slist* m_headerList = nullptr;

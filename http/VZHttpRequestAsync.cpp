@@ -23,7 +23,9 @@ class CVZHttpRequestQueue
 public:
     static void enqueue(CVZHttpRequestAsync* request)
     {
-        const EVZHttpLane lane = request->isFileTransfer() ? EVZHttpLane::Files : EVZHttpLane::Calls;
+        const EVZHttpLane lane = request->isFileTransfer() ? EVZHttpLane::Files
+                                 : request->isUrgent()     ? EVZHttpLane::Urgent
+                                                           : EVZHttpLane::Calls;
         request->m_lane = lane;
         if (lane == EVZHttpLane::Files) {
             request->transferStop(); // the way out may stop it
@@ -99,7 +101,8 @@ public:
     {
         static int calls = HTTPREQ_SLOTS;
         static int files = HTTPREQ_FILE_SLOTS;
-        return lane == EVZHttpLane::Files ? files : calls;
+        static int urgent = HTTPREQ_URGENT_SLOTS;
+        return lane == EVZHttpLane::Files ? files : lane == EVZHttpLane::Urgent ? urgent : calls;
     }
 
     // Running file transfers of each party that has any.
@@ -145,7 +148,8 @@ public:
         // Never destroyed: requests of static objects may finish during exit.
         static auto* calls = new std::deque<CVZHttpRequestAsync*>;
         static auto* files = new std::deque<CVZHttpRequestAsync*>;
-        return lane == EVZHttpLane::Files ? *files : *calls;
+        static auto* urgent = new std::deque<CVZHttpRequestAsync*>;
+        return lane == EVZHttpLane::Files ? *files : lane == EVZHttpLane::Urgent ? *urgent : *calls;
     }
 
     // Never destroyed: a request of a static object may start or end during
@@ -156,15 +160,17 @@ public:
     {
         static auto* calls = new CVZHttpWorkerPool(HTTPREQ_SLOTS);
         static auto* files = new CVZHttpWorkerPool(HTTPREQ_FILE_SLOTS);
+        static auto* urgent = new CVZHttpWorkerPool(HTTPREQ_URGENT_SLOTS);
         static const struct SStopAtExit
         {
             ~SStopAtExit()
             {
+                urgent->stop();
                 files->stop();
                 calls->stop();
             }
         } stopAtExit;
-        return lane == EVZHttpLane::Files ? *files : *calls;
+        return lane == EVZHttpLane::Files ? *files : lane == EVZHttpLane::Urgent ? *urgent : *calls;
     }
 
     // Read once, on the GUI thread: workers never read the environment.

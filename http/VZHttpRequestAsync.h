@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP transfer on a worker thread, completed on the GUI thread.
 //
-// Transfers go in two lanes. Calls (every transfer that carries no file): at
+// Transfers go in three lanes. Calls (every transfer that carries no file): at
 // most four run at once in the process, on four worker threads kept for the
 // process's life; further calls wait in one first-in, first-out queue. File
 // transfers (downloads into a file, uploads of a file) have a lane of their
@@ -9,7 +9,10 @@
 // stall or take long never hold up a call. The file transfers of one party
 // (a visitor's files, say) take at most two of those slots at once: a later
 // transfer of another party starts before the rest of them, so one party's
-// slow files never hold every file worker. Each request that hears its progress owns a hidden message
+// slow files never hold every file worker. Urgent calls (setUrgent: the
+// logout of the way out) have one slot and one worker of their own, so that
+// four calls hanging on a service that does not answer never hold them up.
+// Each request that hears its progress owns a hidden message
 // window from the start of its transfer (its progress messages arrive there; a
 // waiting request, and one that hears no progress, has none). A worker whose
 // transfer has ended adds it to the
@@ -43,11 +46,13 @@ constexpr int HTTPREQ_ERR_THREAD = 10000;
 constexpr int HTTPREQ_SLOTS = 4;                // calls at once
 constexpr int HTTPREQ_FILE_SLOTS = 4;           // file transfers at once
 constexpr int HTTPREQ_FILE_SLOTS_PER_PARTY = 2; // file transfers of one party at once
+constexpr int HTTPREQ_URGENT_SLOTS = 1;         // urgent calls at once
 
 enum class EVZHttpLane
 {
     Calls,
     Files,
+    Urgent,
 };
 extern const char* const HTTPREQ_WINDOW_CLASS; // "VZZJKFHTTPREQWND"
 extern const char* const HTTPREQ_WINDOW_TITLE; // "vzzjkfhttpreqwnd"

@@ -49,7 +49,12 @@ protected:
 class CVZLogoutRequest : public CVZUserManagementRequest
 {
 public:
-    using CVZUserManagementRequest::CVZUserManagementRequest;
+    // Urgent: sent on the way out, it must reach the service even while
+    // every other call hangs on a service that does not answer.
+    explicit CVZLogoutRequest(CVZUserManagementClient* owner) : CVZUserManagementRequest(owner)
+    {
+        setUrgent();
+    }
 
 protected:
     void handleResponse(int code, const CVZHttpResponse& response) override;

@@ -167,12 +167,19 @@ void CVZChatRecordManagement::commitVisitorChat(TVZVisitorRefer visitor)
         return;
     }
     if (g_userConfig.remindClassification() && m_module->mainDialog()) {
-        // Modal: what the clerk enters reaches setDealInfo before the upload.
-        // The dialog asks whose conversation it classifies: the one that
-        // ends need not be the one shown. Another may end inside the dialog.
-        const SVZContactKey outer = std::exchange(m_handling, visitor->key());
-        m_module->mainDialog()->showConversationHandle(1);
-        m_handling = outer;
+        if (!m_module->clerkAnswers()) {
+            // Nobody is there to answer the dialog: the conversation goes up
+            // without the clerk's handling, and the log says which.
+            m_module->writeLog(0, "conversation with visitor " + std::to_string(visitor->key().id) +
+                                      " not handled: the client left without its clerk");
+        } else {
+            // Modal: what the clerk enters reaches setDealInfo before the upload.
+            // The dialog asks whose conversation it classifies: the one that
+            // ends need not be the one shown. Another may end inside the dialog.
+            const SVZContactKey outer = std::exchange(m_handling, visitor->key());
+            m_module->mainDialog()->showConversationHandle(1);
+            m_handling = outer;
+        }
     }
     uploadChatMessage(visitor);
 }

@@ -69,6 +69,9 @@ public:
     virtual IVZMessageDispatch* messageDispatch() = 0;
     // The main window; null while there is none.
     virtual CVZOnlineClerkMainDialogBase* mainDialog() const = 0;
+    // False once the program leaves without its clerk (a signal, the end of
+    // the desktop session): no dialog may wait for an answer then.
+    virtual bool clerkAnswers() const { return true; }
     virtual IVZOwnClerk& ownClerk() = 0;
     virtual IVZClerkTimers& clerkTimers() = 0;
     // Ends the dialogue with a visitor (the close command, its chat record).

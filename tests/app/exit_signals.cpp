@@ -1,13 +1,17 @@
 // The signals that end a desktop program reach the event loop as calls; once
-// the watcher has gone (the program is tearing down), they are ignored.
+// the watcher has gone (the program is tearing down), they are ignored. The
+// watchdog of the way out ends a process held past its bound.
 #include "VZExitSignals.h"
+#include "VZExitWatchdog.h"
 
 #include "vztest_pump.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,6 +84,38 @@ TEST(ExitSignals, AHangUpIgnoredAtTheStartStaysIgnored)
     }
     EXPECT_EQ(dispositionOf(SIGHUP), SIG_IGN);
     ::signal(SIGHUP, previous);
+}
+
+// Held past its time (a GUI thread that never comes back, as in a box's loop
+// or a call that hangs), the process ends with the code given, and says so;
+// of several times the earliest holds.
+TEST(ExitWatchdog, EndsAProcessHeldPastItsTimeWithTheCodeGiven)
+{
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            vzapp::CVZExitWatchdog watchdog;
+            const auto now = vzapp::CVZExitWatchdog::TClock::now();
+            watchdog.arm(now + std::chrono::seconds(600), 5);
+            watchdog.arm(now + std::chrono::milliseconds(100), 7);
+            watchdog.arm(now + std::chrono::seconds(300), 9);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        },
+        ::testing::ExitedWithCode(7), "the way out overran its bound");
+    ::testing::FLAGS_gtest_death_test_style = style;
+}
+
+// A program that ends on its own disarms it: its thread ends at once (not an
+// hour later), and a time given after that ends nothing.
+TEST(ExitWatchdog, DisarmedItEndsItsThreadAndEndsTheProcessNoMore)
+{
+    vzapp::CVZExitWatchdog watchdog;
+    watchdog.arm(vzapp::CVZExitWatchdog::TClock::now() + std::chrono::hours(1), 3);
+    watchdog.disarm();
+    watchdog.arm(vzapp::CVZExitWatchdog::TClock::now(), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 } // namespace

@@ -38,7 +38,9 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace vztest {
@@ -157,6 +159,8 @@ public:
     }
 
     const QJsonObject& description() const { return m_description; }
+    // The launcher's process, which runs every server of the service.
+    qint64 pid() const { return m_process.processId(); }
     QString programDir() const { return m_description.value("program_dir").toString(); }
     QJsonObject account() const { return m_description.value("account").toObject(); }
     int messagePort() const { return m_description.value("message_port").toInt(); }
@@ -365,6 +369,30 @@ private:
     QString m_error;
     QByteArray m_buffer;
     int m_socket = -1;
+};
+
+// Holds a process still for the guard's life, as an operator's kill -STOP
+// does: a stopped service takes connections and bytes (the kernel queues
+// them) and answers nothing until it runs again, at the guard's end. No call
+// to the stopped service's control may be made meanwhile: it would wait too.
+class CVZProcessStopped
+{
+public:
+    explicit CVZProcessStopped(qint64 pid) : m_pid(static_cast<pid_t>(pid))
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    ~CVZProcessStopped()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    CVZProcessStopped(const CVZProcessStopped&) = delete;
+    CVZProcessStopped& operator=(const CVZProcessStopped&) = delete;
+
+private:
+    pid_t m_pid;
 };
 
 } // namespace vztest

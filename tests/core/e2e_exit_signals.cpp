@@ -6,7 +6,9 @@
 #include "vztest_signed_in.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -196,6 +198,118 @@ TEST_F(EndToEndExitDuringDownload, APartlyReceivedFileIsRemovedWhenTheClientEnds
     EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries))
         << QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ").toStdString();
     EXPECT_TRUE(received({{"service", "message_server"}, {"kind", "sign_out"}}, since))
+        << m_service.error().toStdString();
+}
+
+// A conversation the clerk serves, open when the program is ended.
+class EndToEndExitWithAConversation : public vztest::SignedInClerkTest
+{
+protected:
+    void SetUp() override
+    {
+        vztest::SignedInClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const int mark = m_service.mark();
+        ASSERT_TRUE(m_service.ok(
+            {{"cmd", "visitors"},
+             {"steps",
+              QJsonArray{QJsonObject{{"visitor", kSignalledVisitor}, {"do", "arrive"}},
+                         QJsonObject{{"visitor", kSignalledVisitor}, {"do", "chat"}, {"text", kLine}}}},
+             {"pace", 0}}))
+            << m_service.error().toStdString();
+        ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
+        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kKey))
+            << m_client.error().toStdString();
+    }
+
+    bool received(const QJsonObject& event, int since) { return !m_service.waitFor(event, since).isEmpty(); }
+
+    // The chat records the service holds of the visitor.
+    QJsonArray recordsOfTheVisitor()
+    {
+        QJsonArray records;
+        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+                                       .value("data")
+                                       .toArray()) {
+            if (v.toObject().value("visitorid").toInt() == kSignalledVisitor)
+                records.append(v);
+        }
+        return records;
+    }
+
+    // The clerk log of the client's user, as the client left it.
+    QString clerkLog()
+    {
+        QString text;
+        QDirIterator it(clientEnvironment().value("HOME"), {"ZJClerkLog.log"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile log(it.next());
+            if (log.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(log.readAll());
+        }
+        return text;
+    }
+
+    const QString kKey = QString::number(kSignalledVisitor);
+    const QString kLine = QStringLiteral("还在吗");
+};
+
+// With the handling dialog on, the way out of a signal ends the conversation
+// the clerk serves as the tray's exit does, but asks no one: the stand-in,
+// which answers every handling dialog it is shown, is never shown one; the
+// conversation goes up once without a handling of the clerk's, and the clerk
+// log names it.
+TEST_F(EndToEndExitWithAConversation, ASignalOpensNoHandlingDialogAndTheLogNamesTheConversationNotHandled)
+{
+    const QString remark = QStringLiteral("无人提交的处理意见");
+    ASSERT_EQ(m_client.ask("handling -1 1 " + QString::fromLatin1(QUrl::toPercentEncoding(remark))), "ok 0");
+    // The way out ends the conversations it counts, as the visitor list has them.
+    ASSERT_EQ(m_client.ask("refresh"), "ok");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.status("transferred") >= 1; },
+                                   "the conversation counted by the way out"))
+        << m_client.error().toStdString();
+    const int since = m_service.mark();
+
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+
+    EXPECT_TRUE(received({{"service", "message_server"}, {"kind", "sign_out"}}, since))
+        << m_service.error().toStdString();
+    EXPECT_TRUE(received({{"service", "user_centre"}, {"kind", "logout"}}, since))
+        << m_service.error().toStdString();
+    const QJsonArray records = recordsOfTheVisitor();
+    ASSERT_EQ(records.size(), 1) << "the conversation goes up once";
+    EXPECT_TRUE(records.at(0).toObject().value("contentstr").toString().contains(kLine));
+    for (const QJsonValue& deal : records.at(0).toObject().value("deals").toArray())
+        EXPECT_NE(deal.toObject().value("remark").toString().toStdString(), remark.toStdString())
+            << "a handling no clerk gave";
+    const QString log = clerkLog();
+    EXPECT_TRUE(log.contains("conversation with visitor " + kKey + " not handled")) << log.toStdString();
+}
+
+// The service stops answering with a conversation open (its process stopped,
+// as kill -STOP does): a signal's way out ends within its bound (seconds, not
+// the 20 to 25 that a wait for the uploads and another before the sign-out
+// took), with code 0, and the logout it sent to the user centre is there
+// once the service runs again.
+TEST_F(EndToEndExitWithAConversation, AStoppedServiceHoldsTheWayOutOfASignalNoLongerThanItsBound)
+{
+    const int since = m_service.mark();
+    {
+        const vztest::CVZProcessStopped stopped(m_service.pid());
+        ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+        // The bound is about 6 s; the margin is for a loaded machine.
+        EXPECT_LT(took.elapsed(), 15000);
+        EXPECT_TRUE(m_client.output().contains("KWZKF: SIGTERM, signing out"))
+            << m_client.output().toStdString();
+    }
+    EXPECT_TRUE(received({{"service", "user_centre"}, {"kind", "logout"}}, since))
+        << "the logout never reached the service\n"
         << m_service.error().toStdString();
 }
 

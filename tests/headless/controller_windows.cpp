@@ -100,6 +100,41 @@ TEST_F(ControllerWindows, CloseByKindEndsWithTheTrayIconRemoved)
     settle();
 }
 
+// A signal or the end of the desktop session: the way out starts its bound,
+// every window and the tray icon go at once, nothing shows one again, and
+// nobody is asked anything from here on. The uploads keep the last part of
+// the bound for the sign-out.
+TEST_F(ControllerWindows, LeavingWithoutTheClerkTakesEveryWindowAwayAtOnceAndShowsNoneAgain)
+{
+    ASSERT_EQ(m_client->createTrayIcon(), 0);
+    ASSERT_EQ(m_client->createLoginDialog(), 0);
+    ASSERT_EQ(m_client->openSettingsWindow(), 0);
+    EXPECT_FALSE(m_client->isLeaving());
+    EXPECT_TRUE(m_client->clerkAnswers());
+    EXPECT_TRUE(m_client->leaveBy().isForever());
+    CVZHeadlessRecorder::instance().clear();
+
+    m_client->leaveUnattended("SIGTERM");
+    EXPECT_TRUE(m_client->isLeaving());
+    EXPECT_FALSE(m_client->clerkAnswers());
+    const QDeadlineTimer leaveBy = m_client->leaveBy();
+    EXPECT_FALSE(leaveBy.isForever());
+    EXPECT_LE(leaveBy.remainingTime(), CVZOnlineClerkClient::kWayOutBoundMs);
+    EXPECT_EQ(leaveBy - m_client->chatUploadsBy(), CVZOnlineClerkClient::kSignOutShareMs);
+    const auto lines = CVZHeadlessRecorder::instance().lines();
+    for (const char* gone : {"settings.hideControl()", "login.hideControl()", "tray.hideTrayIcon()"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), gone), lines.end()) << gone;
+
+    // The tray's click brings nothing back; a second start keeps the bound.
+    CVZHeadlessRecorder::instance().clear();
+    EXPECT_EQ(m_client->toggleMainWindow(), 1);
+    m_client->leaveUnattended("SIGINT");
+    EXPECT_EQ(m_client->leaveBy().deadline(), leaveBy.deadline());
+    EXPECT_TRUE(CVZHeadlessRecorder::instance().lines().empty());
+    EXPECT_EQ(m_client->close(CVZOnlineClerkClient::CloseExit), 0);
+    settle();
+}
+
 TEST_F(ControllerWindows, WindowThatGoesAwayOnItsOwnIsForgotten)
 {
     ASSERT_EQ(m_client->openSettingsWindow(), 0);

@@ -1,6 +1,7 @@
 // The four-worker pool: FIFO start order, at most four transfers at once,
 // completion on the GUI thread in the documented order, and failed starts;
-// the lane of file transfers beside it, their limits and their stop.
+// the lane of file transfers beside it, their limits and their stop, and the
+// lane of urgent calls.
 #include "http_test_util.h"
 
 #include <curl/curl.h>
@@ -52,6 +53,7 @@ protected:
         ASSERT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
         ASSERT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS);
         ASSERT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 0u);
+        ASSERT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Urgent), HTTPREQ_URGENT_SLOTS);
     }
     void TearDown() override
     {
@@ -61,6 +63,8 @@ protected:
         EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 0u);
         EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS);
         EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 0u);
+        EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Urgent), HTTPREQ_URGENT_SLOTS);
+        EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Urgent), 0u);
     }
     static std::string url(const std::string& path) { return s_server->url(path); }
 
@@ -918,6 +922,50 @@ TEST_F(HttpPool, OnePartysFileTransfersTakeTwoSlotsAndTheQueueServesOthersFirst)
     ASSERT_TRUE(vztest::pumpUntil([&] { return completed.size() == transfers.size(); }, 60000));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     std::filesystem::remove_all(dir);
+}
+
+// The user centre's logout on the way out: four calls hang on a service that
+// does not answer, and further calls wait behind them; an urgent call runs
+// at once in its own lane, and a second urgent one waits only for the first.
+TEST_F(HttpPool, AnUrgentCallRunsWhileHeldCallsHoldEveryCallWorker)
+{
+    std::vector<std::unique_ptr<HookedRequest>> held;
+    std::vector<int> heldCodes(HTTPREQ_SLOTS + 1, -1);
+    for (int i = 0; i < HTTPREQ_SLOTS + 1; ++i) {
+        held.push_back(std::make_unique<HookedRequest>());
+        held[i]->setUrl(url("/hold?id=urgent" + std::to_string(i)));
+        held[i]->completed = [&, i](HookedRequest&, int code, const CVZHttpResponse&) {
+            heldCodes[i] = code;
+        };
+        held[i]->start();
+    }
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(), 0);
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(), 1u);
+
+    std::vector<std::string> answers;
+    std::vector<std::unique_ptr<HookedRequest>> urgent;
+    for (int i = 0; i < 2; ++i) {
+        urgent.push_back(std::make_unique<HookedRequest>());
+        urgent[i]->setUrl(url("/text?body=urgent" + std::to_string(i)));
+        urgent[i]->setUrgent();
+        urgent[i]->completed = [&](HookedRequest&, int code, const CVZHttpResponse& response) {
+            EXPECT_EQ(code, 0);
+            answers.push_back(response.body());
+        };
+        urgent[i]->start();
+    }
+    EXPECT_TRUE(urgent[0]->isRunning());
+    EXPECT_FALSE(urgent[1]->isRunning());
+    EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Urgent), 1u);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return answers.size() == 2; }, 60000));
+    EXPECT_EQ(answers, (std::vector<std::string>{"urgent0", "urgent1"}));
+    EXPECT_EQ(heldCodes, std::vector<int>(HTTPREQ_SLOTS + 1, -1)) << "the calls were still to hang";
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Urgent), HTTPREQ_URGENT_SLOTS);
+
+    for (int i = 0; i < HTTPREQ_SLOTS + 1; ++i)
+        s_server->release("urgent" + std::to_string(i));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return std::count(heldCodes.begin(), heldCodes.end(), 0) == HTTPREQ_SLOTS + 1; }, 60000));
 }
 
 // The limits: a call ends at its total limit; a download still arriving,
