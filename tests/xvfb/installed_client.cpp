@@ -159,8 +159,8 @@ protected:
         const QString failed = vztest::uninstallBuild(manifest());
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         QStringList left = vztest::entriesUnder(m_prefix.path());
-        // The test's own files: the client's output and the installer's mark.
-        left = left.filter(QRegularExpression("^(?!client[0-9]+\\.txt$|installer-ran$)"));
+        // The test's own files: the client's output, the installer's mark and its gate.
+        left = left.filter(QRegularExpression("^(?!client[0-9]+\\.txt$|installer-(ran|gate)$)"));
         EXPECT_EQ(left, (QStringList{"bin", "lib", "share"}));
     }
 
