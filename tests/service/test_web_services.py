@@ -111,9 +111,13 @@ class WebServicesTest(unittest.TestCase):
         self.get("/control/file?name=trickle.bin&size=50&pause=1&piece=7")
         self.assertEqual(self.get("/files/trickle.bin")[1], web_services.pattern(50))
         deadline = time.monotonic() + 60
-        while not any(entry.get("kind") == "file_sent" for entry in told) and time.monotonic() < deadline:
+        # The end of big.bin may be told after its last byte arrived here, so
+        # only the trickled file's ends are counted.
+        def ends():
+            return [e for e in told if e.get("kind") == "file_sent" and e.get("path") == "/files/trickle.bin"]
+        while not ends() and time.monotonic() < deadline:
             time.sleep(0.01)  # told just after the last byte went out
-        sent = [entry for entry in told if entry.get("kind") == "file_sent"]
+        sent = ends()
         self.assertEqual([(e["path"], e["sent"], e["complete"]) for e in sent], [("/files/trickle.bin", 50, True)])
         with self.assertRaises(urllib.error.HTTPError) as raised:
             self.get("/files/missing")
