@@ -3,6 +3,7 @@
 // the conversation list; the clerk's reply and the typing preview; the
 // invitation and its answers; a direct chat; ending a chat and its chat
 // record; every open conversation uploaded when the clerk leaves.
+#include "vztest_clerk_log.h"
 #include "vztest_signed_in.h"
 
 #include <QDateTime>
@@ -139,13 +140,7 @@ protected:
         timer.start();
         int seen = 0;
         while (timer.elapsed() < 60000) {
-            seen = 0;
-            QDirIterator it(home, {"ZJClerkLog.log"}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile log(it.next());
-                if (log.open(QIODevice::ReadOnly))
-                    seen += QString::fromUtf8(log.readAll()).count(text);
-            }
+            seen = vztest::clerkLogsUnder(home).count(text);
             if (seen >= count)
                 return true;
             m_client.ask("ping");

@@ -3,6 +3,7 @@
 // tray's exit: the open conversation's record uploaded, the clerk offline,
 // signed out of the message server and logged out of the user centre, and
 // the process gone with code 0 within seconds.
+#include "vztest_clerk_log.h"
 #include "vztest_signed_in.h"
 
 #include <QDir>
@@ -239,18 +240,7 @@ protected:
     }
 
     // The clerk log of the client's user, as the client left it.
-    QString clerkLog()
-    {
-        QString text;
-        QDirIterator it(clientEnvironment().value("HOME"), {"ZJClerkLog.log"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile log(it.next());
-            if (log.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(log.readAll());
-        }
-        return text;
-    }
+    QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
 
     const QString kKey = QString::number(kSignalledVisitor);
     const QString kLine = QStringLiteral("还在吗");

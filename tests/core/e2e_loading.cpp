@@ -1,6 +1,7 @@
 // End to end: the clerk's world loaded after sign-in and kept current. The
 // real client (headless windows, virtual clock) against the simulated
 // service whose company has the web sites 12, 7 and 3.
+#include "vztest_clerk_log.h"
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
@@ -109,17 +110,7 @@ protected:
     }
 
     // The lines of the client's clerk log that hold `text` (written line by line).
-    int clerkLogLines(const QString& text)
-    {
-        int seen = 0;
-        QDirIterator it(m_env.value("HOME"), {"ZJClerkLog.log"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile log(it.next());
-            if (log.open(QIODevice::ReadOnly))
-                seen += QString::fromUtf8(log.readAll()).count(text);
-        }
-        return seen;
-    }
+    int clerkLogLines(const QString& text) { return vztest::clerkLogsUnder(m_env.value("HOME")).count(text); }
 
     QJsonObject remoteApi(const QJsonObject& command)
     {

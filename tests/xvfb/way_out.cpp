@@ -5,6 +5,7 @@
 // window away at once; both end within the bound of the way out and sign
 // out at the user centre.
 #include "chat_client_fixture.h"
+#include "vztest_clerk_log.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -88,18 +89,7 @@ protected:
     bool received(const QJsonObject& event, int since) { return !m_service.waitFor(event, since).isEmpty(); }
 
     // The clerk log of the client's user, as the client left it.
-    QString clerkLog()
-    {
-        QString text;
-        QDirIterator it(clientEnvironment().value("HOME"), {"ZJClerkLog.log"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile log(it.next());
-            if (log.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(log.readAll());
-        }
-        return text;
-    }
+    QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
 
     QJsonObject widgetState(const QString& name)
     {
