@@ -666,12 +666,13 @@ bool CVZChatRecordManagement::ensureTables()
     return true;
 }
 
-void CVZChatRecordManagement::markRecordSent(sqlite3_int64 row, bool sent)
+void CVZChatRecordManagement::markSent(const char* table, const char* what, sqlite3_int64 row, bool sent)
 {
     if (row == 0 || !ensureTables()) {
         return;
     }
-    SVZStatement mark(m_database, "update ChatRecordUnsent set sent = ? where id = ?");
+    const std::string update = std::string("update ") + table + " set sent = ? where id = ?";
+    SVZStatement mark(m_database, update.c_str());
     if (mark.handle) {
         sqlite3_bind_int(mark.handle, 1, sent ? 1 : 0);
         sqlite3_bind_int64(mark.handle, 2, row);
@@ -679,23 +680,17 @@ void CVZChatRecordManagement::markRecordSent(sqlite3_int64 row, bool sent)
             return;
         }
     }
-    m_module->writeLog(-1, "chat record's upload not noted in the local database");
+    m_module->writeLog(-1, std::string(what) + "'s upload not noted in the local database");
+}
+
+void CVZChatRecordManagement::markRecordSent(sqlite3_int64 row, bool sent)
+{
+    markSent("ChatRecordUnsent", "chat record", row, sent);
 }
 
 void CVZChatRecordManagement::markHandlingSent(sqlite3_int64 row, bool sent)
 {
-    if (row == 0 || !ensureTables()) {
-        return;
-    }
-    SVZStatement mark(m_database, "update ChatDealUnsent set sent = ? where id = ?");
-    if (mark.handle) {
-        sqlite3_bind_int(mark.handle, 1, sent ? 1 : 0);
-        sqlite3_bind_int64(mark.handle, 2, row);
-        if (sqlite3_step(mark.handle) == SQLITE_DONE) {
-            return;
-        }
-    }
-    m_module->writeLog(-1, "handling's upload not noted in the local database");
+    markSent("ChatDealUnsent", "handling", row, sent);
 }
 
 sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record)

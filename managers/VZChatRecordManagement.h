@@ -222,6 +222,7 @@ private:
     void deleteStoredRecord(sqlite3_int64 row);
     // Noted durably before a call goes out: the row's upload may reach the
     // service; cleared when the service refused it.
+    void markSent(const char* table, const char* what, sqlite3_int64 row, bool sent);
     void markRecordSent(sqlite3_int64 row, bool sent);
     void markHandlingSent(sqlite3_int64 row, bool sent);
     sqlite3_int64 storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling);
