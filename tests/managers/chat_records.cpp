@@ -844,6 +844,8 @@ TEST_F(HandlingTest, AHandlingNotUploadedWhenTheClerkLeavesGoesUpAtTheNextSignIn
     submitting.managers = managers.get();
     managers->startSession(database);
     ASSERT_TRUE(waitForCalls(kDeal, 2));
+    ASSERT_TRUE(waitForCalls(kState, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
     vztest::pumpFor(100);
 
     const QJsonArray calls = service().calls();
@@ -919,6 +921,7 @@ TEST_F(HandlingTest, AnUploadWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
     managers->queueChatMessage(found, line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>"));
     managers->commitVisitorChat(found);
     ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(waitForCalls(kState, 1));
     vztest::pumpFor(100);
     EXPECT_EQ(callsOf(kUpload).size(), 1u) << "a record on the service went up again";
     const std::vector<QJsonObject> asked = callsOf(kRecordLookup);
@@ -992,7 +995,11 @@ TEST_F(HandlingTest, AHandlingWhoseAnswerWasLostIsNotSentAgainWhenTheServiceHasI
     TVZVisitorRefer visitor = listVisitor(4771, 12, "Ned");
     managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000600, "<m t=\"a\"/>"));
     managers->commitVisitorChat(visitor);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    // The handling's upload exists only once its record is stored: wait for
+    // the look-up's answer, not merely for no upload to be out.
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return module.countLog("onCheckDealList") == 1 && records().unsentDealCount() == 0; },
+        managertest::kWaitMs));
     vztest::pumpFor(100);
     EXPECT_EQ(callsOf(kDeal).size(), 1u) << "a handling on the service went up again";
     ASSERT_EQ(callsOf(kDealLookup).size(), 1u);
