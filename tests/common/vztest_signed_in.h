@@ -8,6 +8,7 @@
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -31,6 +32,23 @@ protected:
         const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
         m_host = signIn.value("host").toString();
+    }
+
+    // The visitor arrives and writes text: back once the client shows the
+    // conversation among those the clerk is in.
+    void visitorArrivesAndChats(int visitor, const QString& text)
+    {
+        const int mark = m_service.mark();
+        const QJsonArray steps{QJsonObject{{"visitor", visitor}, {"do", "arrive"}},
+                               QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", text}}};
+        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
+            << m_service.error().toStdString();
+        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
+        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
+        ASSERT_EQ(done.value("error").toString(), "");
+        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + QString::number(visitor)))
+            << m_client.error().toStdString() << "\n"
+            << m_client.records().join("\n").toStdString();
     }
 
     // The service's start options (a test with a colleague signed in names

@@ -59,17 +59,9 @@ protected:
 TEST_P(EndToEndExitSignals, SignalSignsOutAsTheTraysExitDoes)
 {
     const SVZSignalCase c = GetParam();
-    const QString key = QString::number(kSignalledVisitor);
-    const int mark = m_service.mark();
-    ASSERT_TRUE(m_service.ok(
-        {{"cmd", "visitors"},
-         {"steps",
-          QJsonArray{QJsonObject{{"visitor", kSignalledVisitor}, {"do", "arrive"}},
-                     QJsonObject{{"visitor", kSignalledVisitor}, {"do", "chat"}, {"text", "还在吗"}}}},
-         {"pace", 0}}))
-        << m_service.error().toStdString();
-    ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
-    ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + key)) << m_client.error().toStdString();
+    visitorArrivesAndChats(kSignalledVisitor, "还在吗");
+    if (HasFatalFailure())
+        return;
     // The state record reached the service before the signal.
     ASSERT_TRUE(received({{"service", "remote_api"}, {"kind", "clerk_state"}, {"state", 1}}, 0))
         << m_service.error().toStdString();
@@ -211,17 +203,7 @@ protected:
         vztest::SignedInClerkTest::SetUp();
         if (HasFatalFailure())
             return;
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok(
-            {{"cmd", "visitors"},
-             {"steps",
-              QJsonArray{QJsonObject{{"visitor", kSignalledVisitor}, {"do", "arrive"}},
-                         QJsonObject{{"visitor", kSignalledVisitor}, {"do", "chat"}, {"text", kLine}}}},
-             {"pace", 0}}))
-            << m_service.error().toStdString();
-        ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
-        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kKey))
-            << m_client.error().toStdString();
+        visitorArrivesAndChats(kSignalledVisitor, kLine);
     }
 
     bool received(const QJsonObject& event, int since) { return !m_service.waitFor(event, since).isEmpty(); }

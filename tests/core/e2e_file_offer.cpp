@@ -36,16 +36,7 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
 
         // The visitor arrives and writes: the conversation is open.
-        const int mark = m_service.mark();
-        const QJsonArray steps{
-            QJsonObject{{"visitor", kOfferVisitor}, {"do", "arrive"}},
-            QJsonObject{{"visitor", kOfferVisitor}, {"do", "chat"}, {"text", "请发一下报价单"}}};
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_EQ(done.value("error").toString(), "");
-        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kOfferVisitorId)) << records();
+        visitorArrivesAndChats(kOfferVisitor, "请发一下报价单");
     }
 
     // A file of the test's folder holding every byte value, in an order that

@@ -74,19 +74,7 @@ protected:
     }
 
     // The visitor arrives and writes: the clerk talks with it.
-    void bringVisitor(int visitor)
-    {
-        const int mark = m_service.mark();
-        const QJsonArray steps{
-            QJsonObject{{"visitor", visitor}, {"do", "arrive"}},
-            QJsonObject{{"visitor", visitor}, {"do", "chat"}, {"text", "我发几个文件给你"}}};
-        ASSERT_TRUE(m_service.ok({{"cmd", "visitors"}, {"steps", steps}, {"pace", 0}}))
-            << m_service.error().toStdString();
-        const QJsonObject done = m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark);
-        ASSERT_FALSE(done.isEmpty()) << m_service.error().toStdString();
-        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + QString::number(visitor)))
-            << records();
-    }
+    void bringVisitor(int visitor) { visitorArrivesAndChats(visitor, "我发几个文件给你"); }
 
     // The visitor offers a stored file ("CLEFILET"); the transfer id of the
     // offer the chat shows (the client counts them down from -1), kNoOffer

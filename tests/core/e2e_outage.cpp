@@ -31,16 +31,7 @@ protected:
         vztest::SignedInClerkTest::SetUp();
         if (HasFatalFailure())
             return;
-        const int mark = m_service.mark();
-        ASSERT_TRUE(m_service.ok(
-            {{"cmd", "visitors"},
-             {"steps",
-              QJsonArray{QJsonObject{{"visitor", kOutageVisitor}, {"do", "arrive"}},
-                         QJsonObject{{"visitor", kOutageVisitor}, {"do", "chat"}, {"text", "在吗？"}}}},
-             {"pace", 0}}))
-            << m_service.error().toStdString();
-        ASSERT_FALSE(m_service.waitFor({{"service", "visitors"}, {"kind", "done"}}, mark).isEmpty());
-        ASSERT_TRUE(m_client.waitForRecord("main.addTalkingVisitor(1:" + kOutageV)) << records();
+        visitorArrivesAndChats(kOutageVisitor, "在吗？");
     }
 
     std::string records() { return m_client.records().join("\n").toStdString(); }
