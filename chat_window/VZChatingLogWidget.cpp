@@ -437,20 +437,31 @@ QString CVZChatingLogWidget::transferNotice(const QString& html, bool withIcon)
            QLatin1String("</td><td>") + html + QLatin1String("</td></tr></table>");
 }
 
-QString CVZChatingLogWidget::fileRequestHtml(int id, const QString& fileName)
+QString CVZChatingLogWidget::offerLineHtml(int id, const QString& lead, const QString& fileName,
+                                           const QString& tail, bool open)
 {
     const QString number = QString::number(id);
-    QString html = tr(kChatLogFileOfferText) +
-                   QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) +
-                   QStringLiteral("%1。</br>").arg(tr(kChatLogFileRequestText));
-    html += QStringLiteral("<label onclick=\"objectPreview.receiveFile(%1)\" "
-                           "style=\"text-decoration:underline\">%2</label>&nbsp;&nbsp;&nbsp;"
-                           "<label onclick=\"objectPreview.saveFileAs(%1)\" "
-                           "style=\"text-decoration:underline\">%3</label>&nbsp;&nbsp;&nbsp;"
-                           "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
-                           "style=\"text-decoration:underline\">%4</label>")
-                .arg(number, tr(kChatLogReceiveText), tr(kChatLogSaveAsText), tr(kChatLogCancelText));
+    // Once the file is on its way only 取消 is a link: the other two stay as
+    // plain grey words, so that 取消 keeps its place and the second click of
+    // a double click on 接收 does not land on it.
+    const auto action = [&number](const char* call, const char* text, bool link) {
+        return link ? QStringLiteral("<label onclick=\"objectPreview.%1(%2)\" "
+                                     "style=\"text-decoration:underline\">%3</label>")
+                          .arg(QLatin1String(call), number, tr(text))
+                    : QStringLiteral("<span style=\"color:#8c8c8c\">%1</span>").arg(tr(text));
+    };
+    const QString html =
+        lead + QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) + tail +
+        QStringLiteral("</br>") + action("receiveFile", kChatLogReceiveText, open) +
+        QStringLiteral("&nbsp;&nbsp;&nbsp;") + action("saveFileAs", kChatLogSaveAsText, open) +
+        QStringLiteral("&nbsp;&nbsp;&nbsp;") + action("cancelFileTransmit", kChatLogCancelText, true);
     return transferNotice(html, true);
+}
+
+QString CVZChatingLogWidget::fileRequestHtml(int id, const QString& fileName)
+{
+    return offerLineHtml(id, tr(kChatLogFileOfferText), fileName,
+                         tr(kChatLogFileRequestText) + QStringLiteral("。"), true);
 }
 
 void CVZChatingLogWidget::showFileRequest(int id, const QString& fileName)
@@ -465,20 +476,10 @@ void CVZChatingLogWidget::showFileRequestAgain(int id, const QString& fileName)
 
 void CVZChatingLogWidget::showFileComing(int id, const QString& fileName, bool waiting)
 {
-    // Only 取消 is left: the file is on its way. The other two stay as
-    // plain grey words, so that 取消 keeps its place and the second click of
-    // a double click on 接收 does not land on it.
-    const QString html =
-        tr(waiting ? kChatLogFileWaitingText : kChatLogFileArrivingText) +
-        QStringLiteral("<span style=\"color:#0066cc;\">%1</span>").arg(htmlEscaped(fileName)) +
-        tr(waiting ? kChatLogFileWaitingTail : kChatLogFileArrivingTail) + QStringLiteral("</br>") +
-        QStringLiteral("<span style=\"color:#8c8c8c\">%2</span>&nbsp;&nbsp;&nbsp;"
-                       "<span style=\"color:#8c8c8c\">%3</span>&nbsp;&nbsp;&nbsp;"
-                       "<label onclick=\"objectPreview.cancelFileTransmit(%1)\" "
-                       "style=\"text-decoration:underline\">%4</label>")
-            .arg(QString::number(id), tr(kChatLogReceiveText), tr(kChatLogSaveAsText),
-                 tr(kChatLogCancelText));
-    replaceTransferLine(transferElementId(id), transferNotice(html, true));
+    replaceTransferLine(
+        transferElementId(id),
+        offerLineHtml(id, tr(waiting ? kChatLogFileWaitingText : kChatLogFileArrivingText), fileName,
+                      tr(waiting ? kChatLogFileWaitingTail : kChatLogFileArrivingTail), false));
 }
 
 void CVZChatingLogWidget::replaceTransferLine(const QString& elementId, const QString& html)

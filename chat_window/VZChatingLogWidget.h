@@ -158,6 +158,10 @@ private:
     // A line's content replaced where it stands; nothing when it is gone.
     void replaceTransferLine(const QString& elementId, const QString& html);
     QString fileRequestHtml(int id, const QString& fileName);
+    // An offer's line: lead, the file's name and tail, then its three
+    // actions, all of them links while the offer is open.
+    QString offerLineHtml(int id, const QString& lead, const QString& fileName, const QString& tail,
+                          bool open);
     // A transfer line's text laid out as a notice, with or without its icon.
     static QString transferNotice(const QString& html, bool withIcon);
     // A local path for a file URL, the text itself otherwise.

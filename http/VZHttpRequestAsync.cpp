@@ -513,7 +513,7 @@ bool CVZHttpRequestAsync::startThread()
     m_running = CVZHttpRequestQueue::pool(m_lane).post(m_transfer);
     if (!m_running && m_transfer.m_counted)
         CVZHttpRequestQueue::transferGoes(-1);
-    if (m_running && hears) {
+    if (m_running && hears && m_reportsStart) {
         // Told by message: the start may come from inside another request's
         // completion or destructor.
         m_startToReport.store(true);

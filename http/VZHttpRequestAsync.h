@@ -132,12 +132,14 @@ protected:
     // GUI thread, as the transfer goes to a worker (within start when a slot
     // is free, else when one comes free): makes what only a running transfer
     // needs, so that a waiting one has made nothing yet (a download creates its
-    // file here). Not called when no worker could be started.
+    // file here). The worker may still fail to start after it: the request
+    // then completes as failed, and what it made goes with it.
     virtual void onTransferGoing();
     // GUI thread, by message, once the transfer has gone to a worker: before
     // any of its progress and before its completion. Only for a request that
-    // hears progress.
+    // hears progress and asked for it (setReportsStart, before the start).
     virtual void onTransferStarted();
+    void setReportsStart() { m_reportsStart = true; }
     // On the worker, just before the transfer: builds what it sends from the
     // request's own fields, so that the GUI thread need not. Not called when
     // no worker could be started.
@@ -183,6 +185,7 @@ private:
     EVZHttpLane m_lane = EVZHttpLane::Calls; // set when it is started
     std::string m_party;
     bool m_holdsPartySlot = false;            // counted among its party's running transfers (GUI thread)
+    bool m_reportsStart = false;              // onTransferStarted is wanted
     std::atomic<bool> m_startToReport{false}; // onTransferStarted is still due
     bool m_replyTextsConsumed = false;        // set on the worker, read after the join
     std::atomic<bool> m_progressPosted{false};

@@ -122,8 +122,10 @@ void CVZWechatMessageRequest::onCancel(int)
 
 CVZClerkDownloadFileRequest::CVZClerkDownloadFileRequest()
 {
-    // Progress is handed to the GUI thread by the pool (onTransferProgress).
+    // Progress is handed to the GUI thread by the pool (onTransferProgress),
+    // and the start, which ends the offer's waiting (onTransferStarted).
     enableProgressReports();
+    setReportsStart();
 }
 
 CVZClerkDownloadFileRequest::~CVZClerkDownloadFileRequest()

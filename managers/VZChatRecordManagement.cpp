@@ -440,18 +440,15 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
     }
     vzrpc::CVZBaseChatRecord& record = *asked.record;
     m_module->writeLog(code, "onCheckRecordByTime");
+    it->second.inFlight = false;
+    it->second.lookingUp = false;
     if (code != 0) {
-        // Unanswered: kept, and looked up again later.
-        it->second.inFlight = false;
-        it->second.lookingUp = false;
-        retryRecord(record, code);
+        retryRecord(record, code); // unanswered: kept, and looked up again later
         return;
     }
     for (const vzrpc::CVZBaseChatRecord& stored : list) {
         if (stored.id > 0 && stored.visitorid == record.visitorid && stored.clerkid == record.clerkid &&
             stored.starttime == record.starttime) {
-            it->second.inFlight = false;
-            it->second.lookingUp = false;
             record.id = stored.id;
             m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
                                       " is on the service as " + std::to_string(stored.id) +
@@ -462,17 +459,15 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
         }
     }
     if (!list.empty() && asked.page * kLookupPageSize < count) {
+        it->second.inFlight = true;
         if (startRecordLookup(&record, asked.page + 1)) {
             return;
         }
         it->second.inFlight = false;
-        it->second.lookingUp = false;
         retryRecord(record, VZRPC_ERR_HTTP);
         return;
     }
     // Not on the service: it goes again.
-    it->second.inFlight = false;
-    it->second.lookingUp = false;
     it->second.mayBeStored = false;
     sendUpload(&record);
 }

@@ -25,9 +25,6 @@ void reportSoundFault(const QString& line)
     if (soundReport())
         soundReport()(line);
 }
-} // namespace
-
-namespace {
 
 quint32 littleEndian32(const char* bytes)
 {
