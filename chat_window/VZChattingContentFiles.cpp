@@ -170,7 +170,10 @@ void CVZChattingContent::receiveInto(int id, TVZFileTransmiterRefer& transfer, c
     switch (answer) {
     case OfferArriving:
     case OfferWaiting:
-        showOfferComing(id, answer == OfferWaiting);
+        // A download that could not go to a worker has failed already, been
+        // told and left its offer open again: its line stays as it is.
+        if (transfer->state() == CVZFileTransmiter::kReceiving)
+            showOfferComing(id, answer == OfferWaiting);
         break;
     case OfferAlreadyComing:
         break; // its line says so already

@@ -81,8 +81,9 @@ bool CVZClerkFileReceiver::start(const std::string& path)
     if (std::shared_ptr<CVZHttpTransferStop> stop = request->transferStop())
         m_downloads.push_back(std::move(stop));
     request->start();
-    // Gone to a worker at once: the file is there.
-    if (m_stage->stage != SVZDownloadStage::Waiting && !m_stage->path.empty())
+    // Gone to a worker at once: the file is there (a start that failed at
+    // once has removed it again).
+    if (m_stage->stage == SVZDownloadStage::Running && !m_stage->path.empty())
         setPath(m_stage->path);
     return true;
 }

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -98,6 +100,9 @@ class CFilesTestReceiver : public CVZFileReceiver
 public:
     std::string offeredName;
     bool refuseStart = false;
+    // Runs inside start, once the download counts as begun: what the core
+    // does when it fails at once (no worker could take it).
+    std::function<void()> failAtOnce;
     std::vector<std::string> starts;
 
     std::string fileName() const override { return offeredName; }
@@ -111,6 +116,8 @@ public:
             return false;
         setPath(created.path);
         setState(kReceiving);
+        if (failAtOnce)
+            failAtOnce();
         return true;
     }
 };

@@ -229,6 +229,32 @@ TEST_F(FilesOffers, AFailedReceiveKeepsTheOfferSoTheClerkCanTakeItAgain)
     EXPECT_EQ(receiver->path(), (received + "a (1).txt").toStdString());
 }
 
+// A download that fails before start returns (no worker could take it) has
+// been told and opened its offer again by then: the line keeps its three
+// links and never says that the file arrives.
+TEST_F(FilesOffers, ADownloadThatFailsAtOnceLeavesTheOfferOpen)
+{
+    const TVZRefer<CFilesTestReceiver> receiver = offer("at-once.bin");
+    const int element = start(TVZFileTransmiterRefer(receiver));
+    receiver->failAtOnce = [&]() {
+        TVZFileTransmiterRefer report;
+        report->setId(receiver->id());
+        window->setFileTransmitState(report, CVZFileTransmiter::kOfferReceived);
+    };
+    panel->onAcceptFileTransmit(element);
+    ASSERT_EQ(receiver->starts.size(), 1u);
+    EXPECT_FALSE(lineText(element).contains("正在接收")) << lineText(element).toStdString();
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('%1').querySelectorAll('label').length")
+                     .arg(offerEntryId(element)))
+                  .toInt(),
+              3);
+
+    receiver->failAtOnce = nullptr;
+    panel->onAcceptFileTransmit(element);
+    ASSERT_EQ(receiver->starts.size(), 2u);
+    EXPECT_TRUE(lineText(element).contains("正在接收")) << lineText(element).toStdString();
+}
+
 // While the file arrives its line says so and keeps 取消 alone; 接收 and
 // 另存为 pressed again (a page of the log saved before, a script) start
 // nothing and ask nothing; 取消 still refuses the file.
