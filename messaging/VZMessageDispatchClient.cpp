@@ -283,6 +283,12 @@ void CVZMessageDispatchClient::signIn()
 void CVZMessageDispatchClient::signOut()
 {
     m_signedOut = true;
+    // Sent again by the tick, or accepted late, the sign-in would put the
+    // clerk on line at the server after the clerk left.
+    if (m_resendableSignIn) {
+        m_givenUpSignIns.insert(*m_resendableSignIn);
+        m_resendableSignIn.reset();
+    }
     sendPackage(kSignOut, {m_self.toPackParam(), CVZPackParam(m_session)});
 }
 
@@ -595,6 +601,8 @@ void CVZMessageDispatchClient::onTimer(CVZMessageDispatchClientTimer&)
         SVZPendingRequest pending = std::move(it->second);
         std::unique_ptr<CVZPackage>& request = pending.package;
         m_pending.erase(it);
+        m_givenUpSignIns.erase(sequence);
+        m_quietSignOuts.erase(sequence);
         // A superseded sign-in is just dropped: sending it again would clear
         // the session a newer sign-in obtained, or race the newer one.
         if (request->type() == kSignIn && m_resendableSignIn == sequence) {
@@ -807,6 +815,14 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
     switch (request->type()) {
     case kSignIn: {
         int64_t session = 0;
+        if (m_givenUpSignIns.erase(reply.sequence()) > 0) {
+            // Accepted after the clerk signed out: that session ends now.
+            if (status == 0 && readInt64(reply.paramAt(0), session) && session != 0) {
+                m_quietSignOuts.insert(
+                    sendRequest(kSignOut, {m_self.toPackParam(), CVZPackParam(session)}, nullptr));
+            }
+            break;
+        }
         if (readInt64(reply.paramAt(0), session)) {
             m_session = session;
             if (status == 0) {
@@ -827,7 +843,8 @@ void CVZMessageDispatchClient::handleReply(const CVZPackage& reply)
         break;
     }
     case kSignOut:
-        fireSignOut(status);
+        if (m_quietSignOuts.erase(reply.sequence()) == 0)
+            fireSignOut(status);
         break;
     case kOfflineMessages:
         fireCheckOutOfflineMessageResult(status);

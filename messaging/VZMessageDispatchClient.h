@@ -350,6 +350,11 @@ private:
     // empty once a sign-in succeeded. Older sign-ins stay pending so that a
     // late reply is still heard, but are never sent again.
     std::optional<uint64_t> m_resendableSignIn;
+    // Sign-ins still unanswered at a sign-out: never sent again, and a late
+    // acceptance of one is signed out at once (quietly: the sign-out of a
+    // session nobody used tells no handler).
+    std::set<uint64_t> m_givenUpSignIns;
+    std::set<uint64_t> m_quietSignOuts;
     // Resolved at initialise and at each sign-in; zeroed when the host does
     // not resolve (nothing is then accepted, and sends go nowhere).
     sockaddr_in m_serverAddress{};

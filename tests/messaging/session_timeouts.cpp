@@ -40,6 +40,42 @@ TEST_F(SessionTimeouts, ASignInWithoutReplyIsSentAgainByTheFirstTickThatFindsItO
     EXPECT_TRUE(a->session.isSignInPending());
 }
 
+// A sign-in still unanswered when the clerk signs out (the login cancelled)
+// is given up: the tick never sends it again, and a late acceptance of it is
+// signed out at once, telling nobody; the server holds no session of a clerk
+// who left.
+TEST_F(SessionTimeouts, ASignInUnansweredAtTheSignOutIsGivenUp)
+{
+    // Accepted late, within its time.
+    server->call("config", {{"signin", QJsonObject{{"mode", "hold"}}}});
+    auto a = clerk(57);
+    a->session.signIn();
+    settle(*a);
+    a->session.signOut();
+    settle(*a);
+    ASSERT_TRUE(pumpUntil([&] { return a->events.signOuts.size() == 1u; }));
+    server->call("config", {{"signin", QJsonObject{{"mode", "answer"}}}});
+    EXPECT_EQ(server->call("release_sign_ins").value("released").toInt(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return server->received(2).size() == 2; })) << "the late session signed out";
+    settle(*a);
+    ASSERT_TRUE(pumpUntil([&] { return server->call("parties").value("parties").toArray().isEmpty(); }));
+    pumpFor(50);
+    EXPECT_TRUE(a->events.signIns.empty());
+    EXPECT_EQ(a->events.signOuts.size(), 1u) << "the late session's sign-out is told to nobody";
+
+    // Never answered: the tick does not send it again.
+    server->call("config", {{"signin", QJsonObject{{"mode", "hold"}}}});
+    auto b = clerk(58);
+    b->session.signIn();
+    settle(*b);
+    const int signIns = server->received(1).size();
+    b->session.signOut();
+    settle(*b);
+    run(60000); // past the sign-in's time
+    pumpFor(50);
+    EXPECT_EQ(server->received(1).size(), signIns);
+}
+
 TEST_F(SessionTimeouts, AnUnansweredRequestIsForgottenWithoutEvent)
 {
     auto a = clerk(52);

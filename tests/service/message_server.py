@@ -352,6 +352,8 @@ class MessageServer:
         self.in_flight: Dict[str, Tuple[ContactKey, StoredMessage]] = {}
         # Sessions forgotten by a restart: their pulses are answered 6.
         self.restarted_sessions: set = set()
+        # Sign-ins kept unanswered by the "hold" mode until release_sign_ins.
+        self.held_sign_ins: List[Tuple[Package, ContactKey, Address]] = []
         self._timers = []
         self.faults.__init__()  # type: ignore[misc]
         self.channel.send_acks = True
@@ -721,6 +723,10 @@ class MessageServer:
         if answer.get("mode") == "silent":
             self._tell("sign_in", dict(heard, answer="silent"))
             return
+        if answer.get("mode") == "hold":
+            self.held_sign_ins.append((package, sender, peer))
+            self._tell("sign_in", dict(heard, answer="held"))
+            return
         wanted = self.config["accounts"].get(f"{sender.kind}:{sender.id}")
         if hooked is None and wanted is not None and wanted != text:
             self._tell("sign_in", dict(heard, answer="refused", status=STATUS_REFUSED))
@@ -904,7 +910,7 @@ def website_visit(visitor_id: int, website_id: int, text: str) -> List[Dict[str,
 class Control:
     """Commands of the control socket, by their "cmd" field.
 
-    ping, reset, config {signin, pulse, silent, deaf, acks, offline_batch, accounts,
+    ping, reset, release_sign_ins, config {signin (mode "answer", "silent" or "hold"), pulse, silent, deaf, acks, offline_batch, accounts,
     answer_from, faults {drop, duplicate, reorder, max_delay, max_run, seed}}, parties,
     received {from?, type?, since?}, receipts, relays, notices, stats,
     inject {to, from?, tag?, fields?, plain_hex?, body?, receipt?, number?,
@@ -970,6 +976,19 @@ class Control:
             faults = self.server.faults
             faults.__init__(**settings)  # type: ignore[misc]
         return {"config": config, "faults": self.server.faults.describe()}
+
+    def cmd_release_sign_ins(self, request):
+        """Answers the sign-ins the "hold" mode kept, as the "signin" answer
+        set now (the mode back to "answer" first), in the order they came."""
+        server = self.server
+
+        def release() -> int:
+            held, server.held_sign_ins = server.held_sign_ins, []
+            for package, sender, peer in held:
+                server._sign_in(package, sender, peer)
+            return len(held)
+
+        return {"released": server.call_in_loop(release)}
 
     def cmd_parties(self, request):
         return {
