@@ -88,6 +88,27 @@ def quoted(text: str) -> str:
     return urllib.parse.quote(text, safe="")
 
 
+# The windows' texts the pictures press, as the client shows them under a
+# Traditional Chinese locale (its catalogue's words); the rest read alike.
+TRADITIONAL = {
+    "对话列表": "對話列表",
+    "关于Tavril": "關於Tavril",
+    "确定": "確定",
+    "常用语": "常用語",
+    "常用文件": "常用檔案",
+    "发送(S)": "傳送(S)",
+    "查看": "檢視",
+    "系统设置": "系統設定",
+}
+
+
+def ui(text: str) -> str:
+    """A window's text, quoted, in the language the client speaks here (as Qt picks it)."""
+    language = next((os.environ[name] for name in ("LC_ALL", "LC_MESSAGES", "LANG") if os.environ.get(name)), "")
+    traditional = language.startswith(("zh_TW", "zh_HK", "zh_MO"))
+    return quoted(TRADITIONAL.get(text, text) if traditional else text)
+
+
 def picture_png(width: int = 180, height: int = 120) -> bytes:
     """A small product picture for the chat: a watch face on a light ground, as PNG. Each pixel is
     the mean of 4 x 4 samples, as a camera's picture is smooth: edges stay soft when a dense screen
@@ -223,7 +244,7 @@ class Shots:
                 return 1
             # A clerk new to this computer is asked whether to upload the sentences kept here; the
             # work area loads once the question is answered.
-            self.until(lambda: clerk.command("ui-button " + quoted("忽略")) == "ok",
+            self.until(lambda: clerk.command("ui-button " + ui("忽略")) == "ok",
                        "the question whether to upload the sentences kept here", 20)
 
             def play(steps: List[Dict[str, Any]], uid: int = world.DEMO_UID) -> bool:
@@ -266,10 +287,10 @@ class Shots:
                 clerk.command("main-window show")
 
             if self.wanted("client_colleagues"):
-                if clerk.command("tab-click " + quoted("客服")) == "ok":
+                if clerk.command("tab-click " + ui("客服")) == "ok":
                     time.sleep(0.3)
                     self.take(clerk, "client_colleagues")
-                    clerk.command("tab-click " + quoted("对话列表"))
+                    clerk.command("tab-click " + ui("对话列表"))
                 else:
                     self.skip("client_colleagues", "no colleague tab")
 
@@ -315,7 +336,7 @@ class Shots:
 
             if self.wanted("client_about"):
                 if not (clerk.command("tray-menu") == "ok" and self.until(
-                        lambda: clerk.command("menu-click " + quoted("关于Tavril")) == "ok", "the about row", 20)):
+                        lambda: clerk.command("menu-click " + ui("关于Tavril")) == "ok", "the about row", 20)):
                     self.skip("client_about", "no about row in the tray menu")
                 elif self.until(lambda: '"shown":true' in clerk.command("ui-state aboutBox"), "the about box", 20):
                     self.take(clerk, "client_about")
@@ -324,8 +345,8 @@ class Shots:
 
             # Leave as a clerk does: the tray menu's exit (the stand-in tray's command otherwise).
             if clerk.command("exit yes") != "ok 0" and clerk.command("tray-menu") == "ok":
-                self.until(lambda: clerk.command("menu-click " + quoted("退出")) == "ok", "the exit row", 20)
-                self.until(lambda: clerk.command("button-click " + quoted("确定")) == "ok"
+                self.until(lambda: clerk.command("menu-click " + ui("退出")) == "ok", "the exit row", 20)
+                self.until(lambda: clerk.command("button-click " + ui("确定")) == "ok"
                            or processes[-1].poll() is not None, "the exit question", 20)
             colleague.command("exit yes")
             for process in processes:
@@ -429,31 +450,30 @@ class Shots:
         """The side tabs beside the chat with 刘女士: its site's sentences, one sent, and its files."""
         if self.wanted("client_side_tabs_sentences"):
             sentence = "请稍等，我帮您查一下。"  # its row shows its title, 稍等
-            if clerk.command("ui-tab " + quoted("常用语")) == "ok" and self.until(
+            if clerk.command("ui-tab " + ui("常用语")) == "ok" and self.until(
                     lambda: clerk.command("ui-item-click sentenceTree " + quoted("稍等") + " double") == "ok",
                     "the sentence in the tree", 20) and self.until(
-                    lambda: clerk.command("ui-button " + quoted("发送(S)")) == "ok", "the send button", 20):
+                    lambda: clerk.command("ui-button " + ui("发送(S)")) == "ok", "the send button", 20):
                 log_shows(sentence)
                 time.sleep(0.3)
                 self.take(clerk, "client_side_tabs_sentences")
             else:
                 self.skip("client_side_tabs_sentences", "no sentence tree: " + clerk.command("ui-state sentenceTree"))
         if self.wanted("client_side_tabs_files"):
-            if clerk.command("ui-tab " + quoted("常用文件")) == "ok" and self.until(
+            if clerk.command("ui-tab " + ui("常用文件")) == "ok" and self.until(
                     lambda: clerk.command("ui-state frequentFileView").startswith("ok "), "the files tab", 20):
                 # The pointer rests on a file: its row shows the send and download icons.
                 clerk.command("ui-item-click frequentFileView " + quoted("说明书"))
                 time.sleep(0.5)
                 self.take(clerk, "client_side_tabs_files")
-                clerk.command("ui-tab " + quoted("常用语"))
+                clerk.command("ui-tab " + ui("常用语"))
             else:
                 self.skip("client_side_tabs_files", "no files tab: " + clerk.command("ui-state frequentFileView"))
 
     def settings_shots(self, clerk: Driver) -> None:
         """The settings window opened from the tray menu, page by page, closed with 取消."""
         if not (clerk.command("tray-menu") == "ok" and self.until(
-                # The row reads 系統設定 under a Traditional Chinese locale.
-                lambda: any(clerk.command("menu-click " + quoted(row)) == "ok" for row in ("系统设置", "系統設定")),
+                lambda: clerk.command("menu-click " + ui("系统设置")) == "ok",
                 "the settings row", 20)
                 and self.until(lambda: clerk.command("ui-state settingsWindow").startswith("ok "),
                                "the settings window", 20)):
@@ -489,7 +509,7 @@ class Shots:
             if self.wanted("client_arrival_box"):
                 self.take(clerk, "client_arrival_box")
             if self.wanted("client_hover_card"):
-                if clerk.command("popup-click arrival " + quoted("查看")) == "ok" and self.until(
+                if clerk.command("popup-click arrival " + ui("查看")) == "ok" and self.until(
                         lambda: popup_state(clerk, "hover").get("shown") is True, "the hover card", 20):
                     time.sleep(0.3)
                     self.take(clerk, "client_hover_card")
@@ -519,7 +539,7 @@ class Shots:
             # The dialog runs modally; its data arrives while it is open.
             time.sleep(1.5)
             self.take(clerk, name)
-            self.until(lambda: clerk.command("button-click " + quoted("取消")) == "ok", "the dialog's 取消", 20)
+            self.until(lambda: clerk.command("button-click " + ui("取消")) == "ok", "the dialog's 取消", 20)
             time.sleep(0.3)
         if self.wanted("client_screenshot_tool"):
             # The tool freezes the desktop as it is: no pop-up on it.
