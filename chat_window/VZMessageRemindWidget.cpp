@@ -2,6 +2,7 @@
 
 #include "VZChatMessageFormat.h"
 #include "VZLabel.h"
+#include "VZOneLineText.h"
 #include "VZPopupPlacement.h"
 #include "VZScriptText.h"
 #include "VZSkinObject.h"
@@ -129,6 +130,10 @@ int CVZMessageRemindWidget::setMessage(TVZContactRefer sender, int kind, std::st
     QString summary = QString::fromStdString(text);
     if (kind == kRemindMessage)
         summary = flattenChatText(summary);
+    // One line whatever the text holds: a break in a visitor's name or line
+    // would start a line that reads as the client's own and push the rest
+    // out of the box. The box breaks the summary itself (elidedSummary).
+    summary = withoutLineBreaks(summary);
     // A visitor's override would reverse the rest of the summary; the
     // isolates around the names in the core's texts stay, so that a
     // right-to-left name keeps the words around it in their order.

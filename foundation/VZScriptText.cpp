@@ -1,5 +1,7 @@
 #include "VZScriptText.h"
 
+#include "VZOneLineText.h"
+
 #include <QDir>
 #include <QUrl>
 
@@ -58,9 +60,11 @@ constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
 } // namespace
 
+// On one line as well: a break would end the isolate with the line.
 QString isolatedText(const QString& text)
 {
-    return QChar(kFirstStrongIsolate) + withoutBidiControls(text) + QChar(kPopDirectionalIsolate);
+    return QChar(kFirstStrongIsolate) + withoutLineBreaks(withoutBidiControls(text)) +
+           QChar(kPopDirectionalIsolate);
 }
 
 std::string isolatedText(const std::string& utf8)

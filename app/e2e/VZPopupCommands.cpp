@@ -1,5 +1,6 @@
 #include "VZPopupCommands.h"
 
+#include "VZPaintedText.h"
 #include "VZWidgetFinder.h"
 
 #include "VZButton.h"
@@ -174,6 +175,8 @@ QJsonObject boxState(QWidget* box)
     }
     state.insert("title", title);
     state.insert("labels", labels);
+    // What the box draws, read line by line as the clerk reads it.
+    state.insert("painted", vzapp::paintedText(*box));
     state.insert("buttons", buttons);
     state.insert("icon", icon);
     return state;

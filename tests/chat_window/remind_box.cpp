@@ -7,6 +7,7 @@
 #include "VZMessageRemindWidget.h"
 #include "VZMessageWindow.h"
 #include "VZPopupPlacement.h"
+#include "VZScriptText.h"
 #include "VZSkinObject.h"
 #include "VZSystemButton.h"
 #include "VZTitleBar.h"
@@ -23,7 +24,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +377,157 @@ TEST_F(RemindBox, ARightToLeftNameInTheSummaryKeepsTheWordsAroundItInOrder)
     // A visitor's own isolate left open goes.
     remind(7, CVZMessageRemindWidget::kRemindMessage, remindChatXml(QString::fromUtf16(u"a\u2068b"), {}));
     EXPECT_EQ(shownText(), QStringLiteral("ab"));
+}
+
+// Where each character of a rich text is drawn: its line of the laid-out
+// text and its two edges on that line.
+struct SPlacedChar
+{
+    QChar c;
+    int line;
+    double left;
+    double right;
+};
+
+std::vector<SPlacedChar> placedChars(const QString& richText, const QFont& font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setHtml(richText);
+    document.setTextWidth(-1);
+    (void)document.size(); // lays it out
+    std::vector<SPlacedChar> placed;
+    int shownLine = 0;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int l = 0; layout != nullptr && l < layout->lineCount(); ++l, ++shownLine) {
+            const QTextLine line = layout->lineAt(l);
+            for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i) {
+                int leading = i;
+                int trailing = i;
+                const double a = line.cursorToX(&leading, QTextLine::Leading);
+                const double b = line.cursorToX(&trailing, QTextLine::Trailing);
+                // The box's own break (<br/>) is no character of the words.
+                if (block.text().at(i) != QChar::LineSeparator)
+                    placed.push_back({block.text().at(i), shownLine, std::min(a, b), std::max(a, b)});
+            }
+        }
+    }
+    return placed;
+}
+
+// "" when every visible character of the words before is drawn before every
+// one of the isolated name after them, and every one of the words after the
+// name (none: not checked) after it: on an earlier line, or further left on
+// the same one.
+QString wordsAroundOutOfOrder(const std::vector<SPlacedChar>& placed, const QString& before,
+                              const QString& after)
+{
+    QString text;
+    for (const SPlacedChar& p : placed)
+        text += p.c;
+    const int beforeAt = text.indexOf(before);
+    const int nameStart = beforeAt < 0 ? -1 : text.indexOf(QChar(0x2068), beforeAt + before.size());
+    if (nameStart < 0)
+        return QStringLiteral("no isolated name after the words before it in ") + text;
+    // An elided name runs to the end.
+    int nameEnd = text.indexOf(QChar(0x2069), nameStart + 1);
+    if (nameEnd < 0)
+        nameEnd = text.size();
+    const auto visible = [&](int i) { return placed[size_t(i)].right - placed[size_t(i)].left > 0.5; };
+    const auto drawnBefore = [&](int a, int b) {
+        const SPlacedChar& x = placed[size_t(a)];
+        const SPlacedChar& y = placed[size_t(b)];
+        return x.line < y.line || (x.line == y.line && x.right <= y.left + 1.0);
+    };
+    const int afterAt = after.isEmpty() ? nameEnd : text.indexOf(after, nameEnd);
+    if (afterAt < 0)
+        return QStringLiteral("the words around the name are not in ") + text;
+    for (int n = nameStart + 1; n < nameEnd; ++n) {
+        if (!visible(n))
+            continue;
+        for (int w = beforeAt; w < beforeAt + before.size(); ++w) {
+            if (visible(w) && !drawnBefore(w, n))
+                return QStringLiteral("\"%1\" is drawn after \"%2\" in %3").arg(text.at(w), text.at(n), text);
+        }
+        for (int w = afterAt; w < afterAt + after.size(); ++w) {
+            if (visible(w) && !drawnBefore(n, w))
+                return QStringLiteral("\"%1\" is drawn before \"%2\" in %3")
+                    .arg(text.at(w), text.at(n), text);
+        }
+    }
+    return QString();
+}
+
+// A break in a name or a file name ended its isolate and its line: the
+// client's words after a right-to-left name showed on its wrong side, and
+// a name's second line read as a notice of the client and pushed the end of
+// the summary out of the box. Each break shows as a blank, on every kind
+// of reminder the core composes with a name.
+TEST_F(RemindBox, ABreakInANameOrFileNameShowsAsABlankAndTheWordsAroundKeepTheirPlace)
+{
+    for (const vztest::SLineBreakingName& c : vztest::lineBreakingNames()) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromStdString(c.shown);
+        const std::string oneLine = isolatedText(c.shown);
+        const std::string file = c.name + ".pdf";
+        const struct
+        {
+            int kind;
+            std::string text;    // as the core composes it
+            std::string oneLine; // the same of the name on one line
+            QString shown;       // without isolates
+            bool whole;          // short enough to show whole
+            QString before;
+            QString after;
+        } reminders[] = {
+            {CVZMessageRemindWidget::kRemindDialogue, "访客" + isolatedText(c.name) + "请求对话!",
+             "访客" + oneLine + "请求对话!", QStringLiteral("访客") + name + QStringLiteral("请求对话!"),
+             true, QStringLiteral("访客"), QStringLiteral("请求对话!")},
+            {CVZMessageRemindWidget::kRemindTransfer, "收到访客" + isolatedText(c.name) + "转入!",
+             "收到访客" + oneLine + "转入!", QStringLiteral("收到访客") + name + QStringLiteral("转入!"),
+             true, QStringLiteral("访客"), QStringLiteral("转入!")},
+            // The file's summary may be elided: the words after it are not
+            // checked then.
+            {CVZMessageRemindWidget::kRemindFile,
+             "访客" + isolatedText(std::string("E")) + "发起文件\"" + isolatedText(file) + "\"传输请求!",
+             "访客" + isolatedText(std::string("E")) + "发起文件\"" + isolatedText(c.shown + ".pdf") +
+                 "\"传输请求!",
+             QString(), false, QStringLiteral("发起文件\""), QString()},
+        };
+        for (const auto& r : reminders) {
+            SCOPED_TRACE(r.kind);
+            remind(7, r.kind, r.text);
+            const QString shown = shownText();
+            // The summary of the name on one line, broken (and elided) by
+            // the box alone: two lines at most.
+            const QString expected = CVZMessageRemindWidget::elidedSummary(
+                QFontMetrics(m_box->textLabel()->font()), QString::fromStdString(r.oneLine),
+                CVZMessageRemindWidget::kSummaryWidth);
+            // Rich text shows a run of blanks as one.
+            const QRegularExpression blanks(QStringLiteral(" +"));
+            EXPECT_EQ(QString(shown).replace(blanks, QStringLiteral(" ")),
+                      QString(expected).replace(blanks, QStringLiteral(" ")))
+                << shown.toStdString();
+            EXPECT_LE(shown.split(QRegularExpression(QStringLiteral("[\n\u2028\u2029]"))).size(), 2)
+                << shown.toStdString();
+            if (r.whole) {
+                QString joined = shown;
+                joined.remove(QLatin1Char('\n')).remove(QChar(0x2068)).remove(QChar(0x2069));
+                EXPECT_EQ(joined.remove(QLatin1Char(' ')), QString(r.shown).remove(QLatin1Char(' ')))
+                    << shown.toStdString();
+            }
+            EXPECT_EQ(
+                wordsAroundOutOfOrder(placedChars(m_box->textLabel()->text(), m_box->textLabel()->font()),
+                                      r.before, r.after)
+                    .toStdString(),
+                "");
+        }
+    }
+    // A visitor's chat line keeps no break of another kind either.
+    remind(7, CVZMessageRemindWidget::kRemindMessage,
+           remindChatXml(QString::fromUtf16(u"one\u2028two\u2029three\u0085four"), {}));
+    EXPECT_EQ(shownText(), QStringLiteral("one two three four"));
 }
 
 TEST_F(RemindBox, HostileTextsShowAsText)

@@ -54,6 +54,29 @@ inline const std::vector<SHostileText>& hostileTexts()
     return texts;
 }
 
+// Names (and file names) that try to make a line of their own beside the
+// client's words: each line or paragraph break in them must show as a blank.
+struct SLineBreakingName
+{
+    const char* what;
+    std::string name;  // UTF-8, as the service sends it
+    std::string shown; // the same on one line
+};
+
+inline const std::vector<SLineBreakingName>& lineBreakingNames()
+{
+    static const std::vector<SLineBreakingName> names = {
+        {"a paragraph separator before right-to-left words", "Eve\u2029שלום العربية 45",
+         "Eve שלום العربية 45"},
+        {"a line that reads as the client's notice", "Tom\n系统通知：会话已过期", "Tom 系统通知：会话已过期"},
+        {"CR LF", "Ann\r\n客服通知", "Ann  客服通知"},
+        {"a line separator", "Bob\u2028客服通知", "Bob 客服通知"},
+        {"next line", "Kim\u0085客服通知", "Kim 客服通知"},
+        {"vertical tab and form feed", "Lee\v客服\f通知", "Lee 客服 通知"},
+    };
+    return names;
+}
+
 // One visitor per hostile text, carrying it in every text the visitor table
 // shows (name, area, IP, referrer, keyword, page title and address), ids from
 // firstId on, in the given state and web site.

@@ -3,6 +3,7 @@
 // stands in; font values and picture sources that are not what they claim
 // are refused.
 
+#include "VZOneLineText.h"
 #include "VZScriptText.h"
 #include "vztest_hostile_visitors.h"
 
@@ -213,6 +214,31 @@ TEST(ChatMessageScriptText, ANameIsIsolatedAndOnlyIsolatesClosedInOrderStay)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(withoutStrayBidiControls(c.text), c.kept);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A break inside a name would end its isolate as well as its line: the
+// words after it would show on a line of their own, read as the client's.
+TEST(ChatMessageScriptText, AnIsolatedNameStaysOnOneLine)
+{
+    const QChar fsi(0x2068);
+    const QChar pdi(0x2069);
+    for (const vztest::SLineBreakingName& c : vztest::lineBreakingNames()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isolatedText(QString::fromStdString(c.name)), fsi + QString::fromStdString(c.shown) + pdi);
+        EXPECT_EQ(isolatedText(c.name), (fsi + QString::fromStdString(c.shown) + pdi).toStdString());
+    }
+    // Every break of the kinds, and nothing else: a tab and other controls
+    // are no line's end.
+    for (char16_t c = 0; c < 0x3000; ++c) {
+        const bool breaks =
+            c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        EXPECT_EQ(isLineBreak(c), breaks) << int(c);
+    }
+    EXPECT_EQ(withoutLineBreaks(QStringLiteral("a\tb\x01")), QStringLiteral("a\tb\x01"));
 }
 
 } // namespace

@@ -124,6 +124,22 @@ TEST(VisitorText, ToolTipsShowHostileTextsAsWritten)
     EXPECT_TRUE(tip.endsWith(kEllipsis));
 }
 
+// The tool tip of a name with the client's words after it (the tray's): a
+// break in the name shows as a blank, inside the name's isolate, and the
+// words stay on the name's line.
+TEST(VisitorText, ANameInAToolTipKeepsToItsLineBeforeTheClientsWords)
+{
+    const QString state = QStringLiteral("(在线)");
+    for (const vztest::SLineBreakingName& c : vztest::lineBreakingNames()) {
+        SCOPED_TRACE(c.what);
+        const QString tip = toolTip(QString::fromStdString(c.name), state);
+        EXPECT_EQ(shownToolTip(tip), QChar(0x2068) + QString::fromStdString(c.shown) + QChar(0x2069) + state);
+        // The file name of an offer as a tip of its own.
+        EXPECT_EQ(shownToolTip(toolTip(QString::fromStdString(c.name + ".pdf"))),
+                  QString::fromStdString(c.shown + ".pdf"));
+    }
+}
+
 TEST(VisitorText, NoHostileTextLeavesABreakOrADirectionControlInItsLine)
 {
     QImage image(300, 20, QImage::Format_ARGB32);

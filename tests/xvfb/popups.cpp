@@ -12,10 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,6 +382,72 @@ TEST_F(PopupsOnScreen, HostileVisitorTextsShowAsTextInTheArrivalBoxHoverCardAndR
         "remind", [&](const QJsonObject& s) { return s.value("shown").toBool() && labelsContain(s, line); },
         "the remind box with the line as it came"))
         << stateText();
+}
+
+// A break in a visitor's name or in an offered file's name once made a line
+// of its own in the remind box: a second line that read as a notice of the
+// client, the end of the summary pushed out of the box, the client's words
+// on the wrong side of a right-to-left name. Each break shows as a blank.
+TEST_F(PopupsOnScreen, ABreakInANameOrAFileNameShowsAsABlankInTheRemindBox)
+{
+    // Short enough for the summary to show whole on its two lines.
+    const QString name = QString::fromUtf8("Tom\n系统通知");
+    const QString file = QString::fromUtf8("E\u2029שלום 4.pdf");
+    const QString nameShown = QString::fromUtf8("Tom 系统通知");
+    const QString fileShown = QString::fromUtf8("E שלום 4.pdf");
+    renameVisitor(kChengdu, name);
+    if (HasFatalFailure())
+        return;
+    playVisitor({step(kChengdu, "arrive")});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForPopup(
+        "arrival", [](const QJsonObject& s) { return s.value("shown").toBool(); }, "the arrival box"))
+        << stateText();
+    ASSERT_EQ(m_client.ask("popup-dismiss arrival"), "ok");
+    ASSERT_EQ(m_client.ask("main-window hide"), "ok");
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "offer"}, {"file", file}}});
+    if (HasFatalFailure())
+        return;
+    const QString tail = QStringLiteral("\"传输请求!");
+    ASSERT_TRUE(waitForPopup(
+        "remind",
+        [&](const QJsonObject& s) {
+            return s.value("shown").toBool() && labelsContain(s, QStringLiteral("发起文件"));
+        },
+        "the remind box of the file offer"))
+        << stateText();
+    QString summary;
+    for (const QJsonValue& label : m_state.value("labels").toArray()) {
+        if (label.toString().contains(QStringLiteral("发起文件")))
+            summary = label.toString();
+    }
+    // Two lines at most, broken by the box: nothing of the name or the
+    // file name stands on a line of its own.
+    const QStringList lines = summary.split(QRegularExpression(QStringLiteral("[\n\u2028\u2029]")));
+    EXPECT_LE(lines.size(), 2) << summary.toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("系统通知"))) << summary.toStdString();
+    QString joined = lines.join(QString());
+    joined.remove(QChar(0x2068)).remove(QChar(0x2069)).remove(QLatin1Char(' '));
+    EXPECT_EQ(joined,
+              QString(QStringLiteral("访客") + nameShown + QStringLiteral("发起文件\"") + fileShown + tail)
+                  .remove(QLatin1Char(' ')))
+        << summary.toStdString();
+
+    // What the box draws: the name and the client's words in their order,
+    // the end of the summary after the file name.
+    QString painted = m_state.value("painted").toString();
+    painted.remove(QLatin1Char(' '));
+    const int start = painted.indexOf(
+        QString(QStringLiteral("访客") + nameShown + QStringLiteral("发起文件\"")).remove(QLatin1Char(' ')));
+    EXPECT_GE(start, 0) << painted.toStdString();
+    const int end = painted.indexOf(QStringLiteral(".pdf") + tail);
+    EXPECT_GT(end, start) << painted.toStdString();
+    for (const QString& word : {QStringLiteral("E"), QStringLiteral("שלום"), QStringLiteral("4")}) {
+        const int at = painted.indexOf(word, std::max(start, 0));
+        EXPECT_TRUE(at > start && at < end) << word.toStdString() << " in " << painted.toStdString();
+    }
 }
 
 } // namespace xvfb_popups
