@@ -1,5 +1,8 @@
 #include "VZSoundPlayer.h"
 
+#include "VZTimer.h"
+
+#include <QAudioDeviceInfo>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -42,16 +45,57 @@ quint16 littleEndian16(const char* bytes)
 
 struct CVZMultimediaSoundPlayer::Impl
 {
-    QSoundEffect effect;
-    bool reported = false;
-
-    void reportOnce(const QString& path)
+    // Fires once kStartBoundMs after a play that waits for its sound.
+    class CStartBound : public CVZTimer
     {
-        if (reported)
+    public:
+        explicit CStartBound(Impl* owner) : m_owner(owner) {}
+        void onTimer() override
+        {
+            stop();
+            m_owner->boundRunning = false;
+            m_owner->checkStarted();
+        }
+
+    private:
+        Impl* m_owner;
+    };
+
+    QSoundEffect effect;
+    OutputCheck hasOutput;
+    CStartBound startBound{this};
+    bool boundRunning = false;
+    bool loadedSinceBound = false;
+    bool reportedFile = false;
+    bool reportedSilent = false;
+
+    void reportFileOnce(const QString& path)
+    {
+        if (reportedFile)
             return;
-        reported = true;
+        reportedFile = true;
         reportSoundFault(
             QStringLiteral("sound: Qt Multimedia could not play %1 (this is not reported again)").arg(path));
+    }
+
+    void reportSilentOnce(const QString& why)
+    {
+        if (reportedSilent)
+            return;
+        reportedSilent = true;
+        reportSoundFault(
+            QStringLiteral("sound: the reminders are silent: %1 (this is not reported again)").arg(why));
+    }
+
+    // A play whose sound is not loaded within the bound never starts: the
+    // sound server Qt Multimedia waits for does not answer.
+    void checkStarted()
+    {
+        if (!loadedSinceBound && effect.status() != QSoundEffect::Ready) {
+            reportSilentOnce(QStringLiteral("Qt Multimedia did not start playing %1 within %2 s")
+                                 .arg(effect.source().toLocalFile())
+                                 .arg(kStartBoundMs / 1000));
+        }
     }
 };
 
@@ -95,12 +139,19 @@ bool CVZMultimediaSoundPlayer::isWholeWave(const QString& path)
     return false;
 }
 
-CVZMultimediaSoundPlayer::CVZMultimediaSoundPlayer() : m_impl(std::make_unique<Impl>())
+CVZMultimediaSoundPlayer::CVZMultimediaSoundPlayer(OutputCheck hasOutput) : m_impl(std::make_unique<Impl>())
 {
     Impl* impl = m_impl.get();
+    impl->hasOutput = hasOutput ? std::move(hasOutput) : [] {
+        return !QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty();
+    };
+    // Only whole WAV files reach the effect: an error is the sound output's.
     QObject::connect(&impl->effect, &QSoundEffect::statusChanged, &impl->effect, [impl]() {
+        if (impl->effect.status() == QSoundEffect::Ready)
+            impl->loadedSinceBound = true;
         if (impl->effect.status() == QSoundEffect::Error)
-            impl->reportOnce(impl->effect.source().toLocalFile());
+            impl->reportSilentOnce(
+                QStringLiteral("Qt Multimedia could not play %1").arg(impl->effect.source().toLocalFile()));
     });
 }
 
@@ -112,12 +163,21 @@ bool CVZMultimediaSoundPlayer::play(const QString& path)
     if (!file.isFile())
         return false;
     if (!isWholeWave(file.absoluteFilePath())) {
-        m_impl->reportOnce(file.absoluteFilePath());
+        m_impl->reportFileOnce(file.absoluteFilePath());
+        return true;
+    }
+    if (!m_impl->hasOutput()) {
+        m_impl->reportSilentOnce(QStringLiteral("Qt Multimedia finds no sound output device"));
         return true;
     }
     m_impl->effect.stop();
     m_impl->effect.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     m_impl->effect.play();
+    // Counted from the first sound that waits, not postponed by the next.
+    if (!m_impl->reportedSilent && !m_impl->boundRunning && m_impl->effect.status() != QSoundEffect::Ready) {
+        m_impl->loadedSinceBound = false;
+        m_impl->boundRunning = m_impl->startBound.start(kStartBoundMs);
+    }
     return true;
 }
 

@@ -27,14 +27,21 @@ public:
 // most kMaxFileBytes is handed to it: Qt's loader waits forever for the rest
 // of a cut-off file, and the next sound (or the player's end) would wait for
 // the loader on the GUI thread. Another file plays silence; the request is
-// still answered true when the file exists. The first sound that cannot be
-// played is logged, none after it.
+// still answered true when the file exists. The first such file is logged,
+// none after it. Reminders that cannot sound at all are logged once as well,
+// with the reason: no sound output device, an error of the sound output, or
+// a sound that is still not loaded kStartBoundMs (platform clock) after its
+// play, as when no sound server answers.
 class CVZMultimediaSoundPlayer : public IVZSoundPlayer
 {
 public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr unsigned kStartBoundMs = 10000;
+    // Whether the desktop offers a sound output device now.
+    using OutputCheck = std::function<bool()>;
 
-    CVZMultimediaSoundPlayer();
+    // An empty check asks Qt Multimedia for its output devices.
+    explicit CVZMultimediaSoundPlayer(OutputCheck hasOutput = OutputCheck());
     ~CVZMultimediaSoundPlayer() override;
     bool play(const QString& path) override;
     void stop() override;

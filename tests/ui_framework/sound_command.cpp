@@ -1,9 +1,11 @@
 // The real sound player: the desktop's sound command it starts, with the file
 // as an argument of its own, and its single report of a sound it cannot play.
 
+#include "VZMessageWindow.h"
 #include "VZSoundPlayer.h"
 #include "vztest_qt_messages.h"
 
+#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -237,6 +239,54 @@ TEST(MultimediaSoundPlayer, OnlyAWholeWaveFileReachesQtsLoader)
         EXPECT_TRUE(player.play(wholeWave(dir, "other.wav", 400)));
     }
     EXPECT_EQ(catcher.count(QStringLiteral("could not play")), 1) << catcher.lines().join('\n').toStdString();
+}
+
+// Without a sound command the sounds go to Qt Multimedia; when that cannot
+// sound either, the clerk log once said only that the sounds play through
+// it, and no reminder was ever heard. Now it says once that the reminders
+// are silent, and why.
+TEST(MultimediaSoundPlayer, RemindersThatCannotSoundAreSaidOnceWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString wav = wholeWave(dir, "ring.wav", 800);
+    const QString silent = QStringLiteral("sound: the reminders are silent: Qt Multimedia ");
+    vztest::CQtMessageCatcher catcher;
+    QStringList logged;
+    setSoundReport([&](const QString& line) { logged.append(line); });
+    const std::shared_ptr<void> unset(nullptr, [](void*) { setSoundReport(nullptr); });
+    {
+        // No command, and no output device to fall back on.
+        CVZCommandSoundPlayer player(
+            {dir.filePath("absent-player")}, []() -> std::unique_ptr<IVZSoundPlayer> {
+                return std::make_unique<CVZMultimediaSoundPlayer>([] { return false; });
+            });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(player.play(wav));
+        ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged[0].contains("no sound command found")) << logged[0].toStdString();
+        EXPECT_EQ(logged[1], silent + "finds no sound output device (this is not reported again)");
+    }
+
+    logged.clear();
+    if (!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+        GTEST_SKIP() << "a sound server answers here: a sound that never starts cannot be made";
+    {
+        // An output device named, but no sound server answers: the sound
+        // never loads, and the bound after the first play says so.
+        vzplat::ManualTimerClock clock;
+        CVZMultimediaSoundPlayer player([] { return true; });
+        EXPECT_TRUE(player.play(wav));
+        clock.advance(CVZMultimediaSoundPlayer::kStartBoundMs);
+        ASSERT_TRUE(waitForSound([&] { return !logged.isEmpty(); }))
+            << catcher.lines().join('\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(silent) && logged[0].contains(wav)) << logged[0].toStdString();
+        // Later reminders add nothing.
+        EXPECT_TRUE(player.play(wav));
+        EXPECT_TRUE(player.play(wholeWave(dir, "other.wav", 400)));
+        clock.advance(2 * CVZMultimediaSoundPlayer::kStartBoundMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The real client's reminder sounds, signed in as the demo clerk against the
 // simulated service: a visitor's arrival is heard through the desktop's sound
-// command, given the sound file of the clerk's settings as its one argument.
+// command, given the sound file of the clerk's settings as its one argument;
+// a desktop where no sound can play says so once in the clerk log.
 #include "chat_client_fixture.h"
+#include "vztest_clerk_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -96,6 +99,60 @@ TEST_F(SilentSoundsOnScreen, ASoundThatCannotPlayIsSaidOnceInTheClerkLog)
     ASSERT_TRUE(m_client.waitUntil([&]() { return logText().contains(line); }, "the clerk log's line"))
         << logText().toStdString();
     EXPECT_EQ(logText().count("sound:"), 1) << logText().toStdString();
+}
+
+// A desktop with no sound command and no sound server: the sounds fall back
+// on Qt Multimedia, which cannot play them either. The clerk log once said
+// only that the sounds play through it; it now says once that the reminders
+// are silent, and a second reminder adds no second line.
+class NoSoundOnScreen : public vztest::ChatClientTest
+{
+protected:
+    QProcessEnvironment clientEnvironment() override
+    {
+        QProcessEnvironment env = vztest::ChatClientTest::clientEnvironment();
+        QStringList kept;
+        for (const QString& folder : env.value("PATH").split(':', Qt::SkipEmptyParts)) {
+            const QDir dir(folder);
+            if (!dir.exists("paplay") && !dir.exists("pw-play") && !dir.exists("aplay"))
+                kept.append(folder);
+        }
+        env.insert("PATH", kept.join(':'));
+        env.insert("PULSE_SERVER", "unix:" + m_nowhere.filePath("no-sound-server"));
+        return env;
+    }
+
+    QString clerkLog() { return vztest::clerkLogsUnder(m_service.clientEnvironment("a").value("HOME")); }
+
+    QTemporaryDir m_nowhere;
+};
+
+TEST_F(NoSoundOnScreen, RemindersThatCannotSoundAreSaidOnceInTheClerkLog)
+{
+    const QString silent = QStringLiteral("sound: the reminders are silent: ");
+    playVisitor({QJsonObject{{"visitor", kArrivingVisitor}, {"do", "arrive"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return clerkLog().contains(silent); }, "the clerk log's line"))
+        << clerkLog().toStdString();
+    EXPECT_TRUE(clerkLog().contains("no sound command found")) << clerkLog().toStdString();
+
+    // A second visitor's arrival box comes with its sound.
+    constexpr int kSecondVisitor = 70102;
+    playVisitor({QJsonObject{{"visitor", kSecondVisitor}, {"do", "arrive"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            const QJsonObject box = jsonAnswer("popup-state arrival");
+            return box.value("shown").toBool() &&
+                   box.value("title").toString().contains(QString::number(kSecondVisitor));
+        },
+        "the second visitor's arrival box"))
+        << m_lastAnswer.toStdString();
+    const QString log = clerkLog();
+    EXPECT_EQ(log.count(silent), 1) << log.toStdString();
+    EXPECT_EQ(log.count("sound:"), 2) << log.toStdString();
 }
 
 } // namespace xvfb_reminder_sounds
