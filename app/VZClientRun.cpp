@@ -138,12 +138,22 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
                                []() { QCoreApplication::exit(0); });
             return true;
         };
-        CVZExitSignals exitSignals([&leaveUnattended](const char* why) {
-            if (!leaveUnattended(why))
-                return; // already on the way out
-            std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
-            QCoreApplication::quit();
-        });
+        // The bound starts with the signal, on the signals' own thread: a
+        // GUI thread held by a page (a script, a request) cannot delay it,
+        // and the way out runs in what is left of it once the thread is back.
+        const auto boundFromSignal = [&watchdog]() {
+            watchdog.arm(CVZExitWatchdog::TClock::now() +
+                             std::chrono::milliseconds(CVZOnlineClerkClient::kWayOutBoundMs + kTeardownMs),
+                         0);
+        };
+        CVZExitSignals exitSignals(
+            [&leaveUnattended](const char* why) {
+                if (!leaveUnattended(why))
+                    return; // already on the way out
+                std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
+                QCoreApplication::quit();
+            },
+            boundFromSignal);
         if (!exitSignals.isWatching())
             std::fprintf(stderr, "KWZKF: the exit signals cannot be watched\n");
         QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), [&]() {
