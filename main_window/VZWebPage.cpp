@@ -575,3 +575,10 @@ void CVZWebPage::onLoadFinished(bool ok)
         self->m_certificateFailed = true;
     });
 }
+
+bool CVZWebPage::shouldInterruptJavaScript()
+{
+    qWarning().noquote() << "web page: a script that ran too long was stopped, on"
+                         << siteOf(frameAddress(mainFrame()));
+    return true;
+}
