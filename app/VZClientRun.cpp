@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,24 +127,43 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         // meanwhile) is ended too, and a second later the watchdog ends the
         // process, should anything else still hold it.
         CVZExitWatchdog watchdog;
+        // The end of the bound started by the first signal (QDeadlineTimer's
+        // milliseconds); 0 until a signal came.
+        std::atomic<qint64> signalLeaveBy{0};
         bool unattended = false;
         const auto leaveUnattended = [&](const std::string& why) {
             if (unattended)
                 return false;
             unattended = true;
-            controller->leaveUnattended(why);
+            QDeadlineTimer signalBound(QDeadlineTimer::Forever);
+            if (const qint64 by = signalLeaveBy.load())
+                signalBound.setDeadline(by);
+            controller->leaveUnattended(why, signalBound);
             const QDeadlineTimer leaveBy = controller->leaveBy();
             watchdog.arm(teardownEnd(leaveBy), 0);
             QTimer::singleShot(int(std::max<qint64>(0, leaveBy.remainingTime())), app.get(),
                                []() { QCoreApplication::exit(0); });
             return true;
         };
-        CVZExitSignals exitSignals([&leaveUnattended](const char* why) {
-            if (!leaveUnattended(why))
-                return; // already on the way out
-            std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
-            QCoreApplication::quit();
-        });
+        // The bound starts with the signal, on the signals' own thread: a
+        // GUI thread held by a page (a script, a request) cannot delay it,
+        // and the way out runs in what is left of it once the thread is back.
+        const auto boundFromSignal = [&watchdog, &signalLeaveBy]() {
+            qint64 none = 0;
+            signalLeaveBy.compare_exchange_strong(
+                none, QDeadlineTimer(CVZOnlineClerkClient::kWayOutBoundMs).deadline());
+            watchdog.arm(CVZExitWatchdog::TClock::now() +
+                             std::chrono::milliseconds(CVZOnlineClerkClient::kWayOutBoundMs + kTeardownMs),
+                         0);
+        };
+        CVZExitSignals exitSignals(
+            [&leaveUnattended](const char* why) {
+                if (!leaveUnattended(why))
+                    return; // already on the way out
+                std::fprintf(stderr, "KWZKF: %s, signing out\n", why);
+                QCoreApplication::quit();
+            },
+            boundFromSignal);
         if (!exitSignals.isWatching())
             std::fprintf(stderr, "KWZKF: the exit signals cannot be watched\n");
         QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), [&]() {

@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace vzapp {
@@ -23,19 +26,62 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // before the handlers are installed and never closed.
 volatile sig_atomic_t g_writeFd = -1;
 int g_readFd = -1;
-volatile sig_atomic_t g_watched = 0; // a watcher lives and reads the socket pair
+// The second pair, read by the signals' own thread.
+volatile sig_atomic_t g_threadWriteFd = -1;
+std::mutex g_anyThreadMutex;
+std::function<void()> g_onSignalAnyThread; // guarded by g_anyThreadMutex
+volatile sig_atomic_t g_watched = 0;       // a watcher lives and reads the socket pair
 bool g_watcherLives = false;
 
 extern "C" void onExitSignal(int signal)
 {
     const int saved = errno;
     const int fd = g_writeFd;
+    const int threadFd = g_threadWriteFd;
     if (fd >= 0 && g_watched) {
         const unsigned char byte = static_cast<unsigned char>(signal);
         // A full pipe already holds a signal that will be read.
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+        if (threadFd >= 0) [[maybe_unused]]
+            const ssize_t m = ::write(threadFd, &byte, 1);
     }
     errno = saved;
+}
+
+// Blocks on the second pair for the life of the process. The function is
+// called under the mutex, so a watcher that goes waits for a call under way.
+void readSignalsAnyThread(int fd)
+{
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        std::lock_guard<std::mutex> lock(g_anyThreadMutex);
+        if (g_onSignalAnyThread)
+            g_onSignalAnyThread();
+    }
+}
+
+// Without it the signals still reach the loop; only the early start of the
+// bound is lost.
+void startAnyThreadReader()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    // The handler never blocks on a full pipe.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    try {
+        std::thread(&readSignalsAnyThread, fds[0]).detach();
+    } catch (const std::system_error&) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    g_threadWriteFd = fds[1];
 }
 
 bool setUpOnce()
@@ -46,6 +92,7 @@ bool setUpOnce()
             return false;
         g_readFd = fds[0];
         g_writeFd = fds[1];
+        startAnyThreadReader();
         for (const int signal : kSignals) {
             // Started with nohup: the hang-up stays ignored.
             struct sigaction previous;
@@ -88,11 +135,17 @@ const char* nameOf(int signal)
 
 } // namespace
 
-CVZExitSignals::CVZExitSignals(std::function<void(const char*)> onExit) : m_onExit(std::move(onExit))
+CVZExitSignals::CVZExitSignals(std::function<void(const char*)> onExit,
+                               std::function<void()> onSignalAnyThread)
+    : m_onExit(std::move(onExit))
 {
     if (g_watcherLives || !setUpOnce())
         return;
     drain();
+    {
+        std::lock_guard<std::mutex> lock(g_anyThreadMutex);
+        g_onSignalAnyThread = std::move(onSignalAnyThread);
+    }
     g_watcherLives = true;
     m_notifier = std::make_unique<QSocketNotifier>(g_readFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &CVZExitSignals::readSignals);
@@ -106,6 +159,10 @@ CVZExitSignals::~CVZExitSignals()
         return;
     // The handlers stay: from here on a signal is ignored.
     g_watched = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_anyThreadMutex);
+        g_onSignalAnyThread = nullptr;
+    }
     m_notifier.reset();
     drain();
     g_watcherLives = false;

@@ -6,7 +6,11 @@
 // does and never leaves a clerk signed in who is gone. Each signal that
 // arrives is reported; the caller acts on the first. The signal handler
 // only writes the signal's number into a socket pair (async-signal-safe); a
-// socket notifier reads it on the GUI thread.
+// socket notifier reads it on the GUI thread. It writes it into a second one
+// too, which a thread of its own waits on: that thread tells the watcher's
+// second function at once, even while the GUI thread is held (a page's
+// script, a call that does not come back), so the way out's bound starts
+// with the signal and not when the event loop turns again.
 //
 // One watcher at a time. The handlers, installed with the first, stay until
 // the process ends: a signal that comes while no watcher lives (the exit's
@@ -29,8 +33,12 @@ class CVZExitSignals : public QObject
     Q_OBJECT
 
 public:
-    // why: "SIGTERM", "SIGINT", "SIGHUP" or "session end".
-    explicit CVZExitSignals(std::function<void(const char* why)> onExit);
+    // why: "SIGTERM", "SIGINT", "SIGHUP" or "session end". onSignalAnyThread,
+    // when given, runs on the signals' own thread as each signal arrives; it
+    // must be safe to call from any thread, and is never called once the
+    // watcher is gone.
+    explicit CVZExitSignals(std::function<void(const char* why)> onExit,
+                            std::function<void()> onSignalAnyThread = {});
     ~CVZExitSignals() override;
     CVZExitSignals(const CVZExitSignals&) = delete;
     CVZExitSignals& operator=(const CVZExitSignals&) = delete;

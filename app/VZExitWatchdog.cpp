@@ -7,13 +7,12 @@ namespace vzapp {
 
 void CVZExitWatchdog::arm(TClock::time_point at, int exitCode)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping || at >= m_at)
-            return;
-        m_at = at;
-        m_exitCode = exitCode;
-    }
+    // Under the lock: the signals' thread and the GUI thread may arm at once.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping || at >= m_at)
+        return;
+    m_at = at;
+    m_exitCode = exitCode;
     m_changed.notify_all();
     if (!m_thread.joinable())
         m_thread = std::thread(&CVZExitWatchdog::watch, this);

@@ -4,7 +4,9 @@
 // that opened meanwhile, or in a call that does not come back), with the
 // exit code given and a line on the standard error. Arming again keeps the
 // earlier time. A thread of its own, waiting on a condition; disarmed (and
-// joined) when the program ends on its own. Made and armed on the GUI thread.
+// joined) when the program ends on its own. Made and disarmed on the GUI
+// thread; armed from any thread (the signals' own arms it while the GUI
+// thread may be held).
 
 #include <chrono>
 #include <condition_variable>

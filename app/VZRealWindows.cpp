@@ -11,6 +11,7 @@
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPopupPlacement.h"
 #include "VZReminderSound.h"
+#include "VZScriptTimeLimit.h"
 #include "VZSoundPlayer.h"
 #include "VZStandInWindows.h"
 #include "VZSystemSettingWindow.h"
@@ -148,6 +149,8 @@ void useRealWindows(SVZClientWindows& windows)
     };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
+        // Before any page: the engine takes its limit as it starts.
+        vzweb::limitScriptRunTime();
         vzwebahead::startMediaFramework();
         // Outlives every work area: the factory of the process.
         static CVZRealPanelFactory panels;

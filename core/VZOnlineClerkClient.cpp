@@ -452,12 +452,12 @@ int CVZOnlineClerkClient::endChatsAndExit()
 
 // ---- the way out ----
 
-void CVZOnlineClerkClient::leaveUnattended(const std::string& why)
+void CVZOnlineClerkClient::leaveUnattended(const std::string& why, QDeadlineTimer leaveBy)
 {
     if (m_leaving == LeavingUnattended)
         return;
     m_leaving = LeavingUnattended;
-    startLeaving(why);
+    startLeaving(why, leaveBy);
     log(("leaving without the clerk: " + why).c_str());
 }
 
@@ -469,13 +469,13 @@ QDeadlineTimer CVZOnlineClerkClient::chatUploadsBy() const
     return m_leaveBy - kSignOutShareMs;
 }
 
-void CVZOnlineClerkClient::startLeaving(const std::string& why)
+void CVZOnlineClerkClient::startLeaving(const std::string& why, QDeadlineTimer leaveBy)
 {
     if (m_leaving == Staying)
         m_leaving = LeavingWithClerk;
     if (!m_leaveBy.isForever())
         return;
-    m_leaveBy = QDeadlineTimer(kWayOutBoundMs);
+    m_leaveBy = leaveBy.isForever() ? QDeadlineTimer(kWayOutBoundMs) : leaveBy;
     log(("leaving: " + why).c_str());
     // However long the service takes now, the clerk sees the client leave;
     // nothing shows a window again (see the show operations).

@@ -126,8 +126,11 @@ public:
     // The clerk is not there to answer (a signal, the end of the desktop
     // session): from here on no dialog opens and nothing waits for the
     // clerk. Starts the way out's bound unless it runs already; why goes to
-    // the clerk log. The caller ends the event loop.
-    void leaveUnattended(const std::string& why);
+    // the clerk log. The caller ends the event loop. leaveBy: the end of the
+    // bound when it started before (a signal that came while the GUI thread
+    // was held); forever: from now.
+    void leaveUnattended(const std::string& why,
+                         QDeadlineTimer leaveBy = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isLeaving() const { return m_leaving != Staying; }
     bool clerkAnswers() const override { return m_leaving != LeavingUnattended; }
     // When the way out must be over; forever while the client stays.
@@ -350,7 +353,8 @@ private:
         LeavingUnattended,
     };
     // The way out's bound starts: the windows and the tray icon go.
-    void startLeaving(const std::string& why);
+    void startLeaving(const std::string& why,
+                      QDeadlineTimer leaveBy = QDeadlineTimer(QDeadlineTimer::Forever));
 
     int m_leaving = Staying;
     QDeadlineTimer m_leaveBy{QDeadlineTimer::Forever};

@@ -1,5 +1,6 @@
 #include "VZWebPage.h"
 
+#include "VZBoundedSyncRequest.h"
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
@@ -119,6 +120,8 @@ protected:
                 tls.setCaCertificates(authorities);
             request.setSslConfiguration(tls);
         }
+        if (vzweb::isSynchronousRequest(request))
+            return vzweb::runSynchronousRequest(this, op, request, data);
         return QNetworkAccessManager::createRequest(op, request, data);
     }
 };
@@ -574,4 +577,11 @@ void CVZWebPage::onLoadFinished(bool ok)
         self->mainFrame()->setHtml(html);
         self->m_certificateFailed = true;
     });
+}
+
+bool CVZWebPage::shouldInterruptJavaScript()
+{
+    qWarning().noquote() << "web page: a script that ran too long was stopped, on"
+                         << siteOf(frameAddress(mainFrame()));
+    return true;
 }

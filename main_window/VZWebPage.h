@@ -128,6 +128,11 @@ public:
     // with the port when it is not the scheme's own.
     static QString siteOf(const QUrl& url);
 
+    // A script that runs too long is stopped, never with a box asking the
+    // clerk (the base class would ask); the engine's own limit stops it
+    // where this is not asked (VZScriptTimeLimit.h).
+    bool shouldInterruptJavaScript() override;
+
 signals:
     // An address to open in the system browser; always http or https.
     void openlink(QUrl url);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,40 @@ TEST(ExitSignals, SignalsDuringAndAfterTheExitNeverEndTheProcess)
     ASSERT_TRUE(vztest::pumpUntil([&] { return !later.empty(); }, 60000));
     // Stray bytes would stand before it in the socket and come in the same read.
     EXPECT_EQ(later, (std::vector<std::string>{"SIGHUP"}));
+}
+
+// A GUI thread held by a page turns no loop: the signal still reaches the
+// second function at once, on a thread of its own, and the loop hears it
+// when it turns again. Once the watcher is gone, that function is not called.
+TEST(ExitSignals, ASignalIsHeardOffTheHeldGuiThreadAtOnce)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    std::vector<std::string> heard;
+    {
+        vzapp::CVZExitSignals watcher([&heard](const char* why) { heard.push_back(why); },
+                                      [&]() {
+                                          std::lock_guard<std::mutex> lock(mutex);
+                                          ++calls;
+                                          changed.notify_all();
+                                      });
+        ASSERT_TRUE(watcher.isWatching());
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        {
+            // No event is processed here: this thread is the held GUI thread.
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return calls == 1; }));
+        }
+        EXPECT_TRUE(heard.empty());
+        ASSERT_TRUE(vztest::pumpUntil([&] { return heard.size() == 1; }, 60000));
+        EXPECT_EQ(heard, (std::vector<std::string>{"SIGTERM"}));
+    }
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    vzapp::CVZExitSignals next([](const char*) {});
+    ASSERT_TRUE(next.isWatching());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(calls, 1);
 }
 
 // Started with nohup: closing the terminal must not end the clerk's client.

@@ -135,6 +135,20 @@ TEST_F(ControllerWindows, LeavingWithoutTheClerkTakesEveryWindowAwayAtOnceAndSho
     settle();
 }
 
+// A signal that came while the GUI thread was held (a page's script or
+// request) started the bound then: the way out keeps that end, and the
+// uploads give way to the sign-out's share of what is left.
+TEST_F(ControllerWindows, LeavingAfterASignalThatCameEarlierKeepsTheBoundItStarted)
+{
+    const QDeadlineTimer startedBySignal(CVZOnlineClerkClient::kWayOutBoundMs - 3000);
+    m_client->leaveUnattended("SIGTERM", startedBySignal);
+    EXPECT_EQ(m_client->leaveBy().deadline(), startedBySignal.deadline());
+    EXPECT_EQ(m_client->chatUploadsBy().deadline(),
+              startedBySignal.deadline() - CVZOnlineClerkClient::kSignOutShareMs);
+    EXPECT_EQ(m_client->close(CVZOnlineClerkClient::CloseExit), 0);
+    settle();
+}
+
 TEST_F(ControllerWindows, WindowThatGoesAwayOnItsOwnIsForgotten)
 {
     ASSERT_EQ(m_client->openSettingsWindow(), 0);

@@ -1,5 +1,6 @@
 import base64
 import json
+import socket
 import time
 import unittest
 import urllib.error
@@ -122,6 +123,27 @@ class WebServicesTest(unittest.TestCase):
         with self.assertRaises(urllib.error.HTTPError) as raised:
             self.get("/files/missing")
         self.assertEqual(raised.exception.code, 404)
+
+    def seen(self, path):
+        _, body = self.get("/control/log")
+        return any(entry.get("path") == path for entry in json.loads(body))
+
+    def wait_until_seen(self, path):
+        deadline = time.monotonic() + 60
+        while not self.seen(path):
+            self.assertLess(time.monotonic(), deadline, path + " never seen")
+            time.sleep(0.02)
+
+    def test_a_silent_path_answers_nothing_until_the_client_hangs_up(self):
+        client = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+        client.sendall(b"GET /silent HTTP/1.1\r\nHost: x\r\n\r\n")
+        self.wait_until_seen("/silent")
+        client.setblocking(False)
+        with self.assertRaises(BlockingIOError):
+            client.recv(1)
+        client.close()
+        self.wait_until_seen("/silent-ended")
+        self.assertEqual(self.get("/html?b64=")[0], 200)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,8 @@ Endpoints (replies are small XML documents with the root "data"):
     GET  /html?b64=B         an HTML page whose UTF-8 text is B in URL-safe base64
          (a page of the tests, such as a frame of another origin when asked
          for as localhost)
+    GET  /silent             never answered: the connection is held until the
+         client hangs up (two minutes at most); a server that does not answer
 
 Control (GET, for the tests):
 
@@ -258,10 +260,22 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, token_pages.sign_up_page(), "text/html; charset=utf-8")
         elif url.path == "/html":
             self.reply(200, page_of(query.get("b64", "")), "text/html; charset=utf-8")
+        elif url.path == "/silent":
+            self.hold_silent()
         elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
             self.reply(200, token_pages.news_page(int(url.path[len("/news/"):])), "text/html; charset=utf-8")
         else:
             self.reply(404, b"no such route", "text/plain")
+
+    def hold_silent(self) -> None:
+        self.close_connection = True
+        self.connection.settimeout(120)
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+        self.tell({"method": self.command, "path": "/silent-ended", "query": {}, "form": {}})
 
     def management_page(self, query: Dict[str, str]) -> None:
         state = self.server.state
