@@ -344,6 +344,28 @@ void CVZHttpRequest::keepDownload()
     m_transferStop->m_path.clear();
 }
 
+std::string CVZHttpRequest::keepDownloadAs(const std::string& wantedPath)
+{
+    if (!m_transferStop)
+        return std::string();
+    std::lock_guard<std::mutex> lock(m_transferStop->m_mutex);
+    CVZHttpTransferStop& stop = *m_transferStop;
+    if (stop.isStopped() || stop.m_path.empty())
+        return std::string();
+    // Only the very file the download wrote is given the name.
+    struct stat named = {};
+    if (::lstat(stop.m_path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        std::uint64_t(named.st_dev) != stop.m_device || std::uint64_t(named.st_ino) != stop.m_inode) {
+        stop.m_path.clear();
+        return std::string();
+    }
+    std::string taken = takeFreeName(stop.m_path, wantedPath);
+    if (taken.empty())
+        stop.removeFile();
+    stop.m_path.clear();
+    return taken;
+}
+
 int CVZHttpRequest::closeDownload(bool failed)
 {
     std::unique_lock<std::mutex> lock;

@@ -143,6 +143,11 @@ public:
     // GUI thread, after the transfer: the downloaded file is the received one;
     // a later stop leaves it.
     void keepDownload();
+    // The same for a download written under a part name (VZFreeFile.h): the
+    // whole file takes the first free name of wantedPath. Returns that path;
+    // "" when the download was stopped, its file is no longer the one it
+    // wrote, or no name could be taken (the part file is then removed).
+    std::string keepDownloadAs(const std::string& wantedPath);
     void addHeader(const char* line);
     // The body goes to this file (created or truncated). False when it cannot
     // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
