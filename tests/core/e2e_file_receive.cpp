@@ -1,11 +1,11 @@
 // End to end: files the visitors offer the clerk, received by the real client
 // program (headless windows) from the simulated service's web site. One
-// visitor's slow files never hold every file worker, and a file that waits
-// for one has created nothing yet; an offer accepted again while its file
-// arrives starts no second download; one whose download failed is open
-// again. A file arrives under a part name and takes its own only when whole:
-// a client killed half way leaves nothing under the name, and its next start
-// removes the part.
+// visitor's slow files never hold every file worker, nor do the slow files of
+// one person's two sessions, and a file that waits for one has created
+// nothing yet; an offer accepted again while its file arrives starts no
+// second download; one whose download failed is open again. A file arrives
+// under a part name and takes its own only when whole: a client killed half
+// way leaves nothing under the name, and its next start removes the part.
 #include "vztest_signed_in.h"
 
 #include <QDir>
@@ -32,6 +32,7 @@ namespace e2e_file_receive {
 // Scripted visitors of the demo world, off line until a test brings them.
 constexpr int kVisitor = 70101;
 constexpr int kOtherVisitor = 70102;
+constexpr int kThirdVisitor = 70005; // off line in the demo world until brought
 
 QString words(const QString& text)
 {
@@ -214,6 +215,69 @@ TEST_F(EndToEndFileReceive, OneVisitorsTricklingFilesLeaveFileWorkersForAnotherV
         EXPECT_EQ(fetches(QString("trickle%1.bin").arg(i), mark), i < 2 ? 1 : 0);
     }
     EXPECT_EQ(arriving(m_folder), (QStringList{"trickle0.bin (part)", "trickle1.bin (part)"}));
+}
+
+// One person in two browser sessions (two visitor ids) trickles two
+// accepted files from each at 40 bytes a second: all four file workers are
+// held. A third visitor's small file waits, then arrives whole all the same:
+// one of the slow files gives way, and the clerk sees its receipt fail and
+// its offer open again; the other three trickle on.
+TEST_F(EndToEndFileReceive, OnePersonsTwoSessionsTricklingFilesLeaveAWorkerForAThirdVisitorsFile)
+{
+    constexpr int kTrickling = 4;
+    for (int i = 0; i < kTrickling; ++i)
+        storeFile(QString("trickle%1.bin").arg(i), 100000, 1000, 40);
+    storeFile("small.txt", 5);
+    if (HasFatalFailure())
+        return;
+    const int mark = m_service.mark();
+
+    std::vector<int> trickling;
+    for (const int visitor : {kVisitor, kOtherVisitor}) {
+        bringVisitor(visitor);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_client.ask("chat-current 1 " + QString::number(visitor)), "ok 0");
+        for (int i = 0; i < 2; ++i) {
+            const int n = int(trickling.size());
+            trickling.push_back(offer(visitor, QString("trickle%1.bin").arg(n)));
+            ASSERT_NE(trickling.back(), kNoOffer) << records();
+            EXPECT_EQ(accept(visitor, trickling.back(), m_folder), "ok 0");
+        }
+    }
+    for (int i = 0; i < kTrickling; ++i) {
+        EXPECT_FALSE(
+            m_service.waitFor({{"service", "web"}, {"kind", QString("/files/trickle%1.bin").arg(i)}}, mark)
+                .isEmpty())
+            << m_service.error().toStdString();
+    }
+
+    bringVisitor(kThirdVisitor);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_client.ask("chat-current 1 " + QString::number(kThirdVisitor)), "ok 0");
+    const int small = offer(kThirdVisitor, "small.txt");
+    ASSERT_NE(small, kNoOffer) << records();
+    const int from = m_client.records().size();
+    EXPECT_EQ(accept(kThirdVisitor, small, m_otherFolder), "ok 2") << "every file worker is held";
+    ASSERT_TRUE(m_client.waitForRecord(finished(small), from)) << records();
+    EXPECT_EQ(contents(m_otherFolder.filePath("small.txt")), servedBytes(5));
+
+    // The clerk sees which slow file gave way: its receipt failed, and its
+    // offer is open again for another try.
+    int gaveWay = 0;
+    for (int i = 0; i < kTrickling; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(m_client.findRecord(finished(trickling[i])), 0) << records();
+        const QString open = "main.setFileTransmitState(transfer:" + QString::number(trickling[i]) + ", 3)";
+        gaveWay += m_client.findRecord(open, from) >= 0;
+    }
+    EXPECT_EQ(gaveWay, 1) << records();
+    EXPECT_GE(m_client.findRecord(QString::fromUtf8("main.showTipInfo(2, "), from), 0) << records();
+    EXPECT_TRUE(records().find("文件接收失败(5)") != std::string::npos) << records();
+    EXPECT_EQ(arriving(m_folder).filter(" (part)").size(), kTrickling - 1)
+        << "the file that gave way left nothing";
+    EXPECT_EQ(arriving(m_folder).size(), kTrickling - 1);
 }
 
 // The client is killed (no way out runs) while a file arrives into the

@@ -520,6 +520,82 @@ TEST_F(ClerkDownload, AFileArrivesUnderAPartNameAndTakesItsNameOnlyWhole)
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"slow (1).bin", "slow.bin"}));
 }
 
+// One person's two browser sessions (two visitor ids) trickle two files
+// each at 40 bytes a second, above the low-speed rule: they hold all four
+// file workers. A fresh visitor's file still arrives whole: one slow file
+// gives way for each fresh visitor waiting, and its clerk hears a failed
+// receipt (which opens the offer again); the rest trickle on.
+TEST_F(ClerkDownload, SlowFilesOfOthersGiveWayToTheFileOfAVisitorWithNoneRunning)
+{
+    std::vector<std::string> log;
+    setHttpLogSink([&](const std::string& line) { log.push_back(line); });
+    SVZHttpTimeLimits limits;
+    limits.fileGiveWaySeconds = 2;
+    setHttpTimeLimits(limits);
+    s_server->control("file?name=trickle.bin&size=100000&pause=1000&piece=40");
+    s_server->control("file?name=small.txt&size=5");
+
+    std::vector<std::unique_ptr<CVZClerkFileReceiver>> trickles;
+    for (int i = 0; i < HTTPREQ_FILE_SLOTS; ++i) {
+        trickles.push_back(offer("trickle.bin", s_server->url("/files/trickle.bin")));
+        trickles.back()->setId(i + 1);
+        trickles.back()->setContact(CVZContact::SVZContactKey(1, 88 + i / 2));
+        ASSERT_TRUE(trickles.back()->start(folder() + "trickle.bin"));
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == trickles.size(); }, 60000));
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), 0);
+
+    const auto fresh = [&](int visitor, int id) {
+        auto receiver = offer("small.txt", s_server->url("/files/small.txt"));
+        receiver->setId(id);
+        receiver->setContact(CVZContact::SVZContactKey(1, visitor));
+        EXPECT_TRUE(receiver->start(folder() + "small.txt"));
+        return receiver;
+    };
+    const auto resultOf = [&](int id) -> const Result* {
+        for (const Result& r : events.received)
+            if (r.transferId == id)
+                return &r;
+        return nullptr;
+    };
+    const auto gaveWay = [&] {
+        int count = 0;
+        for (const Result& r : events.received)
+            count += r.transferId <= HTTPREQ_FILE_SLOTS && r.code == 5;
+        return count;
+    };
+
+    auto first = fresh(90, 10);
+    EXPECT_TRUE(first->isWaitingForWorker());
+    ASSERT_TRUE(vztest::pumpUntil([&] { return resultOf(10) != nullptr; }, 60000));
+    EXPECT_EQ(resultOf(10)->code, 0);
+    EXPECT_EQ(readFile(resultOf(10)->name).size(), 5u);
+    EXPECT_EQ(gaveWay(), 1) << "one worker for the one visitor waiting";
+    EXPECT_EQ(events.received.size(), 2u) << "the others trickle on";
+
+    // Two more arrive together: one takes the worker the small file left,
+    // one more slow file gives way for the other.
+    auto second = fresh(91, 11);
+    auto third = fresh(92, 12);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return resultOf(11) && resultOf(12); }, 60000));
+    EXPECT_EQ(resultOf(11)->code, 0);
+    EXPECT_EQ(resultOf(12)->code, 0);
+    EXPECT_NE(resultOf(11)->name, resultOf(12)->name);
+    EXPECT_EQ(gaveWay(), 2);
+    EXPECT_EQ(CVZHttpGiveWay::givingWay(), 0);
+
+    for (const auto& receiver : trickles)
+        receiver->refuse();
+    const bool settled = waitForPool(60000);
+    setHttpTimeLimits(SVZHttpTimeLimits());
+    setHttpLogSink(nullptr);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(events.received.size(), 5u) << "a refused file reports nothing";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("gave way"), std::string::npos) << log[0];
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"small (1).txt", "small (2).txt", "small.txt"}));
+}
+
 TEST(ClerkPartFile, NamesOfFilesOnTheirWay)
 {
     struct Case
