@@ -92,7 +92,8 @@ SVZFreeFile createFreeFile(const std::string& folder, const std::string& name)
         return created;
     }
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (int n = 0; n < kNameAttempts; ++n) {
+    // A name of the part form would go with the next start's clean-up.
+    for (int n = isPartFileName(bare) ? 1 : 0; n < kNameAttempts; ++n) {
         const std::string path = prefix + (n == 0 ? bare : numberedName(bare, n));
         // O_EXCL with O_NOFOLLOW: whatever already has the name stays as it is.
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -174,7 +175,8 @@ std::string takeFreeName(const std::string& partPath, const std::string& wantedP
     const std::string bare = CVZFileTransmiter::bareFileName(name);
     if (bare.empty() || partPath.empty())
         return std::string();
-    for (int n = 0; n < kNameAttempts; ++n) {
+    // A name of the part form would go with the next start's clean-up.
+    for (int n = isPartFileName(bare) ? 1 : 0; n < kNameAttempts; ++n) {
         const std::string path = folder + (n == 0 ? bare : numberedName(bare, n));
         const int error = renameNoReplace(partPath, path);
         if (error == 0)

@@ -37,7 +37,9 @@ SVZFreeFile createFreeFileAt(const std::string& path);
 // "path" is the part file's.
 SVZFreeFile createPartFileAt(const std::string& wantedPath);
 // Gives the whole part file the first free name of wantedPath ("name (n).ext"
-// beside a taken one), never replacing what is there. The final path, or ""
+// beside a taken one), never replacing what is there. A wanted name of the
+// part form is never taken as it stands (nor by createFreeFile): the file
+// takes "name (1).part". The final path, or ""
 // when none could be taken (the part file then stays where it is).
 std::string takeFreeName(const std::string& partPath, const std::string& wantedPath);
 // True for a name of the part form, and only for that form.

@@ -653,6 +653,15 @@ TEST(ClerkPartFile, NamesOfFilesOnTheirWay)
     EXPECT_EQ(readFile(folder + "taken.txt"), "theirs");
     EXPECT_EQ(takeFreeName(two.path, folder + "fresh.dll"), folder + "fresh.dll");
     EXPECT_EQ(takeFreeName(folder + "gone.kwzkf-Ab12Cd.part", folder + "x.txt"), "");
+
+    // A file offered under a name of the part form is not kept under it: the
+    // next start's clean-up would take it for a part.
+    const SVZFreeFile lookAlike = createPartFileAt(folder + "x.kwzkf-Ab12Cd.part");
+    ASSERT_TRUE(lookAlike.file);
+    const std::string kept = takeFreeName(lookAlike.path, folder + "x.kwzkf-Ab12Cd.part");
+    EXPECT_EQ(kept, folder + "x.kwzkf-Ab12Cd (1).part");
+    EXPECT_FALSE(isPartFileName(kept.substr(folder.size())));
+    EXPECT_EQ(createFreeFile(folder, "y.kwzkf-Ab12Cd.part").path, folder + "y.kwzkf-Ab12Cd (1).part");
 }
 
 // What a killed run left in the received files goes at the next start; a
