@@ -75,7 +75,8 @@ public:
     // whether data arrives or not (a request still waiting runs none). A file
     // the download created is removed at once: while it is written, after a
     // transfer that ended but whose end has not been handled yet, or before
-    // the start; only a download reported as received (keepDownload) keeps it.
+    // the start; only a download reported as received (keepDownload,
+    // keepDownloadAs) keeps it.
     void stop();
     bool isStopped() const { return m_stopped.load(); }
 
