@@ -5,6 +5,7 @@
 #include "VZClientInfo.h"
 #include "VZClientSettings.h"
 #include "VZCrashReporter.h"
+#include "VZFreeFile.h"
 #include "VZGlobalConfig.h"
 #include "VZHttpRequest.h"
 #include "VZKFAsyncSocket.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 const char* const CVZOnlineClerkClient::kDuplicateLoginText = "您已登录此帐号，不能重复登录。";
 const char* const CVZOnlineClerkClient::kUnfilledServerXmlText =
@@ -579,6 +581,7 @@ int CVZOnlineClerkClient::onUserInfo(int, int userId, CVZUserInfo* info, int con
 {
     CVZUserInfo& user = m_userCenter.userInfo();
     g_userConfig.setUser(user.userName());
+    removeLeftReceivedParts();
     setCrashReportAccount(user.userName());
     CVZClientInfo::instance().setUserId(userId);
     CVZClientInfo::instance().setCompanyId(info != nullptr ? info->companyId() : user.companyId());
@@ -608,6 +611,17 @@ int CVZOnlineClerkClient::onUserInfoFailed(int code, std::string message, int co
     showLoginResult(LoginStepUserInfo, context, code, std::move(message), 0);
     undoLogin();
     return 0;
+}
+
+void CVZOnlineClerkClient::removeLeftReceivedParts()
+{
+    // A run killed while files arrived left their part files; this user's
+    // login lock is held, so no other run writes there. Once a process: a
+    // download of an earlier sign-in may still be writing its own.
+    static std::set<std::string> cleared;
+    const std::string folder = ::receivedFilesFolder();
+    if (!folder.empty() && cleared.insert(folder).second)
+        removeLeftPartFiles(folder);
 }
 
 int CVZOnlineClerkClient::openUserDatabase(int)

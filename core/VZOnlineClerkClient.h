@@ -156,6 +156,7 @@ public:
     int onSignInFailed(int code, std::string message, int flag) override;
     int showLoginResult(int step, int flag, int errorCode, std::string message, int subCode);
     int openUserDatabase(int ignored);
+    void removeLeftReceivedParts();
     int startModuleManagement(int context);
     int startClerkModule(int moduleId);
     int startCheckUpdateTimer();

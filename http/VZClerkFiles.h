@@ -37,10 +37,12 @@ public:
     IVZClerkFileHandler* fileHandler() const { return m_fileHandler.get(); }
 
     // Starts the download into path (UTF-8). The last component of the path is
-    // reduced to a bare name, and an existing file is never replaced: the
-    // first free "name (n).ext" in the same folder is taken when the download
-    // goes to a file worker (path() tells which from then on; the result
-    // names it too). A download that waits for a worker has created nothing.
+    // reduced to a bare name. The file arrives under a part name beside it,
+    // made when the download goes to a file worker (path() tells which from
+    // then on), and takes the name only when whole; an existing file is never
+    // replaced: the first free "name (n).ext" in the same folder is taken,
+    // and the result names it. A download that waits for a worker has
+    // created nothing.
     // The downloads of one party (the contact) take at most two file
     // workers at once. False, with nothing started, without a living file
     // handler or when the folder takes no new file under that name. Only

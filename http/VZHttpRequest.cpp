@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -57,7 +58,53 @@ int clampToInt(long long value)
     return int(std::clamp<long long>(value, 0, INT_MAX));
 }
 
+// Never destroyed: workers may judge their speed during exit.
+struct SGiveWay
+{
+    std::mutex mutex;
+    int waitingParties = 0; // whose file waits though none of theirs runs
+    int givingWay = 0;      // transfers that took one of them, not yet reaped
+};
+SGiveWay& giveWayState()
+{
+    static auto* state = new SGiveWay;
+    return *state;
+}
+
 } // namespace
+
+void CVZHttpGiveWay::setWaitingParties(int count)
+{
+    SGiveWay& g = giveWayState();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.waitingParties = count;
+}
+
+void CVZHttpGiveWay::reaped()
+{
+    SGiveWay& g = giveWayState();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.givingWay > 0)
+        --g.givingWay;
+}
+
+bool CVZHttpGiveWay::claim()
+{
+    SGiveWay& g = giveWayState();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    // Each waiting party needs one worker: no more give way than that.
+    if (g.waitingParties <= g.givingWay)
+        return false;
+    ++g.givingWay;
+    return true;
+}
+
+int CVZHttpGiveWay::givingWay()
+{
+    SGiveWay& g = giveWayState();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    return g.givingWay;
+}
 
 struct CVZHttpRequestCallbacks
 {
@@ -103,6 +150,10 @@ void setHttpTimeLimits(const SVZHttpTimeLimits& limits)
         limits.fileLowSpeedBytes > 0 ? limits.fileLowSpeedBytes : defaults.fileLowSpeedBytes;
     taken.fileLowSpeedSeconds =
         limits.fileLowSpeedSeconds > 0 ? limits.fileLowSpeedSeconds : defaults.fileLowSpeedSeconds;
+    taken.fileGiveWayBytes =
+        limits.fileGiveWayBytes > 0 ? limits.fileGiveWayBytes : defaults.fileGiveWayBytes;
+    taken.fileGiveWaySeconds =
+        limits.fileGiveWaySeconds > 0 ? limits.fileGiveWaySeconds : defaults.fileGiveWaySeconds;
     std::lock_guard<std::mutex> lock(g_caMutex);
     g_timeLimits = taken;
 }
@@ -344,6 +395,28 @@ void CVZHttpRequest::keepDownload()
     m_transferStop->m_path.clear();
 }
 
+std::string CVZHttpRequest::keepDownloadAs(const std::string& wantedPath)
+{
+    if (!m_transferStop)
+        return std::string();
+    std::lock_guard<std::mutex> lock(m_transferStop->m_mutex);
+    CVZHttpTransferStop& stop = *m_transferStop;
+    if (stop.isStopped() || stop.m_path.empty())
+        return std::string();
+    // Only the very file the download wrote is given the name.
+    struct stat named = {};
+    if (::lstat(stop.m_path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        std::uint64_t(named.st_dev) != stop.m_device || std::uint64_t(named.st_ino) != stop.m_inode) {
+        stop.m_path.clear();
+        return std::string();
+    }
+    std::string taken = takeFreeName(stop.m_path, wantedPath);
+    if (taken.empty())
+        stop.removeFile();
+    stop.m_path.clear();
+    return taken;
+}
+
 int CVZHttpRequest::closeDownload(bool failed)
 {
     std::unique_lock<std::mutex> lock;
@@ -368,7 +441,7 @@ bool CVZHttpRequest::removeFailedDownload()
     // file that was there before unless a bound cut it to a part.
     struct stat open = {};
     if (!m_downloadFile || ::fstat(::fileno(m_downloadFile), &open) != 0 || !S_ISREG(open.st_mode) ||
-        (!m_downloadCreated && m_stop == EVZStop::None))
+        (!m_downloadCreated && m_stop != EVZStop::Bound && m_stop != EVZStop::DiskLow))
         return false;
     return removeCreatedFile(m_downloadFile, m_downloadPath);
 }
@@ -441,6 +514,30 @@ void CVZHttpRequest::stopAt(EVZStop stop, std::string line)
     m_boundStop = std::move(line);
     std::string().swap(m_body);
     m_decoder.reset();
+}
+
+bool CVZHttpRequest::givesWay(std::uint64_t moved)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_spanStart == std::chrono::steady_clock::time_point()) {
+        m_spanStart = now;
+        m_spanBytes = moved;
+        return false;
+    }
+    const std::chrono::duration<double> span = now - m_spanStart;
+    if (span.count() >= double(m_limits.fileGiveWaySeconds)) {
+        m_slow =
+            double(moved - std::min(moved, m_spanBytes)) < double(m_limits.fileGiveWayBytes) * span.count();
+        m_spanStart = now;
+        m_spanBytes = moved;
+    }
+    if (!m_slow || m_stop != EVZStop::None || !CVZHttpGiveWay::claim())
+        return false;
+    stopAt(EVZStop::GaveWay, "HTTP file transfer gave way: fewer than " +
+                                 std::to_string(m_limits.fileGiveWayBytes) + " bytes a second moved over " +
+                                 std::to_string(m_limits.fileGiveWaySeconds) +
+                                 " s while another party's file waited for a worker");
+    return true;
 }
 
 void CVZHttpRequest::enableProgressReports()
@@ -529,6 +626,8 @@ int CVZHttpRequest::perform(CURLSH* share)
                                        " bound of " + std::to_string(bound) + " bytes was passed";
     } else if (m_stop == EVZStop::DiskLow) {
         code = CURLE_WRITE_ERROR;
+    } else if (m_stop == EVZStop::GaveWay) {
+        code = CURLE_OPERATION_TIMEDOUT;
     }
     if (m_downloadFile) {
         long status = 0;
@@ -623,13 +722,16 @@ std::size_t CVZHttpRequestCallbacks::file(char* data, std::size_t size, std::siz
 }
 
 int CVZHttpRequestCallbacks::progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
-                                      curl_off_t)
+                                      curl_off_t ulnow)
 {
     auto* request = static_cast<CVZHttpRequest*>(self);
     if (!request)
         return 0;
     if (request->isStopped())
         return 1; // libcurl ends the transfer
+    if (request->isFileTransfer() && request->givesWay(std::uint64_t(std::max<curl_off_t>(dlnow, 0)) +
+                                                       std::uint64_t(std::max<curl_off_t>(ulnow, 0))))
+        return 1;
     if (!request->m_progressReports)
         return 0;
     const int now = clampToInt(dlnow);

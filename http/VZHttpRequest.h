@@ -14,7 +14,11 @@
 // a request marked with setFileTransfer) has no total limit, since a large
 // file may take long to arrive; it ends when it stalls: when fewer than
 // HTTPREQ_FILE_LOW_SPEED bytes a second arrive over HTTPREQ_FILE_LOW_SPEED_TIME
-// seconds (CURLE_OPERATION_TIMEDOUT, and the HTTP log sink is told).
+// seconds (CURLE_OPERATION_TIMEDOUT, and the HTTP log sink is told). While a
+// file transfer of a party that has none running waits for a file worker,
+// a running one found slower than HTTPREQ_FILE_GIVE_WAY_SPEED bytes a second
+// over the last HTTPREQ_FILE_GIVE_WAY_TIME seconds gives way: it ends the same
+// way, one for each such party waiting (CVZHttpGiveWay).
 //
 // Every reply is bounded (VZHttpBodyBounds.h): a body kept in memory by the
 // bound of its request's kind, a download by the received-file bound and by
@@ -28,6 +32,7 @@
 #include "VZHttpResponse.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,9 +46,11 @@ typedef void CURLSH;
 struct curl_slist;
 struct curl_mime;
 
-constexpr int HTTPREQ_TIME_LIMIT = 120;         // seconds, for a call
-constexpr int HTTPREQ_FILE_LOW_SPEED = 32;      // bytes a second, for a file transfer ...
-constexpr int HTTPREQ_FILE_LOW_SPEED_TIME = 60; // ... over this many seconds
+constexpr int HTTPREQ_TIME_LIMIT = 120;           // seconds, for a call
+constexpr int HTTPREQ_FILE_LOW_SPEED = 32;        // bytes a second, for a file transfer ...
+constexpr int HTTPREQ_FILE_LOW_SPEED_TIME = 60;   // ... over this many seconds
+constexpr int HTTPREQ_FILE_GIVE_WAY_SPEED = 1024; // bytes a second: a slower file transfer ...
+constexpr int HTTPREQ_FILE_GIVE_WAY_TIME = 10;    // ... over this many seconds gives way
 
 // The time limits of transfers, process-wide, taken by every later request.
 struct SVZHttpTimeLimits
@@ -51,6 +58,8 @@ struct SVZHttpTimeLimits
     int callSeconds = HTTPREQ_TIME_LIMIT;
     int fileLowSpeedBytes = HTTPREQ_FILE_LOW_SPEED;
     int fileLowSpeedSeconds = HTTPREQ_FILE_LOW_SPEED_TIME;
+    int fileGiveWayBytes = HTTPREQ_FILE_GIVE_WAY_SPEED;
+    int fileGiveWaySeconds = HTTPREQ_FILE_GIVE_WAY_TIME;
 };
 // Values of 0 or less take the defaults. Any thread.
 void setHttpTimeLimits(const SVZHttpTimeLimits& limits);
@@ -66,7 +75,8 @@ public:
     // whether data arrives or not (a request still waiting runs none). A file
     // the download created is removed at once: while it is written, after a
     // transfer that ended but whose end has not been handled yet, or before
-    // the start; only a download reported as received (keepDownload) keeps it.
+    // the start; only a download reported as received (keepDownload,
+    // keepDownloadAs) keeps it.
     void stop();
     bool isStopped() const { return m_stopped.load(); }
 
@@ -81,6 +91,25 @@ private:
     std::string m_path;     // the file the download created; "" when none, removed or kept
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
+};
+
+// How slow file transfers make room for the file of a party that has none
+// running, so that however many files of others trickle, a new party's file
+// starts within seconds while at most HTTPREQ_FILE_SLOTS run at once. The
+// queue of file transfers tells how many such parties wait; a running file
+// transfer found slow takes one of them and ends (as many end as wait), and
+// the queue is told when one that gave way has been reaped.
+class CVZHttpGiveWay
+{
+public:
+    // GUI thread: parties whose file waits though none of theirs runs.
+    static void setWaitingParties(int count);
+    // GUI thread: a transfer that gave way has ended and let go of its worker.
+    static void reaped();
+    // Worker: true when this slow transfer is to give way (it is counted).
+    static bool claim();
+    // Transfers that gave way and are not yet reaped (tests).
+    static int givingWay();
 };
 
 // Process-wide extra CA file (PEM) trusted by every later transfer, besides the
@@ -143,6 +172,11 @@ public:
     // GUI thread, after the transfer: the downloaded file is the received one;
     // a later stop leaves it.
     void keepDownload();
+    // The same for a download written under a part name (VZFreeFile.h): the
+    // whole file takes the first free name of wantedPath. Returns that path;
+    // "" when the download was stopped, its file is no longer the one it
+    // wrote, or no name could be taken (the part file is then removed).
+    std::string keepDownloadAs(const std::string& wantedPath);
     void addHeader(const char* line);
     // The body goes to this file (created or truncated). False when it cannot
     // be opened; the transfer then fails with CURLE_WRITE_ERROR instead of
@@ -173,6 +207,8 @@ public:
     void setFileBounds(std::uint64_t maxBytes, std::uint64_t reserveBytes);
     // After the transfer: the log line of the bound that stopped it, "" when none.
     const std::string& boundStop() const { return m_boundStop; }
+    // After the transfer (GUI thread): it gave way to another party's file.
+    bool gaveWay() const { return m_stop == EVZStop::GaveWay; }
 
     // Asks libcurl for download progress, reported through onTransferProgress.
     void enableProgressReports();
@@ -208,7 +244,12 @@ private:
         None,
         Bound,   // the body or file bound
         DiskLow, // the disk's reserve
+        GaveWay, // too slow while another party's file waited
     };
+    // On the worker, from the progress callback of a file transfer: judges
+    // its speed once a give-way span has passed, and while it is slow, takes
+    // a waiting party's claim. True when it gives way.
+    bool givesWay(std::uint64_t moved);
     // Removes the download's file after a failure (the rules at setDownloadFile).
     bool removeFailedDownload();
     // On the worker: ends the transfer at a bound and frees what was kept.
@@ -250,7 +291,10 @@ private:
     // Worker only until the transfer has ended.
     std::uint64_t m_rawBodyBytes = 0;
     std::uint64_t m_fileBytes = 0;
-    std::uint64_t m_nextDiskCheck = 0; // file size at which the free space is read again
+    std::uint64_t m_nextDiskCheck = 0;                   // file size at which the free space is read again
+    std::chrono::steady_clock::time_point m_spanStart{}; // of the give-way span being measured
+    std::uint64_t m_spanBytes = 0;                       // moved when it began
+    bool m_slow = false;                                 // the last span was slower than the give-way speed
     EVZStop m_stop = EVZStop::None;
     std::string m_boundStop;
 

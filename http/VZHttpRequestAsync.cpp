@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 const char* const HTTPREQ_WINDOW_CLASS = "VZZJKFHTTPREQWND";
@@ -40,6 +41,8 @@ public:
     static void runPending(CVZHttpRequestAsync* request)
     {
         const EVZHttpLane lane = request->m_lane;
+        if (request->gaveWay())
+            CVZHttpGiveWay::reaped();
         leaveParty(request);
         ++freeSlotCount(lane);
         startWaiting(lane);
@@ -128,19 +131,44 @@ public:
         if (it != running.end() && --it->second <= 0)
             running.erase(it);
     }
-    // The request to start next: the oldest, except that a file transfer
-    // whose party already has its share running lets later ones go first.
+    // Nothing of the file transfer's party runs (a transfer of no party is
+    // alone in its own).
+    static bool partyIdle(const CVZHttpRequestAsync* request)
+    {
+        return request->m_party.empty() || partyRunning().count(request->m_party) == 0;
+    }
+    // The request to start next: the oldest, except that among file
+    // transfers the oldest of a party with none running goes first (a slot
+    // that a slow transfer gave up goes to the party it gave way to), then
+    // the oldest of a party below its share.
     static std::deque<CVZHttpRequestAsync*>::iterator nextToStart(EVZHttpLane lane)
     {
         std::deque<CVZHttpRequestAsync*>& waiting = queue(lane);
         if (lane != EVZHttpLane::Files || partyRunning().empty())
             return waiting.begin();
+        const auto idle = std::find_if(waiting.begin(), waiting.end(), partyIdle);
+        if (idle != waiting.end())
+            return idle;
         return std::find_if(waiting.begin(), waiting.end(), [](const CVZHttpRequestAsync* request) {
-            if (request->m_party.empty())
-                return true;
             const auto it = partyRunning().find(request->m_party);
             return it == partyRunning().end() || it->second < HTTPREQ_FILE_SLOTS_PER_PARTY;
         });
+    }
+    // Tells the running file transfers how many parties wait with none of
+    // theirs running: as many slow ones give way (CVZHttpGiveWay).
+    static void updateGiveWay()
+    {
+        std::set<std::string> parties;
+        int partyless = 0;
+        for (const CVZHttpRequestAsync* request : queue(EVZHttpLane::Files)) {
+            if (request->isStopped() || !partyIdle(request))
+                continue;
+            if (request->m_party.empty())
+                ++partyless;
+            else
+                parties.insert(request->m_party);
+        }
+        CVZHttpGiveWay::setWaitingParties(partyless + int(parties.size()));
     }
 
     static std::deque<CVZHttpRequestAsync*>& queue(EVZHttpLane lane)
@@ -369,7 +397,7 @@ private:
         while (freeSlotCount(lane) > 0 && !waiting.empty()) {
             const auto next = nextToStart(lane);
             if (next == waiting.end())
-                return; // every waiting transfer's party has its share running
+                break; // every waiting transfer's party has its share running
             CVZHttpRequestAsync* request = *next;
             waiting.erase(next);
             --request->m_waiting;
@@ -382,6 +410,8 @@ private:
                 request->failStart();
             }
         }
+        if (lane == EVZHttpLane::Files)
+            updateGiveWay();
     }
 };
 
@@ -406,6 +436,8 @@ CVZHttpRequestAsync::~CVZHttpRequestAsync()
         CVZHttpRequestQueue::runPending(this);
     else
         CVZHttpRequestQueue::leaveParty(this);
+    if (m_lane == EVZHttpLane::Files)
+        CVZHttpRequestQueue::updateGiveWay();
 }
 
 void CVZHttpRequestAsync::onFinished()

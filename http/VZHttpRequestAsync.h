@@ -8,8 +8,11 @@
 // own, with four slots, four workers and a queue, so that downloads that
 // stall or take long never hold up a call. The file transfers of one party
 // (a visitor's files, say) take at most two of those slots at once: a later
-// transfer of another party starts before the rest of them, so one party's
-// slow files never hold every file worker. Urgent calls (setUrgent: the
+// transfer of another party starts before the rest of them, the first of a
+// party with none running before any other. While such a party waits, a
+// running file transfer that has been slow gives way to it (CVZHttpGiveWay,
+// VZHttpRequest.h), so the slow files of however many parties (one person's
+// two browser sessions, say) never hold every file worker. Urgent calls (setUrgent: the
 // logout of the way out) have one slot and one worker of their own, so that
 // four calls hanging on a service that does not answer never hold them up.
 // Each request that hears its progress owns a hidden message

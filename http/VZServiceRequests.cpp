@@ -149,10 +149,11 @@ void CVZClerkDownloadFileRequest::onTransferGoing()
 {
     if (!m_targetPath.empty()) {
         // A download refused while it waited creates nothing; nor does one
-        // whose file cannot be made: both end without a transfer.
+        // whose file cannot be made: both end without a transfer. The bytes
+        // go to a part file, which takes the wanted name only when whole.
         SVZFreeFile target;
         if (!isStopped())
-            target = createFreeFileAt(m_targetPath);
+            target = createPartFileAt(m_targetPath);
         const std::string path = target.path;
         adoptDownloadFile(target.file.release(), path);
         m_noteText = path;
@@ -207,9 +208,15 @@ void CVZClerkDownloadFileRequest::onResponse(int code, CVZHttpResponse response)
     }
     // A reply without a body (a redirect, 204 ...) writes nothing and would
     // otherwise end as success with an empty file.
-    const bool failed = code != 0 || response.statusCode() != 200;
-    if (!failed)
+    bool failed = code != 0 || response.statusCode() != 200;
+    if (!failed && !m_targetPath.empty()) {
+        m_noteText = keepDownloadAs(m_targetPath);
+        failed = m_noteText.empty();
+        if (m_stage && !failed)
+            m_stage->path = m_noteText;
+    } else if (!failed) {
         keepDownload();
+    }
     if (IVZClerkFileHandler* handler = m_handler.get()) {
         if (failed) {
             // No path: the file is gone, and the core hands a failure's path on

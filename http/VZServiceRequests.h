@@ -128,7 +128,7 @@ struct SVZDownloadStage
         Ended,   // completed (reported or not)
     };
     EStage stage = Waiting;
-    std::string path; // the file created when the download went to a worker
+    std::string path; // the part file while it runs; the final file once received
 };
 
 // Downloads one file to a local path; progress and result go to the handler
@@ -140,11 +140,12 @@ public:
     CVZClerkDownloadFileRequest();
     ~CVZClerkDownloadFileRequest() override;
 
-    // The file goes to path, created new (the first free "name (n).ext"
-    // beside a taken name) only as the download goes to a worker: one that
-    // waits for a worker has made nothing. One that cannot be created then
-    // fails as a download does. The result names the file created. Before
-    // the start.
+    // The file goes to path: it is written to a part file beside it, made
+    // only as the download goes to a worker (one that waits for a worker has
+    // made nothing), and takes path (the first free "name (n).ext" beside a
+    // taken name) once it is whole. A part file that cannot be made, or a
+    // name that cannot be taken, fails as a download does. The result names
+    // the final file. Before the start.
     void setTargetPath(std::string path);
     // Kept up to date from the start to the completion.
     void setStage(std::shared_ptr<SVZDownloadStage> stage) { m_stage = std::move(stage); }

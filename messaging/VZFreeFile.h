@@ -6,6 +6,7 @@
 // opening the path a second time would follow whatever was swapped in
 // meanwhile. Stateless; any thread.
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +28,26 @@ struct SVZFreeFile
 SVZFreeFile createFreeFile(const std::string& folder, const std::string& name);
 // The same for a path: its folder and its last component.
 SVZFreeFile createFreeFileAt(const std::string& path);
+
+// A file being received is written under a part name beside the one it is
+// to have: "<name>.kwzkf-XXXXXX.part" (six letters or digits), and takes a
+// free final name only once it is whole, so that nothing cut short (a killed
+// program included) ever stands under a name the clerk would open as the
+// file. createPartFileAt makes the part file (new, empty) for a wanted path;
+// "path" is the part file's.
+SVZFreeFile createPartFileAt(const std::string& wantedPath);
+// Gives the whole part file the first free name of wantedPath ("name (n).ext"
+// beside a taken one), never replacing what is there. A wanted name of the
+// part form is never taken as it stands (nor by createFreeFile): the file
+// takes "name (1).part". The final path, or ""
+// when none could be taken (the part file then stays where it is).
+std::string takeFreeName(const std::string& partPath, const std::string& wantedPath);
+// True for a name of the part form, and only for that form.
+bool isPartFileName(const std::string& name);
+// Removes the part files a run that was killed left in folder: plain files
+// of ours whose names have the part form; nothing else is touched. Returns
+// how many went.
+std::size_t removeLeftPartFiles(const std::string& folder);
 
 // Removes a file this process created at path, provided path still names the
 // file that is open on `file` (nothing that was put there since is touched).

@@ -175,13 +175,18 @@ TEST_F(EndToEndExitDuringDownload, APartlyReceivedFileIsRemovedWhenTheClientEnds
     EXPECT_EQ(m_client.ask("file-accept " + key + " " + offer.captured(1) + " " +
                            QString::fromLatin1(QUrl::toPercentEncoding(target))),
               "ok 0");
-    // The first piece has been written.
+    // The first piece has been written, to the part file beside the name.
+    const auto arriving = [&folder]() {
+        const QStringList parts = QDir(folder.path()).entryList({"big.bin.kwzkf-*.part"}, QDir::Files);
+        return parts.size() == 1 ? QFileInfo(folder.filePath(parts[0])).size() : qint64(0);
+    };
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(target).size() == 0 && waited.elapsed() < 60000)
+    while (arriving() == 0 && waited.elapsed() < 60000)
         m_client.ask("advance 1 1");
-    ASSERT_GT(QFileInfo(target).size(), 0) << "the download never began";
-    ASSERT_LT(QFileInfo(target).size(), 10000000) << "the file was to be still arriving";
+    ASSERT_GT(arriving(), 0) << "the download never began";
+    ASSERT_LT(arriving(), 10000000) << "the file was to be still arriving";
+    EXPECT_FALSE(QFileInfo::exists(target)) << "nothing under the name before the file is whole";
 
     const int since = m_service.mark();
     ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);

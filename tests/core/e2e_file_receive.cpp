@@ -1,8 +1,11 @@
 // End to end: files the visitors offer the clerk, received by the real client
 // program (headless windows) from the simulated service's web site. One
-// visitor's slow files never hold every file worker, and a file that waits
-// for one has created nothing yet; an offer accepted again while its file
-// arrives starts no second download; one whose download failed is open again.
+// visitor's slow files never hold every file worker, nor do the slow files of
+// one person's two sessions, and a file that waits for one has created
+// nothing yet; an offer accepted again while its file arrives starts no
+// second download; one whose download failed is open again. A file arrives
+// under a part name and takes its own only when whole: a client killed half
+// way leaves nothing under the name, and its next start removes the part.
 #include "vztest_signed_in.h"
 
 #include <QDir>
@@ -16,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFileInfo>
+
 #include <limits>
+#include <signal.h>
 #include <vector>
 
 // Named: the test programs are unity builds.
@@ -25,6 +32,7 @@ namespace e2e_file_receive {
 // Scripted visitors of the demo world, off line until a test brings them.
 constexpr int kVisitor = 70101;
 constexpr int kOtherVisitor = 70102;
+constexpr int kThirdVisitor = 70005; // off line in the demo world until brought
 
 QString words(const QString& text)
 {
@@ -109,6 +117,18 @@ protected:
     {
         return QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
+    // The same, a file still on its way ("name.kwzkf-XXXXXX.part") shown as
+    // "name (part)".
+    static QStringList arriving(const QTemporaryDir& folder)
+    {
+        QStringList names;
+        for (const QString& name : entries(folder)) {
+            const QRegularExpressionMatch part =
+                QRegularExpression("^(.+)\\.kwzkf-[A-Za-z0-9]{6}\\.part$").match(name);
+            names << (part.hasMatch() ? part.captured(1) + " (part)" : name);
+        }
+        return names;
+    }
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -158,7 +178,7 @@ TEST_F(EndToEndFileReceive, OneVisitorsTricklingFilesLeaveFileWorkersForAnotherV
     EXPECT_EQ(accept(kVisitor, trickling[1], m_folder), "ok 0");
     EXPECT_EQ(accept(kVisitor, trickling[2], m_folder), "ok 2");
     EXPECT_EQ(accept(kVisitor, trickling[3], m_folder), "ok 2");
-    EXPECT_EQ(entries(m_folder), (QStringList{"trickle0.bin", "trickle1.bin"}));
+    EXPECT_EQ(arriving(m_folder), (QStringList{"trickle0.bin (part)", "trickle1.bin (part)"}));
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(
             m_service.waitFor({{"service", "web"}, {"kind", QString("/files/trickle%1.bin").arg(i)}}, mark)
@@ -194,7 +214,133 @@ TEST_F(EndToEndFileReceive, OneVisitorsTricklingFilesLeaveFileWorkersForAnotherV
         EXPECT_EQ(m_client.findRecord(arriving) >= 0, i < 2) << records();
         EXPECT_EQ(fetches(QString("trickle%1.bin").arg(i), mark), i < 2 ? 1 : 0);
     }
-    EXPECT_EQ(entries(m_folder), (QStringList{"trickle0.bin", "trickle1.bin"}));
+    EXPECT_EQ(arriving(m_folder), (QStringList{"trickle0.bin (part)", "trickle1.bin (part)"}));
+}
+
+// One person in two browser sessions (two visitor ids) trickles two
+// accepted files from each at 40 bytes a second: all four file workers are
+// held. A third visitor's small file waits, then arrives whole all the same:
+// one of the slow files gives way, and the clerk sees its receipt fail and
+// its offer open again; the other three trickle on.
+TEST_F(EndToEndFileReceive, OnePersonsTwoSessionsTricklingFilesLeaveAWorkerForAThirdVisitorsFile)
+{
+    constexpr int kTrickling = 4;
+    for (int i = 0; i < kTrickling; ++i)
+        storeFile(QString("trickle%1.bin").arg(i), 100000, 1000, 40);
+    storeFile("small.txt", 5);
+    if (HasFatalFailure())
+        return;
+    const int mark = m_service.mark();
+
+    std::vector<int> trickling;
+    for (const int visitor : {kVisitor, kOtherVisitor}) {
+        bringVisitor(visitor);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_client.ask("chat-current 1 " + QString::number(visitor)), "ok 0");
+        for (int i = 0; i < 2; ++i) {
+            const int n = int(trickling.size());
+            trickling.push_back(offer(visitor, QString("trickle%1.bin").arg(n)));
+            ASSERT_NE(trickling.back(), kNoOffer) << records();
+            EXPECT_EQ(accept(visitor, trickling.back(), m_folder), "ok 0");
+        }
+    }
+    for (int i = 0; i < kTrickling; ++i) {
+        EXPECT_FALSE(
+            m_service.waitFor({{"service", "web"}, {"kind", QString("/files/trickle%1.bin").arg(i)}}, mark)
+                .isEmpty())
+            << m_service.error().toStdString();
+    }
+
+    bringVisitor(kThirdVisitor);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_client.ask("chat-current 1 " + QString::number(kThirdVisitor)), "ok 0");
+    const int small = offer(kThirdVisitor, "small.txt");
+    ASSERT_NE(small, kNoOffer) << records();
+    const int from = m_client.records().size();
+    EXPECT_EQ(accept(kThirdVisitor, small, m_otherFolder), "ok 2") << "every file worker is held";
+    ASSERT_TRUE(m_client.waitForRecord(finished(small), from)) << records();
+    EXPECT_EQ(contents(m_otherFolder.filePath("small.txt")), servedBytes(5));
+
+    // The clerk sees which slow file gave way: its receipt failed, and its
+    // offer is open again for another try.
+    int gaveWay = 0;
+    for (int i = 0; i < kTrickling; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(m_client.findRecord(finished(trickling[i])), 0) << records();
+        const QString open = "main.setFileTransmitState(transfer:" + QString::number(trickling[i]) + ", 3)";
+        gaveWay += m_client.findRecord(open, from) >= 0;
+    }
+    EXPECT_EQ(gaveWay, 1) << records();
+    EXPECT_GE(m_client.findRecord(QString::fromUtf8("main.showTipInfo(2, "), from), 0) << records();
+    EXPECT_TRUE(records().find("文件接收失败(5)") != std::string::npos) << records();
+    EXPECT_EQ(arriving(m_folder).filter(" (part)").size(), kTrickling - 1)
+        << "the file that gave way left nothing";
+    EXPECT_EQ(arriving(m_folder).size(), kTrickling - 1);
+}
+
+// The client is killed (no way out runs) while a file arrives into the
+// received files: nothing stands under the file's name, only its part file.
+// The next start of the client removes the part file, and nothing else of
+// the folder: not a stranger's file that only looks like one.
+TEST_F(EndToEndFileReceive, AClientKilledHalfWayLeavesNothingUnderTheNameAndItsNextStartRemovesThePart)
+{
+    storeFile("killed.bin", 80000, 1000);
+    bringVisitor(kVisitor);
+    if (HasFatalFailure())
+        return;
+    const int transfer = offer(kVisitor, "killed.bin");
+    ASSERT_NE(transfer, kNoOffer) << records();
+    // A path without a folder: into the received files.
+    EXPECT_EQ(m_client.ask(QString("file-accept %1 %2 killed.bin").arg(kVisitor).arg(transfer)), "ok 0");
+
+    const QString home = m_service.clientEnvironment("a").value("HOME");
+    const auto found = [&home](const QString& pattern) {
+        QStringList paths;
+        QDirIterator files(home, QStringList{pattern}, QDir::Files | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            paths << files.next();
+        return paths;
+    };
+    QString part;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&] {
+            const QStringList parts = found("killed.bin.kwzkf-*.part");
+            part = parts.value(0);
+            return parts.size() == 1 && QFileInfo(part).size() > 0;
+        },
+        "the first bytes of the file"))
+        << m_client.error().toStdString();
+    ASSERT_LT(QFileInfo(part).size(), 80000) << "the file was to be still arriving";
+    const QString received = QFileInfo(part).absolutePath();
+
+    // Strangers' files in the same folder that only look like parts.
+    const QStringList strangers{"killed.bin.kwzkf-Ab12C.part", "notes.kwzkf-Ab12Cd.part.txt",
+                                "killed.bin.part"};
+    for (const QString& name : strangers) {
+        QFile file(received + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a stranger's");
+    }
+
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGKILL), 0);
+    EXPECT_NE(m_client.waitForExit(), 0);
+    EXPECT_TRUE(found("killed.bin").isEmpty()) << "nothing cut short under the file's name";
+    EXPECT_TRUE(QFileInfo::exists(part)) << "a kill leaves its part file";
+
+    vztest::HeadlessClient next;
+    const QJsonObject account = m_service.account();
+    ASSERT_TRUE(next.startSignedIn(clientEnvironment(), account.value("name").toString(),
+                                   account.value("password").toString()))
+        << next.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(part)) << "the part went at the next start";
+    EXPECT_TRUE(found("killed.bin").isEmpty());
+    QStringList left = QDir(received).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+    QStringList expected = strangers;
+    expected.sort();
+    EXPECT_EQ(left, expected) << left.join(", ").toStdString();
 }
 
 // 接收 pressed three times while the file arrives: the first press starts

@@ -16,8 +16,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -172,6 +175,20 @@ protected:
             names.push_back(entry.toStdString());
         return names;
     }
+    // The files of the folder as they will be named: a part file under the
+    // name it arrives for, marked "(part)".
+    std::vector<std::string> arriving() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& entry : folderEntries())
+            names.push_back(isPartFileName(entry) ? partOf(entry) + " (part)" : entry);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string partOf(const std::string& partName)
+    {
+        return partName.substr(0, partName.size() - std::string(".kwzkf-XXXXXX.part").size());
+    }
 
     QTemporaryDir dir;
     CVZVisitor visitor;
@@ -186,10 +203,13 @@ TEST_F(ClerkDownload, VisitorFileLandsUnderItsBareName)
     EXPECT_EQ(receiver->fileName(), "hello.txt");
     ASSERT_TRUE(receiver->start(folder() + receiver->fileName()));
     EXPECT_EQ(receiver->state(), CVZFileTransmiter::kReceiving);
-    EXPECT_EQ(receiver->path(), folder() + "hello.txt");
+    EXPECT_EQ(arriving(), std::vector<std::string>{"hello.txt (part)"});
+    EXPECT_EQ(receiver->path(), folder() + folderEntries()[0]) << "the part file, beside the wanted name";
     ASSERT_TRUE(waitForPool());
     ASSERT_EQ(events.received.size(), 1u);
     EXPECT_EQ(events.received[0].code, 0);
+    EXPECT_EQ(events.received[0].name, folder() + "hello.txt");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"hello.txt"});
     EXPECT_EQ(events.received[0].key, CVZContact::SVZContactKey(1, 88));
     EXPECT_EQ(events.received[0].transferId, 31);
     EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
@@ -199,12 +219,15 @@ TEST_F(ClerkDownload, ExistingFilesAreNeverReplaced)
 {
     writeFile(folder() + "hello.txt", "keep me");
     writeFile(folder() + "hello (1).txt", "and me");
-    for (const char* expected : {"hello (2).txt", "hello (3).txt"}) {
+    for (int i = 0; i < 2; ++i) {
         auto receiver = offer("hello.txt", s_server->url("/files/hello.txt"));
         ASSERT_TRUE(receiver->start(folder() + "hello.txt"));
-        EXPECT_EQ(receiver->path(), folder() + expected);
     }
     ASSERT_TRUE(waitForPool());
+    ASSERT_EQ(events.received.size(), 2u);
+    std::vector<std::string> named{events.received[0].name, events.received[1].name};
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{folder() + "hello (2).txt", folder() + "hello (3).txt"}));
     EXPECT_EQ(readFile(folder() + "hello.txt"), "keep me");
     EXPECT_EQ(readFile(folder() + "hello (1).txt"), "and me");
     EXPECT_EQ(readFile(folder() + "hello (2).txt"), "hello, clerk\n");
@@ -214,8 +237,9 @@ TEST_F(ClerkDownload, ExistingFilesAreNeverReplaced)
     ASSERT_EQ(::symlink((folder() + "hello.txt").c_str(), (folder() + "link.txt").c_str()), 0);
     auto receiver = offer("link.txt", s_server->url("/files/hello.txt"));
     ASSERT_TRUE(receiver->start(folder() + "link.txt"));
-    EXPECT_EQ(receiver->path(), folder() + "link (1).txt");
     ASSERT_TRUE(waitForPool());
+    ASSERT_EQ(events.received.size(), 3u);
+    EXPECT_EQ(events.received[2].name, folder() + "link (1).txt");
     EXPECT_EQ(readFile(folder() + "hello.txt"), "keep me");
 }
 
@@ -337,7 +361,7 @@ TEST_F(ClerkDownload, OneVisitorsDownloadsTakeTwoFileWorkersAndAWaitingOneCreate
     EXPECT_FALSE(receivers[0]->isWaitingForWorker());
     EXPECT_FALSE(receivers[1]->isWaitingForWorker());
     EXPECT_TRUE(receivers[2]->isWaitingForWorker());
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"a.bin (part)", "b.bin (part)"}));
     EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), HTTPREQ_FILE_SLOTS - 2);
 
     CVZVisitor other;
@@ -348,7 +372,7 @@ TEST_F(ClerkDownload, OneVisitorsDownloadsTakeTwoFileWorkersAndAWaitingOneCreate
     another->setContact(other.key());
     ASSERT_TRUE(another->start(folder() + "d.bin"));
     EXPECT_FALSE(another->isWaitingForWorker()) << "another visitor's file starts at once";
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"}));
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"a.bin (part)", "b.bin (part)", "d.bin (part)"}));
 
     // Accepted again while on its way: nothing more is fetched or created.
     for (const auto& receiver : {receivers[0].get(), receivers[2].get()}) {
@@ -356,7 +380,7 @@ TEST_F(ClerkDownload, OneVisitorsDownloadsTakeTwoFileWorkersAndAWaitingOneCreate
         EXPECT_TRUE(receiver->isReceiving());
     }
     EXPECT_EQ(CVZHttpRequestAsync::waitingCount(EVZHttpLane::Files), 1u);
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"}));
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"a.bin (part)", "b.bin (part)", "d.bin (part)"}));
 
     // A worker of the visitor's comes free: the waiting file begins.
     ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == 3u; }, 60000));
@@ -364,7 +388,7 @@ TEST_F(ClerkDownload, OneVisitorsDownloadsTakeTwoFileWorkersAndAWaitingOneCreate
     ASSERT_TRUE(vztest::pumpUntil([&] { return !receivers[2]->isWaitingForWorker(); }, 60000));
     ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == 4u; }, 60000));
     EXPECT_EQ(events.started.back(), 3);
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"b.bin", "c.bin", "d.bin"}));
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"b.bin (part)", "c.bin (part)", "d.bin (part)"}));
 
     for (const auto& receiver : receivers)
         receiver->refuse();
@@ -387,7 +411,8 @@ TEST_F(ClerkDownload, ARefusalBeforeTheEndIsReportedStillRemovesTheFile)
     while (CVZHttpRequestAsync::finishedCount() == 0 && waited.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no events: the end stays unreported
     ASSERT_EQ(CVZHttpRequestAsync::finishedCount(), 1u);
-    EXPECT_EQ(readFile(folder() + "hello.txt"), "hello, clerk\n");
+    EXPECT_EQ(readFile(receiver->path()), "hello, clerk\n");
+    EXPECT_EQ(arriving(), std::vector<std::string>{"hello.txt (part)"}) << "whole, but not yet received";
     receiver->refuse();
     EXPECT_TRUE(folderEntries().empty());
     ASSERT_TRUE(waitForPool());
@@ -469,6 +494,213 @@ TEST_F(ClerkDownload, ADownloadOutlivesItsHandlerAndStillWritesTheFile)
     }
     EXPECT_FALSE(late->start(folder() + "hello.txt"));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"slow.bin"});
+}
+
+// Whatever ends the program, nothing cut short stands under the file's
+// name: the bytes go to a part file beside it, which takes the name only
+// when whole. A file put under the name meanwhile stays; the received one
+// takes the next free name.
+TEST_F(ClerkDownload, AFileArrivesUnderAPartNameAndTakesItsNameOnlyWhole)
+{
+    s_server->control("file?name=slow.bin&size=50000&pause=300");
+    auto receiver = offer("slow.bin", s_server->url("/files/slow.bin"));
+    ASSERT_TRUE(receiver->start(folder() + "slow.bin"));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return events.progressCalls > 0 && readFile(receiver->path()).size() > 0; }, 60000));
+    ASSERT_TRUE(events.received.empty()) << "still on its way";
+    EXPECT_EQ(arriving(), std::vector<std::string>{"slow.bin (part)"});
+
+    writeFile(folder() + "slow.bin", "theirs");
+    ASSERT_TRUE(waitForPool(60000));
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].code, 0);
+    EXPECT_EQ(events.received[0].name, folder() + "slow (1).bin");
+    EXPECT_EQ(readFile(folder() + "slow (1).bin").size(), 50000u);
+    EXPECT_EQ(readFile(folder() + "slow.bin"), "theirs");
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"slow (1).bin", "slow.bin"}));
+}
+
+// One person's two browser sessions (two visitor ids) trickle two files
+// each at 40 bytes a second, above the low-speed rule: they hold all four
+// file workers. A fresh visitor's file still arrives whole: one slow file
+// gives way for each fresh visitor waiting, and its clerk hears a failed
+// receipt (which opens the offer again); the rest trickle on.
+TEST_F(ClerkDownload, SlowFilesOfOthersGiveWayToTheFileOfAVisitorWithNoneRunning)
+{
+    std::vector<std::string> log;
+    setHttpLogSink([&](const std::string& line) { log.push_back(line); });
+    SVZHttpTimeLimits limits;
+    limits.fileGiveWaySeconds = 2;
+    setHttpTimeLimits(limits);
+    s_server->control("file?name=trickle.bin&size=100000&pause=1000&piece=40");
+    s_server->control("file?name=small.txt&size=5");
+
+    std::vector<std::unique_ptr<CVZClerkFileReceiver>> trickles;
+    for (int i = 0; i < HTTPREQ_FILE_SLOTS; ++i) {
+        trickles.push_back(offer("trickle.bin", s_server->url("/files/trickle.bin")));
+        trickles.back()->setId(i + 1);
+        trickles.back()->setContact(CVZContact::SVZContactKey(1, 88 + i / 2));
+        ASSERT_TRUE(trickles.back()->start(folder() + "trickle.bin"));
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return events.started.size() == trickles.size(); }, 60000));
+    EXPECT_EQ(CVZHttpRequestAsync::freeSlots(EVZHttpLane::Files), 0);
+
+    const auto fresh = [&](int visitor, int id) {
+        auto receiver = offer("small.txt", s_server->url("/files/small.txt"));
+        receiver->setId(id);
+        receiver->setContact(CVZContact::SVZContactKey(1, visitor));
+        EXPECT_TRUE(receiver->start(folder() + "small.txt"));
+        return receiver;
+    };
+    const auto resultOf = [&](int id) -> const Result* {
+        for (const Result& r : events.received)
+            if (r.transferId == id)
+                return &r;
+        return nullptr;
+    };
+    const auto gaveWay = [&] {
+        int count = 0;
+        for (const Result& r : events.received)
+            count += r.transferId <= HTTPREQ_FILE_SLOTS && r.code == 5;
+        return count;
+    };
+
+    auto first = fresh(90, 10);
+    EXPECT_TRUE(first->isWaitingForWorker());
+    ASSERT_TRUE(vztest::pumpUntil([&] { return resultOf(10) != nullptr; }, 60000));
+    EXPECT_EQ(resultOf(10)->code, 0);
+    EXPECT_EQ(readFile(resultOf(10)->name).size(), 5u);
+    EXPECT_EQ(gaveWay(), 1) << "one worker for the one visitor waiting";
+    EXPECT_EQ(events.received.size(), 2u) << "the others trickle on";
+
+    // Two more arrive together: one takes the worker the small file left,
+    // one more slow file gives way for the other.
+    auto second = fresh(91, 11);
+    auto third = fresh(92, 12);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return resultOf(11) && resultOf(12); }, 60000));
+    EXPECT_EQ(resultOf(11)->code, 0);
+    EXPECT_EQ(resultOf(12)->code, 0);
+    EXPECT_NE(resultOf(11)->name, resultOf(12)->name);
+    EXPECT_EQ(gaveWay(), 2);
+    EXPECT_EQ(CVZHttpGiveWay::givingWay(), 0);
+
+    for (const auto& receiver : trickles)
+        receiver->refuse();
+    const bool settled = waitForPool(60000);
+    setHttpTimeLimits(SVZHttpTimeLimits());
+    setHttpLogSink(nullptr);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(events.received.size(), 5u) << "a refused file reports nothing";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("gave way"), std::string::npos) << log[0];
+    EXPECT_EQ(arriving(), (std::vector<std::string>{"small (1).txt", "small (2).txt", "small.txt"}));
+}
+
+TEST(ClerkPartFile, NamesOfFilesOnTheirWay)
+{
+    struct Case
+    {
+        const char* name;
+        bool part;
+    } cases[] = {
+        {"a.txt.kwzkf-Ab12Cd.part", true},
+        {"x.kwzkf-000000.part", true},
+        {"a.txt.kwzkf-Ab12C.part", false},
+        {"a.txt.kwzkf-Ab12Cde.part", false},
+        {"a.txt.kwzkf-Ab_2Cd.part", false},
+        {"a.txt.kwzkf-Ab12Cd.part.txt", false},
+        {"a.txt.kwzkf-Ab12Cd.PART", false},
+        {"a.txt.KWZKF-Ab12Cd.part", false},
+        {"a.txt-kwzkf-Ab12Cd.part", false},
+        {".kwzkf-Ab12Cd.part", false},
+        {"a.txt.part", false},
+        {"a.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPartFileName(c.name), c.part) << c.name;
+
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const SVZFreeFile one = createPartFileAt(folder + "c:\\windows\\evil.dll");
+    const SVZFreeFile two = createPartFileAt(folder + "evil.dll");
+    for (const SVZFreeFile* made : {&one, &two}) {
+        ASSERT_TRUE(made->file);
+        EXPECT_EQ(made->path.rfind(folder + "evil.dll.kwzkf-", 0), 0u) << made->path;
+        EXPECT_TRUE(isPartFileName(made->path.substr(folder.size()))) << made->path;
+    }
+    EXPECT_NE(one.path, two.path);
+    for (const char* bad : {"", ".", "..", "dir/"})
+        EXPECT_FALSE(createPartFileAt(folder + bad).file) << bad;
+
+    // A name at the file system's limit still has a part name, cut on a
+    // character boundary.
+    std::string longName;
+    while (longName.size() < 250)
+        longName += "\xe6\x96\x87"; // 文
+    longName += ".txt";
+    const SVZFreeFile cut = createPartFileAt(folder + longName);
+    ASSERT_TRUE(cut.file) << std::strerror(errno);
+    const std::string cutName = cut.path.substr(folder.size());
+    EXPECT_LE(cutName.size(), 255u);
+    EXPECT_TRUE(isPartFileName(cutName));
+    EXPECT_TRUE(QString::fromStdString(cutName).toStdString() == cutName) << "valid UTF-8";
+
+    // The whole file takes the first free name, never replacing a file or
+    // following a link planted under it.
+    writeFile(folder + "taken.txt", "theirs");
+    ASSERT_EQ(::symlink((folder + "taken.txt").c_str(), (folder + "taken (1).txt").c_str()), 0);
+    EXPECT_EQ(takeFreeName(one.path, folder + "taken.txt"), folder + "taken (2).txt");
+    EXPECT_EQ(readFile(folder + "taken.txt"), "theirs");
+    EXPECT_EQ(takeFreeName(two.path, folder + "fresh.dll"), folder + "fresh.dll");
+    EXPECT_EQ(takeFreeName(folder + "gone.kwzkf-Ab12Cd.part", folder + "x.txt"), "");
+
+    // A file offered under a name of the part form is not kept under it: the
+    // next start's clean-up would take it for a part.
+    const SVZFreeFile lookAlike = createPartFileAt(folder + "x.kwzkf-Ab12Cd.part");
+    ASSERT_TRUE(lookAlike.file);
+    const std::string kept = takeFreeName(lookAlike.path, folder + "x.kwzkf-Ab12Cd.part");
+    EXPECT_EQ(kept, folder + "x.kwzkf-Ab12Cd (1).part");
+    EXPECT_FALSE(isPartFileName(kept.substr(folder.size())));
+    EXPECT_EQ(createFreeFile(folder, "y.kwzkf-Ab12Cd.part").path, folder + "y.kwzkf-Ab12Cd (1).part");
+}
+
+// What a killed run left in the received files goes at the next start; a
+// stranger's file that only looks alike, a folder or a link of that form,
+// and the file a link points to stay.
+TEST(ClerkPartFile, TheLeftPartFilesOfAKilledRunAreRemovedAndNothingElse)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string target = outside.path().toStdString() + "/precious.txt";
+    writeFile(target, "keep");
+    const SVZFreeFile left = createPartFileAt(folder + "report.pdf");
+    ASSERT_TRUE(left.file);
+    writeFile(folder + "offer.zip.kwzkf-Zz9900.part", "left by a killed run");
+    const std::vector<std::string> strangers = {"report.pdf",
+                                                "report.pdf.part",
+                                                "report.pdf.kwzkf-Ab12C.part",
+                                                "report.pdf.kwzkf-Ab12Cd.part.bak",
+                                                "report.pdf.kwzkf-Ab12Cd.Part",
+                                                "report.pdf.kwzkf_Ab12Cd.part"};
+    for (const std::string& name : strangers)
+        writeFile(folder + name, "a stranger's");
+    ASSERT_EQ(::mkdir((folder + "dir.kwzkf-Ab12Cd.part").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (folder + "link.kwzkf-Ab12Cd.part").c_str()), 0);
+
+    EXPECT_EQ(removeLeftPartFiles(folder), 2u);
+    std::vector<std::string> expected = strangers;
+    expected.push_back("dir.kwzkf-Ab12Cd.part");
+    expected.push_back("link.kwzkf-Ab12Cd.part");
+    std::sort(expected.begin(), expected.end());
+    QStringList found = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    std::vector<std::string> names;
+    for (const QString& name : found)
+        names.push_back(name.toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(readFile(target), "keep");
+    EXPECT_EQ(removeLeftPartFiles(folder + "no such folder/"), 0u);
 }
 
 TEST(ClerkFreeFile, Names)

@@ -279,9 +279,11 @@ TEST_F(ChatWindowOnScreen, AFileRefusedWhileItArrivesLeavesNothingInTheReceivedF
     ASSERT_TRUE(conversationShown(kChengdu));
     ASSERT_TRUE(logShows(QStringLiteral("slow.bin")));
 
+    // The file, or its part while it arrives.
     const auto received = [&]() {
-        QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{"slow*.bin"},
-                           QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(m_service.clientEnvironment("a").value("HOME"),
+                           QStringList{"slow*.bin", "slow.bin.kwzkf-*.part"}, QDir::Files,
+                           QDirIterator::Subdirectories);
         return files.hasNext() ? files.next() : QString();
     };
     const auto click = [&](const QString& selector, const QString& what) {
@@ -322,12 +324,16 @@ TEST_F(ChatWindowOnScreen, AcceptPressedAgainWhileTheFileArrivesStartsNoSecondDo
     ASSERT_TRUE(logShows(QStringLiteral("twice.bin")));
     const int mark = m_service.mark();
 
+    // The files, a part of one still arriving as "name (part)".
     const auto received = [&]() {
         QStringList found;
-        QDirIterator files(m_service.clientEnvironment("a").value("HOME"), QStringList{"twice*.bin"},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext())
-            found << QFileInfo(files.next()).fileName();
+        QDirIterator files(m_service.clientEnvironment("a").value("HOME"),
+                           QStringList{"twice*.bin", "twice.bin.kwzkf-*.part"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString name = QFileInfo(files.next()).fileName();
+            found << (name.endsWith(".part") ? name.section(".kwzkf-", 0, 0) + " (part)" : name);
+        }
         return found;
     };
     const QString receive = QStringLiteral("label[onclick^=\"objectPreview.receiveFile\"]");
@@ -338,7 +344,7 @@ TEST_F(ChatWindowOnScreen, AcceptPressedAgainWhileTheFileArrivesStartsNoSecondDo
     ASSERT_TRUE(m_client.waitUntil([&]() { return !received().isEmpty(); }, "the file begun"));
     // No 接收 is left to click; the words stay where they stood.
     EXPECT_EQ(m_client.ask("ui-web-click chatLog " + encoded(receive)).left(5), "error");
-    EXPECT_EQ(received(), QStringList{"twice.bin"});
+    EXPECT_EQ(received(), QStringList{"twice.bin (part)"});
     EXPECT_EQ(m_service.events(mark, "web", "/files/twice.bin").size(), 1);
     EXPECT_FALSE(logText().contains(QStringLiteral("您已拒绝"))) << m_lastLog.toStdString();
 
