@@ -480,15 +480,14 @@ void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
     }
     SVZUpload& upload = it->second;
     const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
-    // Only a handling the clerk submitted for this conversation goes up and
-    // is reported as submitted; a record nobody classified (the dialog
-    // cancelled or never shown) keeps the state "not handled" and no
-    // handling of its own.
     if (!upload.handling) {
-        addRecordState(record.id, kDefaultDealStatus);
-        forgetRecord(&record);
-        notifySettledIfIdle();
-        return;
+        // Nobody classified the conversation (the dialog off, cancelled or
+        // never shown): it still gets its handling, the unclassified one.
+        upload.handling.emplace();
+        upload.handling->chatTypeName = kUnclassified;
+        if (upload.row != 0) {
+            upload.handling->row = storeHandling(upload.row, *upload.handling);
+        }
     }
     const std::optional<SVZHandling> handling = std::move(upload.handling);
     addRecordState(record.id, handling->dealStatus);
@@ -943,6 +942,7 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int re
     upload.row = handling.row;
     upload.visitor = visitor;
     upload.mayBeStored = handling.sent;
+    upload.submitted = handling.submitted();
     sendDeal(deal);
 }
 
@@ -996,6 +996,19 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
         upload->second.mayBeStored = !refusedByService(code, deal.callsInFlight.lastReplyStatus());
         if (!upload->second.mayBeStored) {
             markHandlingSent(upload->second.row, false);
+            if (!upload->second.submitted) {
+                // Nobody asked for it: a service that will not take it is
+                // not asked again.
+                m_module->writeLog(code, "unclassified handling of record " + std::to_string(deal.recordid) +
+                                             " refused by the service: not sent again");
+                const sqlite3_int64 row = upload->second.row;
+                m_dealUploads.erase(upload);
+                delete &deal;
+                deleteStoredHandling(row);
+                updateTimer();
+                notifySettledIfIdle();
+                return;
+            }
         }
     }
     dealSettled(deal, code);
@@ -1099,8 +1112,8 @@ void CVZChatRecordManagement::dealSettled(vzrpc::CVZBaseDealRecord& deal, int co
         return;
     }
     deleteStoredHandling(done.row);
-    if (g_userConfig.remindClassification() && m_isCurrentChat && done.visitor.kind != CVZContact::KindNone &&
-        m_isCurrentChat(done.visitor)) {
+    if (done.submitted && g_userConfig.remindClassification() && m_isCurrentChat &&
+        done.visitor.kind != CVZContact::KindNone && m_isCurrentChat(done.visitor)) {
         showTip(done.visitor, kDealStored);
     }
     notifySettledIfIdle();

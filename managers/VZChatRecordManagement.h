@@ -27,6 +27,11 @@
 // a look-up without answer keeps it for later. A call the service refused
 // goes again without a look-up.
 //
+// Every stored record gets a handling: the one the clerk submitted, or, for
+// a conversation nobody classified, the unclassified one (clerk -1, status 2,
+// "未分类"). A submitted handling is sent until the service has it; the
+// unclassified one is given up (and logged) once the service refused it.
+//
 // Owned by the work managers; reaches the module through
 // IVZClerkModuleContext. Remote calls follow the managers' pattern (a call
 // and a completion log line, the entity freed by its completion; see
@@ -151,12 +156,13 @@ private:
         // Declared, not implied by member initialisers: clang cannot tell a
         // nested type default-constructible before the enclosing class ends.
         SVZHandling() : clerkId(-1), dealStatus(kDefaultDealStatus), row(0), sent(false) {}
-        int clerkId;
+        int clerkId; // -1: nobody classified the conversation
         int dealStatus;
         std::string chatTypeName;
         std::string remark;
         sqlite3_int64 row; // in VZ2Data.db; 0 when not stored
         bool sent;         // an upload of an earlier run got no answer
+        bool submitted() const { return clerkId != -1; }
     };
     struct SVZUpload
     {
@@ -175,6 +181,7 @@ private:
         bool mayBeStored = false; // looked up before it goes again
         sqlite3_int64 row = 0;    // in VZ2Data.db; 0 when not stored
         SVZContactKey visitor;    // kind none for a handling of an earlier run
+        bool submitted = true;    // by the clerk; else the unclassified one
     };
 
     std::string clerkName() const;

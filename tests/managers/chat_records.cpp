@@ -1,8 +1,8 @@
 // Chat records: a conversation goes up as one "messagelist" record exactly as
 // written here; failed uploads are resent at once twice and then on every
 // 60 s tick (all of them, not only the first); a held transfer waits for the
-// upload's reply; a stored record gets its state, and a handling only when
-// the clerk submitted one; the conversations of visitors no longer listed are
+// upload's reply; a stored record gets its state and a handling, the
+// unclassified one when the clerk submitted none; the conversations of visitors no longer listed are
 // uploaded too; a record or handling not uploaded is kept in VZ2Data.db and
 // goes up at the next sign-in, the handling after its record;
 // the history of a transferred visitor is asked for on the visitor's own site.
@@ -313,7 +313,7 @@ protected:
     std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
-TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingTheClerkNeverGave)
+TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndTheUnclassifiedHandling)
 {
     service().script(kUpload, {stored(8801)});
     TVZVisitorRefer visitor = listVisitor(4711, 12, "Ann");
@@ -329,6 +329,7 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingT
     EXPECT_FALSE(managers->hasPendingMessages(visitor->key()));
 
     ASSERT_TRUE(waitForCalls(kState, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
     const QJsonObject upload = callsOf(kUpload).at(0);
     const std::deque<CVZCMDSendTextMessage> expected(lines.begin(), lines.end());
     EXPECT_EQ(upload.value("contentstr").toString().toStdString(),
@@ -341,9 +342,14 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingT
 
     EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8801);
     EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 2);
-    // Sent before the state, were it sent at all.
-    EXPECT_TRUE(callsOf(kDeal).empty()) << "a handling the clerk never submitted went up";
-    EXPECT_EQ(module.countLog("call uploadChatDeal"), 0);
+    // Nobody classified it: the handling says so, under no clerk.
+    ASSERT_EQ(callsOf(kDeal).size(), 1u);
+    const QJsonObject deal = callsOf(kDeal).at(0);
+    EXPECT_EQ(deal.value("recordid").toInt(), 8801);
+    EXPECT_EQ(deal.value("clerkid").toInt(), -1);
+    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(deal.value("remark").toString(), QString());
     EXPECT_EQ(records().unsentCount(), 0);
     EXPECT_FALSE(module.timerRunning);
 }
@@ -706,6 +712,8 @@ public:
         HistoryWindow::showConversationHandle(value);
         if (whileOpen)
             whileOpen();
+        if (cancel)
+            return;
         SVZChatDealInfo deal;
         deal.chatTypeId = -1;
         deal.dealStatus = 1;
@@ -715,6 +723,7 @@ public:
     }
     CVZClerkWorkManagers* managers = nullptr;
     std::string remark = "refunded";
+    bool cancel = false;             // the clerk cancels the dialog
     std::function<void()> whileOpen; // what happens meanwhile
 };
 
@@ -781,7 +790,7 @@ TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationT
     submitting.whileOpen = [&] { managers->stopSession(); };
     managers->commitVisitorChat(visitor);
 
-    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
     ASSERT_TRUE(waitForCalls(kUpload, 2));
     vztest::pumpFor(200);
     std::vector<QJsonObject> mine;
@@ -795,9 +804,12 @@ TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationT
     }
     ASSERT_EQ(mine.size(), 1u) << "the conversation went up more than once";
     EXPECT_TRUE(mine[0].value("contentstr").toString().contains(QStringLiteral("mine")));
-    EXPECT_EQ(callsOf(kDeal).size(), 1u);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), mineId);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    // Its handling, and the unclassified one of the other conversation.
+    std::map<int, QString> remarks;
+    for (const QJsonObject& deal : callsOf(kDeal))
+        remarks[deal.value("recordid").toInt()] = deal.value("remark").toString();
+    EXPECT_EQ(remarks, (std::map<int, QString>{{8841, mineId == 8841 ? "refunded" : ""},
+                                               {8842, mineId == 8842 ? "refunded" : ""}}));
 }
 
 } // namespace
@@ -1101,6 +1113,80 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
     EXPECT_TRUE(callsOf(kUpload).empty()) << "a record on the service went up again";
     EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8921);
     EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    managers.reset();
+    sqlite3_close(database);
+}
+
+} // namespace
+
+namespace {
+
+// A conversation nobody classified gets the unclassified handling, exactly
+// once; a service that refuses it with an answer is not asked again (the log
+// says so, and VZ2Data.db keeps nothing of it). The tip that a handling was
+// submitted follows only one the clerk submitted.
+TEST_F(HandlingTest, TheUnclassifiedHandlingGoesOnceAndATipFollowsOnlyASubmittedOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    const auto storedHandlings = [&] {
+        sqlite3_stmt* rows = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database, "select count(*) from ChatDealUnsent", -1, &rows, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
+        const int count = sqlite3_column_int(rows, 0);
+        sqlite3_finalize(rows);
+        return count;
+    };
+
+    // Submitted, the visitor's chat shown: the tip.
+    service().script(kUpload, {stored(9501), stored(9502), stored(9503)});
+    TVZVisitorRefer handled = listVisitor(5101, 12, "Vic");
+    managers->chattingManagement()->setCurrentChat(handled->key());
+    managers->queueChatMessage(handled, line(handled->key(), kClerk, 1700004000, "<m t=\"v\"/>"));
+    managers->commitVisitorChat(handled);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(submitting.count("showTipInfo"), 1);
+
+    // The dialog cancelled: the unclassified handling, and no tip.
+    submitting.cancel = true;
+    TVZVisitorRefer cancelled = listVisitor(5102, 12, "Wu");
+    managers->chattingManagement()->setCurrentChat(cancelled->key());
+    managers->queueChatMessage(cancelled, line(cancelled->key(), kClerk, 1700004100, "<m t=\"w\"/>"));
+    managers->commitVisitorChat(cancelled);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    const QJsonObject unclassified = callsOf(kDeal).at(1);
+    EXPECT_EQ(unclassified.value("recordid").toInt(), 9502);
+    EXPECT_EQ(unclassified.value("clerkid").toInt(), -1);
+    EXPECT_EQ(unclassified.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(unclassified.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(submitting.count("showTipInfo"), 1) << "a tip for a handling nobody submitted";
+    EXPECT_EQ(callsOf(kState).at(1).value("state").toInt(), 2);
+
+    // Refused with an answer: not asked again, on the tick or at the next sign-in.
+    service().script(kDeal, {reply({{"err", 3}})});
+    TVZVisitorRefer refused = listVisitor(5103, 12, "Xi");
+    managers->queueChatMessage(refused, line(refused->key(), kClerk, 1700004200, "<m t=\"x\"/>"));
+    managers->commitVisitorChat(refused);
+    ASSERT_TRUE(waitForCalls(kDeal, 3));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(module.countLog("unclassified handling of record 9503 refused by the service: not sent again"),
+              1);
+    EXPECT_FALSE(module.timerRunning);
+    EXPECT_EQ(storedHandlings(), 0);
+    managers->resendFailedChatRecord();
+    managers->clear();
+    managers.reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    managers->startSession(database);
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kDeal).size(), 3u);
     managers.reset();
     sqlite3_close(database);
 }
