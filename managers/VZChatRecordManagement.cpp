@@ -442,21 +442,27 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
     m_module->writeLog(code, "onCheckRecordByTime");
     it->second.inFlight = false;
     it->second.lookingUp = false;
+    if (code == 0) {
+        // Only a copy of what this conversation sent, and one no other
+        // conversation took: one visitor may start two in one second.
+        const std::set<int> held = recordIdsHeld();
+        for (const vzrpc::CVZBaseChatRecord& stored : list) {
+            if (stored.id > 0 && held.count(stored.id) == 0 && stored.visitorid == record.visitorid &&
+                stored.clerkid == record.clerkid && stored.starttime == record.starttime &&
+                stored.endtime == record.endtime && stored.contentstr == record.contentstr) {
+                record.id = stored.id;
+                m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
+                                          " is on the service as " + std::to_string(stored.id) +
+                                          ": not sent again");
+                sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
+                recordStored(record);
+                return;
+            }
+        }
+    }
     if (code != 0) {
         retryRecord(record, code); // unanswered: kept, and looked up again later
         return;
-    }
-    for (const vzrpc::CVZBaseChatRecord& stored : list) {
-        if (stored.id > 0 && stored.visitorid == record.visitorid && stored.clerkid == record.clerkid &&
-            stored.starttime == record.starttime) {
-            record.id = stored.id;
-            m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
-                                      " is on the service as " + std::to_string(stored.id) +
-                                      ": not sent again");
-            sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
-            recordStored(record);
-            return;
-        }
     }
     if (!list.empty() && asked.page * kLookupPageSize < count) {
         it->second.inFlight = true;
@@ -472,6 +478,21 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
     sendUpload(&record);
 }
 
+std::set<int> CVZChatRecordManagement::recordIdsHeld() const
+{
+    std::set<int> held = m_takenRecordIds;
+    if (m_database && m_tablesReady) {
+        SVZStatement select(m_database, "select recordid from ChatDealUnsent where recordrow = 0");
+        while (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
+            held.insert(sqlite3_column_int(select.handle, 0));
+        }
+    }
+    for (const auto& entry : m_dealUploads) {
+        held.insert(entry.first->recordid);
+    }
+    return held;
+}
+
 void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
 {
     auto it = m_uploads.find(&record);
@@ -480,6 +501,9 @@ void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
     }
     SVZUpload& upload = it->second;
     const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
+    if (record.id > 0) {
+        m_takenRecordIds.insert(record.id);
+    }
     if (!upload.handling) {
         // Nobody classified the conversation (the dialog off, cancelled or
         // never shown): it still gets its handling, the unclassified one.

@@ -21,11 +21,14 @@
 // Nothing goes up twice: the service cannot tell a repeat, so a stored row
 // notes before each call that an upload is out ("sent"). A row whose call
 // got no answer (it ran out of time, was out at the way out, or the program
-// died) is looked up at the service before it goes again: a record by the
-// clerk's records of its time (same visitor, clerk and start time), a
-// handling among the handlings of its record. Found, it is taken as stored;
-// a look-up without answer keeps it for later. A call the service refused
-// goes again without a look-up.
+// died) is looked up at the service before it goes again: a record among the
+// clerk's records of its time, a handling among the handlings of its record.
+// Only a stored copy of what this row sent counts (a record: visitor, clerk,
+// start and end time and the lines; one visitor may hold two conversations
+// with the clerk in one second), and a record id another conversation took
+// is never taken twice. Found, it is taken as stored; a look-up without
+// answer keeps it for later. A call the service refused goes again without a
+// look-up.
 //
 // Every stored record gets a handling: the one the clerk submitted, or, for
 // a conversation nobody classified, the unclassified one (clerk -1, status 2,
@@ -196,6 +199,9 @@ private:
     // After an upload or a look-up without success: again at once, or on the tick.
     void retryRecord(vzrpc::CVZBaseChatRecord& record, int code);
     bool startRecordLookup(vzrpc::CVZBaseChatRecord* record, int page);
+    // The record ids other conversations hold: taken in this run, or named by
+    // a stored handling of another record.
+    std::set<int> recordIdsHeld() const;
     void onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
                              std::vector<vzrpc::CVZBaseChatRecord>& list);
     void onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
@@ -242,6 +248,8 @@ private:
     void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
+    // Ids of the records this run saw stored, each for its own conversation.
+    std::set<int> m_takenRecordIds;
     std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
     std::map<SVZContactKey, SVZChatDealInfo> m_deals;
     SVZContactKey m_handling;

@@ -916,21 +916,30 @@ constexpr const char* kDealLookup = "CVZBaseDealRecord__checkList";
 TEST_F(HandlingTest, AnUploadWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
 {
     const QJsonObject lost{{"kind", "empty"}};
-    const auto listed = [](int id, int visitor, int start) {
-        return reply(
-            {{"err", 0},
-             {"DataCount", 2},
-             {"ChatRecordList",
-              QJsonArray{
-                  QJsonObject{
-                      {"id", id - 1}, {"visitorid", visitor + 1}, {"clerkid", 90}, {"starttime", start}},
-                  QJsonObject{{"id", id}, {"visitorid", visitor}, {"clerkid", 90}, {"starttime", start}}}}});
+    TVZVisitorRefer found = listVisitor(4761, 12, "Kim");
+    const CVZCMDSendTextMessage foundLine = line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>");
+    const QString foundLines =
+        QString::fromStdString(vzchatrecord::writeChatRecord({foundLine}, "Kim", "User900"));
+    const auto listed = [&](int id, int visitor, int start) {
+        return reply({{"err", 0},
+                      {"DataCount", 2},
+                      {"ChatRecordList", QJsonArray{QJsonObject{{"id", id - 1},
+                                                                {"visitorid", visitor + 1},
+                                                                {"clerkid", 90},
+                                                                {"starttime", start},
+                                                                {"endtime", 1700000000},
+                                                                {"contentstr", foundLines}},
+                                                    QJsonObject{{"id", id},
+                                                                {"visitorid", visitor},
+                                                                {"clerkid", 90},
+                                                                {"starttime", start},
+                                                                {"endtime", 1700000000},
+                                                                {"contentstr", foundLines}}}}});
     };
     // Stored, its answer lost: found at the first look-up.
     service().script(kUpload, {lost});
     service().script(kRecordLookup, {listed(8872, 4761, 1700000300)});
-    TVZVisitorRefer found = listVisitor(4761, 12, "Kim");
-    managers->queueChatMessage(found, line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>"));
+    managers->queueChatMessage(found, foundLine);
     managers->commitVisitorChat(found);
     ASSERT_TRUE(waitForCalls(kDeal, 1));
     ASSERT_TRUE(waitForCalls(kState, 1));
@@ -1098,13 +1107,18 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
     managers.reset();
     service().command({{"cmd", "release_all"}});
     service().reset();
-    service().script(
-        kRecordLookup,
-        {reply({{"err", 0},
-                {"DataCount", 1},
-                {"ChatRecordList",
-                 QJsonArray{QJsonObject{
-                     {"id", 8921}, {"visitorid", 4791}, {"clerkid", 90}, {"starttime", 1700000900}}}}})});
+    const std::string sentLines = vzchatrecord::writeChatRecord(
+        {line(visitor->key(), kClerk, 1700000900, "<m t=\"out\"/>")}, "Oz", "User900");
+    service().script(kRecordLookup,
+                     {reply({{"err", 0},
+                             {"DataCount", 1},
+                             {"ChatRecordList",
+                              QJsonArray{QJsonObject{{"id", 8921},
+                                                     {"visitorid", 4791},
+                                                     {"clerkid", 90},
+                                                     {"starttime", 1700000900},
+                                                     {"endtime", 1700000000},
+                                                     {"contentstr", QString::fromStdString(sentLines)}}}}})});
     managers = std::make_unique<CVZClerkWorkManagers>(&module);
     submitting.managers = managers.get();
     managers->startSession(database);
@@ -1120,6 +1134,127 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
 } // namespace
 
 namespace {
+
+// A record as the service keeps it: what the client sent, under its id.
+QJsonObject keptAs(const QJsonObject& sent, int id)
+{
+    QJsonObject kept = sent;
+    kept["id"] = id;
+    return kept;
+}
+
+QJsonObject listing(const QJsonArray& records)
+{
+    return QJsonObject{
+        {"kind", "reply"},
+        {"value", QJsonObject{{"err", 0}, {"DataCount", records.size()}, {"ChatRecordList", records}}}};
+}
+
+// One visitor ends two conversations with the clerk in one second: both
+// records start (and end) in the same second. Whichever answer is lost, the
+// look-up takes only the record of what this conversation sent, and never a
+// record another conversation took; each handling (submitted or the
+// unclassified one) and state goes on its own record.
+TEST_F(HandlingTest, TwoConversationsOfOneVisitorInOneSecondEachTakeOnlyTheirOwnRecord)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    for (const bool submitted : {true, false}) {
+        SCOPED_TRACE(submitted ? "handled by the clerk" : "nobody classified them");
+        g_userConfig.setRemindClassification(submitted);
+        const int base = submitted ? 9000 : 9100;
+        const int time = 1700001000 + base;
+        TVZVisitorRefer visitor = listVisitor(4800 + base / 100, 12, "Pia");
+        const auto converse = [&](const char* text) {
+            managers->queueChatMessage(visitor, line(kClerk, visitor->key(), time, text));
+            managers->commitVisitorChat(visitor);
+        };
+        const auto dealOn = [&](int recordId) {
+            std::vector<QJsonObject> found;
+            for (const QJsonObject& deal : callsOf(kDeal))
+                if (deal.value("recordid").toInt() == recordId)
+                    found.push_back(deal);
+            return found;
+        };
+        const auto settled = [&] {
+            return vztest::pumpUntil(
+                [&] {
+                    return records().unsentCount() == 0 && records().unsentDealCount() == 0 &&
+                           service().command({{"cmd", "stats"}}).value("in_flight").toInt() == 0;
+                },
+                managertest::kWaitMs);
+        };
+
+        // The later one is stored, its answer lost: the look-up lists both.
+        service().reset();
+        service().script(kUpload, {stored(base + 1), QJsonObject{{"kind", "empty"}, {"gate", true}}});
+        converse("<m t=\"first\"/>");
+        ASSERT_TRUE(settled());
+        converse("<m t=\"second\"/>");
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 60}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        std::vector<QJsonObject> sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].value("starttime").toInt(), sent[1].value("starttime").toInt());
+        EXPECT_EQ(sent[0].value("endtime").toInt(), sent[1].value("endtime").toInt());
+        service().script(kRecordLookup, {listing({keptAs(sent[0], base + 1), keptAs(sent[1], base + 2)})});
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") >= 1; },
+                                      managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(callsOf(kUpload).size(), 2u) << "a record on the service went up again";
+        ASSERT_EQ(dealOn(base + 1).size(), 1u);
+        ASSERT_EQ(dealOn(base + 2).size(), 1u) << "the second handling went on the first record";
+        EXPECT_EQ(dealOn(base + 2).at(0).value("clerkid").toInt(), submitted ? 90 : -1);
+        ASSERT_EQ(callsOf(kState).size(), 2u);
+        EXPECT_EQ(callsOf(kState).at(1).value("recordid").toInt(), base + 2);
+
+        // The earlier one never reached the service, its answer lost; the
+        // later one is stored before its look-up is answered: the earlier
+        // one goes again instead of taking the later one's record.
+        service().reset();
+        const int lookupsBefore = module.countLog("onCheckRecordByTime");
+        service().script(kUpload, {lost, stored(base + 12)});
+        service().script(kRecordLookup, QJsonArray{lost, lost});
+        converse("<m t=\"third\"/>");
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") == lookupsBefore + 2; },
+                              managertest::kWaitMs));
+        converse("<m t=\"fourth\"/>");
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 12).size() == 1; }, managertest::kWaitMs));
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(sent[1].value("contentstr").toString().contains("fourth"));
+        service().script(kRecordLookup, {listing({keptAs(sent[1], base + 12)})});
+        service().script(kUpload, {stored(base + 13)});
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 13).size() == 1; }, managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 3u) << "the lost conversation did not go again";
+        EXPECT_TRUE(sent[2].value("contentstr").toString().contains("third"));
+        EXPECT_EQ(dealOn(base + 12).size(), 1u) << "two handlings on one record";
+
+        // Two conversations alike to the byte: the record the first took is
+        // not the second's, which goes again.
+        service().reset();
+        service().script(kUpload, {stored(base + 21), lost, stored(base + 22)});
+        converse("<m t=\"same\"/>");
+        ASSERT_TRUE(settled());
+        const QJsonObject first = callsOf(kUpload).at(0);
+        service().script(kRecordLookup, {listing({keptAs(first, base + 21)})});
+        converse("<m t=\"same\"/>");
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 22).size() == 1; }, managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[1].value("contentstr"), first.value("contentstr"));
+        EXPECT_EQ(dealOn(base + 21).size(), 1u) << "two handlings on one record";
+    }
+}
 
 // A conversation nobody classified gets the unclassified handling, exactly
 // once; a service that refuses it with an answer is not asked again (the log
