@@ -460,11 +460,11 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
             }
         }
     }
-    if (code != 0) {
-        retryRecord(record, code); // unanswered: kept, and looked up again later
-        return;
-    }
-    if (!list.empty() && asked.page * kLookupPageSize < count) {
+    // The signal's values: err, DataCount, ChatRecordList.
+    const bool complete = probe.callsInFlight.lastReplyCarried(1) && probe.callsInFlight.lastReplyCarried(2);
+    const EVZLookupAnswer answer = readLookupAnswer(code, probe.callsInFlight.lastReplyStatus(), complete,
+                                                    count, list.size(), asked.page);
+    if (answer == EVZLookupAnswer::NextPage) {
         it->second.inFlight = true;
         if (startRecordLookup(&record, asked.page + 1)) {
             return;
@@ -473,9 +473,73 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
         retryRecord(record, VZRPC_ERR_HTTP);
         return;
     }
+    if (answer != EVZLookupAnswer::Absent) {
+        if (answer == EVZLookupAnswer::Refused && code == 0) {
+            m_module->writeLog(0, "look-up of the chat record of visitor " +
+                                      std::to_string(record.visitorid) +
+                                      " answered incompletely: asked again later");
+        }
+        lookupUnsettled(record, answer, code);
+        return;
+    }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
+    it->second.refusals.since.reset();
     sendUpload(&record);
+}
+
+CVZChatRecordManagement::EVZLookupAnswer CVZChatRecordManagement::readLookupAnswer(int code, int replyStatus,
+                                                                                   bool complete, int count,
+                                                                                   std::size_t listed,
+                                                                                   int page)
+{
+    if (code != 0) {
+        return refusedByService(code, replyStatus) ? EVZLookupAnswer::Refused : EVZLookupAnswer::Unsettled;
+    }
+    // The page holds exactly what the count leaves for it, or the answer
+    // contradicts itself: nothing may be concluded from it.
+    const long long before = static_cast<long long>(page - 1) * kLookupPageSize;
+    const long long due = std::min<long long>(std::max<long long>(count - before, 0), kLookupPageSize);
+    if (!complete || count < 0 || static_cast<long long>(listed) != due) {
+        return EVZLookupAnswer::Refused;
+    }
+    if (before + due < count) {
+        return EVZLookupAnswer::NextPage;
+    }
+    return EVZLookupAnswer::Absent;
+}
+
+bool CVZChatRecordManagement::SVZLookupRefusals::giveUp(int now)
+{
+    if (!since) {
+        since = now;
+    }
+    if (now - *since < kLookupRefusedSeconds) {
+        return false;
+    }
+    since.reset();
+    return true;
+}
+
+void CVZChatRecordManagement::lookupUnsettled(vzrpc::CVZBaseChatRecord& record, EVZLookupAnswer answer,
+                                              int code)
+{
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end()) {
+        return;
+    }
+    const int now = m_module->serverTime();
+    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(now)) {
+        m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) +
+                                     ": its look-ups were refused for " +
+                                     std::to_string(kLookupRefusedSeconds) +
+                                     " s: sent again, the service may hold it twice");
+        it->second.mayBeStored = false;
+        sendUpload(&record);
+        return;
+    }
+    // Kept, and looked up again later.
+    retryRecord(record, code != 0 ? code : VZRPC_ERR_PARSE);
 }
 
 std::set<int> CVZChatRecordManagement::recordIdsHeld() const
@@ -1079,21 +1143,23 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
     m_module->writeLog(code, "onCheckDealList");
     it->second.inFlight = false;
     it->second.lookingUp = false;
-    if (code != 0) {
-        dealSettled(deal, code); // unanswered: kept, and looked up again later
-        return;
-    }
-    for (const vzrpc::CVZBaseDealRecord& stored : list) {
-        if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
-            stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
-            stored.chattypename == deal.chattypename) {
-            m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
-                                      " is on the service: not sent again");
-            dealSettled(deal, 0);
-            return;
+    if (code == 0) {
+        for (const vzrpc::CVZBaseDealRecord& stored : list) {
+            if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
+                stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
+                stored.chattypename == deal.chattypename) {
+                m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
+                                          " is on the service: not sent again");
+                dealSettled(deal, 0);
+                return;
+            }
         }
     }
-    if (!list.empty() && asked.page * kLookupPageSize < count) {
+    // The signal's values: dealRecords, err, DataCount.
+    const bool complete = probe.callsInFlight.lastReplyCarried(0) && probe.callsInFlight.lastReplyCarried(2);
+    const EVZLookupAnswer answer = readLookupAnswer(code, probe.callsInFlight.lastReplyStatus(), complete,
+                                                    count, list.size(), asked.page);
+    if (answer == EVZLookupAnswer::NextPage) {
         it->second.inFlight = true;
         if (startDealLookup(&deal, asked.page + 1)) {
             return;
@@ -1102,9 +1168,38 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
         dealSettled(deal, VZRPC_ERR_HTTP);
         return;
     }
+    if (answer != EVZLookupAnswer::Absent) {
+        if (answer == EVZLookupAnswer::Refused && code == 0) {
+            m_module->writeLog(0, "look-up of the handling of record " + std::to_string(deal.recordid) +
+                                      " answered incompletely: asked again later");
+        }
+        dealLookupUnsettled(deal, answer, code);
+        return;
+    }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
+    it->second.refusals.since.reset();
     sendDeal(&deal);
+}
+
+void CVZChatRecordManagement::dealLookupUnsettled(vzrpc::CVZBaseDealRecord& deal, EVZLookupAnswer answer,
+                                                  int code)
+{
+    auto it = m_dealUploads.find(&deal);
+    if (it == m_dealUploads.end()) {
+        return;
+    }
+    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(m_module->serverTime())) {
+        m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
+                                     ": its look-ups were refused for " +
+                                     std::to_string(kLookupRefusedSeconds) +
+                                     " s: sent again, the service may hold it twice");
+        it->second.mayBeStored = false;
+        sendDeal(&deal);
+        return;
+    }
+    // Kept, and looked up again later.
+    dealSettled(deal, code != 0 ? code : VZRPC_ERR_PARSE);
 }
 
 void CVZChatRecordManagement::dealSettled(vzrpc::CVZBaseDealRecord& deal, int code)

@@ -249,6 +249,8 @@ TEST(ChatRecordXml, HistoryShowsOnlyAnotherClerksConversation)
 class RecordModule : public FakeModule
 {
 public:
+    int serverTime() const override { return now; }
+    int now = 1700000000;
     int timerStarts = 0;
     bool timerRunning = false;
     bool startUploadChatLog() override
@@ -1254,6 +1256,164 @@ TEST_F(HandlingTest, TwoConversationsOfOneVisitorInOneSecondEachTakeOnlyTheirOwn
         EXPECT_EQ(sent[1].value("contentstr"), first.value("contentstr"));
         EXPECT_EQ(dealOn(base + 21).size(), 1u) << "two handlings on one record";
     }
+}
+
+// A look-up answer that cannot say the record is absent (a part left out, a
+// count its pages contradict) is no answer: the record is asked for again
+// later, never sent again on its word; an answer whose count and pages agree
+// lets it go. The same for a handling's look-up.
+TEST_F(HandlingTest, AnIncompleteOrSelfContradictingLookupAnswerIsAskedAgainNotTakenAsAbsent)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    const QJsonObject other{{"id", 9290}, {"visitorid", 1}, {"clerkid", 90}, {"starttime", 1}};
+    struct Case
+    {
+        const char* what;
+        QJsonObject answer;
+    };
+    const std::vector<Case> cases = {
+        {"no record list", reply({{"err", 0}, {"DataCount", 0}})},
+        {"a count of 500 and an empty page",
+         reply({{"err", 0}, {"DataCount", 500}, {"ChatRecordList", QJsonArray{}}})},
+        {"no count", reply({{"err", 0}, {"ChatRecordList", QJsonArray{}}})},
+        {"a list that is no list", reply({{"err", 0}, {"DataCount", 0}, {"ChatRecordList", "none"}})},
+        {"a page shorter than its count",
+         reply({{"err", 0}, {"DataCount", 3}, {"ChatRecordList", QJsonArray{other}}})},
+        {"more on the page than asked for",
+         reply({{"err", 0}, {"DataCount", 1}, {"ChatRecordList", QJsonArray{other, other}}})},
+    };
+    int visitorId = 4900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().reset();
+        service().script(kUpload, {lost});
+        service().script(kRecordLookup, QJsonArray{c.answer, c.answer});
+        TVZVisitorRefer visitor = listVisitor(++visitorId, 12, "Quy");
+        const int before = module.countLog("onCheckRecordByTime");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700002000, "<m t=\"q\"/>"));
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") == before + 2; },
+                                      managertest::kWaitMs));
+        vztest::pumpFor(50);
+        EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again on an answer that does not say it is absent";
+        EXPECT_EQ(records().unsentCount(), 1);
+        EXPECT_EQ(module.countLog("look-up of the chat record of visitor " + std::to_string(visitorId) +
+                                  " answered incompletely: asked again later"),
+                  2);
+
+        // The tick's look-up is answered in full: it goes again, once.
+        service().script(kRecordLookup, {listing({})});
+        service().script(kUpload, {stored(9300 + visitorId)});
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        EXPECT_EQ(callsOf(kUpload).size(), 2u);
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    }
+
+    // A handling's look-up answered without its list.
+    service().reset();
+    service().script(kUpload, {stored(9399)});
+    service().script(kDeal, {lost});
+    const QJsonObject noList = reply({{"err", 0}, {"DataCount", 0}});
+    service().script(kDealLookup, QJsonArray{noList, noList});
+    TVZVisitorRefer visitor = listVisitor(4999, 12, "Rex");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700002100, "<m t=\"r\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == 2; }, managertest::kWaitMs));
+    vztest::pumpFor(50);
+    EXPECT_EQ(callsOf(kDeal).size(), 1u) << "a handling sent again on an incomplete answer";
+    EXPECT_EQ(records().unsentDealCount(), 1);
+    service().script(kDealLookup, {reply({{"dealRecords", QJsonArray{}}, {"err", 0}, {"DataCount", 0}})});
+    managers->resendFailedChatRecord();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDeal).size(), 2u);
+}
+
+// Look-ups the service keeps refusing (a fault, a refusal for rights) hold a
+// record, or a handling, back only for a bounded time: then it goes again and
+// the clerk log says why. Look-ups that get no answer at all hold it on.
+TEST_F(HandlingTest, LookupsTheServiceKeepsRefusingHoldAnUploadBackOnlyForABoundedTime)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    const QJsonObject refused{{"kind", "fault"}, {"code", 403}, {"string", "no right to read records"}};
+    QJsonArray refusals;
+    QJsonArray silences;
+    for (int i = 0; i < 30; ++i) {
+        refusals.append(refused);
+        silences.append(lost);
+    }
+    const auto ticksFor = [&](int seconds) {
+        for (int passed = 0; passed < seconds; passed += 60) {
+            module.now += 60;
+            const int lookups = module.countLog("onCheckRecordByTime") + module.countLog("onCheckDealList");
+            managers->resendFailedChatRecord();
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    return module.countLog("onCheckRecordByTime") + module.countLog("onCheckDealList") >
+                               lookups ||
+                           records().unsentCount() + records().unsentDealCount() == 0;
+                },
+                managertest::kWaitMs));
+        }
+    };
+
+    // No answer: held on, however long.
+    service().script(kUpload, {lost});
+    service().script(kRecordLookup, silences);
+    TVZVisitorRefer silent = listVisitor(5001, 12, "Sam");
+    managers->queueChatMessage(silent, line(silent->key(), kClerk, 1700003000, "<m t=\"s\"/>"));
+    managers->commitVisitorChat(silent);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5001) == 4; }, managertest::kWaitMs));
+    ticksFor(2 * CVZChatRecordManagement::kLookupRefusedSeconds);
+    vztest::pumpFor(50);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again though the service never answered";
+    EXPECT_EQ(records().unsentCount(), 1);
+    managers->clear(); // the silent one waits for another session
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+
+    // Refused: held until the bound, then sent again.
+    service().reset();
+    service().script(kUpload, {lost, stored(9401)});
+    service().script(kRecordLookup, refusals);
+    TVZVisitorRefer visitor = listVisitor(5002, 12, "Tao");
+    const int start = module.now;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003100, "<m t=\"t\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5002) == 4; }, managertest::kWaitMs));
+    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds - 60);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again before the bound";
+    ASSERT_LT(module.now - start, CVZChatRecordManagement::kLookupRefusedSeconds);
+    ticksFor(60);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9401);
+    EXPECT_EQ(module.countLog("chat record of visitor 5002: its look-ups were refused for 600 s: sent again, "
+                              "the service may hold it twice"),
+              1);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+
+    // The same for a handling whose answer was lost.
+    service().reset();
+    service().script(kUpload, {stored(9402)});
+    service().script(kDeal, {lost});
+    QJsonArray dealRefusals;
+    for (int i = 0; i < 30; ++i)
+        dealRefusals.append(refused);
+    service().script(kDealLookup, dealRefusals);
+    TVZVisitorRefer other = listVisitor(5003, 12, "Uma");
+    managers->queueChatMessage(other, line(other->key(), kClerk, 1700003200, "<m t=\"u\"/>"));
+    managers->commitVisitorChat(other);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == 2; }, managertest::kWaitMs));
+    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDeal).size(), 2u);
+    EXPECT_EQ(module.countLog("handling of record 9402: its look-ups were refused for 600 s: sent again, the "
+                              "service may hold it twice"),
+              1);
 }
 
 // A conversation nobody classified gets the unclassified handling, exactly
