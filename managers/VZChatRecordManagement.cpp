@@ -442,23 +442,29 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
     m_module->writeLog(code, "onCheckRecordByTime");
     it->second.inFlight = false;
     it->second.lookingUp = false;
-    if (code != 0) {
-        retryRecord(record, code); // unanswered: kept, and looked up again later
-        return;
-    }
-    for (const vzrpc::CVZBaseChatRecord& stored : list) {
-        if (stored.id > 0 && stored.visitorid == record.visitorid && stored.clerkid == record.clerkid &&
-            stored.starttime == record.starttime) {
-            record.id = stored.id;
-            m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
-                                      " is on the service as " + std::to_string(stored.id) +
-                                      ": not sent again");
-            sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
-            recordStored(record);
-            return;
+    if (code == 0) {
+        // Only a copy of what this conversation sent, and one no other
+        // conversation took: one visitor may start two in one second.
+        const std::set<int> held = recordIdsHeld();
+        for (const vzrpc::CVZBaseChatRecord& stored : list) {
+            if (stored.id > 0 && held.count(stored.id) == 0 && stored.visitorid == record.visitorid &&
+                stored.clerkid == record.clerkid && stored.starttime == record.starttime &&
+                stored.endtime == record.endtime && stored.contentstr == record.contentstr) {
+                record.id = stored.id;
+                m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
+                                          " is on the service as " + std::to_string(stored.id) +
+                                          ": not sent again");
+                sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
+                recordStored(record);
+                return;
+            }
         }
     }
-    if (!list.empty() && asked.page * kLookupPageSize < count) {
+    // The signal's values: err, DataCount, ChatRecordList.
+    const bool complete = probe.callsInFlight.lastReplyCarried(1) && probe.callsInFlight.lastReplyCarried(2);
+    const EVZLookupAnswer answer = readLookupAnswer(code, probe.callsInFlight.lastReplyStatus(), complete,
+                                                    count, list.size(), asked.page);
+    if (answer == EVZLookupAnswer::NextPage) {
         it->second.inFlight = true;
         if (startRecordLookup(&record, asked.page + 1)) {
             return;
@@ -467,9 +473,88 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
         retryRecord(record, VZRPC_ERR_HTTP);
         return;
     }
+    if (answer != EVZLookupAnswer::Absent) {
+        if (answer == EVZLookupAnswer::Refused && code == 0) {
+            m_module->writeLog(0, "look-up of the chat record of visitor " +
+                                      std::to_string(record.visitorid) +
+                                      " answered incompletely: asked again later");
+        }
+        lookupUnsettled(record, answer, code);
+        return;
+    }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
+    it->second.refusals.since.reset();
     sendUpload(&record);
+}
+
+CVZChatRecordManagement::EVZLookupAnswer CVZChatRecordManagement::readLookupAnswer(int code, int replyStatus,
+                                                                                   bool complete, int count,
+                                                                                   std::size_t listed,
+                                                                                   int page)
+{
+    if (code != 0) {
+        return refusedByService(code, replyStatus) ? EVZLookupAnswer::Refused : EVZLookupAnswer::Unsettled;
+    }
+    // The page holds exactly what the count leaves for it, or the answer
+    // contradicts itself: nothing may be concluded from it.
+    const long long before = static_cast<long long>(page - 1) * kLookupPageSize;
+    const long long due = std::min<long long>(std::max<long long>(count - before, 0), kLookupPageSize);
+    if (!complete || count < 0 || static_cast<long long>(listed) != due) {
+        return EVZLookupAnswer::Refused;
+    }
+    if (before + due < count) {
+        return EVZLookupAnswer::NextPage;
+    }
+    return EVZLookupAnswer::Absent;
+}
+
+bool CVZChatRecordManagement::SVZLookupRefusals::giveUp(int now)
+{
+    if (!since) {
+        since = now;
+    }
+    if (now - *since < kLookupRefusedSeconds) {
+        return false;
+    }
+    since.reset();
+    return true;
+}
+
+void CVZChatRecordManagement::lookupUnsettled(vzrpc::CVZBaseChatRecord& record, EVZLookupAnswer answer,
+                                              int code)
+{
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end()) {
+        return;
+    }
+    const int now = m_module->serverTime();
+    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(now)) {
+        m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) +
+                                     ": its look-ups were refused for " +
+                                     std::to_string(kLookupRefusedSeconds) +
+                                     " s: sent again, the service may hold it twice");
+        it->second.mayBeStored = false;
+        sendUpload(&record);
+        return;
+    }
+    // Kept, and looked up again later.
+    retryRecord(record, code != 0 ? code : VZRPC_ERR_PARSE);
+}
+
+std::set<int> CVZChatRecordManagement::recordIdsHeld() const
+{
+    std::set<int> held = m_takenRecordIds;
+    if (m_database && m_tablesReady) {
+        SVZStatement select(m_database, "select recordid from ChatDealUnsent where recordrow = 0");
+        while (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
+            held.insert(sqlite3_column_int(select.handle, 0));
+        }
+    }
+    for (const auto& entry : m_dealUploads) {
+        held.insert(entry.first->recordid);
+    }
+    return held;
 }
 
 void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
@@ -480,15 +565,17 @@ void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
     }
     SVZUpload& upload = it->second;
     const SVZContactKey visitor(CVZContact::KindVisitor, record.visitorid);
-    // Only a handling the clerk submitted for this conversation goes up and
-    // is reported as submitted; a record nobody classified (the dialog
-    // cancelled or never shown) keeps the state "not handled" and no
-    // handling of its own.
+    if (record.id > 0) {
+        m_takenRecordIds.insert(record.id);
+    }
     if (!upload.handling) {
-        addRecordState(record.id, kDefaultDealStatus);
-        forgetRecord(&record);
-        notifySettledIfIdle();
-        return;
+        // Nobody classified the conversation (the dialog off, cancelled or
+        // never shown): it still gets its handling, the unclassified one.
+        upload.handling.emplace();
+        upload.handling->chatTypeName = kUnclassified;
+        if (upload.row != 0) {
+            upload.handling->row = storeHandling(upload.row, *upload.handling);
+        }
     }
     const std::optional<SVZHandling> handling = std::move(upload.handling);
     addRecordState(record.id, handling->dealStatus);
@@ -943,6 +1030,7 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int re
     upload.row = handling.row;
     upload.visitor = visitor;
     upload.mayBeStored = handling.sent;
+    upload.submitted = handling.submitted();
     sendDeal(deal);
 }
 
@@ -996,6 +1084,19 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
         upload->second.mayBeStored = !refusedByService(code, deal.callsInFlight.lastReplyStatus());
         if (!upload->second.mayBeStored) {
             markHandlingSent(upload->second.row, false);
+            if (!upload->second.submitted) {
+                // Nobody asked for it: a service that will not take it is
+                // not asked again.
+                m_module->writeLog(code, "unclassified handling of record " + std::to_string(deal.recordid) +
+                                             " refused by the service: not sent again");
+                const sqlite3_int64 row = upload->second.row;
+                m_dealUploads.erase(upload);
+                delete &deal;
+                deleteStoredHandling(row);
+                updateTimer();
+                notifySettledIfIdle();
+                return;
+            }
         }
     }
     dealSettled(deal, code);
@@ -1042,21 +1143,23 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
     m_module->writeLog(code, "onCheckDealList");
     it->second.inFlight = false;
     it->second.lookingUp = false;
-    if (code != 0) {
-        dealSettled(deal, code); // unanswered: kept, and looked up again later
-        return;
-    }
-    for (const vzrpc::CVZBaseDealRecord& stored : list) {
-        if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
-            stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
-            stored.chattypename == deal.chattypename) {
-            m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
-                                      " is on the service: not sent again");
-            dealSettled(deal, 0);
-            return;
+    if (code == 0) {
+        for (const vzrpc::CVZBaseDealRecord& stored : list) {
+            if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
+                stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
+                stored.chattypename == deal.chattypename) {
+                m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
+                                          " is on the service: not sent again");
+                dealSettled(deal, 0);
+                return;
+            }
         }
     }
-    if (!list.empty() && asked.page * kLookupPageSize < count) {
+    // The signal's values: dealRecords, err, DataCount.
+    const bool complete = probe.callsInFlight.lastReplyCarried(0) && probe.callsInFlight.lastReplyCarried(2);
+    const EVZLookupAnswer answer = readLookupAnswer(code, probe.callsInFlight.lastReplyStatus(), complete,
+                                                    count, list.size(), asked.page);
+    if (answer == EVZLookupAnswer::NextPage) {
         it->second.inFlight = true;
         if (startDealLookup(&deal, asked.page + 1)) {
             return;
@@ -1065,9 +1168,38 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
         dealSettled(deal, VZRPC_ERR_HTTP);
         return;
     }
+    if (answer != EVZLookupAnswer::Absent) {
+        if (answer == EVZLookupAnswer::Refused && code == 0) {
+            m_module->writeLog(0, "look-up of the handling of record " + std::to_string(deal.recordid) +
+                                      " answered incompletely: asked again later");
+        }
+        dealLookupUnsettled(deal, answer, code);
+        return;
+    }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
+    it->second.refusals.since.reset();
     sendDeal(&deal);
+}
+
+void CVZChatRecordManagement::dealLookupUnsettled(vzrpc::CVZBaseDealRecord& deal, EVZLookupAnswer answer,
+                                                  int code)
+{
+    auto it = m_dealUploads.find(&deal);
+    if (it == m_dealUploads.end()) {
+        return;
+    }
+    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(m_module->serverTime())) {
+        m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
+                                     ": its look-ups were refused for " +
+                                     std::to_string(kLookupRefusedSeconds) +
+                                     " s: sent again, the service may hold it twice");
+        it->second.mayBeStored = false;
+        sendDeal(&deal);
+        return;
+    }
+    // Kept, and looked up again later.
+    dealSettled(deal, code != 0 ? code : VZRPC_ERR_PARSE);
 }
 
 void CVZChatRecordManagement::dealSettled(vzrpc::CVZBaseDealRecord& deal, int code)
@@ -1099,8 +1231,8 @@ void CVZChatRecordManagement::dealSettled(vzrpc::CVZBaseDealRecord& deal, int co
         return;
     }
     deleteStoredHandling(done.row);
-    if (g_userConfig.remindClassification() && m_isCurrentChat && done.visitor.kind != CVZContact::KindNone &&
-        m_isCurrentChat(done.visitor)) {
+    if (done.submitted && g_userConfig.remindClassification() && m_isCurrentChat &&
+        done.visitor.kind != CVZContact::KindNone && m_isCurrentChat(done.visitor)) {
         showTip(done.visitor, kDealStored);
     }
     notifySettledIfIdle();

@@ -21,11 +21,22 @@
 // Nothing goes up twice: the service cannot tell a repeat, so a stored row
 // notes before each call that an upload is out ("sent"). A row whose call
 // got no answer (it ran out of time, was out at the way out, or the program
-// died) is looked up at the service before it goes again: a record by the
-// clerk's records of its time (same visitor, clerk and start time), a
-// handling among the handlings of its record. Found, it is taken as stored;
-// a look-up without answer keeps it for later. A call the service refused
+// died) is looked up at the service before it goes again: a record among the
+// clerk's records of its time, a handling among the handlings of its record.
+// Only a stored copy of what this row sent counts (a record: visitor, clerk,
+// start and end time and the lines; one visitor may hold two conversations
+// with the clerk in one second), and a record id another conversation took
+// is never taken twice. Found, it is taken as stored. It goes again only on
+// an answer whose count and pages agree that it is absent; a look-up without
+// such an answer keeps it for later, and one the service keeps refusing (or
+// answering incompletely) lets it go again after kLookupRefusedSeconds, a
+// possible second copy being better than none. A call the service refused
 // goes again without a look-up.
+//
+// Every stored record gets a handling: the one the clerk submitted, or, for
+// a conversation nobody classified, the unclassified one (clerk -1, status 2,
+// "未分类"). A submitted handling is sent until the service has it; the
+// unclassified one is given up (and logged) once the service refused it.
 //
 // Owned by the work managers; reaches the module through
 // IVZClerkModuleContext. Remote calls follow the managers' pattern (a call
@@ -73,6 +84,9 @@ public:
     static constexpr int kLookupPageSize = 50;
     // The deal status of a conversation the clerk did not classify.
     static constexpr int kDefaultDealStatus = 2;
+    // How long look-ups the service refuses, or answers incompletely, hold
+    // an upload back before it goes again.
+    static constexpr int kLookupRefusedSeconds = 600;
 
     CVZChatRecordManagement();
     ~CVZChatRecordManagement();
@@ -151,12 +165,20 @@ private:
         // Declared, not implied by member initialisers: clang cannot tell a
         // nested type default-constructible before the enclosing class ends.
         SVZHandling() : clerkId(-1), dealStatus(kDefaultDealStatus), row(0), sent(false) {}
-        int clerkId;
+        int clerkId; // -1: nobody classified the conversation
         int dealStatus;
         std::string chatTypeName;
         std::string remark;
         sqlite3_int64 row; // in VZ2Data.db; 0 when not stored
         bool sent;         // an upload of an earlier run got no answer
+        bool submitted() const { return clerkId != -1; }
+    };
+    // Look-ups that end without settling whether the service has the upload.
+    struct SVZLookupRefusals
+    {
+        std::optional<int> since; // server time of the first refused or incomplete answer
+        // Whether the upload goes again now; notes the first refusal.
+        bool giveUp(int now);
     };
     struct SVZUpload
     {
@@ -166,6 +188,7 @@ private:
         bool mayBeStored = false;            // looked up before it goes again
         sqlite3_int64 row = 0;               // in VZ2Data.db; 0 when not stored
         std::optional<SVZHandling> handling; // what the clerk submitted with it
+        SVZLookupRefusals refusals;
     };
     struct SVZDealUpload
     {
@@ -175,6 +198,16 @@ private:
         bool mayBeStored = false; // looked up before it goes again
         sqlite3_int64 row = 0;    // in VZ2Data.db; 0 when not stored
         SVZContactKey visitor;    // kind none for a handling of an earlier run
+        bool submitted = true;    // by the clerk; else the unclassified one
+        SVZLookupRefusals refusals;
+    };
+    // What a look-up answer says of the upload it asked for.
+    enum class EVZLookupAnswer
+    {
+        Unsettled, // no answer, or one that cannot say: asked again later
+        Refused,   // the service refused it, or answered incompletely
+        NextPage,  // not on this page; more pages follow
+        Absent,    // count and pages agree that the service has none
     };
 
     std::string clerkName() const;
@@ -189,6 +222,16 @@ private:
     // After an upload or a look-up without success: again at once, or on the tick.
     void retryRecord(vzrpc::CVZBaseChatRecord& record, int code);
     bool startRecordLookup(vzrpc::CVZBaseChatRecord* record, int page);
+    // A look-up's answer that found nothing: whether it shows the upload absent.
+    static EVZLookupAnswer readLookupAnswer(int code, int replyStatus, bool complete, int count,
+                                            std::size_t listed, int page);
+    // Not settled by a look-up: asked again later, or, refused for too long,
+    // sent again.
+    void lookupUnsettled(vzrpc::CVZBaseChatRecord& record, EVZLookupAnswer answer, int code);
+    void dealLookupUnsettled(vzrpc::CVZBaseDealRecord& deal, EVZLookupAnswer answer, int code);
+    // The record ids other conversations hold: taken in this run, or named by
+    // a stored handling of another record.
+    std::set<int> recordIdsHeld() const;
     void onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
                              std::vector<vzrpc::CVZBaseChatRecord>& list);
     void onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
@@ -235,6 +278,8 @@ private:
     void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
+    // Ids of the records this run saw stored, each for its own conversation.
+    std::set<int> m_takenRecordIds;
     std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
     std::map<SVZContactKey, SVZChatDealInfo> m_deals;
     SVZContactKey m_handling;

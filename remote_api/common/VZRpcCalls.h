@@ -120,6 +120,11 @@ public:
     // tells a call the service refused from one that may have reached it.
     int lastReplyStatus() const { return m_lastReplyStatus; }
     void setLastReplyStatus(int status) { m_lastReplyStatus = status; }
+    // Which values the last reply carried, bit i for the signal's value i
+    // after the owner (a list only as an array): a value read as 0 or empty
+    // may have been left out. 0 when the reply could not be used.
+    bool lastReplyCarried(unsigned index) const { return index < 32 && (m_lastReplyValues >> index) & 1u; }
+    void setLastReplyValues(unsigned carried) { m_lastReplyValues = carried; }
 
 private:
     template <class Handler, class Entity, class... Outputs>
@@ -144,6 +149,7 @@ private:
     std::vector<IVZRpcCall*> m_more;
     SReplyHook m_hook;
     int m_lastReplyStatus = 0;
+    unsigned m_lastReplyValues = 0;
 };
 
 } // namespace vzrpc

@@ -47,6 +47,7 @@ struct RInt
     static constexpr bool kIsErr = false;
     static constexpr bool kFromReply = true;
     static void read(const XmlRpc::XmlRpcValue* member, int& out) { out = member ? intOf(*member) : 0; }
+    static bool carried(const XmlRpc::XmlRpcValue* member) { return member != nullptr; }
 };
 
 // The operation's error code, read from the reply.
@@ -71,6 +72,7 @@ template <class E> struct RObject
         if (member)
             out = E(*member);
     }
+    static bool carried(const XmlRpc::XmlRpcValue* member) { return member != nullptr; }
 };
 
 template <class E> struct RList
@@ -82,6 +84,11 @@ template <class E> struct RList
     {
         if (member)
             out = E::listFromXml(*member);
+    }
+    // Only an array is a list; anything else reads as an empty one.
+    static bool carried(const XmlRpc::XmlRpcValue* member)
+    {
+        return member != nullptr && member->getType() == XmlRpc::XmlRpcValue::TypeArray;
     }
 };
 
@@ -97,6 +104,7 @@ class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient, pri
 public:
     using Signal = sigc::signal<void, Owner&, typename Values::value_type&...>;
     using Keys = std::array<const char*, sizeof...(Values)>;
+    static_assert(sizeof...(Values) <= 32, "one bit per value says whether the reply carried it");
 
     TVZRpcRequest(const char* method, Signal Owner::*signal, Keys keys)
         : XmlRpc::XmlRpcClient("", 0, nullptr), m_method(method), m_signal(signal), m_keys(keys)
@@ -149,8 +157,10 @@ public:
         if (!m_replyRead) // no worker ran: read the reply here
             readReply(response.headers(), response.body());
         const int failure = m_failure;
-        if (m_owner)
+        if (m_owner) {
             m_owner->callsInFlight.setLastReplyStatus(m_httpStatus);
+            m_owner->callsInFlight.setLastReplyValues(failure ? 0 : m_carried);
+        }
         // Only the members "this" held replace the owner's fields: the rest
         // stay as they are now, whatever they were at the call.
         if (!failure && m_owner && m_thisRead)
@@ -169,8 +179,10 @@ public:
         std::unique_ptr<TVZRpcRequest> self(this);
         Outputs blank{};
         setErrors(blank, VZRPC_ERR_CANCELLED, std::index_sequence_for<Values...>());
-        if (m_owner)
+        if (m_owner) {
             m_owner->callsInFlight.setLastReplyStatus(0);
+            m_owner->callsInFlight.setLastReplyValues(0);
+        }
         fire(blank);
     }
 
@@ -236,22 +248,31 @@ private:
         } catch (const std::bad_alloc&) {
             m_failure = VZRPC_ERR_NOMEM;
         }
-        if (m_failure)
+        if (m_failure) {
             m_values = Outputs{};
+            m_carried = 0;
+        }
     }
 
     template <std::size_t... I>
     void readValues(const XmlRpc::XmlRpcValue& result, Outputs& values, std::index_sequence<I...>)
     {
         // Left to right: the listed read order.
-        (readValue<Values>(result, m_keys[I], std::get<I>(values)), ...);
+        (readValue<Values>(result, m_keys[I], std::get<I>(values), I), ...);
     }
 
     template <class V>
-    static void readValue(const XmlRpc::XmlRpcValue& result, const char* key, typename V::value_type& out)
+    void readValue(const XmlRpc::XmlRpcValue& result, const char* key, typename V::value_type& out,
+                   std::size_t index)
     {
-        if constexpr (V::kFromReply)
-            V::read(findMember(result, key), out);
+        if constexpr (V::kFromReply) {
+            const XmlRpc::XmlRpcValue* member = findMember(result, key);
+            V::read(member, out);
+            if (V::carried(member))
+                m_carried |= 1u << index;
+        } else {
+            m_carried |= 1u << index;
+        }
     }
 
     template <std::size_t... I> static void setErrors(Outputs& values, int code, std::index_sequence<I...>)
@@ -302,6 +323,7 @@ private:
     bool m_replyRead = false;
     int m_failure = 0;
     int m_httpStatus = 0;
+    unsigned m_carried = 0;            // bit i: the reply carried value i
     std::unique_ptr<Owner> m_thisRead; // no calls of its own
     typename Owner::FieldSet m_thisFields = 0;
     Outputs m_values{};

@@ -395,7 +395,7 @@ TEST_F(EndToEndConversation, DirectChatAnsweredZeroTakesTheVisitorAndTwentyLeave
 // hand, as TinyXML's printer lays it out: the declaration, four blanks per
 // level, each line re-printed from its own chat-message XML. An attribute
 // value holding a double quote is printed between single quotes.
-TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsStateAndNoHandlingNobodyGave)
+TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsStateAndTheUnclassifiedHandling)
 {
     ASSERT_EQ(m_uid, 5001) << "the demo account";
     arrive(kVisitor);
@@ -471,8 +471,8 @@ TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsStateA
     EXPECT_EQ(stored.at(0).toObject().value("contentstr").toString().toStdString(), expected.toStdString());
     EXPECT_EQ(stored.at(0).toObject().value("visitorid").toInt(), kVisitor);
 
-    // Then the record's state, after the record; the clerk classified
-    // nothing, so no handling goes up.
+    // Then the record's state, after the record, and its handling: the
+    // clerk classified nothing, so it is the unclassified one.
     ASSERT_TRUE(waitForCalls("CVZBaseRecordState__Add", 1, mark)) << m_service.error().toStdString();
     const int recordSeq = record.value("seq").toInt();
     EXPECT_GT(calls("CVZBaseRecordState__Add", mark).at(0).toObject().value("seq").toInt(), recordSeq);
@@ -487,7 +487,25 @@ TEST_F(EndToEndConversation, EndingAChatSendsCloseThenTheChatRecordThenItsStateA
                   .toInt(),
               2)
         << "not handled";
-    EXPECT_TRUE(calls("CVZBaseDealRecord__Add", mark).isEmpty()) << "a handling the clerk never gave went up";
+    ASSERT_TRUE(waitForCalls("CVZBaseDealRecord__Add", 1, mark)) << m_service.error().toStdString();
+    const QJsonObject deal = calls("CVZBaseDealRecord__Add", mark)
+                                 .at(0)
+                                 .toObject()
+                                 .value("params")
+                                 .toObject()
+                                 .value("this")
+                                 .toObject();
+    EXPECT_EQ(deal.value("clerkid").toInt(), -1) << "a clerk named for a handling nobody gave";
+    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(deal.value("remark").toString(), QString());
+    ASSERT_FALSE(m_service.waitFor({{"kind", "chat_deal"}}, mark).isEmpty())
+        << m_service.error().toStdString();
+    const QJsonArray kept =
+        m_service.call(QJsonObject{{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+            .value("data")
+            .toArray();
+    ASSERT_EQ(kept.at(0).toObject().value("deals").toArray().size(), 1) << "the service took it once";
 }
 
 TEST_F(EndToEndConversation, TrayExitWithFiveOpenConversationsLeavesFiveChatRecords)

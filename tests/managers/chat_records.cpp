@@ -1,8 +1,8 @@
 // Chat records: a conversation goes up as one "messagelist" record exactly as
 // written here; failed uploads are resent at once twice and then on every
 // 60 s tick (all of them, not only the first); a held transfer waits for the
-// upload's reply; a stored record gets its state, and a handling only when
-// the clerk submitted one; the conversations of visitors no longer listed are
+// upload's reply; a stored record gets its state and a handling, the
+// unclassified one when the clerk submitted none; the conversations of visitors no longer listed are
 // uploaded too; a record or handling not uploaded is kept in VZ2Data.db and
 // goes up at the next sign-in, the handling after its record;
 // the history of a transferred visitor is asked for on the visitor's own site.
@@ -249,6 +249,8 @@ TEST(ChatRecordXml, HistoryShowsOnlyAnotherClerksConversation)
 class RecordModule : public FakeModule
 {
 public:
+    int serverTime() const override { return now; }
+    int now = 1700000000;
     int timerStarts = 0;
     bool timerRunning = false;
     bool startUploadChatLog() override
@@ -313,7 +315,7 @@ protected:
     std::unique_ptr<CVZClerkWorkManagers> managers;
 };
 
-TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingTheClerkNeverGave)
+TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndTheUnclassifiedHandling)
 {
     service().script(kUpload, {stored(8801)});
     TVZVisitorRefer visitor = listVisitor(4711, 12, "Ann");
@@ -329,6 +331,7 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingT
     EXPECT_FALSE(managers->hasPendingMessages(visitor->key()));
 
     ASSERT_TRUE(waitForCalls(kState, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
     const QJsonObject upload = callsOf(kUpload).at(0);
     const std::deque<CVZCMDSendTextMessage> expected(lines.begin(), lines.end());
     EXPECT_EQ(upload.value("contentstr").toString().toStdString(),
@@ -341,9 +344,14 @@ TEST_F(ChatRecordsTest, AConversationGoesUpAsOneRecordThenItsStateAndNoHandlingT
 
     EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 8801);
     EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 2);
-    // Sent before the state, were it sent at all.
-    EXPECT_TRUE(callsOf(kDeal).empty()) << "a handling the clerk never submitted went up";
-    EXPECT_EQ(module.countLog("call uploadChatDeal"), 0);
+    // Nobody classified it: the handling says so, under no clerk.
+    ASSERT_EQ(callsOf(kDeal).size(), 1u);
+    const QJsonObject deal = callsOf(kDeal).at(0);
+    EXPECT_EQ(deal.value("recordid").toInt(), 8801);
+    EXPECT_EQ(deal.value("clerkid").toInt(), -1);
+    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(deal.value("remark").toString(), QString());
     EXPECT_EQ(records().unsentCount(), 0);
     EXPECT_FALSE(module.timerRunning);
 }
@@ -706,6 +714,8 @@ public:
         HistoryWindow::showConversationHandle(value);
         if (whileOpen)
             whileOpen();
+        if (cancel)
+            return;
         SVZChatDealInfo deal;
         deal.chatTypeId = -1;
         deal.dealStatus = 1;
@@ -715,6 +725,7 @@ public:
     }
     CVZClerkWorkManagers* managers = nullptr;
     std::string remark = "refunded";
+    bool cancel = false;             // the clerk cancels the dialog
     std::function<void()> whileOpen; // what happens meanwhile
 };
 
@@ -781,7 +792,7 @@ TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationT
     submitting.whileOpen = [&] { managers->stopSession(); };
     managers->commitVisitorChat(visitor);
 
-    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
     ASSERT_TRUE(waitForCalls(kUpload, 2));
     vztest::pumpFor(200);
     std::vector<QJsonObject> mine;
@@ -795,9 +806,12 @@ TEST_F(HandlingTest, ASessionLostWhileTheHandlingIsEnteredLeavesTheConversationT
     }
     ASSERT_EQ(mine.size(), 1u) << "the conversation went up more than once";
     EXPECT_TRUE(mine[0].value("contentstr").toString().contains(QStringLiteral("mine")));
-    EXPECT_EQ(callsOf(kDeal).size(), 1u);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), mineId);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    // Its handling, and the unclassified one of the other conversation.
+    std::map<int, QString> remarks;
+    for (const QJsonObject& deal : callsOf(kDeal))
+        remarks[deal.value("recordid").toInt()] = deal.value("remark").toString();
+    EXPECT_EQ(remarks, (std::map<int, QString>{{8841, mineId == 8841 ? "refunded" : ""},
+                                               {8842, mineId == 8842 ? "refunded" : ""}}));
 }
 
 } // namespace
@@ -904,21 +918,30 @@ constexpr const char* kDealLookup = "CVZBaseDealRecord__checkList";
 TEST_F(HandlingTest, AnUploadWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
 {
     const QJsonObject lost{{"kind", "empty"}};
-    const auto listed = [](int id, int visitor, int start) {
-        return reply(
-            {{"err", 0},
-             {"DataCount", 2},
-             {"ChatRecordList",
-              QJsonArray{
-                  QJsonObject{
-                      {"id", id - 1}, {"visitorid", visitor + 1}, {"clerkid", 90}, {"starttime", start}},
-                  QJsonObject{{"id", id}, {"visitorid", visitor}, {"clerkid", 90}, {"starttime", start}}}}});
+    TVZVisitorRefer found = listVisitor(4761, 12, "Kim");
+    const CVZCMDSendTextMessage foundLine = line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>");
+    const QString foundLines =
+        QString::fromStdString(vzchatrecord::writeChatRecord({foundLine}, "Kim", "User900"));
+    const auto listed = [&](int id, int visitor, int start) {
+        return reply({{"err", 0},
+                      {"DataCount", 2},
+                      {"ChatRecordList", QJsonArray{QJsonObject{{"id", id - 1},
+                                                                {"visitorid", visitor + 1},
+                                                                {"clerkid", 90},
+                                                                {"starttime", start},
+                                                                {"endtime", 1700000000},
+                                                                {"contentstr", foundLines}},
+                                                    QJsonObject{{"id", id},
+                                                                {"visitorid", visitor},
+                                                                {"clerkid", 90},
+                                                                {"starttime", start},
+                                                                {"endtime", 1700000000},
+                                                                {"contentstr", foundLines}}}}});
     };
     // Stored, its answer lost: found at the first look-up.
     service().script(kUpload, {lost});
     service().script(kRecordLookup, {listed(8872, 4761, 1700000300)});
-    TVZVisitorRefer found = listVisitor(4761, 12, "Kim");
-    managers->queueChatMessage(found, line(found->key(), kClerk, 1700000300, "<m t=\"found\"/>"));
+    managers->queueChatMessage(found, foundLine);
     managers->commitVisitorChat(found);
     ASSERT_TRUE(waitForCalls(kDeal, 1));
     ASSERT_TRUE(waitForCalls(kState, 1));
@@ -1086,13 +1109,18 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
     managers.reset();
     service().command({{"cmd", "release_all"}});
     service().reset();
-    service().script(
-        kRecordLookup,
-        {reply({{"err", 0},
-                {"DataCount", 1},
-                {"ChatRecordList",
-                 QJsonArray{QJsonObject{
-                     {"id", 8921}, {"visitorid", 4791}, {"clerkid", 90}, {"starttime", 1700000900}}}}})});
+    const std::string sentLines = vzchatrecord::writeChatRecord(
+        {line(visitor->key(), kClerk, 1700000900, "<m t=\"out\"/>")}, "Oz", "User900");
+    service().script(kRecordLookup,
+                     {reply({{"err", 0},
+                             {"DataCount", 1},
+                             {"ChatRecordList",
+                              QJsonArray{QJsonObject{{"id", 8921},
+                                                     {"visitorid", 4791},
+                                                     {"clerkid", 90},
+                                                     {"starttime", 1700000900},
+                                                     {"endtime", 1700000000},
+                                                     {"contentstr", QString::fromStdString(sentLines)}}}}})});
     managers = std::make_unique<CVZClerkWorkManagers>(&module);
     submitting.managers = managers.get();
     managers->startSession(database);
@@ -1101,6 +1129,359 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
     EXPECT_TRUE(callsOf(kUpload).empty()) << "a record on the service went up again";
     EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8921);
     EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    managers.reset();
+    sqlite3_close(database);
+}
+
+} // namespace
+
+namespace {
+
+// A record as the service keeps it: what the client sent, under its id.
+QJsonObject keptAs(const QJsonObject& sent, int id)
+{
+    QJsonObject kept = sent;
+    kept["id"] = id;
+    return kept;
+}
+
+QJsonObject listing(const QJsonArray& records)
+{
+    return QJsonObject{
+        {"kind", "reply"},
+        {"value", QJsonObject{{"err", 0}, {"DataCount", records.size()}, {"ChatRecordList", records}}}};
+}
+
+// One visitor ends two conversations with the clerk in one second: both
+// records start (and end) in the same second. Whichever answer is lost, the
+// look-up takes only the record of what this conversation sent, and never a
+// record another conversation took; each handling (submitted or the
+// unclassified one) and state goes on its own record.
+TEST_F(HandlingTest, TwoConversationsOfOneVisitorInOneSecondEachTakeOnlyTheirOwnRecord)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    for (const bool submitted : {true, false}) {
+        SCOPED_TRACE(submitted ? "handled by the clerk" : "nobody classified them");
+        g_userConfig.setRemindClassification(submitted);
+        const int base = submitted ? 9000 : 9100;
+        const int time = 1700001000 + base;
+        TVZVisitorRefer visitor = listVisitor(4800 + base / 100, 12, "Pia");
+        const auto converse = [&](const char* text) {
+            managers->queueChatMessage(visitor, line(kClerk, visitor->key(), time, text));
+            managers->commitVisitorChat(visitor);
+        };
+        const auto dealOn = [&](int recordId) {
+            std::vector<QJsonObject> found;
+            for (const QJsonObject& deal : callsOf(kDeal))
+                if (deal.value("recordid").toInt() == recordId)
+                    found.push_back(deal);
+            return found;
+        };
+        const auto settled = [&] {
+            return vztest::pumpUntil(
+                [&] {
+                    return records().unsentCount() == 0 && records().unsentDealCount() == 0 &&
+                           service().command({{"cmd", "stats"}}).value("in_flight").toInt() == 0;
+                },
+                managertest::kWaitMs);
+        };
+
+        // The later one is stored, its answer lost: the look-up lists both.
+        service().reset();
+        service().script(kUpload, {stored(base + 1), QJsonObject{{"kind", "empty"}, {"gate", true}}});
+        converse("<m t=\"first\"/>");
+        ASSERT_TRUE(settled());
+        converse("<m t=\"second\"/>");
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 60}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        std::vector<QJsonObject> sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].value("starttime").toInt(), sent[1].value("starttime").toInt());
+        EXPECT_EQ(sent[0].value("endtime").toInt(), sent[1].value("endtime").toInt());
+        service().script(kRecordLookup, {listing({keptAs(sent[0], base + 1), keptAs(sent[1], base + 2)})});
+        service().command({{"cmd", "release_all"}});
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") >= 1; },
+                                      managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(callsOf(kUpload).size(), 2u) << "a record on the service went up again";
+        ASSERT_EQ(dealOn(base + 1).size(), 1u);
+        ASSERT_EQ(dealOn(base + 2).size(), 1u) << "the second handling went on the first record";
+        EXPECT_EQ(dealOn(base + 2).at(0).value("clerkid").toInt(), submitted ? 90 : -1);
+        ASSERT_EQ(callsOf(kState).size(), 2u);
+        EXPECT_EQ(callsOf(kState).at(1).value("recordid").toInt(), base + 2);
+
+        // The earlier one never reached the service, its answer lost; the
+        // later one is stored before its look-up is answered: the earlier
+        // one goes again instead of taking the later one's record.
+        service().reset();
+        const int lookupsBefore = module.countLog("onCheckRecordByTime");
+        service().script(kUpload, {lost, stored(base + 12)});
+        service().script(kRecordLookup, QJsonArray{lost, lost});
+        converse("<m t=\"third\"/>");
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") == lookupsBefore + 2; },
+                              managertest::kWaitMs));
+        converse("<m t=\"fourth\"/>");
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 12).size() == 1; }, managertest::kWaitMs));
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(sent[1].value("contentstr").toString().contains("fourth"));
+        service().script(kRecordLookup, {listing({keptAs(sent[1], base + 12)})});
+        service().script(kUpload, {stored(base + 13)});
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 13).size() == 1; }, managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 3u) << "the lost conversation did not go again";
+        EXPECT_TRUE(sent[2].value("contentstr").toString().contains("third"));
+        EXPECT_EQ(dealOn(base + 12).size(), 1u) << "two handlings on one record";
+
+        // Two conversations alike to the byte: the record the first took is
+        // not the second's, which goes again.
+        service().reset();
+        service().script(kUpload, {stored(base + 21), lost, stored(base + 22)});
+        converse("<m t=\"same\"/>");
+        ASSERT_TRUE(settled());
+        const QJsonObject first = callsOf(kUpload).at(0);
+        service().script(kRecordLookup, {listing({keptAs(first, base + 21)})});
+        converse("<m t=\"same\"/>");
+        ASSERT_TRUE(vztest::pumpUntil([&] { return dealOn(base + 22).size() == 1; }, managertest::kWaitMs));
+        ASSERT_TRUE(settled());
+        sent = callsOf(kUpload);
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[1].value("contentstr"), first.value("contentstr"));
+        EXPECT_EQ(dealOn(base + 21).size(), 1u) << "two handlings on one record";
+    }
+}
+
+// A look-up answer that cannot say the record is absent (a part left out, a
+// count its pages contradict) is no answer: the record is asked for again
+// later, never sent again on its word; an answer whose count and pages agree
+// lets it go. The same for a handling's look-up.
+TEST_F(HandlingTest, AnIncompleteOrSelfContradictingLookupAnswerIsAskedAgainNotTakenAsAbsent)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    const QJsonObject other{{"id", 9290}, {"visitorid", 1}, {"clerkid", 90}, {"starttime", 1}};
+    struct Case
+    {
+        const char* what;
+        QJsonObject answer;
+    };
+    const std::vector<Case> cases = {
+        {"no record list", reply({{"err", 0}, {"DataCount", 0}})},
+        {"a count of 500 and an empty page",
+         reply({{"err", 0}, {"DataCount", 500}, {"ChatRecordList", QJsonArray{}}})},
+        {"no count", reply({{"err", 0}, {"ChatRecordList", QJsonArray{}}})},
+        {"a list that is no list", reply({{"err", 0}, {"DataCount", 0}, {"ChatRecordList", "none"}})},
+        {"a page shorter than its count",
+         reply({{"err", 0}, {"DataCount", 3}, {"ChatRecordList", QJsonArray{other}}})},
+        {"more on the page than asked for",
+         reply({{"err", 0}, {"DataCount", 1}, {"ChatRecordList", QJsonArray{other, other}}})},
+    };
+    int visitorId = 4900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().reset();
+        service().script(kUpload, {lost});
+        service().script(kRecordLookup, QJsonArray{c.answer, c.answer});
+        TVZVisitorRefer visitor = listVisitor(++visitorId, 12, "Quy");
+        const int before = module.countLog("onCheckRecordByTime");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700002000, "<m t=\"q\"/>"));
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") == before + 2; },
+                                      managertest::kWaitMs));
+        vztest::pumpFor(50);
+        EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again on an answer that does not say it is absent";
+        EXPECT_EQ(records().unsentCount(), 1);
+        EXPECT_EQ(module.countLog("look-up of the chat record of visitor " + std::to_string(visitorId) +
+                                  " answered incompletely: asked again later"),
+                  2);
+
+        // The tick's look-up is answered in full: it goes again, once.
+        service().script(kRecordLookup, {listing({})});
+        service().script(kUpload, {stored(9300 + visitorId)});
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        EXPECT_EQ(callsOf(kUpload).size(), 2u);
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    }
+
+    // A handling's look-up answered without its list.
+    service().reset();
+    service().script(kUpload, {stored(9399)});
+    service().script(kDeal, {lost});
+    const QJsonObject noList = reply({{"err", 0}, {"DataCount", 0}});
+    service().script(kDealLookup, QJsonArray{noList, noList});
+    TVZVisitorRefer visitor = listVisitor(4999, 12, "Rex");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700002100, "<m t=\"r\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == 2; }, managertest::kWaitMs));
+    vztest::pumpFor(50);
+    EXPECT_EQ(callsOf(kDeal).size(), 1u) << "a handling sent again on an incomplete answer";
+    EXPECT_EQ(records().unsentDealCount(), 1);
+    service().script(kDealLookup, {reply({{"dealRecords", QJsonArray{}}, {"err", 0}, {"DataCount", 0}})});
+    managers->resendFailedChatRecord();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDeal).size(), 2u);
+}
+
+// Look-ups the service keeps refusing (a fault, a refusal for rights) hold a
+// record, or a handling, back only for a bounded time: then it goes again and
+// the clerk log says why. Look-ups that get no answer at all hold it on.
+TEST_F(HandlingTest, LookupsTheServiceKeepsRefusingHoldAnUploadBackOnlyForABoundedTime)
+{
+    const QJsonObject lost{{"kind", "empty"}};
+    const QJsonObject refused{{"kind", "fault"}, {"code", 403}, {"string", "no right to read records"}};
+    QJsonArray refusals;
+    QJsonArray silences;
+    for (int i = 0; i < 30; ++i) {
+        refusals.append(refused);
+        silences.append(lost);
+    }
+    const auto ticksFor = [&](int seconds) {
+        for (int passed = 0; passed < seconds; passed += 60) {
+            module.now += 60;
+            const int lookups = module.countLog("onCheckRecordByTime") + module.countLog("onCheckDealList");
+            managers->resendFailedChatRecord();
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    return module.countLog("onCheckRecordByTime") + module.countLog("onCheckDealList") >
+                               lookups ||
+                           records().unsentCount() + records().unsentDealCount() == 0;
+                },
+                managertest::kWaitMs));
+        }
+    };
+
+    // No answer: held on, however long.
+    service().script(kUpload, {lost});
+    service().script(kRecordLookup, silences);
+    TVZVisitorRefer silent = listVisitor(5001, 12, "Sam");
+    managers->queueChatMessage(silent, line(silent->key(), kClerk, 1700003000, "<m t=\"s\"/>"));
+    managers->commitVisitorChat(silent);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5001) == 4; }, managertest::kWaitMs));
+    ticksFor(2 * CVZChatRecordManagement::kLookupRefusedSeconds);
+    vztest::pumpFor(50);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again though the service never answered";
+    EXPECT_EQ(records().unsentCount(), 1);
+    managers->clear(); // the silent one waits for another session
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+
+    // Refused: held until the bound, then sent again.
+    service().reset();
+    service().script(kUpload, {lost, stored(9401)});
+    service().script(kRecordLookup, refusals);
+    TVZVisitorRefer visitor = listVisitor(5002, 12, "Tao");
+    const int start = module.now;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003100, "<m t=\"t\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5002) == 4; }, managertest::kWaitMs));
+    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds - 60);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again before the bound";
+    ASSERT_LT(module.now - start, CVZChatRecordManagement::kLookupRefusedSeconds);
+    ticksFor(60);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9401);
+    EXPECT_EQ(module.countLog("chat record of visitor 5002: its look-ups were refused for 600 s: sent again, "
+                              "the service may hold it twice"),
+              1);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+
+    // The same for a handling whose answer was lost.
+    service().reset();
+    service().script(kUpload, {stored(9402)});
+    service().script(kDeal, {lost});
+    QJsonArray dealRefusals;
+    for (int i = 0; i < 30; ++i)
+        dealRefusals.append(refused);
+    service().script(kDealLookup, dealRefusals);
+    TVZVisitorRefer other = listVisitor(5003, 12, "Uma");
+    managers->queueChatMessage(other, line(other->key(), kClerk, 1700003200, "<m t=\"u\"/>"));
+    managers->commitVisitorChat(other);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == 2; }, managertest::kWaitMs));
+    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kDeal).size(), 2u);
+    EXPECT_EQ(module.countLog("handling of record 9402: its look-ups were refused for 600 s: sent again, the "
+                              "service may hold it twice"),
+              1);
+}
+
+// A conversation nobody classified gets the unclassified handling, exactly
+// once; a service that refuses it with an answer is not asked again (the log
+// says so, and VZ2Data.db keeps nothing of it). The tip that a handling was
+// submitted follows only one the clerk submitted.
+TEST_F(HandlingTest, TheUnclassifiedHandlingGoesOnceAndATipFollowsOnlyASubmittedOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    const auto storedHandlings = [&] {
+        sqlite3_stmt* rows = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database, "select count(*) from ChatDealUnsent", -1, &rows, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
+        const int count = sqlite3_column_int(rows, 0);
+        sqlite3_finalize(rows);
+        return count;
+    };
+
+    // Submitted, the visitor's chat shown: the tip.
+    service().script(kUpload, {stored(9501), stored(9502), stored(9503)});
+    TVZVisitorRefer handled = listVisitor(5101, 12, "Vic");
+    managers->chattingManagement()->setCurrentChat(handled->key());
+    managers->queueChatMessage(handled, line(handled->key(), kClerk, 1700004000, "<m t=\"v\"/>"));
+    managers->commitVisitorChat(handled);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(submitting.count("showTipInfo"), 1);
+
+    // The dialog cancelled: the unclassified handling, and no tip.
+    submitting.cancel = true;
+    TVZVisitorRefer cancelled = listVisitor(5102, 12, "Wu");
+    managers->chattingManagement()->setCurrentChat(cancelled->key());
+    managers->queueChatMessage(cancelled, line(cancelled->key(), kClerk, 1700004100, "<m t=\"w\"/>"));
+    managers->commitVisitorChat(cancelled);
+    ASSERT_TRUE(waitForCalls(kDeal, 2));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    const QJsonObject unclassified = callsOf(kDeal).at(1);
+    EXPECT_EQ(unclassified.value("recordid").toInt(), 9502);
+    EXPECT_EQ(unclassified.value("clerkid").toInt(), -1);
+    EXPECT_EQ(unclassified.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(unclassified.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_EQ(submitting.count("showTipInfo"), 1) << "a tip for a handling nobody submitted";
+    EXPECT_EQ(callsOf(kState).at(1).value("state").toInt(), 2);
+
+    // Refused with an answer: not asked again, on the tick or at the next sign-in.
+    service().script(kDeal, {reply({{"err", 3}})});
+    TVZVisitorRefer refused = listVisitor(5103, 12, "Xi");
+    managers->queueChatMessage(refused, line(refused->key(), kClerk, 1700004200, "<m t=\"x\"/>"));
+    managers->commitVisitorChat(refused);
+    ASSERT_TRUE(waitForCalls(kDeal, 3));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    EXPECT_EQ(module.countLog("unclassified handling of record 9503 refused by the service: not sent again"),
+              1);
+    EXPECT_FALSE(module.timerRunning);
+    EXPECT_EQ(storedHandlings(), 0);
+    managers->resendFailedChatRecord();
+    managers->clear();
+    managers.reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    managers->startSession(database);
+    vztest::pumpFor(100);
+    EXPECT_EQ(callsOf(kDeal).size(), 3u);
     managers.reset();
     sqlite3_close(database);
 }

@@ -328,12 +328,20 @@ class WorldChangeTest(unittest.TestCase):
         self.assertEqual([(d["clerkid"], d["dealstatus"], d["chattypename"], d["remark"]) for d in stored["deals"]],
                          [(world.DEMO_CLERK_ID, 2, "未分类", "备注")])
 
-        # Refused: a record of no clerk, a deal of clerk -1, a state of an unknown record.
+        # Refused: a record of no clerk, a deal of an unknown clerk, a state of an unknown record.
         self.assertEqual(upload(-1, 70002, 301, 1, "x")["err"], world.ERR_BAD_CALL)
-        self.assertEqual(self.call("DealRecord", "Add", dict(deal, clerkid=-1))["err"], world.ERR_BAD_CALL)
+        self.assertEqual(self.call("DealRecord", "Add", dict(deal, clerkid=-7))["err"], world.ERR_BAD_CALL)
         self.assertEqual(self.call("RecordState", "Add", {"recordid": 1, "state": 2})["err"], world.ERR_NOT_FOUND)
+        # Taken: the handling of a conversation nobody classified (clerk -1).
+        unclassified = {"recordid": second["this"]["id"], "clerkid": -1, "dealstatus": 2, "remark": "",
+                        "dealtime": 250, "chattypename": "未分类"}
+        self.assertEqual(self.call("DealRecord", "Add", unclassified)["err"], 0)
+        stored = next(r for r in self.world.snapshot()["chat_records"] if r["id"] == second["this"]["id"])
+        self.assertEqual([(d["clerkid"], d["dealstatus"], d["chattypename"]) for d in stored["deals"]],
+                         [(-1, 2, "未分类")])
         self.assertEqual([k for k, _ in self.events if k.startswith("chat_")],
-                         ["chat_record", "chat_record", "chat_record", "chat_record_state", "chat_deal"])
+                         ["chat_record", "chat_record", "chat_record", "chat_record_state", "chat_deal",
+                          "chat_deal"])
 
 
     def test_records_are_read_back_by_clerk_and_time_and_deals_by_record_page_by_page(self) -> None:

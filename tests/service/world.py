@@ -911,7 +911,9 @@ def _record_state(world: World, this: Dict[str, Any], params: Dict[str, Any]) ->
 @operation("DealRecord", "Add")
 def _deal_record(world: World, this: Dict[str, Any], params: Dict[str, Any]) -> Dict[str, Any]:
     record = _chat_record(world, _int(this.get("recordid"), -1))
-    if record is None or world.clerk(_int(this.get("clerkid"), -1)) is None:
+    # Clerk -1: the handling of a conversation nobody classified.
+    clerk_id = _int(this.get("clerkid"), -2)
+    if record is None or (clerk_id != -1 and world.clerk(clerk_id) is None):
         return {"err": ERR_NOT_FOUND if record is None else ERR_BAD_CALL}
     deal = typed("DealRecord", this)
     deal["id"] = sum(len(r["deals"]) for r in world.data["chat_records"]) + 1

@@ -611,4 +611,56 @@ TEST_F(ConversationLogOnScreen, DirectionControlsReorderNothingAndAVeryLongNameL
         << m_lastAnswer.toStdString();
 }
 
+// With the handling dialog on, the clerk ends a conversation with 结束对话
+// and cancels the dialog: its record still gets a handling, the unclassified
+// one (no clerk, status 2, "未分类"), and the conversation's log shows no tip
+// that a handling was submitted.
+TEST_F(ConversationLogOnScreen, ACancelledHandlingDialogLeavesTheUnclassifiedHandlingAndNoSubmittedTip)
+{
+    const auto widgetState = [&](const QString& name) {
+        const QString answer = m_client.ask("ui-state " + name);
+        return answer.startsWith("ok ") ? QJsonDocument::fromJson(answer.mid(3).toUtf8()).object()
+                                        : QJsonObject();
+    };
+    ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+    ASSERT_TRUE(vztest::act(m_client, "menu-click " + words(QStringLiteral("系统设置")),
+                            "the tray menu's settings row"));
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return widgetState("settingsClassification").value("shown").toBool(); },
+                           "the settings window's general page"));
+    if (!widgetState("settingsClassification").value("checked").toBool()) {
+        ASSERT_TRUE(vztest::act(m_client, "ui-click settingsClassification", "the handling dialog's box"));
+    }
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return widgetState("settingsClassification").value("checked").toBool(); },
+                           "the handling dialog switched on"));
+    ASSERT_TRUE(vztest::act(m_client, "ui-click settingsOk", "the settings window's OK"));
+
+    const int mark = m_service.mark();
+    playVisitor({step(kChengdu, "arrive"), step(kChengdu, "chat", kFirst)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(shows(m_client, kChengdu, true, "the conversation"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return logOf(m_client).contains(kFirst); }, "the line"));
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.ask("ui-button " + words(QStringLiteral("结束对话"))) == "ok"; },
+        "the end button"));
+    ASSERT_TRUE(m_client.waitUntil([&]() { return widgetText("conversationsHandleWidget") == kChengduName; },
+                                   "the handling dialog of the conversation"))
+        << widgetText("conversationsHandleWidget").toStdString();
+    ASSERT_EQ(m_client.ask("ui-click handleCancel"), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return widgetText("conversationsHandleWidget").startsWith("error"); }, "the dialog closed"));
+
+    const QJsonObject deal = m_service.waitFor({{"kind", "chat_deal"}}, mark);
+    ASSERT_FALSE(deal.isEmpty()) << "no handling reached the service\n" << m_service.error().toStdString();
+    EXPECT_EQ(deal.value("clerkid").toInt(), -1);
+    EXPECT_EQ(deal.value("dealstatus").toInt(), 2);
+    EXPECT_EQ(deal.value("chattypename").toString(), QStringLiteral("未分类"));
+    EXPECT_FALSE(m_service.waitFor({{"kind", "chat_record_state"}}, mark).isEmpty());
+    const QString log = logOf(m_client);
+    EXPECT_TRUE(log.contains(kFirst)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("您已成功提交本次对话记录的处理结果"))) << log.toStdString();
+}
+
 } // namespace xvfb_conversation_log

@@ -1,0 +1,120 @@
+// End to end: a record stored with its answer lost to a killed client, and a
+// service that then refuses every look-up of the clerk's records (a fault, as
+// for a read the account has no right to). The next sign-in holds the record
+// back only for a bounded time: then it goes again (a second copy rather
+// than none), and the clerk log says why. VZ2Data.db keeps nothing of it.
+#include "vztest_clerk_log.h"
+#include "vztest_signed_in.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace lookuprefused {
+
+constexpr int kVisitor = 70101;
+const QString kV = QString::number(kVisitor);
+
+class EndToEndLookupRefused : public vztest::SignedInClerkTest
+{
+protected:
+    QJsonObject remoteApi(const QJsonObject& command)
+    {
+        return m_service.call({{"cmd", "remote_api"}, {"command", command}}).value("answer").toObject();
+    }
+    QJsonArray stored()
+    {
+        QJsonArray found;
+        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+                                       .value("data")
+                                       .toArray()) {
+            if (v.toObject().value("visitorid").toInt() == kVisitor)
+                found.append(v);
+        }
+        return found;
+    }
+    int calls(const QString& method, int since)
+    {
+        int n = 0;
+        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
+            n += v.toObject().value("method").toString() == method;
+        return n;
+    }
+    QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
+};
+
+TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBoundAndTheLogSaysWhy)
+{
+    const int begin = m_service.mark();
+    visitorArrivesAndChats(kVisitor, "在吗？");
+    if (HasFatalFailure())
+        return;
+    const QString line = "<msg><m t=\"在的\"/></msg>";
+    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
+              "ok 0");
+    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
+    // Stored at once, its answer held until the client is gone.
+    ASSERT_TRUE(m_service.scriptRemoteApi(
+        "CVZBaseChatRecord__Add",
+        QJsonArray{
+            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
+    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
+    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
+    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGKILL), 0);
+    m_client.waitForExit(60000);
+    m_client.stop();
+    remoteApi({{"cmd", "release_all"}});
+    ASSERT_EQ(stored().size(), 1);
+
+    QJsonArray refusals;
+    for (int i = 0; i < 40; ++i)
+        refusals.append(
+            QJsonObject{{"kind", "fault"}, {"code", 403}, {"string", "no right to read records"}});
+    ASSERT_TRUE(m_service.scriptRemoteApi("CVZBaseChatRecord__checkRecordByTime", refusals));
+
+    const int since = m_service.mark();
+    vztest::HeadlessClient again;
+    const QJsonObject account = m_service.account();
+    ASSERT_TRUE(again.startSignedIn(clientEnvironment(), account.value("name").toString(),
+                                    account.value("password").toString()))
+        << again.error().toStdString();
+    // Refused at once; then once a minute of the client's clock.
+    QElapsedTimer timer;
+    timer.start();
+    while (calls("CVZBaseChatRecord__checkRecordByTime", since) < 2 && timer.elapsed() < 60000)
+        again.ask("advance 100 100");
+    ASSERT_GE(calls("CVZBaseChatRecord__checkRecordByTime", since), 2);
+    again.ask("advance 300000 1000 20");
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 0) << "sent again before the bound";
+    EXPECT_EQ(stored().size(), 1);
+    timer.restart();
+    while (stored().size() < 2 && timer.elapsed() < 60000)
+        again.ask("advance 60000 1000 20");
+    ASSERT_EQ(stored().size(), 2) << "the record was held back for good";
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 1);
+    const QJsonArray records = stored();
+    EXPECT_EQ(records.at(0).toObject().value("contentstr"), records.at(1).toObject().value("contentstr"));
+    EXPECT_EQ(again.ask("exit yes"), "ok 0");
+    QElapsedTimer exiting;
+    exiting.start();
+    while (again.isRunning() && exiting.elapsed() < 60000) {
+        again.ask("advance 200 100");
+        again.waitForExit(50);
+    }
+    EXPECT_EQ(again.waitForExit(1000), 0) << again.output().toStdString();
+    const QString log = clerkLog();
+    EXPECT_TRUE(
+        log.contains("chat record of visitor " + kV + ": its look-ups were refused for 600 s: sent again"))
+        << log.toStdString();
+    EXPECT_GE(calls("CVZBaseChatRecord__checkRecordByTime", begin), 3);
+}
+
+} // namespace lookuprefused
