@@ -495,10 +495,13 @@ namespace xvfb_installed_client {
 
 // The template left as installed: the client tries no sign-in against its
 // placeholder host (which would end on the network help page) and says that
-// server.xml is to be filled in.
+// server.xml is to be filled in; nor does its update check start the updater
+// on the placeholder's address, in a clerk's own installation either.
 TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost)
 {
     ASSERT_TRUE(readText(m_program + "/server.xml").contains(kTemplateHost));
+    becomeClerk(true);
+    ASSERT_FALSE(HasFatalFailure());
     startClient(
         {m_service.account().value("name").toString(), m_service.account().value("password").toString()});
     const QString line = "login: " + m_program + "/server.xml is the installed template";
@@ -510,6 +513,7 @@ TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost
     EXPECT_TRUE(waitFor([&] { return !shownWindows().isEmpty(); }));
     endClient();
     EXPECT_TRUE(m_service.events(0, "user_centre").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_updateFolder)) << "the update check ran";
 }
 
 } // namespace xvfb_installed_client
