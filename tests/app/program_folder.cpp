@@ -172,11 +172,13 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     // Removed, it leaves nothing of its own: the link, the kept server.xml
     // and config.xml are on its list, the update and crash folders the client
     // made beside the program folder go with it; only the prefix's own
-    // folders stay.
+    // folders stay, and a CA file the administrator put in the program
+    // folder, with the folder.
     const QStringList list = readFile(manifest).split('\n');
     EXPECT_TRUE(list.contains(prefix.path() + "/bin/KWZKF")) << list.join('\n').toStdString();
     EXPECT_TRUE(list.contains(folder + "/server.xml")) << list.join('\n').toStdString();
     EXPECT_TRUE(list.contains(folder + "/config.xml")) << list.join('\n').toStdString();
+    ASSERT_TRUE(write("company-ca.pem", "-----BEGIN CERTIFICATE-----\n"));
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFUpdate/.KWZKFUpdater"));
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFBugReport"));
     QFile log(prefix.path() + "/lib/kwzkf/KWZKFUpdate/KWZUpdateLog.txt");
@@ -184,7 +186,8 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     log.close();
     const QString removed = vztest::uninstallBuild(manifest);
     ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
-    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "share"}));
+    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "lib/kwzkf", "lib/kwzkf/KWZKF",
+                                                                "lib/kwzkf/KWZKF/company-ca.pem", "share"}));
 }
 
 } // namespace
