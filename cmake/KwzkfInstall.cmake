@@ -3,9 +3,10 @@
 # for the updater and config.xml in the folder "KWZKF" beside its own and
 # keeps its update folder, KWZKFUpdate, there too. The program folder holds
 # the skins, reminder sounds and emoticon set the client reads from the folder
-# it runs from, config.xml (the product's names and installed version) and
-# server.xml (the service's addresses, a template the company fills in; a
-# filled one is never replaced). bin/KWZKF links to the program (the client
+# it runs from, config.xml (the product's names and installed version, and
+# what the administrator sets; an installation over an earlier one writes only
+# the version) and server.xml (the service's addresses, a template the company
+# fills in; a filled one is never replaced). bin/KWZKF links to the program (the client
 # finds its folder through the link's target), and the desktop entry and icons
 # go to the XDG data folder.
 include(GNUInstallDirs)
@@ -44,8 +45,15 @@ endif()
 install(DIRECTORY ${KWZKF_ARTWORK_DIR}/program/Emotions ${KWZKF_ARTWORK_DIR}/program/Skins
                   ${KWZKF_ARTWORK_DIR}/program/Sound
         DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
-install(FILES ${PROJECT_BINARY_DIR}/program_folder/config.xml DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
 install(DIRECTORY ${KWZKF_ARTWORK_DIR}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR})
+
+# config.xml: an installation over an earlier one keeps what the
+# administrator set in it and writes only its own version.
+install(CODE "
+  set(KWZKF_CONFIG_TEMPLATE \"${PROJECT_BINARY_DIR}/program_folder/config.xml\")
+  set(KWZKF_CONFIG_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/KwzkfInstallConfig.cmake\")
+")
 
 # The template of server.xml goes in only where there is none: a company's
 # filled-in file survives the next installation.

@@ -2,6 +2,8 @@
 # (the link <prefix>/bin/KWZKF among them), the folders KWZKFUpdate and
 # KWZKFBugReport the client made beside its program folder, and the folders
 # left empty, up to the prefix's own folders (bin, lib, share), which are left.
+# A folder of the installation that still holds files it did not put there
+# stays with them, and is named.
 #
 #   cmake -DKWZKF_MANIFEST=<build>/install_manifest.txt -DKWZKF_BINDIR=bin
 #         -DKWZKF_INSTALL_DIR=lib/kwzkf -P KwzkfUninstall.cmake
@@ -52,6 +54,7 @@ endforeach()
 
 # Empty folders, deepest first, never the prefix nor a folder directly in it.
 list(REMOVE_DUPLICATES _folders)
+set(_kept)
 foreach(_start ${_folders})
   set(_folder "${_start}")
   while(1)
@@ -63,10 +66,28 @@ foreach(_start ${_folders})
     endif()
     file(GLOB _inside LIST_DIRECTORIES true "${_folder}/*" "${_folder}/.*")
     if(_inside)
+      # Files of someone else's in a folder of the installation (a CA file an
+      # administrator put in the program folder) stay, and are said.
+      string(FIND "${_folder}/" "${_prefix}/${KWZKF_INSTALL_DIR}/" _ours)
+      if(_ours EQUAL 0)
+        list(APPEND _kept "${_folder}")
+      endif()
       break()
     endif()
     message(STATUS "Removing: ${_folder}/")
     file(REMOVE_RECURSE "${_folder}")
     set(_folder "${_parent}")
   endwhile()
+endforeach()
+# Said once each, and only what stayed (a folder found full may have emptied
+# later in the walk).
+set(_said)
+foreach(_folder ${_kept})
+  if(NOT IS_DIRECTORY "${_folder}" OR "${_folder}" IN_LIST _said)
+    continue()
+  endif()
+  list(APPEND _said "${_folder}")
+  file(GLOB _inside RELATIVE "${_folder}" LIST_DIRECTORIES true "${_folder}/*" "${_folder}/.*")
+  string(REPLACE ";" ", " _inside "${_inside}")
+  message(STATUS "Keeping: ${_folder}/ (what the installation did not put there: ${_inside})")
 endforeach()

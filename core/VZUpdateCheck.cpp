@@ -1,6 +1,7 @@
 #include "VZUpdateCheck.h"
 
 #include "VZAppFolders.h"
+#include "VZGlobalConfig.h"
 #include "VZMD5.h"
 #include "VZNamedLock.h"
 #include "VZTextUtil.h"
@@ -319,6 +320,10 @@ std::string CVZUpdateCheck::updateSourceProblem() const
                         : "No update source: server.xml gives no UpdateConfigURL!";
     if (source.find_first_of("\"@") != std::string::npos)
         return "The update source holds '\"' or '@', which the updater cannot take(" + source + ")!";
+    // The installed template's placeholder: the updater would only look it up.
+    if (CVZGlobalConfig::namesTemplateHost(source))
+        return std::string("No update source: server.xml still names ") + CVZGlobalConfig::kTemplateHost +
+               ", it is not filled in!";
     return std::string();
 }
 

@@ -106,8 +106,8 @@ public:
     // -5 the description has no vzkt/version (it is deleted); -6 the installed config.xml cannot be read;
     // -7 the update-install folder already holds the newer version;
     // -8 the install folder is not this user's to write: updates are its installer's business;
-    // -9 no update source the updater can take (none given, or one holding '"' or '@', which
-    //    split its command line): no check is made.
+    // -9 no update source the updater can take (none given, one holding '"' or '@', which
+    //    split its command line, or the installed template's placeholder host): no check is made.
     // -10 the client runs as root: it makes no update of its own, the updater and the
     //    installer it downloads would run as root.
     // -8, -9 and -10 touch no file and start nothing; they hold for the whole run.

@@ -82,8 +82,13 @@ public:
     // server.xml in the program folder; false (after a message box) only when
     // it cannot be loaded or has no zjserver root.
     static bool loadServerXml();
-    // True when the loaded server.xml still names kf.company.example, the
-    // host of the template an installation lays down: nothing can sign in.
+    // The host every address of the template an installation lays down
+    // names. It stands for the company's own and is never asked anything: no
+    // name lookup, probe, sign-in or update check goes to it.
+    static constexpr const char* kTemplateHost = "kf.company.example";
+    static bool namesTemplateHost(const std::string& text);
+    // True when the loaded server.xml still names kTemplateHost: nothing can
+    // sign in.
     static bool serverXmlUnfilled();
     // Every endpoint from one host (the Server value when host is empty).
     static void buildEndpoints(std::string host);
@@ -92,7 +97,8 @@ public:
     static void setCustomServer(std::string host);
     static bool hasCustomServer();
     // Dotted address (or the unchanged dotted text) of a host; false when it
-    // does not resolve. Blocks while the resolver works.
+    // does not resolve, and at once for the template's host. Blocks while the
+    // resolver works.
     static bool resolveHost(const std::string& host, std::string& address);
     // Unresolvable hosts give way to their fallback addresses; always true.
     static bool resolveApiServer();

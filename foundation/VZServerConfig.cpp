@@ -9,7 +9,6 @@
 #include "VZXmlDocument.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,8 +31,6 @@ const std::string kMessageApiHost = "msgapi.kwzkf.example.com";
 const std::string kDocumentHost = "doc.kwzkf.example.com";
 
 constexpr int kDescriptionUnits = 99;
-// The host every address of the installed template names.
-const char* const kTemplateHost = "kf.company.example";
 
 SVZEndpointValues& values()
 {
@@ -242,7 +239,7 @@ bool CVZGlobalConfig::loadServerXml()
     for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
          element = element->NextSiblingElement()) {
         const char* text = element->GetText();
-        if (text != nullptr && std::strstr(text, kTemplateHost) != nullptr)
+        if (text != nullptr && namesTemplateHost(text))
             state.unfilledServerXml = true;
     }
     if (const char* edition = elementText(root, "ServerEdition"))
@@ -271,8 +268,10 @@ bool CVZGlobalConfig::loadServerXml()
         if (state.g_serverEntries.size() > 1 && !hasCustomServer() && state.probe != nullptr) {
             // A probe may answer before it returns; walk a copy of the hosts.
             std::vector<std::string> hosts;
-            for (const SVZServerEntry& entry : state.g_serverEntries)
-                hosts.push_back(entry.host);
+            for (const SVZServerEntry& entry : state.g_serverEntries) {
+                if (!namesTemplateHost(entry.host))
+                    hosts.push_back(entry.host);
+            }
             for (const std::string& host : hosts)
                 state.probe->probe(host);
         }
@@ -294,6 +293,11 @@ bool CVZGlobalConfig::loadServerXml()
             v.*key.member = static_cast<uint16_t>(static_cast<unsigned>(vzconfig::atoiText(text)));
     }
     return true;
+}
+
+bool CVZGlobalConfig::namesTemplateHost(const std::string& text)
+{
+    return text.find(kTemplateHost) != std::string::npos;
 }
 
 bool CVZGlobalConfig::serverXmlUnfilled()
@@ -364,6 +368,9 @@ bool CVZGlobalConfig::resolveHost(const std::string& host, std::string& address)
         address = host;
         return true;
     }
+    // A placeholder: its lookup would only tell the network what is installed here.
+    if (namesTemplateHost(host))
+        return false;
     std::string found;
     const NameLookup& lookup = globalConfigState().lookup;
     if (!(lookup ? lookup(host, found) : systemLookup(host, found)) || found.empty())

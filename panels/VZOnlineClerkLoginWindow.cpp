@@ -43,6 +43,22 @@ QString loginUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// The core's own result lines, which this window shows in the clerk's
+// language; a line of the service is not among them and is shown as sent.
+const char* const kCoreResultLines[] = {
+    QT_TRANSLATE_NOOP("CVZOnlineClerkLoginWindow",
+                      "server.xml 尚未填写（仍是 kf.company.example），请联系管理员。"),
+};
+
+QString resultLine(const std::string& message)
+{
+    for (const char* line : kCoreResultLines) {
+        if (message == line)
+            return QCoreApplication::translate("CVZOnlineClerkLoginWindow", line);
+    }
+    return loginUtf8(message);
+}
+
 } // namespace
 
 CVZOnlineClerkLoginWindow::CVZOnlineClerkLoginWindow(QWidget* parent)
@@ -216,7 +232,7 @@ int CVZOnlineClerkLoginWindow::openRegisterPage()
 void CVZOnlineClerkLoginWindow::showLoginResult(SVZLoginResult result)
 {
     if (result.step == LoginStepShowMessage) {
-        m_loginPanel->setErrorText(loginUtf8(result.message));
+        m_loginPanel->setErrorText(resultLine(result.message));
         showLoginPanel();
         return;
     }
@@ -240,7 +256,7 @@ void CVZOnlineClerkLoginWindow::showLoginResult(SVZLoginResult result)
         return;
     }
     m_loginPanel->setErrorText(
-        loginUtf8(result.message) +
+        resultLine(result.message) +
         QStringLiteral("(%1:%2)").arg(tr("错误码"), QString::number(result.errorCode)));
     showLoginPanel();
 }
@@ -321,12 +337,14 @@ void CVZOnlineClerkLoginWindow::OnBnClkLogin()
         refuseEmptyField(m_loginPanel->passwordEdit(), tr("密码不能为空！"), tr("请输入密码再登录"));
         return;
     }
+    // Cleared first: a login the core refuses at once (server.xml not filled
+    // in) shows its line during the call.
+    m_loginPanel->setErrorText(QString());
     if (IVZOnlineClerkLoginDialogHandler* handler = loginHandler()) {
         handler->login(account.toUtf8().toStdString(), password.toUtf8().toStdString(),
                        m_loginPanel->loginStatus(), m_loginPanel->rememberPassword(),
                        m_loginPanel->autoLogin());
     }
-    m_loginPanel->setErrorText(QString());
 }
 
 void CVZOnlineClerkLoginWindow::refuseEmptyField(QWidget* field, const QString& errorText,

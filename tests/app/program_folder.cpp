@@ -13,6 +13,8 @@
 
 #include "vztest_install.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kProgramFolderArtwork = QStringLiteral(KWZKF_ARTWORK_DIR "/program");
@@ -95,19 +97,52 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     EXPECT_TRUE(server.contains("<zjserver>")) << server.toStdString();
     EXPECT_TRUE(server.contains("<ServerEdition>1</ServerEdition>")) << server.toStdString();
 
-    // A company's filled-in server.xml survives the next installation;
-    // config.xml follows the installed program.
+    // A company's filled-in server.xml survives the next installation, and
+    // so does what its administrator set in config.xml, which gets the
+    // version of the new installation (an update's, the test's older one
+    // stands for the earlier installation's); its mode stays, as it may hold
+    // keys. A config.xml the client cannot read is replaced.
+    const QRegularExpressionMatch installedVersion =
+        QRegularExpression("<version>([0-9]+)</version>").match(config);
+    ASSERT_TRUE(installedVersion.hasMatch());
+    const QString head = config.left(config.indexOf("<vzkt>"));
     const QString filled = "<zjserver><ServerEdition>1</ServerEdition></zjserver>\n";
-    for (const QString& name : {QStringLiteral("server.xml"), QStringLiteral("config.xml")}) {
+    const QString settings = "<vzkt>\n  <AppName>Co;Name</AppName>\n  <version>10000</version>\n"
+                             "  <HttpCAFile>/etc/kwzkf/company-ca.pem</HttpCAFile>\n"
+                             "  <UpdateCAFile>company-ca.pem</UpdateCAFile>\n"
+                             "  <!-- the update site's own CA -->\n</vzkt>\n";
+    const auto write = [&](const QString& name, const QString& text) {
         QFile::remove(folder + "/" + name);
         QFile file(folder + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(filled.toUtf8());
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    };
+    const struct
+    {
+        const char* what;
+        QString config;
+        QString installed;
+        mode_t mode;
+    } configs[] = {
+        {"the settings of an earlier installation",
+         "<?xml version=\"1.0\"?>\n<!-- an earlier comment -->\n" + settings,
+         head + QString(settings).replace("<version>10000</version>",
+                                          "<version>" + installedVersion.captured(1) + "</version>"),
+         0600},
+        {"a file without vzkt", filled, config, 0644},
+    };
+    for (const auto& c : configs) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write("server.xml", filled));
+        ASSERT_TRUE(write("config.xml", c.config));
+        ASSERT_TRUE(QFile::setPermissions(folder + "/config.xml", QFile::ReadOwner | QFile::WriteOwner));
+        const QString again = vztest::installBuild(prefix.path(), manifest);
+        ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+        EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
+        EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), c.installed.toStdString());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/config.xml").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
     }
-    const QString again = vztest::installBuild(prefix.path(), manifest);
-    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
-    EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
-    EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), config.toStdString());
 
     // The command on the path leads to the program in its folder, which is
     // where the client looks for its files.
@@ -134,13 +169,16 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
         EXPECT_TRUE(symbols.readAllStandardOutput().isEmpty());
     }
 
-    // Removed, it leaves nothing of its own: the link and the kept
-    // server.xml are on its list, the update and crash folders the client
+    // Removed, it leaves nothing of its own: the link, the kept server.xml
+    // and config.xml are on its list, the update and crash folders the client
     // made beside the program folder go with it; only the prefix's own
-    // folders stay.
+    // folders stay, and a CA file the administrator put in the program
+    // folder, with the folder.
     const QStringList list = readFile(manifest).split('\n');
     EXPECT_TRUE(list.contains(prefix.path() + "/bin/KWZKF")) << list.join('\n').toStdString();
     EXPECT_TRUE(list.contains(folder + "/server.xml")) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains(folder + "/config.xml")) << list.join('\n').toStdString();
+    ASSERT_TRUE(write("company-ca.pem", "-----BEGIN CERTIFICATE-----\n"));
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFUpdate/.KWZKFUpdater"));
     ASSERT_TRUE(QDir().mkpath(prefix.path() + "/lib/kwzkf/KWZKFBugReport"));
     QFile log(prefix.path() + "/lib/kwzkf/KWZKFUpdate/KWZUpdateLog.txt");
@@ -148,7 +186,8 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     log.close();
     const QString removed = vztest::uninstallBuild(manifest);
     ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
-    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "share"}));
+    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "lib/kwzkf", "lib/kwzkf/KWZKF",
+                                                                "lib/kwzkf/KWZKF/company-ca.pem", "share"}));
 }
 
 } // namespace

@@ -392,21 +392,38 @@ TEST_F(EndToEndLogin, AnUnfilledServerXmlIsSaidOnTheLoginWindowAndNothingIsTried
     const QString server = m_service.programDir() + "/server.xml";
     ASSERT_TRUE(QFile::remove(server));
     ASSERT_TRUE(QFile::copy(KWZKF_SOURCE_DIR "/cmake/program_folder/server.xml", server));
-    const int since = m_service.mark();
+    // Where the update check copies the updater before it starts it; the
+    // client counts as an ordinary user's, whose check would make it.
+    m_env.insert("KWZKF_HEADLESS_UPDATE_USER", "user");
+    const QString updateFolder = QFileInfo(m_service.programDir()).absolutePath() + "/KWZKFUpdate";
+    ASSERT_FALSE(QFileInfo::exists(updateFolder));
 
-    vztest::HeadlessClient client;
-    ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
-    EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
-    ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=7, code=-2, message=\"server.xml "
-                                     "尚未填写（仍是 kf.company.example），请联系管理员。\")"))
-        << client.error().toStdString();
-    EXPECT_EQ(client.status("state"), 0);
-    EXPECT_EQ(client.findRecord("login.showLoginingPanel"), -1);
-    EXPECT_EQ(client.ask("close-login"), "ok");
-    EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
-    EXPECT_TRUE(client.output().contains(m_service.programDir() + "/server.xml is the installed template"))
-        << client.output().toStdString();
-    EXPECT_TRUE(kinds(since).isEmpty()) << kinds(since).join(", ").toStdString();
+    // Pressing 登录, and the account on the command line (the window's
+    // automatic login after 1.5 s).
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "command line" : "login button");
+        const int since = m_service.mark();
+        vztest::HeadlessClient client;
+        ASSERT_TRUE(client.start(m_env, commandLine ? QStringList{m_account, m_password} : QStringList()))
+            << client.error().toStdString();
+        if (!commandLine) {
+            EXPECT_EQ(client.ask(QString("login %1 %2").arg(m_account, m_password)), "ok 0");
+        }
+        ASSERT_TRUE(client.waitForRecord("login.showLoginResult(step=7, code=-2, message=\"server.xml "
+                                         "尚未填写（仍是 kf.company.example），请联系管理员。\")",
+                                         0, 5000))
+            << client.error().toStdString();
+        EXPECT_EQ(client.status("state"), 0);
+        EXPECT_EQ(client.findRecord("login.showLoginingPanel"), -1);
+        EXPECT_EQ(client.ask("close-login"), "ok");
+        EXPECT_EQ(client.waitForExit(), 0) << client.output().toStdString();
+        EXPECT_TRUE(
+            client.output().contains(m_service.programDir() + "/server.xml is the installed template"))
+            << client.output().toStdString();
+        EXPECT_TRUE(kinds(since).isEmpty()) << kinds(since).join(", ").toStdString();
+        // No update check: it would start the updater on the placeholder's address.
+        EXPECT_FALSE(QFileInfo::exists(updateFolder));
+    }
 }
 
 TEST_F(EndToEndLogin, FourRefusedSignInsEndTheLoginOnTheLoginWindow)

@@ -402,6 +402,8 @@ std::vector<std::string> updaterFields(const std::string& line)
 
 TEST_F(UpdateCheck, UpdaterIsNeverStartedWithoutASourceItCanTake)
 {
+    const std::string kUnfilled =
+        "No update source: server.xml still names kf.company.example, it is not filled in!";
     const struct
     {
         const char* what;
@@ -421,6 +423,12 @@ TEST_F(UpdateCheck, UpdaterIsNeverStartedWithoutASourceItCanTake)
          "https://me@update.example/kwzupdate.xml)!"},
         {"a host with a quote", 100, "", "a\"b", -1,
          "The update source holds '\"' or '@', which the updater cannot take(a\"b)!"},
+        // The installed template's placeholder: the updater would look it up.
+        {"the template's address", 1, "https://kf.company.example/download/kf/update/kwzupdate.xml", "", -1,
+         kUnfilled},
+        {"the template's address, signed in", 1,
+         "https://kf.company.example/download/kf/update/kwzupdate.xml", "", 12, kUnfilled},
+        {"the template's host as the private service", 100, kUrl, "kf.company.example", 12, kUnfilled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -440,11 +448,11 @@ TEST_F(UpdateCheck, UpdaterIsNeverStartedWithoutASourceItCanTake)
     // five fields.
     started.clear();
     check.setServerEdition(100);
-    check.setCustomUpdateHost("kf.company.example:8443");
+    check.setCustomUpdateHost("kf.example.org:8443");
     EXPECT_EQ(run(), 4);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(updaterFields(started[0].arguments.at(0)),
-              (std::vector<std::string>{"download", "定制版", "Update", "kf.company.example:8443", "100"}));
+              (std::vector<std::string>{"download", "定制版", "Update", "kf.example.org:8443", "100"}));
     info.setUserId(-1);
 }
 

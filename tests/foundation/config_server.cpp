@@ -4,6 +4,7 @@
 #include "VZGlobalConfig.h"
 #include "config_test_env.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -442,6 +443,48 @@ TEST_F(ServerConfig, BuildEndpointsWithAnEmptyHostUsesTheServerValueAndLeavesThe
               "http://cgi.kwzkf.example.com/cgi-bin/vzzjattributesserver");
     EXPECT_EQ(CVZGlobalConfig::createCompanyURL(),
               "https://user.kwzkf.example.com/index.php?mp=user_manage.php?act=create&tokenkey=");
+}
+
+// The template an installation lays down names one placeholder host: the
+// client knows it is not filled in and asks nothing of that host, while the
+// same file filled in is looked up as any other.
+TEST_F(ServerConfig, TheInstalledTemplateIsUnfilledAndItsHostIsNeitherLookedUpNorProbed)
+{
+    const std::string placeholder = CVZGlobalConfig::kTemplateHost;
+    std::string text = readFile(KWZKF_SOURCE_DIR "/cmake/program_folder/server.xml");
+    ASSERT_NE(text.find("<zjserver>"), std::string::npos);
+    writeFile(program + "server.xml", text);
+    dns = {{placeholder, "10.0.0.1"}, {"kf.filled.test", "10.0.0.2"}};
+    ASSERT_TRUE(CVZGlobalConfig::loadServerXml());
+    EXPECT_TRUE(CVZGlobalConfig::serverXmlUnfilled());
+    EXPECT_TRUE(CVZGlobalConfig::resolveApiServer());
+    EXPECT_TRUE(lookups.empty()) << lookups.front();
+    std::string address = "unchanged";
+    EXPECT_FALSE(CVZGlobalConfig::resolveHost(placeholder, address));
+    EXPECT_EQ(address, "unchanged");
+    EXPECT_TRUE(lookups.empty());
+    // Left as they were: nothing signs in with them.
+    EXPECT_EQ(CVZGlobalConfig::onlineClerkMessageServer(), placeholder);
+
+    // Filled in, the same file is looked up host by host.
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
+        text.replace(at, placeholder.size(), "kf.filled.test");
+    writeFile(program + "server.xml", text);
+    ASSERT_TRUE(CVZGlobalConfig::loadServerXml());
+    EXPECT_FALSE(CVZGlobalConfig::serverXmlUnfilled());
+    CVZGlobalConfig::resolveApiServer();
+    EXPECT_FALSE(lookups.empty());
+    EXPECT_EQ(std::count(lookups.begin(), lookups.end(), "kf.filled.test"),
+              static_cast<std::ptrdiff_t>(lookups.size()));
+    EXPECT_EQ(CVZGlobalConfig::onlineClerkMessageServer(), "10.0.0.2");
+
+    // A privately hosted service whose candidates still hold the
+    // placeholder: the others are probed, it is not.
+    serverXml("<ServerEdition>100</ServerEdition><Server>a.example.org</Server><Server>" + placeholder +
+              "</Server><Server>b.example.org</Server>");
+    ASSERT_TRUE(CVZGlobalConfig::loadServerXml());
+    EXPECT_TRUE(CVZGlobalConfig::serverXmlUnfilled());
+    EXPECT_EQ(probe.hosts, (std::vector<std::string>{"a.example.org", "b.example.org"}));
 }
 
 TEST_F(ServerConfig, ResolveHost)

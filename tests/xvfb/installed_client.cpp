@@ -1,7 +1,9 @@
 // The client as `cmake --install` lays it down: installed into a folder of
 // the test's own (from the build, nothing rebuilt), its server.xml template
 // filled in with the simulated service's addresses as a company fills in its
-// own, and started through <prefix>/bin/KWZKF on the test run's display. It
+// own, the update site's CA named in config.xml, installed again over that
+// (what the company set stays), and started through <prefix>/bin/KWZKF on
+// the test run's display. It
 // finds its program folder, shows its login window, signs in from it, and its
 // update check copies the installed updater beside the program folder and
 // starts it, which fetches the offered update and runs its installer, one
@@ -259,6 +261,24 @@ protected:
         return version;
     }
 
+    // The client installed again over an installation of the version before
+    // (as an update comes): what the administrator set in config.xml and the
+    // filled server.xml stay, config.xml with the version installed now.
+    void installAgainOverTheVersionBefore(int version)
+    {
+        const QString path = m_program + "/config.xml";
+        const QString now = "<version>" + QString::number(version) + "</version>";
+        const QString before = "<version>" + QString::number(version - 1) + "</version>";
+        const QString settings = readText(path);
+        ASSERT_EQ(settings.count(now), 1) << settings.toStdString();
+        ASSERT_TRUE(writeText(path, QString(settings).replace(now, before)));
+        const QString server = readText(m_program + "/server.xml");
+        const QString failed = vztest::installBuild(m_prefix.path(), manifest());
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        EXPECT_EQ(readText(path).toStdString(), settings.toStdString());
+        EXPECT_EQ(readText(m_program + "/server.xml").toStdString(), server.toStdString());
+    }
+
     // A test run as root runs the client as the clerk kClerkUid: client
     // "a"'s folders become the clerk's, and the test's folders let the clerk
     // reach them and the service's CA. owningInstallation: the installation
@@ -368,6 +388,8 @@ TEST_F(InstalledClient, StartsWithItsLoginWindowSignsInAndUpdatesThroughItsUpdat
 {
     fillServerXml();
     const int installed = trustTheServiceForUpdates();
+    // The update below reaches its site through the CA named before this.
+    installAgainOverTheVersionBefore(installed);
     becomeClerk(true);
     ASSERT_FALSE(HasFatalFailure());
     // An update is offered: a newer version whose installer notes its start,
@@ -495,10 +517,13 @@ namespace xvfb_installed_client {
 
 // The template left as installed: the client tries no sign-in against its
 // placeholder host (which would end on the network help page) and says that
-// server.xml is to be filled in.
+// server.xml is to be filled in; nor does its update check start the updater
+// on the placeholder's address, in a clerk's own installation either.
 TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost)
 {
     ASSERT_TRUE(readText(m_program + "/server.xml").contains(kTemplateHost));
+    becomeClerk(true);
+    ASSERT_FALSE(HasFatalFailure());
     startClient(
         {m_service.account().value("name").toString(), m_service.account().value("password").toString()});
     const QString line = "login: " + m_program + "/server.xml is the installed template";
@@ -510,6 +535,7 @@ TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost
     EXPECT_TRUE(waitFor([&] { return !shownWindows().isEmpty(); }));
     endClient();
     EXPECT_TRUE(m_service.events(0, "user_centre").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_updateFolder)) << "the update check ran";
 }
 
 } // namespace xvfb_installed_client
