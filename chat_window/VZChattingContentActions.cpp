@@ -21,6 +21,22 @@ namespace vzchatactions {
 
 const char* const kActionsNoticeBody = "<div class=\"content\">%1</div>";
 
+// The core's fixed notices (the block list's), listed for the catalogue: a
+// notice reads in the clerk's language like the buttons beside it.
+const char* const kCoreNotices[] = {
+    QT_TRANSLATE_NOOP("CVZChattingContent", "访客已被屏蔽！"),
+    QT_TRANSLATE_NOOP("CVZChattingContent", "访客已解除屏蔽！"),
+};
+
+QString noticeText(const QString& text)
+{
+    for (const char* notice : kCoreNotices) {
+        if (text == QString::fromUtf8(notice))
+            return CVZChattingContent::tr(notice);
+    }
+    return text;
+}
+
 enum EVZBlockState
 {
     BlockLifted = 0,
@@ -77,7 +93,7 @@ int CVZChattingContent::showChatNotice(int32_t, int32_t, int32_t type, const QSt
                                        const QString& xml)
 {
     if (type >= TipSucceed && type <= TipNotice)
-        showFriendTip(type, text, 0);
+        showFriendTip(type, vzchatactions::noticeText(text), 0);
     if (!xml.isEmpty()) {
         CVZChatMessageFormat message;
         QString html;

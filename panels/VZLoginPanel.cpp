@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -69,6 +71,52 @@ const char* const kPasswordBoxStyle =
     "3px 15px 38px;}QLineEdit:hover{border: 1px solid #6dc2f0; border-radius: 4px;}"
     // A small bullet: the sixteen of a remembered password fit the box.
     "QLineEdit{lineedit-password-character: 8226;}";
+// Latin faces of the desktop's usual sans, in the order its font setup
+// prefers them.
+const char* const kLatinFaces[] = {"DejaVu Sans", "Bitstream Vera Sans", "Liberation Sans", "Arial",
+                                   "Tahoma"};
+
+bool isChineseFace(const QFontDatabase& fonts, const QString& family)
+{
+    const QList<QFontDatabase::WritingSystem> systems = fonts.writingSystems(family);
+    for (QFontDatabase::WritingSystem cjk :
+         {QFontDatabase::SimplifiedChinese, QFontDatabase::TraditionalChinese, QFontDatabase::Japanese,
+          QFontDatabase::Korean}) {
+        if (systems.contains(cjk))
+            return true;
+    }
+    return false;
+}
+
+// The password's dots from a Latin face: under a Chinese locale the desktop
+// gives a Chinese face first, whose bullet is a speck in a full-width cell.
+// The placeholder's Chinese still comes from the Chinese face.
+QFont passwordFont(const QFont& base)
+{
+    const QFontDatabase fonts;
+    if (!isChineseFace(fonts, QFontInfo(base).family()))
+        return base;
+    const QStringList installed = fonts.families();
+    QString latin;
+    for (const char* face : kLatinFaces) {
+        if (installed.contains(QString::fromLatin1(face))) {
+            latin = QString::fromLatin1(face);
+            break;
+        }
+    }
+    for (int i = 0; latin.isEmpty() && i < installed.size(); ++i) {
+        const QString& family = installed[i];
+        if (fonts.writingSystems(family).contains(QFontDatabase::Latin) && !isChineseFace(fonts, family) &&
+            !fonts.isFixedPitch(family))
+            latin = family;
+    }
+    if (latin.isEmpty())
+        return base;
+    QFont font(base);
+    font.setFamilies({latin});
+    return font;
+}
+
 const char* const kLoginButtonStyle =
     "QPushButton{color: white;font-size:20px;font-weight:bold;border-width: 3px; border-image: "
     "url(:/Skins/login_btn_normal.png) stretch stretch;}QPushButton:hover{border-width: 3px; border-image: "
@@ -139,6 +187,7 @@ void CVZLoginPanel::createControls()
     m_passwordEdit->setMaxLength(kPasswordMaxChars);
     m_passwordEdit->setPlaceholderText(tr("请输入密码"));
     m_passwordEdit->setStyleSheet(kPasswordBoxStyle);
+    m_passwordEdit->setFont(passwordFont(m_passwordEdit->font()));
     m_passwordEdit->installEventFilter(this);
 
     m_passwordIcon = new QLabel(m_passwordEdit);

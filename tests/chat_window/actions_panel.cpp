@@ -13,6 +13,7 @@
 #include "VZPushButton.h"
 #include "VZTransferClerkListDataModule.h"
 #include "VZTransferWidget.h"
+#include "VZVisitorBlockList.h"
 
 #include "vztest_hostile_visitors.h"
 #include "vztest_pump.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
@@ -248,6 +250,23 @@ TEST_F(ChatActionsShown, NoticeShowsItsTipAndItsBodyWithoutMovingTheCounter)
     EXPECT_EQ(shown[3], hostile);
     EXPECT_NE(frame()->evaluateJavaScript("document.title").toString(), QStringLiteral("hit"));
     EXPECT_EQ(panel->messageCounter(), counter);
+}
+
+TEST_F(ChatActionsShown, OnATraditionalChineseDesktopTheBlockNoticesReadLikeTheBlockButtons)
+{
+    // The core hands its notices in Simplified Chinese; the buttons beside
+    // them say 封鎖訪客 and 解除封鎖.
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/Translations/language_tw.qm")));
+    QCoreApplication::installTranslator(&translator);
+    openAndWait(addVisitor(7142, VisitorChatting, "李四"), {});
+    for (const char* notice : {CVZVisitorBlockList::kBlockedNotice, CVZVisitorBlockList::kUnblockedNotice})
+        panel->showChatNotice(1, 7142, 3, QString::fromUtf8(notice), QString());
+    // Any other text of the core is shown as it comes.
+    panel->showChatNotice(1, 7142, 3, QStringLiteral("客服甲已将访客转接给您"), QString());
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("訪客已被封鎖！"), QStringLiteral("訪客已解除封鎖！"),
+                                      QStringLiteral("客服甲已将访客转接给您")}));
 }
 
 TEST_F(ChatActions, HeadsBlockButtonsBlockAndLiftAndFollowTheCoresAnswer)

@@ -9,14 +9,18 @@
 #include "VZShell.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 
@@ -37,6 +41,61 @@ TEST(LoginPanel, AccountAndPasswordKeepTheirLimitsWhenTypedPast)
     EXPECT_EQ(panel.passwordEdit()->size(), QSize(250, 52));
     EXPECT_EQ(panel.loginButton()->size(), QSize(249, 50));
     EXPECT_EQ(panel.accountBox()->maxVisibleItems(), 8);
+}
+
+// The span of the dark pixels a password box draws right of its icon.
+int drawnDotsSpan(QLineEdit* edit)
+{
+    const QImage picture = edit->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    int first = -1;
+    int last = -1;
+    for (int x = int(40 * scale); x < picture.width(); ++x) {
+        for (int y = picture.height() / 4; y < picture.height() * 3 / 4; ++y) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : int((last - first + 1) / scale);
+}
+
+TEST(LoginPanel, PasswordDotsStayCompactUnderAChineseDefaultFont)
+{
+    // A Chinese desktop's default face, as a Chinese locale makes it: its
+    // bullet is a speck in a full-width cell.
+    const QFontDatabase fonts;
+    QString chinese;
+    for (const QString& family : fonts.families(QFontDatabase::SimplifiedChinese)) {
+        if (fonts.writingSystems(family).contains(QFontDatabase::Latin) && !fonts.isFixedPitch(family)) {
+            chinese = family;
+            break;
+        }
+    }
+    if (chinese.isEmpty())
+        GTEST_SKIP() << "no Chinese face installed";
+    const QFont before = QApplication::font();
+    QFont desktop(chinese);
+    desktop.setPixelSize(13);
+    QApplication::setFont(desktop);
+    {
+        CVZLoginPanel panel;
+        panel.show();
+        QTest::keyClicks(panel.passwordEdit(), QString(16, QLatin1Char('p')));
+        const QChar dot(panel.passwordEdit()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                                 nullptr, panel.passwordEdit()));
+        EXPECT_EQ(dot, QChar(0x2022));
+        // A dot and its gap within two thirds of the font's size, as a Latin
+        // face draws it (a full-width cell is the whole size).
+        const QFontMetricsF metrics(panel.passwordEdit()->font());
+        EXPECT_LT(metrics.horizontalAdvance(QString(16, dot)), 16 * 13 * 2 / 3.0);
+        const int span = drawnDotsSpan(panel.passwordEdit());
+        EXPECT_GT(span, 16 * 3);
+        EXPECT_LT(span, 16 * 13 * 2 / 3);
+    }
+    QApplication::setFont(before);
 }
 
 TEST(LoginPanel, ReturnLogsInFromThePasswordBoxOnly)

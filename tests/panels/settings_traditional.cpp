@@ -42,7 +42,7 @@ TEST_F(TraditionalSettingsWindow, TheReminderTableReadsInTraditionalChinese)
     window->setSystemSetting(vztest::storedSettings());
     window->tabPageChange(CVZSystemSettingWindow::RemindPage);
     const CVZSettingItemModel& rows = *window->remindPanel()->model();
-    const QString header[] = {QStringLiteral("提醒場景"), QStringLiteral("冒泡視窗"), QStringLiteral("試聽"),
+    const QString header[] = {QStringLiteral("提醒場景"), QStringLiteral("彈出視窗"), QStringLiteral("試聽"),
                               QStringLiteral("聲音")};
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(rows.headerData(column, Qt::Horizontal).toString(), header[column]);

@@ -31,6 +31,7 @@ import sys
 import tempfile
 import time
 import urllib.parse
+import xml.etree.ElementTree as ET
 import zlib
 from typing import Any, Callable, Dict, List, Optional
 
@@ -88,25 +89,32 @@ def quoted(text: str) -> str:
     return urllib.parse.quote(text, safe="")
 
 
-# The windows' texts the pictures press, as the client shows them under a
-# Traditional Chinese locale (its catalogue's words); the rest read alike.
-TRADITIONAL = {
-    "对话列表": "對話列表",
-    "关于Tavril": "關於Tavril",
-    "确定": "確定",
-    "常用语": "常用語",
-    "常用文件": "常用檔案",
-    "发送(S)": "傳送(S)",
-    "查看": "檢視",
-    "系统设置": "系統設定",
-}
+# The Traditional Chinese catalogue the client carries (source text to
+# translation), read from the build beside the program (main).
+CATALOGUE: Dict[str, str] = {}
+
+
+def read_catalogue(path: str) -> Dict[str, str]:
+    if not os.path.isfile(path):
+        return {}
+    texts = {}
+    for message in ET.parse(path).getroot().iter("message"):
+        source, translation = message.findtext("source"), message.findtext("translation")
+        if source and translation:
+            texts[source] = translation
+    return texts
+
+
+def words(text: str) -> str:
+    """A window's text in the language the client speaks here (as Qt picks it): the catalogue decides."""
+    language = next((os.environ[name] for name in ("LC_ALL", "LC_MESSAGES", "LANG") if os.environ.get(name)), "")
+    traditional = language.startswith(("zh_TW", "zh_HK", "zh_MO"))
+    return CATALOGUE.get(text, text) if traditional else text
 
 
 def ui(text: str) -> str:
-    """A window's text, quoted, in the language the client speaks here (as Qt picks it)."""
-    language = next((os.environ[name] for name in ("LC_ALL", "LC_MESSAGES", "LANG") if os.environ.get(name)), "")
-    traditional = language.startswith(("zh_TW", "zh_HK", "zh_MO"))
-    return quoted(TRADITIONAL.get(text, text) if traditional else text)
+    """A window's text, quoted, as the client shows it here."""
+    return quoted(words(text))
 
 
 def picture_png(width: int = 180, height: int = 120) -> bytes:
@@ -402,13 +410,13 @@ class Shots:
         # A notice line: blocked through the title's button and released again.
         if clerk.command("panel-block") != "ok":
             clerk.command(f"block {CHENGDU} 1")
-        log_shows("访客已被屏蔽")
+        log_shows(words("访客已被屏蔽！"))
         if self.wanted("chat_title_blocked"):
             time.sleep(0.3)
             self.take(clerk, "chat_title_blocked")
         if clerk.command("panel-unblock") != "ok":
             clerk.command(f"block {CHENGDU} 0")
-        log_shows("访客已解除屏蔽")
+        log_shows(words("访客已解除屏蔽！"))
         self.dialog_shots(clerk)
         play([{"visitor": CHENGDU, "do": "type", "text": "那续航多久"}])
         self.until(lambda: state().get("preview", {}).get("shown") is True, "the typing preview", 20)
@@ -586,6 +594,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     # The shots are asked for by their own names, a scaled run's by the names they are written under.
     args.only = [known[name] for name in args.only if name in known] if args.only else list(known.values())
     os.makedirs(args.folder, exist_ok=True)
+    CATALOGUE.update(read_catalogue(os.path.join(os.path.dirname(os.path.abspath(args.e2e)), "translations",
+                                                 "language_tw.ts")))
     return Shots(args).run()
 
 

@@ -665,14 +665,15 @@ class Demo:
         if answer != "ok":
             return answer
         deadline = time.monotonic() + 20
-        while driver.command("menu-click " + quoted("退出")) != "ok":
+        # The row reads 結束 on a Traditional Chinese desktop, the question's button 確定.
+        while not any(driver.command("menu-click " + quoted(row)) == "ok" for row in ("退出", "結束")):
             if time.monotonic() > deadline:
                 return "error no 退出 in the tray menu"
             time.sleep(0.1)
         # The question whether to leave; the client may end before it is answered.
         deadline = time.monotonic() + 20
         while client.poll() is None and time.monotonic() < deadline:
-            if driver.command("button-click " + quoted("确定")) == "ok":
+            if any(driver.command("button-click " + quoted(button)) == "ok" for button in ("确定", "確定")):
                 break
             time.sleep(0.1)
         return "ok"

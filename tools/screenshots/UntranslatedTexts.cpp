@@ -1,5 +1,8 @@
 #include "UntranslatedTexts.h"
 
+#include "VZButton.h"
+#include "VZMenuItemButton.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -19,9 +22,13 @@
 // Named: the shots are a unity build.
 namespace vzuntranslated {
 
-// Texts the core composes and hands to the windows: they stay as the core
-// gives them under every language (README, "Languages").
-const char* const kKeptSimplified[] = {"全部网站", "未分组", "默认分组", "离线"};
+// Texts that stay Simplified under every language (README, "What it does not
+// do yet"): those the core composes and hands to the windows, and the colour
+// button's tool tip, which the client sets without translation.
+const char* const kKeptSimplified[] = {"全部网站", "未分组", "默认分组", "离线", "颜色"};
+
+// The dynamic property that holds a pictured widget's texts.
+const char* const kShownTextsProperty = "kwzkfShownTexts";
 
 bool isChinese(const QString& text)
 {
@@ -45,6 +52,9 @@ QString pathOf(const QObject* object, const QObject* root)
 
 void shownTexts(const QWidget* widget, QStringList& out)
 {
+    if (widget->objectName() == QLatin1String(kShotCaption))
+        return;
+    out << widget->property(kShownTextsProperty).toStringList();
     if (widget->isWindow())
         out << widget->windowTitle();
     out << widget->toolTip();
@@ -54,6 +64,11 @@ void shownTexts(const QWidget* widget, QStringList& out)
         out << label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         out << button->text();
+    // The skinned buttons paint their texts themselves.
+    if (auto* skinned = dynamic_cast<const CVZButton*>(widget))
+        out << skinned->buttonText();
+    if (auto* row = qobject_cast<const CVZMenuItemButton*>(widget))
+        out << row->text();
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
         out << edit->placeholderText();
     if (auto* group = qobject_cast<const QGroupBox*>(widget))
@@ -86,6 +101,18 @@ void shownTexts(const QWidget* widget, QStringList& out)
 }
 
 } // namespace vzuntranslated
+
+const char* const kShotCaption = "shotCaption";
+
+void keepShownTexts(QWidget* picture, const QWidget* source, const QStringList& painted)
+{
+    QStringList texts = painted;
+    vzuntranslated::shownTexts(source, texts);
+    for (const QWidget* child : source->findChildren<QWidget*>())
+        vzuntranslated::shownTexts(child, texts);
+    texts.removeAll(QString());
+    picture->setProperty(vzuntranslated::kShownTextsProperty, texts);
+}
 
 QHash<QString, QString> readTraditionalCatalogue(const QString& tsPath)
 {

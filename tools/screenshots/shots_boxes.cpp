@@ -2,6 +2,7 @@
 // emoticon picker, the tips and the overlays.
 #include "ScreenshotRegistry.h"
 
+#include "UntranslatedTexts.h"
 #include "VZBubbleTipWidget.h"
 #include "VZButtonBox.h"
 #include "VZComboBox.h"
@@ -13,8 +14,10 @@
 #include "VZServiceRequests.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZSynchronousMessageBox.h"
+#include "VZSystemTrayIconManagement.h"
 #include "VZTabPageWidget.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -47,18 +50,23 @@ void loadShippedEmotions()
 
 } // namespace
 
+// The boxes' texts are the client's, in its translation contexts: the
+// catalogue decides how they read, as in the client.
+
 KWZKF_SCREENSHOT(box_message_ok_cancel)
 {
-    return std::make_unique<CVZMessageBox>(QStringLiteral("提示"),
-                                           QStringLiteral("确定要结束与访客的对话吗？"),
-                                           CVZMessageBox::kOk | CVZMessageBox::kCancel);
+    // The tray's exit while two transferred visitors still talk.
+    return CVZSystemTrayIconManagement::createExitQuestion(2);
 }
 
 KWZKF_SCREENSHOT(box_message_ok)
 {
+    // The sentence panel's add without a group to add to.
     return std::make_unique<CVZMessageBox>(
-        QStringLiteral("提示"),
-        QStringLiteral("您还没有添加常用语分组，无法添加常用语。请先添加常用语分组！"), CVZMessageBox::kOk);
+        QCoreApplication::translate("CVZFrequentSentenceWidget", "提示"),
+        QCoreApplication::translate("CVZFrequentSentenceWidget",
+                                    "您还没有添加常用语分组，无法添加常用语。请先添加常用语分组！"),
+        CVZMessageBox::kOk);
 }
 
 KWZKF_SCREENSHOT(box_synchronous)
@@ -116,9 +124,10 @@ KWZKF_SCREENSHOT(search_field)
 
 KWZKF_SCREENSHOT(tab_pages)
 {
+    // The side tabs' first three, as the chat's side shows them.
     auto tabs = std::make_unique<CVZTabPageWidget>();
-    for (const char* title : {"常用语", "常用文件", "访客信息"}) {
-        tabs->addTab(new QWidget, QString::fromUtf8(title));
+    for (const char* title : {"常用语", "常用文件", "访客轨迹"}) {
+        tabs->addTab(new QWidget, QCoreApplication::translate("CVZFrequentContent", title));
     }
     tabs->installEventFilter(new CVZTabPageResizeFilter(tabs.get()));
     tabs->resize(301, 160);
@@ -145,11 +154,13 @@ KWZKF_SCREENSHOT(bubble_tip)
 {
     // A tip closes on the next thing that happens: its picture is taken at once.
     // It deletes itself when it closes, so it lives on the heap.
+    // The login window's tip at an empty account box.
     QPointer<CVZBubbleTipWidget> tip = new CVZBubbleTipWidget();
-    tip->setText(QStringLiteral("请输入账号"));
+    tip->setText(QCoreApplication::translate("CVZOnlineClerkLoginWindow", "请输入账号再登录"));
     tip->resize(tip->sizeHint());
     auto label = std::make_unique<QLabel>();
     label->setPixmap(tip->grab());
+    keepShownTexts(label.get(), tip);
     if (tip) {
         tip->closeTip();
     }

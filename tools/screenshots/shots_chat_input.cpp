@@ -12,6 +12,7 @@
 #include "VZPushButton.h"
 #include "VZRichEditWidget.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,7 +112,8 @@ KWZKF_SCREENSHOT(chat_float_tip)
     QVBoxLayout* column = nullptr;
     auto page = chatInputShotColumn(column);
     auto* tip = new CVZFloatTipPanel(page.get());
-    tip->showTip(QStringLiteral("发送消息内容不能为空，请重新输入"));
+    // The send of an empty input, in the chat panel's words.
+    tip->showTip(QCoreApplication::translate("CVZChattingContent", "发送内容不能为空，请重新输入!"));
     column->addWidget(tip);
     return page;
 }

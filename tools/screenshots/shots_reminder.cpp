@@ -3,14 +3,13 @@
 // cell, and the listen and open icons held down.
 #include "ScreenshotRegistry.h"
 
-#include "VZApplication.h"
+#include "UntranslatedTexts.h"
 #include "VZRemindPanel.h"
 #include "VZSettingDelegate.h"
 #include "VZSettingItemModel.h"
 #include "VZSettingTableView.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -26,17 +25,9 @@ struct SReminderShotRow
 std::unique_ptr<QWidget> reminderShot(bool pressed)
 {
     // The table as the 提醒 page builds it (its header's height included),
-    // in the client's font for a Simplified Chinese desktop; the table and
-    // its header have style sheets, so they take the font themselves.
+    // in the client's font and language for the desktop's locale.
     CVZRemindPanel page;
-    QFont font = page.font();
-    font.setFamily(QString::fromUtf8(CVZApplication::kDefaultFontFamily));
-    font.setPixelSize(CVZApplication::kDefaultFontPixels);
-    page.setFont(font);
     CVZSettingTableView* view = page.tableView();
-    view->setFont(font);
-    view->horizontalHeader()->setFont(font);
-    view->horizontalHeader()->viewport()->setFont(font);
     CVZSettingItemModel* model = page.model();
 
     const SReminderShotRow rows[CVZSettingItemModel::kReminderRowCount] = {
@@ -46,9 +37,13 @@ std::unique_ptr<QWidget> reminderShot(bool pressed)
         {"/opt/kwzkf/Sound/receivedfile.wav", true, true},
         {"", false, false},
     };
-    for (int row = 0; row < CVZSettingItemModel::kReminderRowCount; ++row)
-        model->setReminderRow(row, QString::fromUtf8(CVZSettingItemModel::kRowNames[row]),
-                              QString::fromUtf8(rows[row].path), rows[row].remindWindow, rows[row].soundOn);
+    // The names as the settings window hands them over.
+    QStringList names;
+    for (int row = 0; row < CVZSettingItemModel::kReminderRowCount; ++row) {
+        names << CVZSettingItemModel::tr(CVZSettingItemModel::kRowNames[row]);
+        model->setReminderRow(row, names.last(), QString::fromUtf8(rows[row].path), rows[row].remindWindow,
+                              rows[row].soundOn);
+    }
     if (pressed) {
         model->item(CVZSettingItemModel::kDialogueRow).set(SVZSettingItem::kPlayPressed, true);
         model->item(CVZSettingItemModel::kReceiveFileRow).set(SVZSettingItem::kOpenPressed, true);
@@ -57,6 +52,7 @@ std::unique_ptr<QWidget> reminderShot(bool pressed)
     QApplication::processEvents();
     auto picture = std::make_unique<QLabel>();
     picture->setPixmap(view->grab());
+    keepShownTexts(picture.get(), view, names);
     page.hide();
     return picture;
 }

@@ -1,7 +1,9 @@
 // Shots of the window and widget bases, the skinned buttons in each state,
-// the title bars and the skinned window.
+// the title bars and the skinned window. The captions are the shots' own;
+// the buttons' texts are the client's, in its translation contexts.
 #include "ScreenshotRegistry.h"
 
+#include "UntranslatedTexts.h"
 #include "VZAnimateButton.h"
 #include "VZButton.h"
 #include "VZClerkStates.h"
@@ -62,7 +64,9 @@ public:
     void addRow(const QString& caption, const std::vector<QWidget*>& widgets)
     {
         const int row = m_grid->rowCount();
-        m_grid->addWidget(new QLabel(caption, this), row, 0);
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(kShotCaption));
+        m_grid->addWidget(label, row, 0);
         int column = 1;
         for (QWidget* widget : widgets)
             m_grid->addWidget(widget, row, column++, Qt::AlignLeft | Qt::AlignVCenter);
@@ -98,7 +102,7 @@ KWZKF_SCREENSHOT(widgets_buttons)
     std::vector<QWidget*> texts;
     for (int state = 0; state < 3; ++state) {
         auto* button = new CVZButton(p, 39, 41, 40);
-        button->setButtonText(QStringLiteral("确定"));
+        button->setButtonText(QCoreApplication::translate("CVZMessageBox", "确定"));
         if (state > 0)
             enter(button);
         if (state > 1)
@@ -117,7 +121,7 @@ KWZKF_SCREENSHOT(widgets_buttons)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         auto* send = new CVZPushButton(pair, 43, 45, 44, 46);
-        send->setButtonText(QStringLiteral("发送(S)"));
+        send->setButtonText(QCoreApplication::translate("CVZButtonBox", "发送(S)"));
         send->setCheckable(checked);
         send->setChecked(checked);
         auto* key = new CVZPushButton(pair, 47, 49, 48, 50);
@@ -150,10 +154,11 @@ KWZKF_SCREENSHOT(widgets_buttons)
     page->addRow(QStringLiteral("带下拉的工具按钮 (常态, 左侧悬停, 右侧悬停, 不可用)"), sends);
 
     auto* skinButton = new CVZAnimateButton(p, 36, 38, 37);
-    auto* menuRow = new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(197), QStringLiteral("在线"), p);
+    auto* menuRow = new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(197),
+                                          QCoreApplication::translate("CVZMainMenu", "在线"), p);
     menuRow->setFixedSize(120, 24);
-    auto* hoveredRow =
-        new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(198), QStringLiteral("忙碌"), p);
+    auto* hoveredRow = new CVZMenuItemButton(CVZSkinObject::instance()->pixmap(198),
+                                             QCoreApplication::translate("CVZMainMenu", "忙碌"), p);
     hoveredRow->setFixedSize(120, 24);
     enter(hoveredRow);
     page->addRow(QStringLiteral("皮肤按钮, 菜单行 (常态, 悬停)"), {skinButton, menuRow, hoveredRow});
