@@ -17,10 +17,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebSecurityOrigin>
@@ -89,6 +91,8 @@ QUrl frameAddress(QWebFrame* frame)
 }
 
 const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
+// Marks the client's own loads of the top frame; never sent.
+const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 
 // Every request of the pages: only http and https go out (anything else ends
 // as an unknown protocol), and https verifies its peer against the system's
@@ -106,6 +110,7 @@ protected:
             return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
         }
         QNetworkRequest request(original);
+        request.setRawHeader(kOwnLoadHeader, QByteArray());
         // The page's own address may carry the session's token: another
         // origin learns nothing of it.
         const QByteArray referer = request.rawHeader(kRefererHeader);
@@ -148,20 +153,21 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
     return EVZNavigation::Load;
 }
 
-bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
-                          const QUrl& pressedIn)
+bool topNavigationAllowed(const QUrl& topUrl, const QList<QUrl>& askers, const QUrl& pressedIn)
 {
     // Nothing shown yet: nothing to take over.
     if (!isWebScheme(topUrl))
         return true;
-    if (initiator.isEmpty()) {
-        // Not told who asked (a link without referrer, https to http): the
-        // top's own origin, or a press of the clerk.
-        return sameOrigin(target, topUrl) || !pressedIn.isEmpty();
+    for (const QUrl& asker : askers) {
+        // A unique origin (a sandboxed frame) is nobody's.
+        const bool known = isWebScheme(asker);
+        if (known && sameOrigin(asker, topUrl))
+            continue;
+        if (known && !pressedIn.isEmpty() && sameOrigin(asker, pressedIn))
+            continue;
+        return false;
     }
-    if (sameOrigin(initiator, topUrl))
-        return true;
-    return !pressedIn.isEmpty() && sameOrigin(pressedIn, initiator);
+    return true;
 }
 
 QString loggableUrl(const QUrl& url)
@@ -211,12 +217,16 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
-    // A new top document: cleared before its first script runs; a load
-    // started for documents that run none.
-    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &CVZWebPage::onTopDocument);
-    connect(mainFrame(), &QWebFrame::loadStarted, this, &CVZWebPage::onTopDocument);
-    connect(mainFrame(), &QWebFrame::urlChanged, this, [this]() { m_ownLoad = false; });
-    connect(mainFrame(), &QWebFrame::loadFinished, this, [this]() { m_ownLoad = false; });
+    // A new top document is told by the top frame's signals, which tell of
+    // every frame's load and clearing as well: the top's document element
+    // tells which.
+    for (auto signal :
+         {&QWebFrame::javaScriptWindowObjectCleared, &QWebFrame::provisionalLoad, &QWebFrame::loadStarted})
+        connect(mainFrame(), signal, this, &CVZWebPage::checkTopDocument);
+    connect(mainFrame(), &QWebFrame::loadFinished, this, &CVZWebPage::checkTopDocument);
+    connect(mainFrame(), &QWebFrame::urlChanged, this, &CVZWebPage::checkTopDocument);
+    connect(this, &QWebPage::frameCreated, this, &CVZWebPage::onFrameCreated);
+    m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
 }
 
@@ -265,8 +275,12 @@ bool CVZWebPage::event(QEvent* event)
 void CVZWebPage::notePress(QEvent* event)
 {
     QWebFrame* frame = nullptr;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        frame = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos()).frame();
+    m_pressedLink = QUrl();
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const QWebHitTestResult hit = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos());
+        frame = hit.frame();
+        m_pressedLink = hit.linkUrl();
+    }
     if (frame == nullptr)
         frame = currentFrame();
     m_pressedIn = originOf(frame != nullptr ? frame : mainFrame());
@@ -329,25 +343,68 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
 
 bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
 {
-    const QUrl initiator = QUrl::fromEncoded(request.rawHeader(kRefererHeader));
-    // The client's own address and the redirects on its way, which name no
-    // document that asked.
-    if (m_ownLoad && initiator.isEmpty())
+    // The client's own address and the redirects on its way: the mark goes
+    // with the request WebKit keeps, and no document can set it.
+    if (request.rawHeader(kOwnLoadHeader) == m_ownMark)
         return true;
     const QUrl pressedIn = pressedJustNow() ? m_pressedIn : QUrl();
-    if (vzweb::topNavigationAllowed(mainFrame()->url(), request.url(), initiator, pressedIn))
+    const QList<QUrl> askers = askersOf(request);
+    if (vzweb::topNavigationAllowed(mainFrame()->url(), askers, pressedIn))
         return true;
+    QStringList sites;
+    for (const QUrl& asker : askers) {
+        const QString site = siteOf(asker);
+        if (!sites.contains(site))
+            sites << (site.isEmpty() ? QStringLiteral("?") : site);
+    }
     qWarning().noquote() << "web page: the top page was not sent to" << vzweb::loggableUrl(request.url())
-                         << "by a frame of" << siteOf(initiator)
+                         << "by a frame of" << sites.join(QStringLiteral(" or "))
                          << "- not its origin, and no press of the clerk in it";
     return false;
+}
+
+QList<QUrl> CVZWebPage::askersOf(const QNetworkRequest& request) const
+{
+    const QUrl top = originOf(mainFrame());
+    const QUrl referer = QUrl::fromEncoded(request.rawHeader(kRefererHeader));
+    // A document tells only its own address, or none.
+    if (isWebScheme(referer) && !vzweb::sameOrigin(referer, top))
+        return {referer};
+    // The link the clerk is clicking.
+    if (handlingUserInput() && m_pressedLink.isValid() && m_pressedLink == request.url())
+        return {m_pressedIn};
+    // A child a script made asks in the top's name: its maker may have.
+    QList<QUrl> askers{top};
+    askers += m_childMakers;
+    if (!isWebScheme(referer)) {
+        // A link without referrer asks in nobody's: any frame may have.
+        QList<QWebFrame*> frames{mainFrame()};
+        for (int i = 0; i < frames.size(); ++i) {
+            askers << originOf(frames[i]);
+            frames += frames[i]->childFrames();
+        }
+    }
+    return askers;
+}
+
+void CVZWebPage::onFrameCreated(QWebFrame* frame)
+{
+    // A new frame's first document belongs to the document that made it
+    // (its parent) and may be gone before what it asked for is decided.
+    auto* maker = qobject_cast<QWebFrame*>(frame->parent());
+    if (maker == nullptr)
+        return;
+    const QUrl origin = originOf(maker);
+    if (!m_childMakers.contains(origin))
+        m_childMakers << origin;
 }
 
 void CVZWebPage::openAddress(const QUrl& url)
 {
     endSilence("the client opened an address");
-    m_ownLoad = true;
-    mainFrame()->load(url);
+    QNetworkRequest request(url);
+    request.setRawHeader(kOwnLoadHeader, m_ownMark);
+    mainFrame()->load(request);
 }
 
 void CVZWebPage::triggerAction(WebAction action, bool checked)
@@ -464,12 +521,24 @@ void CVZWebPage::endSilence(const char* why)
     m_sinceScriptBox.invalidate();
 }
 
+void CVZWebPage::checkTopDocument()
+{
+    const QWebElement element = mainFrame()->documentElement();
+    // From none to the first: the document that was there is still there.
+    const bool replaced = !m_topElement.isNull() && element != m_topElement;
+    m_topElement = element;
+    if (replaced)
+        onTopDocument();
+}
+
 void CVZWebPage::onTopDocument()
 {
+    m_childMakers.clear();
     // A press belongs to the document it was made in. A silenced page stays
     // silent: it may load itself again as often as it likes.
     m_sinceUserInput.invalidate();
     m_pressedIn = QUrl();
+    m_pressedLink = QUrl();
 }
 
 void CVZWebPage::onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature)

@@ -12,7 +12,11 @@
 //   timers and leaves the loop to be ended from a deleted page at the exit;
 // - a frame sends the top page elsewhere only when it is of the top page's
 //   origin, or the clerk pressed inside that frame just before; a press
-//   belongs to the top document it was made in and ends with it;
+//   belongs to the top document it was made in and ends with it. WebKit
+//   does not tell which document asked: a Referer of another origin names
+//   it, but a document without an address of its own (a child a script
+//   made) asks in the top's name or in nobody's, so then every origin that
+//   could have asked must be allowed to;
 // - a file chooser opens only on the clerk's press, through the modal
 //   runner; location and notification requests are denied;
 // - openlink is emitted only while the page handles a click or key of the
@@ -38,6 +42,7 @@
 
 #include <QElapsedTimer>
 #include <QUrl>
+#include <QWebElement>
 #include <QWebPage>
 
 class QNetworkReply;
@@ -61,12 +66,12 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
 // Same scheme, host and port (default ports filled in).
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
-// Whether a navigation of the top frame that showed topUrl may go to target:
-// initiator is the address of the document that asked (its Referer, empty
-// when not told); pressedIn the origin of the frame the clerk pressed in just
-// before, empty when there was no such press.
-bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
-                          const QUrl& pressedIn);
+// Whether a navigation of the top frame that showed topUrl may go on:
+// askers are the origins of every document that may have asked for it (one
+// when the asker is known); pressedIn the origin of the frame the clerk
+// pressed in just before, empty when there was no such press. Every asker
+// must be of the top's origin or the one pressed in, whatever the address.
+bool topNavigationAllowed(const QUrl& topUrl, const QList<QUrl>& askers, const QUrl& pressedIn);
 
 // An address as it may be logged: secrets in the query and the user info masked.
 QString loggableUrl(const QUrl& url);
@@ -162,6 +167,7 @@ private:
     bool mayShowScriptBox(QWebFrame* frame, const char* kind);
     // Runs the box of a script of frame; its result code.
     int runScriptBox(QWebFrame* frame, const QString& message, int buttons);
+    void checkTopDocument();
     void onTopDocument();
     // True when a box now would follow the last one (see kFollowingWithinMs).
     bool followsLastBox() const;
@@ -171,6 +177,9 @@ private:
     void notePress(QEvent* event);
     // Whether a navigation of the top frame (not by the history) may go on.
     bool mayNavigateTop(const QNetworkRequest& request);
+    // The origins that may have asked for a navigation of the top frame.
+    QList<QUrl> askersOf(const QNetworkRequest& request) const;
+    void onFrameCreated(QWebFrame* frame);
     void endSilence(const char* why);
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
@@ -179,7 +188,10 @@ private:
     int m_userInput = 0;            // depth of user input events being handled
     QElapsedTimer m_sinceUserInput; // from the last press, in this top document
     QUrl m_pressedIn;               // the origin of the frame of that press
-    bool m_ownLoad = false;         // openAddress's load, until its document comes
+    QUrl m_pressedLink;             // the link under the clerk's pointer at that press
+    QList<QUrl> m_childMakers;      // origins of frames that made a frame, in this top document
+    QWebElement m_topElement;       // the top document's element, to tell a new document
+    QByteArray m_ownMark;           // marks openAddress's requests (and their redirects)
     QElapsedTimer m_sinceScriptBox; // from the close of the last box shown
     int m_boxesInARow = 0;
     bool m_inputSinceBox = false; // a press of the clerk since the last box closed
