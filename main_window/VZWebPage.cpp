@@ -226,6 +226,7 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(mainFrame(), &QWebFrame::loadFinished, this, &CVZWebPage::checkTopDocument);
     connect(mainFrame(), &QWebFrame::urlChanged, this, &CVZWebPage::checkTopDocument);
     connect(this, &QWebPage::frameCreated, this, &CVZWebPage::onFrameCreated);
+    connect(this, &QWebPage::focusedElementChanged, this, &CVZWebPage::onFocusedElementChanged);
     m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
 }
@@ -242,6 +243,11 @@ CVZWebPage::~CVZWebPage()
 bool CVZWebPage::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        if (!mayHaveKeyboard(currentFrame()))
+            takeBackKeyboard();
+        return QWebPage::event(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -249,6 +255,11 @@ bool CVZWebPage::event(QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd: {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        // Typed keys go where the clerk left the keyboard, not where a
+        // script took it.
+        if (key && !mayHaveKeyboard(currentFrame()))
+            takeBackKeyboard();
         // The clerk's own press: not the release of a key that closed a box.
         const bool press = event->type() == QEvent::MouseButtonPress ||
                            event->type() == QEvent::MouseButtonDblClick ||
@@ -264,11 +275,55 @@ bool CVZWebPage::event(QEvent* event)
         if (press) {
             m_sinceUserInput.start();
             m_inputSinceBox = true;
+            // Where the clerk's key (a Tab) moved the keyboard, and what the
+            // press or key left focused.
+            if (event->type() == QEvent::KeyPress)
+                m_clerkFrame = currentFrame();
+            if (mayHaveKeyboard(currentFrame()) && currentFrame() != nullptr)
+                m_clerkFocus = currentFrame()->findFirstElement(QStringLiteral(":focus"));
         }
         return handled;
     }
     default:
         return QWebPage::event(event);
+    }
+}
+
+bool CVZWebPage::mayHaveKeyboard(QWebFrame* frame) const
+{
+    return frame == nullptr || frame == m_clerkFrame.data() ||
+           vzweb::sameOrigin(originOf(frame), originOf(mainFrame()));
+}
+
+void CVZWebPage::onFocusedElementChanged(const QWebElement&)
+{
+    QWebFrame* frame = currentFrame();
+    if (mayHaveKeyboard(frame)) {
+        // The old element loses the focus before a frame takes it.
+        const QWebElement focused =
+            frame != nullptr ? frame->findFirstElement(QStringLiteral(":focus")) : QWebElement();
+        if (!focused.isNull())
+            m_clerkFocus = focused;
+        return;
+    }
+    qWarning().noquote() << "web page: a frame of" << siteOf(originOf(frame))
+                         << "took the keyboard without a press of the clerk in it, given back";
+    // Not from inside WebKit's own change of the focus.
+    QPointer<CVZWebPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->mayHaveKeyboard(self->currentFrame()))
+            self->takeBackKeyboard();
+    });
+}
+
+void CVZWebPage::takeBackKeyboard()
+{
+    QWebFrame* back = m_clerkFocus.isNull() ? nullptr : m_clerkFocus.webFrame();
+    if (back != nullptr && mayHaveKeyboard(back)) {
+        back->setFocus();
+        m_clerkFocus.setFocus();
+    } else {
+        mainFrame()->setFocus();
     }
 }
 
@@ -280,6 +335,8 @@ void CVZWebPage::notePress(QEvent* event)
         const QWebHitTestResult hit = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos());
         frame = hit.frame();
         m_pressedLink = hit.linkUrl();
+        // The keyboard follows the clerk's pointer.
+        m_clerkFrame = frame != nullptr ? frame : mainFrame();
     }
     if (frame == nullptr)
         frame = currentFrame();

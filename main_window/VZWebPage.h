@@ -17,6 +17,10 @@
 //   it, but a document without an address of its own (a child a script
 //   made) asks in the top's name or in nobody's, so then every origin that
 //   could have asked must be allowed to;
+// - the keyboard goes to a frame of another origin only after the clerk
+//   pressed in it (or moved there with a key): a frame that takes the focus
+//   by script gives it back at once, and the clerk's keys go where the clerk
+//   clicked;
 // - a file chooser opens only on the clerk's press, through the modal
 //   runner; location and notification requests are denied;
 // - openlink is emitted only while the page handles a click or key of the
@@ -41,8 +45,10 @@
 // GUI thread only.
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUrl>
 #include <QWebElement>
+#include <QWebFrame>
 #include <QWebPage>
 
 class QNetworkReply;
@@ -155,6 +161,7 @@ private slots:
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature);
+    void onFocusedElementChanged(const QWebElement& element);
 
 private:
     // A page that only catches the first address a script's new window is
@@ -181,18 +188,26 @@ private:
     QList<QUrl> askersOf(const QNetworkRequest& request) const;
     void onFrameCreated(QWebFrame* frame);
     void endSilence(const char* why);
+    // Whether frame may have the keyboard: of the top's origin, or where the
+    // clerk went.
+    bool mayHaveKeyboard(QWebFrame* frame) const;
+    // Gives the keyboard back to where the clerk left it, from a frame that
+    // took it by script.
+    void takeBackKeyboard();
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
-    int m_userInput = 0;            // depth of user input events being handled
-    QElapsedTimer m_sinceUserInput; // from the last press, in this top document
-    QUrl m_pressedIn;               // the origin of the frame of that press
-    QUrl m_pressedLink;             // the link under the clerk's pointer at that press
-    QList<QUrl> m_childMakers;      // origins of frames that made a frame, in this top document
-    QWebElement m_topElement;       // the top document's element, to tell a new document
-    QByteArray m_ownMark;           // marks openAddress's requests (and their redirects)
-    QElapsedTimer m_sinceScriptBox; // from the close of the last box shown
+    int m_userInput = 0;              // depth of user input events being handled
+    QElapsedTimer m_sinceUserInput;   // from the last press, in this top document
+    QUrl m_pressedIn;                 // the origin of the frame of that press
+    QUrl m_pressedLink;               // the link under the clerk's pointer at that press
+    QList<QUrl> m_childMakers;        // origins of frames that made a frame, in this top document
+    QPointer<QWebFrame> m_clerkFrame; // where the clerk last pressed or moved by key
+    QWebElement m_clerkFocus;         // the last element focused in a frame that may have the keyboard
+    QWebElement m_topElement;         // the top document's element, to tell a new document
+    QByteArray m_ownMark;             // marks openAddress's requests (and their redirects)
+    QElapsedTimer m_sinceScriptBox;   // from the close of the last box shown
     int m_boxesInARow = 0;
     bool m_inputSinceBox = false; // a press of the clerk since the last box closed
     bool m_silenced = false;

@@ -342,6 +342,49 @@ TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksS
         << log.lines().join('\n').toStdString();
 }
 
+TEST_F(FramesTest, AFrameThatTakesTheFocusByScriptGetsNoneOfTheClerksKeys)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    // The frame takes the focus every 50 ms, keeps every key it hears, and
+    // sends the top away on the first.
+    show(QStringLiteral("<input id='pw' type='password' style='display:block;width:200px;height:30px'>"),
+         QStringLiteral("<input id='in' style='width:200px;height:30px'><script>var heard = '', tries = 0;"
+                        "setInterval(function() { tries += 1; document.getElementById('in').focus(); }, 50);"
+                        "document.onkeydown = document.onkeyup = function(e) { heard += e.keyCode + ' ';"
+                        "  top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    click(QStringLiteral("pw"));
+    const auto tries = [&] {
+        return pagestest::evaluate(adFrame(), QStringLiteral("String(tries)")).toInt();
+    };
+    const int before = tries();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return tries() > before + 3; }, pagestest::kLoadTimeoutMs));
+    // What the clerk sees: the field clicked in keeps its focus.
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.activeElement.id")),
+              QStringLiteral("pw"));
+    for (const QChar c : QStringLiteral("secret")) {
+        // Each key after the frame tried again.
+        const int now = tries();
+        ASSERT_TRUE(vztest::pumpUntil([&] { return tries() > now; }, pagestest::kLoadTimeoutMs));
+        QTest::keyClick(content->view(), c.toLatin1());
+    }
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.getElementById('pw').value")),
+              QStringLiteral("secret"));
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').value")),
+              QString());
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("heard")), QString());
+    EXPECT_GE(log.count(QStringLiteral("took the keyboard without a press of the clerk")), 1);
+
+    // The clerk's click in the frame gives it the keyboard.
+    clickInFrame(QStringLiteral("in"));
+    QTest::keyClicks(content->view(), QStringLiteral("ad"));
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').value")),
+              QStringLiteral("ad"));
+    EXPECT_FALSE(pagestest::evaluate(adFrame(), QStringLiteral("heard")).isEmpty());
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.getElementById('pw').value")),
+              QStringLiteral("secret"));
+}
+
 TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
 {
     // The page the frame sends the top to speaks at once, then says so.
