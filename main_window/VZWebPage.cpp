@@ -268,10 +268,14 @@ bool CVZWebPage::event(QEvent* event)
         if (press)
             notePress(event);
         // A link followed or a window opened while the event is handled is
-        // the user's own doing.
-        ++m_userInput;
+        // the user's own doing; the release of a key is not (it may be the
+        // release of the key that closed a box).
+        const bool ownAct = event->type() != QEvent::KeyRelease;
+        if (ownAct)
+            ++m_userInput;
         const bool handled = QWebPage::event(event);
-        --m_userInput;
+        if (ownAct)
+            --m_userInput;
         if (press) {
             m_sinceUserInput.start();
             m_inputSinceBox = true;
@@ -385,7 +389,8 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
     const QUrl frameUrl = frame ? (frame->url().isEmpty() ? frame->baseUrl() : frame->url()) : QUrl();
     switch (vzweb::decideNavigation(frameUrl, target, type, frame == nullptr)) {
     case vzweb::EVZNavigation::Load:
-        if (top && type == NavigationTypeLinkClicked && handlingUserInput())
+        // Only the link the clerk clicked, not one a script clicks meanwhile.
+        if (top && type == NavigationTypeLinkClicked && handlingUserInput() && m_pressedLink == target)
             endSilence("the clerk followed a link");
         return QWebPage::acceptNavigationRequest(frame, request, type);
     case vzweb::EVZNavigation::OpenOutside:
@@ -461,7 +466,9 @@ void CVZWebPage::openAddress(const QUrl& url)
     endSilence("the client opened an address");
     QNetworkRequest request(url);
     request.setRawHeader(kOwnLoadHeader, m_ownMark);
+    ++m_clerkLeaving;
     mainFrame()->load(request);
+    --m_clerkLeaving;
 }
 
 void CVZWebPage::triggerAction(WebAction action, bool checked)
@@ -472,7 +479,11 @@ void CVZWebPage::triggerAction(WebAction action, bool checked)
     case Reload:
     case ReloadAndBypassCache:
         endSilence("the clerk navigated");
-        break;
+        // The page is asked whether it may be left while this runs.
+        ++m_clerkLeaving;
+        QWebPage::triggerAction(action, checked);
+        --m_clerkLeaving;
+        return;
     default:
         break;
     }
@@ -487,6 +498,12 @@ void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
 
 bool CVZWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
 {
+    // The question of a page being left (beforeunload) by the client's own
+    // controls: they always leave.
+    if (m_clerkLeaving > 0) {
+        qInfo().noquote() << "web page: left without asking, for" << siteOf(frameAddress(frame));
+        return true;
+    }
     if (!mayShowScriptBox(frame, "confirm"))
         return false;
     return runScriptBox(frame, message, CVZMessageBox::kOk | CVZMessageBox::kCancel) == 1;

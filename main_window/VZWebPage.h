@@ -38,7 +38,10 @@
 //   silenced until the clerk navigates the tab (a link, the navigation bar,
 //   a new address) or for kSilencedForMs, not merely until the page loads
 //   itself again; prompt is never shown and answers as cancelled; a refused
-//   alert shows nothing and a refused confirm answers as cancelled;
+//   alert shows nothing and a refused confirm answers as cancelled; the
+//   navigation bar and the client's own addresses always leave the page
+//   (its beforeunload question is answered "leave" unseen); a key's release
+//   and a script's click are never the clerk's;
 // - a request to another origin carries no Referer (the page's address may
 //   hold the session's token);
 // - plug-ins and Java are off; addresses are logged only masked.
@@ -199,6 +202,7 @@ private:
     bool m_catcher = false;
     bool m_certificateFailed = false;
     int m_userInput = 0;              // depth of user input events being handled
+    int m_clerkLeaving = 0;           // depth of the client's own navigations being started
     QElapsedTimer m_sinceUserInput;   // from the last press, in this top document
     QUrl m_pressedIn;                 // the origin of the frame of that press
     QUrl m_pressedLink;               // the link under the clerk's pointer at that press

@@ -385,6 +385,67 @@ TEST_F(FramesTest, AFrameThatTakesTheFocusByScriptGetsNoneOfTheClerksKeys)
               QStringLiteral("secret"));
 }
 
+TEST_F(FramesTest, TheNavigationBarAndHomeAlwaysLeaveAPageThatAsksToStay)
+{
+    const QUrl next = server.page(QStringLiteral("<p id='next'>n</p><button id='save'>s</button>"));
+    show(QStringLiteral("<button id='save'>s</button>"
+                        "<script>window.onbeforeunload = function() { return 'stay here'; };</script>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    // Asked just after the clerk's press, and answered "stay" if shown.
+    runner.defaultAnswer = 0;
+    const auto leaveBy = [&](const char* what, auto leave) {
+        SCOPED_TRACE(what);
+        click(QStringLiteral("save"));
+        pagestest::evaluate(frame(), QStringLiteral("window.mark = 1"));
+        bool ok = false;
+        ASSERT_TRUE(pagestest::loadAndWait(*content->page(), leave, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("String(window.mark)")),
+                  QStringLiteral("undefined"));
+        EXPECT_TRUE(runner.records.empty()) << runner.records.front().texts.join('|').toStdString();
+    };
+    leaveBy("refresh", [&] { content->onRefreshClick(); });
+    leaveBy("home", [&] { content->onHomeClick(); });
+    content->page()->openAddress(next);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("p#next")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    pagestest::evaluate(frame(), QStringLiteral("window.onbeforeunload = function() { return 'stay'; }"));
+    leaveBy("back", [&] { content->onBackClick(); });
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("p#next")).isNull());
+}
+
+TEST_F(FramesTest, AKeysReleaseAndAScriptsClickAreNotTheClerks)
+{
+    show(
+        QStringLiteral(
+            "<button id='flood' onclick=\"for (var i = 0; i < 6; ++i) alert('again ' + i);\">f</button>"
+            "<a id='hash' href='#x'>h</a>"
+            "<button id='sneak' onclick=\"document.getElementById('hash').click(); alert('back')\">s</button>"
+            "<script>var ups = 0; document.onkeyup = function() { ups += 1; alert('up'); };"
+            "document.onkeydown = function(e) { if (e.keyCode == 68) alert('down'); };</script>"),
+        QStringLiteral("<p id='in'>ad</p>"));
+    runner.defaultAnswer = 1;
+    content->view()->setFocus();
+    // The release of the Return that closed a box, in the page.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyRelease(content->view(), Qt::Key_Return);
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("String(ups)")), QStringLiteral("3"));
+    EXPECT_TRUE(runner.records.empty());
+    // The clerk's own key.
+    QTest::keyPress(content->view(), Qt::Key_D);
+    EXPECT_EQ(runner.records.size(), 1u);
+
+    // Silenced, the page cannot end its silence by a click of its own on a
+    // link during the clerk's press.
+    runner.records.clear();
+    click(QStringLiteral("flood"));
+    ASSERT_TRUE(content->page()->scriptBoxesSilenced());
+    click(QStringLiteral("sneak"));
+    EXPECT_TRUE(content->page()->scriptBoxesSilenced());
+    EXPECT_EQ(runner.records.size(), size_t(CVZWebPage::kBoxesInARow));
+}
+
 TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
 {
     // The page the frame sends the top to speaks at once, then says so.
