@@ -333,6 +333,8 @@ void CVZWebPage::takeBackKeyboard()
 
 void CVZWebPage::notePress(QEvent* event)
 {
+    m_windowsThisPress = 0;
+    m_outsideThisPress = 0;
     QWebFrame* frame = nullptr;
     m_pressedLink = QUrl();
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -368,8 +370,20 @@ QWebPage* CVZWebPage::createWindow(WebWindowType type)
         qWarning() << "web page: a new window without a click of the user was refused";
         return nullptr;
     }
-    // Freed with this page, or as soon as it caught its address.
-    return new CVZWebPage(this, true);
+    if (m_windowsThisPress >= 1) {
+        qWarning() << "web page: a second new window on one press of the clerk was refused";
+        return nullptr;
+    }
+    ++m_windowsThisPress;
+    // Freed as soon as it caught its address, or after a while when it is
+    // never sent anywhere (window.open('')).
+    // The one of an earlier press hands nothing on any more.
+    if (m_lastCatcher)
+        m_lastCatcher->deleteLater();
+    auto* catcher = new CVZWebPage(this, true);
+    QTimer::singleShot(kCatcherLifetimeMs, catcher, &QObject::deleteLater);
+    m_lastCatcher = catcher;
+    return catcher;
 }
 
 bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
@@ -654,6 +668,13 @@ void CVZWebPage::handOutside(const QUrl& url)
                              << vzweb::loggableUrl(url);
         return;
     }
+    // One press opens the browser once, however many windows it asked for.
+    if (m_outsideThisPress >= 1) {
+        qWarning().noquote() << "web page: browser not opened a second time on one press for"
+                             << vzweb::loggableUrl(url);
+        return;
+    }
+    ++m_outsideThisPress;
     emit openlink(url);
 }
 

@@ -25,7 +25,8 @@
 //   runner; location and notification requests are denied;
 // - openlink is emitted only while the page handles a click or key of the
 //   user: a script alone (window.open, a scripted click(), a timer) never
-//   opens the browser;
+//   opens the browser, and one press opens it at most once; the page made
+//   to catch a new window's address goes once it caught it, or soon;
 // - certificates are verified (the extra CA file of the HTTP layer is
 //   trusted besides the system's); a page whose certificate fails is not
 //   loaded and the view says so instead of staying blank; a page that fails
@@ -113,6 +114,9 @@ public:
     // How long a silenced page stays silent when the clerk does not navigate
     // the tab (by the platform's timer clock).
     static constexpr qint64 kSilencedForMs = 5 * 60 * 1000;
+    // How long the page made to catch a new window's address lives when it
+    // is sent nowhere.
+    static constexpr int kCatcherLifetimeMs = 5000;
     // The longest message a box shows; the rest is cut off.
     static constexpr int kMessageMaxChars = 500;
 
@@ -201,7 +205,10 @@ private:
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
-    int m_userInput = 0;              // depth of user input events being handled
+    int m_userInput = 0; // depth of user input events being handled
+    QPointer<CVZWebPage> m_lastCatcher;
+    int m_windowsThisPress = 0;       // catchers made since the clerk's last press
+    int m_outsideThisPress = 0;       // browsers opened since the clerk's last press
     int m_clerkLeaving = 0;           // depth of the client's own navigations being started
     QElapsedTimer m_sinceUserInput;   // from the last press, in this top document
     QUrl m_pressedIn;                 // the origin of the frame of that press

@@ -446,6 +446,36 @@ TEST_F(FramesTest, AKeysReleaseAndAScriptsClickAreNotTheClerks)
     EXPECT_EQ(runner.records.size(), size_t(CVZWebPage::kBoxesInARow));
 }
 
+TEST_F(FramesTest, OnePressOpensTheBrowserOnceAndLeavesNoPageBehind)
+{
+    show(QStringLiteral(
+             "<button id='many' onclick=\"for (var i = 0; i < 40; ++i) "
+             "window.open('http://news.example.org/p?i=' + i)\">m</button>"
+             "<button id='blank' onclick=\"for (var i = 0; i < 1000; ++i) window.open('')\">b</button>"),
+         QStringLiteral(
+             "<button id='in' style='width:200px;height:40px' onclick=\"for (var i = 0; i < 40; ++i) "
+             "window.open('http://ads.example.org/p?i=' + i)\">b</button>"));
+    const auto catchers = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return content->page()->findChildren<CVZWebPage*>().size();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t opened = shell.calls.size();
+        click(QStringLiteral("many"));
+        ASSERT_EQ(shell.calls.size(), opened + 1);
+        EXPECT_EQ(shell.calls.back().target.toStdString(), "http://news.example.org/p?i=0");
+        clickInFrame(QStringLiteral("in"));
+        ASSERT_EQ(shell.calls.size(), opened + 2);
+        EXPECT_EQ(shell.calls.back().target.toStdString(), "http://ads.example.org/p?i=0");
+        // A thousand windows sent nowhere: one page caught them, and it goes.
+        click(QStringLiteral("blank"));
+        EXPECT_LE(catchers(), 1);
+        EXPECT_EQ(shell.calls.size(), opened + 2);
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return catchers() == 0; }, pagestest::kLoadTimeoutMs));
+}
+
 TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
 {
     // The page the frame sends the top to speaks at once, then says so.
