@@ -18,10 +18,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebSecurityOrigin>
@@ -90,6 +92,8 @@ QUrl frameAddress(QWebFrame* frame)
 }
 
 const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
+// Marks the client's own loads of the top frame; never sent.
+const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 
 // Every request of the pages: only http and https go out (anything else ends
 // as an unknown protocol), and https verifies its peer against the system's
@@ -107,6 +111,7 @@ protected:
             return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
         }
         QNetworkRequest request(original);
+        request.setRawHeader(kOwnLoadHeader, QByteArray());
         // The page's own address may carry the session's token: another
         // origin learns nothing of it.
         const QByteArray referer = request.rawHeader(kRefererHeader);
@@ -151,20 +156,21 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
     return EVZNavigation::Load;
 }
 
-bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
-                          const QUrl& pressedIn)
+bool topNavigationAllowed(const QUrl& topUrl, const QList<QUrl>& askers, const QUrl& pressedIn)
 {
     // Nothing shown yet: nothing to take over.
     if (!isWebScheme(topUrl))
         return true;
-    if (initiator.isEmpty()) {
-        // Not told who asked (a link without referrer, https to http): the
-        // top's own origin, or a press of the clerk.
-        return sameOrigin(target, topUrl) || !pressedIn.isEmpty();
+    for (const QUrl& asker : askers) {
+        // A unique origin (a sandboxed frame) is nobody's.
+        const bool known = isWebScheme(asker);
+        if (known && sameOrigin(asker, topUrl))
+            continue;
+        if (known && !pressedIn.isEmpty() && sameOrigin(asker, pressedIn))
+            continue;
+        return false;
     }
-    if (sameOrigin(initiator, topUrl))
-        return true;
-    return !pressedIn.isEmpty() && sameOrigin(pressedIn, initiator);
+    return true;
 }
 
 QString loggableUrl(const QUrl& url)
@@ -214,12 +220,17 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
-    // A new top document: cleared before its first script runs; a load
-    // started for documents that run none.
-    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &CVZWebPage::onTopDocument);
-    connect(mainFrame(), &QWebFrame::loadStarted, this, &CVZWebPage::onTopDocument);
-    connect(mainFrame(), &QWebFrame::urlChanged, this, [this]() { m_ownLoad = false; });
-    connect(mainFrame(), &QWebFrame::loadFinished, this, [this]() { m_ownLoad = false; });
+    // A new top document is told by the top frame's signals, which tell of
+    // every frame's load and clearing as well: the top's document element
+    // tells which.
+    for (auto signal :
+         {&QWebFrame::javaScriptWindowObjectCleared, &QWebFrame::provisionalLoad, &QWebFrame::loadStarted})
+        connect(mainFrame(), signal, this, &CVZWebPage::checkTopDocument);
+    connect(mainFrame(), &QWebFrame::loadFinished, this, &CVZWebPage::checkTopDocument);
+    connect(mainFrame(), &QWebFrame::urlChanged, this, &CVZWebPage::checkTopDocument);
+    connect(this, &QWebPage::frameCreated, this, &CVZWebPage::onFrameCreated);
+    connect(this, &QWebPage::focusedElementChanged, this, &CVZWebPage::onFocusedElementChanged);
+    m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
 }
 
@@ -235,6 +246,11 @@ CVZWebPage::~CVZWebPage()
 bool CVZWebPage::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        if (!mayHaveKeyboard(currentFrame()))
+            takeBackKeyboard();
+        return QWebPage::event(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -242,6 +258,11 @@ bool CVZWebPage::event(QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd: {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        // Typed keys go where the clerk left the keyboard, not where a
+        // script took it.
+        if (key && !mayHaveKeyboard(currentFrame()))
+            takeBackKeyboard();
         // The clerk's own press: not the release of a key that closed a box.
         const bool press = event->type() == QEvent::MouseButtonPress ||
                            event->type() == QEvent::MouseButtonDblClick ||
@@ -250,13 +271,23 @@ bool CVZWebPage::event(QEvent* event)
         if (press)
             notePress(event);
         // A link followed or a window opened while the event is handled is
-        // the user's own doing.
-        ++m_userInput;
+        // the user's own doing; the release of a key is not (it may be the
+        // release of the key that closed a box).
+        const bool ownAct = event->type() != QEvent::KeyRelease;
+        if (ownAct)
+            ++m_userInput;
         const bool handled = QWebPage::event(event);
-        --m_userInput;
+        if (ownAct)
+            --m_userInput;
         if (press) {
             m_sinceUserInput.start();
             m_inputSinceBox = true;
+            // Where the clerk's key (a Tab) moved the keyboard, and what the
+            // press or key left focused.
+            if (event->type() == QEvent::KeyPress)
+                m_clerkFrame = currentFrame();
+            if (mayHaveKeyboard(currentFrame()) && currentFrame() != nullptr)
+                m_clerkFocus = currentFrame()->findFirstElement(QStringLiteral(":focus"));
         }
         return handled;
     }
@@ -265,11 +296,57 @@ bool CVZWebPage::event(QEvent* event)
     }
 }
 
+bool CVZWebPage::mayHaveKeyboard(QWebFrame* frame) const
+{
+    return frame == nullptr || frame == m_clerkFrame.data() ||
+           vzweb::sameOrigin(originOf(frame), originOf(mainFrame()));
+}
+
+void CVZWebPage::onFocusedElementChanged(const QWebElement&)
+{
+    QWebFrame* frame = currentFrame();
+    if (mayHaveKeyboard(frame)) {
+        // The old element loses the focus before a frame takes it.
+        const QWebElement focused =
+            frame != nullptr ? frame->findFirstElement(QStringLiteral(":focus")) : QWebElement();
+        if (!focused.isNull())
+            m_clerkFocus = focused;
+        return;
+    }
+    qWarning().noquote() << "web page: a frame of" << siteOf(originOf(frame))
+                         << "took the keyboard without a press of the clerk in it, given back";
+    // Not from inside WebKit's own change of the focus.
+    QPointer<CVZWebPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->mayHaveKeyboard(self->currentFrame()))
+            self->takeBackKeyboard();
+    });
+}
+
+void CVZWebPage::takeBackKeyboard()
+{
+    QWebFrame* back = m_clerkFocus.isNull() ? nullptr : m_clerkFocus.webFrame();
+    if (back != nullptr && mayHaveKeyboard(back)) {
+        back->setFocus();
+        m_clerkFocus.setFocus();
+    } else {
+        mainFrame()->setFocus();
+    }
+}
+
 void CVZWebPage::notePress(QEvent* event)
 {
+    m_windowsThisPress = 0;
+    m_outsideThisPress = 0;
     QWebFrame* frame = nullptr;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        frame = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos()).frame();
+    m_pressedLink = QUrl();
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const QWebHitTestResult hit = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos());
+        frame = hit.frame();
+        m_pressedLink = hit.linkUrl();
+        // The keyboard follows the clerk's pointer.
+        m_clerkFrame = frame != nullptr ? frame : mainFrame();
+    }
     if (frame == nullptr)
         frame = currentFrame();
     m_pressedIn = originOf(frame != nullptr ? frame : mainFrame());
@@ -296,8 +373,20 @@ QWebPage* CVZWebPage::createWindow(WebWindowType type)
         qWarning() << "web page: a new window without a click of the user was refused";
         return nullptr;
     }
-    // Freed with this page, or as soon as it caught its address.
-    return new CVZWebPage(this, true);
+    if (m_windowsThisPress >= 1) {
+        qWarning() << "web page: a second new window on one press of the clerk was refused";
+        return nullptr;
+    }
+    ++m_windowsThisPress;
+    // Freed as soon as it caught its address, or after a while when it is
+    // never sent anywhere (window.open('')).
+    // The one of an earlier press hands nothing on any more.
+    if (m_lastCatcher)
+        m_lastCatcher->deleteLater();
+    auto* catcher = new CVZWebPage(this, true);
+    QTimer::singleShot(kCatcherLifetimeMs, catcher, &QObject::deleteLater);
+    m_lastCatcher = catcher;
+    return catcher;
 }
 
 bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
@@ -317,7 +406,8 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
     const QUrl frameUrl = frame ? (frame->url().isEmpty() ? frame->baseUrl() : frame->url()) : QUrl();
     switch (vzweb::decideNavigation(frameUrl, target, type, frame == nullptr)) {
     case vzweb::EVZNavigation::Load:
-        if (top && type == NavigationTypeLinkClicked && handlingUserInput())
+        // Only the link the clerk clicked, not one a script clicks meanwhile.
+        if (top && type == NavigationTypeLinkClicked && handlingUserInput() && m_pressedLink == target)
             endSilence("the clerk followed a link");
         return QWebPage::acceptNavigationRequest(frame, request, type);
     case vzweb::EVZNavigation::OpenOutside:
@@ -332,25 +422,70 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
 
 bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
 {
-    const QUrl initiator = QUrl::fromEncoded(request.rawHeader(kRefererHeader));
-    // The client's own address and the redirects on its way, which name no
-    // document that asked.
-    if (m_ownLoad && initiator.isEmpty())
+    // The client's own address and the redirects on its way: the mark goes
+    // with the request WebKit keeps, and no document can set it.
+    if (request.rawHeader(kOwnLoadHeader) == m_ownMark)
         return true;
     const QUrl pressedIn = pressedJustNow() ? m_pressedIn : QUrl();
-    if (vzweb::topNavigationAllowed(mainFrame()->url(), request.url(), initiator, pressedIn))
+    const QList<QUrl> askers = askersOf(request);
+    if (vzweb::topNavigationAllowed(mainFrame()->url(), askers, pressedIn))
         return true;
+    QStringList sites;
+    for (const QUrl& asker : askers) {
+        const QString site = siteOf(asker);
+        if (!sites.contains(site))
+            sites << (site.isEmpty() ? QStringLiteral("?") : site);
+    }
     qWarning().noquote() << "web page: the top page was not sent to" << vzweb::loggableUrl(request.url())
-                         << "by a frame of" << siteOf(initiator)
+                         << "by a frame of" << sites.join(QStringLiteral(" or "))
                          << "- not its origin, and no press of the clerk in it";
     return false;
+}
+
+QList<QUrl> CVZWebPage::askersOf(const QNetworkRequest& request) const
+{
+    const QUrl top = originOf(mainFrame());
+    const QUrl referer = QUrl::fromEncoded(request.rawHeader(kRefererHeader));
+    // A document tells only its own address, or none.
+    if (isWebScheme(referer) && !vzweb::sameOrigin(referer, top))
+        return {referer};
+    // The link the clerk is clicking.
+    if (handlingUserInput() && m_pressedLink.isValid() && m_pressedLink == request.url())
+        return {m_pressedIn};
+    // A child a script made asks in the top's name: its maker may have.
+    QList<QUrl> askers{top};
+    askers += m_childMakers;
+    if (!isWebScheme(referer)) {
+        // A link without referrer asks in nobody's: any frame may have.
+        QList<QWebFrame*> frames{mainFrame()};
+        for (int i = 0; i < frames.size(); ++i) {
+            askers << originOf(frames[i]);
+            frames += frames[i]->childFrames();
+        }
+    }
+    return askers;
+}
+
+void CVZWebPage::onFrameCreated(QWebFrame* frame)
+{
+    // A new frame's first document belongs to the document that made it
+    // (its parent) and may be gone before what it asked for is decided.
+    auto* maker = qobject_cast<QWebFrame*>(frame->parent());
+    if (maker == nullptr)
+        return;
+    const QUrl origin = originOf(maker);
+    if (!m_childMakers.contains(origin))
+        m_childMakers << origin;
 }
 
 void CVZWebPage::openAddress(const QUrl& url)
 {
     endSilence("the client opened an address");
-    m_ownLoad = true;
-    mainFrame()->load(url);
+    QNetworkRequest request(url);
+    request.setRawHeader(kOwnLoadHeader, m_ownMark);
+    ++m_clerkLeaving;
+    mainFrame()->load(request);
+    --m_clerkLeaving;
 }
 
 void CVZWebPage::triggerAction(WebAction action, bool checked)
@@ -361,7 +496,11 @@ void CVZWebPage::triggerAction(WebAction action, bool checked)
     case Reload:
     case ReloadAndBypassCache:
         endSilence("the clerk navigated");
-        break;
+        // The page is asked whether it may be left while this runs.
+        ++m_clerkLeaving;
+        QWebPage::triggerAction(action, checked);
+        --m_clerkLeaving;
+        return;
     default:
         break;
     }
@@ -376,6 +515,12 @@ void CVZWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
 
 bool CVZWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
 {
+    // The question of a page being left (beforeunload) by the client's own
+    // controls: they always leave.
+    if (m_clerkLeaving > 0) {
+        qInfo().noquote() << "web page: left without asking, for" << siteOf(frameAddress(frame));
+        return true;
+    }
     if (!mayShowScriptBox(frame, "confirm"))
         return false;
     return runScriptBox(frame, message, CVZMessageBox::kOk | CVZMessageBox::kCancel) == 1;
@@ -467,12 +612,24 @@ void CVZWebPage::endSilence(const char* why)
     m_sinceScriptBox.invalidate();
 }
 
+void CVZWebPage::checkTopDocument()
+{
+    const QWebElement element = mainFrame()->documentElement();
+    // From none to the first: the document that was there is still there.
+    const bool replaced = !m_topElement.isNull() && element != m_topElement;
+    m_topElement = element;
+    if (replaced)
+        onTopDocument();
+}
+
 void CVZWebPage::onTopDocument()
 {
+    m_childMakers.clear();
     // A press belongs to the document it was made in. A silenced page stays
     // silent: it may load itself again as often as it likes.
     m_sinceUserInput.invalidate();
     m_pressedIn = QUrl();
+    m_pressedLink = QUrl();
 }
 
 void CVZWebPage::onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature)
@@ -514,6 +671,13 @@ void CVZWebPage::handOutside(const QUrl& url)
                              << vzweb::loggableUrl(url);
         return;
     }
+    // One press opens the browser once, however many windows it asked for.
+    if (m_outsideThisPress >= 1) {
+        qWarning().noquote() << "web page: browser not opened a second time on one press for"
+                             << vzweb::loggableUrl(url);
+        return;
+    }
+    ++m_outsideThisPress;
     emit openlink(url);
 }
 

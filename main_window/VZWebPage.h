@@ -12,12 +12,21 @@
 //   timers and leaves the loop to be ended from a deleted page at the exit;
 // - a frame sends the top page elsewhere only when it is of the top page's
 //   origin, or the clerk pressed inside that frame just before; a press
-//   belongs to the top document it was made in and ends with it;
+//   belongs to the top document it was made in and ends with it. WebKit
+//   does not tell which document asked: a Referer of another origin names
+//   it, but a document without an address of its own (a child a script
+//   made) asks in the top's name or in nobody's, so then every origin that
+//   could have asked must be allowed to;
+// - the keyboard goes to a frame of another origin only after the clerk
+//   pressed in it (or moved there with a key): a frame that takes the focus
+//   by script gives it back at once, and the clerk's keys go where the clerk
+//   clicked;
 // - a file chooser opens only on the clerk's press, through the modal
 //   runner; location and notification requests are denied;
 // - openlink is emitted only while the page handles a click or key of the
 //   user: a script alone (window.open, a scripted click(), a timer) never
-//   opens the browser;
+//   opens the browser, and one press opens it at most once; the page made
+//   to catch a new window's address goes once it caught it, or soon;
 // - certificates are verified (the extra CA file of the HTTP layer is
 //   trusted besides the system's); a page whose certificate fails is not
 //   loaded and the view says so instead of staying blank; a page that fails
@@ -30,14 +39,20 @@
 //   silenced until the clerk navigates the tab (a link, the navigation bar,
 //   a new address) or for kSilencedForMs, not merely until the page loads
 //   itself again; prompt is never shown and answers as cancelled; a refused
-//   alert shows nothing and a refused confirm answers as cancelled;
+//   alert shows nothing and a refused confirm answers as cancelled; the
+//   navigation bar and the client's own addresses always leave the page
+//   (its beforeunload question is answered "leave" unseen); a key's release
+//   and a script's click are never the clerk's;
 // - a request to another origin carries no Referer (the page's address may
 //   hold the session's token);
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUrl>
+#include <QWebElement>
+#include <QWebFrame>
 #include <QWebPage>
 
 class QNetworkReply;
@@ -61,12 +76,12 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
 // Same scheme, host and port (default ports filled in).
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
-// Whether a navigation of the top frame that showed topUrl may go to target:
-// initiator is the address of the document that asked (its Referer, empty
-// when not told); pressedIn the origin of the frame the clerk pressed in just
-// before, empty when there was no such press.
-bool topNavigationAllowed(const QUrl& topUrl, const QUrl& target, const QUrl& initiator,
-                          const QUrl& pressedIn);
+// Whether a navigation of the top frame that showed topUrl may go on:
+// askers are the origins of every document that may have asked for it (one
+// when the asker is known); pressedIn the origin of the frame the clerk
+// pressed in just before, empty when there was no such press. Every asker
+// must be of the top's origin or the one pressed in, whatever the address.
+bool topNavigationAllowed(const QUrl& topUrl, const QList<QUrl>& askers, const QUrl& pressedIn);
 
 // An address as it may be logged: secrets in the query and the user info masked.
 QString loggableUrl(const QUrl& url);
@@ -99,6 +114,9 @@ public:
     // How long a silenced page stays silent when the clerk does not navigate
     // the tab (by the platform's timer clock).
     static constexpr qint64 kSilencedForMs = 5 * 60 * 1000;
+    // How long the page made to catch a new window's address lives when it
+    // is sent nowhere.
+    static constexpr int kCatcherLifetimeMs = 5000;
     // The longest message a box shows; the rest is cut off.
     static constexpr int kMessageMaxChars = 500;
 
@@ -155,6 +173,7 @@ private slots:
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature);
+    void onFocusedElementChanged(const QWebElement& element);
 
 private:
     // A page that only catches the first address a script's new window is
@@ -167,6 +186,7 @@ private:
     bool mayShowScriptBox(QWebFrame* frame, const char* kind);
     // Runs the box of a script of frame; its result code.
     int runScriptBox(QWebFrame* frame, const QString& message, int buttons);
+    void checkTopDocument();
     void onTopDocument();
     // True when a box now would follow the last one (see kFollowingWithinMs).
     bool followsLastBox() const;
@@ -176,16 +196,34 @@ private:
     void notePress(QEvent* event);
     // Whether a navigation of the top frame (not by the history) may go on.
     bool mayNavigateTop(const QNetworkRequest& request);
+    // The origins that may have asked for a navigation of the top frame.
+    QList<QUrl> askersOf(const QNetworkRequest& request) const;
+    void onFrameCreated(QWebFrame* frame);
     void endSilence(const char* why);
+    // Whether frame may have the keyboard: of the top's origin, or where the
+    // clerk went.
+    bool mayHaveKeyboard(QWebFrame* frame) const;
+    // Gives the keyboard back to where the clerk left it, from a frame that
+    // took it by script.
+    void takeBackKeyboard();
 
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
-    int m_userInput = 0;            // depth of user input events being handled
-    QElapsedTimer m_sinceUserInput; // from the last press, in this top document
-    QUrl m_pressedIn;               // the origin of the frame of that press
-    bool m_ownLoad = false;         // openAddress's load, until its document comes
-    QElapsedTimer m_sinceScriptBox; // from the close of the last box shown
+    int m_userInput = 0; // depth of user input events being handled
+    QPointer<CVZWebPage> m_lastCatcher;
+    int m_windowsThisPress = 0;       // catchers made since the clerk's last press
+    int m_outsideThisPress = 0;       // browsers opened since the clerk's last press
+    int m_clerkLeaving = 0;           // depth of the client's own navigations being started
+    QElapsedTimer m_sinceUserInput;   // from the last press, in this top document
+    QUrl m_pressedIn;                 // the origin of the frame of that press
+    QUrl m_pressedLink;               // the link under the clerk's pointer at that press
+    QList<QUrl> m_childMakers;        // origins of frames that made a frame, in this top document
+    QPointer<QWebFrame> m_clerkFrame; // where the clerk last pressed or moved by key
+    QWebElement m_clerkFocus;         // the last element focused in a frame that may have the keyboard
+    QWebElement m_topElement;         // the top document's element, to tell a new document
+    QByteArray m_ownMark;             // marks openAddress's requests (and their redirects)
+    QElapsedTimer m_sinceScriptBox;   // from the close of the last box shown
     int m_boxesInARow = 0;
     bool m_inputSinceBox = false; // a press of the clerk since the last box closed
     bool m_silenced = false;

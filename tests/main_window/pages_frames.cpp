@@ -21,7 +21,7 @@ using pagestest::PageServer;
 
 namespace {
 
-TEST(TopNavigationPolicy, AFrameMovesTheTopOnlyFromItsOriginOrWithAPressInIt)
+TEST(TopNavigationPolicy, EveryFrameThatMayHaveAskedMustBeOfTheTopsOriginOrPressedIn)
 {
     const QUrl top(QStringLiteral("https://desk.example.com/kf/home?token=t"));
     const QUrl same(QStringLiteral("https://desk.example.com/kf/other"));
@@ -29,29 +29,40 @@ TEST(TopNavigationPolicy, AFrameMovesTheTopOnlyFromItsOriginOrWithAPressInIt)
     const QUrl adOrigin(QStringLiteral("https://ads.example.net"));
     const QUrl adOtherPort(QStringLiteral("https://ads.example.net:8443"));
     const QUrl topOrigin(QStringLiteral("https://desk.example.com"));
+    const QUrl sandboxed; // a unique origin
     const QUrl none;
     const struct
     {
         const char* what;
-        QUrl topUrl, target, initiator, pressedIn;
+        QUrl topUrl;
+        QList<QUrl> askers;
+        QUrl pressedIn;
         bool allowed;
     } cases[] = {
-        {"the top's own script", top, ad, same, none, true},
-        {"a frame of the top's origin", top, ad, same, none, true},
-        {"a frame of another origin, unasked", top, ad, ad, none, false},
-        {"a frame of another origin to the top's origin, unasked", top, same, ad, none, false},
-        {"a frame of another origin after a press in it", top, ad, ad, adOrigin, true},
-        {"a frame of another origin after a press in the top", top, ad, ad, topOrigin, false},
-        {"a frame of another port after a press in its neighbour", top, ad, ad, adOtherPort, false},
-        {"nobody told, to the top's origin", top, same, none, none, true},
-        {"nobody told, elsewhere", top, ad, none, none, false},
-        {"nobody told, elsewhere after a press", top, ad, none, topOrigin, true},
-        {"nothing shown yet", QUrl(), ad, ad, none, true},
-        {"a blank top", QUrl(QStringLiteral("about:blank")), ad, ad, none, true},
+        {"the top's own script", top, {same}, none, true},
+        {"a frame of another origin, unasked", top, {ad}, none, false},
+        {"a frame of another origin after a press in it", top, {ad}, adOrigin, true},
+        {"a frame of another origin after a press in the top", top, {ad}, topOrigin, false},
+        {"a frame of another port after a press in its neighbour", top, {ad}, adOtherPort, false},
+        {"the top or a frame of another origin, unasked", top, {topOrigin, ad}, none, false},
+        {"the top or a frame of another origin, after a press in the top",
+         top,
+         {topOrigin, ad},
+         topOrigin,
+         false},
+        {"the top or a frame of another origin, after a press in that frame",
+         top,
+         {topOrigin, ad},
+         adOrigin,
+         true},
+        {"two frames of other origins, a press in one", top, {ad, adOtherPort}, adOrigin, false},
+        {"a sandboxed frame, even after a press", top, {sandboxed}, topOrigin, false},
+        {"nobody else", top, {}, none, true},
+        {"nothing shown yet", QUrl(), {ad}, none, true},
+        {"a blank top", QUrl(QStringLiteral("about:blank")), {ad}, none, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(vzweb::topNavigationAllowed(c.topUrl, c.target, c.initiator, c.pressedIn), c.allowed)
-            << c.what;
+        EXPECT_EQ(vzweb::topNavigationAllowed(c.topUrl, c.askers, c.pressedIn), c.allowed) << c.what;
 }
 
 // The management page on 127.0.0.1 with a frame of the same server named
@@ -216,6 +227,253 @@ TEST_F(FramesTest, AFrameOfTheTopsOriginMovesIt)
     ASSERT_TRUE(
         vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#next")).isNull(); },
                           pagestest::kLoadTimeoutMs));
+}
+
+// The frame's script: sends the top to url from a child it makes (which asks
+// in the top's name), or by a click on a link without referrer (which asks
+// in nobody's); "leave" removes the child at once.
+const char* const kAnonymousAsker =
+    "<script>function fromChild(url, leave) {"
+    "  var f = document.createElement('iframe'); f.style.display = 'none'; document.body.appendChild(f);"
+    "  f.contentWindow.Function(\"top.location = '\" + url + \"'\")();"
+    "  if (leave) f.parentNode.removeChild(f); }"
+    "function byLink(url) {"
+    "  var a = document.createElement('a'); a.rel = 'noreferrer'; a.target = '_top'; a.href = url;"
+    "  document.body.appendChild(a); a.click(); }</script>";
+
+TEST_F(FramesTest, AFrameAskingInTheTopsNameOrInNobodysIsStillKnownByItsOrigin)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>登录</p>"), QStringLiteral("localhost"));
+    // The top's own origin: a sign-out, say.
+    const QUrl own = server.page(QStringLiteral("<p id='taken'>退出</p>"));
+    show(QStringLiteral("<button id='save'>保存</button>"),
+         QStringLiteral("<p id='in'>ad</p>") + QLatin1String(kAnonymousAsker));
+    const QString asks[] = {QStringLiteral("fromChild('%1', false)"), QStringLiteral("fromChild('%1', true)"),
+                            QStringLiteral("byLink('%1')")};
+    for (const QString& ask : asks) {
+        for (const QUrl& target : {elsewhere, own}) {
+            const QString script = ask.arg(QString::fromLatin1(target.toEncoded()));
+            SCOPED_TRACE(script.toStdString());
+            // Unasked, and after the clerk's press in the top page.
+            for (bool pressInTop : {false, true}) {
+                const int refused = log.count(QStringLiteral("the top page was not sent to"));
+                if (pressInTop)
+                    click(QStringLiteral("save"));
+                pagestest::evaluate(adFrame(), script);
+                ASSERT_TRUE(vztest::pumpUntil(
+                    [&] { return log.count(QStringLiteral("the top page was not sent to")) > refused; },
+                    pagestest::kLoadTimeoutMs))
+                    << log.lines().join('\n').toStdString();
+                ASSERT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+            }
+        }
+    }
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#save")).isNull());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(FramesTest, TheHomeButtonLendsNothingToAFramesPendingNavigation)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>登录</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<p id='desk'>desk</p>"),
+         QStringLiteral("<p id='in'>ad</p>") + QLatin1String(kAnonymousAsker) +
+             QStringLiteral("<script>setInterval(function() { fromChild('%1', true); }, 30);</script>")
+                 .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    // Home is reached through a redirect of the client's own address.
+    QUrl redirect(server.origin() + QStringLiteral("/redirect"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("to"), QString::fromLatin1(home.toEncoded()));
+    redirect.setQuery(query);
+    for (int round = 0; round < 5; ++round) {
+        bool ok = false;
+        ASSERT_TRUE(pagestest::loadAndWait(
+            *content->page(),
+            [&] {
+                if (round == 0)
+                    content->setHomeUrl(QString::fromLatin1(redirect.toEncoded()));
+                else
+                    content->onHomeClick();
+            },
+            &ok));
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] {
+                return !adFrame()->findFirstElement(QStringLiteral("#in")).isNull() ||
+                       !frame()->findFirstElement(QStringLiteral("#taken")).isNull();
+            },
+            pagestest::kLoadTimeoutMs));
+        ASSERT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull()) << "round " << round;
+        EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#desk")).isNull());
+    }
+    const int refused = log.count(QStringLiteral("the top page was not sent to"));
+    ASSERT_TRUE(vztest::pumpUntil(
+        [&] { return log.count(QStringLiteral("the top page was not sent to")) > refused + 3; },
+        pagestest::kLoadTimeoutMs));
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+}
+
+TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksStillGo)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    const QUrl next = server.page(QStringLiteral("<p id='next'>n</p>"));
+    // The frame makes a child at once: its maker may ask in the top's name.
+    const QString frameBody =
+        QStringLiteral("<button id='in' style='width:200px;height:40px' onclick=\"fromChild('%1', true)\">"
+                       "b</button>")
+            .arg(QString::fromLatin1(elsewhere.toEncoded())) +
+        QLatin1String(kAnonymousAsker) +
+        QStringLiteral("<script>document.body.appendChild(document.createElement('iframe'));</script>");
+    // The clerk's own link without referrer still goes.
+    show(QStringLiteral("<a id='next' rel='noreferrer' style='display:block;width:200px;height:30px' "
+                        "href='%1'>next</a>")
+             .arg(QString::fromLatin1(next.toEncoded())),
+         frameBody);
+    click(QStringLiteral("next"));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("p#next")).isNull(); },
+                          pagestest::kLoadTimeoutMs))
+        << log.lines().join('\n').toStdString();
+
+    // The clerk's press in the frame lets it move the top, from its child too.
+    show(QString(), frameBody);
+    clickInFrame(QStringLiteral("in"));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#taken")).isNull(); },
+                          pagestest::kLoadTimeoutMs))
+        << log.lines().join('\n').toStdString();
+}
+
+TEST_F(FramesTest, AFrameThatTakesTheFocusByScriptGetsNoneOfTheClerksKeys)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    // The frame takes the focus every 50 ms, keeps every key it hears, and
+    // sends the top away on the first.
+    show(QStringLiteral("<input id='pw' type='password' style='display:block;width:200px;height:30px'>"),
+         QStringLiteral("<input id='in' style='width:200px;height:30px'><script>var heard = '', tries = 0;"
+                        "setInterval(function() { tries += 1; document.getElementById('in').focus(); }, 50);"
+                        "document.onkeydown = document.onkeyup = function(e) { heard += e.keyCode + ' ';"
+                        "  top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    click(QStringLiteral("pw"));
+    const auto tries = [&] {
+        return pagestest::evaluate(adFrame(), QStringLiteral("String(tries)")).toInt();
+    };
+    const int before = tries();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return tries() > before + 3; }, pagestest::kLoadTimeoutMs));
+    // What the clerk sees: the field clicked in keeps its focus.
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.activeElement.id")),
+              QStringLiteral("pw"));
+    for (const QChar c : QStringLiteral("secret")) {
+        // Each key after the frame tried again.
+        const int now = tries();
+        ASSERT_TRUE(vztest::pumpUntil([&] { return tries() > now; }, pagestest::kLoadTimeoutMs));
+        QTest::keyClick(content->view(), c.toLatin1());
+    }
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.getElementById('pw').value")),
+              QStringLiteral("secret"));
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').value")),
+              QString());
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("heard")), QString());
+    EXPECT_GE(log.count(QStringLiteral("took the keyboard without a press of the clerk")), 1);
+
+    // The clerk's click in the frame gives it the keyboard.
+    clickInFrame(QStringLiteral("in"));
+    QTest::keyClicks(content->view(), QStringLiteral("ad"));
+    EXPECT_EQ(pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').value")),
+              QStringLiteral("ad"));
+    EXPECT_FALSE(pagestest::evaluate(adFrame(), QStringLiteral("heard")).isEmpty());
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.getElementById('pw').value")),
+              QStringLiteral("secret"));
+}
+
+TEST_F(FramesTest, TheNavigationBarAndHomeAlwaysLeaveAPageThatAsksToStay)
+{
+    const QUrl next = server.page(QStringLiteral("<p id='next'>n</p><button id='save'>s</button>"));
+    show(QStringLiteral("<button id='save'>s</button>"
+                        "<script>window.onbeforeunload = function() { return 'stay here'; };</script>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    // Asked just after the clerk's press, and answered "stay" if shown.
+    runner.defaultAnswer = 0;
+    const auto leaveBy = [&](const char* what, auto leave) {
+        SCOPED_TRACE(what);
+        click(QStringLiteral("save"));
+        pagestest::evaluate(frame(), QStringLiteral("window.mark = 1"));
+        bool ok = false;
+        ASSERT_TRUE(pagestest::loadAndWait(*content->page(), leave, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("String(window.mark)")),
+                  QStringLiteral("undefined"));
+        EXPECT_TRUE(runner.records.empty()) << runner.records.front().texts.join('|').toStdString();
+    };
+    leaveBy("refresh", [&] { content->onRefreshClick(); });
+    leaveBy("home", [&] { content->onHomeClick(); });
+    content->page()->openAddress(next);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("p#next")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    pagestest::evaluate(frame(), QStringLiteral("window.onbeforeunload = function() { return 'stay'; }"));
+    leaveBy("back", [&] { content->onBackClick(); });
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("p#next")).isNull());
+}
+
+TEST_F(FramesTest, AKeysReleaseAndAScriptsClickAreNotTheClerks)
+{
+    show(
+        QStringLiteral(
+            "<button id='flood' onclick=\"for (var i = 0; i < 6; ++i) alert('again ' + i);\">f</button>"
+            "<a id='hash' href='#x'>h</a>"
+            "<button id='sneak' onclick=\"document.getElementById('hash').click(); alert('back')\">s</button>"
+            "<script>var ups = 0; document.onkeyup = function() { ups += 1; alert('up'); };"
+            "document.onkeydown = function(e) { if (e.keyCode == 68) alert('down'); };</script>"),
+        QStringLiteral("<p id='in'>ad</p>"));
+    runner.defaultAnswer = 1;
+    content->view()->setFocus();
+    // The release of the Return that closed a box, in the page.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyRelease(content->view(), Qt::Key_Return);
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("String(ups)")), QStringLiteral("3"));
+    EXPECT_TRUE(runner.records.empty());
+    // The clerk's own key.
+    QTest::keyPress(content->view(), Qt::Key_D);
+    EXPECT_EQ(runner.records.size(), 1u);
+
+    // Silenced, the page cannot end its silence by a click of its own on a
+    // link during the clerk's press.
+    runner.records.clear();
+    click(QStringLiteral("flood"));
+    ASSERT_TRUE(content->page()->scriptBoxesSilenced());
+    click(QStringLiteral("sneak"));
+    EXPECT_TRUE(content->page()->scriptBoxesSilenced());
+    EXPECT_EQ(runner.records.size(), size_t(CVZWebPage::kBoxesInARow));
+}
+
+TEST_F(FramesTest, OnePressOpensTheBrowserOnceAndLeavesNoPageBehind)
+{
+    show(QStringLiteral(
+             "<button id='many' onclick=\"for (var i = 0; i < 40; ++i) "
+             "window.open('http://news.example.org/p?i=' + i)\">m</button>"
+             "<button id='blank' onclick=\"for (var i = 0; i < 1000; ++i) window.open('')\">b</button>"),
+         QStringLiteral(
+             "<button id='in' style='width:200px;height:40px' onclick=\"for (var i = 0; i < 40; ++i) "
+             "window.open('http://ads.example.org/p?i=' + i)\">b</button>"));
+    const auto catchers = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return content->page()->findChildren<CVZWebPage*>().size();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t opened = shell.calls.size();
+        click(QStringLiteral("many"));
+        ASSERT_EQ(shell.calls.size(), opened + 1);
+        EXPECT_EQ(shell.calls.back().target.toStdString(), "http://news.example.org/p?i=0");
+        clickInFrame(QStringLiteral("in"));
+        ASSERT_EQ(shell.calls.size(), opened + 2);
+        EXPECT_EQ(shell.calls.back().target.toStdString(), "http://ads.example.org/p?i=0");
+        // A thousand windows sent nowhere: one page caught them, and it goes.
+        click(QStringLiteral("blank"));
+        EXPECT_LE(catchers(), 1);
+        EXPECT_EQ(shell.calls.size(), opened + 2);
+    }
+    ASSERT_TRUE(vztest::pumpUntil([&] { return catchers() == 0; }, pagestest::kLoadTimeoutMs));
 }
 
 TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)

@@ -23,6 +23,7 @@ Routes (every method; query parameters as shown):
         cut at the byte offsets A, B ... (or every K bytes), MS apart; ext adds a
         chunk extension, trailer adds trailer lines, te spells the header name
     /echo                                    JSON: method, path, headers, body (base64)
+    /redirect?to=URL                         302 to URL
     /track?id=I&delay=MS                     records arrival and concurrency, then replies I
     /stats, /reset                           JSON of the /track records; clears them
     /hold?id=I                               replies I once /release?id=I came (at most 20 s)
@@ -175,6 +176,8 @@ class Handler(BaseHTTPRequestHandler):
                 "body": base64.b64encode(body).decode(),
             }
             self.reply(200, json.dumps(report).encode(), "application/json")
+        elif route == "/redirect":
+            self.reply(302, b"", headers=[("Location", query.get("to", "/"))])
         elif route == "/track":
             self.server.tracker.enter(num("id", -1))
             try:
