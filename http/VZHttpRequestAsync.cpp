@@ -41,11 +41,13 @@ public:
     static void runPending(CVZHttpRequestAsync* request)
     {
         const EVZHttpLane lane = request->m_lane;
-        if (request->gaveWay())
-            CVZHttpGiveWay::reaped();
         leaveParty(request);
         ++freeSlotCount(lane);
         startWaiting(lane);
+        // Only once the party it gave way to has the slot (and the waiting
+        // count says so): before that, another slow file would give way too.
+        if (request->gaveWay())
+            CVZHttpGiveWay::reaped();
         if (lane == EVZHttpLane::Calls && !shortQueueWatchers().empty())
             postShortQueueWatchers();
     }

@@ -573,15 +573,18 @@ TEST_F(ClerkDownload, SlowFilesOfOthersGiveWayToTheFileOfAVisitorWithNoneRunning
     EXPECT_EQ(gaveWay(), 1) << "one worker for the one visitor waiting";
     EXPECT_EQ(events.received.size(), 2u) << "the others trickle on";
 
-    // Two more arrive together: one takes the worker the small file left,
-    // one more slow file gives way for the other.
+    // Two more arrive together: one takes the worker the small file left;
+    // the other either follows it there or, if it has waited a span, one
+    // more slow file gives way for it. Never more than one for each.
     auto second = fresh(91, 11);
     auto third = fresh(92, 12);
     ASSERT_TRUE(vztest::pumpUntil([&] { return resultOf(11) && resultOf(12); }, 60000));
     EXPECT_EQ(resultOf(11)->code, 0);
     EXPECT_EQ(resultOf(12)->code, 0);
     EXPECT_NE(resultOf(11)->name, resultOf(12)->name);
-    EXPECT_EQ(gaveWay(), 2);
+    const int gave = gaveWay();
+    EXPECT_GE(gave, 1);
+    EXPECT_LE(gave, 2);
     EXPECT_EQ(CVZHttpGiveWay::givingWay(), 0);
 
     for (const auto& receiver : trickles)
@@ -590,8 +593,8 @@ TEST_F(ClerkDownload, SlowFilesOfOthersGiveWayToTheFileOfAVisitorWithNoneRunning
     setHttpTimeLimits(SVZHttpTimeLimits());
     setHttpLogSink(nullptr);
     ASSERT_TRUE(settled);
-    EXPECT_EQ(events.received.size(), 5u) << "a refused file reports nothing";
-    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(events.received.size(), 3u + gave) << "a refused file reports nothing";
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(gave));
     EXPECT_NE(log[0].find("gave way"), std::string::npos) << log[0];
     EXPECT_EQ(arriving(), (std::vector<std::string>{"small (1).txt", "small (2).txt", "small.txt"}));
 }
