@@ -9,6 +9,7 @@
 #include "vztest_hostile_visitors.h"
 #include "vztest_http.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
@@ -377,12 +378,16 @@ TEST_F(FilesOffers, RefusingAnOfferWhoseDownloadRunsLeavesNoFile)
     const int element = start(TVZFileTransmiterRefer(receiver));
     panel->onAcceptFileTransmit(element);
     ASSERT_EQ(receiver->state(), CVZFileTransmiter::kReceiving);
-    ASSERT_TRUE(QFileInfo::exists(received + "合同.pdf"));
+    // The bytes go to a part file beside the name until the file is whole.
+    const QString part = QString::fromStdString(receiver->path());
+    ASSERT_TRUE(part.startsWith(received + "合同.pdf.")) << part.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(part));
 
     js(QStringLiteral("objectPreview.cancelFileTransmit(%1)").arg(element));
     EXPECT_EQ(lastEntry().text, lineTime() + " 您已拒绝\"合同.pdf\"文件传输请求.");
     EXPECT_EQ(receiver->state(), CVZFileTransmiter::kEnded);
-    EXPECT_FALSE(QFileInfo::exists(received + "合同.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(QDir(received).entryList({"合同*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(vztest::httpPoolSettled()) << "the stop ends the download that was never answered";
     ::close(listener);
 }
