@@ -82,6 +82,31 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
     name = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+enum class ENewFile
+{
+    created,
+    taken,
+    failed
+};
+
+// Creates path as a new file; O_EXCL with O_NOFOLLOW: whatever already has
+// the name stays as it is.
+ENewFile createNew(const std::string& path, SVZFreeFile& created)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? ENewFile::taken : ENewFile::failed;
+    FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        ::unlink(path.c_str());
+        ::close(fd);
+        return ENewFile::failed;
+    }
+    created.file.reset(file);
+    created.path = path;
+    return ENewFile::created;
+}
+
 } // namespace
 
 SVZFreeFile createFreeFile(const std::string& folder, const std::string& name)
@@ -95,23 +120,8 @@ SVZFreeFile createFreeFile(const std::string& folder, const std::string& name)
     // A name of the part form would go with the next start's clean-up.
     for (int n = isPartFileName(bare) ? 1 : 0; n < kNameAttempts; ++n) {
         const std::string path = prefix + (n == 0 ? bare : numberedName(bare, n));
-        // O_EXCL with O_NOFOLLOW: whatever already has the name stays as it is.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
+        if (createNew(path, created) != ENewFile::taken)
             return created;
-        }
-        FILE* file = ::fdopen(fd, "w+b");
-        if (!file) {
-            ::unlink(path.c_str());
-            ::close(fd);
-            return created;
-        }
-        created.file.reset(file);
-        created.path = path;
-        return created;
     }
     return created;
 }
@@ -147,22 +157,8 @@ SVZFreeFile createPartFileAt(const std::string& wantedPath)
         return created;
     const std::string stem = folder + partStem(bare) + kPartTag;
     for (int n = 0; n < kNameAttempts; ++n) {
-        const std::string path = stem + randomLetters() + kPartSuffix;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        if (createNew(stem + randomLetters() + kPartSuffix, created) != ENewFile::taken)
             return created;
-        }
-        FILE* file = ::fdopen(fd, "w+b");
-        if (!file) {
-            ::unlink(path.c_str());
-            ::close(fd);
-            return created;
-        }
-        created.file.reset(file);
-        created.path = path;
-        return created;
     }
     return created;
 }
