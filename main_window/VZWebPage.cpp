@@ -4,6 +4,7 @@
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
+#include "VZScriptText.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
@@ -521,14 +522,8 @@ void CVZWebPage::limitReferrer(QWebFrame* frame)
     // A frame of the top's origin could read the top's address anyway.
     if (vzweb::sameOrigin(own, originOf(mainFrame())))
         return;
-    const QString ownText = own.toString(QUrl::FullyEncoded).toLower();
-    QString quoted;
-    for (const QChar c : ownText)
-        quoted += c.isLetterOrNumber() || QStringLiteral(":/.-[]").contains(c)
-                      ? QString(c)
-                      : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    const QVariant done = frame->evaluateJavaScript(
-        QStringLiteral("%1('%2')").arg(QLatin1String(kLimitReferrerScript), quoted));
+    const QVariant done = frame->evaluateJavaScript(QStringLiteral("%1(%2)").arg(
+        QLatin1String(kLimitReferrerScript), vzscript::jsString(own.toString(QUrl::FullyEncoded).toLower())));
     if (!done.toBool())
         qWarning().noquote() << "web page: the referrer of a frame of" << siteOf(own)
                              << "could not be limited";
