@@ -4,6 +4,7 @@
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
+#include "VZScriptText.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
 
@@ -92,6 +93,40 @@ QUrl frameAddress(QWebFrame* frame)
 }
 
 const QByteArray kRefererHeader = QByteArrayLiteral("Referer");
+
+// Run in a frame's new document before any of its own scripts: its
+// document.referrer keeps only the origin of a referrer of another origin
+// than own (the frame's). WebKit reads document.referrer from its own
+// copy of the request, so the network manager's Referer never reaches it.
+// The getter is replaced for good in this realm, and it uses only what it
+// took here, so the page cannot fetch the original back nor bend what the
+// replacement calls; every frame of such an origin gets it, so another realm
+// lends no original either.
+const char kLimitReferrerScript[] = R"JS((function (own) {
+  var proto = Document.prototype;
+  var was = Object.getOwnPropertyDescriptor(proto, 'referrer');
+  if (!was || typeof was.get !== 'function' || !was.configurable)
+    return false;
+  var call = Function.prototype.call;
+  var read = call.bind(was.get);
+  var exec = call.bind(RegExp.prototype.exec);
+  var lower = call.bind(String.prototype.toLowerCase);
+  var pattern = /^([a-z][a-z0-9+.-]*:\/\/[^\/?#]*)/i;
+  Object.defineProperty(proto, 'referrer', {
+    configurable: false,
+    enumerable: was.enumerable,
+    get: function referrer() {
+      var full = read(this);
+      if (full === '')
+        return '';
+      var origin = exec(pattern, full);
+      if (origin === null)
+        return '';
+      return lower(origin[1]) === own ? full : origin[1] + '/';
+    }
+  });
+  return true;
+}))JS";
 // Marks the client's own loads of the top frame; never sent.
 const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 
@@ -473,9 +508,25 @@ void CVZWebPage::onFrameCreated(QWebFrame* frame)
     auto* maker = qobject_cast<QWebFrame*>(frame->parent());
     if (maker == nullptr)
         return;
+    // Each new document of the frame has a new realm: the signal comes
+    // once it is there, before any of its scripts runs.
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { limitReferrer(frame); });
     const QUrl origin = originOf(maker);
     if (!m_childMakers.contains(origin))
         m_childMakers << origin;
+}
+
+void CVZWebPage::limitReferrer(QWebFrame* frame)
+{
+    const QUrl own = originOf(frame);
+    // A frame of the top's origin could read the top's address anyway.
+    if (vzweb::sameOrigin(own, originOf(mainFrame())))
+        return;
+    const QVariant done = frame->evaluateJavaScript(QStringLiteral("%1(%2)").arg(
+        QLatin1String(kLimitReferrerScript), vzscript::jsString(own.toString(QUrl::FullyEncoded).toLower())));
+    if (!done.toBool())
+        qWarning().noquote() << "web page: the referrer of a frame of" << siteOf(own)
+                             << "could not be limited";
 }
 
 void CVZWebPage::openAddress(const QUrl& url)

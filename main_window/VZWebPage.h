@@ -43,8 +43,10 @@
 //   navigation bar and the client's own addresses always leave the page
 //   (its beforeunload question is answered "leave" unseen); a key's release
 //   and a script's click are never the clerk's;
-// - a request to another origin carries no Referer (the page's address may
-//   hold the session's token);
+// - a request to another origin carries no Referer, and a frame of another
+//   origin than the top's reads in document.referrer at most the origin of
+//   a referrer of another origin (the page's address may hold the
+//   session's token);
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -199,6 +201,9 @@ private:
     // The origins that may have asked for a navigation of the top frame.
     QList<QUrl> askersOf(const QNetworkRequest& request) const;
     void onFrameCreated(QWebFrame* frame);
+    // Gives the new document of a frame of another origin than the top's
+    // only the origin of a referrer of another origin.
+    void limitReferrer(QWebFrame* frame);
     void endSilence(const char* why);
     // Whether frame may have the keyboard: of the top's origin, or where the
     // clerk went.

@@ -3,7 +3,8 @@
 // hold the page in a loop of QtWebKit's own), a frame sends the top page
 // elsewhere only when it is of the top's origin or the clerk pressed in it,
 // a press belongs to the top document it was made in, a silenced page stays
-// silent through its own reloads, and a file chooser opens only on a press.
+// silent through its own reloads, a file chooser opens only on a press, and
+// a frame of another origin reads at most the top's origin as its referrer.
 #include "VZManagementContent.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
@@ -12,7 +13,9 @@
 #include "pages_fixture.h"
 
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebView>
 
 #include <memory>
@@ -544,6 +547,95 @@ TEST_F(FramesTest, LocationAndNotificationsAreDeniedNotLeftOpen)
          QStringLiteral("<p id='in'>ad</p>"));
     EXPECT_TRUE(titleBecomes(QStringLiteral("location:denied notifications:denied")))
         << title().toStdString();
+}
+
+// What a frame's document reads as its referrer, by every way its page has:
+// the property, the original getter fetched from its own realm, after tries
+// to remove or replace it, with the helpers it calls replaced, and the getter
+// of a realm it makes (an about:blank child, of its own origin); then the
+// child's own referrer. The results go to #out as JSON.
+const char kReadReferrer[] =
+    "<p id='out'></p><script>"
+    "var r = [document.referrer];"
+    "r.push(Object.getOwnPropertyDescriptor(Document.prototype, 'referrer').get.call(document));"
+    "try { delete Document.prototype.referrer; } catch (e) {}"
+    "try { Object.defineProperty(Document.prototype, 'referrer', {get: function () { return 'x'; }}); }"
+    " catch (e) {}"
+    "r.push(document.referrer);"
+    "var c = document.createElement('iframe'); document.body.appendChild(c); var w = c.contentWindow;"
+    "r.push(w.Object.getOwnPropertyDescriptor(w.Document.prototype, 'referrer').get.call(document));"
+    "r.push(w.document.referrer);"
+    "RegExp.prototype.exec = function (s) { return [s, s]; };"
+    "String.prototype.toLowerCase = function () { return 'same'; };"
+    "Function.prototype.call = function () { return 'call'; };"
+    "r.push(document.referrer);"
+    "document.getElementById('out').textContent = JSON.stringify(r);"
+    "</script>";
+
+TEST_F(FramesTest, AFrameOfAnotherOriginReadsAtMostTheTopsOriginAsItsReferrer)
+{
+    // Top (127.0.0.1, with a token in its address) > [same (127.0.0.1) >
+    // nested (localhost)], other (localhost); each reader makes a child
+    // before the frames after it.
+    const QString read = QString::fromLatin1(kReadReferrer);
+    const QUrl nested = server.page(read, QStringLiteral("localhost"));
+    const QUrl same = server.page(
+        QStringLiteral("%1<iframe src='%2'></iframe>").arg(read, QString::fromLatin1(nested.toEncoded())));
+    const QUrl other = server.page(read, QStringLiteral("localhost"));
+    home =
+        server.page(QStringLiteral("<iframe src='%1'></iframe><iframe src='%2'></iframe>")
+                        .arg(QString::fromLatin1(same.toEncoded()), QString::fromLatin1(other.toEncoded())));
+    QUrlQuery query(home);
+    query.addQueryItem(QStringLiteral("tokenkey"), QStringLiteral("secret"));
+    home.setQuery(query);
+    content = pagestest::showManagementContent(home);
+    ASSERT_NE(content, nullptr) << "the page did not load";
+
+    const auto readIn = [&](const QList<int>& path) {
+        QStringList seen;
+        vztest::pumpUntil(
+            [&] {
+                QWebFrame* at = frame();
+                for (int index : path) {
+                    const QList<QWebFrame*> children = at->childFrames();
+                    if (index >= children.size())
+                        return false;
+                    at = children.at(index);
+                }
+                const QString out = at->findFirstElement(QStringLiteral("#out")).toPlainText();
+                seen = QJsonDocument::fromJson(out.toUtf8()).toVariant().toStringList();
+                return !seen.isEmpty();
+            },
+            pagestest::kLoadTimeoutMs);
+        return seen;
+    };
+    const QString topOrigin = server.origin() + QStringLiteral("/");
+    const QString full = QString::fromLatin1(home.toEncoded());
+    const QStringList unlimited = readIn({0});
+    ASSERT_EQ(unlimited.size(), 6) << "the frame of the top's origin did not report";
+    // The top's origin reads what it read before.
+    EXPECT_EQ(unlimited.at(0), full);
+    EXPECT_EQ(unlimited.at(1), full);
+    const struct
+    {
+        const char* what;
+        QList<int> path;
+    } cases[] = {{"a frame of another origin", {1}},
+                 {"a frame of another origin in one of the top's", {0, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList seen = readIn(c.path);
+        ASSERT_EQ(seen.size(), 6) << "the frame did not report";
+        for (int i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            // The child's own referrer is its maker's address, of its own
+            // origin.
+            if (i == 4)
+                EXPECT_FALSE(seen.at(i).startsWith(server.origin())) << seen.at(i).toStdString();
+            else
+                EXPECT_EQ(seen.at(i), topOrigin);
+        }
+    }
 }
 
 // The page floods the clerk with boxes on one click, then loads itself
