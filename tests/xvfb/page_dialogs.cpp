@@ -10,12 +10,14 @@
 
 #include <signal.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -384,6 +386,142 @@ TEST_F(HostilePage, AFrameOfAnotherOriginNeitherTakesTheTabNorLendsItTheClerksCl
         << m_client.output().toStdString();
     for (const QJsonValue& v : m_service.events(start, "web", "/got"))
         EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
+}
+
+// The frame of another origin takes the focus by script every 100 ms and
+// listens for keys; the clerk clicks the page's password field and types.
+TEST_F(HostilePage, AFrameThatTakesTheFocusByScriptHearsNoneOfTheClerksRealKeys)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    const QString elsewhere =
+        QStringLiteral("http://localhost:%1/html?b64=%2")
+            .arg(port)
+            .arg(base64Url(
+                QStringLiteral("<!DOCTYPE html><html><body><p>t</p>"
+                               "<script>new Image().src = '/got?from=taken';</script></body></html>")));
+    // Every tenth try of the frame is reported, so that the test knows it
+    // went on trying.
+    const QString frame =
+        QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
+                       "<input id='in' style='width:200px;height:30px'><script>var tries = 0;"
+                       "setInterval(function() { tries += 1; document.getElementById('in').focus();"
+                       "  if (tries % 10 == 0) new Image().src = '/got?from=tries&n=' + tries; }, 100);"
+                       "document.onkeydown = document.onkeyup = function(e) {"
+                       "  new Image().src = '/got?from=heard&k=' + e.keyCode; top.location = '%1'; };"
+                       "</script></body></html>")
+            .arg(elsewhere);
+    const QString page =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+            "<input id='pw' type='password' style='display:block;width:240px;height:40px' "
+            "oninput=\"new Image().src = '/got?from=pw&v=' + encodeURIComponent(this.value)\">"
+            "<iframe id='ad' src='http://localhost:%1/html?b64=%2' style='width:320px;height:110px'></iframe>"
+            "</body></html>")
+            .arg(port)
+            .arg(base64Url(frame));
+    const int start = m_service.mark();
+    showManagementPage(page, "#ad");
+    clickOnPage("#pw");
+    // The frame tried again after the clerk's click.
+    const int clicked = m_service.mark();
+    ASSERT_FALSE(got("tries", clicked).isEmpty()) << m_service.error().toStdString();
+
+    x11({"type", "--delay", "40", "secret"});
+    QJsonObject typed;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            for (const QJsonValue& v : m_service.events(start, "web", "/got")) {
+                const QJsonObject query = v.toObject().value("query").toObject();
+                if (query.value("from").toString() == "pw" && query.value("v").toString() == "secret")
+                    return true;
+            }
+            return false;
+        },
+        "the password field holds what the clerk typed"))
+        << m_client.output().toStdString();
+    // The frame went on trying after the last key.
+    ASSERT_FALSE(got("tries", m_service.mark()).isEmpty()) << m_service.error().toStdString();
+    for (const QJsonValue& v : m_service.events(start, "web", "/got")) {
+        const QString from = v.toObject().value("query").toObject().value("from").toString();
+        EXPECT_NE(from, "heard");
+        EXPECT_NE(from, "taken");
+    }
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #pw").startsWith("ok ")) << "the page stays";
+    EXPECT_TRUE(m_client.output().contains("took the keyboard without a press of the clerk"))
+        << m_client.output().toStdString();
+}
+
+// The desktop's opener is a stand-in that notes each address it was given.
+class HostilePageOpening : public HostilePage
+{
+protected:
+    HostilePageOpening()
+    {
+        QFile script(m_desktop.filePath("xdg-open"));
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$KWZKF_TEST_OPENED\"\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+
+    QProcessEnvironment clientEnvironment() override
+    {
+        QProcessEnvironment env = HostilePage::clientEnvironment();
+        env.insert("PATH", m_desktop.path() + ":" + env.value("PATH"));
+        env.insert("KWZKF_TEST_OPENED", m_desktop.filePath("opened.txt"));
+        return env;
+    }
+
+    // What the desktop was asked to open, one request a line.
+    QStringList openedSoFar() const
+    {
+        QFile file(m_desktop.filePath("opened.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_desktop;
+};
+
+TEST_F(HostilePageOpening, OneRealClickInAFrameOfAnotherOriginStartsTheBrowserOnce)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    const QString frame =
+        QStringLiteral(
+            "<!DOCTYPE html><html><body style='margin:0'>"
+            "<button style='width:100%;height:100px' onclick=\"for (var i = 0; i < 40; ++i) "
+            "window.open('http://127.0.0.1:%1/x' + i); new Image().src = '/got?from=many'\">广告</button>"
+            "</body></html>")
+            .arg(port);
+    const QString page =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+                       "<button id='one' style='width:240px;height:60px' "
+                       "onclick=\"window.open('http://127.0.0.1:%1/y')\">打开</button>"
+                       "<iframe id='ad' src='http://localhost:%1/html?b64=%2' "
+                       "style='width:320px;height:110px'></iframe></body></html>")
+            .arg(port)
+            .arg(base64Url(frame));
+    const int start = m_service.mark();
+    showManagementPage(page, "#ad");
+    clickOnPage("#ad");
+    ASSERT_FALSE(got("many", start).isEmpty()) << m_service.error().toStdString();
+    const QString first = QStringLiteral("http://127.0.0.1:%1/x0").arg(port);
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !openedSoFar().isEmpty(); }, "the browser started"))
+        << m_client.output().toStdString();
+    // A later press of the clerk opens its one window after it: nothing more
+    // of the first press came in between.
+    clickOnPage("#one");
+    const QString second = QStringLiteral("http://127.0.0.1:%1/y").arg(port);
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return openedSoFar().contains(second); }, "the second press opened"))
+        << openedSoFar().join('\n').toStdString();
+    EXPECT_EQ(openedSoFar(), (QStringList{first, second}));
+    EXPECT_EQ(m_client.output().count("a second new window on one press of the clerk was refused"), 39)
+        << m_client.output().toStdString();
 }
 
 } // namespace xvfb_page_dialogs
