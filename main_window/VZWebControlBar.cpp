@@ -27,6 +27,10 @@ CVZWebControlBar::CVZWebControlBar(QWidget* parent)
       m_home(new CVZButton(this, kHomeNormal, kHomePressed, kHomeHover)), m_message(new QLabel(this))
 {
     setObjectName(QStringLiteral("webControlBar"));
+    m_back->setObjectName(QStringLiteral("webBack"));
+    m_next->setObjectName(QStringLiteral("webNext"));
+    m_refresh->setObjectName(QStringLiteral("webRefresh"));
+    m_home->setObjectName(QStringLiteral("webHome"));
     setFixedHeight(kHeight);
     // Links of the message leave through the shell, http and https only.
     m_message->setOpenExternalLinks(false);

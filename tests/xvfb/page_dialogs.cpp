@@ -5,7 +5,9 @@
 // alert after the clerk's real click shows the client's box naming the site.
 // A modal dialog asked for on the clerk's click leaves every way out whole,
 // and the frame neither takes the tab at load nor lends the clerk's click in
-// it to the page it sends the tab to.
+// it to the page it sends the tab to, hears none of the clerk's keys when it
+// takes the focus by script, and opens one window on one click. The
+// navigation bar leaves a page that asks to stay.
 #include "vztest_windows.h"
 
 #include <signal.h>
@@ -450,6 +452,40 @@ TEST_F(HostilePage, AFrameThatTakesTheFocusByScriptHearsNoneOfTheClerksRealKeys)
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #pw").startsWith("ok ")) << "the page stays";
     EXPECT_TRUE(m_client.output().contains("took the keyboard without a press of the clerk"))
         << m_client.output().toStdString();
+}
+
+// A page that asks to stay when it is left: the clerk's real clicks on the
+// navigation bar's refresh and home leave it, and no box is left up.
+TEST_F(HostilePage, TheNavigationBarsRefreshAndHomeLeaveAPageThatAsksToStay)
+{
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+        "<button id='save' style='width:240px;height:60px'>保存</button><script>"
+        "window.onbeforeunload = function() { return '留在此页'; };"
+        "new Image().src = '/got?from=load&at=' + Date.now() + Math.random();</script></body></html>");
+    showManagementPage(page, "#save");
+    ASSERT_FALSE(got("load", 0).isEmpty()) << m_service.error().toStdString();
+    for (const char* button : {"webRefresh", "webHome"}) {
+        SCOPED_TRACE(button);
+        // Just after a press of the clerk in the page, as a page would want it.
+        clickOnPage("#save");
+        const int mark = m_service.mark();
+        const QString place = m_client.ask(QStringLiteral("widget-geometry ") + button);
+        ASSERT_TRUE(place.startsWith("ok ")) << place.toStdString();
+        const QStringList f = place.mid(3).split(' ');
+        ASSERT_EQ(f.size(), 5) << place.toStdString();
+        x11({"mousemove", QString::number(f[0].toInt() + f[2].toInt() / 2),
+             QString::number(f[1].toInt() + f[3].toInt() / 2)});
+        x11({"click", "1"});
+        ASSERT_FALSE(got("load", mark).isEmpty())
+            << "the page stayed: " << m_service.error().toStdString() << "\n"
+            << m_client.output().toStdString();
+        EXPECT_EQ(boxesShown(), QStringList());
+        EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() { return m_client.ask("ui-web-spot managementView #save").startsWith("ok "); },
+            "the page loaded again"));
+    }
 }
 
 // The desktop's opener is a stand-in that notes each address it was given.
