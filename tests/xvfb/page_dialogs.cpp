@@ -390,8 +390,9 @@ TEST_F(HostilePage, AFrameOfAnotherOriginNeitherTakesTheTabNorLendsItTheClerksCl
         EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
 }
 
-// The frame of another origin takes the focus by script every 100 ms and
-// listens for keys; the clerk clicks the page's password field and types.
+// The frame of another origin takes the focus by script every 100 ms (its
+// field blurred first: focusing the field it still counts focused would do
+// nothing) and listens for keys; the clerk clicks the page's password field and types.
 TEST_F(HostilePage, AFrameThatTakesTheFocusByScriptHearsNoneOfTheClerksRealKeys)
 {
     const int port = webPort();
@@ -402,16 +403,17 @@ TEST_F(HostilePage, AFrameThatTakesTheFocusByScriptHearsNoneOfTheClerksRealKeys)
             .arg(base64Url(
                 QStringLiteral("<!DOCTYPE html><html><body><p>t</p>"
                                "<script>new Image().src = '/got?from=taken';</script></body></html>")));
-    // Every tenth try of the frame is reported, so that the test knows it
-    // went on trying.
+    // Every try of the frame is reported, so that the test knows it went on
+    // trying.
     const QString frame =
-        QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
-                       "<input id='in' style='width:200px;height:30px'><script>var tries = 0;"
-                       "setInterval(function() { tries += 1; document.getElementById('in').focus();"
-                       "  if (tries % 10 == 0) new Image().src = '/got?from=tries&n=' + tries; }, 100);"
-                       "document.onkeydown = document.onkeyup = function(e) {"
-                       "  new Image().src = '/got?from=heard&k=' + e.keyCode; top.location = '%1'; };"
-                       "</script></body></html>")
+        QStringLiteral(
+            "<!DOCTYPE html><html><body style='margin:0'>"
+            "<input id='in' style='width:200px;height:30px'><script>var tries = 0;"
+            "setInterval(function() { tries += 1; var i = document.getElementById('in'); i.blur(); i.focus();"
+            "  new Image().src = '/got?from=tries&n=' + tries; }, 100);"
+            "document.onkeydown = document.onkeyup = function(e) {"
+            "  new Image().src = '/got?from=heard&k=' + e.keyCode; top.location = '%1'; };"
+            "</script></body></html>")
             .arg(elsewhere);
     const QString page =
         QStringLiteral(
@@ -429,7 +431,11 @@ TEST_F(HostilePage, AFrameThatTakesTheFocusByScriptHearsNoneOfTheClerksRealKeys)
     const int clicked = m_service.mark();
     ASSERT_FALSE(got("tries", clicked).isEmpty()) << m_service.error().toStdString();
 
-    x11({"type", "--delay", "40", "secret"});
+    // Each key after the frame tried again.
+    for (const QChar c : QStringLiteral("secret")) {
+        ASSERT_FALSE(got("tries", m_service.mark()).isEmpty()) << m_service.error().toStdString();
+        x11({"type", QString(c)});
+    }
     QJsonObject typed;
     ASSERT_TRUE(m_client.waitUntil(
         [&]() {
