@@ -8,6 +8,7 @@
 #include "vztest_headless_client.h"
 #include "vztest_service.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -57,6 +58,40 @@ protected:
 
     // The environment the client "a" runs with.
     virtual QProcessEnvironment clientEnvironment() { return m_service.clientEnvironment("a"); }
+
+    // The visitor's chat records at the service, each with its handlings.
+    QJsonArray storedChatRecords(int visitor)
+    {
+        QJsonArray found;
+        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
+                                       .value("data")
+                                       .toArray()) {
+            if (v.toObject().value("visitorid").toInt() == visitor)
+                found.append(v);
+        }
+        return found;
+    }
+
+    // Calls of one remote-API method since the mark.
+    int remoteApiCalls(const QString& method, int since)
+    {
+        int n = 0;
+        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
+            n += v.toObject().value("method").toString() == method;
+        return n;
+    }
+
+    // A way out under way: the client's clock moves until it ends.
+    static int finishExit(HeadlessClient& client)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (client.isRunning() && timer.elapsed() < 60000) {
+            client.ask("advance 200 100");
+            client.waitForExit(50);
+        }
+        return client.waitForExit(1000);
+    }
 
     SimulatedService m_service;
     HeadlessClient m_client;

@@ -30,24 +30,8 @@ protected:
     {
         return m_service.call({{"cmd", "remote_api"}, {"command", command}}).value("answer").toObject();
     }
-    QJsonArray stored()
-    {
-        QJsonArray found;
-        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
-                                       .value("data")
-                                       .toArray()) {
-            if (v.toObject().value("visitorid").toInt() == kVisitor)
-                found.append(v);
-        }
-        return found;
-    }
-    int calls(const QString& method, int since)
-    {
-        int n = 0;
-        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
-            n += v.toObject().value("method").toString() == method;
-        return n;
-    }
+    QJsonArray stored() { return storedChatRecords(kVisitor); }
+    int calls(const QString& method, int since) { return remoteApiCalls(method, since); }
     QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
 };
 

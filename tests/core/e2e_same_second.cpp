@@ -58,25 +58,9 @@ protected:
         return m_service.call({{"cmd", "remote_api"}, {"command", command}}).value("answer").toObject();
     }
 
-    int calls(const QString& method, int since)
-    {
-        int n = 0;
-        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
-            n += v.toObject().value("method").toString() == method;
-        return n;
-    }
+    int calls(const QString& method, int since) { return remoteApiCalls(method, since); }
 
-    QJsonArray stored()
-    {
-        QJsonArray found;
-        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
-                                       .value("data")
-                                       .toArray()) {
-            if (v.toObject().value("visitorid").toInt() == kVisitor)
-                found.append(v);
-        }
-        return found;
-    }
+    QJsonArray stored() { return storedChatRecords(kVisitor); }
 
     // Two records with a handling each, and nothing out.
     bool settled(vztest::HeadlessClient& client)
@@ -94,17 +78,6 @@ protected:
             client.ask("advance 100 100");
         }
         return false;
-    }
-
-    int finishExit(vztest::HeadlessClient& client)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (client.isRunning() && timer.elapsed() < 60000) {
-            client.ask("advance 200 100");
-            client.waitForExit(50);
-        }
-        return client.waitForExit(1000);
     }
 
     template <typename Pred> bool serviceReaches(Pred done)

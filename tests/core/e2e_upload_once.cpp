@@ -69,13 +69,7 @@ protected:
         return m_service.scriptRemoteApi(method, QJsonArray{action});
     }
 
-    int calls(const QString& method, int since)
-    {
-        int n = 0;
-        for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
-            n += v.toObject().value("method").toString() == method;
-        return n;
-    }
+    int calls(const QString& method, int since) { return remoteApiCalls(method, since); }
 
     // The remote API's calls since the mark, one a line, for failure messages.
     std::string trail(int since)
@@ -93,17 +87,7 @@ protected:
     }
 
     // The visitor's records at the service, each with its handlings.
-    QJsonArray stored()
-    {
-        QJsonArray found;
-        for (const QJsonValue& v : m_service.call({{"cmd", "world"}, {"path", QJsonArray{"chat_records"}}})
-                                       .value("data")
-                                       .toArray()) {
-            if (v.toObject().value("visitorid").toInt() == kOnceVisitor)
-                found.append(v);
-        }
-        return found;
-    }
+    QJsonArray stored() { return storedChatRecords(kOnceVisitor); }
     int storedDeals()
     {
         int n = 0;
@@ -122,18 +106,6 @@ protected:
             client.ask("advance 100 100");
         }
         return true;
-    }
-
-    // A way out under way: the client's clock moves until it ends.
-    int finishExit(vztest::HeadlessClient& client)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (client.isRunning() && timer.elapsed() < 60000) {
-            client.ask("advance 200 100");
-            client.waitForExit(50);
-        }
-        return client.waitForExit(1000);
     }
 
     // Until the service's state satisfies done, with no client to move.
