@@ -334,8 +334,13 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
     auto orphan = m_orphans.find(&record);
     if (orphan != m_orphans.end()) {
         if (code == 0) {
-            linkStoredHandling(orphan->second, record.id);
-            deleteStoredRecord(orphan->second);
+            // Its handling, or the unclassified one, waits for the next sign-in.
+            std::optional<SVZHandling> handling = loadStoredHandling(orphan->second);
+            if (!handling) {
+                handling.emplace();
+                handling->chatTypeName = kUnclassified;
+            }
+            settleStoredRecord(orphan->second, record.id, *handling);
         }
         m_orphans.erase(orphan);
         delete &record;
@@ -573,16 +578,12 @@ void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
         // never shown): it still gets its handling, the unclassified one.
         upload.handling.emplace();
         upload.handling->chatTypeName = kUnclassified;
-        if (upload.row != 0) {
-            upload.handling->row = storeHandling(upload.row, *upload.handling);
-        }
     }
-    const std::optional<SVZHandling> handling = std::move(upload.handling);
-    addRecordState(record.id, handling->dealStatus);
-    // Linked before the record's row goes: the handling is never left
-    // waiting for a record that is no longer stored.
-    linkStoredHandling(upload.row, record.id);
-    uploadChatDeal(*handling, record.id, visitor);
+    SVZHandling handling = std::move(*upload.handling);
+    upload.handling.reset();
+    settleStoredRecord(upload.row, record.id, handling);
+    addRecordState(record.id, handling.dealStatus);
+    uploadChatDeal(handling, record.id, visitor);
     forgetRecord(&record);
     notifySettledIfIdle();
 }
@@ -830,17 +831,42 @@ sqlite3_int64 CVZChatRecordManagement::storeHandling(sqlite3_int64 recordRow, co
     return sqlite3_last_insert_rowid(m_database);
 }
 
-void CVZChatRecordManagement::linkStoredHandling(sqlite3_int64 recordRow, int recordId)
+// One transaction, before anything of the record goes out: its handling
+// (stored now when no row holds it yet) takes the record's id on the service
+// and the record's row goes. A program killed while the handling is out
+// finds no record to look up and classify a second time, and never a
+// handling waiting for a record that is no longer stored.
+void CVZChatRecordManagement::settleStoredRecord(sqlite3_int64 recordRow, int recordId, SVZHandling& handling)
 {
-    if (recordRow == 0 || !m_database) {
+    if (recordRow == 0 || !ensureTables()) {
         return;
     }
+    const bool atomic = sqlite3_exec(m_database, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const sqlite3_int64 heldRow = handling.row;
+    if (handling.row == 0) {
+        handling.row = storeHandling(recordRow, handling);
+    }
+    bool done = handling.row != 0;
     SVZStatement link(m_database,
                       "update ChatDealUnsent set recordid = ?, recordrow = 0 where recordrow = ?");
+    done = done && link.handle;
     if (link.handle) {
         sqlite3_bind_int(link.handle, 1, recordId);
         sqlite3_bind_int64(link.handle, 2, recordRow);
-        sqlite3_step(link.handle);
+        done = sqlite3_step(link.handle) == SQLITE_DONE && done;
+    }
+    if (done) {
+        deleteStoredRecord(recordRow);
+    }
+    if (atomic && (!done || sqlite3_exec(m_database, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        // Nothing of it holds: the record's row stays, looked up at the
+        // next sign-in with the handling it had.
+        sqlite3_exec(m_database, "rollback", nullptr, nullptr, nullptr);
+        handling.row = heldRow;
+        if (m_module) {
+            m_module->writeLog(-1, "handling of record " + std::to_string(recordId) +
+                                       " not linked in the local database");
+        }
     }
 }
 

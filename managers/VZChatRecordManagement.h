@@ -269,8 +269,8 @@ private:
     void markRecordSent(sqlite3_int64 row, bool sent);
     void markHandlingSent(sqlite3_int64 row, bool sent);
     sqlite3_int64 storeHandling(sqlite3_int64 recordRow, const SVZHandling& handling);
-    // The record of a stored handling is on the service under that id.
-    void linkStoredHandling(sqlite3_int64 recordRow, int recordId);
+    // The record of a stored row is on the service under that id.
+    void settleStoredRecord(sqlite3_int64 recordRow, int recordId, SVZHandling& handling);
     void deleteStoredHandling(sqlite3_int64 row);
     std::optional<SVZHandling> loadStoredHandling(sqlite3_int64 recordRow);
     // The handling of a row read by the columns kHandlingColumns names.

@@ -78,6 +78,9 @@ public:
             m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/kwzkf-service-XXXXXX");
             if (!m_tmp->isValid())
                 return fail("no temporary folder");
+            // Set when chasing a fault: the clerk logs and databases stay.
+            if (qEnvironmentVariableIsSet("KWZKF_TEST_KEEP_RUN"))
+                m_tmp->setAutoRemove(false);
             folder = m_tmp->path() + "/run";
         }
         QStringList args{"-m", "service.launch", "--folder", folder, "--exit-on-eof"};

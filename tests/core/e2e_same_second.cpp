@@ -152,8 +152,10 @@ TEST_P(EndToEndSameSecond, EachConversationEndsOnItsOwnRecordWithItsOwnHandling)
     if (HasFatalFailure())
         return;
 
-    // The lost one is out; the other is stored and handled before the
-    // client goes.
+    // The lost one is out (both uploads reached the service: a loaded
+    // machine may not have sent the second yet); the other is stored and
+    // handled before the client goes.
+    ASSERT_TRUE(serviceReaches([&] { return calls(kRecordAdd, begin) >= 2; })) << records(m_client);
     ASSERT_FALSE(m_service.waitFor({{"kind", "chat_deal"}}, begin).isEmpty()) << records(m_client);
     ASSERT_TRUE(serviceReaches([&] {
         return remoteApi({{"cmd", "stats"}}).value("in_flight").toInt() <= 1;

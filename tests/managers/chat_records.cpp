@@ -260,6 +260,13 @@ public:
         return true;
     }
     void stopUploadChatLog() override { timerRunning = false; }
+    void writeLog(int code, std::string_view text) override
+    {
+        FakeModule::writeLog(code, text);
+        if (onLog)
+            onLog(text);
+    }
+    std::function<void(std::string_view)> onLog; // what the test looks at as each line is written
 };
 
 class ChatRecordsTest : public managertest::ServiceTest
@@ -1028,6 +1035,86 @@ TEST_F(HandlingTest, AHandlingWhoseAnswerWasLostIsNotSentAgainWhenTheServiceHasI
     ASSERT_EQ(callsOf(kDealLookup).size(), 1u);
     EXPECT_EQ(callsOf(kDealLookup).at(0).value("recordid").toInt(), 8901);
     EXPECT_FALSE(module.timerRunning);
+}
+
+// The program dies while a stored record's handling is out: by then the
+// record's row is gone and the handling waits under the record's id, so the
+// next sign-in only looks the handling up. It never looks the record up
+// again and gives it a second, unclassified handling. Either handling: the
+// clerk's, or the unclassified one made when the record was stored.
+TEST_F(HandlingTest, ARecordsRowGoesBeforeItsHandlingIsOutSoAKillLeavesOneHandling)
+{
+    for (const bool submitted : {true, false}) {
+        SCOPED_TRACE(submitted ? "submitted" : "unclassified");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        const auto count = [&](const char* sql) {
+            sqlite3_stmt* rows = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(database, sql, -1, &rows, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
+            const int n = sqlite3_column_int(rows, 0);
+            sqlite3_finalize(rows);
+            return n;
+        };
+        service().reset();
+        submitting.cancel = !submitted;
+        managers->startSession(database);
+        QJsonObject held = reply({{"err", 0}});
+        held["gate"] = true;
+        service().script(kUpload, {stored(8941)});
+        service().script(kDeal, {held});
+        TVZVisitorRefer visitor = listVisitor(4795, 12, "Pia");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000950, "<m t=\"p\"/>"));
+        // What the local database holds as the handling's call leaves.
+        int recordRows = -1;
+        int linkedHandlings = -1;
+        module.onLog = [&](std::string_view text) {
+            if (text == "call uploadChatDeal") {
+                recordRows = count("select count(*) from ChatRecordUnsent");
+                linkedHandlings =
+                    count("select count(*) from ChatDealUnsent where recordrow = 0 and recordid = 8941");
+            }
+        };
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(waitForCalls(kDeal, 1)); // held at the service
+        module.onLog = nullptr;
+        EXPECT_EQ(recordRows, 0) << "the record's row outlived its handling's call";
+        EXPECT_EQ(linkedHandlings, 1);
+
+        // As if the program died: a new manager on the same file.
+        managers->clear();
+        managers.reset();
+        service().command({{"cmd", "release_all"}});
+        service().reset();
+        service().script(
+            kDealLookup,
+            {reply({{"err", 0},
+                    {"DataCount", 1},
+                    {"dealRecords", QJsonArray{QJsonObject{{"recordid", 8941},
+                                                           {"clerkid", submitted ? 90 : -1},
+                                                           {"dealstatus", submitted ? 1 : 2},
+                                                           {"remark", submitted ? "refunded" : ""},
+                                                           {"chattypename", "未分类"}}}}})});
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+        submitting.managers = managers.get();
+        managers->startSession(database);
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] { return module.countLog("onCheckDealList") >= 1 && records().unsentDealCount() == 0; },
+            managertest::kWaitMs));
+        vztest::pumpFor(100);
+        EXPECT_EQ(callsOf(kRecordLookup).size(), 0u)
+            << "a record settled before the kill was looked up again";
+        EXPECT_EQ(callsOf(kDeal).size(), 0u) << "a second handling went up";
+        EXPECT_EQ(callsOf(kDealLookup).size(), 1u);
+        EXPECT_EQ(count("select count(*) from ChatDealUnsent"), 0);
+        managers->clear();
+        managers.reset();
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+        submitting.managers = managers.get();
+        sqlite3_close(database);
+    }
 }
 
 // A VZ2Data.db of the version before holds the two tables without the
