@@ -333,8 +333,9 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
 {
     auto orphan = m_orphans.find(&record);
     if (orphan != m_orphans.end()) {
-        if (code == 0) {
+        if (code == 0 && m_database) {
             // Its handling, or the unclassified one, waits for the next sign-in.
+            // Signed out (no database), its row stays: looked up at the next.
             std::optional<SVZHandling> handling = loadStoredHandling(orphan->second);
             if (!handling) {
                 handling.emplace();

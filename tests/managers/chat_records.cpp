@@ -753,6 +753,16 @@ protected:
         module.dialog = &window;
         ChatRecordsTest::TearDown();
     }
+    // The one number a query of VZ2Data.db answers.
+    static int countRows(sqlite3* database, const char* sql)
+    {
+        sqlite3_stmt* rows = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database, sql, -1, &rows, nullptr), SQLITE_OK) << sql;
+        EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW) << sql;
+        const int n = sqlite3_column_int(rows, 0);
+        sqlite3_finalize(rows);
+        return n;
+    }
     HandlingSubmittingWindow submitting;
     bool wasReminding = false;
 };
@@ -1050,14 +1060,7 @@ TEST_F(HandlingTest, ARecordsRowGoesBeforeItsHandlingIsOutSoAKillLeavesOneHandli
         ASSERT_TRUE(folder.isValid());
         sqlite3* database = nullptr;
         ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
-        const auto count = [&](const char* sql) {
-            sqlite3_stmt* rows = nullptr;
-            EXPECT_EQ(sqlite3_prepare_v2(database, sql, -1, &rows, nullptr), SQLITE_OK);
-            EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
-            const int n = sqlite3_column_int(rows, 0);
-            sqlite3_finalize(rows);
-            return n;
-        };
+        const auto count = [&](const char* sql) { return countRows(database, sql); };
         service().reset();
         submitting.cancel = !submitted;
         managers->startSession(database);
@@ -1216,6 +1219,53 @@ TEST_F(HandlingTest, ARecordOutWhenTheProgramDiedIsLookedUpAtTheNextSignIn)
     EXPECT_TRUE(callsOf(kUpload).empty()) << "a record on the service went up again";
     EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8921);
     EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+    managers.reset();
+    sqlite3_close(database);
+}
+
+// The clerk signed out with a record's upload out and signed in again before
+// the service answered: the record's row goes and the record keeps a
+// handling (nobody classified it here: the unclassified one), which goes up
+// once, at the following sign-in. Neither record nor handling goes twice.
+TEST_F(HandlingTest, ARecordStoredAfterTheSignOutKeepsAHandlingForTheNextSignIn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    submitting.cancel = true;
+    managers->startSession(database);
+    QJsonObject held = stored(8951);
+    held["gate"] = true;
+    service().script(kUpload, {held});
+    TVZVisitorRefer visitor = listVisitor(4797, 12, "Qin");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700000990, "<m t=\"q\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
+        1);
+    managers->clear(); // signed out, the upload still out
+    managers->startSession(database);
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return countRows(database, "select count(*) from ChatRecordUnsent") == 0; },
+                          managertest::kWaitMs));
+    EXPECT_EQ(countRows(database,
+                        "select count(*) from ChatDealUnsent where recordrow = 0 and recordid = 8951 "
+                        "and clerkid = -1 and chattypename = '未分类'"),
+              1);
+
+    managers->clear();
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    vztest::pumpFor(100);
+    ASSERT_EQ(callsOf(kDeal).size(), 1u);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 8951);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("clerkid").toInt(), -1);
+    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "the record went up again";
+    EXPECT_TRUE(callsOf(kRecordLookup).empty());
+    EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent"), 0);
     managers.reset();
     sqlite3_close(database);
 }
