@@ -15,6 +15,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace vztest {
 
 class SignedInClerkTest : public ::testing::Test
@@ -25,11 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_service.start(serviceOptions())) << m_service.error().toStdString();
-        const QJsonObject account = m_service.account();
-        m_uid = account.value("uid").toInt();
-        ASSERT_TRUE(m_client.startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                           account.value("password").toString()))
-            << m_client.error().toStdString();
+        m_uid = m_service.account().value("uid").toInt();
+        ASSERT_TRUE(signIn(m_client)) << m_client.error().toStdString();
         const QJsonObject signIn = m_service.waitFor({{"service", "message_server"}, {"kind", "sign_in"}});
         ASSERT_FALSE(signIn.isEmpty()) << m_service.error().toStdString();
         m_host = signIn.value("host").toString();
@@ -79,6 +79,22 @@ protected:
         for (const QJsonValue& v : m_service.events(since, "remote_api", "call"))
             n += v.toObject().value("method").toString() == method;
         return n;
+    }
+
+    // The demo clerk signs in through this client (again, after another ended).
+    bool signIn(HeadlessClient& client)
+    {
+        const QJsonObject account = m_service.account();
+        return client.startSignedIn(clientEnvironment(), account.value("name").toString(),
+                                    account.value("password").toString());
+    }
+
+    // Killed as the system kills: no way out runs.
+    static void killHard(HeadlessClient& client)
+    {
+        ASSERT_EQ(::kill(pid_t(client.pid()), SIGKILL), 0);
+        client.waitForExit(60000);
+        client.stop();
     }
 
     // A way out under way: the client's clock moves until it ends.

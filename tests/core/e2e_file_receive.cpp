@@ -331,10 +331,7 @@ TEST_F(EndToEndFileReceive, AClientKilledHalfWayLeavesNothingUnderTheNameAndItsN
     EXPECT_TRUE(QFileInfo::exists(part)) << "a kill leaves its part file";
 
     vztest::HeadlessClient next;
-    const QJsonObject account = m_service.account();
-    ASSERT_TRUE(next.startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                   account.value("password").toString()))
-        << next.error().toStdString();
+    ASSERT_TRUE(signIn(next)) << next.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(part)) << "the part went at the next start";
     EXPECT_TRUE(found("killed.bin").isEmpty());
     QStringList left = QDir(received).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);

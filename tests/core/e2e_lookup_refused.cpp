@@ -52,9 +52,7 @@ TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBo
             QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
     EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
     ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
-    ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGKILL), 0);
-    m_client.waitForExit(60000);
-    m_client.stop();
+    killHard(m_client);
     remoteApi({{"cmd", "release_all"}});
     ASSERT_EQ(stored().size(), 1);
 
@@ -66,10 +64,7 @@ TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBo
 
     const int since = m_service.mark();
     vztest::HeadlessClient again;
-    const QJsonObject account = m_service.account();
-    ASSERT_TRUE(again.startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                    account.value("password").toString()))
-        << again.error().toStdString();
+    ASSERT_TRUE(signIn(again)) << again.error().toStdString();
     // Refused at once; then once a minute of the client's clock.
     QElapsedTimer timer;
     timer.start();

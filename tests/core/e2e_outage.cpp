@@ -375,11 +375,8 @@ TEST_F(EndToEndOutage, AHandlingSubmittedBeforeTheClerkQuitsDuringAnOutageGoesUp
     ASSERT_TRUE(ofVisitor().isEmpty());
 
     const int restart = m_service.mark();
-    const QJsonObject account = m_service.account();
     vztest::HeadlessClient again;
-    ASSERT_TRUE(again.startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                    account.value("password").toString()))
-        << again.error().toStdString();
+    ASSERT_TRUE(signIn(again)) << again.error().toStdString();
     const QJsonObject deal =
         m_service.waitFor([](const QJsonObject& e) { return e.value("kind").toString() == "chat_deal"; },
                           restart, 60000, [&]() { again.ask("advance 100 100"); });

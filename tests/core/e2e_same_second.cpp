@@ -161,9 +161,7 @@ TEST_P(EndToEndSameSecond, EachConversationEndsOnItsOwnRecordWithItsOwnHandling)
         return remoteApi({{"cmd", "stats"}}).value("in_flight").toInt() <= 1;
     })) << records(m_client);
     if (killed) {
-        ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGKILL), 0);
-        m_client.waitForExit(60000);
-        m_client.stop();
+        killHard(m_client);
         remoteApi({{"cmd", "release_all"}}); // the answer goes to nobody
     } else {
         ASSERT_EQ(::kill(pid_t(m_client.pid()), SIGTERM), 0);
@@ -175,10 +173,7 @@ TEST_P(EndToEndSameSecond, EachConversationEndsOnItsOwnRecordWithItsOwnHandling)
 
     const int since = m_service.mark();
     vztest::HeadlessClient again;
-    const QJsonObject account = m_service.account();
-    ASSERT_TRUE(again.startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                    account.value("password").toString()))
-        << again.error().toStdString();
+    ASSERT_TRUE(signIn(again)) << again.error().toStdString();
     ASSERT_TRUE(settled(again)) << QJsonDocument(stored()).toJson().toStdString() << records(again);
     again.ask("advance 2000 100");
     EXPECT_EQ(again.ask("exit yes"), "ok 0");

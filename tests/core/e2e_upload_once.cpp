@@ -121,13 +121,6 @@ protected:
         return true;
     }
 
-    void killHard(vztest::HeadlessClient& client)
-    {
-        ASSERT_EQ(::kill(pid_t(client.pid()), SIGKILL), 0);
-        client.waitForExit(60000);
-        client.stop();
-    }
-
     // The handling went up or was looked up since the mark, and nothing is
     // out any more.
     bool settled(vztest::HeadlessClient& client, int since)
@@ -253,10 +246,7 @@ TEST_P(EndToEndUploadOnce, TheRecordAndItsHandlingAreStoredOnce)
     vztest::HeadlessClient* client = &m_client;
     if (c.restarts) {
         again = std::make_unique<vztest::HeadlessClient>();
-        const QJsonObject account = m_service.account();
-        ASSERT_TRUE(again->startSignedIn(clientEnvironment(), account.value("name").toString(),
-                                         account.value("password").toString()))
-            << again->error().toStdString();
+        ASSERT_TRUE(signIn(*again)) << again->error().toStdString();
         client = again.get();
     }
     ASSERT_TRUE(settled(*client, since)) << trail(begin) << QJsonDocument(stored()).toJson().toStdString();
