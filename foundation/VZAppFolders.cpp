@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,30 @@ std::string executablePath()
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+// True when no one but root can change the folder or which folder its path
+// names: it and every folder above it belong to root, and none is writable by
+// others (a sticky folder above it, such as /tmp, may be).
+bool heldByRootAlone(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved) == nullptr)
+        return false;
+    std::string path = resolved;
+    for (bool first = true;; first = false) {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0)
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (first || (st.st_mode & S_ISVTX) == 0))
+            return false;
+        if (path == "/")
+            return true;
+        const size_t slash = path.rfind('/');
+        path = slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+}
+
 // Folder that holds config.xml and server.xml.
 std::string findProgramFolder(const std::string& exeFolder)
 {
@@ -79,17 +104,45 @@ std::string findProgramFolder(const std::string& exeFolder)
     if (!forced.empty())
         return withSlash(forced);
     const char* env = std::getenv("KWZKF_PROGRAM_DIR");
-    if (env != nullptr && env[0] != '\0')
-        return withSlash(env);
+    return programFolderFor(exeFolder, env != nullptr ? env : "", ::geteuid() == 0);
+}
+
+} // namespace
+
+std::string buildTreeFolder()
+{
+#ifdef KWZKF_BUILD_TREE
+    static const std::string folder = [] {
+        char resolved[PATH_MAX];
+        return ::realpath(KWZKF_BUILD_TREE, resolved) != nullptr ? withSlash(resolved) : std::string();
+    }();
+    return folder;
+#else
+    return std::string();
+#endif
+}
+
+bool isBuildTreeProgram(const std::string& exeFolder)
+{
+    const std::string tree = buildTreeFolder();
+    return !tree.empty() && withSlash(exeFolder).compare(0, tree.size(), tree) == 0;
+}
+
+std::string programFolderFor(const std::string& exeFolder, const std::string& named, bool root)
+{
+    // An installation always puts config.xml in the program folder.
     if (!exeFolder.empty() && !isFile(exeFolder + "config.xml")) {
         const std::string shared = exeFolder + "../share/kwzkf/";
         if (isFile(shared + "config.xml"))
             return shared;
+        // Only a program of the build tree takes its folder from the
+        // environment, and as root only a folder no one else can change:
+        // root would run the crash-report program it holds.
+        if (!named.empty() && isBuildTreeProgram(exeFolder) && (!root || heldByRootAlone(named)))
+            return withSlash(named);
     }
     return exeFolder;
 }
-
-} // namespace
 
 bool makePrivateFolder(const std::string& path, unsigned mode, bool narrowExisting)
 {

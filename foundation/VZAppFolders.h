@@ -12,10 +12,12 @@
 //   user folder        <documents>/ZJKF/<account>/ with Emotions/,
 //                      ReceivedFiles/, HeadImages/ and ModuleIcons/
 //   program folder     the executable's folder; when config.xml is not there
-//                      but <exe>/../share/kwzkf/ holds it, that folder. The
-//                      environment variable KWZKF_PROGRAM_DIR or
-//                      setProgramFolderOverride() replace it (tests, and the
-//                      run against the simulated service).
+//                      but <exe>/../share/kwzkf/ holds it, that folder. A
+//                      program of the build tree (tests, the run against the
+//                      simulated service) takes the folder KWZKF_PROGRAM_DIR
+//                      names instead, root only one that no one else can
+//                      change; an installed client never does.
+//                      setProgramFolderOverride() replaces it in tests.
 // The ZJKF folders are created 0700: they hold remembered accounts.
 
 #include <string>
@@ -30,6 +32,14 @@ void userFolders(const std::string& account);
 // rules without filling or creating anything; usable before main (the crash
 // handler takes it during static initialisation).
 std::string locateProgramFolder();
+
+// The program folder for an executable in exeFolder ("/"-ended) when the
+// environment names `named` ("" for none), run as root or not.
+std::string programFolderFor(const std::string& exeFolder, const std::string& named, bool root);
+// The build tree the program was built in ("/"-ended, links resolved), and
+// whether a program's folder lies in it.
+std::string buildTreeFolder();
+bool isBuildTreeProgram(const std::string& exeFolder);
 
 std::string documentsFolder();
 std::string publicFolder();

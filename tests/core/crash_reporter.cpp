@@ -5,6 +5,7 @@
 // the account, the time, the signal, where the fault lies, the registers and
 // the call stack; the dump holds the registers, the stack bytes and the maps.
 
+#include "VZAppFolders.h"
 #include "VZCrashReporter.h"
 #include "VZLogFile.h"
 
@@ -633,33 +634,18 @@ TEST(CrashReporterDeathTest, TheCallStackStopsAfterAFrameThatPointsDownAsideOrNo
 }
 #endif
 
-// Sets an environment variable for a scope.
-class ScopedEnv
+// Names the program folder for a scope, as the folder rules would give it.
+class ScopedProgramFolder
 {
 public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
+    explicit ScopedProgramFolder(const std::string& folder) : m_old(programFolderOverride())
     {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+        setProgramFolderOverride(folder);
     }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
+    ~ScopedProgramFolder() { setProgramFolderOverride(m_old); }
 
 private:
-    std::string m_name;
     std::string m_old;
-    bool m_had = false;
 };
 
 TEST(CrashReporter, TheReportFolderIsUnderTheParentOfTheProgramFolderAndTheProgramInIt)
@@ -689,7 +675,7 @@ TEST(CrashReporter, TheReportFolderIsUnderTheParentOfTheProgramFolderAndTheProgr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedEnv env("KWZKF_PROGRAM_DIR", c.programFolder.c_str());
+        ScopedProgramFolder named(c.programFolder);
         installCrashHandler();
         EXPECT_EQ(crashReportFolder(), c.folder);
         EXPECT_EQ(crashReportProgram(), c.program);

@@ -7,6 +7,9 @@
 #include "config_test_env.h"
 
 #include <climits>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -39,14 +42,86 @@ TEST_F(Folders, DocumentsFolderFollowsTheUserDirsFile)
     EXPECT_TRUE(exists(home + "Dokumente/ZJKF/公共"));
 }
 
-TEST_F(Folders, ProgramFolderFromTheEnvironment)
+TEST_F(Folders, AProgramOfTheBuildTreeTakesTheProgramFolderTheEnvironmentNames)
 {
+    const std::string named = root + "elsewhere/";
+    QDir().mkpath(QString::fromStdString(named));
     setProgramFolderOverride(std::string());
-    ::setenv("KWZKF_PROGRAM_DIR", (root + "elsewhere").c_str(), 1);
+    ::setenv("KWZKF_PROGRAM_DIR", named.c_str(), 1);
     resetFolders();
     applicationFolders();
-    EXPECT_EQ(programFolder(), root + "elsewhere/");
     ::unsetenv("KWZKF_PROGRAM_DIR");
+    ASSERT_TRUE(isBuildTreeProgram(programPath().substr(0, programPath().rfind('/') + 1)));
+    EXPECT_EQ(programFolder(), named);
+}
+
+// Who may name the program folder through the environment: a program of the
+// build tree, and as root only with a folder no one else can change; an
+// installed client (config.xml beside it), wherever it lies, never.
+TEST_F(Folders, OnlyTheBuildTreeTakesTheProgramFolderFromTheEnvironment)
+{
+    const bool runByRoot = ::geteuid() == 0;
+    // Whom a test run as root gives a folder to.
+    constexpr uid_t kClerk = 65534;
+    char pattern[PATH_MAX];
+    std::snprintf(pattern, sizeof pattern, "%stests/folder-choice-XXXXXX", buildTreeFolder().c_str());
+    ASSERT_FALSE(buildTreeFolder().empty());
+    ASSERT_NE(::mkdtemp(pattern), nullptr) << pattern;
+    const std::string tree = std::string(pattern) + "/";
+    const std::shared_ptr<void> removeTree(
+        nullptr, [&](void*) { QDir(QString::fromStdString(tree)).removeRecursively(); });
+    const auto folder = [](const std::string& path, unsigned mode = 0755) {
+        QDir().mkpath(QString::fromStdString(path));
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const std::string build = folder(tree + "app/");
+    const std::string stagedInBuild = folder(tree + "stage/lib/kwzkf/KWZKF/");
+    writeFile(stagedInBuild + "config.xml", "<vzkt/>");
+    const std::string installed = folder(root + "prefix/lib/kwzkf/KWZKF/");
+    writeFile(installed + "config.xml", "<vzkt/>");
+    const std::string copied = folder(root + "copy/");
+    const std::string own = folder(root + "own/");
+    const std::string open = folder(root + "open/", 0777);
+    const std::string clerks = folder(root + "clerk/", 0700);
+    const std::string inClerks = folder(clerks + "inner/", 0755);
+    if (runByRoot) {
+        ASSERT_EQ(::chown(clerks.c_str(), kClerk, kClerk), 0);
+    }
+    const std::string missing = root + "missing/";
+    // Root's own on every Debian machine, and writable by no one else.
+    const std::string system = "/usr/share/";
+
+    struct Case
+    {
+        const char* what;
+        std::string exe;
+        std::string named;
+        bool root;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"a program of the build tree takes the named folder", build, own, false, own},
+        {"without a name, its own folder", build, "", false, build},
+        {"a folder not made yet, by a clerk", build, missing, false, missing},
+        {"an installed client keeps its own", installed, own, false, installed},
+        {"an installed client run as root keeps its own", installed, system, true, installed},
+        {"a program copied out of the build tree keeps its own", copied, own, false, copied},
+        {"an installation in the build tree keeps its own", stagedInBuild, own, false, stagedInBuild},
+        {"root takes a folder of root's alone", build, system, true, system},
+        {"root: the test's own folder is root's alone only when the test is root", build, own, true,
+         runByRoot ? own : build},
+        {"root: a folder others may write", build, open, true, build},
+        {"root: a folder of the clerk", build, clerks, true, build},
+        {"root: a folder of root's inside the clerk's", build, inClerks, true, build},
+        {"root: a folder that does not exist", build, missing, true, build},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(programFolderFor(c.exe, c.named, c.root), c.folder);
+    }
+    // A folder named without its final slash is the same folder.
+    EXPECT_EQ(programFolderFor(build, root + "own", false), own);
 }
 
 TEST_F(Folders, SoundFolderIsSetAlsoWhenTheProgramFolderCannotBeFound)

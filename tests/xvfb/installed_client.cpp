@@ -31,6 +31,7 @@
 
 #include "vztest_install.h"
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -305,11 +306,14 @@ protected:
     }
 
     // Starts <prefix>/bin/KWZKF as the clerk of client "a" starts it: no
-    // program folder named, the client finds its own.
-    void startClient(const QStringList& arguments)
+    // program folder named (or `named` in the environment), the client finds
+    // its own.
+    void startClient(const QStringList& arguments, const QString& named = QString())
     {
         QProcessEnvironment env = vztest::onDisplay(m_service.clientEnvironment("a"), m_display);
         env.remove("KWZKF_PROGRAM_DIR");
+        if (!named.isEmpty())
+            env.insert("KWZKF_PROGRAM_DIR", named);
         // The program a clerk runs carries no leak suppressions (the test
         // programs do): what WebKit and D-Bus keep to the end is not ours.
         if (env.contains("ASAN_OPTIONS"))
@@ -536,6 +540,65 @@ TEST_F(InstalledClient, AnUnfilledServerXmlIsSaidInsteadOfTryingTheTemplatesHost
     endClient();
     EXPECT_TRUE(m_service.events(0, "user_centre").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_updateFolder)) << "the update check ran";
+}
+
+} // namespace xvfb_installed_client
+
+namespace xvfb_installed_client {
+
+// A folder named in the environment (a clerk's, as root's su or sudo -E
+// hands it on) holding a filled server.xml and a crash-report program: the
+// installed client, run by root or by the clerk, reads its own program
+// folder's server.xml and, on a crash, starts its own folder's report program.
+TEST_F(InstalledClient, KeepsItsOwnProgramFolderWhateverTheEnvironmentNames)
+{
+    const bool asRoot = runAsRoot();
+    becomeClerk(true);
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir clerks;
+    ASSERT_TRUE(clerks.isValid());
+    const QString named = clerks.filePath("KWZKF");
+    ASSERT_TRUE(QDir().mkpath(named));
+    for (const char* file : {"server.xml", "config.xml"}) {
+        ASSERT_TRUE(QFile::copy(m_service.programDir() + "/" + file, named + "/" + file));
+    }
+    // Each report program notes which one ran.
+    const QString ran = m_prefix.filePath("report-ran");
+    const auto reportProgram = [&](const QString& folder) {
+        return writeText(folder + "/KWZKFBugReport", "#!/bin/sh\necho \"$0\" >> '" + ran + "'\n") &&
+               QFile::setPermissions(folder + "/KWZKFBugReport", QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                                     QFile::ExeOther);
+    };
+    ASSERT_TRUE(reportProgram(named));
+    ASSERT_TRUE(reportProgram(m_program));
+    // The named folder is the clerk's; a test not run as root is the clerk.
+    if (asRoot) {
+        ASSERT_TRUE(chownTree(clerks.path(), kClerkUid));
+        ASSERT_TRUE(chownTree(m_program + "/KWZKFBugReport", 0));
+        ASSERT_TRUE(openWayTo(named + "/server.xml"));
+    }
+    // Root's run goes as root (its installation, else the clerk's).
+    for (bool root : asRoot ? QList<bool>{false, true} : QList<bool>{false}) {
+        SCOPED_TRACE(root ? "run by root" : "run by the clerk");
+        m_asClerk = !root && asRoot;
+        QFile::remove(ran);
+        startClient(
+            {m_service.account().value("name").toString(), m_service.account().value("password").toString()},
+            named);
+        const QString line = "login: " + m_program + "/server.xml is the installed template";
+        ASSERT_TRUE(waitFor([&] {
+            return output().contains(line) || m_client.state() == QProcess::NotRunning;
+        })) << output().toStdString();
+        ASSERT_EQ(m_client.state(), QProcess::Running) << output().toStdString();
+        EXPECT_TRUE(output().contains(line)) << output().toStdString();
+        EXPECT_TRUE(m_service.events(0, "user_centre").isEmpty());
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_client.processId()), SIGSEGV), 0);
+        EXPECT_TRUE(m_client.waitForFinished(60000));
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(ran); }));
+        EXPECT_EQ(readText(ran), m_program + "/KWZKFBugReport\n") << output().toStdString();
+    }
 }
 
 } // namespace xvfb_installed_client
