@@ -4,11 +4,13 @@
 #include "VZWebControlBar.h"
 #include "VZWebPage.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslError>
 #include <QVBoxLayout>
+#include <QWebFrame>
 #include <QWebView>
 
 namespace {
@@ -36,6 +38,11 @@ CVZManagementContent::CVZManagementContent(QWidget* parent)
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(m_page, &CVZWebPage::openlink, this, &CVZManagementContent::openNewLinks);
+    connect(m_page, &CVZWebPage::fileNotTaken, m_controlBar, [this] {
+        m_controlBar->setMessage(QCoreApplication::translate("CVZWebPage", CVZWebPage::kFileNotTakenMessage));
+    });
+    connect(m_page->mainFrame(), &QWebFrame::urlChanged, m_controlBar,
+            [this] { m_controlBar->setMessage(QString()); });
     connect(m_page->networkAccessManager(), &QNetworkAccessManager::sslErrors, this,
             &CVZManagementContent::HandleSSLErrors);
 

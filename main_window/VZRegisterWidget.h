@@ -7,10 +7,9 @@
 // document starts without it. Deletes itself when closed. GUI thread only.
 
 #include "VZConsultInformationWidget.h"
+#include "VZRegisterBridge.h"
 
 #include <QPointer>
-
-class CVZRegisterBridge;
 
 class CVZRegisterWidget : public CVZConsultInformationWidget
 {

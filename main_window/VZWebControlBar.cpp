@@ -31,6 +31,7 @@ CVZWebControlBar::CVZWebControlBar(QWidget* parent)
     m_next->setObjectName(QStringLiteral("webNext"));
     m_refresh->setObjectName(QStringLiteral("webRefresh"));
     m_home->setObjectName(QStringLiteral("webHome"));
+    m_message->setObjectName(QStringLiteral("webMessage"));
     setFixedHeight(kHeight);
     // Links of the message leave through the shell, http and https only.
     m_message->setOpenExternalLinks(false);

@@ -4,9 +4,11 @@
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
+#include "VZPrimarySelectionKeeper.h"
 #include "VZScriptText.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZUIUtility.h"
+#include "VZWebCookieJar.h"
 
 #include <QDebug>
 #include <QDir>
@@ -127,6 +129,8 @@ const char kLimitReferrerScript[] = R"JS((function (own) {
   });
   return true;
 }))JS";
+// The engine's error for a load it stopped by its own choice.
+constexpr int kLoadStoppedForPolicy = 102;
 // Marks the client's own loads of the top frame; never sent.
 const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 
@@ -136,7 +140,11 @@ const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 class CVZWebNetworkAccessManager : public QNetworkAccessManager
 {
 public:
-    explicit CVZWebNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
+    CVZWebNetworkAccessManager(QObject* parent, const QByteArray& ownMark)
+        : QNetworkAccessManager(parent), m_cookies(new CVZWebCookieJar(this)), m_ownMark(ownMark)
+    {
+        setCookieJar(m_cookies);
+    }
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override
@@ -146,6 +154,8 @@ protected:
             return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
         }
         QNetworkRequest request(original);
+        m_cookies->attachCookies(request, op == GetOperation || op == HeadOperation,
+                                 original.rawHeader(kOwnLoadHeader) == m_ownMark);
         request.setRawHeader(kOwnLoadHeader, QByteArray());
         // The page's own address may carry the session's token: another
         // origin learns nothing of it.
@@ -160,10 +170,16 @@ protected:
                 tls.setCaCertificates(authorities);
             request.setSslConfiguration(tls);
         }
-        if (vzweb::isSynchronousRequest(request))
-            return vzweb::runSynchronousRequest(this, op, request, data);
-        return QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply* reply = vzweb::isSynchronousRequest(request)
+                                   ? vzweb::runSynchronousRequest(this, op, request, data)
+                                   : QNetworkAccessManager::createRequest(op, request, data);
+        m_cookies->keepCookiesOf(reply);
+        return reply;
     }
+
+private:
+    CVZWebCookieJar* m_cookies; // child of this manager
+    const QByteArray m_ownMark;
 };
 
 } // namespace
@@ -221,6 +237,9 @@ const char* const CVZWebPage::kCertificateMessage =
 const char* const CVZWebPage::kLoadFailedMessage =
     QT_TRANSLATE_NOOP("CVZWebPage", "页面没有打开：无法连接到 %1，请稍后再试。");
 
+const char* const CVZWebPage::kFileNotTakenMessage =
+    QT_TRANSLATE_NOOP("CVZWebPage", "文件没有下载：本客户端不保存网页中的文件。");
+
 const char* const CVZWebPage::kScriptBoxTitle = QT_TRANSLATE_NOOP("CVZWebPage", "网页消息");
 
 const char* const CVZWebPage::kScriptBoxSite = QT_TRANSLATE_NOOP("CVZWebPage", "来自 %1 的网页：");
@@ -251,7 +270,8 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     web->setAttribute(QWebSettings::XSSAuditingEnabled, true);
     web->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
     setLinkDelegationPolicy(QWebPage::DontDelegateLinks);
-    setNetworkAccessManager(new CVZWebNetworkAccessManager(this));
+    m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    setNetworkAccessManager(new CVZWebNetworkAccessManager(this, m_ownMark));
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
@@ -264,9 +284,19 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(mainFrame(), &QWebFrame::loadFinished, this, &CVZWebPage::checkTopDocument);
     connect(mainFrame(), &QWebFrame::urlChanged, this, &CVZWebPage::checkTopDocument);
     connect(this, &QWebPage::frameCreated, this, &CVZWebPage::onFrameCreated);
+    // The top's new document may be of another origin than the page that
+    // sent it there.
+    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            [this] { limitReferrer(mainFrame()); });
     connect(this, &QWebPage::focusedElementChanged, this, &CVZWebPage::onFocusedElementChanged);
-    m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
+    // Made before the engine writes any selection.
+    CVZPrimarySelectionKeeper::instance();
+    connect(this, &QWebPage::selectionChanged, this, &CVZWebPage::onSelectionChanged);
+    // The engine stops the load of a file and hands its answer here.
+    setForwardUnsupportedContent(true);
+    connect(this, &QWebPage::unsupportedContent, this, &CVZWebPage::onUnsupportedContent);
+    connect(this, &QWebPage::downloadRequested, this, &CVZWebPage::onDownloadRequested);
 }
 
 CVZWebPage::~CVZWebPage()
@@ -326,9 +356,24 @@ bool CVZWebPage::event(QEvent* event)
         }
         return handled;
     }
+    case QEvent::MouseMove: {
+        // The clerk's drag selects.
+        const bool drag = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        m_clerkSelecting += drag ? 1 : 0;
+        const bool handled = QWebPage::event(event);
+        m_clerkSelecting -= drag ? 1 : 0;
+        return handled;
+    }
     default:
         return QWebPage::event(event);
     }
+}
+
+void CVZWebPage::onSelectionChanged()
+{
+    // What a script selects stays in the page.
+    if (m_userInput == 0 && m_clerkSelecting == 0)
+        CVZPrimarySelectionKeeper::instance().refuseLastWrite();
 }
 
 bool CVZWebPage::mayHaveKeyboard(QWebFrame* frame) const
@@ -518,10 +563,9 @@ void CVZWebPage::onFrameCreated(QWebFrame* frame)
 
 void CVZWebPage::limitReferrer(QWebFrame* frame)
 {
+    // Every realm: a document of the referrer's own origin reads it whole,
+    // any other only its origin, whether frame or top, however it came.
     const QUrl own = originOf(frame);
-    // A frame of the top's origin could read the top's address anyway.
-    if (vzweb::sameOrigin(own, originOf(mainFrame())))
-        return;
     const QVariant done = frame->evaluateJavaScript(QStringLiteral("%1(%2)").arg(
         QLatin1String(kLimitReferrerScript), vzscript::jsString(own.toString(QUrl::FullyEncoded).toLower())));
     if (!done.toBool())
@@ -759,6 +803,10 @@ bool CVZWebPage::extension(Extension extension, const ExtensionOption* option, E
         return false;
     // WebKit's own failure page shows the whole address, token and all.
     const auto* failure = static_cast<const ErrorPageExtensionOption*>(option);
+    // Not a failure: the engine stopped the load as the answer is a file or
+    // asks to stay (204); the page stays as it was.
+    if (failure->domain == WebKit && failure->error == kLoadStoppedForPolicy)
+        return false;
     auto* page = static_cast<ErrorPageExtensionReturn*>(output);
     const QString message = m_certificateFailed
                                 ? tr(kCertificateMessage).arg(htmlEscaped(m_failedHost))
@@ -769,6 +817,21 @@ bool CVZWebPage::extension(Extension extension, const ExtensionOption* option, E
     page->encoding = QStringLiteral("utf-8");
     page->content = messagePage(message).toUtf8();
     return true;
+}
+
+void CVZWebPage::onUnsupportedContent(QNetworkReply* reply)
+{
+    // Handed over by the engine; nothing more of it is read.
+    reply->abort();
+    reply->deleteLater();
+    qWarning().noquote() << "web page: a file was not taken from" << vzweb::loggableUrl(reply->url());
+    emit fileNotTaken(reply->url());
+}
+
+void CVZWebPage::onDownloadRequested(const QNetworkRequest& request)
+{
+    qWarning().noquote() << "web page: a file was not taken from" << vzweb::loggableUrl(request.url());
+    emit fileNotTaken(request.url());
 }
 
 QString CVZWebPage::messagePage(const QString& message)

@@ -27,6 +27,9 @@
 //   user: a script alone (window.open, a scripted click(), a timer) never
 //   opens the browser, and one press opens it at most once; the page made
 //   to catch a new window's address goes once it caught it, or soon;
+// - an answer that is a file (an attachment, a type no page shows, a link
+//   with download) is not taken: the page stays as it was, and
+//   fileNotTaken tells its address;
 // - certificates are verified (the extra CA file of the HTTP layer is
 //   trusted besides the system's); a page whose certificate fails is not
 //   loaded and the view says so instead of staying blank; a page that fails
@@ -43,10 +46,14 @@
 //   navigation bar and the client's own addresses always leave the page
 //   (its beforeunload question is answered "leave" unseen); a key's release
 //   and a script's click are never the clerk's;
-// - a request to another origin carries no Referer, and a frame of another
-//   origin than the top's reads in document.referrer at most the origin of
-//   a referrer of another origin (the page's address may hold the
-//   session's token);
+// - a request to another origin carries no Referer, and a document (a
+//   frame's or the top's, however it got there) reads in document.referrer
+//   at most the origin of a referrer of another origin than its own (the
+//   page's address may hold the session's token);
+// - cookies go with a request as a current browser sends them, by their
+//   SameSite and the frames the request comes through (VZWebCookieJar.h);
+// - only a selection the clerk made (a press, a drag, a key) reaches the
+//   primary selection; a script's is kept from it;
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -101,6 +108,8 @@ public:
     // The text the view shows in place of a page that could not be loaded;
     // %1 is its address with its secrets masked.
     static const char* const kLoadFailedMessage;
+    // What the clerk is told when a page offered a file.
+    static const char* const kFileNotTakenMessage;
     // The title of a script's message box.
     static const char* const kScriptBoxTitle;
     // The first line of a script's message box; %1 is the site that speaks.
@@ -156,6 +165,8 @@ public:
 signals:
     // An address to open in the system browser; always http or https.
     void openlink(QUrl url);
+    // A file the page offered was not taken.
+    void fileNotTaken(QUrl url);
 
 protected:
     bool event(QEvent* event) override;
@@ -176,6 +187,9 @@ private slots:
     void onLoadFinished(bool ok);
     void onFeatureRequested(QWebFrame* frame, QWebPage::Feature feature);
     void onFocusedElementChanged(const QWebElement& element);
+    void onUnsupportedContent(QNetworkReply* reply);
+    void onDownloadRequested(const QNetworkRequest& request);
+    void onSelectionChanged();
 
 private:
     // A page that only catches the first address a script's new window is
@@ -201,8 +215,8 @@ private:
     // The origins that may have asked for a navigation of the top frame.
     QList<QUrl> askersOf(const QNetworkRequest& request) const;
     void onFrameCreated(QWebFrame* frame);
-    // Gives the new document of a frame of another origin than the top's
-    // only the origin of a referrer of another origin.
+    // Gives the new document of frame only the origin of a referrer of
+    // another origin than its own.
     void limitReferrer(QWebFrame* frame);
     void endSilence(const char* why);
     // Whether frame may have the keyboard: of the top's origin, or where the
@@ -215,7 +229,8 @@ private:
     CVZWebPage* m_owner = nullptr; // the opener, for a catcher page; not owned
     bool m_catcher = false;
     bool m_certificateFailed = false;
-    int m_userInput = 0; // depth of user input events being handled
+    int m_userInput = 0;      // depth of user input events being handled
+    int m_clerkSelecting = 0; // depth of the clerk's drags being handled
     QPointer<CVZWebPage> m_lastCatcher;
     int m_windowsThisPress = 0;       // catchers made since the clerk's last press
     int m_outsideThisPress = 0;       // browsers opened since the clerk's last press

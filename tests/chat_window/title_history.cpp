@@ -193,4 +193,40 @@ TEST(ChatHistoryPage, AnAddressThatFailsToLoadIsNeverShownWithItsToken)
     EXPECT_TRUE(lines.filter(QStringLiteral("T0KEN-4711")).isEmpty()) << lines.join("\n").toStdString();
 }
 
+// The page's own script sends it to another origin: the page there reads
+// only the service's origin as its referrer, whichever realm it asks.
+TEST(ChatHistoryPage, APageOfAnotherOriginItGoesToReadsOnlyTheServicesOrigin)
+{
+    pagestest::PageServer service;
+    pagestest::PageServer other;
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(other.start());
+    CVZChattingHistoryWidget history;
+    history.resize(600, 500);
+    history.show();
+    const QUrl reader = other.page(QStringLiteral(
+        "<script>var r = [document.referrer];"
+        "r.push(Object.getOwnPropertyDescriptor(Document.prototype, 'referrer').get.call(document));"
+        "var c = document.createElement('iframe'); document.documentElement.appendChild(c);"
+        "var w = c.contentWindow;"
+        "r.push(w.Object.getOwnPropertyDescriptor(w.Document.prototype, 'referrer').get.call(document));"
+        "document.title = JSON.stringify(r);</script>"));
+    bool ok = false;
+    ASSERT_TRUE(pagestest::loadAndWait(
+        *history.page(),
+        [&] {
+            history.setHistoryUrl(historyAddress(service.page(
+                QStringLiteral("<script>setTimeout(function () { location.href = '%1'; }, 0);</script>")
+                    .arg(QString::fromLatin1(reader.toEncoded())))));
+        },
+        &ok));
+    ASSERT_TRUE(ok);
+    QWebFrame* frame = history.page()->mainFrame();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return !frame->title().isEmpty(); }, pagestest::kLoadTimeoutMs));
+    const QStringList seen = QJsonDocument::fromJson(frame->title().toUtf8()).toVariant().toStringList();
+    ASSERT_EQ(seen.size(), 3) << frame->title().toStdString();
+    for (const QString& referrer : seen)
+        EXPECT_EQ(referrer, service.origin() + QStringLiteral("/"));
+}
+
 } // namespace

@@ -13,7 +13,9 @@ server: the tests read its connection counts there without adding to them.
 
 Routes (every method; query parameters as shown):
 
-    /text?body=B&status=S&delay=MS&ctype=T   a fixed reply (status 200, body "hello")
+    /text?body=B&status=S&delay=MS&ctype=T&disposition=D&cookies=C1|C2
+        a fixed reply (status 200, body "hello"); D is sent as its
+        Content-Disposition, each C as a Set-Cookie line
     /html?b64=B                              an HTML page whose UTF-8 text is B in URL-safe
         base64 (not echoed as written, so a browser's reflection filter lets its
         scripts run)
@@ -23,6 +25,7 @@ Routes (every method; query parameters as shown):
         cut at the byte offsets A, B ... (or every K bytes), MS apart; ext adds a
         chunk extension, trailer adds trailer lines, te spells the header name
     /echo                                    JSON: method, path, headers, body (base64)
+    /echoes                                  JSON list of every /echo report so far
     /redirect?to=URL                         302 to URL
     /track?id=I&delay=MS                     records arrival and concurrency, then replies I
     /stats, /reset                           JSON of the /track records; clears them
@@ -159,7 +162,9 @@ class Handler(BaseHTTPRequestHandler):
         delay = num("delay", 0) / 1000.0
         if route == "/text":
             time.sleep(delay)
-            self.reply(num("status", 200), query.get("body", "hello").encode(), query.get("ctype", "text/plain"))
+            extra = [("Content-Disposition", query["disposition"])] if "disposition" in query else []
+            extra += [("Set-Cookie", c) for c in query.get("cookies", "").split("|") if c]
+            self.reply(num("status", 200), query.get("body", "hello").encode(), query.get("ctype", "text/plain"), extra)
         elif route == "/html":
             page = base64.urlsafe_b64decode(query.get("b64", "").encode())
             self.reply(200, page, "text/html; charset=utf-8")
@@ -175,7 +180,12 @@ class Handler(BaseHTTPRequestHandler):
                 "headers": [[k, v] for k, v in self.headers.items()],
                 "body": base64.b64encode(body).decode(),
             }
+            with self.server.tracker.lock:
+                self.server.echoes.append(report)
             self.reply(200, json.dumps(report).encode(), "application/json")
+        elif route == "/echoes":
+            with self.server.tracker.lock:
+                self.reply(200, json.dumps(self.server.echoes).encode(), "application/json")
         elif route == "/redirect":
             self.reply(302, b"", headers=[("Location", query.get("to", "/"))])
         elif route == "/track":
@@ -289,6 +299,7 @@ class TestHTTPServer(ThreadingHTTPServer):
         self.verbose = verbose
         self.tracker = Tracker()
         self.endless_sent = 0
+        self.echoes: List[Dict[str, object]] = []
         self.gates: Dict[str, threading.Event] = {}
         self.gates_lock = threading.Lock()
         # The server whose state the routes act on: itself, or for a control

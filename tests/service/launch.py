@@ -594,7 +594,7 @@ class Launcher:
     def _on_web(self, entry: Dict[str, Any]) -> None:
         kind = entry.get("kind") or entry["query"].get("a") or entry["path"]
         fields = {"path": entry["path"], "query": entry["query"], "form": entry["form"]}
-        for name in ("sent", "complete"):
+        for name in ("sent", "complete", "headers"):
             if name in entry:
                 fields[name] = entry[name]
         if "wechat" in entry:

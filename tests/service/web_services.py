@@ -40,7 +40,11 @@ Endpoints (replies are small XML documents with the root "data"):
     GET  /news/ID            an announced news page
     GET  /html?b64=B         an HTML page whose UTF-8 text is B in URL-safe base64
          (a page of the tests, such as a frame of another origin when asked
-         for as localhost)
+         for as localhost); &ctype=T answers it as type T, &disposition=D
+         adds D as its Content-Disposition, &cookies=C1|C2 each C as a
+         Set-Cookie line
+    GET  /kf/chat.php?tokenkey=T&...   the chat history page of a visitor: the
+         page set by /control/history; 403 for a wrong token
     GET  /silent             never answered: the connection is held until the
          client hangs up (two minutes at most); a server that does not answer
 
@@ -63,6 +67,7 @@ Control (GET, for the tests):
     /control/management?b64=B            the desk's management page is the HTML
         page B (URL-safe base64 of its UTF-8 text) from now on; empty B: the
         page of token_pages.py again
+    /control/history?b64=B               the chat history page is the HTML page B
     /control/log                         JSON list of the requests seen
     /control/reset                       back to the start state
 """
@@ -161,6 +166,7 @@ class State:
         self.fault: Optional[str] = None
         self.raw_body = b""
         self.management_html: Optional[bytes] = None
+        self.history_html = "<!DOCTYPE html><html><body><p id='history'>聊天记录</p></body></html>".encode()
         self.fault_count = -1
         self.fault_skip = 0
         self.wechat_error: Optional[Tuple[str, str]] = None
@@ -240,7 +246,8 @@ class Handler(BaseHTTPRequestHandler):
             self.control(url.path[len("/control/"):], query)
             return
         form = {k: v[-1] for k, v in parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True).items()}
-        entry: Dict[str, object] = {"method": self.command, "path": url.path, "query": query, "form": form}
+        entry: Dict[str, object] = {"method": self.command, "path": url.path, "query": query, "form": form,
+                                    "headers": {k.lower(): v for k, v in self.headers.items()}}
         if url.path in WECHAT_PATHS:
             # Judged before anyone hears of it, so that the event says whether it would be taken.
             entry["wechat"] = check_wechat_post(state.signing_key, form)
@@ -259,7 +266,17 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path in ("/index.php", "/") and query.get("c") == "RegClient":
             self.reply(200, token_pages.sign_up_page(), "text/html; charset=utf-8")
         elif url.path == "/html":
-            self.reply(200, page_of(query.get("b64", "")), "text/html; charset=utf-8")
+            extra = [("Content-Disposition", query["disposition"])] if "disposition" in query else []
+            extra += [("Set-Cookie", c) for c in query.get("cookies", "").split("|") if c]
+            self.reply(200, page_of(query.get("b64", "")), query.get("ctype", "text/html; charset=utf-8"), extra)
+        elif url.path == "/kf/chat.php":
+            token = query.get("tokenkey", "")
+            if not (state.token_valid(token) if state.token_valid else token == TOKEN):
+                self.reply(403, "<!DOCTYPE html><html><body><p>登录已失效</p></body></html>".encode(), "text/html")
+            else:
+                with state.lock:
+                    page = state.history_html
+                self.reply(200, page, "text/html; charset=utf-8")
         elif url.path == "/silent":
             self.hold_silent()
         elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
@@ -451,6 +468,8 @@ class Handler(BaseHTTPRequestHandler):
             elif action == "management":
                 given = query.get("b64", "")
                 state.management_html = page_of(given) if given else None
+            elif action == "history":
+                state.history_html = page_of(query.get("b64", ""))
             elif action == "wechat":
                 state.wechat_error = (query.get("errcode", ""), query.get("errmsg", ""))
             elif action == "mini":
