@@ -105,7 +105,7 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     const QRegularExpressionMatch installedVersion =
         QRegularExpression("<version>([0-9]+)</version>").match(config);
     ASSERT_TRUE(installedVersion.hasMatch());
-    const QString head = config.left(config.indexOf("<vzkt>"));
+    const QString version = "<version>" + installedVersion.captured(1) + "</version>";
     const QString filled = "<zjserver><ServerEdition>1</ServerEdition></zjserver>\n";
     const QString settings = "<vzkt>\n  <AppName>Co;Name</AppName>\n  <version>10000</version>\n"
                              "  <HttpCAFile>/etc/kwzkf/company-ca.pem</HttpCAFile>\n"
@@ -122,21 +122,42 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
         QString config;
         QString installed;
         mode_t mode;
+        QString said; // what the installation prints of it
     } configs[] = {
-        {"the settings of an earlier installation",
-         "<?xml version=\"1.0\"?>\n<!-- an earlier comment -->\n" + settings,
-         head + QString(settings).replace("<version>10000</version>",
-                                          "<version>" + installedVersion.captured(1) + "</version>"),
-         0600},
-        {"a file without vzkt", filled, config, 0644},
+        {"the settings of an earlier installation, with comments above, inside and below the root",
+         "<?xml version=\"1.0\"?>\n<!-- an earlier comment: <vzkt><version>1</version></vzkt> -->\n"
+         "<!-- keys set by IT, 2024 -->\n" +
+             settings + "<!-- below the root -->\n",
+         "<?xml version=\"1.0\"?>\n<!-- an earlier comment: <vzkt><version>1</version></vzkt> -->\n"
+         "<!-- keys set by IT, 2024 -->\n" +
+             QString(settings).replace("<version>10000</version>", version) + "<!-- below the root -->\n",
+         0600,
+         "Keeping: " + folder + "/config.xml (its version set to " + installedVersion.captured(1) +
+             ", all else as it was)"},
+        {"a version commented out and one of a child stay as they are",
+         "<vzkt>\n  <!-- <version>1</version> -->\n  <Old><version>2</version></Old>\n"
+         "  <version>10000</version>\n</vzkt>",
+         "<vzkt>\n  <!-- <version>1</version> -->\n  <Old><version>2</version></Old>\n  " + version +
+             "\n</vzkt>",
+         0600, "(its version set to " + installedVersion.captured(1) + ", all else as it was)"},
+        {"a file without a version gets one at the end of its root",
+         "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n</vzkt>\n",
+         "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n  " + version + "\n</vzkt>\n", 0600,
+         "(version " + installedVersion.captured(1) + " added, all else as it was)"},
+        {"a file without vzkt", filled, config, 0644,
+         "holds no vzkt root element: the template takes its place"},
     };
     for (const auto& c : configs) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(write("server.xml", filled));
         ASSERT_TRUE(write("config.xml", c.config));
         ASSERT_TRUE(QFile::setPermissions(folder + "/config.xml", QFile::ReadOwner | QFile::WriteOwner));
-        const QString again = vztest::installBuild(prefix.path(), manifest);
+        QString output;
+        const QString again = vztest::installBuild(prefix.path(), manifest, &output);
         ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+        EXPECT_TRUE(output.simplified().contains(c.said)) << output.toStdString();
+        EXPECT_EQ(output.contains("Keeping: " + folder + "/config.xml"), c.mode == 0600)
+            << output.toStdString();
         EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
         EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), c.installed.toStdString());
         struct stat st;
