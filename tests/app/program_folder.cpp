@@ -207,8 +207,94 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     log.close();
     const QString removed = vztest::uninstallBuild(manifest);
     ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
-    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "lib/kwzkf", "lib/kwzkf/KWZKF",
-                                                                "lib/kwzkf/KWZKF/company-ca.pem", "share"}));
+    EXPECT_EQ(vztest::entriesUnder(prefix.path()),
+              (QStringList{"lib", "lib/kwzkf", "lib/kwzkf/KWZKF", "lib/kwzkf/KWZKF/company-ca.pem"}));
+}
+
+// Makes each entry under folder: a folder when it ends with "/", else an
+// empty file.
+bool makeEntries(const QString& folder, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = folder + "/" + entry;
+        if (entry.endsWith('/')) {
+            if (!QDir().mkpath(path))
+                return false;
+            continue;
+        }
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+TEST(ProgramFolder, RemovalTakesOnlyTheFoldersItsInstallationsCreatedWhenEmpty)
+{
+    const QStringList theme = {"bin/",
+                               "lib/",
+                               "share/applications/other.desktop",
+                               "share/icons/hicolor/32x32/apps/",
+                               "share/icons/hicolor/64x64/apps/",
+                               "share/icons/hicolor/128x128/apps/",
+                               "share/icons/hicolor/index.theme"};
+    const struct
+    {
+        const char* what;
+        QStringList before; // what stood in the prefix
+        bool recordLost;    // the reinstallation finds an installation without its record
+        QStringList after;  // put there by someone else while installed
+        QStringList left;   // what the removal leaves, relative and sorted
+    } cases[] = {
+        {"a staged prefix whose bin, lib and icon theme's folders stood before",
+         theme,
+         false,
+         {},
+         {"bin", "lib", "share", "share/applications", "share/applications/other.desktop", "share/icons",
+          "share/icons/hicolor", "share/icons/hicolor/128x128", "share/icons/hicolor/128x128/apps",
+          "share/icons/hicolor/32x32", "share/icons/hicolor/32x32/apps", "share/icons/hicolor/64x64",
+          "share/icons/hicolor/64x64/apps", "share/icons/hicolor/index.theme"}},
+        {"over an installation made before there was a record",
+         theme,
+         true,
+         {},
+         {"bin", "lib", "share", "share/applications", "share/applications/other.desktop", "share/icons",
+          "share/icons/hicolor", "share/icons/hicolor/128x128", "share/icons/hicolor/128x128/apps",
+          "share/icons/hicolor/32x32", "share/icons/hicolor/32x32/apps", "share/icons/hicolor/64x64",
+          "share/icons/hicolor/64x64/apps", "share/icons/hicolor/index.theme"}},
+        {"an empty prefix, and another program's icon in a folder the installation made",
+         {},
+         false,
+         {"share/icons/hicolor/32x32/apps/other.png"},
+         {"share", "share/icons", "share/icons/hicolor", "share/icons/hicolor/32x32",
+          "share/icons/hicolor/32x32/apps", "share/icons/hicolor/32x32/apps/other.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir prefix;
+        ASSERT_TRUE(prefix.isValid());
+        QTemporaryDir lists;
+        ASSERT_TRUE(lists.isValid());
+        const QString manifest = lists.filePath("install_manifest.txt");
+        ASSERT_TRUE(makeEntries(prefix.path(), c.before));
+        const QString record = prefix.path() + "/lib/kwzkf/KWZKF/install_folders.txt";
+        // Installed twice, as an update installs over the earlier one.
+        for (int round = 0; round < 2; ++round) {
+            const QString failed = vztest::installBuild(prefix.path(), manifest);
+            ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+            ASSERT_TRUE(QFileInfo(record).isFile());
+            if (c.recordLost && round == 0) {
+                ASSERT_TRUE(QFile::remove(record));
+            }
+        }
+        EXPECT_TRUE(readFile(manifest).split('\n').contains(record));
+        ASSERT_TRUE(makeEntries(prefix.path(), c.after));
+        QString output;
+        const QString removed = vztest::uninstallBuild(manifest, &output);
+        ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
+        EXPECT_EQ(vztest::entriesUnder(prefix.path()), c.left) << output.toStdString();
+        EXPECT_FALSE(output.contains("Keeping")) << output.toStdString();
+    }
 }
 
 } // namespace
