@@ -160,6 +160,11 @@ class Catalogue(unittest.TestCase):
             "更换皮肤": "更換外觀",
             "冒泡窗口": "彈出視窗",
             "渠道": "管道",
+            "地域:": "地區:",
+            "地域(IP)": "地區(IP)",
+            "来源词:": "關鍵字:",
+            "来源(来源词)": "來源(關鍵字)",
+            "对方拒绝了您的会话邀请!": "對方拒絕了您的對話邀請!",
         }
         found = {}
         for _, source, translation in self.messages:
