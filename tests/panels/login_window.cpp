@@ -57,6 +57,24 @@ TEST_F(LoginWindow, TheFormAndAnErrorOfTwoLinesStandClearOfTheGreyBand)
     }
 }
 
+// The cancel button of a sign-in under way ran 5-6 px into the grey band.
+TEST_F(LoginWindow, TheLoggingInPageStandsClearOfTheGreyBand)
+{
+    window->show();
+    window->showLoginingPanel();
+    QApplication::processEvents();
+    window->loginingPanel()->layout()->activate();
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(*window, window->loginingPanel()), std::vector<std::string>());
+    // The wheel, the text and the button keep their order, one above the other.
+    const auto inWindow = [this](const QWidget* part) {
+        return QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+    };
+    const QRect text = inWindow(window->loginingPanel()->findChild<QLabel*>("loginingText"));
+    const QRect cancel = inWindow(window->loginingPanel()->findChild<QPushButton*>("loginCancelButton"));
+    EXPECT_GE(text.top(), window->titleBar()->height());
+    EXPECT_LT(text.bottom(), cancel.top());
+}
+
 TEST_F(LoginWindow, FormChecksTheAccountFirstThenThePasswordThenSignsIn)
 {
     window->show();
