@@ -18,7 +18,6 @@ const char* const kHeaderFormat = "<font color=\"#256580\">%1</font>";
 const QColor kBackground(234, 240, 243);
 constexpr int kMarginLeft = 3;
 constexpr int kMarginTop = 5;
-constexpr int kMarginRight = 5;
 constexpr int kMarginBottom = 3;
 constexpr int kSpacing = 3;
 // The card's check boxes and editor frame.
@@ -42,16 +41,20 @@ CVZAttentionProductPanel::CVZAttentionProductPanel(QWidget* parent) : QFrame(par
     m_headerLabel->setTextFormat(Qt::RichText);
     m_listView = new QListView(this);
     m_listView->setObjectName(QStringLiteral("attentionProductList"));
-    m_listView->setFixedWidth(kListWidth);
+    // Narrower where the caption column is wider (a longer language): the
+    // list keeps its margin to the window's border.
+    m_listView->setMaximumWidth(kListWidth);
+    m_listView->setMinimumWidth(0);
     m_model = CVZProductListModel::instance(this);
     m_listView->setModel(m_model);
 
     m_headerLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    m_row->setContentsMargins(kMarginLeft, kMarginTop, CVZAttentionProductPanel::kMarginRight, kMarginBottom);
     m_row->setSpacing(kSpacing);
     m_row->addWidget(m_headerLabel, 0, Qt::AlignRight | Qt::AlignTop);
-    m_row->addWidget(m_listView);
+    // Up to its width, before the stretch alignColumns adds after it.
+    m_row->addWidget(m_listView, 1);
     setFixedHeight(kHeight);
     setStyleSheet(CVZOnlineClerkMainWindow::scrollBarStyleSheet() + QString::fromLatin1(kListStyle));
 }
@@ -65,7 +68,7 @@ void CVZAttentionProductPanel::alignColumns(int captionRight, int listLeft)
     const int left = captionRight - captionWidth;
     if (left < 0 || listLeft < captionRight)
         return; // the strip's own layout then
-    m_row->setContentsMargins(left, kMarginTop, kMarginRight, kMarginBottom);
+    m_row->setContentsMargins(left, kMarginTop, CVZAttentionProductPanel::kMarginRight, kMarginBottom);
     m_headerLabel->setFixedWidth(captionWidth);
     m_row->setSpacing(listLeft - captionRight);
     // The list keeps its width; what it leaves lies after it.

@@ -23,6 +23,8 @@ class CVZAttentionProductPanel : public QFrame
 public:
     static constexpr int kHeight = 100;
     static constexpr int kListWidth = 420;
+    // Between the list and the window's right border.
+    static constexpr int kMarginRight = 5;
 
     explicit CVZAttentionProductPanel(QWidget* parent = nullptr);
 

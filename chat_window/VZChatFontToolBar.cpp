@@ -8,7 +8,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLocale>
 #include <QSpacerItem>
+
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
 
 namespace {
 // Skin ids in the button's order: normal, pressed, hover, disabled.
@@ -110,9 +115,38 @@ void CVZChatFontToolBar::setUnderlineChecked(bool checked)
     m_underlineButton->setChecked(checked);
 }
 
+QString CVZChatFontToolBar::standInFamily(const QString& face, const QString& localeName)
+{
+    // Fontconfig's language tags: "zh-tw" for the locale "zh_TW.UTF-8".
+    const QString language = localeName.section('.', 0, 0).section('@', 0, 0).replace('_', '-').toLower();
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
+                                                                          FcPatternDestroy);
+    if (!pattern)
+        return QString();
+    const QByteArray faceBytes = face.toUtf8();
+    const QByteArray languageBytes = language.toUtf8();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(faceBytes.constData()));
+    if (!language.isEmpty() && language != "c")
+        FcPatternAddString(pattern.get(), FC_LANG,
+                           reinterpret_cast<const FcChar8*>(languageBytes.constData()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(
+        FcFontMatch(nullptr, pattern.get(), &result), FcPatternDestroy);
+    FcChar8* family = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+        family == nullptr)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(family));
+}
+
 void CVZChatFontToolBar::setCurrentFont(const QString& family, int size)
 {
-    const int familyIndex = m_familyCombo->findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int familyIndex = m_familyCombo->findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (familyIndex < 0 && !QFontDatabase().families().contains(family, Qt::CaseInsensitive))
+        familyIndex = m_familyCombo->findText(standInFamily(family, QLocale().name()),
+                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (familyIndex >= 0)
         m_familyCombo->setCurrentIndex(familyIndex);
     const int sizeIndex =

@@ -28,9 +28,16 @@ public:
     void setBoldChecked(bool checked);
     void setItalicChecked(bool checked);
     void setUnderlineChecked(bool checked);
-    // Selects exact (case-sensitive) matches; a combo without one keeps its
-    // entry. Emits nothing.
+    // Selects exact (case-sensitive) matches; a family not installed (the
+    // default 宋体 of a Windows desktop) shows the family that stands in for
+    // it, fontconfig's choice for the desktop's language (QLocale's
+    // default, the system's); a combo without a
+    // match keeps its entry. Emits nothing.
     void setCurrentFont(const QString& family, int size);
+    // Fontconfig's family for face in the language of localeName ("zh_TW":
+    // Noto Sans CJK TC where the Noto CJK set is installed); empty when it
+    // names none.
+    static QString standInFamily(const QString& face, const QString& localeName);
 
     CVZComboBox* familyCombo() const { return m_familyCombo; }
     CVZComboBox* sizeCombo() const { return m_sizeCombo; }

@@ -15,6 +15,7 @@ include(GNUInstallDirs)
 set(KWZKF_INSTALL_DIR lib/kwzkf CACHE STRING
     "The folder, relative to the installation prefix, that holds the program folder KWZKF and its update folders")
 set(KWZKF_INSTALL_PROGRAM_DIR ${KWZKF_INSTALL_DIR}/KWZKF)
+set(KWZKF_FOLDERS_RECORD_NAME install_folders.txt)
 
 # A build that did not make the programs (bash scripts/run builds kwzkf_e2e
 # only) stops before anything is installed, saying what to build.
@@ -37,6 +38,21 @@ math(EXPR KWZKF_CONFIG_VERSION
      "${PROJECT_VERSION_MAJOR} * 10000 + ${PROJECT_VERSION_MINOR} * 100 + ${PROJECT_VERSION_PATCH}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/program_folder/config.xml.in
                ${PROJECT_BINARY_DIR}/program_folder/config.xml @ONLY)
+
+# The folders this installation creates, found before anything is installed,
+# so that a removal takes those alone (and only when empty), never a folder
+# that stood before (the prefix's bin, the icon theme's size folders). The
+# folders an earlier installation recorded stay recorded.
+install(CODE "
+  set(KWZKF_FOLDERS_PREFIX \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(KWZKF_FOLDERS_RECORD \"\${KWZKF_FOLDERS_PREFIX}/${KWZKF_INSTALL_PROGRAM_DIR}/${KWZKF_FOLDERS_RECORD_NAME}\")
+  set(KWZKF_FOLDERS_ARTWORK \"${KWZKF_ARTWORK_DIR}\")
+  set(KWZKF_FOLDERS_INSTALL_DIR \"${KWZKF_INSTALL_DIR}\")
+  set(KWZKF_FOLDERS_PROGRAM_DIR \"${KWZKF_INSTALL_PROGRAM_DIR}\")
+  set(KWZKF_FOLDERS_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(KWZKF_FOLDERS_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/KwzkfInstallFolders.cmake\")
+")
 
 install(TARGETS KWZKF RUNTIME DESTINATION ${KWZKF_INSTALL_PROGRAM_DIR})
 if(TARGET KWZKFUpdater)
@@ -80,13 +96,23 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_bin}/KWZKF\")
 ")
 
+# The record of the folders this installation and the earlier ones created,
+# relative to the prefix, one a line; the removal reads it.
+install(CODE "
+  list(JOIN KWZKF_FOLDERS_CREATED \"\\n\" _folders)
+  file(WRITE \"\${KWZKF_FOLDERS_RECORD}\" \"\${_folders}\\n\")
+  message(STATUS \"Recording the folders it created: \${KWZKF_FOLDERS_RECORD}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${KWZKF_FOLDERS_RECORD}\")
+")
+
 # cmake --build <build> --target uninstall: removes what the last
 # installation from this build listed (install_manifest.txt), the link
-# included, then the update folder beside the program folder and the folders
-# left empty.
+# included, then the update folder beside the program folder and, of the
+# folders the installations created, those left empty.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DKWZKF_MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
           -DKWZKF_BINDIR=${CMAKE_INSTALL_BINDIR} -DKWZKF_INSTALL_DIR=${KWZKF_INSTALL_DIR}
+          -DKWZKF_FOLDERS_RECORD_NAME=${KWZKF_FOLDERS_RECORD_NAME}
           -P ${PROJECT_SOURCE_DIR}/cmake/KwzkfUninstall.cmake
   COMMENT "Removing the installation listed in install_manifest.txt"
   VERBATIM)

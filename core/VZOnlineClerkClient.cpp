@@ -740,6 +740,7 @@ int CVZOnlineClerkClient::showLoginResult(int step, int flag, int errorCode, std
     result.errorCode = errorCode;
     result.message = std::move(message);
     result.subCode = subCode;
+    result.messagePort = CVZGlobalConfig::onlineClerkMessagePort();
     if (m_loginWindowLeads && m_loginFlag == 0) {
         if (m_loginDialog != nullptr)
             m_loginDialog->showLoginResult(result);

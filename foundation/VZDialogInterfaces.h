@@ -67,6 +67,9 @@ struct SVZLoginResult
     int errorCode = 0;   // 0: nothing to report
     std::string message; // UTF-8
     int subCode = 0;
+    // The message server's UDP port the session signs in at (server.xml),
+    // which the help page of code 3 asks the network to let through.
+    uint16_t messagePort = 10000;
 };
 
 // One message of an earlier conversation, as the chat log shows it.

@@ -80,9 +80,11 @@ int CVZHeadlessLoginWindow::openRegisterPage()
 
 void CVZHeadlessLoginWindow::showLoginResult(SVZLoginResult result)
 {
-    recordLogin("showLoginResult", "step=" + std::to_string(result.step) +
-                                       ", code=" + std::to_string(result.errorCode) +
-                                       ", message=" + quoted(result.message));
+    // Code 3's help page names the message port.
+    recordLogin("showLoginResult",
+                "step=" + std::to_string(result.step) + ", code=" + std::to_string(result.errorCode) +
+                    ", message=" + quoted(result.message) +
+                    (result.errorCode == 3 ? ", port=" + std::to_string(result.messagePort) : std::string()));
 }
 
 int CVZHeadlessLoginWindow::clickLogin(std::string account, std::string password, int state, bool remember,

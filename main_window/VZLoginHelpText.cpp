@@ -11,8 +11,10 @@ QString loginHelpUtf8(const std::string& text)
 
 } // namespace
 
-QString CVZLoginHelpText::codePage(int errorCode)
+QString CVZLoginHelpText::codePage(int errorCode, uint16_t messagePort)
 {
+    // "UDP" and the port stay on one line.
+    const QString udpPort = QStringLiteral("UDP&nbsp;%1").arg(messagePort);
     const QString contactUs = tr("如以上方法不能解决问题，请联系我们的技术服务工程师");
     switch (errorCode) {
     case LoginErrorWrongPassword:
@@ -22,8 +24,9 @@ QString CVZLoginHelpText::codePage(int errorCode)
     case LoginErrorServerUnreachable:
         return QStringLiteral("%1:3<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li></ul><br/>%5.")
             .arg(tr("错误代码"), tr("登录客服服务器失败"), tr("解决方案如下"),
-                 tr("请联系你们的网络管理员，确认路由器是否开通了UDP "
-                    "10000端口，如果没有，路由器端口设置开通UDP 10000端口;退出Tavril重新登录即可解决问题"),
+                 tr("请联系你们的网络管理员，确认路由器是否开通了%1端口，如果没有，路由器端口设置开通%1端口;"
+                    "退出Tavril重新登录即可解决问题")
+                     .arg(udpPort),
                  contactUs);
     case LoginErrorNetwork:
         return QStringLiteral("%1:5<br/>%2.<br/><br/>%3:<br/><ul><li>%4.</li><li>%5.</li></ul><br/>%6.")

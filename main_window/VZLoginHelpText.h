@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // The login-error codes that have their own help page.
@@ -22,8 +23,9 @@ class CVZLoginHelpText
     Q_DECLARE_TR_FUNCTIONS(CVZLoginHelpText)
 
 public:
-    // The page of code 1, 3 or 5; empty for any other code.
-    static QString codePage(int errorCode);
+    // The page of code 1, 3 or 5; empty for any other code. Code 3 names
+    // messagePort, the message server's UDP port.
+    static QString codePage(int errorCode, uint16_t messagePort);
     // The page of an account of no enterprise: a link to enterpriseUrl whose
     // text is the user centre's address (both UTF-8).
     static QString noEnterprisePage(int errorCode, const std::string& enterpriseUrl,

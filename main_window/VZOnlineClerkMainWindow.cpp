@@ -561,7 +561,7 @@ int CVZOnlineClerkMainWindow::showLoginError(SVZLoginResult result)
             handler != nullptr ? handler->userCenterPageUrl() : std::string()));
         return 0;
     }
-    const QString help = CVZLoginHelpText::codePage(result.errorCode);
+    const QString help = CVZLoginHelpText::codePage(result.errorCode, result.messagePort);
     if (!help.isEmpty()) {
         runErrorBox(help);
         return 0;

@@ -1,6 +1,7 @@
 #include "VZLoginingPanel.h"
 
 #include "VZSkinObject.h"
+#include "VZWindowBase.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +9,8 @@
 
 namespace {
 
-constexpr int kLoginingBottomMargin = 10;
+// The cancel button ends above the window's grey band, as the form does.
+constexpr int kLoginingBottomMargin = CVZWindowBase::kButtonBandHeight + CVZWindowBase::kBandClearance;
 constexpr int kLoginingRowSpacing = 19;
 
 const char* const kCancelButtonStyle =

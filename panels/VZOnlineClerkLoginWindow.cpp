@@ -249,7 +249,7 @@ void CVZOnlineClerkLoginWindow::showLoginResult(SVZLoginResult result)
         showMessagePanel();
         return;
     }
-    const QString help = CVZLoginHelpText::codePage(result.errorCode);
+    const QString help = CVZLoginHelpText::codePage(result.errorCode, result.messagePort);
     if (!help.isEmpty()) {
         m_messagePanel->setText(help);
         showMessagePanel();

@@ -63,11 +63,13 @@ struct CVZMultimediaSoundPlayer::Impl
 
     QSoundEffect effect;
     OutputCheck hasOutput;
+    QString why;
     CStartBound startBound{this};
     bool boundRunning = false;
     bool loadedSinceBound = false;
     bool reportedFile = false;
     bool reportedSilent = false;
+    bool reportedSounding = false;
 
     void reportFileOnce(const QString& path)
     {
@@ -78,13 +80,21 @@ struct CVZMultimediaSoundPlayer::Impl
             QStringLiteral("sound: Qt Multimedia could not play %1 (this is not reported again)").arg(path));
     }
 
-    void reportSilentOnce(const QString& why)
+    void reportSilentOnce(const QString& reason)
     {
         if (reportedSilent)
             return;
         reportedSilent = true;
-        reportSoundFault(
-            QStringLiteral("sound: the reminders are silent: %1 (this is not reported again)").arg(why));
+        reportSoundFault(QStringLiteral("sound: the reminders are silent: %1 (this is not reported again)")
+                             .arg(why.isEmpty() ? reason : why + QStringLiteral(", and ") + reason));
+    }
+
+    void reportSoundingOnce()
+    {
+        if (why.isEmpty() || reportedSounding || reportedSilent)
+            return;
+        reportedSounding = true;
+        reportSoundFault(QStringLiteral("sound: %1: the reminders play through Qt Multimedia").arg(why));
     }
 
     // A play whose sound is not loaded within the bound never starts: the
@@ -139,16 +149,20 @@ bool CVZMultimediaSoundPlayer::isWholeWave(const QString& path)
     return false;
 }
 
-CVZMultimediaSoundPlayer::CVZMultimediaSoundPlayer(OutputCheck hasOutput) : m_impl(std::make_unique<Impl>())
+CVZMultimediaSoundPlayer::CVZMultimediaSoundPlayer(OutputCheck hasOutput, QString why)
+    : m_impl(std::make_unique<Impl>())
 {
     Impl* impl = m_impl.get();
+    impl->why = std::move(why);
     impl->hasOutput = hasOutput ? std::move(hasOutput) : [] {
         return !QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty();
     };
     // Only whole WAV files reach the effect: an error is the sound output's.
     QObject::connect(&impl->effect, &QSoundEffect::statusChanged, &impl->effect, [impl]() {
-        if (impl->effect.status() == QSoundEffect::Ready)
+        if (impl->effect.status() == QSoundEffect::Ready) {
             impl->loadedSinceBound = true;
+            impl->reportSoundingOnce();
+        }
         if (impl->effect.status() == QSoundEffect::Error)
             impl->reportSilentOnce(
                 QStringLiteral("Qt Multimedia could not play %1").arg(impl->effect.source().toLocalFile()));
@@ -212,9 +226,14 @@ struct CVZCommandSoundPlayer::Impl
         if (!fallbackMade) {
             fallbackMade = true;
             if (makeFallback)
-                fallback = makeFallback();
+                fallback = makeFallback(noCommand());
         }
         return fallback.get();
+    }
+
+    QString noCommand() const
+    {
+        return QStringLiteral("no sound command found (%1)").arg(commands.join(", "));
     }
 
     const QString& findProgram()
@@ -264,7 +283,9 @@ QStringList CVZCommandSoundPlayer::defaultCommands()
 
 CVZCommandSoundPlayer::Fallback CVZCommandSoundPlayer::multimediaFallback()
 {
-    return []() -> std::unique_ptr<IVZSoundPlayer> { return std::make_unique<CVZMultimediaSoundPlayer>(); };
+    return [](const QString& why) -> std::unique_ptr<IVZSoundPlayer> {
+        return std::make_unique<CVZMultimediaSoundPlayer>(CVZMultimediaSoundPlayer::OutputCheck(), why);
+    };
 }
 
 bool CVZCommandSoundPlayer::play(const QString& path)
@@ -274,12 +295,10 @@ bool CVZCommandSoundPlayer::play(const QString& path)
         return false;
     const QString& program = m_impl->findProgram();
     if (program.isEmpty()) {
-        const QString none = QStringLiteral("no sound command found (%1)").arg(m_impl->commands.join(", "));
-        if (IVZSoundPlayer* fallback = m_impl->fallbackPlayer()) {
-            m_impl->reportOnce(none, "the sounds play through Qt Multimedia");
+        // The fallback says how the sounds sound, once it knows.
+        if (IVZSoundPlayer* fallback = m_impl->fallbackPlayer())
             return fallback->play(file.filePath());
-        }
-        m_impl->reportOnce(none);
+        m_impl->reportOnce(m_impl->noCommand());
         return true;
     }
     m_impl->end();

@@ -29,9 +29,11 @@ public:
 // the loader on the GUI thread. Another file plays silence; the request is
 // still answered true when the file exists. The first such file is logged,
 // none after it. Reminders that cannot sound at all are logged once as well,
-// with the reason: no sound output device, an error of the sound output, or
-// a sound that is still not loaded kStartBoundMs (platform clock) after its
-// play, as when no sound server answers.
+// in one line with the reason: no sound output device, an error of the sound
+// output, or a sound that is still not loaded kStartBoundMs (platform clock)
+// after its play, as when no sound server answers. A player that stands in
+// for another (`why` says why it plays the sounds) also logs once that the
+// reminders play through it, when its first sound has loaded.
 class CVZMultimediaSoundPlayer : public IVZSoundPlayer
 {
 public:
@@ -41,7 +43,7 @@ public:
     using OutputCheck = std::function<bool()>;
 
     // An empty check asks Qt Multimedia for its output devices.
-    explicit CVZMultimediaSoundPlayer(OutputCheck hasOutput = OutputCheck());
+    explicit CVZMultimediaSoundPlayer(OutputCheck hasOutput = OutputCheck(), QString why = QString());
     ~CVZMultimediaSoundPlayer() override;
     bool play(const QString& path) override;
     void stop() override;
@@ -61,15 +63,16 @@ private:
 // playing. Nothing is loaded into the client, so a broken sound file or a
 // missing sound server cannot block the GUI thread. When no command is found
 // the sounds go to the fallback player (Qt Multimedia by default), made at
-// the first sound, and this is logged once; without a fallback the player
-// stays silent. A command that cannot start or ends with an error is logged
-// the first time only. The running sound ends with the player.
+// the first sound and told why, which says how they sound once it knows;
+// without a fallback the player stays silent and logs so once. A command
+// that cannot start or ends with an error is logged the first time only. The
+// running sound ends with the player.
 class CVZCommandSoundPlayer : public IVZSoundPlayer
 {
 public:
-    // Makes the player of a desktop without a sound command; an empty
-    // function or a null player: none.
-    using Fallback = std::function<std::unique_ptr<IVZSoundPlayer>()>;
+    // Makes the player of a desktop without a sound command, given why it is
+    // needed (for its report); an empty function or a null player: none.
+    using Fallback = std::function<std::unique_ptr<IVZSoundPlayer>(const QString& why)>;
 
     // Names are looked up on PATH, absolute paths taken as they are.
     explicit CVZCommandSoundPlayer(const QStringList& commands = defaultCommands(),

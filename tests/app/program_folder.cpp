@@ -105,7 +105,7 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     const QRegularExpressionMatch installedVersion =
         QRegularExpression("<version>([0-9]+)</version>").match(config);
     ASSERT_TRUE(installedVersion.hasMatch());
-    const QString head = config.left(config.indexOf("<vzkt>"));
+    const QString version = "<version>" + installedVersion.captured(1) + "</version>";
     const QString filled = "<zjserver><ServerEdition>1</ServerEdition></zjserver>\n";
     const QString settings = "<vzkt>\n  <AppName>Co;Name</AppName>\n  <version>10000</version>\n"
                              "  <HttpCAFile>/etc/kwzkf/company-ca.pem</HttpCAFile>\n"
@@ -122,21 +122,42 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
         QString config;
         QString installed;
         mode_t mode;
+        QString said; // what the installation prints of it
     } configs[] = {
-        {"the settings of an earlier installation",
-         "<?xml version=\"1.0\"?>\n<!-- an earlier comment -->\n" + settings,
-         head + QString(settings).replace("<version>10000</version>",
-                                          "<version>" + installedVersion.captured(1) + "</version>"),
-         0600},
-        {"a file without vzkt", filled, config, 0644},
+        {"the settings of an earlier installation, with comments above, inside and below the root",
+         "<?xml version=\"1.0\"?>\n<!-- an earlier comment: <vzkt><version>1</version></vzkt> -->\n"
+         "<!-- keys set by IT, 2024 -->\n" +
+             settings + "<!-- below the root -->\n",
+         "<?xml version=\"1.0\"?>\n<!-- an earlier comment: <vzkt><version>1</version></vzkt> -->\n"
+         "<!-- keys set by IT, 2024 -->\n" +
+             QString(settings).replace("<version>10000</version>", version) + "<!-- below the root -->\n",
+         0600,
+         "Keeping: " + folder + "/config.xml (its version set to " + installedVersion.captured(1) +
+             ", all else as it was)"},
+        {"a version commented out and one of a child stay as they are",
+         "<vzkt>\n  <!-- <version>1</version> -->\n  <Old><version>2</version></Old>\n"
+         "  <version>10000</version>\n</vzkt>",
+         "<vzkt>\n  <!-- <version>1</version> -->\n  <Old><version>2</version></Old>\n  " + version +
+             "\n</vzkt>",
+         0600, "(its version set to " + installedVersion.captured(1) + ", all else as it was)"},
+        {"a file without a version gets one at the end of its root",
+         "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n</vzkt>\n",
+         "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n  " + version + "\n</vzkt>\n", 0600,
+         "(version " + installedVersion.captured(1) + " added, all else as it was)"},
+        {"a file without vzkt", filled, config, 0644,
+         "holds no vzkt root element: the template takes its place"},
     };
     for (const auto& c : configs) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(write("server.xml", filled));
         ASSERT_TRUE(write("config.xml", c.config));
         ASSERT_TRUE(QFile::setPermissions(folder + "/config.xml", QFile::ReadOwner | QFile::WriteOwner));
-        const QString again = vztest::installBuild(prefix.path(), manifest);
+        QString output;
+        const QString again = vztest::installBuild(prefix.path(), manifest, &output);
         ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+        EXPECT_TRUE(output.simplified().contains(c.said)) << output.toStdString();
+        EXPECT_EQ(output.contains("Keeping: " + folder + "/config.xml"), c.mode == 0600)
+            << output.toStdString();
         EXPECT_EQ(readFile(folder + "/server.xml").toStdString(), filled.toStdString());
         EXPECT_EQ(readFile(folder + "/config.xml").toStdString(), c.installed.toStdString());
         struct stat st;
@@ -186,8 +207,94 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
     log.close();
     const QString removed = vztest::uninstallBuild(manifest);
     ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
-    EXPECT_EQ(vztest::entriesUnder(prefix.path()), (QStringList{"bin", "lib", "lib/kwzkf", "lib/kwzkf/KWZKF",
-                                                                "lib/kwzkf/KWZKF/company-ca.pem", "share"}));
+    EXPECT_EQ(vztest::entriesUnder(prefix.path()),
+              (QStringList{"lib", "lib/kwzkf", "lib/kwzkf/KWZKF", "lib/kwzkf/KWZKF/company-ca.pem"}));
+}
+
+// Makes each entry under folder: a folder when it ends with "/", else an
+// empty file.
+bool makeEntries(const QString& folder, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = folder + "/" + entry;
+        if (entry.endsWith('/')) {
+            if (!QDir().mkpath(path))
+                return false;
+            continue;
+        }
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+TEST(ProgramFolder, RemovalTakesOnlyTheFoldersItsInstallationsCreatedWhenEmpty)
+{
+    const QStringList theme = {"bin/",
+                               "lib/",
+                               "share/applications/other.desktop",
+                               "share/icons/hicolor/32x32/apps/",
+                               "share/icons/hicolor/64x64/apps/",
+                               "share/icons/hicolor/128x128/apps/",
+                               "share/icons/hicolor/index.theme"};
+    const struct
+    {
+        const char* what;
+        QStringList before; // what stood in the prefix
+        bool recordLost;    // the reinstallation finds an installation without its record
+        QStringList after;  // put there by someone else while installed
+        QStringList left;   // what the removal leaves, relative and sorted
+    } cases[] = {
+        {"a staged prefix whose bin, lib and icon theme's folders stood before",
+         theme,
+         false,
+         {},
+         {"bin", "lib", "share", "share/applications", "share/applications/other.desktop", "share/icons",
+          "share/icons/hicolor", "share/icons/hicolor/128x128", "share/icons/hicolor/128x128/apps",
+          "share/icons/hicolor/32x32", "share/icons/hicolor/32x32/apps", "share/icons/hicolor/64x64",
+          "share/icons/hicolor/64x64/apps", "share/icons/hicolor/index.theme"}},
+        {"over an installation made before there was a record",
+         theme,
+         true,
+         {},
+         {"bin", "lib", "share", "share/applications", "share/applications/other.desktop", "share/icons",
+          "share/icons/hicolor", "share/icons/hicolor/128x128", "share/icons/hicolor/128x128/apps",
+          "share/icons/hicolor/32x32", "share/icons/hicolor/32x32/apps", "share/icons/hicolor/64x64",
+          "share/icons/hicolor/64x64/apps", "share/icons/hicolor/index.theme"}},
+        {"an empty prefix, and another program's icon in a folder the installation made",
+         {},
+         false,
+         {"share/icons/hicolor/32x32/apps/other.png"},
+         {"share", "share/icons", "share/icons/hicolor", "share/icons/hicolor/32x32",
+          "share/icons/hicolor/32x32/apps", "share/icons/hicolor/32x32/apps/other.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir prefix;
+        ASSERT_TRUE(prefix.isValid());
+        QTemporaryDir lists;
+        ASSERT_TRUE(lists.isValid());
+        const QString manifest = lists.filePath("install_manifest.txt");
+        ASSERT_TRUE(makeEntries(prefix.path(), c.before));
+        const QString record = prefix.path() + "/lib/kwzkf/KWZKF/install_folders.txt";
+        // Installed twice, as an update installs over the earlier one.
+        for (int round = 0; round < 2; ++round) {
+            const QString failed = vztest::installBuild(prefix.path(), manifest);
+            ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+            ASSERT_TRUE(QFileInfo(record).isFile());
+            if (c.recordLost && round == 0) {
+                ASSERT_TRUE(QFile::remove(record));
+            }
+        }
+        EXPECT_TRUE(readFile(manifest).split('\n').contains(record));
+        ASSERT_TRUE(makeEntries(prefix.path(), c.after));
+        QString output;
+        const QString removed = vztest::uninstallBuild(manifest, &output);
+        ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
+        EXPECT_EQ(vztest::entriesUnder(prefix.path()), c.left) << output.toStdString();
+        EXPECT_FALSE(output.contains("Keeping")) << output.toStdString();
+    }
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,7 +108,7 @@ TEST_F(CardWidgetTest, WindowShowsTheFieldsWithTheirLabelsLimitsAndButtons)
     EXPECT_EQ(card->okButton()->buttonText(), QStringLiteral("确定"));
     EXPECT_EQ(card->cancelButton()->buttonText(), QStringLiteral("取消"));
     EXPECT_EQ(card->productPanel()->height(), CVZAttentionProductPanel::kHeight);
-    EXPECT_EQ(card->productPanel()->listView()->width(), CVZAttentionProductPanel::kListWidth);
+    EXPECT_EQ(card->productPanel()->listView()->maximumWidth(), CVZAttentionProductPanel::kListWidth);
     // The strip's caption reads as the field captions do.
     EXPECT_EQ(card->productPanel()->headerLabel()->text(),
               QStringLiteral("<font color=\"#256580\">关注产品</font>"));
@@ -170,6 +172,34 @@ TEST_F(CardWidgetTest, FieldsStripAndButtonsFitTheFixedSizeWithoutOverlapping)
     // The strip and everything above it stand clear of the grey button band.
     EXPECT_EQ(vztest::widgetsIntoButtonBand(*card, nullptr, card->titleBar()), std::vector<std::string>());
     card->hide();
+}
+
+// Under zh_TW the form's longer captions push the product list to the
+// right: it touched the window's border (0 px, against 9 px under zh_CN).
+// In each language it keeps the strip's right margin.
+TEST_F(CardWidgetTest, TheProductListKeepsItsMarginToTheRightBorderInEachLanguage)
+{
+    for (bool traditional : {false, true}) {
+        SCOPED_TRACE(traditional ? "zh_TW" : "zh_CN");
+        QTranslator translator;
+        if (traditional) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/Translations/language_tw.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        CVZVisitorCardWidget shown;
+        shown.setHandler(handler.get());
+        shown.show();
+        shown.layout()->activate();
+        const QWidget* list = shown.productPanel()->listView();
+        const QRect inCard(list->mapTo(&shown, QPoint(0, 0)), list->size());
+        const QWidget* address = shown.editor(CVZVisitorCardWidget::FieldAddress);
+        EXPECT_EQ(inCard.left(), address->mapTo(&shown, QPoint(0, 0)).x());
+        EXPECT_GE(shown.width() - 1 - inCard.right(), CVZAttentionProductPanel::kMarginRight);
+        EXPECT_GT(list->width(), CVZAttentionProductPanel::kListWidth / 2);
+        shown.hide();
+        if (traditional)
+            QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(CardWidgetTest, TypingIsLimitedToTextThatCanStillMatch)

@@ -5,6 +5,8 @@
 #include "VZComboBox.h"
 #include "VZPushButton.h"
 
+#include <QFontDatabase>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -13,6 +15,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -198,6 +202,50 @@ TEST(ChatFontToolBar, SetCurrentFontSelectsExactMatchesOnlyAndEmitsNothing)
     }
     EXPECT_EQ(name.count(), 0);
     EXPECT_EQ(size.count(), 0);
+}
+
+// The clerk's default face, 宋体, is not on a Linux desktop: the bar showed the
+// first CJK family of the list (Noto Sans CJK HK, Hong Kong forms) to a clerk
+// in Taiwan. It shows the family fontconfig chooses for the desktop's language.
+TEST(ChatFontToolBar, AFaceNotInstalledShowsTheFamilyFontconfigChoosesForTheLanguage)
+{
+    const QStringList installed = QFontDatabase().families();
+    for (const char* needed :
+         {"Noto Sans CJK HK", "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP"}) {
+        if (!installed.contains(needed)) {
+            GTEST_SKIP() << needed << " is not installed (fonts-noto-cjk)";
+        }
+    }
+    const struct
+    {
+        const char* face;
+        const char* locale;
+        const char* family;
+    } cases[] = {
+        {"宋体", "zh_TW.UTF-8", "Noto Sans CJK TC"},
+        {"宋体", "zh_CN.UTF-8", "Noto Sans CJK SC"},
+        {"宋体", "zh_HK", "Noto Sans CJK HK"},
+        {"Noto Sans CJK JP", "zh_TW", "Noto Sans CJK JP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + c.locale);
+        EXPECT_EQ(CVZChatFontToolBar::standInFamily(QString::fromUtf8(c.face), c.locale).toStdString(),
+                  c.family);
+    }
+    // The bar in each desktop language.
+    const QLocale before;
+    const std::shared_ptr<void> restore(nullptr, [before](void*) { QLocale::setDefault(before); });
+    for (const auto& c : cases) {
+        if (std::string(c.face) != "宋体")
+            continue;
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        CVZChatFontToolBar bar;
+        QSignalSpy name(&bar, &CVZChatFontToolBar::onFontName);
+        bar.setCurrentFont(QStringLiteral("宋体"), 12);
+        EXPECT_EQ(bar.familyCombo()->currentText().toStdString(), c.family);
+        EXPECT_EQ(name.count(), 0);
+    }
 }
 
 TEST(ChatFontToolBar, ChoicesOfTheClerkBecomeSignals)

@@ -40,26 +40,30 @@ private:
 };
 
 // Runs cmake with the arguments; its output when it fails or does not end
-// within 5 minutes, else "".
-inline QString runCmake(const QStringList& arguments)
+// within 5 minutes, else "" (and its output in *output when given).
+inline QString runCmake(const QStringList& arguments, QString* output = nullptr)
 {
     QProcess cmake;
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(KWZKF_CMAKE_COMMAND), arguments);
     if (!cmake.waitForFinished(300000))
         return "cmake " + arguments.join(' ') + " did not end: " + cmake.errorString();
-    if (cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0)
+    const QString said = QString::fromUtf8(cmake.readAll());
+    if (cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0) {
+        if (output != nullptr)
+            *output = said;
         return QString();
-    const QString output = QString::fromUtf8(cmake.readAll());
-    return "cmake " + arguments.join(' ') + " failed:\n" + (output.isEmpty() ? cmake.errorString() : output);
+    }
+    return "cmake " + arguments.join(' ') + " failed:\n" + (said.isEmpty() ? cmake.errorString() : said);
 }
 
 // The build installed into prefix as the README installs it; the list of
-// what it installed is written to manifest. Its failure, or "".
-inline QString installBuild(const QString& prefix, const QString& manifest)
+// what it installed is written to manifest. Its failure, or "" (and what it
+// printed in *output when given).
+inline QString installBuild(const QString& prefix, const QString& manifest, QString* output = nullptr)
 {
     CInstallLock lock;
-    if (QString failed = runCmake({"--install", KWZKF_BINARY_DIR, "--prefix", prefix, "--strip"});
+    if (QString failed = runCmake({"--install", KWZKF_BINARY_DIR, "--prefix", prefix, "--strip"}, output);
         !failed.isEmpty())
         return failed;
     QFile::remove(manifest);
@@ -69,15 +73,15 @@ inline QString installBuild(const QString& prefix, const QString& manifest)
 }
 
 // The installation whose list manifest holds, removed as the README removes
-// it. Its failure, or "".
-inline QString uninstallBuild(const QString& manifest)
+// it. Its failure, or "" (and what it printed in *output when given).
+inline QString uninstallBuild(const QString& manifest, QString* output = nullptr)
 {
     CInstallLock lock;
     const QString list = QStringLiteral(KWZKF_BINARY_DIR "/install_manifest.txt");
     QFile::remove(list);
     if (!QFile::copy(manifest, list))
         return "cannot put back " + manifest;
-    return runCmake({"--build", KWZKF_BINARY_DIR, "--target", "uninstall"});
+    return runCmake({"--build", KWZKF_BINARY_DIR, "--target", "uninstall"}, output);
 }
 
 // The files, links and folders under folder (paths relative to it, sorted).

@@ -209,26 +209,33 @@ TEST_F(EndToEndLogin, LoginFailuresAreReportedOnTheLoginWindowAndUndone)
         QString account;
         QString password;
         QString expectedRecord;
-        bool undone; // the session was undone: the login page is shown again
+        bool undone;             // the session was undone: the login page is shown again
+        QJsonArray signIns = {}; // the message servers' answers
+        int held = 0;            // the account's lock and database after the failure
     };
     const Case cases[] = {
         {"wrong password", m_account, "wrong-password", "login.showLoginResult(step=0, code=1", false},
         {"no customer-service module", "nomodule", "nomodule-pass",
          QString("login.showLoginResult(step=5, code=0, message=\"%1\")").arg(kNoClerkModule), true},
+        // The help page of code 3 names the message port of server.xml.
+        {"the message server refuses every try", m_account, m_password,
+         QString("login.showLoginResult(step=2, code=3, message=\"\", port=%1)").arg(m_service.messagePort()),
+         false, QJsonArray{3, 3, 3, 3}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_service.setSignInScript(c.signIns)) << m_service.error().toStdString();
         const int since = m_service.mark();
         vztest::HeadlessClient client;
         ASSERT_TRUE(client.start(m_env)) << client.error().toStdString();
         EXPECT_EQ(client.ask(QString("login %1 %2").arg(c.account, c.password)), "ok 0");
         ASSERT_TRUE(client.waitForRecord(c.expectedRecord)) << client.error().toStdString();
         EXPECT_EQ(client.status("state"), 0);
-        EXPECT_EQ(client.status("lock"), 0);
-        EXPECT_EQ(client.status("db"), 0);
+        EXPECT_EQ(client.status("lock"), c.held);
+        EXPECT_EQ(client.status("db"), c.held);
         EXPECT_EQ(client.status("login"), 1);
         EXPECT_EQ(client.findRecord("login.showLoginPanel") >= 0, c.undone);
-        EXPECT_FALSE(kinds(since).contains("message_server/sign_in"));
+        EXPECT_EQ(kinds(since).contains("message_server/sign_in"), !c.signIns.isEmpty());
 
         // The login window's close button ends the program.
         EXPECT_EQ(client.ask("close-login"), "ok");

@@ -189,6 +189,7 @@ TEST_F(MainWindowBoxes, FailedLoginStepsShowTheirHelpOrTheStepsTexts)
         const char* boxClass; // empty: no box
         QString title;
         QStringList contains;
+        uint16_t messagePort = 10000;
     };
     const std::vector<Case> cases = {
         {"nothing to report", LoginStepSignIn, 0, "ignored", "", "", {}},
@@ -206,7 +207,15 @@ TEST_F(MainWindowBoxes, FailedLoginStepsShowTheirHelpOrTheStepsTexts)
          "x",
          "CVZCustomErrorMessageBox",
          "",
-         {"错误代码:3<br/>登录客服服务器失败.", "开通UDP 10000端口"}},
+         {"错误代码:3<br/>登录客服服务器失败.", "开通UDP&nbsp;10000端口"}},
+        {"code 3 at the message port of server.xml",
+         LoginStepSignIn,
+         3,
+         "x",
+         "CVZCustomErrorMessageBox",
+         "",
+         {"是否开通了UDP&nbsp;10443端口", "设置开通UDP&nbsp;10443端口;"},
+         10443},
         {"code 5",
          LoginStepSignIn,
          5,
@@ -255,6 +264,7 @@ TEST_F(MainWindowBoxes, FailedLoginStepsShowTheirHelpOrTheStepsTexts)
         result.step = c.step;
         result.errorCode = c.code;
         result.message = c.message;
+        result.messagePort = c.messagePort;
         EXPECT_EQ(window->showLoginError(result), 0);
         if (std::string(c.boxClass).empty()) {
             EXPECT_TRUE(runner.records.empty());

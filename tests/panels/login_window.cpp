@@ -23,6 +23,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTranslator>
 
 namespace {
 
@@ -51,6 +55,24 @@ TEST_F(LoginWindow, TheFormAndAnErrorOfTwoLinesStandClearOfTheGreyBand)
                           window->loginPanel()->accountBox()->size());
         EXPECT_GE(field.top(), window->titleBar()->height() + 8) << "the form keeps clear of the title";
     }
+}
+
+// The cancel button of a sign-in under way ran 5-6 px into the grey band.
+TEST_F(LoginWindow, TheLoggingInPageStandsClearOfTheGreyBand)
+{
+    window->show();
+    window->showLoginingPanel();
+    QApplication::processEvents();
+    window->loginingPanel()->layout()->activate();
+    EXPECT_EQ(vztest::widgetsIntoButtonBand(*window, window->loginingPanel()), std::vector<std::string>());
+    // The wheel, the text and the button keep their order, one above the other.
+    const auto inWindow = [this](const QWidget* part) {
+        return QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+    };
+    const QRect text = inWindow(window->loginingPanel()->findChild<QLabel*>("loginingText"));
+    const QRect cancel = inWindow(window->loginingPanel()->findChild<QPushButton*>("loginCancelButton"));
+    EXPECT_GE(text.top(), window->titleBar()->height());
+    EXPECT_LT(text.bottom(), cancel.top());
 }
 
 TEST_F(LoginWindow, FormChecksTheAccountFirstThenThePasswordThenSignsIn)
@@ -294,6 +316,75 @@ TEST_F(LoginWindow, ResultsShowAsTheCoreGivesThem)
     window->showMessagePanel();
     QTest::mouseClick(window->messagePanel()->okButton(), Qt::LeftButton);
     EXPECT_EQ(window->currentPage(), int(CVZOnlineClerkLoginWindow::LoginFormPage));
+}
+
+// Each "UDP" of the page laid out at width ends on the line that holds it
+// with the port after it.
+bool udpKeepsItsPortOnItsLine(const QString& page, const QFont& font, int width, const QString& port)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    // As a word-wrapping label lays out its text.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setHtml(page);
+    document.setTextWidth(width);
+    // Laid out now: the lines exist only after.
+    document.size();
+    const QString joined = QStringLiteral("UDP") + QChar(0x00A0) + port;
+    int seen = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int at = text.indexOf("UDP"); at >= 0; at = text.indexOf("UDP", at + 1)) {
+            ++seen;
+            if (text.mid(at, joined.size()) != joined)
+                return false;
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            if (!line.isValid() || at + joined.size() > line.textStart() + line.textLength())
+                return false;
+        }
+    }
+    return seen == 2;
+}
+
+TEST_F(LoginWindow, ServerUnreachableHelpNamesTheMessagePortOfServerXmlOnOneLineInEachLanguage)
+{
+    window->show();
+    for (bool traditional : {false, true}) {
+        QTranslator translator;
+        if (traditional) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/Translations/language_tw.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        for (uint16_t port : {uint16_t(10000), uint16_t(443), uint16_t(10443), uint16_t(65535)}) {
+            SCOPED_TRACE(std::to_string(port) + (traditional ? " zh_TW" : " zh_CN"));
+            SVZLoginResult result;
+            result.step = LoginStepSignIn;
+            result.errorCode = 3;
+            result.messagePort = port;
+            window->showLoginResult(result);
+            ASSERT_EQ(window->currentPage(), int(CVZOnlineClerkLoginWindow::LoginMessagePage));
+            const QString page = window->messagePanel()->text();
+            const QString number = QString::number(port);
+            EXPECT_EQ(page.count("UDP&nbsp;" + number), 2) << page.toStdString();
+            if (port != 10000) {
+                EXPECT_FALSE(page.contains("10000")) << page.toStdString();
+            }
+            EXPECT_TRUE(page.contains(traditional ? QStringLiteral("連接埠") : QStringLiteral("端口")))
+                << page.toStdString();
+            // At the panel's width and at every narrower one a line could
+            // break the sentence at.
+            QLabel* label = window->messagePanel()->textLabel();
+            const int full = label->contentsRect().width();
+            ASSERT_GT(full, 100);
+            for (int width = 100; width <= full; ++width)
+                ASSERT_TRUE(udpKeepsItsPortOnItsLine(page, label->font(), width, number))
+                    << "width " << width;
+        }
+        if (traditional)
+            QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(LoginWindow, HostileTextsOfTheServiceAndAccountsShowAsText)

@@ -152,8 +152,10 @@ TEST(CommandSoundPlayer, WithoutASoundCommandTheSoundsGoToTheFallbackPlayer)
     {
         CVZRecordingSoundPlayer* fallback = nullptr;
         int made = 0;
-        CVZCommandSoundPlayer player(none, [&]() -> std::unique_ptr<IVZSoundPlayer> {
+        QString why;
+        CVZCommandSoundPlayer player(none, [&](const QString& reason) -> std::unique_ptr<IVZSoundPlayer> {
             ++made;
+            why = reason;
             auto recording = std::make_unique<CVZRecordingSoundPlayer>();
             fallback = recording.get();
             return recording;
@@ -168,17 +170,17 @@ TEST(CommandSoundPlayer, WithoutASoundCommandTheSoundsGoToTheFallbackPlayer)
         ASSERT_NE(fallback, nullptr);
         EXPECT_EQ(fallback->played, (std::vector<QString>{wav, wav}));
         EXPECT_EQ(fallback->stops, 1);
-        EXPECT_EQ(catcher.count(QStringLiteral("no sound command found")), 1)
-            << catcher.lines().join('\n').toStdString();
-        EXPECT_EQ(catcher.count(QStringLiteral("play through Qt Multimedia")), 1);
-        EXPECT_EQ(catcher.count(QStringLiteral("stays silent")), 0);
+        // The fallback is told why; only it can know how the sounds sound,
+        // so the command player says nothing of its own.
+        EXPECT_EQ(why, "no sound command found (" + none.join(", ") + ")");
+        EXPECT_EQ(catcher.count(QStringLiteral("sound:")), 0) << catcher.lines().join('\n').toStdString();
     }
     {
         // A command found takes the sounds; the fallback is never made.
         const QString record = dir.filePath("args.txt");
         bool made = false;
         CVZCommandSoundPlayer player({soundCommand(dir, record, 0)},
-                                     [&]() -> std::unique_ptr<IVZSoundPlayer> {
+                                     [&](const QString&) -> std::unique_ptr<IVZSoundPlayer> {
                                          made = true;
                                          return std::make_unique<CVZRecordingSoundPlayer>();
                                      });
@@ -250,21 +252,40 @@ TEST(MultimediaSoundPlayer, RemindersThatCannotSoundAreSaidOnceWithTheReason)
     QTemporaryDir dir;
     const QString wav = wholeWave(dir, "ring.wav", 800);
     const QString silent = QStringLiteral("sound: the reminders are silent: Qt Multimedia ");
+    const QString none = "no sound command found (" + dir.filePath("absent-player") + ")";
     vztest::CQtMessageCatcher catcher;
     QStringList logged;
     setSoundReport([&](const QString& line) { logged.append(line); });
     const std::shared_ptr<void> unset(nullptr, [](void*) { setSoundReport(nullptr); });
     {
         // No command, and no output device to fall back on.
+        // One line: that they are silent, and both reasons; never first that
+        // they play through Qt Multimedia.
         CVZCommandSoundPlayer player(
-            {dir.filePath("absent-player")}, []() -> std::unique_ptr<IVZSoundPlayer> {
-                return std::make_unique<CVZMultimediaSoundPlayer>([] { return false; });
+            {dir.filePath("absent-player")}, [](const QString& why) -> std::unique_ptr<IVZSoundPlayer> {
+                return std::make_unique<CVZMultimediaSoundPlayer>([] { return false; }, why);
             });
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(player.play(wav));
-        ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
-        EXPECT_TRUE(logged[0].contains("no sound command found")) << logged[0].toStdString();
-        EXPECT_EQ(logged[1], silent + "finds no sound output device (this is not reported again)");
+        ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+        EXPECT_EQ(logged[0],
+                  "sound: the reminders are silent: " + none +
+                      ", and Qt Multimedia finds no sound output device (this is not reported again)");
+    }
+
+    logged.clear();
+    {
+        // Sounds that load say once that they play through Qt Multimedia
+        // (where a sound server answers).
+        CVZMultimediaSoundPlayer player([] { return true; }, none);
+        if (!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+            EXPECT_TRUE(player.play(wav));
+            ASSERT_TRUE(waitForSound([&] { return !logged.isEmpty(); }));
+            EXPECT_EQ(logged[0], "sound: " + none + ": the reminders play through Qt Multimedia");
+            EXPECT_TRUE(player.play(wholeWave(dir, "other.wav", 400)));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+        }
     }
 
     logged.clear();

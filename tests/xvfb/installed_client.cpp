@@ -154,7 +154,8 @@ protected:
     QString manifest() const { return m_lists.filePath("install_manifest.txt"); }
 
     // Removed as the README removes it, the installation leaves nothing of
-    // its own under the prefix, the update folder the client made included.
+    // its own under the prefix, the update folder the client made included,
+    // nor the prefix's folders it created (the test's prefix starts empty).
     void expectUninstalledWhole()
     {
         // An updater the client started may still be ending in the update folder.
@@ -164,7 +165,7 @@ protected:
         QStringList left = vztest::entriesUnder(m_prefix.path());
         // The test's own files: the client's output, the installer's mark and its gate.
         left = left.filter(QRegularExpression("^(?!client[0-9]+\\.txt$|installer-(ran|gate)$)"));
-        EXPECT_EQ(left, (QStringList{"bin", "lib", "share"}));
+        EXPECT_EQ(left, QStringList());
     }
 
     // A process whose program lies in the update folder.

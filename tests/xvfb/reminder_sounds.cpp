@@ -103,8 +103,9 @@ TEST_F(SilentSoundsOnScreen, ASoundThatCannotPlayIsSaidOnceInTheClerkLog)
 
 // A desktop with no sound command and no sound server: the sounds fall back
 // on Qt Multimedia, which cannot play them either. The clerk log once said
-// only that the sounds play through it; it now says once that the reminders
-// are silent, and a second reminder adds no second line.
+// first that the sounds play through it, then that they are silent; it now
+// says once, in one line, that the reminders are silent and why, and a
+// second reminder adds no second line.
 class NoSoundOnScreen : public vztest::ChatClientTest
 {
 protected:
@@ -135,7 +136,9 @@ TEST_F(NoSoundOnScreen, RemindersThatCannotSoundAreSaidOnceInTheClerkLog)
         return;
     ASSERT_TRUE(m_client.waitUntil([&]() { return clerkLog().contains(silent); }, "the clerk log's line"))
         << clerkLog().toStdString();
-    EXPECT_TRUE(clerkLog().contains("no sound command found")) << clerkLog().toStdString();
+    EXPECT_TRUE(
+        clerkLog().contains(silent + "no sound command found (paplay, pw-play, aplay), and Qt Multimedia "))
+        << clerkLog().toStdString();
 
     // A second visitor's arrival box comes with its sound.
     constexpr int kSecondVisitor = 70102;
@@ -152,7 +155,8 @@ TEST_F(NoSoundOnScreen, RemindersThatCannotSoundAreSaidOnceInTheClerkLog)
         << m_lastAnswer.toStdString();
     const QString log = clerkLog();
     EXPECT_EQ(log.count(silent), 1) << log.toStdString();
-    EXPECT_EQ(log.count("sound:"), 2) << log.toStdString();
+    EXPECT_EQ(log.count("sound:"), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("play through")) << log.toStdString();
 }
 
 } // namespace xvfb_reminder_sounds

@@ -57,7 +57,9 @@ KWZKF_SCREENSHOT(chat_input_box)
     tools->setScreenShotShortcut(QStringLiteral("Alt+C"));
     tools->fontButton()->setChecked(true);
     auto* fonts = new CVZChatFontToolBar(page.get());
-    fonts->setCurrentFont(fonts->familyCombo()->itemText(0), 12);
+    // The clerk's default face, which a Linux desktop lacks: the bar shows
+    // the family that stands in for it in the desktop's language.
+    fonts->setCurrentFont(QStringLiteral("宋体"), 12);
     fonts->setBoldChecked(true);
     fonts->show();
     auto* edit = new CVZRichEditWidget(page.get());

@@ -80,6 +80,18 @@ KWZKF_SCREENSHOT(login_help_wrong_password)
     return loginShotResult(LoginStepUserCentre, 1, 0, "");
 }
 
+// A company whose server.xml sets a message port of its own.
+KWZKF_SCREENSHOT(login_help_server_unreachable)
+{
+    auto window = loginShotWindow();
+    SVZLoginResult result;
+    result.step = LoginStepSignIn;
+    result.errorCode = 3;
+    result.messagePort = 10443;
+    window->showLoginResult(result);
+    return window;
+}
+
 KWZKF_SCREENSHOT(login_help_no_enterprise)
 {
     return loginShotResult(LoginStepNoEnterprise, 2, CVZOnlineClerkLoginWindow::kNoEnterpriseSubCode, "");
