@@ -310,6 +310,14 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         advance(number(w, 1, 0), number(w, 2, 100), number(w, 3, 0));
         return {"ok"};
     }
+    if (command == "clock-step") {
+        // The wall clock jumps by the seconds given (negative: back); the
+        // monotonic time the timers run on does not move.
+        if (m_clock == nullptr)
+            return {"error the clock is real"};
+        m_clock->setUtc(m_clock->utcNow() + static_cast<std::int64_t>(number(w, 1, 0)) * 1000);
+        return {"ok"};
+    }
 
     if (command == "widget-click" || command == "widget-text" || command == "widget-rows" ||
         command == "widget-choose" || command == "screenshot") {

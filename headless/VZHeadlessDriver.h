@@ -36,6 +36,8 @@
 //                               modal dialog that opens meanwhile has it
 //                               answered at once, and the next commands are
 //                               served while the dialog is open)
+//   clock-step <seconds>        (virtual clock only: the wall clock jumps,
+//                               back when negative; the timers do not move)
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
