@@ -140,14 +140,17 @@ void deleteRow(sqlite3* database, const char* sql, sqlite3_int64 row)
 // The rows of VZ2Data.db that uploads of this session, or orphans of an
 // earlier one still in flight, hold.
 template <typename TUploads, typename TOrphans>
-std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphans)
+std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphans, int userId)
 {
     std::set<sqlite3_int64> rows;
     for (const auto& entry : uploads) {
         rows.insert(entry.second.row);
     }
+    // Another user's rows are of another file.
     for (const auto& entry : orphans) {
-        rows.insert(entry.second);
+        if (entry.second.userId == userId) {
+            rows.insert(entry.second.row);
+        }
     }
     return rows;
 }
@@ -181,6 +184,7 @@ CVZChatRecordManagement::CVZChatRecordManagement()
 
 void CVZChatRecordManagement::setDatabase(sqlite3* database)
 {
+    writeLines(); // into the database they arrived for
     const std::int64_t now = m_monotonicMs();
     m_workedMs += std::max<std::int64_t>(now - m_sessionStartMs, 0);
     m_sessionStartMs = now;
@@ -215,6 +219,9 @@ CVZChatRecordManagement::~CVZChatRecordManagement()
 {
     m_settled = nullptr;
     clear();
+    if (m_lineWindow != 0) {
+        vzplat::destroyWindow(m_lineWindow); // a write still posted is dropped with it
+    }
 }
 
 // ---- the conversation ----
@@ -229,7 +236,11 @@ void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CV
     if (visitor->key().kind == CVZContact::KindVisitor) {
         pending.visitorName = visitor->name();
     }
-    storeLine(visitor->key(), pending, message);
+    if (m_database) {
+        m_unwrittenLines.push_back(
+            SVZUnwrittenLine{visitor->key(), pending.websiteId, pending.visitorName, message});
+        scheduleLineWrite();
+    }
 }
 
 void CVZChatRecordManagement::unqueueChatMessage(const SVZContactKey& visitor,
@@ -466,19 +477,27 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
 {
     auto orphan = m_orphans.find(&record);
     if (orphan != m_orphans.end()) {
-        if (code == 0 && m_database && usableRecordId(record.id)) {
-            // Its handling, or the unclassified one, and its state wait for
-            // the next sign-in. Signed out (no database), or answered without
-            // a usable id, its row stays: looked up at the next.
-            std::optional<SVZHandling> handling = loadStoredHandling(orphan->second);
+        const SVZOrphan was = orphan->second;
+        const int recordId = record.id;
+        m_orphans.erase(orphan);
+        delete &record;
+        // Answered while its user is signed in again: settled now, its state
+        // and handling (or the unclassified one) follow as at a sign-in; a
+        // row without a usable answer is looked up. Signed out, or another
+        // user in, its row waits for that user's next sign-in.
+        if (!ownsRows(was)) {
+            return;
+        }
+        if (code == 0 && usableRecordId(recordId)) {
+            std::optional<SVZHandling> handling = loadStoredHandling(was.row);
             if (!handling) {
                 handling.emplace();
                 handling->chatTypeName = kUnclassified;
             }
-            settleStoredRecord(orphan->second, record.id, *handling);
+            settleStoredRecord(was.row, recordId, *handling);
+            m_takenRecordIds.insert(recordId);
         }
-        m_orphans.erase(orphan);
-        delete &record;
+        uploadStoredRecords();
         return;
     }
     auto it = m_uploads.find(&record);
@@ -513,10 +532,21 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
         if (!upload.mayBeStored && badRequest(code, status) && keptAsideRecord(record, status)) {
             return;
         }
+        if (upload.mayBeStored && !isFinalReplyCode(code)) {
+            // An id that is not a number fails the reading of the answer.
+            m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) + " got " +
+                                         unusableAnswer(code, status) +
+                                         " to its upload: looked up before it goes again");
+        }
         retryRecord(record, code);
         return;
     }
     recordStored(record);
+}
+
+bool CVZChatRecordManagement::ownsRows(const SVZOrphan& orphan) const
+{
+    return orphan.row != 0 && m_module && m_database && m_module->userKey().id == orphan.userId;
 }
 
 bool CVZChatRecordManagement::usableRecordId(int id) const
@@ -882,7 +912,7 @@ void CVZChatRecordManagement::uploadStoredRecords()
     recoverCutConversations();
     std::set<vzrpc::CVZChatRecord*> sent; // an upload of an earlier run got no answer
     std::map<vzrpc::CVZChatRecord*, std::pair<std::optional<std::int64_t>, int>> counted;
-    std::set<sqlite3_int64> owned = heldRows(m_uploads, m_orphans);
+    std::set<sqlite3_int64> owned = heldRows(m_uploads, m_orphans, m_module->userKey().id);
     owned.insert(m_heldRows.begin(), m_heldRows.end());
     auto stored = readStored<vzrpc::CVZChatRecord>(
         m_database,
@@ -926,7 +956,8 @@ void CVZChatRecordManagement::uploadStoredHandlings()
         m_database,
         "select " + std::string(kHandlingColumns) +
             ", recordid from ChatDealUnsent where recordrow = 0 and aside = 0 order by id",
-        heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, TVZStoredHandling& entry) {
+        heldRows(m_dealUploads, m_dealOrphans, m_module->userKey().id),
+        [](sqlite3_stmt* select, TVZStoredHandling& entry) {
             entry.second = handlingAt(select);
             entry.first = sqlite3_column_int(select, kHandlingColumnCount);
         });
@@ -1067,43 +1098,82 @@ void CVZChatRecordManagement::noteRefusedSince(const char* table, sqlite3_int64 
     }
 }
 
-void CVZChatRecordManagement::storeLine(const SVZContactKey& visitor, const SVZPending& pending,
-                                        const CVZCMDSendTextMessage& line)
+void CVZChatRecordManagement::scheduleLineWrite()
 {
+    if (m_lineWritePosted) {
+        return;
+    }
+    constexpr vzplat::UINT kWriteLines = vzplat::WM_USER + 1;
+    if (m_lineWindow == 0) {
+        m_lineWindow = vzplat::createWindow(
+            [this](vzplat::HWND, vzplat::UINT message, vzplat::WPARAM, vzplat::LPARAM) -> vzplat::LRESULT {
+                if (message == kWriteLines) {
+                    m_lineWritePosted = false;
+                    writeLines();
+                }
+                return 0;
+            });
+    }
+    m_lineWritePosted = m_lineWindow != 0 && vzplat::postMessage(m_lineWindow, kWriteLines, 0, 0);
+    if (!m_lineWritePosted) {
+        writeLines(); // no event loop to wait for
+    }
+}
+
+void CVZChatRecordManagement::writeLines()
+{
+    if (m_unwrittenLines.empty()) {
+        return;
+    }
+    std::vector<SVZUnwrittenLine> lines = std::move(m_unwrittenLines);
+    m_unwrittenLines.clear();
     if (!m_module || !ensureTables()) {
         return;
     }
+    const bool atomic = sqlite3_exec(m_database, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
     SVZStatement insert(
         m_database, "insert into ChatLineUnsent (visitorkind, visitorid, websiteid, visitorname, clerkid, "
                     "clerkname, fromkind, fromid, tokind, toid, sendtime, texttype, sequence, content) "
                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!insert.handle) {
-        return;
-    }
+    bool done = insert.handle != nullptr;
     const std::string clerk = clerkName();
-    sqlite3_bind_int(insert.handle, 1, visitor.kind);
-    sqlite3_bind_int(insert.handle, 2, visitor.id);
-    sqlite3_bind_int(insert.handle, 3, pending.websiteId);
-    sqlite3_bind_text(insert.handle, 4, pending.visitorName.data(),
-                      static_cast<int>(pending.visitorName.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.handle, 5, m_module->ownClerk().clerk().clerkId());
-    sqlite3_bind_text(insert.handle, 6, clerk.data(), static_cast<int>(clerk.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.handle, 7, line.from().kind);
-    sqlite3_bind_int(insert.handle, 8, line.from().id);
-    sqlite3_bind_int(insert.handle, 9, line.to().kind);
-    sqlite3_bind_int(insert.handle, 10, line.to().id);
-    sqlite3_bind_int64(insert.handle, 11, line.time());
-    sqlite3_bind_int64(insert.handle, 12, line.textType());
-    sqlite3_bind_int64(insert.handle, 13, line.sequence());
-    sqlite3_bind_text(insert.handle, 14, line.text().data(), static_cast<int>(line.text().size()),
-                      SQLITE_TRANSIENT);
-    if (sqlite3_step(insert.handle) != SQLITE_DONE) {
-        m_module->writeLog(-1, "chat line not stored in the local database");
+    const int clerkId = m_module->ownClerk().clerk().clerkId();
+    for (const SVZUnwrittenLine& kept : lines) {
+        if (!done) {
+            break;
+        }
+        const CVZCMDSendTextMessage& line = kept.line;
+        sqlite3_reset(insert.handle);
+        sqlite3_bind_int(insert.handle, 1, kept.visitor.kind);
+        sqlite3_bind_int(insert.handle, 2, kept.visitor.id);
+        sqlite3_bind_int(insert.handle, 3, kept.websiteId);
+        sqlite3_bind_text(insert.handle, 4, kept.visitorName.data(),
+                          static_cast<int>(kept.visitorName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert.handle, 5, clerkId);
+        sqlite3_bind_text(insert.handle, 6, clerk.data(), static_cast<int>(clerk.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert.handle, 7, line.from().kind);
+        sqlite3_bind_int(insert.handle, 8, line.from().id);
+        sqlite3_bind_int(insert.handle, 9, line.to().kind);
+        sqlite3_bind_int(insert.handle, 10, line.to().id);
+        sqlite3_bind_int64(insert.handle, 11, line.time());
+        sqlite3_bind_int64(insert.handle, 12, line.textType());
+        sqlite3_bind_int64(insert.handle, 13, line.sequence());
+        sqlite3_bind_text(insert.handle, 14, line.text().data(), static_cast<int>(line.text().size()),
+                          SQLITE_TRANSIENT);
+        done = sqlite3_step(insert.handle) == SQLITE_DONE;
+    }
+    if (atomic && (!done || sqlite3_exec(m_database, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        sqlite3_exec(m_database, "rollback", nullptr, nullptr, nullptr);
+        done = false;
+    }
+    if (!done) {
+        m_module->writeLog(-1, std::to_string(lines.size()) + " chat lines not stored in the local database");
     }
 }
 
 void CVZChatRecordManagement::deleteLine(const SVZContactKey& visitor, const CVZCMDSendTextMessage& line)
 {
+    writeLines();
     if (!ensureTables()) {
         return;
     }
@@ -1124,6 +1194,7 @@ void CVZChatRecordManagement::deleteLine(const SVZContactKey& visitor, const CVZ
 sqlite3_int64 CVZChatRecordManagement::storeConversation(const vzrpc::CVZBaseChatRecord& record,
                                                          const SVZContactKey& visitor, bool held)
 {
+    writeLines();
     if (!ensureTables()) {
         return 0;
     }
@@ -1149,6 +1220,7 @@ sqlite3_int64 CVZChatRecordManagement::storeConversation(const vzrpc::CVZBaseCha
 
 void CVZChatRecordManagement::recoverCutConversations()
 {
+    writeLines();
     std::vector<SVZContactKey> cut;
     {
         SVZStatement select(m_database, "select distinct visitorkind, visitorid from ChatLineUnsent");
@@ -1505,11 +1577,16 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
 {
     auto orphan = m_dealOrphans.find(&deal);
     if (orphan != m_dealOrphans.end()) {
-        if (code == 0) {
-            deleteStoredHandling(orphan->second);
-        }
+        const SVZOrphan was = orphan->second;
         m_dealOrphans.erase(orphan);
         delete &deal;
+        if (ownsRows(was)) {
+            if (code == 0) {
+                deleteStoredHandling(was.row);
+            } else {
+                uploadStoredRecords();
+            }
+        }
         return;
     }
     auto upload = m_dealUploads.find(&deal);
@@ -1779,6 +1856,7 @@ std::vector<SVZChatTypeItem> CVZChatRecordManagement::getChatTypes(int websiteId
 
 void CVZChatRecordManagement::clear()
 {
+    writeLines();
     // Conversations nobody uploaded are kept for the next sign-in, not dropped.
     while (m_module && m_database && !m_pending.empty()) {
         const SVZContactKey key = m_pending.begin()->first;
@@ -1795,7 +1873,8 @@ void CVZChatRecordManagement::clear()
     }
     for (const auto& entry : m_uploads) {
         if (entry.second.inFlight && !entry.second.lookingUp) {
-            m_orphans.emplace(entry.first, entry.second.row);
+            m_orphans.emplace(entry.first,
+                              SVZOrphan{entry.second.row, m_module ? m_module->userKey().id : -1});
         } else {
             delete entry.first;
         }
@@ -1805,7 +1884,8 @@ void CVZChatRecordManagement::clear()
     for (const auto& entry : m_dealUploads) {
         dealsLost += entry.second.row == 0 ? 1 : 0;
         if (entry.second.inFlight && !entry.second.lookingUp) {
-            m_dealOrphans.emplace(entry.first, entry.second.row);
+            m_dealOrphans.emplace(entry.first,
+                                  SVZOrphan{entry.second.row, m_module ? m_module->userKey().id : -1});
         } else {
             delete entry.first;
         }

@@ -289,10 +289,14 @@ private:
     // The unsent-record and unsent-handling tables of VZ2Data.db.
     bool ensureTables();
     void saveWorkingTime();
-    // A line of a conversation still going on, kept so that a program killed
-    // mid-conversation still uploads it at the next sign-in.
-    void storeLine(const SVZContactKey& visitor, const SVZPending& pending,
-                   const CVZCMDSendTextMessage& line);
+    // The lines of conversations still going on are kept so that a program
+    // killed mid-conversation still uploads them at the next sign-in. They
+    // are written once the event loop turns, all that arrived meanwhile in
+    // one transaction: a commit costs a sync of the file, one per line
+    // would hold the GUI thread through a burst.
+    void scheduleLineWrite();
+    // What waits is written now (before anything reads or removes lines).
+    void writeLines();
     void deleteLine(const SVZContactKey& visitor, const CVZCMDSendTextMessage& line);
     // The conversations whose lines an earlier run kept become records.
     void recoverCutConversations();
@@ -318,6 +322,16 @@ private:
     void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
+    struct SVZUnwrittenLine
+    {
+        SVZContactKey visitor;
+        int websiteId = -1;
+        std::string visitorName;
+        CVZCMDSendTextMessage line;
+    };
+    std::vector<SVZUnwrittenLine> m_unwrittenLines;
+    std::uint64_t m_lineWindow = 0; // the hidden window the write is posted to; 0: none yet
+    bool m_lineWritePosted = false;
     // Rows of conversations whose handling dialog is open: not uploaded by a
     // sign-in meanwhile.
     std::set<sqlite3_int64> m_heldRows;
@@ -327,15 +341,24 @@ private:
     std::map<SVZContactKey, SVZChatDealInfo> m_deals;
     SVZContactKey m_handling;
     std::map<SVZContactKey, CVZTransferClerkNotifyCommand> m_transfers;
+    // An upload in flight when its session ended: the row it holds in the
+    // VZ2Data.db of that user.
+    struct SVZOrphan
+    {
+        sqlite3_int64 row = 0;
+        int userId = -1;
+    };
+    // Whether the orphan's row is in the database open now.
+    bool ownsRows(const SVZOrphan& orphan) const;
     // Owned: every record not yet on the service.
     std::map<vzrpc::CVZBaseChatRecord*, SVZUpload> m_uploads;
     // In flight when cleared: their completion only frees them. Row kept.
-    std::map<vzrpc::CVZBaseChatRecord*, sqlite3_int64> m_orphans;
+    std::map<vzrpc::CVZBaseChatRecord*, SVZOrphan> m_orphans;
     // Owned: every handling (deal record) not yet on the service; a failed
     // one is sent again as a failed record is.
     std::map<vzrpc::CVZBaseDealRecord*, SVZDealUpload> m_dealUploads;
     // In flight when cleared: their completion only frees them. Row kept.
-    std::map<vzrpc::CVZBaseDealRecord*, sqlite3_int64> m_dealOrphans;
+    std::map<vzrpc::CVZBaseDealRecord*, SVZOrphan> m_dealOrphans;
     // Look-ups in flight (the probes are freed by their completion): the
     // upload each is for, null once the manager was cleared, and the page.
     struct SVZRecordLookup

@@ -1730,6 +1730,7 @@ TEST_F(HandlingTest, AnAddAnsweredWithoutAUsableIdIsLookedUpNotTakenAsStored)
     const std::vector<Case> cases = {
         {"no this", reply({{"err", 0}})},
         {"id 0", reply({{"this", QJsonObject{{"id", 0}}}, {"err", 0}})},
+        {"an id that is not a number", reply({{"this", QJsonObject{{"id", "9701x"}}}, {"err", 0}})},
         {"another conversation's id", stored(9601)},
     };
     // The first conversation takes 9601.
@@ -1758,11 +1759,12 @@ TEST_F(HandlingTest, AnAddAnsweredWithoutAUsableIdIsLookedUpNotTakenAsStored)
         EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9700 + visitorId);
         ASSERT_EQ(callsOf(kState).size(), 1u);
         EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9700 + visitorId);
+        // Why, in the clerk log: no usable id, or an answer that cannot be read.
         bool logged = false;
+        const std::string who = "chat record of visitor " + std::to_string(visitorId);
         for (const std::string& text : module.logTexts())
-            logged = logged || text.rfind("chat record of visitor " + std::to_string(visitorId) +
-                                              " answered without a usable record id",
-                                          0) == 0;
+            logged = logged || text.rfind(who + " answered without a usable record id", 0) == 0 ||
+                     text == who + " got an unreadable answer to its upload: looked up before it goes again";
         EXPECT_TRUE(logged);
     }
 }
@@ -1809,47 +1811,78 @@ TEST_F(HandlingTest, ARecordRefusedAsABadRequestIsKeptAsideAfterABoundedNumberOf
     }
 }
 
-// A record answered after the clerk signed out (and in again) gets its
-// state at the next sign-in, once, beside its handling.
+// A record answered after the clerk signed out gets its state once, beside
+// its handling: answered after the clerk signed in again, at once; answered
+// while signed out, through the look-up of the next sign-in.
 TEST_F(HandlingTest, ARecordAnsweredAfterSignOutGetsItsStateOnce)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
-    managers->startSession(database);
-    QJsonObject held = stored(9801);
-    held["gate"] = true;
-    service().script(kUpload, {held});
-    TVZVisitorRefer visitor = listVisitor(5501, 12, "Sol");
-    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005300, "<m t=\"s\"/>"));
-    managers->commitVisitorChat(visitor); // submitted: status 1, "refunded"
-    ASSERT_EQ(
-        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
-        1);
-    managers->clear();
-    managers->startSession(database);
-    service().command({{"cmd", "release_all"}});
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return countRows(database, "select count(*) from ChatRecordUnsent") == 0; },
-                          managertest::kWaitMs));
-    EXPECT_TRUE(callsOf(kState).empty());
-
-    for (int signIn = 0; signIn < 2; ++signIn) {
-        managers->clear();
+    for (const bool signedInAgain : {true, false}) {
+        SCOPED_TRACE(signedInAgain ? "answered after the next sign-in" : "answered while signed out");
+        service().reset();
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
         managers->startSession(database);
-        vztest::pumpFor(100);
-        ASSERT_TRUE(
-            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        const int recordId = signedInAgain ? 9801 : 9802;
+        const int visitorId = signedInAgain ? 5501 : 5502;
+        QJsonObject held = stored(recordId);
+        held["gate"] = true;
+        service().script(kUpload, {held});
+        // The look-up of the next sign-in finds it where the service keeps it.
+        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Sol");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005300, "<m t=\"s\"/>"));
+        managers->commitVisitorChat(visitor); // submitted: status 1, "refunded"
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        const QJsonObject sent = callsOf(kUpload).at(0);
+        managers->clear();
+        if (signedInAgain) {
+            managers->startSession(database);
+            service().command({{"cmd", "release_all"}});
+        } else {
+            service().command({{"cmd", "release_all"}});
+            // The answer reaches a client signed out (should it come later,
+            // the case above holds instead: the outcome is the same).
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    return service().command({{"cmd", "stats"}}).value("in_flight").toInt() == 0;
+                },
+                managertest::kWaitMs));
+            vztest::pumpFor(100);
+            QJsonObject found = sent;
+            found["id"] = recordId;
+            service().script(kRecordLookup, {listing({found})});
+            managers->startSession(database);
+        }
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] {
+                return countRows(database, "select count(*) from ChatRecordUnsent") == 0 &&
+                       records().unsentDealCount() == 0 && callsOf(kState).size() == 1;
+            },
+            managertest::kWaitMs));
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            managers->clear();
+            managers->startSession(database);
+            vztest::pumpFor(100);
+            ASSERT_TRUE(
+                vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        }
+        ASSERT_EQ(callsOf(kState).size(), 1u);
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), recordId);
+        EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
+        ASSERT_EQ(callsOf(kDeal).size(), 1u);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), recordId);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+        EXPECT_EQ(callsOf(kUpload).size(), 1u);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent"), 0);
+        managers->clear();
+        sqlite3_close(database);
     }
-    ASSERT_EQ(callsOf(kState).size(), 1u);
-    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9801);
-    EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
-    ASSERT_EQ(callsOf(kDeal).size(), 1u);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
-    EXPECT_EQ(callsOf(kUpload).size(), 1u);
-    managers->clear();
-    sqlite3_close(database);
 }
 
 // A conversation is in VZ2Data.db from its first line: a program killed
@@ -1857,7 +1890,7 @@ TEST_F(HandlingTest, ARecordAnsweredAfterSignOutGetsItsStateOnce)
 // next sign-in with the lines it had (and the unclassified handling), once.
 TEST_F(HandlingTest, AConversationCutByAKillGoesUpAtTheNextSignInOnce)
 {
-    for (const bool inDialog : {true}) {
+    for (const bool inDialog : {false, true}) {
         SCOPED_TRACE(inDialog ? "killed with the handling dialog open" : "killed mid-conversation");
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
@@ -1874,7 +1907,11 @@ TEST_F(HandlingTest, AConversationCutByAKillGoesUpAtTheNextSignInOnce)
         const auto nextRun = [&] {
             sqlite3* again = nullptr;
             ASSERT_EQ(sqlite3_open(path.constData(), &again), SQLITE_OK);
-            records().setDatabase(nullptr); // killed: nothing of the way out runs
+            // Killed: nothing of the way out runs, and nothing of this run
+            // any more (its visitor look-ups still answered would let the
+            // visitor leave and upload the conversation a second time).
+            records().setDatabase(nullptr);
+            records().setModule(nullptr);
             CVZClerkWorkManagers next(&module);
             service().script(kUpload, {stored(9900 + visitorId)});
             next.startSession(again);
@@ -1910,6 +1947,91 @@ TEST_F(HandlingTest, AConversationCutByAKillGoesUpAtTheNextSignInOnce)
         managers.reset();
         managers = std::make_unique<CVZClerkWorkManagers>(&module);
         submitting.managers = managers.get();
+        sqlite3_close(database);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A VZ2Data.db written by an earlier version (its tables without the later
+// columns, without the clock and line tables) opens, gains them, and keeps
+// its rows: the record it held goes up once with its handling, and the
+// handling of a record stored earlier goes too. The file checks as intact.
+TEST_F(HandlingTest, AnEarlierVersionsDatabaseOpensAndKeepsItsRows)
+{
+    struct Case
+    {
+        const char* what;
+        const char* records;
+        const char* deals;
+    };
+    const std::vector<Case> cases = {
+        {"the first release",
+         "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, websiteid int, clerkid int, "
+         "visitorid int, employeeid int, starttime int, endtime int, date int, contentstr text)",
+         "create table ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, recordrow int, recordid int, "
+         "clerkid int, dealstatus int, chattypename text, remark text)"},
+        {"the release that noted uploads out",
+         "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, websiteid int, clerkid int, "
+         "visitorid int, employeeid int, starttime int, endtime int, date int, contentstr text, "
+         "sent int not null default 0)",
+         "create table ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, recordrow int, recordid int, "
+         "clerkid int, dealstatus int, chattypename text, remark text, sent int not null default 0)"},
+    };
+    int visitorId = 5700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++visitorId;
+        service().reset();
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        const std::string content =
+            "<messagelist><m t=\"kept " + std::to_string(visitorId) + "\"/></messagelist>";
+        const std::string rows =
+            "insert into ChatRecordUnsent (websiteid, clerkid, visitorid, employeeid, starttime, endtime, "
+            "date, contentstr) values (12, 90, " +
+            std::to_string(visitorId) + ", 0, 1700006000, 1700006100, 1700006100, '" + content +
+            "');"
+            "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+            "values (1, -1, 90, 1, '售后', 'kept remark');"
+            "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+            "values (0, 9950, 90, 3, '售前', 'earlier remark');";
+        ASSERT_EQ(sqlite3_exec(database, c.records, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(database, c.deals, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(database, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+        service().script(kUpload, {stored(9960 + visitorId)});
+        managers->startSession(database);
+        ASSERT_TRUE(waitForCalls(kDeal, 2));
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        ASSERT_EQ(callsOf(kUpload).size(), 1u);
+        EXPECT_EQ(callsOf(kUpload).at(0).value("contentstr").toString().toStdString(), content);
+        EXPECT_EQ(callsOf(kUpload).at(0).value("visitorid").toInt(), visitorId);
+        std::map<int, QString> remarks;
+        for (const QJsonObject& deal : callsOf(kDeal))
+            remarks[deal.value("recordid").toInt()] = deal.value("remark").toString();
+        EXPECT_EQ(remarks, (std::map<int, QString>{{9950, QStringLiteral("earlier remark")},
+                                                   {9960 + visitorId, QStringLiteral("kept remark")}}));
+        ASSERT_EQ(callsOf(kState).size(), 1u);
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9960 + visitorId);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatRecordUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatLineUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from pragma_table_info('ChatRecordUnsent') where name "
+                                      "in ('sent', 'refusedsince', 'badrequests', 'aside', 'held')"),
+                  5);
+        EXPECT_EQ(countRows(database, "select count(*) from pragma_table_info('ChatDealUnsent') where name "
+                                      "in ('sent', 'refusedsince', 'badrequests', 'aside', 'stateowed')"),
+                  5);
+        EXPECT_EQ(
+            countRows(database, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"),
+            1);
+        managers->clear();
         sqlite3_close(database);
     }
 }
