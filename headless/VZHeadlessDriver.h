@@ -21,6 +21,10 @@
 //                               handling dialog shown when a conversation
 //                               ends, and what the clerk submits in it:
 //                               switched on with that answer, or off)
+//   handling hold | handling release   (the dialog stays open, the command
+//                               that opened it answered "ok" and the next
+//                               ones served meanwhile, until released; then
+//                               the answer set before, if any, is submitted)
 //   http                       ("ok running=N waiting=M": HTTP transfers of the process)
 //   http-limit <seconds>       (the time limit of a remote call from now on; 0:
 //                               the default; "ok <seconds in force>")
@@ -152,6 +156,8 @@ private:
                                          class CVZOnlineClerkMainDialogBase* main);
     std::vector<std::string> sentenceCommand(const std::vector<std::string>& words);
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
+    // The handling dialog held open: serves commands until released.
+    void holdHandlingDialog();
     void onWatchTick();
     static std::int64_t threadCpuNs();
 
@@ -161,6 +167,7 @@ private:
     IVZDriverWidgets* m_widgets = nullptr;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    bool m_handlingReleased = false;
     // The connection of the command running, and whether it was answered
     // before it returned (advance, when a modal loop began inside it).
     QLocalSocket* m_replyTo = nullptr;

@@ -379,6 +379,10 @@ void CVZChatRecordManagement::uploadEnded(std::unique_ptr<vzrpc::CVZChatRecord> 
     vzrpc::CVZChatRecord* record = owned.release();
     const SVZContactKey visitor(CVZContact::KindVisitor, record->visitorid);
     SVZUpload& upload = m_uploads[record];
+    // The record is let go by the dialog together with the handling the
+    // clerk submitted: a kill between them would classify it as nobody's.
+    const bool atomic = m_database && ensureTables() &&
+                        sqlite3_exec(m_database, "savepoint ended", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (row != 0) {
         setRowColumn("ChatRecordUnsent", "held", row, 0);
         upload.row = row;
@@ -388,6 +392,9 @@ void CVZChatRecordManagement::uploadEnded(std::unique_ptr<vzrpc::CVZChatRecord> 
     upload.handling = takeHandling(visitor, *record);
     if (upload.handling && upload.row != 0) {
         upload.handling->row = storeHandling(upload.row, *upload.handling);
+    }
+    if (atomic) {
+        sqlite3_exec(m_database, "release ended", nullptr, nullptr, nullptr);
     }
     startUpload(record);
 }
