@@ -250,6 +250,8 @@ class RecordModule : public FakeModule
 {
 public:
     int serverTime() const override { return now; }
+    SVZContactKey userKey() const override { return SVZContactKey(0, userId); }
+    int userId = 900;
     int now = 1700000000;
     int timerStarts = 0;
     bool timerRunning = false;
@@ -2034,6 +2036,81 @@ TEST_F(HandlingTest, AnEarlierVersionsDatabaseOpensAndKeepsItsRows)
         managers->clear();
         sqlite3_close(database);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An upload out when its clerk signed out, answered while another user is
+// signed in: the other user's VZ2Data.db is not touched (its own stored
+// record, under the same row number, goes up as its own), and the first
+// user's record is settled at that user's next sign-in, once.
+TEST_F(HandlingTest, AnAnswerAfterSignOutTouchesOnlyItsOwnUsersDatabase)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* first = nullptr;
+    sqlite3* second = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/first.db").toUtf8().constData(), &first), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder.path() + "/second.db").toUtf8().constData(), &second), SQLITE_OK);
+    managers->startSession(first);
+    QJsonObject held = stored(9811);
+    held["gate"] = true;
+    service().script(kUpload, {held, stored(9812)});
+    TVZVisitorRefer visitor = listVisitor(5801, 12, "Vi");
+    submitting.cancel = true;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005500, "<m t=\"v\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
+        1);
+    const QJsonObject sent = callsOf(kUpload).at(0);
+    managers->clear();
+
+    // Another user signs in; the file holds a record under the same row number.
+    module.userId = 901;
+    ASSERT_EQ(sqlite3_exec(second,
+                           "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "websiteid int, clerkid int, visitorid int, employeeid int, starttime int, "
+                           "endtime int, date int, contentstr text); insert into ChatRecordUnsent "
+                           "(websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, "
+                           "contentstr) values (12, 91, 5802, 0, 1700005600, 1700005700, 1700005700, "
+                           "'<messagelist/>')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    managers->startSession(second);
+    ASSERT_TRUE(waitForCalls(kUpload, 2));
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return callsOf(kDeal).size() == 1 && records().unsentDealCount() == 0; },
+                          managertest::kWaitMs));
+    vztest::pumpFor(100);
+    ASSERT_EQ(callsOf(kState).size(), 1u);
+    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9812);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9812);
+    EXPECT_EQ(countRows(second, "select count(*) from ChatRecordUnsent"), 0);
+    EXPECT_EQ(countRows(second, "select count(*) from ChatDealUnsent"), 0);
+    EXPECT_EQ(countRows(first, "select count(*) from ChatRecordUnsent where sent = 1"), 1);
+    managers->clear();
+
+    // The first user again: the record is found where the service keeps it.
+    module.userId = 900;
+    QJsonObject found = sent;
+    found["id"] = 9811;
+    service().script(kRecordLookup, {listing({found})});
+    managers->startSession(first);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return callsOf(kDeal).size() == 2 && records().unsentDealCount() == 0; },
+                          managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    ASSERT_EQ(callsOf(kState).size(), 2u);
+    EXPECT_EQ(callsOf(kState).at(1).value("recordid").toInt(), 9811);
+    EXPECT_EQ(callsOf(kDeal).at(1).value("recordid").toInt(), 9811);
+    EXPECT_EQ(countRows(first, "select count(*) from ChatRecordUnsent"), 0);
+    managers->clear();
+    sqlite3_close(first);
+    sqlite3_close(second);
 }
 
 } // namespace
