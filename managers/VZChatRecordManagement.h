@@ -17,6 +17,10 @@
 // upload and removed when the service stored it, so a record or handling
 // still not uploaded when the clerk leaves (or the program ends) goes up at
 // the next sign-in of that user, the handling after its record.
+// The lines of a conversation still going on are kept there too (written
+// as the event loop turns), and an ended conversation is kept before the
+// handling dialog opens: after a kill, the next sign-in uploads it with the
+// lines it had and the unclassified handling.
 //
 // Nothing goes up twice: the service cannot tell a repeat, so a stored row
 // notes before each call that an upload is out ("sent"). A row whose call
