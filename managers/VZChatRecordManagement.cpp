@@ -1180,7 +1180,16 @@ void CVZChatRecordManagement::writeLines()
 
 void CVZChatRecordManagement::deleteLine(const SVZContactKey& visitor, const CVZCMDSendTextMessage& line)
 {
-    writeLines();
+    // Not written yet (a line that failed at once): it need not be.
+    const auto unwritten =
+        std::find_if(m_unwrittenLines.begin(), m_unwrittenLines.end(), [&](const SVZUnwrittenLine& kept) {
+            return kept.visitor == visitor && kept.line.from() == line.from() &&
+                   kept.line.sequence() == line.sequence();
+        });
+    if (unwritten != m_unwrittenLines.end()) {
+        m_unwrittenLines.erase(unwritten);
+        return;
+    }
     if (!ensureTables()) {
         return;
     }

@@ -2114,3 +2114,61 @@ TEST_F(HandlingTest, AnAnswerAfterSignOutTouchesOnlyItsOwnUsersDatabase)
 }
 
 } // namespace
+
+namespace {
+
+// A clerk line that failed to go leaves the kept conversation, whether it
+// was written to VZ2Data.db already or not: a killed run's record holds
+// only the lines that went.
+TEST_F(HandlingTest, ALineThatFailedToGoLeavesTheKeptConversation)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray path = (folder.path() + "/VZ2Data.db").toUtf8();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    // Not listed: nothing of the lists ends the conversation meanwhile.
+    TVZVisitorRefer visitor;
+    visitor->setKey(CVZContact::KindVisitor, 5901);
+    visitor->setName("Wu");
+    CVZCMDSendTextMessage kept = line(visitor->key(), kClerk, 1700005800, "<m t=\"kept\"/>");
+    CVZCMDSendTextMessage failedAtOnce = line(kClerk, visitor->key(), 1700005801, "<m t=\"lost1\"/>");
+    failedAtOnce.setSequence(71);
+    CVZCMDSendTextMessage failedLater = line(kClerk, visitor->key(), 1700005802, "<m t=\"lost2\"/>");
+    failedLater.setSequence(72);
+    managers->queueChatMessage(visitor, kept);
+    managers->queueChatMessage(visitor, failedAtOnce);
+    managers->unqueueChatMessage(visitor->key(), failedAtOnce); // before the loop turned
+    managers->queueChatMessage(visitor, failedLater);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return countRows(database, "select count(*) from ChatLineUnsent") == 2; },
+                          managertest::kWaitMs));
+    managers->unqueueChatMessage(visitor->key(), failedLater); // written already
+    EXPECT_EQ(countRows(database, "select count(*) from ChatLineUnsent"), 1);
+
+    // Killed; the next run uploads what is kept.
+    records().setDatabase(nullptr);
+    records().setModule(nullptr);
+    sqlite3* again = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &again), SQLITE_OK);
+    service().script(kUpload, {stored(9901)});
+    {
+        CVZClerkWorkManagers next(&module);
+        next.startSession(again);
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return next.chatRecords().unsentDealCount() == 0; },
+                                      managertest::kWaitMs));
+        next.clear();
+    }
+    ASSERT_EQ(callsOf(kUpload).size(), 1u);
+    const QString content = callsOf(kUpload).at(0).value("contentstr").toString();
+    EXPECT_TRUE(content.contains("kept") && !content.contains("lost")) << content.toStdString();
+    managers.reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    sqlite3_close(again);
+    sqlite3_close(database);
+}
+
+} // namespace
