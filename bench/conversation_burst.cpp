@@ -7,6 +7,12 @@
 //
 // The message server is left out: the lines enter where the dispatch client
 // hands decoded bodies to its handlers.
+//
+// BM_VisitorLineBurstKept: the same with VZ2Data.db on disk, where every line
+// of a conversation going on is kept against a kill; the lines arrive in
+// reads of kLinesPerRead and the event loop turns after each read (its
+// write included in the turn). Reported: lines per second and the longest
+// turn.
 #include "VZClerkCommands.h"
 #include "VZClerkWorkManagerSet.h"
 #include "VZHeadless.h"
@@ -15,8 +21,10 @@
 #include "VZOnlineClerkModule.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,8 +37,16 @@ namespace {
 constexpr int kVisitors = 500;
 constexpr int kLines = 10000;
 constexpr int kUserId = 5001;
+constexpr int kLinesPerRead = 8;
 
 using Clock = std::chrono::steady_clock;
+
+// The session the message server names beside line i: its visitor (a line
+// naming another visitor than its session is dropped as forged).
+SVZContactKey sender(size_t i)
+{
+    return SVZContactKey(1, 100000 + static_cast<int>(i % kVisitors));
+}
 
 std::vector<std::vector<uint8_t>> burst()
 {
@@ -106,9 +122,10 @@ void BM_VisitorLineBurst(benchmark::State& state)
         CVZHeadlessRecorder::instance().clear();
         auto clerk = std::make_unique<SClerk>();
         state.ResumeTiming();
-        for (const auto& bytes : lines) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& bytes = lines[i];
             const auto start = Clock::now();
-            clerk->module.commandReceiver().onMessage(SVZContactKey(1, 0), false, 0, false, bytes.data(),
+            clerk->module.commandReceiver().onMessage(sender(i), false, 0, false, bytes.data(),
                                                       static_cast<int>(bytes.size()));
             const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             longestUs = std::max(longestUs, us);
@@ -124,10 +141,52 @@ void BM_VisitorLineBurst(benchmark::State& state)
     state.counters["window_calls"] = static_cast<double>(CVZHeadlessRecorder::instance().count());
 }
 
+void BM_VisitorLineBurstKept(benchmark::State& state)
+{
+    const auto lines = burst();
+    double longestTurnUs = 0;
+    int keptRows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        sqlite3* database = nullptr;
+        sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database);
+        auto clerk = std::make_unique<SClerk>();
+        clerk->managers->chatRecords().setDatabase(database);
+        state.ResumeTiming();
+        for (size_t first = 0; first < lines.size(); first += kLinesPerRead) {
+            const auto start = Clock::now();
+            for (size_t i = first; i < std::min(lines.size(), first + kLinesPerRead); ++i) {
+                clerk->module.commandReceiver().onMessage(sender(i), false, 0, false, lines[i].data(),
+                                                          static_cast<int>(lines[i].size()));
+            }
+            QCoreApplication::processEvents();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            longestTurnUs = std::max(longestTurnUs, us);
+        }
+        state.PauseTiming();
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(database, "select count(*) from ChatLineUnsent", -1, &count, nullptr);
+        if (sqlite3_step(count) == SQLITE_ROW)
+            keptRows = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        clerk->managers->chatRecords().setDatabase(nullptr);
+        clerk.reset();
+        QCoreApplication::processEvents();
+        sqlite3_close(database);
+        state.ResumeTiming();
+    }
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(kLines) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["longest_turn_us"] = longestTurnUs;
+    state.counters["kept_lines"] = keptRows;
+}
+
 } // namespace
 
 BENCHMARK(BM_ParseOnlyBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisitorLineBurst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VisitorLineBurstKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -232,6 +233,36 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t
     }
 }
 
+void CVZHeadlessDriver::holdHandlingDialog()
+{
+    // A modal dialog's own loop: the command that opened it is answered now,
+    // and the next ones are served while it stays open.
+    m_handlingReleased = false;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    bool early = false;
+    std::function<void()> serve;
+    connect(&tick, &QTimer::timeout, this, [this, &loop, &early, &serve]() {
+        if (m_handlingReleased) {
+            loop.quit();
+            return;
+        }
+        if (!early && m_replyTo != nullptr) {
+            m_replyTo->write("ok\n");
+            m_replyTo->flush();
+            m_answeredEarly = true;
+            m_busy = false;
+            serve = m_serveReplyTo;
+            early = true;
+        }
+        if (serve)
+            serve();
+    });
+    tick.start();
+    loop.exec();
+}
+
 std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
 {
     const std::vector<std::string> w = words(line);
@@ -308,6 +339,14 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
         if (m_clock == nullptr)
             return {"error the clock is real"};
         advance(number(w, 1, 0), number(w, 2, 100), number(w, 3, 0));
+        return {"ok"};
+    }
+    if (command == "clock-step") {
+        // The wall clock jumps by the seconds given (negative: back); the
+        // monotonic time the timers run on does not move.
+        if (m_clock == nullptr)
+            return {"error the clock is real"};
+        m_clock->setUtc(m_clock->utcNow() + static_cast<std::int64_t>(number(w, 1, 0)) * 1000);
         return {"ok"};
     }
 
@@ -438,8 +477,19 @@ std::vector<std::string> CVZHeadlessDriver::execute(const std::string& line)
     if (command == "handling") {
         if (main == nullptr || main->chatHandler() == nullptr)
             return {"error no main window"};
-        if (w.size() < 2 || (w[1] != "off" && w.size() < 4))
-            return {"error handling off | handling <chat type id> <deal status> <remark>"};
+        if (w.size() < 2 || (w[1] != "off" && w[1] != "hold" && w[1] != "release" && w.size() < 4))
+            return {"error handling off | hold | release | handling <chat type id> <deal status> <remark>"};
+        if (w[1] == "hold") {
+            // The dialog stays open until "handling release" (or the
+            // process dies); the command that opened it is answered then.
+            main->setHandlingHold([this]() { holdHandlingDialog(); });
+            return answer(main->chatHandler()->setRemindClassification(true));
+        }
+        if (w[1] == "release") {
+            main->setHandlingHold(nullptr);
+            m_handlingReleased = true;
+            return {"ok"};
+        }
         if (w[1] == "off") {
             main->setHandlingAnswer(nullptr);
             return answer(main->chatHandler()->setRemindClassification(false));

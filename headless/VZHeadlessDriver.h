@@ -21,6 +21,10 @@
 //                               handling dialog shown when a conversation
 //                               ends, and what the clerk submits in it:
 //                               switched on with that answer, or off)
+//   handling hold | handling release   (the dialog stays open, the command
+//                               that opened it answered "ok" and the next
+//                               ones served meanwhile, until released; then
+//                               the answer set before, if any, is submitted)
 //   http                       ("ok running=N waiting=M": HTTP transfers of the process)
 //   http-limit <seconds>       (the time limit of a remote call from now on; 0:
 //                               the default; "ok <seconds in force>")
@@ -36,6 +40,8 @@
 //                               modal dialog that opens meanwhile has it
 //                               answered at once, and the next commands are
 //                               served while the dialog is open)
+//   clock-step <seconds>        (virtual clock only: the wall clock jumps,
+//                               back when negative; the timers do not move)
 //   chat-open <kind> <id> | chat-current <kind> <id>
 //   chat-send <visitor> <chat xml> | chat-end <visitor> | chat-close <visitor>
 //   invite <visitor> | direct <visitor> | transfer <clerk user id> <visitor> [reason]
@@ -150,6 +156,8 @@ private:
                                          class CVZOnlineClerkMainDialogBase* main);
     std::vector<std::string> sentenceCommand(const std::vector<std::string>& words);
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
+    // The handling dialog held open: serves commands until released.
+    void holdHandlingDialog();
     void onWatchTick();
     static std::int64_t threadCpuNs();
 
@@ -159,6 +167,7 @@ private:
     IVZDriverWidgets* m_widgets = nullptr;
     int m_refusedPeers = 0;
     bool m_busy = false;
+    bool m_handlingReleased = false;
     // The connection of the command running, and whether it was answered
     // before it returned (advance, when a modal loop began inside it).
     QLocalSocket* m_replyTo = nullptr;

@@ -410,6 +410,12 @@ int CVZHeadlessMainWindow::showChatNotice(int32_t kind, int32_t id, int32_t noti
 void CVZHeadlessMainWindow::showConversationHandle(int32_t value)
 {
     record("showConversationHandle", std::to_string(value));
+    if (m_handlingHold) {
+        // A copy: the hold may be replaced while the dialog is open.
+        const std::function<void()> hold = m_handlingHold;
+        hold();
+        record("closeConversationHandle", std::to_string(value));
+    }
     IVZOnlineClerkMainDialogHandler* core = mainHandler();
     if (!m_handling || core == nullptr)
         return;

@@ -160,6 +160,9 @@ public:
         std::string remark;
     };
     void setHandlingAnswer(std::unique_ptr<SVZHandlingAnswer> answer) { m_handling = std::move(answer); }
+    // Runs while the handling dialog is open, as long as the clerk leaves it
+    // open; null: it is answered at once.
+    void setHandlingHold(std::function<void()> whileOpen) { m_handlingHold = std::move(whileOpen); }
     // The data-receiving window, null until createDataRecvDialog made it.
     const CVZHeadlessDataRecvWindow* dataRecvWindow() const { return m_dataRecv.get(); }
 
@@ -176,6 +179,7 @@ private:
     std::unordered_set<SVZContactKey, CVZContact::SVZContactKeyHash> m_clerks;
     std::set<int> m_clerkGroups;
     std::unique_ptr<SVZHandlingAnswer> m_handling;
+    std::function<void()> m_handlingHold;
 };
 
 vzuibase::CVZDialogBase* createHeadlessMainWindow();

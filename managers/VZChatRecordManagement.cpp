@@ -3,6 +3,7 @@
 #include "VZChatRecordXml.h"
 #include "VZClerkRpcDataQueue.h"
 #include "VZDialogInterfaces.h"
+#include "VZMessageWindow.h"
 #include "VZUserConfig.h"
 #include "common/VZWebSiteClerkModule.h"
 #include "records/VZBaseChatRecord.h"
@@ -29,11 +30,76 @@ constexpr const char* kCreate =
 constexpr const char* kCreateHandlings =
     "create table if not exists ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "recordrow int, recordid int, clerkid int, dealstatus int, chattypename text, remark text)";
-// Added to both tables after their first release: 1 while an upload of the
-// row may have reached the service without its answer seen here.
-constexpr const char* kSentColumn = "sent int not null default 0";
+// Columns added after the tables' first release; files of earlier versions
+// gain them, their rows kept.
+struct SVZAddedColumn
+{
+    const char* table;
+    const char* name;
+    const char* definition;
+};
+constexpr SVZAddedColumn kAddedColumns[] = {
+    // 1 while an upload of the row may have reached the service without its
+    // answer seen here.
+    {"ChatRecordUnsent", "sent", "sent int not null default 0"},
+    {"ChatDealUnsent", "sent", "sent int not null default 0"},
+    // Working seconds at the first look-up without a usable answer; null: none.
+    {"ChatRecordUnsent", "refusedsince", "refusedsince int"},
+    {"ChatDealUnsent", "refusedsince", "refusedsince int"},
+    // Answers that called the upload a bad request; aside 1: not sent again.
+    {"ChatRecordUnsent", "badrequests", "badrequests int not null default 0"},
+    {"ChatDealUnsent", "badrequests", "badrequests int not null default 0"},
+    {"ChatRecordUnsent", "aside", "aside int not null default 0"},
+    {"ChatDealUnsent", "aside", "aside int not null default 0"},
+    // 1 while the handling dialog is open for the ended conversation.
+    {"ChatRecordUnsent", "held", "held int not null default 0"},
+    // 1 from the moment the record is on the service until its state went.
+    {"ChatDealUnsent", "stateowed", "stateowed int not null default 0"},
+};
+// The working time the bound of refused look-ups is counted in.
+constexpr const char* kCreateClock =
+    "create table if not exists ChatOutboxClock (id INTEGER PRIMARY KEY, worked int not null default 0)";
+// The lines of conversations still going on.
+constexpr const char* kCreateLines =
+    "create table if not exists ChatLineUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, visitorkind int, "
+    "visitorid int, websiteid int, visitorname text, clerkid int, clerkname text, fromkind int, fromid int, "
+    "tokind int, toid int, sendtime int, texttype int, sequence int, content text)";
 // What handlingAt reads, in its order.
-constexpr const char* kHandlingColumns = "id, clerkid, dealstatus, chattypename, remark, sent";
+constexpr const char* kHandlingColumns =
+    "id, clerkid, dealstatus, chattypename, remark, sent, refusedsince, badrequests, stateowed";
+constexpr int kHandlingColumnCount = 9;
+
+// Answers that say the service will not take the call as it is.
+bool badRequest(int code, int status)
+{
+    return code == VZRPC_ERR_HTTP && (status == 400 || status == 413);
+}
+
+// Why a look-up's answer says nothing of where the upload is, for the log.
+std::string unusableAnswer(int code, int status)
+{
+    if (code == 0) {
+        return "an incomplete answer";
+    }
+    if (code == VZRPC_ERR_HTTP) {
+        if (status == 200) {
+            return "an empty answer";
+        }
+        return status == 0 ? std::string("no answer") : "HTTP " + std::to_string(status);
+    }
+    if (code == VZRPC_ERR_PARSE) {
+        return "an unreadable answer";
+    }
+    if (code == VZRPC_ERR_FAULT) {
+        return "a fault";
+    }
+    return "error " + std::to_string(code);
+}
+
+std::string statusText(int status)
+{
+    return "HTTP " + std::to_string(status);
+}
 
 struct SVZStatement
 {
@@ -74,14 +140,17 @@ void deleteRow(sqlite3* database, const char* sql, sqlite3_int64 row)
 // The rows of VZ2Data.db that uploads of this session, or orphans of an
 // earlier one still in flight, hold.
 template <typename TUploads, typename TOrphans>
-std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphans)
+std::set<sqlite3_int64> heldRows(const TUploads& uploads, const TOrphans& orphans, int userId)
 {
     std::set<sqlite3_int64> rows;
     for (const auto& entry : uploads) {
         rows.insert(entry.second.row);
     }
+    // Another user's rows are of another file.
     for (const auto& entry : orphans) {
-        rows.insert(entry.second);
+        if (entry.second.userId == userId) {
+            rows.insert(entry.second.row);
+        }
     }
     return rows;
 }
@@ -107,14 +176,52 @@ readStored(sqlite3* database, const std::string& sql, const std::set<sqlite3_int
 
 } // namespace
 
-CVZChatRecordManagement::CVZChatRecordManagement() : m_guard(this)
+CVZChatRecordManagement::CVZChatRecordManagement()
+    : m_monotonicMs([] { return vzplat::timerClock().now(); }), m_guard(this)
 {
+    m_sessionStartMs = m_monotonicMs();
+}
+
+void CVZChatRecordManagement::setDatabase(sqlite3* database)
+{
+    writeLines(); // into the database they arrived for
+    const std::int64_t now = m_monotonicMs();
+    m_workedMs += std::max<std::int64_t>(now - m_sessionStartMs, 0);
+    m_sessionStartMs = now;
+    m_database = database;
+    m_tablesReady = false;
+    if (database && ensureTables()) {
+        SVZStatement select(database, "select worked from ChatOutboxClock where id = 1");
+        if (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
+            m_workedMs = std::max<std::int64_t>(m_workedMs, sqlite3_column_int64(select.handle, 0) * 1000);
+        }
+    }
+}
+
+std::int64_t CVZChatRecordManagement::workingSeconds() const
+{
+    return (m_workedMs + std::max<std::int64_t>(m_monotonicMs() - m_sessionStartMs, 0)) / 1000;
+}
+
+void CVZChatRecordManagement::saveWorkingTime()
+{
+    if (!ensureTables()) {
+        return;
+    }
+    SVZStatement save(m_database, "insert or replace into ChatOutboxClock (id, worked) values (1, ?)");
+    if (save.handle) {
+        sqlite3_bind_int64(save.handle, 1, workingSeconds());
+        sqlite3_step(save.handle);
+    }
 }
 
 CVZChatRecordManagement::~CVZChatRecordManagement()
 {
     m_settled = nullptr;
     clear();
+    if (m_lineWindow != 0) {
+        vzplat::destroyWindow(m_lineWindow); // a write still posted is dropped with it
+    }
 }
 
 // ---- the conversation ----
@@ -128,6 +235,11 @@ void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CV
     }
     if (visitor->key().kind == CVZContact::KindVisitor) {
         pending.visitorName = visitor->name();
+    }
+    if (m_database) {
+        m_unwrittenLines.push_back(
+            SVZUnwrittenLine{visitor->key(), pending.websiteId, pending.visitorName, message});
+        scheduleLineWrite();
     }
 }
 
@@ -146,6 +258,7 @@ void CVZChatRecordManagement::unqueueChatMessage(const SVZContactKey& visitor,
     if (line == messages.end()) {
         return;
     }
+    deleteLine(visitor, *line);
     messages.erase(line);
     if (messages.empty()) {
         m_pending.erase(found);
@@ -173,12 +286,33 @@ void CVZChatRecordManagement::commitVisitorChat(TVZVisitorRefer visitor)
             m_module->writeLog(0, "conversation with visitor " + std::to_string(visitor->key().id) +
                                       " not handled: the client left without its clerk");
         } else {
+            // Kept before the dialog, which may stay open for hours: a
+            // program that dies meanwhile uploads it at the next sign-in.
+            std::unique_ptr<vzrpc::CVZChatRecord> record = takeConversation(visitor->key());
+            sqlite3* heldIn = m_database;
+            const sqlite3_int64 row = storeConversation(*record, visitor->key(), true);
+            if (row != 0) {
+                m_heldRows.insert(row);
+            }
             // Modal: what the clerk enters reaches setDealInfo before the upload.
             // The dialog asks whose conversation it classifies: the one that
             // ends need not be the one shown. Another may end inside the dialog.
             const SVZContactKey outer = std::exchange(m_handling, visitor->key());
             m_module->mainDialog()->showConversationHandle(1);
             m_handling = outer;
+            m_heldRows.erase(row);
+            if (!m_module) {
+                return;
+            }
+            if (row != 0 && m_database != heldIn) {
+                // Signed out meanwhile: the kept copy goes up at the next sign-in.
+                m_module->writeLog(0,
+                                   "conversation with visitor " + std::to_string(visitor->key().id) +
+                                       " kept for the next sign-in: the session ended while it was handled");
+                return;
+            }
+            uploadEnded(std::move(record), row);
+            return;
         }
     }
     uploadChatMessage(visitor);
@@ -237,7 +371,32 @@ void CVZChatRecordManagement::uploadChatMessage(TVZVisitorRefer visitor)
     if (!m_module) {
         return;
     }
-    startUpload(takeConversation(visitor->key()).release());
+    uploadEnded(takeConversation(visitor->key()), 0);
+}
+
+void CVZChatRecordManagement::uploadEnded(std::unique_ptr<vzrpc::CVZChatRecord> owned, sqlite3_int64 row)
+{
+    vzrpc::CVZChatRecord* record = owned.release();
+    const SVZContactKey visitor(CVZContact::KindVisitor, record->visitorid);
+    SVZUpload& upload = m_uploads[record];
+    // The record is let go by the dialog together with the handling the
+    // clerk submitted: a kill between them would classify it as nobody's.
+    const bool atomic = m_database && ensureTables() &&
+                        sqlite3_exec(m_database, "savepoint ended", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (row != 0) {
+        setRowColumn("ChatRecordUnsent", "held", row, 0);
+        upload.row = row;
+    } else {
+        upload.row = storeConversation(*record, visitor, false);
+    }
+    upload.handling = takeHandling(visitor, *record);
+    if (upload.handling && upload.row != 0) {
+        upload.handling->row = storeHandling(upload.row, *upload.handling);
+    }
+    if (atomic) {
+        sqlite3_exec(m_database, "release ended", nullptr, nullptr, nullptr);
+    }
+    startUpload(record);
 }
 
 void CVZChatRecordManagement::uploadAllChatMessages()
@@ -286,15 +445,6 @@ void CVZChatRecordManagement::notifySettledIfIdle()
 
 void CVZChatRecordManagement::startUpload(vzrpc::CVZBaseChatRecord* record)
 {
-    SVZUpload& upload = m_uploads[record];
-    if (upload.row == 0) {
-        // A conversation that just ended: its handling is stored with it.
-        upload.row = storeRecord(*record);
-        upload.handling = takeHandling(SVZContactKey(CVZContact::KindVisitor, record->visitorid), *record);
-        if (upload.handling && upload.row != 0) {
-            upload.handling->row = storeHandling(upload.row, *upload.handling);
-        }
-    }
     m_module->writeLog(0, "call uploadChatMessage");
     record->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatMessage));
     sendUpload(record);
@@ -314,6 +464,7 @@ void CVZChatRecordManagement::sendUpload(vzrpc::CVZBaseChatRecord* record)
     } else {
         // Before it goes: a call out when the program dies may still be stored.
         markRecordSent(it->second.row, true);
+        record->id = 0;                          // only this answer's id counts
         const vzrpc::CVZKeptAcrossSessions kept; // a lost session does not cancel the clerk's work
         if (record->Add(m_module->tokenKey())) {
             return;
@@ -333,18 +484,27 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
 {
     auto orphan = m_orphans.find(&record);
     if (orphan != m_orphans.end()) {
-        if (code == 0 && m_database) {
-            // Its handling, or the unclassified one, waits for the next sign-in.
-            // Signed out (no database), its row stays: looked up at the next.
-            std::optional<SVZHandling> handling = loadStoredHandling(orphan->second);
+        const SVZOrphan was = orphan->second;
+        const int recordId = record.id;
+        m_orphans.erase(orphan);
+        delete &record;
+        // Answered while its user is signed in again: settled now, its state
+        // and handling (or the unclassified one) follow as at a sign-in; a
+        // row without a usable answer is looked up. Signed out, or another
+        // user in, its row waits for that user's next sign-in.
+        if (!ownsRows(was)) {
+            return;
+        }
+        if (code == 0 && usableRecordId(recordId)) {
+            std::optional<SVZHandling> handling = loadStoredHandling(was.row);
             if (!handling) {
                 handling.emplace();
                 handling->chatTypeName = kUnclassified;
             }
-            settleStoredRecord(orphan->second, record.id, *handling);
+            settleStoredRecord(was.row, recordId, *handling);
+            m_takenRecordIds.insert(recordId);
         }
-        m_orphans.erase(orphan);
-        delete &record;
+        uploadStoredRecords();
         return;
     }
     auto it = m_uploads.find(&record);
@@ -354,21 +514,79 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
     }
     SVZUpload& upload = it->second;
     upload.inFlight = false;
+    const int status = record.callsInFlight.lastReplyStatus();
     if (code != 0) {
         // Refused: the service has nothing, it goes again as it is. No
         // answer: it may have stored it, and is looked up first.
-        upload.mayBeStored = !refusedByService(code, record.callsInFlight.lastReplyStatus());
+        upload.mayBeStored = !refusedByService(code, status);
         if (!upload.mayBeStored) {
             markRecordSent(upload.row, false);
         }
     }
     m_module->writeLog(code, "onUploadChatMessage");
     sendTransferToClerk(SVZContactKey(CVZContact::KindVisitor, record.visitorid));
+    if (code == 0 && !usableRecordId(record.id)) {
+        // Stored or not, the answer does not say where: looked up as after
+        // a lost answer; no state or handling names an id not given to it.
+        m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
+                                  " answered without a usable record id (" + std::to_string(record.id) +
+                                  "): looked up before it goes again");
+        upload.mayBeStored = true;
+        retryRecord(record, VZRPC_ERR_PARSE);
+        return;
+    }
     if (code != 0) {
+        if (!upload.mayBeStored && badRequest(code, status) && keptAsideRecord(record, status)) {
+            return;
+        }
+        if (upload.mayBeStored && !isFinalReplyCode(code)) {
+            // An id that is not a number fails the reading of the answer.
+            m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) + " got " +
+                                         unusableAnswer(code, status) +
+                                         " to its upload: looked up before it goes again");
+        }
         retryRecord(record, code);
         return;
     }
     recordStored(record);
+}
+
+bool CVZChatRecordManagement::ownsRows(const SVZOrphan& orphan) const
+{
+    return orphan.row != 0 && m_module && m_database && m_module->userKey().id == orphan.userId;
+}
+
+bool CVZChatRecordManagement::usableRecordId(int id) const
+{
+    return id > 0 && recordIdsHeld().count(id) == 0;
+}
+
+bool CVZChatRecordManagement::keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int status)
+{
+    auto it = m_uploads.find(&record);
+    if (it == m_uploads.end()) {
+        return false;
+    }
+    SVZUpload& upload = it->second;
+    ++upload.badRequests;
+    setRowColumn("ChatRecordUnsent", "badrequests", upload.row, upload.badRequests);
+    if (upload.badRequests < kBadRequestTries) {
+        return false;
+    }
+    // The service will not take it as it is: kept in VZ2Data.db, never
+    // sent again every minute.
+    setRowColumn("ChatRecordUnsent", "aside", upload.row, 1);
+    m_module->writeLog(VZRPC_ERR_HTTP,
+                       "chat record of visitor " + std::to_string(record.visitorid) +
+                           " refused as a bad request (" + statusText(status) + ") " +
+                           std::to_string(upload.badRequests) +
+                           " times: " + (upload.row != 0 ? "kept aside in the local database" : "dropped") +
+                           ", not sent again");
+    m_uploads.erase(it);
+    delete &record;
+    updateTimer();
+    notifySettledIfIdle();
+    return true;
 }
 
 void CVZChatRecordManagement::retryRecord(vzrpc::CVZBaseChatRecord& record, int code)
@@ -484,13 +702,21 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
             m_module->writeLog(0, "look-up of the chat record of visitor " +
                                       std::to_string(record.visitorid) +
                                       " answered incompletely: asked again later");
+        } else if (answer == EVZLookupAnswer::Refused) {
+            m_module->writeLog(code, "look-up of the chat record of visitor " +
+                                         std::to_string(record.visitorid) + " got " +
+                                         unusableAnswer(code, probe.callsInFlight.lastReplyStatus()) +
+                                         ": asked again later");
         }
         lookupUnsettled(record, answer, code);
         return;
     }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
-    it->second.refusals.since.reset();
+    if (it->second.refusals.since) {
+        it->second.refusals.since.reset();
+        noteRefusedSince("ChatRecordUnsent", it->second.row, std::nullopt);
+    }
     sendUpload(&record);
 }
 
@@ -499,8 +725,13 @@ CVZChatRecordManagement::EVZLookupAnswer CVZChatRecordManagement::readLookupAnsw
                                                                                    std::size_t listed,
                                                                                    int page)
 {
+    (void)replyStatus;
     if (code != 0) {
-        return refusedByService(code, replyStatus) ? EVZLookupAnswer::Refused : EVZLookupAnswer::Unsettled;
+        // A read changes nothing: every answer that does not say where the
+        // upload is counts toward the bound, a gateway's error, a page that
+        // is not the service's and silence as a refusal does. Only the end
+        // of the session leaves it for the next one.
+        return isFinalReplyCode(code) ? EVZLookupAnswer::Unsettled : EVZLookupAnswer::Refused;
     }
     // The page holds exactly what the count leaves for it, or the answer
     // contradicts itself: nothing may be concluded from it.
@@ -515,7 +746,7 @@ CVZChatRecordManagement::EVZLookupAnswer CVZChatRecordManagement::readLookupAnsw
     return EVZLookupAnswer::Absent;
 }
 
-bool CVZChatRecordManagement::SVZLookupRefusals::giveUp(int now)
+bool CVZChatRecordManagement::SVZLookupRefusals::giveUp(std::int64_t now)
 {
     if (!since) {
         since = now;
@@ -534,15 +765,22 @@ void CVZChatRecordManagement::lookupUnsettled(vzrpc::CVZBaseChatRecord& record, 
     if (it == m_uploads.end()) {
         return;
     }
-    const int now = m_module->serverTime();
-    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(now)) {
-        m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) +
-                                     ": its look-ups were refused for " +
-                                     std::to_string(kLookupRefusedSeconds) +
-                                     " s: sent again, the service may hold it twice");
-        it->second.mayBeStored = false;
-        sendUpload(&record);
-        return;
+    if (answer == EVZLookupAnswer::Refused) {
+        const bool first = !it->second.refusals.since;
+        const bool giveUp = it->second.refusals.giveUp(workingSeconds());
+        if (first || giveUp) {
+            noteRefusedSince("ChatRecordUnsent", it->second.row, it->second.refusals.since);
+        }
+        saveWorkingTime();
+        if (giveUp) {
+            m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) +
+                                         ": its look-ups were refused or got no usable answer for " +
+                                         std::to_string(kLookupRefusedSeconds) +
+                                         " s: sent again, the service may hold it twice");
+            it->second.mayBeStored = false;
+            sendUpload(&record);
+            return;
+        }
     }
     // Kept, and looked up again later.
     retryRecord(record, code != 0 ? code : VZRPC_ERR_PARSE);
@@ -583,6 +821,8 @@ void CVZChatRecordManagement::recordStored(vzrpc::CVZBaseChatRecord& record)
     SVZHandling handling = std::move(*upload.handling);
     upload.handling.reset();
     settleStoredRecord(upload.row, record.id, handling);
+    // Noted as gone before it goes: a state goes at most once.
+    setRowColumn("ChatDealUnsent", "stateowed", handling.row, 0);
     addRecordState(record.id, handling.dealStatus);
     uploadChatDeal(handling, record.id, visitor);
     forgetRecord(&record);
@@ -665,6 +905,7 @@ void CVZChatRecordManagement::resendFailedChatRecord()
         sendDeal(deal);
     }
     updateTimer(); // stopped with the session: it runs while anything failed
+    saveWorkingTime();
 }
 
 void CVZChatRecordManagement::uploadStoredRecords()
@@ -674,15 +915,25 @@ void CVZChatRecordManagement::uploadStoredRecords()
     }
     // Handlings whose records went up in an earlier session go first.
     uploadStoredHandlings();
+    // Conversations a killed program was in become records.
+    recoverCutConversations();
     std::set<vzrpc::CVZChatRecord*> sent; // an upload of an earlier run got no answer
+    std::map<vzrpc::CVZChatRecord*, std::pair<std::optional<std::int64_t>, int>> counted;
+    std::set<sqlite3_int64> owned = heldRows(m_uploads, m_orphans, m_module->userKey().id);
+    owned.insert(m_heldRows.begin(), m_heldRows.end());
     auto stored = readStored<vzrpc::CVZChatRecord>(
         m_database,
-        "select id, websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, contentstr, sent "
-        "from ChatRecordUnsent order by id",
-        heldRows(m_uploads, m_orphans), [&sent](sqlite3_stmt* select, vzrpc::CVZChatRecord& record) {
+        "select id, websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, contentstr, sent, "
+        "refusedsince, badrequests from ChatRecordUnsent where aside = 0 order by id",
+        owned, [&sent, &counted](sqlite3_stmt* select, vzrpc::CVZChatRecord& record) {
             if (sqlite3_column_int(select, 9) != 0) {
                 sent.insert(&record);
             }
+            std::optional<std::int64_t> since;
+            if (sqlite3_column_type(select, 10) != SQLITE_NULL) {
+                since = sqlite3_column_int64(select, 10);
+            }
+            counted[&record] = {since, sqlite3_column_int(select, 11)};
             record.websiteid = sqlite3_column_int(select, 1);
             record.clerkid = sqlite3_column_int(select, 2);
             record.visitorid = sqlite3_column_int(select, 3);
@@ -697,6 +948,8 @@ void CVZChatRecordManagement::uploadStoredRecords()
         SVZUpload& upload = m_uploads[record];
         upload.row = entry.first;
         upload.mayBeStored = sent.count(record) > 0;
+        upload.refusals.since = counted[record].first;
+        upload.badRequests = counted[record].second;
         upload.handling = loadStoredHandling(entry.first);
         startUpload(record);
     }
@@ -709,13 +962,20 @@ void CVZChatRecordManagement::uploadStoredHandlings()
     auto stored = readStored<TVZStoredHandling>(
         m_database,
         "select " + std::string(kHandlingColumns) +
-            ", recordid from ChatDealUnsent where recordrow = 0 order by id",
-        heldRows(m_dealUploads, m_dealOrphans), [](sqlite3_stmt* select, TVZStoredHandling& entry) {
+            ", recordid from ChatDealUnsent where recordrow = 0 and aside = 0 order by id",
+        heldRows(m_dealUploads, m_dealOrphans, m_module->userKey().id),
+        [](sqlite3_stmt* select, TVZStoredHandling& entry) {
             entry.second = handlingAt(select);
-            entry.first = sqlite3_column_int(select, 6);
+            entry.first = sqlite3_column_int(select, kHandlingColumnCount);
         });
     for (const auto& entry : stored) {
-        uploadChatDeal(entry.second->second, entry.second->first, SVZContactKey());
+        const SVZHandling& handling = entry.second->second;
+        if (handling.stateOwed) {
+            // Its record was stored after a sign-out: the state follows now, once.
+            setRowColumn("ChatDealUnsent", "stateowed", handling.row, 0);
+            addRecordState(entry.second->first, handling.dealStatus);
+        }
+        uploadChatDeal(handling, entry.second->first, SVZContactKey());
     }
 }
 
@@ -729,19 +989,21 @@ bool CVZChatRecordManagement::ensureTables()
     if (m_tablesReady) {
         return true;
     }
-    if (sqlite3_exec(m_database, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(m_database, kCreateHandlings, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return false;
+    for (const char* create : {kCreate, kCreateHandlings, kCreateClock, kCreateLines}) {
+        if (sqlite3_exec(m_database, create, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return false;
+        }
     }
-    // Tables of an earlier version gain the column; rows already there were
-    // written before any upload could go out without this note.
-    for (const char* table : {"ChatRecordUnsent", "ChatDealUnsent"}) {
-        const std::string probe = std::string("select sent from ") + table + " limit 0";
+    // Tables of an earlier version gain the columns; their defaults fit the
+    // rows already there (written before any of these notes existed).
+    for (const SVZAddedColumn& column : kAddedColumns) {
+        const std::string probe = std::string("select ") + column.name + " from " + column.table + " limit 0";
         SVZStatement hasColumn(m_database, probe.c_str());
         if (hasColumn.handle) {
             continue;
         }
-        const std::string alter = std::string("alter table ") + table + " add column " + kSentColumn;
+        const std::string alter =
+            std::string("alter table ") + column.table + " add column " + column.definition;
         if (sqlite3_exec(m_database, alter.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
             return false;
         }
@@ -777,19 +1039,19 @@ void CVZChatRecordManagement::markHandlingSent(sqlite3_int64 row, bool sent)
     markSent("ChatDealUnsent", "handling", row, sent);
 }
 
-sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record)
+sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecord& record, bool held)
 {
     if (!ensureTables()) {
         return 0;
     }
     SVZStatement insert(m_database,
                         "insert into ChatRecordUnsent (websiteid, clerkid, visitorid, employeeid, "
-                        "starttime, endtime, date, contentstr) values (?, ?, ?, ?, ?, ?, ?, ?)");
+                        "starttime, endtime, date, held, contentstr) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert.handle) {
         return 0;
     }
     const int numbers[] = {record.websiteid, record.clerkid, record.visitorid, record.employeeid,
-                           record.starttime, record.endtime, record.date};
+                           record.starttime, record.endtime, record.date,      held ? 1 : 0};
     int column = 1;
     for (int number : numbers) {
         sqlite3_bind_int(insert.handle, column++, number);
@@ -801,6 +1063,235 @@ sqlite3_int64 CVZChatRecordManagement::storeRecord(const vzrpc::CVZBaseChatRecor
         return 0;
     }
     return sqlite3_last_insert_rowid(m_database);
+}
+
+void CVZChatRecordManagement::setRowColumn(const char* table, const char* column, sqlite3_int64 row,
+                                           int value)
+{
+    if (row == 0 || !ensureTables()) {
+        return;
+    }
+    // table and column are this file's own names.
+    const std::string update = std::string("update ") + table + " set " + column + " = ? where id = ?";
+    SVZStatement set(m_database, update.c_str());
+    if (set.handle) {
+        sqlite3_bind_int(set.handle, 1, value);
+        sqlite3_bind_int64(set.handle, 2, row);
+        if (sqlite3_step(set.handle) == SQLITE_DONE) {
+            return;
+        }
+    }
+    if (m_module) {
+        m_module->writeLog(-1, std::string(table) + "." + column + " not noted in the local database");
+    }
+}
+
+void CVZChatRecordManagement::noteRefusedSince(const char* table, sqlite3_int64 row,
+                                               const std::optional<std::int64_t>& since)
+{
+    if (row == 0 || !ensureTables()) {
+        return;
+    }
+    const std::string update = std::string("update ") + table + " set refusedsince = ? where id = ?";
+    SVZStatement set(m_database, update.c_str());
+    if (set.handle) {
+        if (since) {
+            sqlite3_bind_int64(set.handle, 1, *since);
+        } else {
+            sqlite3_bind_null(set.handle, 1);
+        }
+        sqlite3_bind_int64(set.handle, 2, row);
+        sqlite3_step(set.handle);
+    }
+}
+
+void CVZChatRecordManagement::scheduleLineWrite()
+{
+    if (m_lineWritePosted) {
+        return;
+    }
+    constexpr vzplat::UINT kWriteLines = vzplat::WM_USER + 1;
+    if (m_lineWindow == 0) {
+        m_lineWindow = vzplat::createWindow(
+            [this](vzplat::HWND, vzplat::UINT message, vzplat::WPARAM, vzplat::LPARAM) -> vzplat::LRESULT {
+                if (message == kWriteLines) {
+                    m_lineWritePosted = false;
+                    writeLines();
+                }
+                return 0;
+            });
+    }
+    m_lineWritePosted = m_lineWindow != 0 && vzplat::postMessage(m_lineWindow, kWriteLines, 0, 0);
+    if (!m_lineWritePosted) {
+        writeLines(); // no event loop to wait for
+    }
+}
+
+void CVZChatRecordManagement::writeLines()
+{
+    if (m_unwrittenLines.empty()) {
+        return;
+    }
+    std::vector<SVZUnwrittenLine> lines = std::move(m_unwrittenLines);
+    m_unwrittenLines.clear();
+    if (!m_module || !ensureTables()) {
+        return;
+    }
+    const bool atomic = sqlite3_exec(m_database, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    SVZStatement insert(
+        m_database, "insert into ChatLineUnsent (visitorkind, visitorid, websiteid, visitorname, clerkid, "
+                    "clerkname, fromkind, fromid, tokind, toid, sendtime, texttype, sequence, content) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    bool done = insert.handle != nullptr;
+    const std::string clerk = clerkName();
+    const int clerkId = m_module->ownClerk().clerk().clerkId();
+    for (const SVZUnwrittenLine& kept : lines) {
+        if (!done) {
+            break;
+        }
+        const CVZCMDSendTextMessage& line = kept.line;
+        sqlite3_reset(insert.handle);
+        sqlite3_bind_int(insert.handle, 1, kept.visitor.kind);
+        sqlite3_bind_int(insert.handle, 2, kept.visitor.id);
+        sqlite3_bind_int(insert.handle, 3, kept.websiteId);
+        sqlite3_bind_text(insert.handle, 4, kept.visitorName.data(),
+                          static_cast<int>(kept.visitorName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert.handle, 5, clerkId);
+        sqlite3_bind_text(insert.handle, 6, clerk.data(), static_cast<int>(clerk.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert.handle, 7, line.from().kind);
+        sqlite3_bind_int(insert.handle, 8, line.from().id);
+        sqlite3_bind_int(insert.handle, 9, line.to().kind);
+        sqlite3_bind_int(insert.handle, 10, line.to().id);
+        sqlite3_bind_int64(insert.handle, 11, line.time());
+        sqlite3_bind_int64(insert.handle, 12, line.textType());
+        sqlite3_bind_int64(insert.handle, 13, line.sequence());
+        sqlite3_bind_text(insert.handle, 14, line.text().data(), static_cast<int>(line.text().size()),
+                          SQLITE_TRANSIENT);
+        done = sqlite3_step(insert.handle) == SQLITE_DONE;
+    }
+    if (atomic && (!done || sqlite3_exec(m_database, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        sqlite3_exec(m_database, "rollback", nullptr, nullptr, nullptr);
+        done = false;
+    }
+    if (!done) {
+        m_module->writeLog(-1, std::to_string(lines.size()) + " chat lines not stored in the local database");
+    }
+}
+
+void CVZChatRecordManagement::deleteLine(const SVZContactKey& visitor, const CVZCMDSendTextMessage& line)
+{
+    // Not written yet (a line that failed at once): it need not be.
+    const auto unwritten =
+        std::find_if(m_unwrittenLines.begin(), m_unwrittenLines.end(), [&](const SVZUnwrittenLine& kept) {
+            return kept.visitor == visitor && kept.line.from() == line.from() &&
+                   kept.line.sequence() == line.sequence();
+        });
+    if (unwritten != m_unwrittenLines.end()) {
+        m_unwrittenLines.erase(unwritten);
+        return;
+    }
+    if (!ensureTables()) {
+        return;
+    }
+    SVZStatement remove(m_database,
+                        "delete from ChatLineUnsent where id = (select id from ChatLineUnsent where "
+                        "visitorkind = ? and visitorid = ? and fromkind = ? and fromid = ? and sequence = ? "
+                        "order by id limit 1)");
+    if (remove.handle) {
+        sqlite3_bind_int(remove.handle, 1, visitor.kind);
+        sqlite3_bind_int(remove.handle, 2, visitor.id);
+        sqlite3_bind_int(remove.handle, 3, line.from().kind);
+        sqlite3_bind_int(remove.handle, 4, line.from().id);
+        sqlite3_bind_int64(remove.handle, 5, line.sequence());
+        sqlite3_step(remove.handle);
+    }
+}
+
+sqlite3_int64 CVZChatRecordManagement::storeConversation(const vzrpc::CVZBaseChatRecord& record,
+                                                         const SVZContactKey& visitor, bool held)
+{
+    writeLines();
+    if (!ensureTables()) {
+        return 0;
+    }
+    // One transaction: a kill leaves the lines or the record, never both.
+    const bool atomic =
+        sqlite3_exec(m_database, "savepoint conversation", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const sqlite3_int64 row = record.contentstr.empty() ? 0 : storeRecord(record, held);
+    bool done = row != 0 || record.contentstr.empty();
+    SVZStatement remove(m_database, "delete from ChatLineUnsent where visitorkind = ? and visitorid = ?");
+    if (done && remove.handle) {
+        sqlite3_bind_int(remove.handle, 1, visitor.kind);
+        sqlite3_bind_int(remove.handle, 2, visitor.id);
+        done = sqlite3_step(remove.handle) == SQLITE_DONE;
+    }
+    if (atomic) {
+        if (!done) {
+            sqlite3_exec(m_database, "rollback to conversation", nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(m_database, "release conversation", nullptr, nullptr, nullptr);
+    }
+    return done ? row : 0;
+}
+
+void CVZChatRecordManagement::recoverCutConversations()
+{
+    writeLines();
+    std::vector<SVZContactKey> cut;
+    {
+        SVZStatement select(m_database, "select distinct visitorkind, visitorid from ChatLineUnsent");
+        while (select.handle && sqlite3_step(select.handle) == SQLITE_ROW) {
+            const SVZContactKey key(sqlite3_column_int(select.handle, 0),
+                                    sqlite3_column_int(select.handle, 1));
+            if (m_pending.count(key) == 0) { // still going on in this run
+                cut.push_back(key);
+            }
+        }
+    }
+    for (const SVZContactKey& key : cut) {
+        SVZStatement select(
+            m_database, "select websiteid, visitorname, clerkid, clerkname, fromkind, fromid, tokind, toid, "
+                        "sendtime, texttype, sequence, content from ChatLineUnsent "
+                        "where visitorkind = ? and visitorid = ? order by id");
+        if (!select.handle) {
+            return;
+        }
+        sqlite3_bind_int(select.handle, 1, key.kind);
+        sqlite3_bind_int(select.handle, 2, key.id);
+        std::deque<CVZCMDSendTextMessage> messages;
+        vzrpc::CVZChatRecord record;
+        std::string visitorName;
+        std::string clerk;
+        while (sqlite3_step(select.handle) == SQLITE_ROW) {
+            record.websiteid = sqlite3_column_int(select.handle, 0);
+            visitorName = columnText(select.handle, 1);
+            record.clerkid = sqlite3_column_int(select.handle, 2);
+            clerk = columnText(select.handle, 3);
+            CVZCMDSendTextMessage line(columnText(select.handle, 11));
+            line.setFrom(
+                SVZContactKey(sqlite3_column_int(select.handle, 4), sqlite3_column_int(select.handle, 5)));
+            line.setTo(
+                SVZContactKey(sqlite3_column_int(select.handle, 6), sqlite3_column_int(select.handle, 7)));
+            line.setTime(sqlite3_column_int64(select.handle, 8));
+            line.setTextType(static_cast<uint32_t>(sqlite3_column_int64(select.handle, 9)));
+            line.setSequence(static_cast<uint32_t>(sqlite3_column_int64(select.handle, 10)));
+            messages.push_back(std::move(line));
+        }
+        if (visitorName.empty()) {
+            visitorName = std::to_string(key.id);
+        }
+        record.visitorid = key.id;
+        record.contentstr =
+            messages.empty() ? std::string() : vzchatrecord::writeChatRecord(messages, visitorName, clerk);
+        record.starttime = messages.empty() ? 0 : static_cast<int>(messages.front().time());
+        record.endtime = m_module->serverTime();
+        record.date = record.endtime;
+        record.employeeid = 0;
+        if (storeConversation(record, key, false) != 0) {
+            m_module->writeLog(0, "conversation with visitor " + std::to_string(key.id) +
+                                      " cut by the end of an earlier run: uploaded with the lines it had");
+        }
+    }
 }
 
 void CVZChatRecordManagement::deleteStoredRecord(sqlite3_int64 row)
@@ -848,8 +1339,10 @@ void CVZChatRecordManagement::settleStoredRecord(sqlite3_int64 recordRow, int re
         handling.row = storeHandling(recordRow, handling);
     }
     bool done = handling.row != 0;
-    SVZStatement link(m_database,
-                      "update ChatDealUnsent set recordid = ?, recordrow = 0 where recordrow = ?");
+    // Its state is owed from now on: whoever sends it notes that first.
+    SVZStatement link(
+        m_database,
+        "update ChatDealUnsent set recordid = ?, recordrow = 0, stateowed = 1 where recordrow = ?");
     done = done && link.handle;
     if (link.handle) {
         sqlite3_bind_int(link.handle, 1, recordId);
@@ -885,6 +1378,11 @@ CVZChatRecordManagement::SVZHandling CVZChatRecordManagement::handlingAt(sqlite3
     handling.chatTypeName = columnText(select, 3);
     handling.remark = columnText(select, 4);
     handling.sent = sqlite3_column_int(select, 5) != 0;
+    if (sqlite3_column_type(select, 6) != SQLITE_NULL) {
+        handling.refusedSince = sqlite3_column_int64(select, 6);
+    }
+    handling.badRequests = sqlite3_column_int(select, 7);
+    handling.stateOwed = sqlite3_column_int(select, 8) != 0;
     return handling;
 }
 
@@ -1058,6 +1556,8 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int re
     upload.visitor = visitor;
     upload.mayBeStored = handling.sent;
     upload.submitted = handling.submitted();
+    upload.badRequests = handling.badRequests;
+    upload.refusals.since = handling.refusedSince;
     sendDeal(deal);
 }
 
@@ -1093,11 +1593,16 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
 {
     auto orphan = m_dealOrphans.find(&deal);
     if (orphan != m_dealOrphans.end()) {
-        if (code == 0) {
-            deleteStoredHandling(orphan->second);
-        }
+        const SVZOrphan was = orphan->second;
         m_dealOrphans.erase(orphan);
         delete &deal;
+        if (ownsRows(was)) {
+            if (code == 0) {
+                deleteStoredHandling(was.row);
+            } else {
+                uploadStoredRecords();
+            }
+        }
         return;
     }
     auto upload = m_dealUploads.find(&deal);
@@ -1108,9 +1613,13 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
     m_module->writeLog(code, "onUploadChatDeal");
     upload->second.inFlight = false;
     if (code != 0) {
-        upload->second.mayBeStored = !refusedByService(code, deal.callsInFlight.lastReplyStatus());
+        const int status = deal.callsInFlight.lastReplyStatus();
+        upload->second.mayBeStored = !refusedByService(code, status);
         if (!upload->second.mayBeStored) {
             markHandlingSent(upload->second.row, false);
+            if (badRequest(code, status) && upload->second.submitted && keptAsideDeal(deal, status)) {
+                return;
+            }
             if (!upload->second.submitted) {
                 // Nobody asked for it: a service that will not take it is
                 // not asked again.
@@ -1127,6 +1636,31 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
         }
     }
     dealSettled(deal, code);
+}
+
+bool CVZChatRecordManagement::keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int status)
+{
+    auto it = m_dealUploads.find(&deal);
+    if (it == m_dealUploads.end()) {
+        return false;
+    }
+    SVZDealUpload& upload = it->second;
+    ++upload.badRequests;
+    setRowColumn("ChatDealUnsent", "badrequests", upload.row, upload.badRequests);
+    if (upload.badRequests < kBadRequestTries) {
+        return false;
+    }
+    setRowColumn("ChatDealUnsent", "aside", upload.row, 1);
+    m_module->writeLog(VZRPC_ERR_HTTP,
+                       "handling of record " + std::to_string(deal.recordid) + " refused as a bad request (" +
+                           statusText(status) + ") " + std::to_string(upload.badRequests) +
+                           " times: " + (upload.row != 0 ? "kept aside in the local database" : "dropped") +
+                           ", not sent again");
+    m_dealUploads.erase(it);
+    delete &deal;
+    updateTimer();
+    notifySettledIfIdle();
+    return true;
 }
 
 bool CVZChatRecordManagement::startDealLookup(vzrpc::CVZBaseDealRecord* deal, int page)
@@ -1199,13 +1733,21 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
         if (answer == EVZLookupAnswer::Refused && code == 0) {
             m_module->writeLog(0, "look-up of the handling of record " + std::to_string(deal.recordid) +
                                       " answered incompletely: asked again later");
+        } else if (answer == EVZLookupAnswer::Refused) {
+            m_module->writeLog(code, "look-up of the handling of record " + std::to_string(deal.recordid) +
+                                         " got " +
+                                         unusableAnswer(code, probe.callsInFlight.lastReplyStatus()) +
+                                         ": asked again later");
         }
         dealLookupUnsettled(deal, answer, code);
         return;
     }
     // Not on the service: it goes again.
     it->second.mayBeStored = false;
-    it->second.refusals.since.reset();
+    if (it->second.refusals.since) {
+        it->second.refusals.since.reset();
+        noteRefusedSince("ChatDealUnsent", it->second.row, std::nullopt);
+    }
     sendDeal(&deal);
 }
 
@@ -1216,14 +1758,22 @@ void CVZChatRecordManagement::dealLookupUnsettled(vzrpc::CVZBaseDealRecord& deal
     if (it == m_dealUploads.end()) {
         return;
     }
-    if (answer == EVZLookupAnswer::Refused && it->second.refusals.giveUp(m_module->serverTime())) {
-        m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
-                                     ": its look-ups were refused for " +
-                                     std::to_string(kLookupRefusedSeconds) +
-                                     " s: sent again, the service may hold it twice");
-        it->second.mayBeStored = false;
-        sendDeal(&deal);
-        return;
+    if (answer == EVZLookupAnswer::Refused) {
+        const bool first = !it->second.refusals.since;
+        const bool giveUp = it->second.refusals.giveUp(workingSeconds());
+        if (first || giveUp) {
+            noteRefusedSince("ChatDealUnsent", it->second.row, it->second.refusals.since);
+        }
+        saveWorkingTime();
+        if (giveUp) {
+            m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
+                                         ": its look-ups were refused or got no usable answer for " +
+                                         std::to_string(kLookupRefusedSeconds) +
+                                         " s: sent again, the service may hold it twice");
+            it->second.mayBeStored = false;
+            sendDeal(&deal);
+            return;
+        }
     }
     // Kept, and looked up again later.
     dealSettled(deal, code != 0 ? code : VZRPC_ERR_PARSE);
@@ -1322,14 +1872,12 @@ std::vector<SVZChatTypeItem> CVZChatRecordManagement::getChatTypes(int websiteId
 
 void CVZChatRecordManagement::clear()
 {
+    writeLines();
     // Conversations nobody uploaded are kept for the next sign-in, not dropped.
     while (m_module && m_database && !m_pending.empty()) {
         const SVZContactKey key = m_pending.begin()->first;
-        const bool empty = m_pending.begin()->second.messages.empty();
         std::unique_ptr<vzrpc::CVZChatRecord> record = takeConversation(key);
-        if (!empty) {
-            storeRecord(*record);
-        }
+        storeConversation(*record, key, false);
     }
     m_pending.clear();
     // A look-up's completion frees only its probe: the record goes now.
@@ -1341,7 +1889,8 @@ void CVZChatRecordManagement::clear()
     }
     for (const auto& entry : m_uploads) {
         if (entry.second.inFlight && !entry.second.lookingUp) {
-            m_orphans.emplace(entry.first, entry.second.row);
+            m_orphans.emplace(entry.first,
+                              SVZOrphan{entry.second.row, m_module ? m_module->userKey().id : -1});
         } else {
             delete entry.first;
         }
@@ -1351,7 +1900,8 @@ void CVZChatRecordManagement::clear()
     for (const auto& entry : m_dealUploads) {
         dealsLost += entry.second.row == 0 ? 1 : 0;
         if (entry.second.inFlight && !entry.second.lookingUp) {
-            m_dealOrphans.emplace(entry.first, entry.second.row);
+            m_dealOrphans.emplace(entry.first,
+                                  SVZOrphan{entry.second.row, m_module ? m_module->userKey().id : -1});
         } else {
             delete entry.first;
         }
@@ -1361,6 +1911,9 @@ void CVZChatRecordManagement::clear()
         m_module->writeLog(-1, std::to_string(dealsLost) + " handlings not uploaded: the session ended");
     }
     // The database may be closed after a clear; a late reply must not touch it.
+    if (m_module && m_database) {
+        saveWorkingTime();
+    }
     m_database = nullptr;
     m_tablesReady = false;
     if (m_settled) {

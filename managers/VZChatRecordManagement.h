@@ -17,6 +17,10 @@
 // upload and removed when the service stored it, so a record or handling
 // still not uploaded when the clerk leaves (or the program ends) goes up at
 // the next sign-in of that user, the handling after its record.
+// The lines of a conversation still going on are kept there too (written
+// as the event loop turns), and an ended conversation is kept before the
+// handling dialog opens: after a kill, the next sign-in uploads it with the
+// lines it had and the unclassified handling.
 //
 // Nothing goes up twice: the service cannot tell a repeat, so a stored row
 // notes before each call that an upload is out ("sent"). A row whose call
@@ -53,6 +57,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -84,9 +89,13 @@ public:
     static constexpr int kLookupPageSize = 50;
     // The deal status of a conversation the clerk did not classify.
     static constexpr int kDefaultDealStatus = 2;
-    // How long look-ups the service refuses, or answers incompletely, hold
-    // an upload back before it goes again.
+    // How long look-ups without a usable answer (refused, incomplete,
+    // unreadable, a gateway's error, none at all) hold an upload back before
+    // it goes again; counted in the clerk's working time, across runs.
     static constexpr int kLookupRefusedSeconds = 600;
+    // Answers that call an upload a bad request (400, 413) before it is kept
+    // aside and not sent again.
+    static constexpr int kBadRequestTries = 3;
 
     CVZChatRecordManagement();
     ~CVZChatRecordManagement();
@@ -100,11 +109,17 @@ public:
     void setCurrentChatTest(TVZKeyTest test) { m_isCurrentChat = std::move(test); }
     void setQueueReport(TVZQueueReportFn report) { m_report = std::move(report); }
     // VZ2Data.db of the signed-in user (not owned; null while none).
-    void setDatabase(sqlite3* database)
+    // The working clock goes on from what the database kept.
+    void setDatabase(sqlite3* database);
+    // Monotonic milliseconds; the platform's timer clock unless a test sets one.
+    void setMonotonicClock(std::function<std::int64_t()> clock)
     {
-        m_database = database;
-        m_tablesReady = false;
+        m_monotonicMs = std::move(clock);
+        m_sessionStartMs = m_monotonicMs();
     }
+    // Seconds the clerk worked with uploads in hand: this user's VZ2Data.db
+    // keeps them across runs; a step of the wall clock does not move them.
+    std::int64_t workingSeconds() const;
 
     void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message);
     // Takes the queued line of the same sender and sequence out; a
@@ -169,16 +184,20 @@ private:
         int dealStatus;
         std::string chatTypeName;
         std::string remark;
-        sqlite3_int64 row; // in VZ2Data.db; 0 when not stored
-        bool sent;         // an upload of an earlier run got no answer
+        sqlite3_int64 row;                        // in VZ2Data.db; 0 when not stored
+        bool sent;                                // an upload of an earlier run got no answer
+        bool stateOwed = false;                   // its record's state did not go yet
+        int badRequests = 0;                      // answers that called it a bad request
+        std::optional<std::int64_t> refusedSince; // working seconds
         bool submitted() const { return clerkId != -1; }
     };
     // Look-ups that end without settling whether the service has the upload.
     struct SVZLookupRefusals
     {
-        std::optional<int> since; // server time of the first refused or incomplete answer
+        // Working seconds at the first look-up without a usable answer.
+        std::optional<std::int64_t> since;
         // Whether the upload goes again now; notes the first refusal.
-        bool giveUp(int now);
+        bool giveUp(std::int64_t now);
     };
     struct SVZUpload
     {
@@ -189,6 +208,7 @@ private:
         sqlite3_int64 row = 0;               // in VZ2Data.db; 0 when not stored
         std::optional<SVZHandling> handling; // what the clerk submitted with it
         SVZLookupRefusals refusals;
+        int badRequests = 0;
     };
     struct SVZDealUpload
     {
@@ -200,6 +220,7 @@ private:
         SVZContactKey visitor;    // kind none for a handling of an earlier run
         bool submitted = true;    // by the clerk; else the unclassified one
         SVZLookupRefusals refusals;
+        int badRequests = 0;
     };
     // What a look-up answer says of the upload it asked for.
     enum class EVZLookupAnswer
@@ -213,6 +234,9 @@ private:
     std::string clerkName() const;
     // The visitor's queue as a record to upload; the queue leaves the map.
     std::unique_ptr<vzrpc::CVZChatRecord> takeConversation(const SVZContactKey& visitor);
+    // A conversation that just ended goes up with the handling the clerk
+    // submitted; row: its copy kept while the handling dialog was open.
+    void uploadEnded(std::unique_ptr<vzrpc::CVZChatRecord> record, sqlite3_int64 row);
     void startUpload(vzrpc::CVZBaseChatRecord* record);
     // Its upload, or its look-up when an earlier upload may have reached the service.
     void sendUpload(vzrpc::CVZBaseChatRecord* record);
@@ -232,6 +256,13 @@ private:
     // The record ids other conversations hold: taken in this run, or named by
     // a stored handling of another record.
     std::set<int> recordIdsHeld() const;
+    // An id the service gave this conversation: positive, held by no other.
+    bool usableRecordId(int id) const;
+    // An answer calling the call a bad request; at kBadRequestTries the
+    // upload is kept aside. Whether it was.
+    bool keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int status);
+    bool keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int status);
+    void noteRefusedSince(const char* table, sqlite3_int64 row, const std::optional<std::int64_t>& since);
     void onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
                              std::vector<vzrpc::CVZBaseChatRecord>& list);
     void onDownloadChatMessage(vzrpc::CVZBaseChatRecord& record, int& code);
@@ -261,7 +292,24 @@ private:
 
     // The unsent-record and unsent-handling tables of VZ2Data.db.
     bool ensureTables();
-    sqlite3_int64 storeRecord(const vzrpc::CVZBaseChatRecord& record);
+    void saveWorkingTime();
+    // The lines of conversations still going on are kept so that a program
+    // killed mid-conversation still uploads them at the next sign-in. They
+    // are written once the event loop turns, all that arrived meanwhile in
+    // one transaction: a commit costs a sync of the file, one per line
+    // would hold the GUI thread through a burst.
+    void scheduleLineWrite();
+    // What waits is written now (before anything reads or removes lines).
+    void writeLines();
+    void deleteLine(const SVZContactKey& visitor, const CVZCMDSendTextMessage& line);
+    // The conversations whose lines an earlier run kept become records.
+    void recoverCutConversations();
+    // The record and, in the same transaction, its visitor's kept lines go;
+    // held: the handling dialog is open for it.
+    sqlite3_int64 storeConversation(const vzrpc::CVZBaseChatRecord& record, const SVZContactKey& visitor,
+                                    bool held);
+    sqlite3_int64 storeRecord(const vzrpc::CVZBaseChatRecord& record, bool held = false);
+    void setRowColumn(const char* table, const char* column, sqlite3_int64 row, int value);
     void deleteStoredRecord(sqlite3_int64 row);
     // Noted durably before a call goes out: the row's upload may reach the
     // service; cleared when the service refused it.
@@ -278,21 +326,43 @@ private:
     void uploadStoredHandlings();
 
     std::map<SVZContactKey, SVZPending> m_pending;
+    struct SVZUnwrittenLine
+    {
+        SVZContactKey visitor;
+        int websiteId = -1;
+        std::string visitorName;
+        CVZCMDSendTextMessage line;
+    };
+    std::vector<SVZUnwrittenLine> m_unwrittenLines;
+    std::uint64_t m_lineWindow = 0; // the hidden window the write is posted to; 0: none yet
+    bool m_lineWritePosted = false;
+    // Rows of conversations whose handling dialog is open: not uploaded by a
+    // sign-in meanwhile.
+    std::set<sqlite3_int64> m_heldRows;
     // Ids of the records this run saw stored, each for its own conversation.
     std::set<int> m_takenRecordIds;
     std::map<int, std::vector<SVZChatTypeItem>> m_chatTypes;
     std::map<SVZContactKey, SVZChatDealInfo> m_deals;
     SVZContactKey m_handling;
     std::map<SVZContactKey, CVZTransferClerkNotifyCommand> m_transfers;
+    // An upload in flight when its session ended: the row it holds in the
+    // VZ2Data.db of that user.
+    struct SVZOrphan
+    {
+        sqlite3_int64 row = 0;
+        int userId = -1;
+    };
+    // Whether the orphan's row is in the database open now.
+    bool ownsRows(const SVZOrphan& orphan) const;
     // Owned: every record not yet on the service.
     std::map<vzrpc::CVZBaseChatRecord*, SVZUpload> m_uploads;
     // In flight when cleared: their completion only frees them. Row kept.
-    std::map<vzrpc::CVZBaseChatRecord*, sqlite3_int64> m_orphans;
+    std::map<vzrpc::CVZBaseChatRecord*, SVZOrphan> m_orphans;
     // Owned: every handling (deal record) not yet on the service; a failed
     // one is sent again as a failed record is.
     std::map<vzrpc::CVZBaseDealRecord*, SVZDealUpload> m_dealUploads;
     // In flight when cleared: their completion only frees them. Row kept.
-    std::map<vzrpc::CVZBaseDealRecord*, sqlite3_int64> m_dealOrphans;
+    std::map<vzrpc::CVZBaseDealRecord*, SVZOrphan> m_dealOrphans;
     // Look-ups in flight (the probes are freed by their completion): the
     // upload each is for, null once the manager was cleared, and the page.
     struct SVZRecordLookup
@@ -312,6 +382,9 @@ private:
     IVZClerkModuleContext* m_module = nullptr; // not owned
     sqlite3* m_database = nullptr;             // not owned
     bool m_tablesReady = false;                // created and migrated in m_database
+    std::function<std::int64_t()> m_monotonicMs;
+    std::int64_t m_workedMs = 0;       // before m_sessionStartMs
+    std::int64_t m_sessionStartMs = 0; // where m_monotonicMs stood when m_workedMs was taken
     TVZVisitorLookup m_findVisitor;
     TVZClerkLookup m_findClerk;
     TVZKeyTest m_isCurrentChat;

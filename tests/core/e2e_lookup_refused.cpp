@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <sys/types.h>
 
 namespace lookuprefused {
@@ -34,6 +35,103 @@ protected:
     int calls(const QString& method, int since) { return remoteApiCalls(method, since); }
     QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
 };
+
+struct SVZUnusableCase
+{
+    const char* name;
+    QJsonObject answer;
+};
+
+void PrintTo(const SVZUnusableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EndToEndLookupUnusable : public EndToEndLookupRefused,
+                               public ::testing::WithParamInterface<SVZUnusableCase>
+{
+};
+
+// Every look-up answered without saying where the record is: the record is
+// held back for a bounded span of working time, across a kill, a sign-in
+// and a wall clock stepped back an hour, then goes again once.
+TEST_P(EndToEndLookupUnusable, ARecordWhoseLookupsGetNoUsableAnswerGoesAgainWithinTheBoundAcrossKills)
+{
+    const int begin = m_service.mark();
+    visitorArrivesAndChats(kVisitor, "在吗？");
+    if (HasFatalFailure())
+        return;
+    const QString line = "<msg><m t=\"在的\"/></msg>";
+    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
+              "ok 0");
+    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
+    ASSERT_TRUE(m_service.scriptRemoteApi(
+        "CVZBaseChatRecord__Add",
+        QJsonArray{
+            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
+    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
+    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
+    killHard(m_client);
+    remoteApi({{"cmd", "release_all"}});
+    ASSERT_EQ(stored().size(), 1);
+    QJsonArray answers;
+    for (int i = 0; i < 60; ++i)
+        answers.append(GetParam().answer);
+    ASSERT_TRUE(m_service.scriptRemoteApi("CVZBaseChatRecord__checkRecordByTime", answers));
+
+    const int since = m_service.mark();
+    int worked = 0;
+    {
+        vztest::HeadlessClient second;
+        ASSERT_TRUE(signIn(second)) << second.error().toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        while (calls("CVZBaseChatRecord__checkRecordByTime", since) < 2 && timer.elapsed() < 60000)
+            second.ask("advance 100 100");
+        ASSERT_GE(calls("CVZBaseChatRecord__checkRecordByTime", since), 2);
+        second.ask("advance 240000 1000 20");
+        worked += 240;
+        ASSERT_EQ(second.ask("clock-step -3600"), "ok");
+        second.ask("advance 60000 1000 20");
+        worked += 60;
+        EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 0) << "sent again before the bound";
+        killHard(second);
+    }
+    vztest::HeadlessClient third;
+    ASSERT_TRUE(signIn(third)) << third.error().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    while (stored().size() < 2 && timer.elapsed() < 120000 && worked < 1200) {
+        third.ask("advance 30000 1000 20");
+        worked += 30;
+    }
+    ASSERT_EQ(stored().size(), 2) << "the record was held back for good";
+    // The bound, plus a minute of working time a kill may lose, plus a tick.
+    EXPECT_LE(worked, 600 + 60 + 60 + 30) << "the bound started again";
+    EXPECT_GE(worked, 600 - 60 - 30) << "sent again before the bound";
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 1);
+    EXPECT_EQ(third.ask("exit yes"), "ok 0");
+    EXPECT_EQ(finishExit(third), 0) << third.output().toStdString();
+    const QString log = clerkLog();
+    EXPECT_TRUE(log.contains("chat record of visitor " + kV +
+                             ": its look-ups were refused or got no usable answer for 600 s: sent again"))
+        << log.toStdString();
+    EXPECT_GE(calls("CVZBaseChatRecord__checkRecordByTime", begin), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EndToEndLookupUnusable,
+    ::testing::Values(
+        SVZUnusableCase{"gateway_504",
+                        QJsonObject{{"kind", "status"}, {"status", 504}, {"body", "Gateway Time-out"}}},
+        SVZUnusableCase{"gateway_502", QJsonObject{{"kind", "status"}, {"status", 502}}},
+        SVZUnusableCase{
+            "html_page",
+            QJsonObject{{"kind", "raw"},
+                        {"status", 200},
+                        {"body", "<!DOCTYPE html><html><body><h1>Maintenance</h1></body></html>"}}},
+        SVZUnusableCase{"empty", QJsonObject{{"kind", "empty"}}}),
+    [](const ::testing::TestParamInfo<SVZUnusableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBoundAndTheLogSaysWhy)
 {
@@ -90,8 +188,8 @@ TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBo
     }
     EXPECT_EQ(again.waitForExit(1000), 0) << again.output().toStdString();
     const QString log = clerkLog();
-    EXPECT_TRUE(
-        log.contains("chat record of visitor " + kV + ": its look-ups were refused for 600 s: sent again"))
+    EXPECT_TRUE(log.contains("chat record of visitor " + kV +
+                             ": its look-ups were refused or got no usable answer for 600 s: sent again"))
         << log.toStdString();
     EXPECT_GE(calls("CVZBaseChatRecord__checkRecordByTime", begin), 3);
 }

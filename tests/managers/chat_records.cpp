@@ -250,6 +250,8 @@ class RecordModule : public FakeModule
 {
 public:
     int serverTime() const override { return now; }
+    SVZContactKey userKey() const override { return SVZContactKey(0, userId); }
+    int userId = 900;
     int now = 1700000000;
     int timerStarts = 0;
     bool timerRunning = false;
@@ -1468,22 +1470,20 @@ TEST_F(HandlingTest, AnIncompleteOrSelfContradictingLookupAnswerIsAskedAgainNotT
     EXPECT_EQ(callsOf(kDeal).size(), 2u);
 }
 
-// Look-ups the service keeps refusing (a fault, a refusal for rights) hold a
-// record, or a handling, back only for a bounded time: then it goes again and
-// the clerk log says why. Look-ups that get no answer at all hold it on.
-TEST_F(HandlingTest, LookupsTheServiceKeepsRefusingHoldAnUploadBackOnlyForABoundedTime)
+// Look-ups that get no usable answer (refused, a gateway's error, a page that
+// is not the service's, a body that does not parse, nothing at all) hold a
+// record, or a handling, back only for a bounded span of the clerk's working
+// time: then it goes again, once, and the clerk log says why. A step of the
+// wall clock changes nothing of it.
+TEST_F(HandlingTest, LookupsWithoutAUsableAnswerHoldAnUploadBackOnlyForABoundedWorkingTime)
 {
     const QJsonObject lost{{"kind", "empty"}};
-    const QJsonObject refused{{"kind", "fault"}, {"code", 403}, {"string", "no right to read records"}};
-    QJsonArray refusals;
-    QJsonArray silences;
-    for (int i = 0; i < 30; ++i) {
-        refusals.append(refused);
-        silences.append(lost);
-    }
+    std::int64_t monotonicMs = 0;
+    records().setMonotonicClock([&] { return monotonicMs; });
     const auto ticksFor = [&](int seconds) {
         for (int passed = 0; passed < seconds; passed += 60) {
             module.now += 60;
+            monotonicMs += 60000;
             const int lookups = module.countLog("onCheckRecordByTime") + module.countLog("onCheckDealList");
             managers->resendFailedChatRecord();
             ASSERT_TRUE(vztest::pumpUntil(
@@ -1495,62 +1495,153 @@ TEST_F(HandlingTest, LookupsTheServiceKeepsRefusingHoldAnUploadBackOnlyForABound
                 managertest::kWaitMs));
         }
     };
-
-    // No answer: held on, however long.
-    service().script(kUpload, {lost});
-    service().script(kRecordLookup, silences);
-    TVZVisitorRefer silent = listVisitor(5001, 12, "Sam");
-    managers->queueChatMessage(silent, line(silent->key(), kClerk, 1700003000, "<m t=\"s\"/>"));
-    managers->commitVisitorChat(silent);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5001) == 4; }, managertest::kWaitMs));
-    ticksFor(2 * CVZChatRecordManagement::kLookupRefusedSeconds);
-    vztest::pumpFor(50);
-    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again though the service never answered";
-    EXPECT_EQ(records().unsentCount(), 1);
-    managers->clear(); // the silent one waits for another session
-    managers = std::make_unique<CVZClerkWorkManagers>(&module);
-    submitting.managers = managers.get();
-
-    // Refused: held until the bound, then sent again.
-    service().reset();
-    service().script(kUpload, {lost, stored(9401)});
-    service().script(kRecordLookup, refusals);
-    TVZVisitorRefer visitor = listVisitor(5002, 12, "Tao");
-    const int start = module.now;
-    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003100, "<m t=\"t\"/>"));
-    managers->commitVisitorChat(visitor);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5002) == 4; }, managertest::kWaitMs));
-    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds - 60);
-    EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again before the bound";
-    ASSERT_LT(module.now - start, CVZChatRecordManagement::kLookupRefusedSeconds);
-    ticksFor(60);
-    ASSERT_TRUE(waitForCalls(kDeal, 1));
-    EXPECT_EQ(callsOf(kUpload).size(), 2u);
-    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9401);
-    EXPECT_EQ(module.countLog("chat record of visitor 5002: its look-ups were refused for 600 s: sent again, "
-                              "the service may hold it twice"),
-              1);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    struct Case
+    {
+        const char* what;
+        QJsonObject answer;
+        const char* logged; // why, in the clerk log
+    };
+    const std::vector<Case> cases = {
+        {"a fault", QJsonObject{{"kind", "fault"}, {"code", 403}, {"string", "no right to read records"}},
+         "a fault"},
+        {"a gateway's 504", QJsonObject{{"kind", "status"}, {"status", 504}, {"body", "Gateway Time-out"}},
+         "HTTP 504"},
+        {"a gateway's 502", QJsonObject{{"kind", "status"}, {"status", 502}}, "HTTP 502"},
+        {"an HTML page",
+         QJsonObject{{"kind", "raw"}, {"status", 200}, {"body", "<html><body>maintenance</body></html>"}},
+         "an unreadable answer"},
+        {"a body that does not parse",
+         QJsonObject{{"kind", "raw"}, {"status", 200}, {"body", "<methodResponse><params>"}},
+         "an unreadable answer"},
+        {"an empty body", lost, "an empty answer"},
+    };
+    int visitorId = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().reset();
+        QJsonArray answers;
+        for (int i = 0; i < 30; ++i)
+            answers.append(c.answer);
+        service().script(kUpload, {lost, stored(9400 + visitorId)});
+        service().script(kRecordLookup, answers);
+        TVZVisitorRefer visitor = listVisitor(++visitorId, 12, "Tao");
+        const std::int64_t start = monotonicMs;
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003100, "<m t=\"t\"/>"));
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().attemptsOf(visitorId) == 4; }, managertest::kWaitMs));
+        // The wall clock steps back an hour: the working time goes on.
+        module.now -= 3600;
+        ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds - 60);
+        EXPECT_EQ(callsOf(kUpload).size(), 1u) << "sent again before the bound";
+        ASSERT_LT(monotonicMs - start, CVZChatRecordManagement::kLookupRefusedSeconds * 1000);
+        ticksFor(60);
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        EXPECT_EQ(callsOf(kUpload).size(), 2u);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9400 + visitorId - 1);
+        const std::string who = "chat record of visitor " + std::to_string(visitorId);
+        EXPECT_EQ(module.countLog(who + ": its look-ups were refused or got no usable answer for 600 s: sent "
+                                        "again, the service may hold it twice"),
+                  1);
+        EXPECT_GE(module.countLog("look-up of the " + who + " got " + c.logged + ": asked again later"), 2);
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+    }
 
     // The same for a handling whose answer was lost.
-    service().reset();
-    service().script(kUpload, {stored(9402)});
-    service().script(kDeal, {lost});
-    QJsonArray dealRefusals;
-    for (int i = 0; i < 30; ++i)
-        dealRefusals.append(refused);
-    service().script(kDealLookup, dealRefusals);
-    TVZVisitorRefer other = listVisitor(5003, 12, "Uma");
-    managers->queueChatMessage(other, line(other->key(), kClerk, 1700003200, "<m t=\"u\"/>"));
-    managers->commitVisitorChat(other);
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == 2; }, managertest::kWaitMs));
-    ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds);
-    ASSERT_TRUE(vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
-    EXPECT_EQ(callsOf(kDeal).size(), 2u);
-    EXPECT_EQ(module.countLog("handling of record 9402: its look-ups were refused for 600 s: sent again, the "
-                              "service may hold it twice"),
-              1);
+    for (const QJsonObject& answer : {cases[0].answer, cases[1].answer}) {
+        service().reset();
+        service().script(kUpload, {stored(9402 + visitorId)});
+        service().script(kDeal, {lost});
+        QJsonArray dealAnswers;
+        for (int i = 0; i < 30; ++i)
+            dealAnswers.append(answer);
+        service().script(kDealLookup, dealAnswers);
+        TVZVisitorRefer other = listVisitor(++visitorId, 12, "Uma");
+        const int before = module.countLog("onCheckDealList");
+        managers->queueChatMessage(other, line(other->key(), kClerk, 1700003200, "<m t=\"u\"/>"));
+        managers->commitVisitorChat(other);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckDealList") == before + 2; },
+                                      managertest::kWaitMs));
+        ticksFor(CVZChatRecordManagement::kLookupRefusedSeconds - 60);
+        EXPECT_EQ(callsOf(kDeal).size(), 1u);
+        ticksFor(60);
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        EXPECT_EQ(callsOf(kDeal).size(), 2u);
+        EXPECT_EQ(
+            module.countLog("handling of record " + std::to_string(9402 + visitorId - 1) +
+                            ": its look-ups were refused or got no usable answer for 600 s: sent again, "
+                            "the service may hold it twice"),
+            1);
+    }
+}
+
+// The bound is the clerk's working time kept in VZ2Data.db: signing out,
+// a program killed and started again (its monotonic clock starting anew) and
+// a wall clock stepped back do not start it again. Refused look-ups over
+// three runs of 4 minutes each send the record again within the bound.
+TEST_F(HandlingTest, TheBoundOfRefusedLookupsHoldsAcrossRunsAndClockSteps)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray path = (folder.path() + "/VZ2Data.db").toUtf8();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &database), SQLITE_OK);
+    std::int64_t monotonicMs = 0;
+    records().setMonotonicClock([&] { return monotonicMs; });
+    managers->startSession(database);
+    const QJsonObject gateway{{"kind", "status"}, {"status", 504}};
+    QJsonArray answers;
+    for (int i = 0; i < 60; ++i)
+        answers.append(gateway);
+    service().script(kUpload, {QJsonObject{{"kind", "empty"}}});
+    service().script(kRecordLookup, answers);
+    TVZVisitorRefer visitor = listVisitor(5201, 12, "Ola");
+    submitting.cancel = true;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003300, "<m t=\"o\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5201) == 4; }, managertest::kWaitMs));
+
+    int worked = 0;
+    bool sentAgain = false;
+    for (int run = 0; run < 3 && !sentAgain; ++run) {
+        for (int tick = 0; tick < 4 && !sentAgain; ++tick) {
+            module.now += run == 1 && tick == 0 ? -3600 : 60; // a clock stepped back in the second run
+            monotonicMs += 60000;
+            worked += 60;
+            const int lookups = module.countLog("onCheckRecordByTime");
+            managers->resendFailedChatRecord();
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    return module.countLog("onCheckRecordByTime") > lookups || callsOf(kUpload).size() > 1;
+                },
+                managertest::kWaitMs));
+            sentAgain = callsOf(kUpload).size() > 1;
+        }
+        if (sentAgain)
+            break;
+        // Killed: the next run's manager starts on the same file, its clock anew.
+        if (run % 2 == 0) {
+            records().setDatabase(nullptr); // killed: nothing of the way out runs
+        } else {
+            managers->clear(); // signed out through the tray
+        }
+        managers.reset();
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+        submitting.managers = managers.get();
+        monotonicMs = 5; // a new process
+        records().setMonotonicClock([&] { return monotonicMs; });
+        managers->startSession(database);
+        ASSERT_TRUE(vztest::pumpUntil([&] { return module.countLog("onCheckRecordByTime") > 0; },
+                                      managertest::kWaitMs));
+        vztest::pumpFor(50);
+    }
+    ASSERT_TRUE(sentAgain) << "not sent again within " << worked << " s of working time";
+    EXPECT_LE(worked, CVZChatRecordManagement::kLookupRefusedSeconds + 2 * 60);
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    managers.reset();
+    sqlite3_close(database);
 }
 
 // A conversation nobody classified gets the unclassified handling, exactly
@@ -1620,6 +1711,463 @@ TEST_F(HandlingTest, TheUnclassifiedHandlingGoesOnceAndATipFollowsOnlyASubmitted
     vztest::pumpFor(100);
     EXPECT_EQ(callsOf(kDeal).size(), 3u);
     managers.reset();
+    sqlite3_close(database);
+}
+
+} // namespace
+
+namespace {
+
+// An Add answered without a usable record id (none, 0, not a number, or one
+// another conversation already holds) is not taken as stored: the record is
+// looked up as after a lost answer, and no state or handling names an id
+// that was not given to this conversation.
+TEST_F(HandlingTest, AnAddAnsweredWithoutAUsableIdIsLookedUpNotTakenAsStored)
+{
+    struct Case
+    {
+        const char* what;
+        QJsonObject answer;
+    };
+    const std::vector<Case> cases = {
+        {"no this", reply({{"err", 0}})},
+        {"id 0", reply({{"this", QJsonObject{{"id", 0}}}, {"err", 0}})},
+        {"an id that is not a number", reply({{"this", QJsonObject{{"id", "9701x"}}}, {"err", 0}})},
+        {"another conversation's id", stored(9601)},
+    };
+    // The first conversation takes 9601.
+    service().script(kUpload, {stored(9601)});
+    TVZVisitorRefer first = listVisitor(5300, 12, "Pat");
+    managers->queueChatMessage(first, line(first->key(), kClerk, 1700005000, "<m t=\"p\"/>"));
+    managers->commitVisitorChat(first);
+    ASSERT_TRUE(waitForCalls(kDeal, 1));
+    int visitorId = 5300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().reset();
+        ++visitorId;
+        // Not found by its look-up: it goes again and is stored under its own id.
+        service().script(kUpload, {c.answer, stored(9700 + visitorId)});
+        service().script(kRecordLookup, {listing({})});
+        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Quin");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005100, "<m t=\"q\"/>"));
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        EXPECT_EQ(callsOf(kRecordLookup).size(), 1u);
+        EXPECT_EQ(callsOf(kUpload).size(), 2u);
+        ASSERT_EQ(callsOf(kDeal).size(), 1u);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9700 + visitorId);
+        ASSERT_EQ(callsOf(kState).size(), 1u);
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9700 + visitorId);
+        // Why, in the clerk log: no usable id, or an answer that cannot be read.
+        bool logged = false;
+        const std::string who = "chat record of visitor " + std::to_string(visitorId);
+        for (const std::string& text : module.logTexts())
+            logged = logged || text.rfind(who + " answered without a usable record id", 0) == 0 ||
+                     text == who + " got an unreadable answer to its upload: looked up before it goes again";
+        EXPECT_TRUE(logged);
+    }
+}
+
+// A record the service refuses as a bad request (400, 413) is not sent again
+// every minute for ever: after a bounded number of such answers it is kept
+// aside in VZ2Data.db, the clerk log says why, and neither the tick nor the
+// next sign-in sends it again. Other conversations go on.
+TEST_F(HandlingTest, ARecordRefusedAsABadRequestIsKeptAsideAfterABoundedNumberOfTries)
+{
+    for (const int status : {413, 400}) {
+        SCOPED_TRACE(status);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        managers->startSession(database);
+        service().reset();
+        const QJsonObject bad{{"kind", "status"}, {"status", status}, {"body", "bad request"}};
+        service().script(kUpload, QJsonArray{bad, bad, bad, bad, bad});
+        const int visitorId = 5400 + status;
+        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Rae");
+        managers->queueChatMessage(
+            visitor, line(visitor->key(), kClerk, 1700005200, "<m t=\"" + std::string(50, 'x') + "\"/>"));
+        managers->commitVisitorChat(visitor);
+        const std::string why = "chat record of visitor " + std::to_string(visitorId) +
+                                " refused as a bad request (HTTP " + std::to_string(status) +
+                                ") 3 times: kept aside in the local database, not sent again";
+        ASSERT_TRUE(waitForLog(module, why));
+        EXPECT_EQ(callsOf(kUpload).size(), 3u);
+        EXPECT_EQ(records().unsentCount(), 0);
+        EXPECT_FALSE(module.timerRunning);
+        managers->resendFailedChatRecord();
+        EXPECT_EQ(
+            countRows(database, "select count(*) from ChatRecordUnsent where aside = 1 and badrequests = 3"),
+            1);
+        managers->clear();
+        managers->startSession(database);
+        vztest::pumpFor(100);
+        EXPECT_EQ(callsOf(kUpload).size(), 3u) << "a record kept aside went again";
+        EXPECT_TRUE(callsOf(kDeal).empty());
+        managers->clear();
+        sqlite3_close(database);
+    }
+}
+
+// A record answered after the clerk signed out gets its state once, beside
+// its handling: answered after the clerk signed in again, at once; answered
+// while signed out, through the look-up of the next sign-in.
+TEST_F(HandlingTest, ARecordAnsweredAfterSignOutGetsItsStateOnce)
+{
+    for (const bool signedInAgain : {true, false}) {
+        SCOPED_TRACE(signedInAgain ? "answered after the next sign-in" : "answered while signed out");
+        service().reset();
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        managers->startSession(database);
+        const int recordId = signedInAgain ? 9801 : 9802;
+        const int visitorId = signedInAgain ? 5501 : 5502;
+        QJsonObject held = stored(recordId);
+        held["gate"] = true;
+        service().script(kUpload, {held});
+        // The look-up of the next sign-in finds it where the service keeps it.
+        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Sol");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005300, "<m t=\"s\"/>"));
+        managers->commitVisitorChat(visitor); // submitted: status 1, "refunded"
+        ASSERT_EQ(service()
+                      .command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}})
+                      .value("held")
+                      .toArray()
+                      .size(),
+                  1);
+        const QJsonObject sent = callsOf(kUpload).at(0);
+        managers->clear();
+        if (signedInAgain) {
+            managers->startSession(database);
+            service().command({{"cmd", "release_all"}});
+        } else {
+            service().command({{"cmd", "release_all"}});
+            // The answer reaches a client signed out (should it come later,
+            // the case above holds instead: the outcome is the same).
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    return service().command({{"cmd", "stats"}}).value("in_flight").toInt() == 0;
+                },
+                managertest::kWaitMs));
+            vztest::pumpFor(100);
+            QJsonObject found = sent;
+            found["id"] = recordId;
+            service().script(kRecordLookup, {listing({found})});
+            managers->startSession(database);
+        }
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] {
+                return countRows(database, "select count(*) from ChatRecordUnsent") == 0 &&
+                       records().unsentDealCount() == 0 && callsOf(kState).size() == 1;
+            },
+            managertest::kWaitMs));
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            managers->clear();
+            managers->startSession(database);
+            vztest::pumpFor(100);
+            ASSERT_TRUE(
+                vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        }
+        ASSERT_EQ(callsOf(kState).size(), 1u);
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), recordId);
+        EXPECT_EQ(callsOf(kState).at(0).value("state").toInt(), 1);
+        ASSERT_EQ(callsOf(kDeal).size(), 1u);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), recordId);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("remark").toString(), QStringLiteral("refunded"));
+        EXPECT_EQ(callsOf(kUpload).size(), 1u);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent"), 0);
+        managers->clear();
+        sqlite3_close(database);
+    }
+}
+
+// A conversation is in VZ2Data.db from its first line: a program killed
+// mid-conversation, or while the handling dialog is open, uploads it at the
+// next sign-in with the lines it had (and the unclassified handling), once.
+TEST_F(HandlingTest, AConversationCutByAKillGoesUpAtTheNextSignInOnce)
+{
+    for (const bool inDialog : {false, true}) {
+        SCOPED_TRACE(inDialog ? "killed with the handling dialog open" : "killed mid-conversation");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QByteArray path = (folder.path() + "/VZ2Data.db").toUtf8();
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(path.constData(), &database), SQLITE_OK);
+        service().reset();
+        managers->startSession(database);
+        const int visitorId = inDialog ? 5602 : 5601;
+        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Tam");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005400, "<m t=\"one\"/>"));
+        managers->queueChatMessage(visitor, line(kClerk, visitor->key(), 1700005401, "<m t=\"two\"/>"));
+        // The other run: a new program on the same file, while this one is gone.
+        const auto nextRun = [&] {
+            sqlite3* again = nullptr;
+            ASSERT_EQ(sqlite3_open(path.constData(), &again), SQLITE_OK);
+            // Killed: nothing of the way out runs, and nothing of this run
+            // any more (its visitor look-ups still answered would let the
+            // visitor leave and upload the conversation a second time).
+            records().setDatabase(nullptr);
+            records().setModule(nullptr);
+            CVZClerkWorkManagers next(&module);
+            service().script(kUpload, {stored(9900 + visitorId)});
+            next.startSession(again);
+            ASSERT_TRUE(waitForCalls(kDeal, 1));
+            ASSERT_TRUE(vztest::pumpUntil([&] { return next.chatRecords().unsentDealCount() == 0; },
+                                          managertest::kWaitMs));
+            next.clear();
+            // And once more: nothing goes twice.
+            CVZClerkWorkManagers third(&module);
+            third.startSession(again);
+            vztest::pumpFor(100);
+            third.clear();
+            sqlite3_close(again);
+        };
+        if (inDialog) {
+            submitting.whileOpen = [&] {
+                EXPECT_EQ(countRows(database, "select count(*) from ChatRecordUnsent where held = 1"), 1);
+                nextRun();
+            };
+            managers->commitVisitorChat(visitor);
+            submitting.whileOpen = nullptr;
+        } else {
+            nextRun();
+        }
+        ASSERT_EQ(callsOf(kUpload).size(), 1u);
+        const QString content = callsOf(kUpload).at(0).value("contentstr").toString();
+        EXPECT_TRUE(content.contains("one") && content.contains("two")) << content.toStdString();
+        EXPECT_EQ(callsOf(kUpload).at(0).value("starttime").toInt(), 1700005400);
+        ASSERT_EQ(callsOf(kDeal).size(), 1u);
+        EXPECT_EQ(callsOf(kDeal).at(0).value("chattypename").toString(), QStringLiteral("未分类"));
+        EXPECT_EQ(callsOf(kDeal).at(0).value("clerkid").toInt(), -1);
+        EXPECT_EQ(callsOf(kState).size(), 1u);
+        managers.reset();
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+        submitting.managers = managers.get();
+        sqlite3_close(database);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A VZ2Data.db written by an earlier version (its tables without the later
+// columns, without the clock and line tables) opens, gains them, and keeps
+// its rows: the record it held goes up once with its handling, and the
+// handling of a record stored earlier goes too. The file checks as intact.
+TEST_F(HandlingTest, AnEarlierVersionsDatabaseOpensAndKeepsItsRows)
+{
+    struct Case
+    {
+        const char* what;
+        const char* records;
+        const char* deals;
+    };
+    const std::vector<Case> cases = {
+        {"the first release",
+         "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, websiteid int, clerkid int, "
+         "visitorid int, employeeid int, starttime int, endtime int, date int, contentstr text)",
+         "create table ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, recordrow int, recordid int, "
+         "clerkid int, dealstatus int, chattypename text, remark text)"},
+        {"the release that noted uploads out",
+         "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, websiteid int, clerkid int, "
+         "visitorid int, employeeid int, starttime int, endtime int, date int, contentstr text, "
+         "sent int not null default 0)",
+         "create table ChatDealUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, recordrow int, recordid int, "
+         "clerkid int, dealstatus int, chattypename text, remark text, sent int not null default 0)"},
+    };
+    int visitorId = 5700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++visitorId;
+        service().reset();
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        const std::string content =
+            "<messagelist><m t=\"kept " + std::to_string(visitorId) + "\"/></messagelist>";
+        const std::string rows =
+            "insert into ChatRecordUnsent (websiteid, clerkid, visitorid, employeeid, starttime, endtime, "
+            "date, contentstr) values (12, 90, " +
+            std::to_string(visitorId) + ", 0, 1700006000, 1700006100, 1700006100, '" + content +
+            "');"
+            "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+            "values (1, -1, 90, 1, '售后', 'kept remark');"
+            "insert into ChatDealUnsent (recordrow, recordid, clerkid, dealstatus, chattypename, remark) "
+            "values (0, 9950, 90, 3, '售前', 'earlier remark');";
+        ASSERT_EQ(sqlite3_exec(database, c.records, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(database, c.deals, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(database, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+        service().script(kUpload, {stored(9960 + visitorId)});
+        managers->startSession(database);
+        ASSERT_TRUE(waitForCalls(kDeal, 2));
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
+        ASSERT_EQ(callsOf(kUpload).size(), 1u);
+        EXPECT_EQ(callsOf(kUpload).at(0).value("contentstr").toString().toStdString(), content);
+        EXPECT_EQ(callsOf(kUpload).at(0).value("visitorid").toInt(), visitorId);
+        std::map<int, QString> remarks;
+        for (const QJsonObject& deal : callsOf(kDeal))
+            remarks[deal.value("recordid").toInt()] = deal.value("remark").toString();
+        EXPECT_EQ(remarks, (std::map<int, QString>{{9950, QStringLiteral("earlier remark")},
+                                                   {9960 + visitorId, QStringLiteral("kept remark")}}));
+        ASSERT_EQ(callsOf(kState).size(), 1u);
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9960 + visitorId);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatRecordUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatLineUnsent"), 0);
+        EXPECT_EQ(countRows(database, "select count(*) from pragma_table_info('ChatRecordUnsent') where name "
+                                      "in ('sent', 'refusedsince', 'badrequests', 'aside', 'held')"),
+                  5);
+        EXPECT_EQ(countRows(database, "select count(*) from pragma_table_info('ChatDealUnsent') where name "
+                                      "in ('sent', 'refusedsince', 'badrequests', 'aside', 'stateowed')"),
+                  5);
+        EXPECT_EQ(
+            countRows(database, "select count(*) from pragma_integrity_check where integrity_check = 'ok'"),
+            1);
+        managers->clear();
+        sqlite3_close(database);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An upload out when its clerk signed out, answered while another user is
+// signed in: the other user's VZ2Data.db is not touched (its own stored
+// record, under the same row number, goes up as its own), and the first
+// user's record is settled at that user's next sign-in, once.
+TEST_F(HandlingTest, AnAnswerAfterSignOutTouchesOnlyItsOwnUsersDatabase)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* first = nullptr;
+    sqlite3* second = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/first.db").toUtf8().constData(), &first), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder.path() + "/second.db").toUtf8().constData(), &second), SQLITE_OK);
+    managers->startSession(first);
+    QJsonObject held = stored(9811);
+    held["gate"] = true;
+    service().script(kUpload, {held, stored(9812)});
+    TVZVisitorRefer visitor = listVisitor(5801, 12, "Vi");
+    submitting.cancel = true;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005500, "<m t=\"v\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_EQ(
+        service().command({{"cmd", "held"}, {"count", 1}, {"timeout", 30}}).value("held").toArray().size(),
+        1);
+    const QJsonObject sent = callsOf(kUpload).at(0);
+    managers->clear();
+
+    // Another user signs in; the file holds a record under the same row number.
+    module.userId = 901;
+    ASSERT_EQ(sqlite3_exec(second,
+                           "create table ChatRecordUnsent (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "websiteid int, clerkid int, visitorid int, employeeid int, starttime int, "
+                           "endtime int, date int, contentstr text); insert into ChatRecordUnsent "
+                           "(websiteid, clerkid, visitorid, employeeid, starttime, endtime, date, "
+                           "contentstr) values (12, 91, 5802, 0, 1700005600, 1700005700, 1700005700, "
+                           "'<messagelist/>')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    managers->startSession(second);
+    ASSERT_TRUE(waitForCalls(kUpload, 2));
+    service().command({{"cmd", "release_all"}});
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return callsOf(kDeal).size() == 1 && records().unsentDealCount() == 0; },
+                          managertest::kWaitMs));
+    vztest::pumpFor(100);
+    ASSERT_EQ(callsOf(kState).size(), 1u);
+    EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9812);
+    EXPECT_EQ(callsOf(kDeal).at(0).value("recordid").toInt(), 9812);
+    EXPECT_EQ(countRows(second, "select count(*) from ChatRecordUnsent"), 0);
+    EXPECT_EQ(countRows(second, "select count(*) from ChatDealUnsent"), 0);
+    EXPECT_EQ(countRows(first, "select count(*) from ChatRecordUnsent where sent = 1"), 1);
+    managers->clear();
+
+    // The first user again: the record is found where the service keeps it.
+    module.userId = 900;
+    QJsonObject found = sent;
+    found["id"] = 9811;
+    service().script(kRecordLookup, {listing({found})});
+    managers->startSession(first);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return callsOf(kDeal).size() == 2 && records().unsentDealCount() == 0; },
+                          managertest::kWaitMs));
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    ASSERT_EQ(callsOf(kState).size(), 2u);
+    EXPECT_EQ(callsOf(kState).at(1).value("recordid").toInt(), 9811);
+    EXPECT_EQ(callsOf(kDeal).at(1).value("recordid").toInt(), 9811);
+    EXPECT_EQ(countRows(first, "select count(*) from ChatRecordUnsent"), 0);
+    managers->clear();
+    sqlite3_close(first);
+    sqlite3_close(second);
+}
+
+} // namespace
+
+namespace {
+
+// A clerk line that failed to go leaves the kept conversation, whether it
+// was written to VZ2Data.db already or not: a killed run's record holds
+// only the lines that went.
+TEST_F(HandlingTest, ALineThatFailedToGoLeavesTheKeptConversation)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray path = (folder.path() + "/VZ2Data.db").toUtf8();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    // Not listed: nothing of the lists ends the conversation meanwhile.
+    TVZVisitorRefer visitor;
+    visitor->setKey(CVZContact::KindVisitor, 5901);
+    visitor->setName("Wu");
+    CVZCMDSendTextMessage kept = line(visitor->key(), kClerk, 1700005800, "<m t=\"kept\"/>");
+    CVZCMDSendTextMessage failedAtOnce = line(kClerk, visitor->key(), 1700005801, "<m t=\"lost1\"/>");
+    failedAtOnce.setSequence(71);
+    CVZCMDSendTextMessage failedLater = line(kClerk, visitor->key(), 1700005802, "<m t=\"lost2\"/>");
+    failedLater.setSequence(72);
+    managers->queueChatMessage(visitor, kept);
+    managers->queueChatMessage(visitor, failedAtOnce);
+    managers->unqueueChatMessage(visitor->key(), failedAtOnce); // before the loop turned
+    managers->queueChatMessage(visitor, failedLater);
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return countRows(database, "select count(*) from ChatLineUnsent") == 2; },
+                          managertest::kWaitMs));
+    managers->unqueueChatMessage(visitor->key(), failedLater); // written already
+    EXPECT_EQ(countRows(database, "select count(*) from ChatLineUnsent"), 1);
+
+    // Killed; the next run uploads what is kept.
+    records().setDatabase(nullptr);
+    records().setModule(nullptr);
+    sqlite3* again = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &again), SQLITE_OK);
+    service().script(kUpload, {stored(9901)});
+    {
+        CVZClerkWorkManagers next(&module);
+        next.startSession(again);
+        ASSERT_TRUE(waitForCalls(kDeal, 1));
+        ASSERT_TRUE(vztest::pumpUntil([&] { return next.chatRecords().unsentDealCount() == 0; },
+                                      managertest::kWaitMs));
+        next.clear();
+    }
+    ASSERT_EQ(callsOf(kUpload).size(), 1u);
+    const QString content = callsOf(kUpload).at(0).value("contentstr").toString();
+    EXPECT_TRUE(content.contains("kept") && !content.contains("lost")) << content.toStdString();
+    managers.reset();
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    submitting.managers = managers.get();
+    sqlite3_close(again);
     sqlite3_close(database);
 }
 

@@ -19,6 +19,8 @@ until released through the control channel, or by itself after "gate_timeout"
 seconds, 30 by default, so that a test that forgets to release still ends).
 {"kind": "world", "method": M, "gate": true} holds the world's own answer (M: the call's
 own method when left out).
+{"kind": "world", "answer_instead": {...}} lets the world do what the call asks (an Add
+stores) but answers this struct: an answer without its record, or with another's id.
 "answer_first": true makes the answer (a world's call stores what it stores)
 as the call arrives, and only then waits out "delay" and "gate": a service
 that stored the call and whose answer comes late or never.
@@ -203,6 +205,8 @@ def answer(action: Dict[str, Any], params: Any, world: Any = None) -> Tuple[int,
     kind = action.get("kind", "echo")
     if kind == "world" and world is not None:
         value = world.answer(action["method"], params)
+        if "answer_instead" in action:
+            value = action["answer_instead"]
         return 200, xmlrpc.client.dumps((value,), methodresponse=True, allow_none=False).encode("utf-8")
     if kind == "status":
         return int(action.get("status", 500)), action.get("body", "").encode("utf-8")

@@ -158,6 +158,23 @@ class RemoteApiServerTest(unittest.TestCase):
         self.assertEqual(results, [{"this": {}, "err": 0}])
         self.assertEqual(made, ["m"])
 
+    def test_a_world_call_answered_instead_stores_and_answers_as_scripted(self):
+        made = []
+
+        class Recording:
+            def handles(self, method):
+                return True
+
+            def answer(self, method, params):
+                made.append(method)
+                return {"this": {"id": 7}, "err": 0}
+
+        self.server.state.world = Recording()
+        self.command(cmd="script", method="m", actions=[{"kind": "world", "method": "m",
+                                                         "answer_instead": {"err": 0}}])
+        self.assertEqual(xmlrpc.client.ServerProxy(self.url).m({}), {"err": 0})
+        self.assertEqual(made, ["m"])
+
 
 class ControlChannelTest(unittest.TestCase):
     def test_program_prints_its_port_and_answers_commands(self):
