@@ -1,5 +1,7 @@
 #include "VZBoundedSyncRequest.h"
 
+#include "VZScriptTimeLimit.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QEventLoop>
@@ -132,6 +134,8 @@ bool isSynchronousRequest(const QNetworkRequest& request)
 QNetworkReply* runSynchronousRequest(QNetworkAccessManager* owner, QNetworkAccessManager::Operation op,
                                      const QNetworkRequest& original, QIODevice* data, int limitMs)
 {
+    if (limitMs < 0)
+        limitMs = std::min(kSynchronousRequestLimitMs, scriptRunTimeLeftMs());
     QNetworkRequest request(original);
     request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, false);
     // The body is read here: its device belongs to the GUI thread.
