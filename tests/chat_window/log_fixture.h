@@ -54,7 +54,7 @@ protected:
     QString js(const QString& script) const
     {
         const QString result = frame()->evaluateJavaScript(script).toString();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(log.get(), QEvent::MetaCall);
         return result;
     }
     QString js(const char* script) const { return js(QString::fromUtf8(script)); }

@@ -526,7 +526,7 @@ TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
         QStringLiteral("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();"
                        "l[2].click()"));
     EXPECT_EQ(accepted.count() + savedAs.count() + rejected.count(), 0) << "ran inside the page's script";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(log.get(), QEvent::MetaCall);
     ASSERT_EQ(accepted.count(), 1);
     EXPECT_EQ(accepted.first().first().toInt(), 42);
     ASSERT_EQ(savedAs.count(), 1);

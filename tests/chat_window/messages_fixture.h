@@ -53,7 +53,7 @@ protected:
     QString js(const QString& script) const
     {
         const QString result = frame()->evaluateJavaScript(script).toString();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(panel->chatLog(), QEvent::MetaCall);
         return result;
     }
 
