@@ -18,6 +18,9 @@
 
 namespace {
 
+// How often a request that waits looks whether a way out began.
+constexpr int kWayOutLookMs = 100;
+
 // The request's thread uses the page's jar through this one (a jar belongs to
 // one manager, and the page's lives on the GUI thread, which waits meanwhile).
 class CVZBorrowedCookieJar : public QNetworkCookieJar
@@ -165,6 +168,15 @@ QNetworkReply* runSynchronousRequest(QNetworkAccessManager* owner, QNetworkAcces
             reply->abort();
         });
         bound.start(limitMs);
+        // A way out does not wait for the page's server.
+        QTimer wayOut;
+        QObject::connect(&wayOut, &QTimer::timeout, reply, [&]() {
+            if (scriptsToStop()) {
+                answer.timedOut = true;
+                reply->abort();
+            }
+        });
+        wayOut.start(kWayOutLookMs);
         if (!reply->isFinished())
             loop.exec();
         answer.error = reply->error();

@@ -23,15 +23,22 @@ namespace {
 const char* const kWatchdogVariable = "JSC_watchdog";
 // The class of the engine's work-queue items, whose timers carry its watchdog.
 const char* const kWorkItemClass = "WTF::WorkQueue::WorkItemQt";
-// While the client's own script runs, a held item looks again this soon.
-constexpr qint64 kOwnScriptLookAgainMs = 100;
+// The engine's own limit: it stops nothing earlier, so a way out that must
+// stop a script waits no longer than this; the page's limit is the hold.
+constexpr int kEngineLimitMs = 2000;
+// A held item looks again this soon (a way out may have begun meanwhile).
+constexpr qint64 kLookAgainMs = 250;
 constexpr qint64 kNsPerMs = 1000 * 1000;
 
 bool g_engineStarted = false;
 std::atomic<bool> g_inForce{false};
 std::atomic<int> g_limitMs{vzweb::kScriptRunLimitMs};
 std::atomic<int> g_itemsArmed{0};
+std::atomic<int> g_engineLimitMs{kEngineLimitMs};
 std::atomic<int> g_ownScripts{0};
+std::atomic<bool> g_stopNow{false};
+// Where the script the engine armed for last began (steady clock, ns).
+std::atomic<qint64> g_scriptStartNs{0};
 // The GUI thread's last turn of its event loop: no script of its own
 // started before it.
 std::atomic<qint64> g_lastTurnNs{0};
@@ -58,20 +65,23 @@ __attribute__((no_sanitize("vptr"))) void armPrecisely(QObject* item)
         item->killTimer(timer.timerId);
         item->startTimer(timer.interval + 1, Qt::PreciseTimer);
         g_itemsArmed.fetch_add(1);
+        // The engine's deadline is its script's start and its own limit.
+        g_scriptStartNs.store(vzclerkwait::steadyNowNs() +
+                              (qint64(timer.interval) - g_engineLimitMs.load()) * kNsPerMs);
     }
 }
 
 // How long the engine's item is held yet; 0 lets it go.
 qint64 holdMs()
 {
-    if (g_ownScripts.load() > 0)
-        return kOwnScriptLookAgainMs;
-    const qint64 seen = vzclerkwait::lastSeenWaitingNs();
-    if (seen == 0)
+    if (g_stopNow.load())
         return 0;
-    const qint64 due = seen + qint64(g_limitMs.load()) * kNsPerMs;
+    if (g_ownScripts.load() > 0)
+        return kLookAgainMs;
+    const qint64 from = std::max(g_scriptStartNs.load(), vzclerkwait::lastSeenWaitingNs());
+    const qint64 due = from + qint64(g_limitMs.load()) * kNsPerMs;
     const qint64 now = vzclerkwait::steadyNowNs();
-    return due > now ? (due - now + kNsPerMs - 1) / kNsPerMs : 0;
+    return due > now ? std::min((due - now + kNsPerMs - 1) / kNsPerMs, kLookAgainMs) : 0;
 }
 
 // The toolkit's hook for every event of every thread: data holds the
@@ -114,6 +124,7 @@ bool limitScriptRunTime(int limitMs)
         return g_inForce.load();
     g_engineStarted = true;
     g_limitMs.store(limitMs);
+    g_engineLimitMs.store(std::min(limitMs, kEngineLimitMs));
     const bool hooked = QInternal::registerCallback(QInternal::EventNotifyCallback, &onEvent);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &noteTurn);
@@ -122,7 +133,7 @@ bool limitScriptRunTime(int limitMs)
 
     const QByteArray before = qgetenv(kWatchdogVariable);
     const bool wasSet = qEnvironmentVariableIsSet(kWatchdogVariable);
-    qputenv(kWatchdogVariable, QByteArray::number(limitMs));
+    qputenv(kWatchdogVariable, QByteArray::number(g_engineLimitMs.load()));
     // The engine reads its options as it starts, which the global settings do.
     QWebSettings::globalSettings();
     if (wasSet)
@@ -157,6 +168,16 @@ int scriptRunTimeLeftMs()
         return g_limitMs.load();
     const qint64 left = limitNs - (vzclerkwait::steadyNowNs() - from);
     return int(std::clamp<qint64>(left / kNsPerMs, 0, g_limitMs.load()));
+}
+
+void stopScriptsNow()
+{
+    g_stopNow.store(true);
+}
+
+bool scriptsToStop()
+{
+    return g_stopNow.load();
 }
 
 CVZOwnScriptScope::CVZOwnScriptScope()

@@ -20,8 +20,12 @@
 //   start or from its last wait for the clerk, and a script that another
 //   page's box holds is not stopped for it;
 // - the GUI thread runs a script of the client's own (CVZOwnScriptScope).
-// The item is never let go earlier than the engine set it, so the engine
-// stops nothing it would not have stopped.
+// The engine's own limit is short (2 s); the page's limit is the hold past
+// it, from the start of the script the engine armed for (a script that
+// began while an earlier one's timer still ran counts from that one's start,
+// up to 2 s early). The item is never let go earlier than the engine set
+// it, so the engine stops nothing it would not have stopped; once a way out
+// began, nothing is held and a script is stopped within the engine's limit.
 // GUI thread; once per process, before anything else makes a page.
 
 namespace vzweb {
@@ -44,6 +48,12 @@ bool scriptRunLimitInForce();
 // limit: counted from the GUI thread's last turn of its event loop or wait
 // for the clerk, whichever came later (a script starts no earlier).
 int scriptRunTimeLeftMs();
+
+// A way out began (any thread): a script still running is stopped as soon
+// as the engine may, within its own 2 s, whatever the page's limit.
+void stopScriptsNow();
+// Whether a way out began (a page's synchronous request gives up then too).
+bool scriptsToStop();
 
 // While alive, the GUI thread runs a script of the client's own (the chat
 // log's lines), which the limit never stops. GUI thread.
