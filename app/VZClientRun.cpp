@@ -148,7 +148,9 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
         // The bound starts with the signal, on the signals' own thread: a
         // GUI thread held by a page (a script, a request) cannot delay it,
         // and the way out runs in what is left of it once the thread is back.
-        const auto boundFromSignal = [&watchdog, &signalLeaveBy]() {
+        const auto boundFromSignal = [&watchdog, &signalLeaveBy, &windows]() {
+            if (windows.wayOutBegun)
+                windows.wayOutBegun();
             qint64 none = 0;
             signalLeaveBy.compare_exchange_strong(
                 none, QDeadlineTimer(CVZOnlineClerkClient::kWayOutBoundMs).deadline());

@@ -34,6 +34,9 @@ struct SVZClientWindows
     // Deletes the windows closed and not yet deleted; runs after the
     // controller is gone.
     std::function<void()> deleteClosedWindows;
+    // A way out began by a signal: runs on the signals' own thread, also
+    // while the GUI thread is held (a page's script is to stop at once).
+    std::function<void()> wayOutBegun;
     // The test driver, made after the controller and destroyed before it;
     // null for the program a clerk runs. clock: the virtual clock when the
     // run asked for one (KWZKF_HEADLESS_CLOCK=manual), else null.

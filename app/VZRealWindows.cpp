@@ -147,6 +147,8 @@ void useRealWindows(SVZClientWindows& windows)
         QGuiApplication::setFallbackSessionManagementEnabled(false);
         return std::make_unique<CVZApplication>(count, arguments);
     };
+    // A held GUI thread cannot start the way out: the page's script goes.
+    windows.wayOutBegun = []() { vzweb::stopScriptsNow(); };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         // Before any page: the engine takes its limit as it starts.

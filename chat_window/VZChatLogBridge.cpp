@@ -3,9 +3,16 @@
 #include "VZChatingLogWidget.h"
 
 #include <QEvent>
+#include <QMetaObject>
 
 CVZChatLogBridge::CVZChatLogBridge(CVZChatingLogWidget* log) : QObject(log), m_log(log)
 {
+}
+
+void CVZChatLogBridge::later(std::function<void()> call)
+{
+    // The log is the context: a call still waiting when it goes is dropped.
+    QMetaObject::invokeMethod(m_log, std::move(call), Qt::QueuedConnection);
 }
 
 bool CVZChatLogBridge::event(QEvent* event)
@@ -18,35 +25,35 @@ bool CVZChatLogBridge::event(QEvent* event)
 void CVZChatLogBridge::receiveFile(int id)
 {
     ++m_calls;
-    m_log->receiveFile(id);
+    later([log = m_log, id]() { log->receiveFile(id); });
 }
 
 void CVZChatLogBridge::saveFileAs(int id)
 {
     ++m_calls;
-    m_log->saveFileAs(id);
+    later([log = m_log, id]() { log->saveFileAs(id); });
 }
 
 void CVZChatLogBridge::cancelFileTransmit(int id)
 {
     ++m_calls;
-    m_log->cancelFileTransmit(id);
+    later([log = m_log, id]() { log->cancelFileTransmit(id); });
 }
 
 void CVZChatLogBridge::previewImg(const QString& src)
 {
     ++m_calls;
-    m_log->previewImg(src);
+    later([log = m_log, src]() { log->previewImg(src); });
 }
 
 void CVZChatLogBridge::openCurrentFile(const QString& path)
 {
     ++m_calls;
-    m_log->openCurrentFile(path);
+    later([log = m_log, path]() { log->openCurrentFile(path); });
 }
 
 void CVZChatLogBridge::openCurrentFolder(const QString& path)
 {
     ++m_calls;
-    m_log->openCurrentFolder(path);
+    later([log = m_log, path]() { log->openCurrentFolder(path); });
 }

@@ -4,10 +4,14 @@
 // they carry (a file is opened only when the client recorded it). Every
 // public slot is callable by the page, so the class has no signals and no
 // other slots; the widget itself is never shown to the page. A child of its
-// widget. GUI thread only.
+// widget. A call goes to the widget after the page's script returned, in
+// the order made: what it opens (the save dialog, a box) never runs inside
+// the page's script. GUI thread only.
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class CVZChatingLogWidget;
 
@@ -36,6 +40,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void later(std::function<void()> call);
+
     CVZChatingLogWidget* m_log; // the parent
     int m_calls = 0;
 };

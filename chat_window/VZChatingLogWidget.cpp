@@ -8,6 +8,7 @@
 #include "VZOnlineClerkMainWindow.h"
 #include "VZPictureTwin.h"
 #include "VZScriptText.h"
+#include "VZScriptTimeLimit.h"
 #include "VZSkinObject.h"
 #include "VZUIUtility.h"
 
@@ -100,6 +101,8 @@ private:
 // parts take less in all, while one stays well within a turn's 50 ms.
 constexpr int kChatLogPartChars = 16 * 1024;
 constexpr int kChatLogEarlierPartChars = 48 * 1024;
+// A script the engine stopped goes in again this soon.
+constexpr int kChatLogAgainAfterMs = 100;
 
 // Elements without content, which have no end tag.
 bool isVoidElement(const QStringRef& name)
@@ -318,6 +321,9 @@ CVZChatingLogWidget::CVZChatingLogWidget(QWidget* parent) : QFrame(parent)
     m_earlierPartsTimer.setSingleShot(true);
     m_earlierPartsTimer.setInterval(0);
     connect(&m_earlierPartsTimer, &QTimer::timeout, this, &CVZChatingLogWidget::insertNextEarlierPart);
+    m_waitingScriptsTimer.setSingleShot(true);
+    m_waitingScriptsTimer.setInterval(kChatLogAgainAfterMs);
+    connect(&m_waitingScriptsTimer, &QTimer::timeout, this, [this]() { runWaitingScripts(); });
 
     m_view->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
 }
@@ -344,7 +350,41 @@ void CVZChatingLogWidget::runJavaScript(const QString& script)
 {
     if (m_view == nullptr)
         return;
-    m_view->page()->mainFrame()->evaluateJavaScript(script);
+    // After those still waiting: the log keeps its order.
+    m_waitingScripts.append(script);
+    if (m_waitingScripts.size() == 1)
+        runWaitingScripts();
+}
+
+bool CVZChatingLogWidget::runWaitingScripts()
+{
+    while (!m_waitingScripts.isEmpty()) {
+        if (!runOnce(m_waitingScripts.first())) {
+            if (!m_scriptsHeld)
+                qWarning() << "chat log: a line was stopped on its way into the log; it goes in again";
+            m_scriptsHeld = true;
+            m_waitingScriptsTimer.start();
+            return false;
+        }
+        m_waitingScripts.removeFirst();
+    }
+    if (m_scriptsHeld)
+        qWarning() << "chat log: the stopped lines are in the log";
+    m_scriptsHeld = false;
+    m_waitingScriptsTimer.stop();
+    return true;
+}
+
+bool CVZChatingLogWidget::runOnce(const QString& script)
+{
+    // A script error is the script's (the same the next time): said and
+    // dropped. A stop by the engine cannot be caught, and gives nothing.
+    const vzweb::CVZOwnScriptScope own;
+    const QVariant done = m_view->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("try {\n%1\n;true} catch (e) { String(e) }").arg(script));
+    if (done.type() == QVariant::String)
+        qWarning().noquote() << "chat log: a script of the log failed:" << done.toString().left(200);
+    return done.isValid();
 }
 
 void CVZChatingLogWidget::insertScript(const QString& script)
@@ -520,6 +560,13 @@ void CVZChatingLogWidget::showFileLinks(int id, const QString& path)
 void CVZChatingLogWidget::setPageHtml(const QString& html)
 {
     m_earlierParts.clear();
+    // What waits belongs to the page that goes.
+    if (!runWaitingScripts()) {
+        qWarning() << "chat log:" << m_waitingScripts.size() << "stopped scripts of a page left were dropped";
+        m_waitingScripts.clear();
+        m_scriptsHeld = false;
+        m_waitingScriptsTimer.stop();
+    }
     m_view->setHtml(html, QUrl());
 }
 
@@ -528,6 +575,7 @@ QString CVZChatingLogWidget::pageHtml()
     // A saved page holds every line; what still waits goes in now, and is
     // only written, not laid out.
     insertEarlierParts(-1);
+    runWaitingScripts();
     return m_view->page()->mainFrame()->toHtml();
 }
 

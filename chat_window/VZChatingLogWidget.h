@@ -47,7 +47,11 @@ public:
 
     // Runs a script in the page's main frame; its result is dropped. The
     // script must have been built with vzscript::jsString for every text.
+    // One the engine stopped is said in the log and run again, the scripts
+    // after it waiting behind it, until it went in.
     void runJavaScript(const QString& script);
+    // Whether stopped scripts wait to run again.
+    bool hasStoppedScripts() const { return !m_waitingScripts.isEmpty(); }
     // runJavaScript, then scrolls to the bottom.
     void insertScript(const QString& script);
     // Appends one line: InsertMsg(html, id), then scrolls to the bottom.
@@ -171,6 +175,11 @@ private:
     bool mayOpen(const QString& path) const;
     // Puts count (all for -1) of the waiting parts into the page.
     void insertEarlierParts(int count);
+    // Runs the scripts that wait, in order, until one is stopped; true when
+    // none is left.
+    bool runWaitingScripts();
+    // False when the engine stopped the script.
+    bool runOnce(const QString& script);
 
     QWebView* m_view = nullptr; // child
     QString m_templateHtml;
@@ -185,4 +194,7 @@ private:
     QString m_userEmotionsFolder; // set in place of the user's
     QStringList m_earlierParts;   // of a long insert, to go in the latest first
     QTimer m_earlierPartsTimer;
+    QStringList m_waitingScripts; // the first was stopped, or runs now
+    QTimer m_waitingScriptsTimer;
+    bool m_scriptsHeld = false; // said in the log
 };

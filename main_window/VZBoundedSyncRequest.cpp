@@ -1,5 +1,7 @@
 #include "VZBoundedSyncRequest.h"
 
+#include "VZScriptTimeLimit.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QEventLoop>
@@ -15,6 +17,9 @@
 #include <memory>
 
 namespace {
+
+// How often a request that waits looks whether a way out began.
+constexpr int kWayOutLookMs = 100;
 
 // The request's thread uses the page's jar through this one (a jar belongs to
 // one manager, and the page's lives on the GUI thread, which waits meanwhile).
@@ -132,6 +137,8 @@ bool isSynchronousRequest(const QNetworkRequest& request)
 QNetworkReply* runSynchronousRequest(QNetworkAccessManager* owner, QNetworkAccessManager::Operation op,
                                      const QNetworkRequest& original, QIODevice* data, int limitMs)
 {
+    if (limitMs < 0)
+        limitMs = std::min(kSynchronousRequestLimitMs, scriptRunTimeLeftMs());
     QNetworkRequest request(original);
     request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, false);
     // The body is read here: its device belongs to the GUI thread.
@@ -161,6 +168,15 @@ QNetworkReply* runSynchronousRequest(QNetworkAccessManager* owner, QNetworkAcces
             reply->abort();
         });
         bound.start(limitMs);
+        // A way out does not wait for the page's server.
+        QTimer wayOut;
+        QObject::connect(&wayOut, &QTimer::timeout, reply, [&]() {
+            if (scriptsToStop()) {
+                answer.timedOut = true;
+                reply->abort();
+            }
+        });
+        wayOut.start(kWayOutLookMs);
         if (!reply->isFinished())
             loop.exec();
         answer.error = reply->error();

@@ -18,17 +18,20 @@ class QNetworkRequest;
 
 namespace vzweb {
 
-// Below the script limit (VZScriptTimeLimit.h), which counts the wait too:
-// the script learns of the failure before it is stopped.
-constexpr int kSynchronousRequestLimitMs = 2000;
+// A page's own server that answers within 5 s is waited for. The script
+// limit (VZScriptTimeLimit.h) counts the wait too: a request gets no more
+// than the script has left, so that the script learns of the failure before
+// it is stopped, and a loop of requests is stopped within the limit.
+constexpr int kSynchronousRequestLimitMs = 6000;
 
 // True for a request that asks to be served synchronously.
 bool isSynchronousRequest(const QNetworkRequest& request);
 
 // Runs the request (its synchronous flag dropped) and answers with a finished
 // reply whose parent is owner; cookies come from and go to owner's jar.
+// limitMs below 0: kSynchronousRequestLimitMs or what the script has left,
+// whichever is less.
 QNetworkReply* runSynchronousRequest(QNetworkAccessManager* owner, QNetworkAccessManager::Operation op,
-                                     const QNetworkRequest& request, QIODevice* data,
-                                     int limitMs = kSynchronousRequestLimitMs);
+                                     const QNetworkRequest& request, QIODevice* data, int limitMs = -1);
 
 } // namespace vzweb

@@ -1,57 +1,193 @@
 #include "VZScriptTimeLimit.h"
 
+#include "VZClerkWait.h"
+
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
 #include <QObject>
+#include <QThread>
+#include <QTimerEvent>
+#include <QWebFrame>
+#include <QWebPage>
 #include <QWebSettings>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
-
-#include <dlfcn.h>
 
 namespace {
 
 const char* const kWatchdogVariable = "JSC_watchdog";
 // The class of the engine's work-queue items, whose timers carry its watchdog.
 const char* const kWorkItemClass = "WTF::WorkQueue::WorkItemQt";
+// The engine's own limit: it stops nothing earlier, so a way out that must
+// stop a script waits no longer than this; the page's limit is the hold.
+constexpr int kEngineLimitMs = 2000;
+// A held item looks again this soon (a way out may have begun meanwhile).
+constexpr qint64 kLookAgainMs = 250;
+constexpr qint64 kNsPerMs = 1000 * 1000;
 
 bool g_engineStarted = false;
+std::atomic<bool> g_inForce{false};
+std::atomic<int> g_limitMs{vzweb::kScriptRunLimitMs};
+std::atomic<int> g_itemsArmed{0};
+std::atomic<int> g_engineLimitMs{kEngineLimitMs};
+std::atomic<int> g_ownScripts{0};
+std::atomic<bool> g_stopNow{false};
+// Where the script the engine armed for last began (steady clock, ns).
+std::atomic<qint64> g_scriptStartNs{0};
+// The GUI thread's last turn of its event loop: no script of its own
+// started before it.
+std::atomic<qint64> g_lastTurnNs{0};
+
+// The sanitizer cannot follow the type of objects of libraries built without
+// their type data (the engine's items, here and below).
+__attribute__((no_sanitize("vptr"))) bool isEngineWorkItem(QObject* object)
+{
+    return std::strcmp(object->metaObject()->className(), kWorkItemClass) == 0;
+}
+
+// The item was just given its timer and is about to go to the queue's thread.
+__attribute__((no_sanitize("vptr"))) void armPrecisely(QObject* item)
+{
+    if (item->thread() != QThread::currentThread())
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr)
+        return;
+    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(item)) {
+        // Never before the engine's own deadline: the interval it gives is
+        // its time cut down to whole milliseconds (the toolkit made a short
+        // one precise already, but not a millisecond longer).
+        item->killTimer(timer.timerId);
+        item->startTimer(timer.interval + 1, Qt::PreciseTimer);
+        g_itemsArmed.fetch_add(1);
+        // The engine's deadline is its script's start and its own limit.
+        g_scriptStartNs.store(vzclerkwait::steadyNowNs() +
+                              (qint64(timer.interval) - g_engineLimitMs.load()) * kNsPerMs);
+    }
+}
+
+// How long the engine's item is held yet; 0 lets it go.
+qint64 holdMs()
+{
+    if (g_stopNow.load())
+        return 0;
+    if (g_ownScripts.load() > 0)
+        return kLookAgainMs;
+    const qint64 from = std::max(g_scriptStartNs.load(), vzclerkwait::lastSeenWaitingNs());
+    const qint64 due = from + qint64(g_limitMs.load()) * kNsPerMs;
+    const qint64 now = vzclerkwait::steadyNowNs();
+    return due > now ? std::min((due - now + kNsPerMs - 1) / kNsPerMs, kLookAgainMs) : 0;
+}
+
+// The toolkit's hook for every event of every thread: data holds the
+// receiver, the event and where the result goes; true takes the event.
+__attribute__((no_sanitize("vptr"))) bool onEvent(void** data)
+{
+    auto* receiver = static_cast<QObject*>(data[0]);
+    auto* event = static_cast<QEvent*>(data[1]);
+    if (receiver == nullptr || event == nullptr)
+        return false;
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Timer && type != QEvent::ThreadChange) || !isEngineWorkItem(receiver))
+        return false;
+    if (type == QEvent::ThreadChange) {
+        armPrecisely(receiver);
+        return false;
+    }
+    const qint64 hold = holdMs();
+    if (hold <= 0)
+        return false;
+    // On the queue's thread, the item's own: it fires once more, later.
+    receiver->killTimer(static_cast<QTimerEvent*>(event)->timerId());
+    receiver->startTimer(int(hold) + 1, Qt::PreciseTimer);
+    *static_cast<bool*>(data[2]) = true;
+    return true;
+}
+
+void noteTurn()
+{
+    g_lastTurnNs.store(vzclerkwait::steadyNowNs());
+}
 
 } // namespace
 
-// Every call of the toolkit's timer start from outside Qt's own library comes
-// here first (this program's definition goes before the library's); all but
-// the engine's work-queue items go on as they came. The sanitizer cannot
-// follow the type of objects of libraries built without their type data.
-__attribute__((no_sanitize("vptr"))) int QObject::startTimer(int interval, Qt::TimerType timerType)
-{
-    using TStartTimer = int (*)(QObject*, int, Qt::TimerType);
-    static const auto next =
-        reinterpret_cast<TStartTimer>(::dlsym(RTLD_NEXT, "_ZN7QObject10startTimerEiN2Qt9TimerTypeE"));
-    if (timerType == Qt::CoarseTimer && std::strcmp(metaObject()->className(), kWorkItemClass) == 0) {
-        // Never before the engine's own deadline: the interval it gives is
-        // its time cut down to whole milliseconds.
-        timerType = Qt::PreciseTimer;
-        ++interval;
-    }
-    return next(this, interval, timerType);
-}
-
 namespace vzweb {
 
-void limitScriptRunTime()
+bool limitScriptRunTime(int limitMs)
 {
     if (g_engineStarted)
-        return;
+        return g_inForce.load();
     g_engineStarted = true;
+    g_limitMs.store(limitMs);
+    g_engineLimitMs.store(std::min(limitMs, kEngineLimitMs));
+    const bool hooked = QInternal::registerCallback(QInternal::EventNotifyCallback, &onEvent);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &noteTurn);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &noteTurn);
+    }
+
     const QByteArray before = qgetenv(kWatchdogVariable);
     const bool wasSet = qEnvironmentVariableIsSet(kWatchdogVariable);
-    qputenv(kWatchdogVariable, QByteArray::number(kScriptRunLimitMs));
+    qputenv(kWatchdogVariable, QByteArray::number(g_engineLimitMs.load()));
     // The engine reads its options as it starts, which the global settings do.
     QWebSettings::globalSettings();
     if (wasSet)
         qputenv(kWatchdogVariable, before);
     else
         qunsetenv(kWatchdogVariable);
+
+    // A script of a page of nobody's: the engine arms its watchdog for it.
+    {
+        QWebPage probe;
+        probe.mainFrame()->evaluateJavaScript(QStringLiteral("0"));
+    }
+    g_inForce.store(hooked && g_itemsArmed.load() > 0);
+    if (!g_inForce.load()) {
+        qWarning().noquote() << "web page: the script time limit is not in force ("
+                             << (hooked ? "the engine armed no watchdog" : "no event hook")
+                             << "): a page's script that never ends holds the client";
+    }
+    return g_inForce.load();
+}
+
+bool scriptRunLimitInForce()
+{
+    return g_inForce.load();
+}
+
+int scriptRunTimeLeftMs()
+{
+    const qint64 limitNs = qint64(g_limitMs.load()) * kNsPerMs;
+    const qint64 from = std::max(g_lastTurnNs.load(), vzclerkwait::lastSeenWaitingNs());
+    if (!g_inForce.load() || from == 0)
+        return g_limitMs.load();
+    const qint64 left = limitNs - (vzclerkwait::steadyNowNs() - from);
+    return int(std::clamp<qint64>(left / kNsPerMs, 0, g_limitMs.load()));
+}
+
+void stopScriptsNow()
+{
+    g_stopNow.store(true);
+}
+
+bool scriptsToStop()
+{
+    return g_stopNow.load();
+}
+
+CVZOwnScriptScope::CVZOwnScriptScope()
+{
+    g_ownScripts.fetch_add(1);
+}
+
+CVZOwnScriptScope::~CVZOwnScriptScope()
+{
+    g_ownScripts.fetch_sub(1);
 }
 
 } // namespace vzweb

@@ -1,5 +1,7 @@
 #include "VZModalRunner.h"
 
+#include "VZClerkWait.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
@@ -73,5 +75,6 @@ IVZModalRunner* setModalRunner(IVZModalRunner* runner)
 
 int runModal(QDialog& box)
 {
+    const vzclerkwait::CVZClerkWaitScope wait;
     return vzModalRunner().runModal(box);
 }

@@ -68,7 +68,8 @@ IVZModalRunner& vzModalRunner();
 // installed one. The caller keeps ownership.
 IVZModalRunner* setModalRunner(IVZModalRunner* runner);
 
-// Runs a box through the process-wide runner (what a box's exec() calls).
+// Runs a box through the process-wide runner (what a box's exec() calls);
+// meanwhile the GUI thread waits for the clerk (VZClerkWait.h).
 int runModal(QDialog& box);
 
 class CVZModalRunnerScope

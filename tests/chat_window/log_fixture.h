@@ -10,6 +10,8 @@
 #include "vztest_pump.h"
 #include "vztest_qt_messages.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QSignalSpy>
 #include <QStringList>
@@ -47,7 +49,14 @@ protected:
     }
 
     QWebFrame* frame() const { return log->view()->page()->mainFrame(); }
-    QString js(const QString& script) const { return frame()->evaluateJavaScript(script).toString(); }
+    // What the script asked of the bridge runs once it returned, as in the
+    // client's loop.
+    QString js(const QString& script) const
+    {
+        const QString result = frame()->evaluateJavaScript(script).toString();
+        QCoreApplication::sendPostedEvents(log.get(), QEvent::MetaCall);
+        return result;
+    }
     QString js(const char* script) const { return js(QString::fromUtf8(script)); }
     int jsInt(const QString& script) const { return frame()->evaluateJavaScript(script).toInt(); }
 

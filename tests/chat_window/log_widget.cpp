@@ -28,6 +28,7 @@
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWebSettings>
 #include <QWebView>
 
 #include <memory>
@@ -520,7 +521,12 @@ TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
               jsInt("document.querySelector('td.FriendTip').getBoundingClientRect().left"));
     EXPECT_EQ(js("getComputedStyle(document.querySelector('.filetransmit label')).color"),
               "rgb(0, 102, 204)");
-    js("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();l[2].click()");
+    // Each call waits until the page's script returned.
+    frame()->evaluateJavaScript(
+        QStringLiteral("var l=document.querySelectorAll('.filetransmit label');l[0].click();l[1].click();"
+                       "l[2].click()"));
+    EXPECT_EQ(accepted.count() + savedAs.count() + rejected.count(), 0) << "ran inside the page's script";
+    QCoreApplication::sendPostedEvents(log.get(), QEvent::MetaCall);
     ASSERT_EQ(accepted.count(), 1);
     EXPECT_EQ(accepted.first().first().toInt(), 42);
     ASSERT_EQ(savedAs.count(), 1);
@@ -532,6 +538,32 @@ TEST_F(LogWidgetTest, AFileOfferShowsTheNameAsTextAndItsLinksReportTheTransfer)
     EXPECT_EQ(jsInt("document.querySelectorAll('.filetransmit').length"), 0);
     ASSERT_TRUE(settle());
     EXPECT_EQ(sentinel.trips, 0);
+}
+
+// A line the engine does not run (stopped, or no script at all for a
+// while) is said in the log and goes in again, with the lines after it
+// behind it, once the engine runs it; none is lost or goes twice.
+TEST_F(LogWidgetTest, ALineTheEngineDidNotRunGoesInAgainInItsOrder)
+{
+    logtest::CLogWarnings warnings;
+    QWebSettings* settings = log->view()->page()->settings();
+    settings->setAttribute(QWebSettings::JavascriptEnabled, false);
+    log->insertMsg(QStringLiteral("one"), 1);
+    log->insertMsg(QStringLiteral("two"), 2);
+    log->showFileRequest(3, QStringLiteral("three.txt"));
+    EXPECT_TRUE(log->hasStoppedScripts());
+    EXPECT_EQ(warnings.count(QStringLiteral("stopped on its way into the log")), 1);
+    settings->setAttribute(QWebSettings::JavascriptEnabled, true);
+    ASSERT_TRUE(vztest::pumpUntil([this] { return !log->hasStoppedScripts(); }, 10000));
+    EXPECT_EQ(js("Array.prototype.map.call(document.getElementById('contentbox').children, "
+                 "function (e) { return e.id; }).join(',')"),
+              QStringLiteral("1,2,file3"));
+    EXPECT_EQ(warnings.count(QStringLiteral("the stopped lines are in the log")), 1);
+
+    // A script error is the script's own: said, not run again.
+    log->runJavaScript(QStringLiteral("noSuchFunction()"));
+    EXPECT_FALSE(log->hasStoppedScripts());
+    EXPECT_EQ(warnings.count(QStringLiteral("a script of the log failed")), 1);
 }
 
 TEST_F(LogWidgetTest, FileLinksOpenTheRecordedFileAndItsFolderAlsoFromARestoredPage)

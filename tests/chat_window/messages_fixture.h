@@ -10,6 +10,8 @@
 
 #include "VZChatingLogWidget.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVariant>
 #include <QWebFrame>
 #include <QWebPage>
@@ -46,7 +48,14 @@ protected:
         ASSERT_TRUE(logReady()) << "the log page did not load";
     }
 
-    QString js(const QString& script) const { return frame()->evaluateJavaScript(script).toString(); }
+    // What the script asked of the log's bridge runs once it returned, as in
+    // the client's loop.
+    QString js(const QString& script) const
+    {
+        const QString result = frame()->evaluateJavaScript(script).toString();
+        QCoreApplication::sendPostedEvents(panel->chatLog(), QEvent::MetaCall);
+        return result;
+    }
 
     // Two of the clerk's conversations at the service's time: `shown` opened
     // in the panel, `other` kept aside.

@@ -3,11 +3,13 @@
 #include "VZAboutZJKF.h"
 #include "VZButton.h"
 #include "VZConsultInformationWidget.h"
+#include "VZRegisterBridge.h"
 #include "VZRegisterWidget.h"
 #include "VZSkinObject.h"
 #include "VZTitleBar.h"
 #include "VZUIUtility.h"
 #include "VZWebControlBar.h"
+#include "VZWebPage.h"
 #include "vztest_pump.h"
 
 #include <QLabel>

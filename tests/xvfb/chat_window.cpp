@@ -11,11 +11,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -447,6 +450,100 @@ TEST_F(ChatWindowOnScreen, HostileVisitorsNameLinesFontsAndPicturesShowAsTextAnd
     ASSERT_EQ(m_client.ask("ui-click cardCancel"), "ok");
     EXPECT_TRUE(m_client.waitUntil([&]() { return m_client.ask("ui-state cardName").startsWith("error"); },
                                    "the visitor card closed"));
+}
+
+// The clerk's real press on a management page's button opens its confirm
+// box; the box stays open past the script limit while a visitor's line
+// arrives. The line is in the chat log, and the page's script goes on with
+// the answer once the clerk answers late.
+// The client's script limit (main_window/VZScriptTimeLimit.h).
+constexpr int kScriptRunLimitMs = 8000;
+
+class ChatBesideALateBox : public ChatWindowOnScreen
+{
+protected:
+    QString displayName() const override { return QStringLiteral("display_wm_tray"); }
+
+    void SetUp() override
+    {
+        m_turn = vztest::takeDisplayTurn(displayName());
+        ASSERT_TRUE(m_turn) << "the display stayed in use for 10 minutes";
+        ChatWindowOnScreen::SetUp();
+    }
+
+    void x11(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000) && tool.exitCode() == 0)
+            << arguments.join(' ').toStdString() << ": " << tool.readAllStandardError().toStdString();
+    }
+
+    std::unique_ptr<QLockFile> m_turn;
+};
+
+TEST_F(ChatBesideALateBox, AVisitorsLineArrivingWhileABoxIsOpenPastTheLimitIsInTheLogAndThePageGoesOn)
+{
+    const QString before = QStringLiteral("框前的一行");
+    const QString during = QStringLiteral("框开着时的一行");
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, before)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(before));
+
+    const QString page =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+                       "<button id='ask' style='width:240px;height:60px' onclick=\"var t = Date.now();"
+                       " var ok = confirm('删除？'); new Image().src = '/got?from=answered&r=' + ok + '&ms=' "
+                       "+ (Date.now() - t)\">"
+                       "删除</button></body></html>");
+    const QString b64 = QString::fromLatin1(
+        page.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "web"}, {"path", "/control/management?b64=" + b64}}))
+        << m_service.error().toStdString();
+    ASSERT_EQ(m_client.ask("main-tab 1"), "ok");
+    QString spot;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return (spot = m_client.ask("ui-web-spot managementView #ask")).startsWith("ok "); },
+        "the management page loaded"));
+    const QStringList xy = spot.mid(3).split(',');
+    ASSERT_EQ(xy.size(), 2);
+    x11({"mousemove", xy[0], xy[1]});
+    x11({"click", "1"});
+    ASSERT_TRUE(m_client.waitUntil([&]() { return m_client.ask("modal-texts").startsWith("ok "); },
+                                   "the page's box after the clerk's press"))
+        << m_client.output().toStdString();
+    QElapsedTimer open;
+    open.start();
+
+    // The visitor writes past the limit: the box is still open.
+    m_client.waitUntil([&]() { return open.elapsed() > kScriptRunLimitMs + 1000; }, "past the limit");
+    const int mark = m_service.mark();
+    playVisitor({chat(kChengdu, during)});
+    if (HasFatalFailure())
+        return;
+    m_client.waitUntil([&]() { return open.elapsed() > 2 * kScriptRunLimitMs; }, "twice the limit");
+    EXPECT_TRUE(m_client.ask("modal-texts").startsWith("ok ")) << "the box closed by itself";
+    ASSERT_EQ(m_client.ask("button-click " + encoded(QStringLiteral("确定"))), "ok");
+
+    const QJsonObject answered = m_service.waitFor(
+        [](const QJsonObject& e) {
+            return e.value("kind").toString() == "/got" &&
+                   e.value("query").toObject().value("from").toString() == "answered";
+        },
+        mark);
+    ASSERT_FALSE(answered.isEmpty()) << "the page's script did not go on: "
+                                     << m_client.output().toStdString();
+    EXPECT_EQ(answered.value("query").toObject().value("r").toString(), "true");
+    EXPECT_GT(answered.value("query").toObject().value("ms").toString().toInt(), 2 * kScriptRunLimitMs - 500);
+    ASSERT_EQ(m_client.ask("main-tab 0"), "ok");
+    EXPECT_TRUE(logShows(during));
+    EXPECT_FALSE(m_client.output().contains("stopped on its way into the log"))
+        << m_client.output().toStdString();
 }
 
 } // namespace xvfb_chat_window

@@ -168,7 +168,7 @@ TEST_F(PageHoldingTheClient, ASynchronousRequestIsGivenUpAtItsBoundAndOneThatIsA
     EXPECT_FALSE(
         m_service.waitFor(QJsonObject{{"service", "web"}, {"kind", "/silent-ended"}}, start).isEmpty())
         << m_service.error().toStdString();
-    EXPECT_TRUE(m_client.output().contains("a synchronous request got no answer within 2000 ms"))
+    EXPECT_TRUE(m_client.output().contains("a synchronous request got no answer within 6000 ms"))
         << m_client.output().toStdString();
     EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=0");
     EXPECT_FALSE(got("tick", silent.value("seq").toInt() + 1).isEmpty()) << m_service.error().toStdString();
