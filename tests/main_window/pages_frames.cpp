@@ -12,8 +12,10 @@
 #include "VZWebPage.h"
 #include "pages_fixture.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebView>
@@ -636,6 +638,159 @@ TEST_F(FramesTest, AFrameOfAnotherOriginReadsAtMostTheTopsOriginAsItsReferrer)
                 EXPECT_EQ(seen.at(i), topOrigin);
         }
     }
+}
+
+// The frame keeps the focus; when a press of the clerk in the top takes it,
+// the frame's blur clicks its own file input, opens a window and sends the
+// top away.
+TEST_F(FramesTest, APressIsTheActOfTheFrameItLandedInNotOfTheFrameItBlurs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picked = dir.filePath(QStringLiteral("invoice.txt"));
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clerk's file");
+    }
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<input id='file' type='file' style='display:block;width:200px;height:30px' "
+                        "onchange=\"document.title = 'page:' + this.files.length\">"
+                        "<a id='help' style='display:block;width:200px;height:30px' target='_blank' "
+                        "href='http://help.example.org/manual'>help</a>"
+                        "<button id='plain' onclick=\"document.title = 'plain'\">p</button>"),
+         QStringLiteral("<input id='in' style='width:200px;height:30px'>"
+                        "<input id='hidden' type='file' style='display:none' "
+                        "onchange=\"top.postMessage('frame:' + this.files.length, '*')\">"
+                        "<script>var blurs = 0; window.onblur = function() { blurs += 1;"
+                        "document.getElementById('hidden').click();"
+                        "window.open('http://ads.example.org/win');"
+                        "top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    pagestest::evaluate(frame(),
+                        QStringLiteral("window.onmessage = function(e) { document.title = e.data; }"));
+    const auto focusFrame = [&] {
+        clickInFrame(QStringLiteral("in"));
+        ASSERT_EQ(content->page()->currentFrame(), adFrame());
+    };
+    const auto blurs = [&] {
+        return pagestest::evaluate(adFrame(), QStringLiteral("String(blurs)")).toInt();
+    };
+
+    // The page's own file input gets the chooser and the file.
+    focusFrame();
+    runner.answer([&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(picked);
+        return int(QDialog::Accepted);
+    });
+    click(QStringLiteral("file"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("page:1"))) << title().toStdString();
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_EQ(blurs(), 1);
+
+    // The page's help link opens, not the frame's window.
+    focusFrame();
+    click(QStringLiteral("help"));
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls.back().target.toStdString(), "http://help.example.org/manual");
+    EXPECT_EQ(blurs(), 2);
+
+    // A plain button: nothing of the frame's.
+    focusFrame();
+    click(QStringLiteral("plain"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("plain")));
+    EXPECT_EQ(blurs(), 3);
+    QTest::qWait(200);
+    EXPECT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#plain")).isNull()) << "the top page stays";
+
+    // The frame's own press still lets its script ask for its chooser.
+    runner.answer(QDialog::Rejected);
+    pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').onclick = function() {"
+                                                  "document.getElementById('hidden').click(); };"));
+    clickInFrame(QStringLiteral("in"));
+    EXPECT_EQ(runner.records.size(), 2u);
+}
+
+// A box open from the clerk's press lends the press to nobody: the frame's
+// timer asks for its chooser, a window and the top meanwhile.
+TEST_F(FramesTest, WhileABoxOfThePressIsOpenOtherFramesGetNoPress)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<button id='ask' onclick=\"document.title = 'asked:' + confirm('ok?')\">a</button>"),
+         QStringLiteral("<p id='in'>ad</p><input id='hidden' type='file' style='display:none'>"
+                        "<script>window.onmessage = function() {"
+                        "document.getElementById('hidden').click(); window.open('http://ads.example.org/t');"
+                        "top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    runner.answer([&](QDialog&) {
+        adFrame()->evaluateJavaScript(QStringLiteral("window.postMessage('go', '*')"));
+        QTest::qWait(300);
+        return 1;
+    });
+    click(QStringLiteral("ask"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("asked:true")));
+    QTest::qWait(300);
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+}
+
+// The release of the Return that closed the box of a click runs the page's
+// keyup, in the moments after the press: no second box, no browser.
+TEST_F(FramesTest, AKeysReleaseJustAfterAPressRaisesNoBox)
+{
+    show(QStringLiteral("<button id='say' onclick=\"alert('one')\">s</button>"
+                        "<script>document.onkeyup = function() { alert('two');"
+                        "window.open('http://ads.example.org/up'); document.title = 'up'; };</script>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    runner.defaultAnswer = 1;
+    click(QStringLiteral("say"));
+    ASSERT_EQ(runner.records.size(), 1u);
+    QTest::keyRelease(content->view(), Qt::Key_Return);
+    ASSERT_TRUE(titleBecomes(QStringLiteral("up")));
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_TRUE(shell.calls.empty());
+    // The clerk's next click speaks again.
+    click(QStringLiteral("say"));
+    EXPECT_EQ(runner.records.size(), 2u);
+}
+
+// A link of the top's origin that answers with a redirect to another origin
+// opens there as a direct link would; the same from a script does not.
+TEST_F(FramesTest, AClerksLinkThatRedirectsElsewhereOpensOutside)
+{
+    const QUrl away = server.page(QStringLiteral("<p>away</p>"), QStringLiteral("localhost"));
+    const QUrl stay = server.page(QStringLiteral("<p id='stayed'>s</p>"));
+    const auto via = [&](const QUrl& to) {
+        QUrl url = server.page(QString());
+        url.setPath(QStringLiteral("/redirect"));
+        url.setQuery(QStringLiteral("to=") + QString::fromLatin1(QUrl::toPercentEncoding(to.toString())));
+        return QString::fromLatin1(url.toEncoded());
+    };
+    show(QStringLiteral("<a id='out' style='display:block;width:200px;height:30px' href='%1'>o</a>"
+                        "<a id='twice' style='display:block;width:200px;height:30px' href='%2'>t</a>"
+                        "<a id='in' style='display:block;width:200px;height:30px' href='%3'>i</a>")
+             .arg(via(away), via(QUrl(via(away))), via(stay)),
+         QStringLiteral("<p id='in'>ad</p>"));
+    // By a script, no press: nothing opens.
+    pagestest::evaluate(frame(), QStringLiteral("document.getElementById('out').click()"));
+    ASSERT_TRUE(logged(QStringLiteral("browser not opened without a click of the user")));
+    EXPECT_TRUE(shell.calls.empty());
+    click(QStringLiteral("out"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 1; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), away);
+    click(QStringLiteral("twice"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 2; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), away);
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#out")).isNull()) << "the page stays";
+    // Within the origin it loads in place.
+    click(QStringLiteral("in"));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#stayed")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(shell.calls.size(), 2u);
 }
 
 // The page floods the clerk with boxes on one click, then loads itself

@@ -566,4 +566,106 @@ TEST_F(HostilePageOpening, OneRealClickInAFrameOfAnotherOriginStartsTheBrowserOn
         << m_client.output().toStdString();
 }
 
+// The frame of another origin holds the focus; a real press of the clerk in
+// the top takes it, and the frame's blur clicks its hidden file input, opens
+// a window and sends the top away: the press stays the top's. A link that
+// redirects to another origin opens outside; the release of the Return that
+// closed a box raises no second one.
+TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString picked = files.filePath("invoice.txt");
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the clerk's file");
+    }
+    const QString frame =
+        QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
+                       "<input id='in' style='width:100%;height:100px'>"
+                       "<input id='hidden' type='file' style='display:none' "
+                       "onchange=\"new Image().src = '/got?from=framefile'\">"
+                       "<script>window.onblur = function () { document.getElementById('hidden').click();"
+                       "window.open('http://localhost:%1/ad'); new Image().src = '/got?from=blur';"
+                       "top.location = 'http://localhost:%1/taken'; };</script></body></html>")
+            .arg(port);
+    const QString away = QStringLiteral("http://localhost:%1/away").arg(port);
+    const QString page =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+            "<input id='file' type='file' style='display:block;width:240px;height:40px' "
+            "onchange=\"new Image().src = '/got?from=pagefile&n=' + this.files.length + '&name=' + "
+            "this.files[0].name\">"
+            "<a id='help' target='_blank' style='display:block;width:240px;height:40px' "
+            "href='http://127.0.0.1:%1/help'>帮助</a>"
+            "<button id='plain' style='display:block;width:240px;height:40px' "
+            "onclick=\"new Image().src = '/got?from=plain'\">按钮</button>"
+            "<a id='redirect' style='display:block;width:240px;height:40px' href='/redirect?to=%3'>转</a>"
+            "<button id='say' style='display:block;width:240px;height:40px' "
+            "onclick=\"alert('一')\">说</button>"
+            "<iframe id='ad' src='http://localhost:%1/html?b64=%2' style='width:320px;height:110px'></iframe>"
+            "<script>document.onkeyup = function () { alert('二'); new Image().src = '/got?from=keyup'; };"
+            "</script></body></html>")
+            .arg(port)
+            .arg(base64Url(frame), QString::fromLatin1(QUrl::toPercentEncoding(away)));
+    const QString help = QStringLiteral("http://127.0.0.1:%1/help").arg(port);
+    int start = m_service.mark();
+    showManagementPage(page, "#ad");
+
+    // The help link.
+    clickOnPage("#ad");
+    clickOnPage("#help");
+    ASSERT_FALSE(got("blur", start).isEmpty()) << m_service.error().toStdString();
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !openedSoFar().isEmpty(); }, "the browser started"))
+        << m_client.output().toStdString();
+    EXPECT_EQ(openedSoFar(), QStringList{help});
+
+    // A plain button.
+    start = m_service.mark();
+    clickOnPage("#ad");
+    clickOnPage("#plain");
+    ASSERT_FALSE(got("plain", start).isEmpty()) << m_service.error().toStdString();
+    ASSERT_FALSE(got("blur", start).isEmpty()) << m_service.error().toStdString();
+
+    // The page's own file input: the chooser is the page's, and so is the file.
+    start = m_service.mark();
+    clickOnPage("#ad");
+    clickOnPage("#file");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the file chooser"))
+        << boxesShown().join('\n').toStdString();
+    x11({"type", "--delay", "20", picked});
+    x11({"key", "Return"});
+    const QJsonObject file = got("pagefile", start);
+    ASSERT_FALSE(file.isEmpty()) << m_service.error().toStdString() << m_client.output().toStdString();
+    EXPECT_EQ(file.value("query").toObject().value("name").toString(), "invoice.txt");
+
+    // A link of the page's origin that redirects to another origin.
+    clickOnPage("#redirect");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().contains(away); }, "the redirect opened"))
+        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
+
+    // A box of the clerk's click, closed with Return: its release raises none.
+    start = m_service.mark();
+    clickOnPage("#say");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the page's box"));
+    x11({"key", "Return"});
+    ASSERT_FALSE(got("keyup", start).isEmpty()) << m_service.error().toStdString();
+    EXPECT_TRUE(boxesShown().isEmpty()) << boxesShown().join('\n').toStdString();
+
+    // Nothing of the frame's came of any press, and the page stayed.
+    EXPECT_EQ(openedSoFar(), (QStringList{help, away}));
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok "));
+    EXPECT_TRUE(m_service
+                    .waitFor(
+                        [](const QJsonObject& e) {
+                            return e.value("kind").toString() == "/got" &&
+                                   e.value("query").toObject().value("from").toString() == "framefile";
+                        },
+                        0, 1)
+                    .isEmpty());
+}
+
 } // namespace xvfb_page_dialogs
