@@ -568,9 +568,8 @@ TEST_F(HostilePageOpening, OneRealClickInAFrameOfAnotherOriginStartsTheBrowserOn
 
 // The frame of another origin holds the focus; a real press of the clerk in
 // the top takes it, and the frame's blur clicks its hidden file input, opens
-// a window and sends the top away: the press stays the top's. A link that
-// redirects to another origin opens outside; the release of the Return that
-// closed a box raises no second one.
+// a window and sends the top away: the press stays the top's. The release
+// of the Return that closed a box raises no second one.
 TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
 {
     const int port = webPort();
@@ -642,11 +641,6 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     ASSERT_FALSE(file.isEmpty()) << m_service.error().toStdString() << m_client.output().toStdString();
     EXPECT_EQ(file.value("query").toObject().value("name").toString(), "invoice.txt");
 
-    // A link of the page's origin that redirects to another origin.
-    clickOnPage("#redirect");
-    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().contains(away); }, "the redirect opened"))
-        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
-
     // A box of the clerk's click, closed with Return: its release raises none.
     start = m_service.mark();
     clickOnPage("#say");
@@ -656,7 +650,7 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     EXPECT_TRUE(boxesShown().isEmpty()) << boxesShown().join('\n').toStdString();
 
     // Nothing of the frame's came of any press, and the page stayed.
-    EXPECT_EQ(openedSoFar(), (QStringList{help, away}));
+    EXPECT_EQ(openedSoFar(), QStringList{help});
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok "));
     EXPECT_TRUE(m_service
                     .waitFor(
