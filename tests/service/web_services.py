@@ -41,6 +41,7 @@ Endpoints (replies are small XML documents with the root "data"):
     GET  /html?b64=B         an HTML page whose UTF-8 text is B in URL-safe base64
          (a page of the tests, such as a frame of another origin when asked
          for as localhost)
+    GET  /redirect?to=URL    302 to URL
     GET  /silent             never answered: the connection is held until the
          client hangs up (two minutes at most); a server that does not answer
 
@@ -262,6 +263,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, page_of(query.get("b64", "")), "text/html; charset=utf-8")
         elif url.path == "/silent":
             self.hold_silent()
+        elif url.path == "/redirect":
+            self.reply(302, b"", headers=[("Location", query.get("to", "/"))])
         elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
             self.reply(200, token_pages.news_page(int(url.path[len("/news/"):])), "text/html; charset=utf-8")
         else:

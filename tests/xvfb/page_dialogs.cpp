@@ -568,8 +568,9 @@ TEST_F(HostilePageOpening, OneRealClickInAFrameOfAnotherOriginStartsTheBrowserOn
 
 // The frame of another origin holds the focus; a real press of the clerk in
 // the top takes it, and the frame's blur clicks its hidden file input, opens
-// a window and sends the top away: the press stays the top's. The release
-// of the Return that closed a box raises no second one.
+// a window and sends the top away: the press stays the top's. A link that
+// redirects to another origin opens outside; the release of the Return that
+// closed a box raises no second one.
 TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
 {
     const int port = webPort();
@@ -592,6 +593,7 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
                        "top.location = 'http://localhost:%1/taken'; };</script></body></html>")
             .arg(port);
     const QString away = QStringLiteral("http://localhost:%1/away").arg(port);
+    const QString viaRedirect = "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(away));
     const QString page =
         QStringLiteral(
             "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
@@ -603,13 +605,15 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
             "<button id='plain' style='display:block;width:240px;height:40px' "
             "onclick=\"new Image().src = '/got?from=plain'\">按钮</button>"
             "<a id='redirect' style='display:block;width:240px;height:40px' href='/redirect?to=%3'>转</a>"
+            "<a id='twice' style='display:block;width:240px;height:40px' href='/redirect?to=%4'>再转</a>"
             "<button id='say' style='display:block;width:240px;height:40px' "
             "onclick=\"alert('一')\">说</button>"
             "<iframe id='ad' src='http://localhost:%1/html?b64=%2' style='width:320px;height:110px'></iframe>"
             "<script>document.onkeyup = function () { alert('二'); new Image().src = '/got?from=keyup'; };"
             "</script></body></html>")
             .arg(port)
-            .arg(base64Url(frame), QString::fromLatin1(QUrl::toPercentEncoding(away)));
+            .arg(base64Url(frame), QString::fromLatin1(QUrl::toPercentEncoding(away)),
+                 QString::fromLatin1(QUrl::toPercentEncoding(viaRedirect)));
     const QString help = QStringLiteral("http://127.0.0.1:%1/help").arg(port);
     int start = m_service.mark();
     showManagementPage(page, "#ad");
@@ -641,6 +645,16 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     ASSERT_FALSE(file.isEmpty()) << m_service.error().toStdString() << m_client.output().toStdString();
     EXPECT_EQ(file.value("query").toObject().value("name").toString(), "invoice.txt");
 
+    // A link of the page's origin that redirects to another origin, and one
+    // that redirects twice on its way there.
+    clickOnPage("#redirect");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().contains(away); }, "the redirect opened"))
+        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
+    clickOnPage("#twice");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().size() == 3; }, "the redirects opened"))
+        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok ")) << "the page stays";
+
     // A box of the clerk's click, closed with Return: its release raises none.
     start = m_service.mark();
     clickOnPage("#say");
@@ -650,7 +664,7 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     EXPECT_TRUE(boxesShown().isEmpty()) << boxesShown().join('\n').toStdString();
 
     // Nothing of the frame's came of any press, and the page stayed.
-    EXPECT_EQ(openedSoFar(), QStringList{help});
+    EXPECT_EQ(openedSoFar(), (QStringList{help, away, away}));
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok "));
     EXPECT_TRUE(m_service
                     .waitFor(
