@@ -1,6 +1,7 @@
 #include "VZWebPage.h"
 
 #include "VZBoundedSyncRequest.h"
+#include "VZFrameSandbox.h"
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
@@ -20,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -509,6 +511,8 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
         return false;
     }
     const bool top = frame != nullptr && frame == mainFrame();
+    if (frame != nullptr && !top)
+        vzweb::holdFromTop(frame, target, originOf(mainFrame()));
     // Where the clerk's press sent the top, or a redirect on its way there.
     const bool clerkLoad = top && m_clerkLoads.contains(target);
     if (top && !clerkLoad && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
@@ -541,6 +545,9 @@ bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
     // The client's own address and the redirects on its way: the mark goes
     // with the request WebKit keeps, and no document can set it.
     if (request.rawHeader(kOwnLoadHeader) == m_ownMark)
+        return true;
+    // No frame of another origin can ask: the top's origin asks.
+    if (vzweb::everyOtherOriginHeld(mainFrame()))
         return true;
     const QUrl pressedIn = pressedJustNow() ? m_pressedIn : QUrl();
     const QList<QUrl> askers = askersOf(request);
@@ -800,6 +807,17 @@ QString CVZWebPage::chooseFile(QWebFrame* frame, const QString& suggestedFile)
     if (runModal(dialog) != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+void CVZWebPage::javaScriptConsoleMessage(const QString& message, int, const QString&)
+{
+    if (!message.contains(QLatin1String("'allow-top-navigation'")))
+        return;
+    // The message names the asking frame's address last.
+    static const QRegularExpression from(QStringLiteral("from frame with URL '([^']*)'"));
+    const QString asker = from.match(message).captured(1);
+    qWarning().noquote() << "web page: the top page was not sent to where a frame of" << siteOf(QUrl(asker))
+                         << "asked - a frame of another origin does not move it";
 }
 
 void CVZWebPage::handOutside(const QUrl& url, bool clerksLoad)

@@ -187,6 +187,8 @@ protected:
     bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
                           QString* result) override;
     QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
+    // Where the engine held a frame from the top, the log says so.
+    void javaScriptConsoleMessage(const QString& message, int lineNumber, const QString& sourceID) override;
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 

@@ -316,14 +316,18 @@ TEST_F(FramesTest, TheHomeButtonLendsNothingToAFramesPendingNavigation)
     EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
 }
 
-TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksStillGo)
+// A frame of another origin is held from the top, as a sandbox holds it:
+// its script moves the top neither unasked nor on the clerk's press in it,
+// nor through a child it makes; the clerk's press on its link aimed at the
+// top opens the link outside; the top's own links still go.
+TEST_F(FramesTest, AFrameOfAnotherOriginNeverMovesTheTopByScriptItsLinkOpensOutside)
 {
     const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
     const QUrl next = server.page(QStringLiteral("<p id='next'>n</p>"));
-    // The frame makes a child at once: its maker may ask in the top's name.
     const QString frameBody =
         QStringLiteral("<button id='in' style='width:200px;height:40px' onclick=\"fromChild('%1', true)\">"
-                       "b</button>")
+                       "b</button><a id='link' target='_top' style='display:block;width:200px;height:30px' "
+                       "href='%1'>l</a>")
             .arg(QString::fromLatin1(elsewhere.toEncoded())) +
         QLatin1String(kAnonymousAsker) +
         QStringLiteral("<script>document.body.appendChild(document.createElement('iframe'));</script>");
@@ -338,13 +342,62 @@ TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksS
                           pagestest::kLoadTimeoutMs))
         << log.lines().join('\n').toStdString();
 
-    // The clerk's press in the frame lets it move the top, from its child too.
-    show(QString(), frameBody);
+    show(QStringLiteral("<p id='desk'>desk</p>"), frameBody);
     clickInFrame(QStringLiteral("in"));
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#taken")).isNull(); },
-                          pagestest::kLoadTimeoutMs))
-        << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("a frame of another origin does not move it")));
+    clickInFrame(QStringLiteral("link"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 1; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), elsewhere);
+    QTest::qWait(200);
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#desk")).isNull()) << "the top page stays";
+}
+
+// The top page's own controls on the clerk's press always go, whatever
+// frames of another origin it holds (one that makes a child of its own, as
+// advertising frames do) and whatever referrer policy it has; the frame's
+// own attempt meanwhile stays refused.
+TEST_F(FramesTest, TheTopsOwnFormsAndButtonsGoOnTheClerksPressWhateverFramesItHolds)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    const QUrl echo(server.origin() + QStringLiteral("/echo"));
+    const QString controls =
+        QStringLiteral("<form method='post' action='%1'><input name='a' value='1'>"
+                       "<button id='post' type='submit'>post</button></form>"
+                       "<form method='get' action='%1'><input name='b' value='2'>"
+                       "<button id='get' type='submit'>get</button></form>"
+                       "<button id='set' onclick=\"location.href = '%1?c=3'\">set</button>")
+            .arg(echo.toString());
+    const QString childMaker =
+        QStringLiteral("<p id='in'>ad</p><script>document.body.appendChild(document.createElement('iframe'));"
+                       "setInterval(function () { top.location = '%1'; }, 50);</script>")
+            .arg(QString::fromLatin1(elsewhere.toEncoded()));
+    struct Case
+    {
+        const char* what;
+        QString head;
+        QString frame;
+    };
+    const Case cases[] = {
+        {"a frame that makes a child", QString(), childMaker},
+        {"no referrer", QStringLiteral("<meta name='referrer' content='no-referrer'>"),
+         QStringLiteral("<p id='in'>ad</p>")},
+        {"both", QStringLiteral("<meta name='referrer' content='no-referrer'>"), childMaker},
+    };
+    for (const Case& c : cases) {
+        for (const char* control : {"post", "get", "set"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + control);
+            show(c.head + controls, c.frame);
+            ASSERT_NO_FATAL_FAILURE(click(QString::fromLatin1(control)));
+            ASSERT_TRUE(vztest::pumpUntil([&] { return frame()->url().path() == QLatin1String("/echo"); },
+                                          pagestest::kLoadTimeoutMs))
+                << log.lines().join('\n').toStdString();
+            EXPECT_EQ(log.count(QStringLiteral("no press of the clerk in it")), 0)
+                << log.lines().join('\n').toStdString();
+        }
+    }
+    EXPECT_GT(log.count(QStringLiteral("a frame of another origin does not move it")), 0);
+    EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(FramesTest, AFrameThatTakesTheFocusByScriptGetsNoneOfTheClerksKeys)
@@ -481,9 +534,8 @@ TEST_F(FramesTest, OnePressOpensTheBrowserOnceAndLeavesNoPageBehind)
     ASSERT_TRUE(vztest::pumpUntil([&] { return catchers() == 0; }, pagestest::kLoadTimeoutMs));
 }
 
-TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
+TEST_F(FramesTest, NeitherAPressInTheTopNorOneInTheFrameLetsTheFrameMoveTheTop)
 {
-    // The page the frame sends the top to speaks at once, then says so.
     const QUrl taken = server.page(
         QStringLiteral("<p id='taken'>t</p><script>alert('请重新登录'); document.title = 'taken';</script>"),
         QStringLiteral("localhost"));
@@ -493,18 +545,16 @@ TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFro
                         "onclick=\"top.location = '%1'\">b</button>"
                         "<script>window.onmessage = function() { top.location = '%1'; };</script>")
              .arg(QString::fromLatin1(taken.toEncoded())));
+    const QString refused = QStringLiteral("a frame of another origin does not move it");
     // The clerk's press in the top page is not one in the frame.
     click(QStringLiteral("tell"));
-    ASSERT_TRUE(logged(QStringLiteral("the top page was not sent to")));
-    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
-
-    // A press in the frame: the top goes, and the press stays with the
-    // document it was made in.
+    ASSERT_TRUE(logged(refused));
     runner.defaultAnswer = 1;
     clickInFrame(QStringLiteral("in"));
-    ASSERT_TRUE(titleBecomes(QStringLiteral("taken")));
-    EXPECT_TRUE(runner.records.empty()) << runner.records.front().texts.join('|').toStdString();
-    EXPECT_GE(log.count(QStringLiteral("no click or key of the clerk asked for it")), 1);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return log.count(refused) >= 2; }, pagestest::kLoadTimeoutMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+    EXPECT_TRUE(runner.records.empty());
 }
 
 TEST_F(FramesTest, ThePressOfALinkDoesNotCarryIntoThePageItOpens)

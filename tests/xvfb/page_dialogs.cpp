@@ -376,18 +376,82 @@ TEST_F(HostilePage, AFrameOfAnotherOriginNeitherTakesTheTabNorLendsItTheClerksCl
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok ")) << "the page stays";
     EXPECT_TRUE(m_service.events(start, "web", "/got").isEmpty());
 
-    // The clerk clicks in the frame: the tab goes where the frame sends it
-    // (as in a browser), but the page there gets no box from that click.
+    // The clerk clicks in the frame: its script does not move the tab
+    // either, as a sandbox holds it; no box shows.
     clickOnPage("#ad");
-    const QJsonObject after = got("after-click", start);
-    ASSERT_FALSE(after.isEmpty()) << m_service.error().toStdString() << "\n"
-                                  << m_client.output().toStdString();
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.output().count("a frame of another origin does not move it") >= 2; },
+        "the frame's press refused"))
+        << m_client.output().toStdString();
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok ")) << "the page stays";
     EXPECT_EQ(boxesShown(), QStringList());
     EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
-    EXPECT_TRUE(m_client.output().contains("alert was refused, from localhost"))
-        << m_client.output().toStdString();
-    for (const QJsonValue& v : m_service.events(start, "web", "/got"))
-        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
+    EXPECT_TRUE(m_service.events(start, "web", "/got").isEmpty());
+}
+
+// The page's own POST and GET forms and its button that sets the location
+// go on the clerk's real press, with a frame of another origin that makes a
+// child of its own and tries to take the tab, and with no referrer at all.
+TEST_F(HostilePage, ThePagesOwnFormsAndButtonsGoOnTheClerksRealPress)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    const QString frame =
+        QStringLiteral(
+            "<!DOCTYPE html><html><body><p>广告</p><script>"
+            "document.body.appendChild(document.createElement('iframe'));"
+            "setInterval(function () { top.location = 'http://localhost:%1/got?from=taken'; }, 100);"
+            "</script></body></html>")
+            .arg(port);
+    bool first = true;
+    for (const QString& head : {QString(), QStringLiteral("<meta name='referrer' content='no-referrer'>")}) {
+        for (const QString& control :
+             {QStringLiteral("post"), QStringLiteral("get"), QStringLiteral("set")}) {
+            SCOPED_TRACE((head + control).toStdString());
+            const QString page =
+                QStringLiteral(
+                    "<!DOCTYPE html><html><head><meta charset='utf-8'>%1</head><body style='margin:0'>"
+                    "<form method='post' action='/got?from=post'><input name='a' value='1'>"
+                    "<button id='post' type='submit' style='width:240px;height:40px'>提交</button></form>"
+                    "<form method='get' action='/got'><input name='from' value='get'>"
+                    "<button id='get' type='submit' style='width:240px;height:40px'>查询</button></form>"
+                    "<button id='set' style='width:240px;height:40px' "
+                    "onclick=\"location.href = '/got?from=set'\">前往</button>"
+                    "<iframe id='ad' src='http://localhost:%2/html?b64=%3' style='width:320px;height:110px'>"
+                    "</iframe></body></html>")
+                    .arg(head)
+                    .arg(port)
+                    .arg(base64Url(frame));
+            const int start = m_service.mark();
+            if (first) {
+                showManagementPage(page, "#ad");
+                first = false;
+            } else {
+                // Home again, through the navigation bar.
+                ASSERT_TRUE(m_service.ok(
+                    QJsonObject{{"cmd", "web"}, {"path", "/control/management?b64=" + base64Url(page)}}));
+                ASSERT_EQ(m_client.ask("ui-click webHome"), "ok");
+                ASSERT_TRUE(m_client.waitUntil(
+                    [&]() { return m_client.ask("ui-web-spot managementView #ad").startsWith("ok "); },
+                    "the management page loaded again"))
+                    << m_client.output().toStdString();
+            }
+            const int refused = m_client.output().count("a frame of another origin does not move it");
+            ASSERT_TRUE(m_client.waitUntil(
+                [&]() {
+                    return m_client.output().count("a frame of another origin does not move it") > refused;
+                },
+                "the frame refused"))
+                << m_client.output().toStdString();
+            clickOnPage("#" + control);
+            ASSERT_FALSE(got(control, start).isEmpty())
+                << m_service.error().toStdString() << m_client.output().toStdString();
+            EXPECT_FALSE(m_client.output().contains("no press of the clerk in it"))
+                << m_client.output().toStdString();
+            for (const QJsonValue& v : m_service.events(start, "web", "/got"))
+                EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
+        }
+    }
 }
 
 // The frame of another origin takes the focus by script every 100 ms (its
