@@ -1,6 +1,7 @@
 #include "VZWebPage.h"
 
 #include "VZBoundedSyncRequest.h"
+#include "VZFrameSandbox.h"
 #include "VZHttpRequest.h"
 #include "VZMessageWindow.h"
 #include "VZModalRunner.h"
@@ -22,6 +23,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -31,6 +33,8 @@
 #include <QWebHitTestResult>
 #include <QWebSecurityOrigin>
 #include <QWebSettings>
+
+#include <functional>
 
 namespace {
 
@@ -140,11 +144,14 @@ const QByteArray kOwnLoadHeader = QByteArrayLiteral("X-KWZKF-Own-Load");
 class CVZWebNetworkAccessManager : public QNetworkAccessManager
 {
 public:
-    CVZWebNetworkAccessManager(QObject* parent, const QByteArray& ownMark)
-        : QNetworkAccessManager(parent), m_cookies(new CVZWebCookieJar(this)), m_ownMark(ownMark)
+    CVZWebNetworkAccessManager(CVZWebPage* page, const QByteArray& ownMark)
+        : QNetworkAccessManager(page), m_page(page), m_cookies(new CVZWebCookieJar(this)), m_ownMark(ownMark)
     {
         setCookieJar(m_cookies);
     }
+
+    // Told of every reply before the engine handles any of it.
+    std::function<void(QNetworkReply*)> onReply;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override
@@ -170,14 +177,22 @@ protected:
                 tls.setCaCertificates(authorities);
             request.setSslConfiguration(tls);
         }
-        QNetworkReply* reply = vzweb::isSynchronousRequest(request)
-                                   ? vzweb::runSynchronousRequest(this, op, request, data)
-                                   : QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply* reply = nullptr;
+        if (vzweb::isSynchronousRequest(request)) {
+            // Other frames run while it waits.
+            CVZWebPage::CWaitScope waiting(m_page);
+            reply = vzweb::runSynchronousRequest(this, op, request, data);
+        } else {
+            reply = QNetworkAccessManager::createRequest(op, request, data);
+            if (onReply)
+                onReply(reply);
+        }
         m_cookies->keepCookiesOf(reply);
         return reply;
     }
 
 private:
+    CVZWebPage* m_page;         // the parent
     CVZWebCookieJar* m_cookies; // child of this manager
     const QByteArray m_ownMark;
 };
@@ -271,7 +286,9 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     web->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
     setLinkDelegationPolicy(QWebPage::DontDelegateLinks);
     m_ownMark = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    setNetworkAccessManager(new CVZWebNetworkAccessManager(this, m_ownMark));
+    auto* network = new CVZWebNetworkAccessManager(this, m_ownMark);
+    network->onReply = [this](QNetworkReply* reply) { watchClerkLoad(reply); };
+    setNetworkAccessManager(network);
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &CVZWebPage::onSslErrors);
     connect(this, &QWebPage::loadStarted, this, &CVZWebPage::onLoadStarted);
     connect(this, &QWebPage::loadFinished, this, &CVZWebPage::onLoadFinished);
@@ -337,13 +354,17 @@ bool CVZWebPage::event(QEvent* event)
             notePress(event);
         // A link followed or a window opened while the event is handled is
         // the user's own doing; the release of a key is not (it may be the
-        // release of the key that closed a box).
+        // release of the key that closed a box), not even just after a press.
         const bool ownAct = event->type() != QEvent::KeyRelease;
         if (ownAct)
             ++m_userInput;
+        else
+            ++m_keyRelease;
         const bool handled = QWebPage::event(event);
         if (ownAct)
             --m_userInput;
+        else
+            --m_keyRelease;
         if (press) {
             m_sinceUserInput.start();
             m_inputSinceBox = true;
@@ -420,21 +441,75 @@ void CVZWebPage::notePress(QEvent* event)
     m_outsideThisPress = 0;
     QWebFrame* frame = nullptr;
     m_pressedLink = QUrl();
+    m_clerkLoads.clear();
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         const QWebHitTestResult hit = mainFrame()->hitTestContent(static_cast<QMouseEvent*>(event)->pos());
         frame = hit.frame();
+        leaveFocusFor(frame);
         m_pressedLink = hit.linkUrl();
         // The keyboard follows the clerk's pointer.
         m_clerkFrame = frame != nullptr ? frame : mainFrame();
     }
     if (frame == nullptr)
         frame = currentFrame();
-    m_pressedIn = originOf(frame != nullptr ? frame : mainFrame());
+    m_pressedFrame = frame != nullptr ? frame : mainFrame();
+    m_pressedIn = originOf(m_pressedFrame);
     m_sinceUserInput.start();
+}
+
+void CVZWebPage::leaveFocusFor(QWebFrame* pressed)
+{
+    QWebFrame* left = currentFrame();
+    if (pressed == nullptr || left == nullptr || left == pressed)
+        return;
+    // WebKit would blur the frame left while it handles the press, and all
+    // its handlers run then would pass for the clerk's: they run now, with
+    // no press (not even the last one) in force.
+    m_sinceUserInput.invalidate();
+    m_pressedIn = QUrl();
+    m_pressedFrame = nullptr;
+    const QWebElement focused = left->findFirstElement(QStringLiteral(":focus"));
+    if (!focused.isNull())
+        QWebElement(focused).evaluateJavaScript(QStringLiteral("this.blur()"));
+    pressed->setFocus();
+}
+
+bool CVZWebPage::pressedIn(QWebFrame* frame) const
+{
+    return frame != nullptr && m_pressedFrame &&
+           (frame == m_pressedFrame.data() || vzweb::sameOrigin(originOf(frame), m_pressedIn));
+}
+
+CVZWebPage::CWaitScope::CWaitScope(CVZWebPage* page) : m_page(page)
+{
+    if (m_page)
+        ++m_page->m_waitingInPress;
+}
+
+CVZWebPage::CWaitScope::~CWaitScope()
+{
+    if (m_page)
+        --m_page->m_waitingInPress;
+}
+
+void CVZWebPage::watchClerkLoad(QNetworkReply* reply)
+{
+    if (m_clerkLoads.isEmpty() || reply->request().originatingObject() != mainFrame() ||
+        !m_clerkLoads.contains(reply->url()))
+        return;
+    // Heard before the engine reads the answer, so a redirect's target is
+    // known when the engine asks whether to follow it.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (next.isValid() && !m_clerkLoads.contains(reply->url().resolved(next)))
+            m_clerkLoads << reply->url().resolved(next);
+    });
 }
 
 bool CVZWebPage::pressedJustNow() const
 {
+    if (m_waitingInPress > 0 || m_keyRelease > 0)
+        return false;
     return handlingUserInput() ||
            (m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() <= kAskedWithinMs);
 }
@@ -480,18 +555,27 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
         return false;
     }
     const bool top = frame != nullptr && frame == mainFrame();
-    if (top && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
+    if (frame != nullptr && !top)
+        vzweb::holdFromTop(frame, target, originOf(mainFrame()));
+    // Where the clerk's press sent the top, or a redirect on its way there.
+    const bool clerkLoad = top && m_clerkLoads.contains(target);
+    if (top && !clerkLoad && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
         !mayNavigateTop(request))
         return false;
     const QUrl frameUrl = frame ? (frame->url().isEmpty() ? frame->baseUrl() : frame->url()) : QUrl();
     switch (vzweb::decideNavigation(frameUrl, target, type, frame == nullptr)) {
     case vzweb::EVZNavigation::Load:
         // Only the link the clerk clicked, not one a script clicks meanwhile.
-        if (top && type == NavigationTypeLinkClicked && handlingUserInput() && m_pressedLink == target)
+        if (top && type == NavigationTypeLinkClicked && handlingUserInput() && m_pressedLink == target) {
             endSilence("the clerk followed a link");
+            m_clerkLoads << target;
+        }
         return QWebPage::acceptNavigationRequest(frame, request, type);
     case vzweb::EVZNavigation::OpenOutside:
-        handOutside(target);
+        // A redirect answers long after the press.
+        handOutside(target, clerkLoad);
+        if (clerkLoad)
+            m_clerkLoads.clear();
         return false;
     case vzweb::EVZNavigation::Drop:
         break;
@@ -505,6 +589,9 @@ bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
     // The client's own address and the redirects on its way: the mark goes
     // with the request WebKit keeps, and no document can set it.
     if (request.rawHeader(kOwnLoadHeader) == m_ownMark)
+        return true;
+    // No frame of another origin can ask: the top's origin asks.
+    if (vzweb::everyOtherOriginHeld(mainFrame()))
         return true;
     const QUrl pressedIn = pressedJustNow() ? m_pressedIn : QUrl();
     const QList<QUrl> askers = askersOf(request);
@@ -682,7 +769,11 @@ int CVZWebPage::runScriptBox(QWebFrame* frame, const QString& message, int butto
         tr(kScriptBoxSite).arg(label->fontMetrics().elidedText(site, Qt::ElideLeft, label->width()));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(siteLine + QLatin1Char('\n') + shown);
-    const int result = box.exec();
+    int result = 0;
+    {
+        CWaitScope waiting(this);
+        result = box.exec();
+    }
     m_sinceScriptBox.start();
     m_inputSinceBox = false;
     return result;
@@ -743,6 +834,14 @@ QString CVZWebPage::chooseFile(QWebFrame* frame, const QString& suggestedFile)
                              << siteOf(frameAddress(frame));
         return QString();
     }
+    // Only for the input pressed, or one its frame's script clicks.
+    if (!pressedIn(frame)) {
+        qWarning().noquote()
+            << "web page: a file chooser of a frame the clerk did not press in was refused, from"
+            << siteOf(frameAddress(frame));
+        return QString();
+    }
+    CWaitScope waiting(this);
     QFileDialog dialog(view(), QString(), QDir::homePath());
     dialog.setObjectName(QStringLiteral("webPageFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -753,7 +852,18 @@ QString CVZWebPage::chooseFile(QWebFrame* frame, const QString& suggestedFile)
     return dialog.selectedFiles().value(0);
 }
 
-void CVZWebPage::handOutside(const QUrl& url)
+void CVZWebPage::javaScriptConsoleMessage(const QString& message, int, const QString&)
+{
+    if (!message.contains(QLatin1String("'allow-top-navigation'")))
+        return;
+    // The message names the asking frame's address last.
+    static const QRegularExpression from(QStringLiteral("from frame with URL '([^']*)'"));
+    const QString asker = from.match(message).captured(1);
+    qWarning().noquote() << "web page: the top page was not sent to where a frame of" << siteOf(QUrl(asker))
+                         << "asked - a frame of another origin does not move it";
+}
+
+void CVZWebPage::handOutside(const QUrl& url, bool clerksLoad)
 {
     if (!isBrowserUrl(url)) {
         qWarning() << "web page: new window dropped, scheme" << url.scheme();
@@ -761,7 +871,7 @@ void CVZWebPage::handOutside(const QUrl& url)
     }
     // A catcher hands its address to its opener, which must still be
     // handling the user's click.
-    if (!handlingUserInput()) {
+    if (!handlingUserInput() && !clerksLoad) {
         qWarning().noquote() << "web page: browser not opened without a click of the user for"
                              << vzweb::loggableUrl(url);
         return;

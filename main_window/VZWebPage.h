@@ -46,6 +46,11 @@
 //   navigation bar and the client's own addresses always leave the page
 //   (its beforeunload question is answered "leave" unseen); a key's release
 //   and a script's click are never the clerk's;
+// - a press is the act of the frame it lands in: the frame it takes the
+//   focus from loses it before the press is handled, a file chooser opens
+//   only for that frame, and what runs while the client waits in a box, a
+//   dialog or a request inside the press is nobody's press; a link the
+//   clerk followed still opens outside when it redirects to another origin;
 // - a request to another origin carries no Referer, and a document (a
 //   frame's or the top's, however it got there) reads in document.referrer
 //   at most the origin of a referrer of another origin than its own (the
@@ -138,8 +143,23 @@ public:
     // message instead).
     bool certificateFailed() const { return m_certificateFailed; }
 
-    // True while the page handles a mouse button or key event of the user.
-    bool handlingUserInput() const { return m_userInput > 0; }
+    // True while the page handles a mouse button or key event of the user,
+    // not while it waits in one of the client's own dialogs or requests.
+    bool handlingUserInput() const { return m_userInput > 0 && m_waitingInPress == 0; }
+
+    // While one lives, what runs (a box, a dialog, a request's own loop:
+    // other frames' timers and loads) is not the clerk's act.
+    class CWaitScope
+    {
+    public:
+        explicit CWaitScope(CVZWebPage* page);
+        ~CWaitScope();
+        CWaitScope(const CWaitScope&) = delete;
+        CWaitScope& operator=(const CWaitScope&) = delete;
+
+    private:
+        QPointer<CVZWebPage> m_page;
+    };
 
     // True once the page raised boxes one after another: it shows none until
     // the clerk navigates the tab or kSilencedForMs passed.
@@ -178,6 +198,8 @@ protected:
     bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
                           QString* result) override;
     QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
+    // Where the engine held a frame from the top, the log says so.
+    void javaScriptConsoleMessage(const QString& message, int lineNumber, const QString& sourceID) override;
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 
@@ -195,7 +217,8 @@ private:
     // A page that only catches the first address a script's new window is
     // sent to and hands it to owner.
     CVZWebPage(CVZWebPage* owner, bool catcher);
-    void handOutside(const QUrl& url);
+    // clerksLoad: the clerk's press sent the top there, some time ago.
+    void handOutside(const QUrl& url, bool clerksLoad = false);
     // A page of one message in place of one that did not load.
     static QString messagePage(const QString& message);
     // Whether a script box of frame may be shown now; says why not in the log.
@@ -210,6 +233,13 @@ private:
     bool pressedJustNow() const;
     // Notes where a press of the clerk lands, before the page handles it.
     void notePress(QEvent* event);
+    // Whether frame is where the clerk's press landed, or of its origin.
+    bool pressedIn(QWebFrame* frame) const;
+    // Moves the focus to the frame a press lands in before the press is
+    // handled: what the frame left runs on losing it is its own act.
+    void leaveFocusFor(QWebFrame* pressed);
+    // Follows the redirects of an address the clerk's press sent the top to.
+    void watchClerkLoad(QNetworkReply* reply);
     // Whether a navigation of the top frame (not by the history) may go on.
     bool mayNavigateTop(const QNetworkRequest& request);
     // The origins that may have asked for a navigation of the top frame.
@@ -232,18 +262,22 @@ private:
     int m_userInput = 0;      // depth of user input events being handled
     int m_clerkSelecting = 0; // depth of the clerk's drags being handled
     QPointer<CVZWebPage> m_lastCatcher;
-    int m_windowsThisPress = 0;       // catchers made since the clerk's last press
-    int m_outsideThisPress = 0;       // browsers opened since the clerk's last press
-    int m_clerkLeaving = 0;           // depth of the client's own navigations being started
-    QElapsedTimer m_sinceUserInput;   // from the last press, in this top document
-    QUrl m_pressedIn;                 // the origin of the frame of that press
-    QUrl m_pressedLink;               // the link under the clerk's pointer at that press
-    QList<QUrl> m_childMakers;        // origins of frames that made a frame, in this top document
-    QPointer<QWebFrame> m_clerkFrame; // where the clerk last pressed or moved by key
-    QWebElement m_clerkFocus;         // the last element focused in a frame that may have the keyboard
-    QWebElement m_topElement;         // the top document's element, to tell a new document
-    QByteArray m_ownMark;             // marks openAddress's requests (and their redirects)
-    QElapsedTimer m_sinceScriptBox;   // from the close of the last box shown
+    int m_windowsThisPress = 0;         // catchers made since the clerk's last press
+    int m_outsideThisPress = 0;         // browsers opened since the clerk's last press
+    int m_clerkLeaving = 0;             // depth of the client's own navigations being started
+    QElapsedTimer m_sinceUserInput;     // from the last press, in this top document
+    QUrl m_pressedIn;                   // the origin of the frame of that press
+    QUrl m_pressedLink;                 // the link under the clerk's pointer at that press
+    QPointer<QWebFrame> m_pressedFrame; // the frame of that press
+    int m_waitingInPress = 0;           // depth of CWaitScope
+    int m_keyRelease = 0;               // depth of key releases being handled
+    QList<QUrl> m_clerkLoads;           // where the clerk's press sent the top, and its redirects
+    QList<QUrl> m_childMakers;          // origins of frames that made a frame, in this top document
+    QPointer<QWebFrame> m_clerkFrame;   // where the clerk last pressed or moved by key
+    QWebElement m_clerkFocus;           // the last element focused in a frame that may have the keyboard
+    QWebElement m_topElement;           // the top document's element, to tell a new document
+    QByteArray m_ownMark;               // marks openAddress's requests (and their redirects)
+    QElapsedTimer m_sinceScriptBox;     // from the close of the last box shown
     int m_boxesInARow = 0;
     bool m_inputSinceBox = false; // a press of the clerk since the last box closed
     bool m_silenced = false;

@@ -12,8 +12,10 @@
 #include "VZWebPage.h"
 #include "pages_fixture.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebView>
@@ -314,14 +316,18 @@ TEST_F(FramesTest, TheHomeButtonLendsNothingToAFramesPendingNavigation)
     EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
 }
 
-TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksStillGo)
+// A frame of another origin is held from the top, as a sandbox holds it:
+// its script moves the top neither unasked nor on the clerk's press in it,
+// nor through a child it makes; the clerk's press on its link aimed at the
+// top opens the link outside; the top's own links still go.
+TEST_F(FramesTest, AFrameOfAnotherOriginNeverMovesTheTopByScriptItsLinkOpensOutside)
 {
     const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
     const QUrl next = server.page(QStringLiteral("<p id='next'>n</p>"));
-    // The frame makes a child at once: its maker may ask in the top's name.
     const QString frameBody =
         QStringLiteral("<button id='in' style='width:200px;height:40px' onclick=\"fromChild('%1', true)\">"
-                       "b</button>")
+                       "b</button><a id='link' target='_top' style='display:block;width:200px;height:30px' "
+                       "href='%1'>l</a>")
             .arg(QString::fromLatin1(elsewhere.toEncoded())) +
         QLatin1String(kAnonymousAsker) +
         QStringLiteral("<script>document.body.appendChild(document.createElement('iframe'));</script>");
@@ -336,13 +342,62 @@ TEST_F(FramesTest, AfterAPressInTheFrameItsChildMayMoveTheTopAndTheTopsOwnLinksS
                           pagestest::kLoadTimeoutMs))
         << log.lines().join('\n').toStdString();
 
-    // The clerk's press in the frame lets it move the top, from its child too.
-    show(QString(), frameBody);
+    show(QStringLiteral("<p id='desk'>desk</p>"), frameBody);
     clickInFrame(QStringLiteral("in"));
-    ASSERT_TRUE(
-        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#taken")).isNull(); },
-                          pagestest::kLoadTimeoutMs))
-        << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("a frame of another origin does not move it")));
+    clickInFrame(QStringLiteral("link"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 1; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), elsewhere);
+    QTest::qWait(200);
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#desk")).isNull()) << "the top page stays";
+}
+
+// The top page's own controls on the clerk's press always go, whatever
+// frames of another origin it holds (one that makes a child of its own, as
+// advertising frames do) and whatever referrer policy it has; the frame's
+// own attempt meanwhile stays refused.
+TEST_F(FramesTest, TheTopsOwnFormsAndButtonsGoOnTheClerksPressWhateverFramesItHolds)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    const QUrl echo(server.origin() + QStringLiteral("/echo"));
+    const QString controls =
+        QStringLiteral("<form method='post' action='%1'><input name='a' value='1'>"
+                       "<button id='post' type='submit'>post</button></form>"
+                       "<form method='get' action='%1'><input name='b' value='2'>"
+                       "<button id='get' type='submit'>get</button></form>"
+                       "<button id='set' onclick=\"location.href = '%1?c=3'\">set</button>")
+            .arg(echo.toString());
+    const QString childMaker =
+        QStringLiteral("<p id='in'>ad</p><script>document.body.appendChild(document.createElement('iframe'));"
+                       "setInterval(function () { top.location = '%1'; }, 50);</script>")
+            .arg(QString::fromLatin1(elsewhere.toEncoded()));
+    struct Case
+    {
+        const char* what;
+        QString head;
+        QString frame;
+    };
+    const Case cases[] = {
+        {"a frame that makes a child", QString(), childMaker},
+        {"no referrer", QStringLiteral("<meta name='referrer' content='no-referrer'>"),
+         QStringLiteral("<p id='in'>ad</p>")},
+        {"both", QStringLiteral("<meta name='referrer' content='no-referrer'>"), childMaker},
+    };
+    for (const Case& c : cases) {
+        for (const char* control : {"post", "get", "set"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + control);
+            show(c.head + controls, c.frame);
+            ASSERT_NO_FATAL_FAILURE(click(QString::fromLatin1(control)));
+            ASSERT_TRUE(vztest::pumpUntil([&] { return frame()->url().path() == QLatin1String("/echo"); },
+                                          pagestest::kLoadTimeoutMs))
+                << log.lines().join('\n').toStdString();
+            EXPECT_EQ(log.count(QStringLiteral("no press of the clerk in it")), 0)
+                << log.lines().join('\n').toStdString();
+        }
+    }
+    EXPECT_GT(log.count(QStringLiteral("a frame of another origin does not move it")), 0);
+    EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(FramesTest, AFrameThatTakesTheFocusByScriptGetsNoneOfTheClerksKeys)
@@ -479,9 +534,8 @@ TEST_F(FramesTest, OnePressOpensTheBrowserOnceAndLeavesNoPageBehind)
     ASSERT_TRUE(vztest::pumpUntil([&] { return catchers() == 0; }, pagestest::kLoadTimeoutMs));
 }
 
-TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFromIt)
+TEST_F(FramesTest, NeitherAPressInTheTopNorOneInTheFrameLetsTheFrameMoveTheTop)
 {
-    // The page the frame sends the top to speaks at once, then says so.
     const QUrl taken = server.page(
         QStringLiteral("<p id='taken'>t</p><script>alert('请重新登录'); document.title = 'taken';</script>"),
         QStringLiteral("localhost"));
@@ -491,18 +545,16 @@ TEST_F(FramesTest, APressInTheFrameLetsItMoveTheTopButTheNewDocumentGetsNoBoxFro
                         "onclick=\"top.location = '%1'\">b</button>"
                         "<script>window.onmessage = function() { top.location = '%1'; };</script>")
              .arg(QString::fromLatin1(taken.toEncoded())));
+    const QString refused = QStringLiteral("a frame of another origin does not move it");
     // The clerk's press in the top page is not one in the frame.
     click(QStringLiteral("tell"));
-    ASSERT_TRUE(logged(QStringLiteral("the top page was not sent to")));
-    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
-
-    // A press in the frame: the top goes, and the press stays with the
-    // document it was made in.
+    ASSERT_TRUE(logged(refused));
     runner.defaultAnswer = 1;
     clickInFrame(QStringLiteral("in"));
-    ASSERT_TRUE(titleBecomes(QStringLiteral("taken")));
-    EXPECT_TRUE(runner.records.empty()) << runner.records.front().texts.join('|').toStdString();
-    EXPECT_GE(log.count(QStringLiteral("no click or key of the clerk asked for it")), 1);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return log.count(refused) >= 2; }, pagestest::kLoadTimeoutMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+    EXPECT_TRUE(runner.records.empty());
 }
 
 TEST_F(FramesTest, ThePressOfALinkDoesNotCarryIntoThePageItOpens)
@@ -636,6 +688,159 @@ TEST_F(FramesTest, AFrameOfAnotherOriginReadsAtMostTheTopsOriginAsItsReferrer)
                 EXPECT_EQ(seen.at(i), topOrigin);
         }
     }
+}
+
+// The frame keeps the focus; when a press of the clerk in the top takes it,
+// the frame's blur clicks its own file input, opens a window and sends the
+// top away.
+TEST_F(FramesTest, APressIsTheActOfTheFrameItLandedInNotOfTheFrameItBlurs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picked = dir.filePath(QStringLiteral("invoice.txt"));
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clerk's file");
+    }
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<input id='file' type='file' style='display:block;width:200px;height:30px' "
+                        "onchange=\"document.title = 'page:' + this.files.length\">"
+                        "<a id='help' style='display:block;width:200px;height:30px' target='_blank' "
+                        "href='http://help.example.org/manual'>help</a>"
+                        "<button id='plain' onclick=\"document.title = 'plain'\">p</button>"),
+         QStringLiteral("<input id='in' style='width:200px;height:30px'>"
+                        "<input id='hidden' type='file' style='display:none' "
+                        "onchange=\"top.postMessage('frame:' + this.files.length, '*')\">"
+                        "<script>var blurs = 0; window.onblur = function() { blurs += 1;"
+                        "document.getElementById('hidden').click();"
+                        "window.open('http://ads.example.org/win');"
+                        "top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    pagestest::evaluate(frame(),
+                        QStringLiteral("window.onmessage = function(e) { document.title = e.data; }"));
+    const auto focusFrame = [&] {
+        clickInFrame(QStringLiteral("in"));
+        ASSERT_EQ(content->page()->currentFrame(), adFrame());
+    };
+    const auto blurs = [&] {
+        return pagestest::evaluate(adFrame(), QStringLiteral("String(blurs)")).toInt();
+    };
+
+    // The page's own file input gets the chooser and the file.
+    focusFrame();
+    runner.answer([&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(picked);
+        return int(QDialog::Accepted);
+    });
+    click(QStringLiteral("file"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("page:1"))) << title().toStdString();
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_EQ(blurs(), 1);
+
+    // The page's help link opens, not the frame's window.
+    focusFrame();
+    click(QStringLiteral("help"));
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls.back().target.toStdString(), "http://help.example.org/manual");
+    EXPECT_EQ(blurs(), 2);
+
+    // A plain button: nothing of the frame's.
+    focusFrame();
+    click(QStringLiteral("plain"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("plain")));
+    EXPECT_EQ(blurs(), 3);
+    QTest::qWait(200);
+    EXPECT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#plain")).isNull()) << "the top page stays";
+
+    // The frame's own press still lets its script ask for its chooser.
+    runner.answer(QDialog::Rejected);
+    pagestest::evaluate(adFrame(), QStringLiteral("document.getElementById('in').onclick = function() {"
+                                                  "document.getElementById('hidden').click(); };"));
+    clickInFrame(QStringLiteral("in"));
+    EXPECT_EQ(runner.records.size(), 2u);
+}
+
+// A box open from the clerk's press lends the press to nobody: the frame's
+// timer asks for its chooser, a window and the top meanwhile.
+TEST_F(FramesTest, WhileABoxOfThePressIsOpenOtherFramesGetNoPress)
+{
+    const QUrl elsewhere = server.page(QStringLiteral("<p id='taken'>t</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<button id='ask' onclick=\"document.title = 'asked:' + confirm('ok?')\">a</button>"),
+         QStringLiteral("<p id='in'>ad</p><input id='hidden' type='file' style='display:none'>"
+                        "<script>window.onmessage = function() {"
+                        "document.getElementById('hidden').click(); window.open('http://ads.example.org/t');"
+                        "top.location = '%1'; };</script>")
+             .arg(QString::fromLatin1(elsewhere.toEncoded())));
+    runner.answer([&](QDialog&) {
+        adFrame()->evaluateJavaScript(QStringLiteral("window.postMessage('go', '*')"));
+        QTest::qWait(300);
+        return 1;
+    });
+    click(QStringLiteral("ask"));
+    ASSERT_TRUE(titleBecomes(QStringLiteral("asked:true")));
+    QTest::qWait(300);
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
+}
+
+// The release of the Return that closed the box of a click runs the page's
+// keyup, in the moments after the press: no second box, no browser.
+TEST_F(FramesTest, AKeysReleaseJustAfterAPressRaisesNoBox)
+{
+    show(QStringLiteral("<button id='say' onclick=\"alert('one')\">s</button>"
+                        "<script>document.onkeyup = function() { alert('two');"
+                        "window.open('http://ads.example.org/up'); document.title = 'up'; };</script>"),
+         QStringLiteral("<p id='in'>ad</p>"));
+    runner.defaultAnswer = 1;
+    click(QStringLiteral("say"));
+    ASSERT_EQ(runner.records.size(), 1u);
+    QTest::keyRelease(content->view(), Qt::Key_Return);
+    ASSERT_TRUE(titleBecomes(QStringLiteral("up")));
+    EXPECT_EQ(runner.records.size(), 1u);
+    EXPECT_TRUE(shell.calls.empty());
+    // The clerk's next click speaks again.
+    click(QStringLiteral("say"));
+    EXPECT_EQ(runner.records.size(), 2u);
+}
+
+// A link of the top's origin that answers with a redirect to another origin
+// opens there as a direct link would; the same from a script does not.
+TEST_F(FramesTest, AClerksLinkThatRedirectsElsewhereOpensOutside)
+{
+    const QUrl away = server.page(QStringLiteral("<p>away</p>"), QStringLiteral("localhost"));
+    const QUrl stay = server.page(QStringLiteral("<p id='stayed'>s</p>"));
+    const auto via = [&](const QUrl& to) {
+        QUrl url = server.page(QString());
+        url.setPath(QStringLiteral("/redirect"));
+        url.setQuery(QStringLiteral("to=") + QString::fromLatin1(QUrl::toPercentEncoding(to.toString())));
+        return QString::fromLatin1(url.toEncoded());
+    };
+    show(QStringLiteral("<a id='out' style='display:block;width:200px;height:30px' href='%1'>o</a>"
+                        "<a id='twice' style='display:block;width:200px;height:30px' href='%2'>t</a>"
+                        "<a id='in' style='display:block;width:200px;height:30px' href='%3'>i</a>")
+             .arg(via(away), via(QUrl(via(away))), via(stay)),
+         QStringLiteral("<p id='in'>ad</p>"));
+    // By a script, no press: nothing opens.
+    pagestest::evaluate(frame(), QStringLiteral("document.getElementById('out').click()"));
+    ASSERT_TRUE(logged(QStringLiteral("browser not opened without a click of the user")));
+    EXPECT_TRUE(shell.calls.empty());
+    click(QStringLiteral("out"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 1; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), away);
+    click(QStringLiteral("twice"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return shell.calls.size() == 2; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(QUrl(shell.calls.back().target), away);
+    EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#out")).isNull()) << "the page stays";
+    // Within the origin it loads in place.
+    click(QStringLiteral("in"));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !frame()->findFirstElement(QStringLiteral("#stayed")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(shell.calls.size(), 2u);
 }
 
 // The page floods the clerk with boxes on one click, then loads itself

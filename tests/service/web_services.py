@@ -45,6 +45,7 @@ Endpoints (replies are small XML documents with the root "data"):
          Set-Cookie line
     GET  /kf/chat.php?tokenkey=T&...   the chat history page of a visitor: the
          page set by /control/history; 403 for a wrong token
+    GET  /redirect?to=URL    302 to URL
     GET  /silent             never answered: the connection is held until the
          client hangs up (two minutes at most); a server that does not answer
 
@@ -279,6 +280,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.reply(200, page, "text/html; charset=utf-8")
         elif url.path == "/silent":
             self.hold_silent()
+        elif url.path == "/redirect":
+            self.reply(302, b"", headers=[("Location", query.get("to", "/"))])
         elif url.path.startswith("/news/") and url.path[len("/news/"):].isdigit():
             self.reply(200, token_pages.news_page(int(url.path[len("/news/"):])), "text/html; charset=utf-8")
         else:

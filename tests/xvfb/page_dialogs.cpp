@@ -376,18 +376,82 @@ TEST_F(HostilePage, AFrameOfAnotherOriginNeitherTakesTheTabNorLendsItTheClerksCl
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok ")) << "the page stays";
     EXPECT_TRUE(m_service.events(start, "web", "/got").isEmpty());
 
-    // The clerk clicks in the frame: the tab goes where the frame sends it
-    // (as in a browser), but the page there gets no box from that click.
+    // The clerk clicks in the frame: its script does not move the tab
+    // either, as a sandbox holds it; no box shows.
     clickOnPage("#ad");
-    const QJsonObject after = got("after-click", start);
-    ASSERT_FALSE(after.isEmpty()) << m_service.error().toStdString() << "\n"
-                                  << m_client.output().toStdString();
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() { return m_client.output().count("a frame of another origin does not move it") >= 2; },
+        "the frame's press refused"))
+        << m_client.output().toStdString();
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok ")) << "the page stays";
     EXPECT_EQ(boxesShown(), QStringList());
     EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
-    EXPECT_TRUE(m_client.output().contains("alert was refused, from localhost"))
-        << m_client.output().toStdString();
-    for (const QJsonValue& v : m_service.events(start, "web", "/got"))
-        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
+    EXPECT_TRUE(m_service.events(start, "web", "/got").isEmpty());
+}
+
+// The page's own POST and GET forms and its button that sets the location
+// go on the clerk's real press, with a frame of another origin that makes a
+// child of its own and tries to take the tab, and with no referrer at all.
+TEST_F(HostilePage, ThePagesOwnFormsAndButtonsGoOnTheClerksRealPress)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    const QString frame =
+        QStringLiteral(
+            "<!DOCTYPE html><html><body><p>广告</p><script>"
+            "document.body.appendChild(document.createElement('iframe'));"
+            "setInterval(function () { top.location = 'http://localhost:%1/got?from=taken'; }, 100);"
+            "</script></body></html>")
+            .arg(port);
+    bool first = true;
+    for (const QString& head : {QString(), QStringLiteral("<meta name='referrer' content='no-referrer'>")}) {
+        for (const QString& control :
+             {QStringLiteral("post"), QStringLiteral("get"), QStringLiteral("set")}) {
+            SCOPED_TRACE((head + control).toStdString());
+            const QString page =
+                QStringLiteral(
+                    "<!DOCTYPE html><html><head><meta charset='utf-8'>%1</head><body style='margin:0'>"
+                    "<form method='post' action='/got?from=post'><input name='a' value='1'>"
+                    "<button id='post' type='submit' style='width:240px;height:40px'>提交</button></form>"
+                    "<form method='get' action='/got'><input name='from' value='get'>"
+                    "<button id='get' type='submit' style='width:240px;height:40px'>查询</button></form>"
+                    "<button id='set' style='width:240px;height:40px' "
+                    "onclick=\"location.href = '/got?from=set'\">前往</button>"
+                    "<iframe id='ad' src='http://localhost:%2/html?b64=%3' style='width:320px;height:110px'>"
+                    "</iframe></body></html>")
+                    .arg(head)
+                    .arg(port)
+                    .arg(base64Url(frame));
+            const int start = m_service.mark();
+            if (first) {
+                showManagementPage(page, "#ad");
+                first = false;
+            } else {
+                // Home again, through the navigation bar.
+                ASSERT_TRUE(m_service.ok(
+                    QJsonObject{{"cmd", "web"}, {"path", "/control/management?b64=" + base64Url(page)}}));
+                ASSERT_EQ(m_client.ask("ui-click webHome"), "ok");
+                ASSERT_TRUE(m_client.waitUntil(
+                    [&]() { return m_client.ask("ui-web-spot managementView #ad").startsWith("ok "); },
+                    "the management page loaded again"))
+                    << m_client.output().toStdString();
+            }
+            const int refused = m_client.output().count("a frame of another origin does not move it");
+            ASSERT_TRUE(m_client.waitUntil(
+                [&]() {
+                    return m_client.output().count("a frame of another origin does not move it") > refused;
+                },
+                "the frame refused"))
+                << m_client.output().toStdString();
+            clickOnPage("#" + control);
+            ASSERT_FALSE(got(control, start).isEmpty())
+                << m_service.error().toStdString() << m_client.output().toStdString();
+            EXPECT_FALSE(m_client.output().contains("no press of the clerk in it"))
+                << m_client.output().toStdString();
+            for (const QJsonValue& v : m_service.events(start, "web", "/got"))
+                EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "taken");
+        }
+    }
 }
 
 // The frame of another origin takes the focus by script every 100 ms (its
@@ -564,6 +628,116 @@ TEST_F(HostilePageOpening, OneRealClickInAFrameOfAnotherOriginStartsTheBrowserOn
     EXPECT_EQ(openedSoFar(), (QStringList{first, second}));
     EXPECT_EQ(m_client.output().count("a second new window on one press of the clerk was refused"), 39)
         << m_client.output().toStdString();
+}
+
+// The frame of another origin holds the focus; a real press of the clerk in
+// the top takes it, and the frame's blur clicks its hidden file input, opens
+// a window and sends the top away: the press stays the top's. A link that
+// redirects to another origin opens outside; the release of the Return that
+// closed a box raises no second one.
+TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
+{
+    const int port = webPort();
+    ASSERT_GT(port, 0);
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString picked = files.filePath("invoice.txt");
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the clerk's file");
+    }
+    const QString frame =
+        QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>"
+                       "<input id='in' style='width:100%;height:100px'>"
+                       "<input id='hidden' type='file' style='display:none' "
+                       "onchange=\"new Image().src = '/got?from=framefile'\">"
+                       "<script>window.onblur = function () { document.getElementById('hidden').click();"
+                       "window.open('http://localhost:%1/ad'); new Image().src = '/got?from=blur';"
+                       "top.location = 'http://localhost:%1/taken'; };</script></body></html>")
+            .arg(port);
+    const QString away = QStringLiteral("http://localhost:%1/away").arg(port);
+    const QString viaRedirect = "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(away));
+    const QString page =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+            "<input id='file' type='file' style='display:block;width:240px;height:40px' "
+            "onchange=\"new Image().src = '/got?from=pagefile&n=' + this.files.length + '&name=' + "
+            "this.files[0].name\">"
+            "<a id='help' target='_blank' style='display:block;width:240px;height:40px' "
+            "href='http://127.0.0.1:%1/help'>帮助</a>"
+            "<button id='plain' style='display:block;width:240px;height:40px' "
+            "onclick=\"new Image().src = '/got?from=plain'\">按钮</button>"
+            "<a id='redirect' style='display:block;width:240px;height:40px' href='/redirect?to=%3'>转</a>"
+            "<a id='twice' style='display:block;width:240px;height:40px' href='/redirect?to=%4'>再转</a>"
+            "<button id='say' style='display:block;width:240px;height:40px' "
+            "onclick=\"alert('一')\">说</button>"
+            "<iframe id='ad' src='http://localhost:%1/html?b64=%2' style='width:320px;height:110px'></iframe>"
+            "<script>document.onkeyup = function () { alert('二'); new Image().src = '/got?from=keyup'; };"
+            "</script></body></html>")
+            .arg(port)
+            .arg(base64Url(frame), QString::fromLatin1(QUrl::toPercentEncoding(away)),
+                 QString::fromLatin1(QUrl::toPercentEncoding(viaRedirect)));
+    const QString help = QStringLiteral("http://127.0.0.1:%1/help").arg(port);
+    int start = m_service.mark();
+    showManagementPage(page, "#ad");
+
+    // The help link.
+    clickOnPage("#ad");
+    clickOnPage("#help");
+    ASSERT_FALSE(got("blur", start).isEmpty()) << m_service.error().toStdString();
+    ASSERT_TRUE(m_client.waitUntil([&]() { return !openedSoFar().isEmpty(); }, "the browser started"))
+        << m_client.output().toStdString();
+    EXPECT_EQ(openedSoFar(), QStringList{help});
+
+    // A plain button.
+    start = m_service.mark();
+    clickOnPage("#ad");
+    clickOnPage("#plain");
+    ASSERT_FALSE(got("plain", start).isEmpty()) << m_service.error().toStdString();
+    ASSERT_FALSE(got("blur", start).isEmpty()) << m_service.error().toStdString();
+
+    // The page's own file input: the chooser is the page's, and so is the file.
+    start = m_service.mark();
+    clickOnPage("#ad");
+    clickOnPage("#file");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the file chooser"))
+        << boxesShown().join('\n').toStdString();
+    x11({"type", "--delay", "20", picked});
+    x11({"key", "Return"});
+    const QJsonObject file = got("pagefile", start);
+    ASSERT_FALSE(file.isEmpty()) << m_service.error().toStdString() << m_client.output().toStdString();
+    EXPECT_EQ(file.value("query").toObject().value("name").toString(), "invoice.txt");
+
+    // A link of the page's origin that redirects to another origin, and one
+    // that redirects twice on its way there.
+    clickOnPage("#redirect");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().contains(away); }, "the redirect opened"))
+        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
+    clickOnPage("#twice");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return openedSoFar().size() == 3; }, "the redirects opened"))
+        << openedSoFar().join('\n').toStdString() << m_client.output().toStdString();
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok ")) << "the page stays";
+
+    // A box of the clerk's click, closed with Return: its release raises none.
+    start = m_service.mark();
+    clickOnPage("#say");
+    ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the page's box"));
+    x11({"key", "Return"});
+    ASSERT_FALSE(got("keyup", start).isEmpty()) << m_service.error().toStdString();
+    EXPECT_TRUE(boxesShown().isEmpty()) << boxesShown().join('\n').toStdString();
+
+    // Nothing of the frame's came of any press, and the page stayed.
+    EXPECT_EQ(openedSoFar(), (QStringList{help, away, away}));
+    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #plain").startsWith("ok "));
+    EXPECT_TRUE(m_service
+                    .waitFor(
+                        [](const QJsonObject& e) {
+                            return e.value("kind").toString() == "/got" &&
+                                   e.value("query").toObject().value("from").toString() == "framefile";
+                        },
+                        0, 1)
+                    .isEmpty());
 }
 
 } // namespace xvfb_page_dialogs
