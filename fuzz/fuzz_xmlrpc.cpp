@@ -1,6 +1,7 @@
 // The XML-RPC scanner on untrusted reply text: parsing never reads outside the
 // text and never throws, and whatever parses writes out text that parses back
 // to the same shape.
+#include "VZXmlText.h"
 #include "XmlRpc.h"
 
 #include <cstdint>
@@ -24,8 +25,9 @@ public:
 
 using XmlRpc::XmlRpcValue;
 
-// Same types and contents; doubles are not compared ("%f" rounds), and struct
-// names only by count (names are read raw but written escaped).
+// Same types and contents (strings as the writer puts them); doubles are not
+// compared ("%f" rounds), and struct names only by count (names are read raw
+// but written escaped).
 bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
 {
     if (a.getType() != b.getType() || depth > XmlRpcValue::kMaxParseDepth)
@@ -43,6 +45,11 @@ bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
         return a.size() == b.size();
     case XmlRpcValue::TypeDouble:
         return true;
+    case XmlRpcValue::TypeString: {
+        // Written with what XML cannot hold replaced.
+        XmlRpcValue copy(a);
+        return XmlRpcValue(vzxml::xmlText(static_cast<std::string&>(copy))) == b;
+    }
     default:
         return a == b;
     }
