@@ -150,6 +150,23 @@ bool isXmlText(const std::string& text)
     return true;
 }
 
+std::string asDelivered(const std::string& text)
+{
+    const std::string clean = xmlText(text);
+    std::string out;
+    out.reserve(clean.size());
+    for (size_t i = 0; i < clean.size(); ++i) {
+        if (clean[i] != '\r') {
+            out += clean[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < clean.size() && clean[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
 void prepareForPrinter(TiXmlNode& node)
 {
     if (TiXmlElement* element = node.ToElement()) {

@@ -36,6 +36,12 @@ std::string xmlText(const std::string& text);
 // True when xmlText would give the text back unchanged.
 bool isXmlText(const std::string& text);
 
+// A text as a peer's XML parser delivers it after one of our writers wrote
+// it: what the writer replaces replaced, and the line ends an XML parser
+// normalises (CR LF and a lone CR) as LF. Two texts a peer cannot tell apart
+// once carried give the same result.
+std::string asDelivered(const std::string& text);
+
 // Makes every text and attribute value under node writable, for TinyXML's
 // printer: the characters XML cannot hold replaced, and, where the printer
 // copies an "&#x" up to the next ";" as it stands (TinyXML as released),

@@ -167,6 +167,11 @@ bool readChatRecord(const std::string& text, std::vector<SVZChatRecordLine>& lin
     return true;
 }
 
+bool sameAsStored(const std::string& sent, const std::string& stored)
+{
+    return sent == stored || vzxml::asDelivered(sent) == vzxml::asDelivered(stored);
+}
+
 std::string historyHtml(const std::string& text, const CVZContact::SVZContactKey& own,
                         CVZOnlineClerkMainDialogBase& dialog)
 {
