@@ -64,18 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string expected = vzxml::xmlText(text);
 
-    XmlRpc::XmlRpcValue value(text);
     XmlRpc::XmlRpcValue call;
-    call["this"]["contentstr"] = value;
-    call[text] = 1;
+    call["this"]["contentstr"] = XmlRpc::XmlRpcValue(text);
+    call["names"][text] = 1;
     const std::string written = call.toXml();
     checkXmlText(written);
     if (written.size() != call.xmlLength())
         std::abort();
     int offset = 0;
     XmlRpc::XmlRpcValue back;
-    if (!back.fromXml(written, &offset) || !back.hasMember("this") ||
-        !(back["this"]["contentstr"] == XmlRpc::XmlRpcValue(expected)))
+    if (!back.fromXml(written, &offset) || !back.hasMember("this") || !back.hasMember("names") ||
+        back["names"].size() != 1 || !(back["this"]["contentstr"] == XmlRpc::XmlRpcValue(expected)))
         std::abort();
 
     std::deque<CVZCMDSendTextMessage> messages;

@@ -27,7 +27,7 @@ using XmlRpc::XmlRpcValue;
 
 // Same types and contents (strings as the writer puts them); doubles are not
 // compared ("%f" rounds), and struct names only by count (names are read raw
-// but written escaped).
+// but written escaped, what XML cannot hold replaced).
 bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
 {
     if (a.getType() != b.getType() || depth > XmlRpcValue::kMaxParseDepth)
@@ -42,7 +42,9 @@ bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
         }
         return true;
     case XmlRpcValue::TypeStruct:
-        return a.size() == b.size();
+        // Names that differ only in what XML cannot hold are written alike
+        // and read back as one member.
+        return b.size() <= a.size() && (b.size() > 0) == (a.size() > 0);
     case XmlRpcValue::TypeDouble:
         return true;
     case XmlRpcValue::TypeString: {
