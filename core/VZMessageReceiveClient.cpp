@@ -555,6 +555,15 @@ void CVZMessageReceiveClient::RecvVisitorSessionCloseNotifyCommand(const uint8_t
     if (!visitor->key().isValid() || visitor->state() != kStateTalking) {
         return;
     }
+    // Kept by the server while the clerk was away: the visitor has gone since,
+    // and the conversation ends as when the service reports a visitor gone
+    // live. Taking it back to browsing would hold it open, and tell the
+    // service a visitor who left is still there.
+    CVZVisitorDataManagement* visitors = managers.visitorManagement();
+    if (m_module->dispatchClient().deliversStoredMessages() && visitors) {
+        visitors->applyVisitorLeft(key);
+        return;
+    }
     managers.changeVisitorState(key, kStateBrowsing);
     if (managers.isCurrentChat(key) && m_module->mainDialog()) {
         m_module->mainDialog()->onVisitorSessionClosed(key);

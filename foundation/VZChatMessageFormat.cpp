@@ -1,6 +1,7 @@
 #include "VZChatMessageFormat.h"
 
 #include "VZXmlDocument.h"
+#include "VZXmlText.h"
 
 #include <QByteArray>
 
@@ -186,6 +187,7 @@ bool CVZChatMessageFormat::toXml(const QString& text, const SVZChatFont& font, T
     if (isFileMessageType(m_type)) {
         root->SetAttribute(vzchatxml::kPath, m_path.c_str());
         root->SetAttribute(vzchatxml::kSize, m_size);
+        vzxml::prepareForPrinter(document);
         document.Accept(&printer);
         return true;
     }
@@ -214,6 +216,7 @@ bool CVZChatMessageFormat::toXml(const QString& text, const SVZChatFont& font, T
         }
         m_items.removeFirst();
     }
+    vzxml::prepareForPrinter(document);
     document.Accept(&printer);
     return true;
 }

@@ -1,6 +1,7 @@
 // The XML-RPC scanner on untrusted reply text: parsing never reads outside the
 // text and never throws, and whatever parses writes out text that parses back
 // to the same shape.
+#include "VZXmlText.h"
 #include "XmlRpc.h"
 
 #include <cstdint>
@@ -24,8 +25,9 @@ public:
 
 using XmlRpc::XmlRpcValue;
 
-// Same types and contents; doubles are not compared ("%f" rounds), and struct
-// names only by count (names are read raw but written escaped).
+// Same types and contents (strings as the writer puts them); doubles are not
+// compared ("%f" rounds), and struct names only by count (names are read raw
+// but written escaped, what XML cannot hold replaced).
 bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
 {
     if (a.getType() != b.getType() || depth > XmlRpcValue::kMaxParseDepth)
@@ -40,9 +42,16 @@ bool sameShape(const XmlRpcValue& a, const XmlRpcValue& b, int depth)
         }
         return true;
     case XmlRpcValue::TypeStruct:
-        return a.size() == b.size();
+        // Names that differ only in what XML cannot hold are written alike
+        // and read back as one member.
+        return b.size() <= a.size() && (b.size() > 0) == (a.size() > 0);
     case XmlRpcValue::TypeDouble:
         return true;
+    case XmlRpcValue::TypeString: {
+        // Written with what XML cannot hold replaced.
+        XmlRpcValue copy(a);
+        return XmlRpcValue(vzxml::xmlText(static_cast<std::string&>(copy))) == b;
+    }
     default:
         return a == b;
     }

@@ -1,5 +1,7 @@
 #include "XmlRpcScan.h"
 
+#include "VZXmlText.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -30,28 +32,25 @@ struct SEntity
 constexpr SEntity kEntities[] = {{"", 0},      {"&lt;", 4},   {"&gt;", 4},
                                  {"&amp;", 5}, {"&apos;", 6}, {"&quot;", 6}};
 
-// Per byte: its entry in kEntities (0 for a byte written as it is), and how
-// many bytes its entity adds.
+// Per byte: its entry in kEntities (0 for none), and whether the plain run
+// of text stops there (an entity, or a byte that may not stand in XML as it is).
 struct SEscapeTable
 {
     unsigned char entity[256] = {};
-    unsigned char extra[256] = {};
+    bool stop[256] = {};
     constexpr SEscapeTable()
     {
         const char bytes[] = {'<', '>', '&', '\'', '"'};
         for (unsigned char i = 0; i < 5; ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
             entity[c] = static_cast<unsigned char>(i + 1);
-            extra[c] = static_cast<unsigned char>(kEntities[i + 1].length - 1);
+            stop[c] = true;
         }
+        for (int c = 0; c < 256; ++c)
+            stop[c] = stop[c] || vzxml::needsCheck(static_cast<unsigned char>(c));
     }
 };
 constexpr SEscapeTable kEscape;
-
-bool needsEscape(unsigned char c)
-{
-    return kEscape.entity[c] != 0;
-}
 
 // What the numeric reference of `number` stands for: one byte up to 127,
 // otherwise the code point in UTF-8 (U+FFFD for what is no code point).
@@ -92,19 +91,55 @@ bool follows(const char* data, size_t at, size_t length, const char* word, size_
 
 } // namespace
 
+size_t replacedAt(const char* data, size_t length, const char** text, size_t* textLength)
+{
+    const auto c = static_cast<unsigned char>(data[0]);
+    if (kEscape.entity[c] != 0) {
+        const SEntity& entity = entityOf(c);
+        *text = entity.text;
+        *textLength = entity.length;
+        return 1;
+    }
+    size_t invalid = 1;
+    vzxml::validCharLength(data, length, &invalid);
+    *text = vzxml::kReplacement;
+    *textLength = vzxml::kReplacementLength;
+    return invalid;
+}
+
 size_t encodedLength(const char* data, size_t length)
 {
-    size_t total = length;
-    for (size_t i = 0; i < length; ++i)
-        total += kEscape.extra[static_cast<unsigned char>(data[i])];
-    return total;
+    size_t total = 0;
+    for (;;) {
+        const size_t run = plainPrefix(data, length);
+        total += run;
+        if (run == length)
+            return total;
+        const char* text = nullptr;
+        size_t textLength = 0;
+        const size_t used = replacedAt(data + run, length - run, &text, &textLength);
+        total += textLength;
+        data += run + used;
+        length -= run + used;
+    }
 }
 
 size_t plainPrefix(const char* data, size_t length)
 {
     size_t i = 0;
-    while (i < length && !needsEscape(static_cast<unsigned char>(data[i])))
-        ++i;
+    while (i < length) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (!kEscape.stop[c]) {
+            ++i;
+            continue;
+        }
+        if (kEscape.entity[c] != 0)
+            break;
+        const size_t valid = vzxml::validCharLength(data + i, length - i, nullptr);
+        if (valid == 0)
+            break;
+        i += valid;
+    }
     return i;
 }
 
@@ -115,10 +150,12 @@ void appendEncoded(std::string& out, const char* data, size_t length)
         out.append(data, run);
         if (run == length)
             return;
-        const SEntity& entity = entityOf(static_cast<unsigned char>(data[run]));
-        out.append(entity.text, entity.length);
-        data += run + 1;
-        length -= run + 1;
+        const char* text = nullptr;
+        size_t textLength = 0;
+        const size_t used = replacedAt(data + run, length - run, &text, &textLength);
+        out.append(text, textLength);
+        data += run + used;
+        length -= run + used;
     }
 }
 
@@ -347,10 +384,12 @@ void XmlRpcWriter::putEncoded(const char* data, size_t length)
         put(data, run);
         if (run == length)
             return;
-        const scan::SEntity& entity = scan::entityOf(static_cast<unsigned char>(data[run]));
-        put(entity.text, entity.length);
-        data += run + 1;
-        length -= run + 1;
+        const char* text = nullptr;
+        size_t textLength = 0;
+        const size_t used = scan::replacedAt(data + run, length - run, &text, &textLength);
+        put(text, textLength);
+        data += run + used;
+        length -= run + used;
     }
 }
 

@@ -37,11 +37,17 @@ inline std::string endTagOf(const char* tag)
     return end;
 }
 
+// The text as XML holds it: the five markup characters as entities, and
+// each character XML cannot hold (a forbidden control character, U+FFFE,
+// U+FFFF, a byte that is not UTF-8) as U+FFFD.
 void appendEncoded(std::string& out, const char* data, size_t length);
 // The number of bytes appendEncoded appends for data[0, length).
 size_t encodedLength(const char* data, size_t length);
-// The length of the longest prefix of data[0, length) that needs no escape.
+// The length of the longest prefix of data[0, length) that is written as it is.
 size_t plainPrefix(const char* data, size_t length);
+// At data[0] (length > 0), a byte plainPrefix stopped at: what is written in
+// its place (*text, *textLength); returns the bytes it stands for.
+size_t replacedAt(const char* data, size_t length, const char** text, size_t* textLength);
 // Decodes data[0, length) onto out (named entities and decimal references).
 void appendDecoded(std::string& out, const char* data, size_t length);
 
@@ -74,7 +80,7 @@ public:
     }
     // A literal, its length known at compile time.
     template <size_t N> void put(const char (&text)[N]) { put(text, N - 1); }
-    // With the five XML escapes.
+    // As appendEncoded writes it.
     void putEncoded(const char* data, size_t length);
 
     // At least length bytes to write at the cursor; advance() then moves the

@@ -673,7 +673,8 @@ void CVZChatRecordManagement::onCheckRecordByTime(vzrpc::CVZBaseChatRecord& prob
         for (const vzrpc::CVZBaseChatRecord& stored : list) {
             if (stored.id > 0 && held.count(stored.id) == 0 && stored.visitorid == record.visitorid &&
                 stored.clerkid == record.clerkid && stored.starttime == record.starttime &&
-                stored.endtime == record.endtime && stored.contentstr == record.contentstr) {
+                stored.endtime == record.endtime &&
+                vzchatrecord::sameAsStored(record.contentstr, stored.contentstr)) {
                 record.id = stored.id;
                 m_module->writeLog(0, "chat record of visitor " + std::to_string(record.visitorid) +
                                           " is on the service as " + std::to_string(stored.id) +
@@ -1707,8 +1708,9 @@ void CVZChatRecordManagement::onCheckDealList(vzrpc::CVZBaseDealRecord& probe,
     if (code == 0) {
         for (const vzrpc::CVZBaseDealRecord& stored : list) {
             if (stored.recordid == deal.recordid && stored.clerkid == deal.clerkid &&
-                stored.dealstatus == deal.dealstatus && stored.remark == deal.remark &&
-                stored.chattypename == deal.chattypename) {
+                stored.dealstatus == deal.dealstatus &&
+                vzchatrecord::sameAsStored(deal.remark, stored.remark) &&
+                vzchatrecord::sameAsStored(deal.chattypename, stored.chattypename)) {
                 m_module->writeLog(0, "handling of record " + std::to_string(deal.recordid) +
                                           " is on the service: not sent again");
                 dealSettled(deal, 0);

@@ -4,8 +4,7 @@
 #include "VZClerkCommands.h"
 #include "VZDialogInterfaces.h"
 #include "VZXmlDocument.h"
-
-#include <QString>
+#include "VZXmlText.h"
 
 #include <cctype>
 #include <climits>
@@ -32,8 +31,9 @@ bool blank(char c)
 // The line's text when it is one well-formed element (a chat message, a file
 // notice, whatever its name), else a plain text message holding the text.
 // Anything beside the element but blanks (a declaration, a comment, text
-// after it) would be lost by inserting the element alone: such a text is
-// kept whole as plain text.
+// after it) would be lost by inserting the element alone, and what inside it
+// is neither element nor text, or a name XML does not take, TinyXML would
+// print back as no XML reads it: such a text is kept whole as plain text.
 std::unique_ptr<TiXmlNode> messageElement(const std::string& text)
 {
     TiXmlDocument parsed;
@@ -49,15 +49,13 @@ std::unique_ptr<TiXmlNode> messageElement(const std::string& text)
         while (end && end < last && blank(*end)) {
             ++end;
         }
-        if (end == last) {
+        if (end == last && vzxml::printsWellFormed(*element)) {
             return element;
         }
     }
     auto plain = std::make_unique<TiXmlElement>(vzchatxml::kMessage);
     plain->SetAttribute(vzchatxml::kType, 0);
-    // Invalid UTF-8 becomes replacement characters: the record stays readable.
-    plain->SetAttribute(vzchatxml::kText,
-                        QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8().constData());
+    plain->SetAttribute(std::string(vzchatxml::kText), text);
     return plain;
 }
 
@@ -111,14 +109,15 @@ std::string writeChatRecord(const std::deque<CVZCMDSendTextMessage>& messages, c
         root->LinkEndChild(element);
         element->SetAttribute("from", message.from().id);
         element->SetAttribute("fromtype", message.from().kind);
-        element->SetAttribute("fromname", nameOf(message.from()).c_str());
+        element->SetAttribute(std::string("fromname"), nameOf(message.from()));
         element->SetAttribute("to", message.to().id);
         element->SetAttribute("totype", message.to().kind);
-        element->SetAttribute("toname", nameOf(message.to()).c_str());
+        element->SetAttribute(std::string("toname"), nameOf(message.to()));
         element->SetAttribute("sendtime", std::to_string(message.time()).c_str());
         element->SetAttribute("messagetype", std::to_string(message.textType()).c_str());
         element->LinkEndChild(messageElement(message.text()).release());
     }
+    vzxml::prepareForPrinter(document);
     TiXmlPrinter printer;
     document.Accept(&printer);
     return printer.CStr();
@@ -166,6 +165,11 @@ bool readChatRecord(const std::string& text, std::vector<SVZChatRecordLine>& lin
         lines.push_back(std::move(line));
     }
     return true;
+}
+
+bool sameAsStored(const std::string& sent, const std::string& stored)
+{
+    return sent == stored || vzxml::asDelivered(sent) == vzxml::asDelivered(stored);
 }
 
 std::string historyHtml(const std::string& text, const CVZContact::SVZContactKey& own,

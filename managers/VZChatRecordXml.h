@@ -54,4 +54,10 @@ bool readChatRecord(const std::string& text, std::vector<SVZChatRecordLine>& lin
 std::string historyHtml(const std::string& text, const CVZContact::SVZContactKey& own,
                         CVZOnlineClerkMainDialogBase& dialog);
 
+// Whether a text the service gives back is the one this client sent, as far
+// as the call that carried it lets anyone tell: the XML the call was written
+// in replaced what XML cannot hold and delivered line ends as LF, so a
+// service keeps those and never the bytes as sent.
+bool sameAsStored(const std::string& sent, const std::string& stored);
+
 } // namespace vzchatrecord

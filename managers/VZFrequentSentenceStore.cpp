@@ -1,5 +1,7 @@
 #include "VZFrequentSentenceStore.h"
 
+#include "VZXmlText.h"
+
 #include <tinyxml.h>
 
 #include <cstdlib>
@@ -100,8 +102,9 @@ void addTextChild(TiXmlElement& parent, const char* name, const std::string& tex
     parent.InsertEndChild(child);
 }
 
-std::string printed(const TiXmlDocument& document)
+std::string printed(TiXmlDocument& document)
 {
+    vzxml::prepareForPrinter(document);
     TiXmlPrinter printer;
     document.Accept(&printer);
     return printer.Str();

@@ -878,6 +878,23 @@ void CVZVisitorDataManagement::onCheckoutVisitorState(vzrpc::CVZBaseVisitorState
         }
         return;
     }
+    applyVisitorState(entity);
+}
+
+void CVZVisitorDataManagement::applyVisitorLeft(const SVZContactKey& key)
+{
+    if (!m_module) {
+        return;
+    }
+    vzrpc::CVZBaseVisitorState left;
+    left.visitorid = key.id;
+    left.state = kStateOffline;
+    applyVisitorState(left);
+}
+
+void CVZVisitorDataManagement::applyVisitorState(const vzrpc::CVZBaseVisitorState& entity)
+{
+    const SVZContactKey key(1, entity.visitorid);
     const TVZVisitorRefer* held = m_visitors.find(key);
     if (!held) {
         return; // the state of a visitor not held is ignored

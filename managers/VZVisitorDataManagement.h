@@ -89,6 +89,10 @@ public:
     void applySignInVisitorState(const std::string& text);
     void applySignInWebRecord(const std::string& text);
 
+    // A visitor the clerk held who left while the clerk was away: taken as
+    // off line, as when the service's state says so; a conversation goes up.
+    void applyVisitorLeft(const SVZContactKey& key);
+
     // The card fields a clerk can edit, from a visitor information record.
     static void copyCard(CVZVisitor& visitor, const vzrpc::CVZBaseVisitorInfo& info);
 
@@ -110,6 +114,8 @@ private:
     void onCheckoutVisitCount(vzrpc::CVZBaseVisitCount& entity, int& err,
                               std::vector<vzrpc::CVZBaseWebRecord>&);
     void onCheckoutVisitorState(vzrpc::CVZBaseVisitorState& entity, int& err);
+    // A visitor's state as the service gives it.
+    void applyVisitorState(const vzrpc::CVZBaseVisitorState& entity);
     void onCheckoutVisitRecord(vzrpc::CVZBaseWebRecord& entity, int& err);
 
     void startInfoRead(const SVZContactKey& key);

@@ -976,6 +976,12 @@ void CVZMessageDispatchClient::handleStoredMessages(const CVZPackage& package)
     fireOfflineMessages(messages);
     // Each record is a message the server kept while this clerk was away: it
     // takes the path of a live one, unless that one already came.
+    struct SStoredDelivery
+    {
+        bool& flag;
+        ~SStoredDelivery() { flag = false; }
+    } delivering{m_deliveringStored};
+    m_deliveringStored = true;
     for (const CVZMessageInfo& message : messages) {
         if (!message.isValid() || message.length() <= 0 ||
             !firstBodyOf(message.contactKey().id, message.bytes(), message.length())) {

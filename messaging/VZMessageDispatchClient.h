@@ -226,6 +226,9 @@ public:
     // stays on for the life of the session; a second call does nothing.
     void startProxy();
     bool isRelayMode() const { return m_relayMode; }
+    // True while the messages the server kept for this clerk are handed on:
+    // what they tell happened while the clerk was away.
+    bool deliversStoredMessages() const { return m_deliveringStored; }
     CVZMessageDispatchProxyClient* relayClient() const { return m_relayClient.get(); }
 
     // The process-wide counter of sequences and message ids: the next value.
@@ -339,6 +342,7 @@ private:
     int m_pulseTimeout = kPulseTimeoutSeconds;
     int m_lastGoodReplyTime = 0;
     bool m_signInPending = false;
+    bool m_deliveringStored = false;
     int m_lastSignInTime = 0;
     bool m_relayMode = false;
     std::unique_ptr<CVZMessageDispatchProxyClient> m_relayClient;

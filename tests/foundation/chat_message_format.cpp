@@ -4,6 +4,7 @@
 
 #include "VZChatMessageFormat.h"
 #include "chat_message_malformed.h"
+#include "vztest_xml_conformance.h"
 
 #include <tinyxml.h>
 
@@ -167,10 +168,10 @@ TEST(ChatMessageFormat, MessagesAreWrittenAndReadBackByteForByte)
          "<m type=\"0\" t=\"x\" f=\"Tahoma\" w=\"700\" h=\"9\" c=\"000000\" cs=\"1\" b=\"1\" />\n"},
         {"the escapes",
          0,
-         QString::fromUtf16(u"<b>&'\\ %1\t\n\x01\u2028"),
+         QString::fromUtf16(u"<b>&'\\ %1\t\n\u2028"),
          tahoma9(),
          {},
-         "<m type=\"0\" t=\"&lt;b&gt;&amp;&apos;\\ %1&#x09;&#x0A;&#x01;\u2028\" f=\"Tahoma\" w=\"400\" "
+         "<m type=\"0\" t=\"&lt;b&gt;&amp;&apos;\\ %1&#x09;&#x0A;\u2028\" f=\"Tahoma\" w=\"400\" "
          "h=\"9\" c=\"000000\" cs=\"1\" />\n",
          ""},
         {"a double quote puts the value in single quotes",
@@ -220,6 +221,19 @@ TEST(ChatMessageFormat, MessagesAreWrittenAndReadBackByteForByte)
         const std::string again = reader.toXmlText(text, font);
         EXPECT_EQ(again, c.rewritten.empty() ? c.xml : c.rewritten);
     }
+}
+
+// A clerk's line is XML a conforming peer reads: what XML cannot hold (a
+// control character, U+FFFE/U+FFFF, a lone surrogate) becomes U+FFFD.
+TEST(ChatMessageFormat, CharactersXmlForbidsAreWrittenAsReplacementCharacters)
+{
+    CVZChatMessageFormat writer;
+    const QString text = QString::fromUtf16(u"a\x01\x1f\uffff\ufffeb") + QChar(0xd800) + "c";
+    // Qt's own conversion gives a lone surrogate as "?".
+    const std::string xml = writer.toXmlText(text, tahoma9());
+    EXPECT_EQ(xml, "<m type=\"0\" t=\"a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                   "b?c\" f=\"Tahoma\" w=\"400\" h=\"9\" c=\"000000\" cs=\"1\" />\n");
+    EXPECT_EQ(vztest::notWellFormed({xml}), "");
 }
 
 TEST(ChatMessageFormat, BrokenValuesAreReadAsTheyStandAndWrittenBackInForm)

@@ -2,6 +2,7 @@
 // (typed access, arrays, structs, copies).
 #include "XmlRpc.h"
 #include "XmlRpcScan.h"
+#include "vztest_xml_conformance.h"
 #include "xmlrpc_test_util.h"
 
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@ TEST(XmlRpcEncode, ScalarsAreWrittenByteExact)
         XmlRpcValue value;
         std::string xml;
     };
-    const std::string utf8AndControl = "\xe4\xbd\xa0\x01\t\r\n";
+    const std::string utf8AndBlanks = "\xe4\xbd\xa0 \t\r\n";
     const std::vector<Case> cases = {
         {XmlRpcValue(true), "<value><boolean>1</boolean></value>"},
         {XmlRpcValue(false), "<value><boolean>0</boolean></value>"},
@@ -62,7 +63,7 @@ TEST(XmlRpcEncode, ScalarsAreWrittenByteExact)
         {XmlRpcValue("Shop"), "<value>Shop</value>"},
         {XmlRpcValue("a<b&c"), "<value>a&lt;b&amp;c</value>"},
         {XmlRpcValue("<>&'\""), "<value>&lt;&gt;&amp;&apos;&quot;</value>"},
-        {XmlRpcValue(utf8AndControl), "<value>" + utf8AndControl + "</value>"},
+        {XmlRpcValue(utf8AndBlanks), "<value>" + utf8AndBlanks + "</value>"},
         {XmlRpcValue(dateTime(2024, 1, 2, 3, 4, 5)),
          "<value><dateTime.iso8601>20240102T03:04:05</dateTime.iso8601></value>"},
         {XmlRpcValue(dateTime(5, 11, 30, 23, 59, 0)),
@@ -71,6 +72,80 @@ TEST(XmlRpcEncode, ScalarsAreWrittenByteExact)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value.toXml(), c.xml);
+}
+
+// A conforming service refuses a whole call for one character XML forbids or
+// one byte that is not UTF-8: each becomes U+FFFD, the rest of the text stays,
+// in values and in member names alike.
+TEST(XmlRpcEncode, TextsAreWrittenAsXmlCanHoldThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string written;
+    };
+    const std::string r = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"U+FFFF",
+         "a\xef\xbf\xbf"
+         "b",
+         "a" + r + "b"},
+        {"U+FFFE",
+         "a\xef\xbf\xbe"
+         "b",
+         "a" + r + "b"},
+        {"U+0000", std::string("a\0b", 3), "a" + r + "b"},
+        {"U+0001 and U+001F", "\x01x\x1f", r + "x" + r},
+        {"escape and backspace", "\x1b[2J\x08", r + "[2J" + r},
+        {"TAB, LF and CR stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"DEL and C1 controls stay", "\x7f\xc2\x85", "\x7f\xc2\x85"},
+        {"a lone high surrogate",
+         "a\xed\xa0\x80"
+         "b",
+         "a" + r + r + r + "b"},
+        {"a lone low surrogate", "\xed\xbf\xbf", r + r + r},
+        {"a byte that is not UTF-8",
+         "a\xff"
+         "b\xfe",
+         "a" + r + "b" + r},
+        {"a continuation byte alone", "\x80", r},
+        {"a sequence cut short",
+         "\xe4\xbd"
+         "b",
+         r + "b"},
+        {"a sequence cut short at the end", "a\xf0\x9f\x98", "a" + r},
+        {"an overlong form", "\xc0\xaf\xe0\x80\xaf", r + r + r + r + r},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r},
+        {"valid text of every length", "\xc3\xa9\xe4\xbd\xa0\xf0\x9f\x98\x80\xef\xbf\xbd",
+         "\xc3\xa9\xe4\xbd\xa0\xf0\x9f\x98\x80\xef\xbf\xbd"},
+        {"with markup", "<\x01&\xff>", "&lt;" + r + "&amp;" + r + "&gt;"},
+    };
+    std::vector<std::string> calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XmlRpcValue value(c.text);
+        EXPECT_EQ(value.toXml(), "<value>" + c.written + "</value>");
+        EXPECT_EQ(value.xmlLength(), value.toXml().size());
+        EXPECT_EQ(XmlRpc::XmlRpcUtil::xmlEncode(c.text), c.written);
+        XmlRpcValue member;
+        member[c.text] = 1;
+        EXPECT_EQ(member.toXml(), "<value><struct><member><name>" + c.written +
+                                      "</name><value><i4>1</i4></value></member></struct></value>");
+        EXPECT_EQ(member.xmlLength(), member.toXml().size());
+        // Through the writer that large calls use, a long text included.
+        const std::string longText = std::string(5000, 'x') + c.text;
+        std::string out;
+        {
+            XmlRpc::XmlRpcWriter writer(out, 3);
+            writer.putEncoded(longText.data(), longText.size());
+        }
+        EXPECT_EQ(out, std::string(5000, 'x') + c.written);
+        calls.push_back("<?xml version=\"1.0\"?><methodCall><methodName>m</methodName><params><param>" +
+                        member.toXml() + "</param><param>" + value.toXml() +
+                        "</param></params></methodCall>");
+    }
+    EXPECT_EQ(vztest::notWellFormed(calls), "");
 }
 
 TEST(XmlRpcEncode, Base64IsCutIntoLinesOf72)
@@ -442,9 +517,10 @@ TEST(XmlRpcValueTest, EqualityLooksAtTypeAndContent)
 
 TEST(XmlRpcUtilTest, XmlEncodeAndDecodeAreInverse)
 {
-    std::string all;
-    for (int c = 1; c < 256; ++c)
+    std::string all = "\t\n\r";
+    for (int c = 0x20; c < 0x80; ++c)
         all.push_back(static_cast<char>(c));
+    all += "\xc2\x80\xdf\xbf\xe4\xbd\xa0\xef\xbf\xbd\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf";
     EXPECT_EQ(XmlRpc::XmlRpcUtil::xmlDecode(XmlRpc::XmlRpcUtil::xmlEncode(all)), all);
     EXPECT_EQ(XmlRpc::XmlRpcUtil::xmlEncode("plain"), "plain");
 }

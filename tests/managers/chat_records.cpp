@@ -10,6 +10,7 @@
 #include "managers_env.h"
 
 #include "VZChatRecordXml.h"
+#include "vztest_xml_conformance.h"
 
 #include <QTemporaryDir>
 
@@ -157,6 +158,84 @@ TEST(ChatRecordXml, TextsThatAreNoChatMessageAreKeptAsPlainText)
         EXPECT_EQ(std::string(body.RootElement()->Attribute("t")), c.expectedT);
         EXPECT_EQ(lines[1].sendTime, 11);
     }
+}
+
+// Whatever a visitor or the clerk wrote, the record is a document a
+// conforming parser reads (the service refuses the whole upload otherwise):
+// what XML cannot hold becomes U+FFFD, the rest of each text is kept.
+TEST(ChatRecordXml, EveryRecordIsWellFormedXmlWhateverTheLinesHold)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string expectedT; // the line's t attribute read back
+    };
+    const std::string r = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"U+FFFF in plain text",
+         "a\xef\xbf\xbf"
+         "b",
+         "a" + r + "b"},
+        {"U+FFFE in a chat message",
+         "<m type=\"0\" t=\"a\xef\xbf\xbe"
+         "b\"/>",
+         "a" + r + "b"},
+        {"U+0000 in plain text", std::string("a\0b", 3), "a" + r + "b"},
+        {"control characters",
+         "\x01\x08\x1b\x1f"
+         "x",
+         r + r + r + r + "x"},
+        {"TAB, LF and CR", "<m t=\"a&#x09;b&#x0A;c&#x0D;d\"/>", "a\tb\nc\rd"},
+        {"a lone surrogate",
+         "<m t=\"a\xed\xa0\x80"
+         "b\"/>",
+         "a" + r + r + r + "b"},
+        {"a byte that is not UTF-8",
+         "<m t=\"a\xff"
+         "b\"/>",
+         "a" + r + "b"},
+        {"not UTF-8 in plain text", "a\xc3(b\xe4\xbd", "a" + r + "(b" + r},
+        {"references to what XML forbids", "<m t=\"&#1;&#xFFFF;&#xfffe;&#0;x\"/>", r + r + r + r + "x"},
+        {"a reference written as text", "<m t=\"&amp;#x1; &amp;#x41;\"/>", "&#x1; &#x41;"},
+        {"an unfinished reference as text", "<m t=\"&amp;#x&lt;b&gt; &amp;#x\"/>", "&#x<b> &#x"},
+        {"a plain text that looks like a reference", "&#x1;&#xZ<", "&#x1;&#xZ<"},
+        {"an element name XML does not take", "<m\xef\xbf\xbf t=\"x\"/>", "<m" + r + " t=\"x\"/>"},
+        {"an element name of other letters", "<m\xc3\x97 t=\"x\"/>", "<m\xc3\x97 t=\"x\"/>"},
+        {"markup TinyXML keeps as it stands", "<m t=\"x\"><!x></m>", "<m t=\"x\"><!x></m>"},
+        {"a comment inside", "<m t=\"x\"><!-- a -- b --></m>", "<m t=\"x\"><!-- a -- b --></m>"},
+    };
+    std::vector<std::string> documents;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SVZContactKey visitor(1, 5);
+        for (bool fromVisitor : {true, false}) {
+            std::deque<CVZCMDSendTextMessage> messages;
+            messages.push_back(fromVisitor ? line(visitor, kClerk, 10, c.text)
+                                           : line(kClerk, visitor, 10, c.text));
+            messages.push_back(line(kClerk, visitor, 11, "<m t=\"after\"/>"));
+            const std::string xml =
+                vzchatrecord::writeChatRecord(messages, "Vi\x01\xef\xbf\xbf&#x1;", "Cl\xff");
+            documents.push_back(xml);
+            std::vector<vzchatrecord::SVZChatRecordLine> lines;
+            ASSERT_TRUE(vzchatrecord::readChatRecord(xml, lines));
+            ASSERT_EQ(lines.size(), 2u);
+            TiXmlDocument body;
+            body.Parse(lines[0].content.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            ASSERT_NE(body.RootElement(), nullptr);
+            ASSERT_NE(body.RootElement()->Attribute("t"), nullptr);
+            EXPECT_EQ(std::string(body.RootElement()->Attribute("t")), c.expectedT);
+            EXPECT_EQ(fromVisitor ? lines[0].fromName : lines[0].toName, "Vi" + r + r + "&#x1;");
+            EXPECT_EQ(fromVisitor ? lines[0].toName : lines[0].fromName, "Cl" + r);
+        }
+    }
+    // A CDATA section keeps its line ends and loses only what XML forbids.
+    std::deque<CVZCMDSendTextMessage> cdata;
+    cdata.push_back(line(SVZContactKey(1, 5), kClerk, 10, "<m><![CDATA[a\r\nb\x01\xef\xbf\xbf]]></m>"));
+    const std::string cdataXml = vzchatrecord::writeChatRecord(cdata, "v", "c");
+    EXPECT_NE(cdataXml.find("<![CDATA[a\r\nb" + r + r + "]]>"), std::string::npos) << cdataXml;
+    documents.push_back(cdataXml);
+    EXPECT_EQ(vztest::notWellFormed(documents), "");
 }
 
 class HistoryWindow : public RecordingMainWindow

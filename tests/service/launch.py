@@ -65,8 +65,10 @@ control.host:control.port, answered by one JSON line, {"ok": true, ...} or
     message_server {command: {...}, host?}   a command of message_server.Control
                                  on one server (default all three; answers listed)
     web {path: "/control/..."}   a control request of web_services
-    visitors {script? | steps?, uid?, pace?}   runs a script of visitors against a
-                                 signed-in clerk: {"run": n, "steps": m}; see world.VisitorActions
+    visitors {script? | steps?, uid?, pace?, away?}   runs a script of visitors against a
+                                 signed-in clerk: {"run": n, "steps": m}; see world.VisitorActions;
+                                 with away true also while the clerk is signed in nowhere: the
+                                 first message server keeps what they send for its offline query
     note {service, kind, fields}  adds an event (for a test's own stand-ins; not
                                  in the name of one of the service's servers)
     publish_update {version, file_name?, data_b64?}   the update site's description
@@ -676,12 +678,15 @@ class Launcher:
                 return {"host": server.host}
         raise LookupError(f"user {uid} is not signed in at any message server")
 
-    def server_of(self, uid: int) -> MessageServer:
-        """The message server the user is signed in at."""
+    def server_of(self, uid: int, away: bool = False) -> MessageServer:
+        """The message server the user is signed in at; when away is set and it is signed in nowhere,
+        the first one (which keeps what comes for the user until its offline query)."""
         key = ContactKey(0, uid)
         for server in self.message_servers:
             if server.call_in_loop(lambda server=server: key in server.parties):
                 return server
+        if away:
+            return self.message_servers[0]
         raise LookupError(f"user {uid} is not signed in at any message server")
 
     def cmd_visitors(self, request):
@@ -700,16 +705,18 @@ class Launcher:
         clerk = next((c for c in data["clerks"] if int(c.get("userid", -1)) == uid), None)
         if clerk is None:
             raise LookupError(f"user {uid} is no clerk of the world")
-        self.server_of(uid)  # refuse at once when nobody listens
+        away = bool(request.get("away", False))
+        self.server_of(uid, away)  # refuse at once when nobody listens
         pace = max(0.0, float(request.get("pace", 1.0)))
         with self.lock:
             self.script_runs += 1
             run = self.script_runs
-        threading.Thread(target=self._run_visitors, args=(run, steps, uid, int(clerk["id"]), pace),
+        threading.Thread(target=self._run_visitors, args=(run, steps, uid, int(clerk["id"]), pace, away),
                          daemon=True).start()
         return {"run": run, "steps": len(steps)}
 
-    def _run_visitors(self, run: int, steps: List[Dict[str, Any]], uid: int, clerk_id: int, pace: float) -> None:
+    def _run_visitors(self, run: int, steps: List[Dict[str, Any]], uid: int, clerk_id: int, pace: float,
+                      away: bool = False) -> None:
         done = 0
         error = ""
         try:
@@ -718,7 +725,7 @@ class Launcher:
                     break
                 visitor_id = int(step["visitor"])
                 messages = self.visitor_actions.step(step, clerk_id)
-                server = self.server_of(uid)
+                server = self.server_of(uid, away)
                 said = {name: value for _, fields in messages for name, value in fields.items()
                         if name in ("text", "file_name")}
                 self.events.add("visitors", step["do"], {"run": run, "visitor": visitor_id, "host": server.host,

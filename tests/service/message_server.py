@@ -294,10 +294,12 @@ class MessageServer:
         # None: the real clock; else the time a test moves on ("clock" command).
         self.virtual_now: Optional[float] = None
         self.channel = ReliableChannel(
-            self.sock, self._on_package, self._on_sent, self._on_failed, clock=self.now, faults=self.faults
+            self.sock, self._on_package, self._on_sent, self._on_failed, clock=self.now, faults=self.faults,
+            on_late=self._on_late,
         )
         self.second_channel = ReliableChannel(
-            self.second_sock, lambda data, peer: None, self._on_sent, self._on_failed, clock=self.now
+            self.second_sock, lambda data, peer: None, self._on_sent, self._on_failed, clock=self.now,
+            on_late=self._on_late,
         )
         self.foreign_channel = ReliableChannel(self.foreign_sock, lambda data, peer: None, clock=self.now)
         self._controls: Dict[socket.socket, bytearray] = {}
@@ -350,6 +352,10 @@ class MessageServer:
         # Messages relayed to a party and not yet acknowledged, by relay key: a
         # given-up one is stored for the receiver's next offline query.
         self.in_flight: Dict[str, Tuple[ContactKey, StoredMessage]] = {}
+        # What a given-up delivery kept for the offline query, by relay key.
+        self.kept_on_failure: Dict[str, Tuple[ContactKey, StoredMessage]] = {}
+        # Stored messages of an offline query not yet sent, by receiver and address.
+        self._stored_queue: Dict[Tuple[ContactKey, Address], List[StoredMessage]] = {}
         # Sessions forgotten by a restart: their pulses are answered 6.
         self.restarted_sessions: set = set()
         # Sign-ins kept unanswered by the "hold" mode until release_sign_ins.
@@ -571,11 +577,37 @@ class MessageServer:
 
     # A delivery may end after a reset forgot its record: nothing to count then.
     def _on_sent(self, token: object) -> None:
+        if isinstance(token, tuple) and token[0] == "stored":
+            self._send_stored(token[1], token[2])
+            return
         if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["acked"] += 1
             self.in_flight.pop(token[1], None)
 
+    def _on_late(self, token: object) -> None:
+        """A package given up was acknowledged whole after all: it was delivered, and a message kept
+        for the offline query on its failure is taken back, so that it does not come twice."""
+        if isinstance(token, tuple) and token[0] == "stored":
+            receiver, batch = token[1], token[3]
+            kept = self.offline.get(receiver, [])
+            self.offline[receiver] = [m for m in kept if not any(m is b for b in batch)]
+            return
+        if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
+            entry = self.relays[token[1]]
+            entry["acked_late"] = entry.get("acked_late", 0) + 1
+            receiver, message = self.kept_on_failure.pop(token[1], (None, None))
+            if message is not None:
+                kept = self.offline.get(receiver, [])
+                self.offline[receiver] = [m for m in kept if m is not message]
+                self._tell("taken_back", {"to": key_json(receiver), "from": key_json(message.contact)})
+
     def _on_failed(self, token: object) -> None:
+        if isinstance(token, tuple) and token[0] == "stored":
+            # Not acknowledged: this batch and the ones after it wait for the next query.
+            receiver, peer, batch = token[1], token[2], token[3]
+            later = self._stored_queue.pop((receiver, peer), [])
+            self.offline[receiver] = batch + later + self.offline.get(receiver, [])
+            return
         if isinstance(token, tuple) and token[0] == "relay" and token[1] in self.relays:
             self.relays[token[1]]["failed"] += 1
             given_up = self.in_flight.pop(token[1], None)
@@ -584,6 +616,7 @@ class MessageServer:
                 receiver, message = given_up
                 self.offline.setdefault(receiver, []).append(message)
                 self.relays[token[1]]["stored"] = self.relays[token[1]].get("stored", 0) + 1
+                self.kept_on_failure[token[1]] = (receiver, message)
                 self._tell("stored", {"to": key_json(receiver), "from": key_json(message.contact)})
 
     def deliver(
@@ -824,11 +857,21 @@ class MessageServer:
             self.reply(peer, package, STATUS_INVALID_SESSION)
             return
         self.reply(peer, package, 0)
-        stored = self.offline.pop(sender, [])
-        batch = max(1, int(self.config["offline_batch"]))
-        for start in range(0, len(stored), batch):
-            records = [m.to_param() for m in stored[start : start + batch]]
-            self.send_package(peer, STORED, [Param.of_list(records)])
+        # One batch at a time, each once the one before was acknowledged: a
+        # client busy just after its sign-in is not flooded, and what it did
+        # not take stays kept for its next query.
+        self._stored_queue[(sender, peer)] = self.offline.pop(sender, [])
+        self._send_stored(sender, peer)
+
+    def _send_stored(self, receiver: ContactKey, peer: Address) -> None:
+        waiting = self._stored_queue.get((receiver, peer))
+        if not waiting:
+            self._stored_queue.pop((receiver, peer), None)
+            return
+        size = max(1, int(self.config["offline_batch"]))
+        batch, self._stored_queue[(receiver, peer)] = waiting[:size], waiting[size:]
+        self.send_package(peer, STORED, [Param.of_list([m.to_param() for m in batch])],
+                          token=("stored", receiver, peer, batch))
 
     def _receipt(self, package: Package, sender: ContactKey, peer: Address) -> None:
         original = package.param(2, ParamType.CONTACT_KEY)

@@ -3,7 +3,10 @@
 Every call posted to a path that ends in "vzwebsiteclerkserver" is recorded
 (method, parameters as xmlrpc.client parses them, the raw body) and answered
 by the next scripted action for its method, else by the default answer: the
-struct {"this": the caller's "this", "err": 0}.
+struct {"this": the caller's "this", "err": 0}. A body that is not well-formed
+XML (a character XML forbids, a byte that is not UTF-8 ...) is recorded with
+"malformed" set and refused with HTTP 500, as a conforming service refuses
+it; no script is spent on it.
 
 Actions (dicts, as they arrive over the control channel):
     {"kind": "reply", "value": {...}}            this struct as the reply
@@ -127,17 +130,21 @@ class RemoteApiState:
                 pass
             self._lock.notify_all()
 
-    def begin(self, method: Optional[str], params: Any, body: bytes, path: str) -> Tuple[int, Dict[str, Any]]:
+    def begin(self, method: Optional[str], params: Any, body: bytes, path: str,
+              malformed: bool = False) -> Tuple[int, Dict[str, Any]]:
         """Records a call and picks its action."""
         with self._lock:
             index = len(self.calls)
-            self.calls.append({"method": method, "params": params, "body": body, "path": path})
+            self.calls.append({"method": method, "params": params, "body": body, "path": path,
+                               "malformed": malformed})
             self.in_flight += 1
             self.max_in_flight = max(self.max_in_flight, self.in_flight)
             queue = self._scripts.get(method or "")
             if not queue:
                 queue = self._scripts.get("*")
-            if queue:
+            if malformed:
+                action = {"kind": "status", "status": 500, "body": "request body is not well-formed XML"}
+            elif queue:
                 action = queue.popleft()
                 if action.get("kind") == "world" and "method" not in action:
                     action = dict(action, method=method)  # the world's answer to this very call
@@ -237,14 +244,15 @@ class RemoteApiHandler(SimpleXMLRPCRequestHandler):
             return
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length > 0 else b""
+        malformed = False
         try:
             params, method = xmlrpc.client.loads(body)
         except Exception:  # the call itself is under test; record what came
-            params, method = None, None
+            params, method, malformed = None, None, True
         state = self.server.state  # type: ignore[attr-defined]
         ticket = state.wait_thawed()
         try:
-            index, action = state.begin(method, params, body, self.path)
+            index, action = state.begin(method, params, body, self.path, malformed)
             try:
                 if action.get("answer_first"):
                     status, payload = answer(action, params, state.world)
@@ -326,6 +334,7 @@ def _call_json(call: Dict[str, Any]) -> Dict[str, Any]:
         "params": list(params) if params is not None else None,
         "path": call["path"],
         "body": base64.b64encode(call["body"]).decode("ascii"),
+        "malformed": call.get("malformed", False),
     }
 
 

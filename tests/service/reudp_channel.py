@@ -10,6 +10,10 @@ Header (big-endian): "VZ", package id (8), block index (2), kind (1: data,
 2: acknowledgement), need acknowledgement (1), block count (2), payload
 length (2), 14 reserved bytes.
 
+A package given up is remembered for a while: should every block of it be
+acknowledged after all (the receiver was slow, not gone), `on_late` hears of
+it, so that its owner can take back what it did about the failure.
+
 `ReliableChannel` is driven from outside: `handle_datagram` for every datagram
 read from its socket and `tick` now and then (every 100 ms or so).  It is not
 thread-safe; one thread owns it.
@@ -191,17 +195,21 @@ class ReliableChannel:
         on_failed: Optional[Callable[[object], None]] = None,
         clock: Callable[[], float] = time.monotonic,
         faults: Optional[LinkFaults] = None,
+        on_late: Optional[Callable[[object], None]] = None,
     ):
         self.sock = sock
         self.on_package = on_package
         self.on_sent = on_sent or (lambda token: None)
         self.on_failed = on_failed or (lambda token: None)
+        self.on_late = on_late or (lambda token: None)
         self.clock = clock
         self.faults = faults or LinkFaults()
         self.max_resends = MAX_RESENDS
         self.send_acks = True  # off: data is taken but never acknowledged
         self._next_id = 0
         self._outgoing: Dict[Tuple[Address, int], _Outgoing] = {}
+        # Given up, by key: the package and when it was given up.
+        self._given_up: Dict[Tuple[Address, int], Tuple[_Outgoing, float]] = {}
         self._incoming: Dict[Tuple[Address, int], _Incoming] = {}
         self._seen: Dict[Tuple[Address, int, int], float] = {}
         self._held: List[Tuple[float, int, bytes, Address]] = []  # reordered datagrams
@@ -292,7 +300,15 @@ class ReliableChannel:
     def _ack(self, block: Block, peer: Address) -> None:
         key = (peer, block.package_id)
         out = self._outgoing.get(key)
-        if out is None or not 0 <= block.index < len(out.blocks):
+        if out is None:
+            late = self._given_up.get(key)
+            if late is not None and 0 <= block.index < len(late[0].blocks):
+                late[0].acked.add(block.index)
+                if len(late[0].acked) == len(late[0].blocks):
+                    del self._given_up[key]
+                    self.on_late(late[0].token)
+            return
+        if not 0 <= block.index < len(out.blocks):
             return
         out.acked.add(block.index)
         if len(out.acked) == len(out.blocks):
@@ -330,6 +346,7 @@ class ReliableChannel:
                     continue
                 if out.sends[i] >= self.max_resends:
                     del self._outgoing[key]
+                    self._given_up[key] = (out, now)
                     self.on_failed(out.token)
                     break
                 out.sends[i] += 1
@@ -341,3 +358,4 @@ class ReliableChannel:
             self._pruned_at = now
             limit = now - REPEAT_MEMORY
             self._seen = {k: t for k, t in self._seen.items() if t >= limit}
+            self._given_up = {k: v for k, v in self._given_up.items() if v[1] >= limit}

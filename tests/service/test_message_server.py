@@ -142,6 +142,29 @@ class ChannelUnits(unittest.TestCase):
             a.close()
 
 
+    def test_a_package_given_up_and_then_acknowledged_whole_is_reported_late_once(self):
+        now = [0.0]
+        a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        a.bind(("127.0.0.1", 0))
+        try:
+            failed, late = [], []
+            channel = ReliableChannel(a, lambda d, p: None, None, failed.append, clock=lambda: now[0],
+                                      on_late=late.append)
+            peer = ("127.0.0.1", 9)
+            pid = channel.send(b"z" * 1500, peer, token="t")  # two blocks
+            for _ in range(40):
+                now[0] += 0.1
+                channel.tick()
+            self.assertEqual(failed, ["t"])
+            channel.handle_datagram(Block(pid, 0, ACK, False, 2).encode(), peer)
+            self.assertEqual(late, [])  # half of it only
+            channel.handle_datagram(Block(pid, 1, ACK, False, 2).encode(), peer)
+            channel.handle_datagram(Block(pid, 1, ACK, False, 2).encode(), peer)
+            self.assertEqual(late, ["t"])
+        finally:
+            a.close()
+
+
 class ServerTests(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -204,6 +227,44 @@ class ServerTests(unittest.TestCase):
         plain = CIPHER.decipher(message.param(4).value, "1")
         self.assertEqual(decode_command(plain).text, "live")
         self.assertEqual(message.param(6).as_int64(), 30_000_000)
+
+    def test_stored_messages_go_one_batch_at_a_time_and_what_is_not_taken_stays_kept(self):
+        a, b = self.client(ContactKey.clerk(1)), self.client(ContactKey.clerk(2))
+        a.sign_in()
+        for n in range(25):
+            self.assertEqual(a.reply_to(a.send_text(ContactKey.clerk(2), f"m{n}", 20_000_000 + n)).status, 0)
+        b.sign_in()
+        # A client too busy to acknowledge: the first batch is given up, the
+        # others are not sent, and all of them wait for the next query.
+        b.channel.send_acks = False
+        b.reply_to(b.request(4, b.key.to_param(), Param.of_int64(b.session)))
+        self.assertTrue(b.pump(lambda: self.control.call("offline", to=[0, 2])["stored"] == 25, timeout=10))
+        self.assertEqual([len(p.param(0).as_list()) for p in b.packages if p.type == 18], [10])
+        again = self.client(ContactKey.clerk(2))
+        again.sign_in()
+        again.reply_to(again.request(4, again.key.to_param(), Param.of_int64(again.session)))
+        self.assertTrue(again.pump(lambda: sum(p.type == 18 for p in again.packages) == 3, timeout=10))
+        # A type-27 record: 18 bytes of header, then the body.
+        texts = [decode_command(CIPHER.decipher(item.value[18:], "1")).text
+                 for p in again.packages if p.type == 18 for item in p.param(0).as_list()]
+        self.assertEqual(texts, [f"m{n}" for n in range(25)])
+        self.assertEqual(self.control.call("offline", to=[0, 2])["stored"], 0)
+
+    def test_a_relayed_message_acknowledged_after_it_was_given_up_is_not_kept_twice(self):
+        a, b = self.client(ContactKey.clerk(1)), self.client(ContactKey.clerk(2))
+        a.sign_in()
+        b.sign_in()
+        blocks: List[Block] = []
+        handle = b.channel.handle_datagram
+        b.channel.handle_datagram = lambda data, peer: (blocks.append(Block.decode(data)), handle(data, peer))
+        b.channel.send_acks = False  # busy: takes the message, acknowledges nothing
+        a.send_text(ContactKey.clerk(2), "late", 40_000_000)
+        self.assertTrue(b.pump(lambda: self.control.call("offline", to=[0, 2])["stored"] == 1, timeout=10))
+        self.assertTrue(any(p.type == 3 for p in b.packages))
+        # The acknowledgements come after all: delivered, so no longer kept.
+        for block in {(x.package_id, x.index, x.count) for x in blocks if x is not None and x.kind == DATA}:
+            b.sock.sendto(Block(block[0], block[1], ACK, False, block[2]).encode(), b.server)
+        self.assertTrue(b.pump(lambda: self.control.call("offline", to=[0, 2])["stored"] == 0, timeout=5))
 
     def test_visitor_script_and_inbox(self):
         a = self.client(ContactKey.clerk(5))

@@ -57,6 +57,26 @@ class RemoteApiServerTest(unittest.TestCase):
         self.assertEqual(self.proxy.CVZBaseWebSite__Add({"this": {}}), {"err": 8})
         self.assertEqual(self.proxy.CVZBaseWebSite__Add({"this": {"id": 1}}), {"this": {"id": 1}, "err": 0})
 
+    def test_bodies_that_are_not_well_formed_are_refused_without_spending_a_script(self):
+        self.command(cmd="script", method="*", actions=[{"kind": "reply", "value": {"err": 8}}])
+        head = b'<?xml version="1.0"?><methodCall><methodName>CVZChatRecord__Add</methodName><params><param>'
+        tail = b"</param></params></methodCall>"
+        for what, text in [("U+FFFF", b"\xef\xbf\xbf"), ("U+FFFE", b"\xef\xbf\xbe"), ("U+0001", b"\x01"),
+                           ("U+0000", b"\x00"), ("reference to U+0008", b"&#8;"), ("lone surrogate", b"\xed\xa0\x80"),
+                           ("not UTF-8", b"\xff\xfe"), ("cut UTF-8", b"\xe4\xbd"), ("no body", None)]:
+            with self.subTest(what):
+                body = b"" if text is None else head + b"<value>a" + text + b"b</value>" + tail
+                status, _ = self.post(body)
+                self.assertEqual(status, 500)
+                self.assertTrue(self.command(cmd="calls")["calls"][-1]["malformed"])
+        # Line ends and the characters XML allows go through.
+        status, data = self.post(head + b"<value>a\r\nb\rc\t\xef\xbf\xbd\xf0\x9f\x98\x80</value>" + tail)
+        self.assertEqual(status, 200)
+        self.assertEqual(xmlrpc.client.loads(data)[0][0], {"err": 8})
+        call = self.command(cmd="calls")["calls"][-1]
+        self.assertFalse(call["malformed"])
+        self.assertEqual(call["params"], ["a\nb\nc\t\ufffd\U0001f600"])
+
     def test_failure_answers(self):
         self.command(cmd="script", method="*", actions=[
             {"kind": "fault", "code": 7, "string": "refused"},

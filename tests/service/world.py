@@ -1225,6 +1225,8 @@ class VisitorActions:
         if action == "chat":
             if "xml" in step:  # the visitor's own document as it stands, for what a client must withstand
                 return [("SDTXTMSG", {"text": str(step["xml"])})]
+            if "xml_hex" in step:  # the same as bytes, which need be neither XML nor UTF-8
+                return [("SDTXTMSG", {"text": bytes.fromhex(str(step["xml_hex"])).decode("utf-8", "surrogateescape")})]
             return [("SDTXTMSG", {"text": chat_message_xml(text, emotions=[str(e) for e in step.get("emotions", [])])})]
         return [("SESSCLOS", {"visitor_id": visitor_id})]
 
