@@ -115,6 +115,8 @@ int runClient(int argc, char** argv, const SVZClientWindows& windows)
             clock = std::make_unique<vzplat::ManualTimerClock>();
 
         auto controller = std::make_unique<CVZOnlineClerkClient>();
+        if (windows.leaving)
+            controller->setOnLeaving(windows.leaving);
         std::unique_ptr<QObject> driver;
         if (windows.makeDriver)
             driver = windows.makeDriver(clock.get(), *controller);

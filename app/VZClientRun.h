@@ -37,6 +37,8 @@ struct SVZClientWindows
     // A way out began by a signal: runs on the signals' own thread, also
     // while the GUI thread is held (a page's script is to stop at once).
     std::function<void()> wayOutBegun;
+    // Any way out began (GUI thread, once): nothing of a page may hold it.
+    std::function<void()> leaving;
     // The test driver, made after the controller and destroyed before it;
     // null for the program a clerk runs. clock: the virtual clock when the
     // run asked for one (KWZKF_HEADLESS_CLOCK=manual), else null.

@@ -149,6 +149,8 @@ void useRealWindows(SVZClientWindows& windows)
     };
     // A held GUI thread cannot start the way out: the page's script goes.
     windows.wayOutBegun = []() { vzweb::stopScriptsNow(); };
+    // Nor does a page that begins its script again and again hold the way out.
+    windows.leaving = []() { vzweb::stopPageScripts(); };
     windows.registerCreators = [standIns = windows.registerCreators]() {
         standIns();
         // Before any page: the engine takes its limit as it starts.

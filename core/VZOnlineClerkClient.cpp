@@ -479,6 +479,8 @@ void CVZOnlineClerkClient::startLeaving(const std::string& why, QDeadlineTimer l
         return;
     m_leaveBy = leaveBy.isForever() ? QDeadlineTimer(kWayOutBoundMs) : leaveBy;
     log(("leaving: " + why).c_str());
+    if (m_onLeaving)
+        m_onLeaving();
     // However long the service takes now, the clerk sees the client leave;
     // nothing shows a window again (see the show operations).
     hideWindow(m_settingsWindow);

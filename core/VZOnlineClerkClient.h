@@ -26,6 +26,7 @@
 #include <QDeadlineTimer>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -132,6 +133,9 @@ public:
     void leaveUnattended(const std::string& why,
                          QDeadlineTimer leaveBy = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isLeaving() const { return m_leaving != Staying; }
+    // Runs once, as any way out starts (GUI thread): what no way out may
+    // wait for is stopped then.
+    void setOnLeaving(std::function<void()> onLeaving) { m_onLeaving = std::move(onLeaving); }
     bool clerkAnswers() const override { return m_leaving != LeavingUnattended; }
     // When the way out must be over; forever while the client stays.
     QDeadlineTimer leaveBy() const { return m_leaveBy; }
@@ -359,6 +363,7 @@ private:
 
     int m_leaving = Staying;
     QDeadlineTimer m_leaveBy{QDeadlineTimer::Forever};
+    std::function<void()> m_onLeaving;
     int m_loginFlag = 0;
     int m_loginStatus = 1;
     int m_loginState = LoginIdle;

@@ -3,6 +3,7 @@
 #include "VZClerkWait.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,6 +14,7 @@
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
+#include <QWebView>
 
 #include <algorithm>
 #include <atomic>
@@ -178,6 +180,16 @@ void stopScriptsNow()
 bool scriptsToStop()
 {
     return g_stopNow.load();
+}
+
+void stopPageScripts()
+{
+    stopScriptsNow();
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<QWebView*>(widget);
+        if (view != nullptr && view->page()->inherits("CVZWebPage"))
+            view->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    }
 }
 
 CVZOwnScriptScope::CVZOwnScriptScope()

@@ -54,6 +54,10 @@ int scriptRunTimeLeftMs();
 void stopScriptsNow();
 // Whether a way out began (a page's synchronous request gives up then too).
 bool scriptsToStop();
+// A way out began (GUI thread): as stopScriptsNow, and no page of the web
+// (a CVZWebPage in a view) runs a script any more, so that one that starts
+// its endless script again and again holds the way out no longer.
+void stopPageScripts();
 
 // While alive, the GUI thread runs a script of the client's own (the chat
 // log's lines), which the limit never stops. GUI thread.

@@ -42,7 +42,7 @@ Endpoints (replies are small XML documents with the root "data"):
          (a page of the tests, such as a frame of another origin when asked
          for as localhost); &ctype=T answers it as type T, &disposition=D
          adds D as its Content-Disposition, &cookies=C1|C2 each C as a
-         Set-Cookie line
+         Set-Cookie line; &delay=MS answers it MS milliseconds late
     GET  /kf/chat.php?tokenkey=T&...   the chat history page of a visitor: the
          page set by /control/history; 403 for a wrong token
     GET  /redirect?to=URL    302 to URL
@@ -267,6 +267,9 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path in ("/index.php", "/") and query.get("c") == "RegClient":
             self.reply(200, token_pages.sign_up_page(), "text/html; charset=utf-8")
         elif url.path == "/html":
+            # A page answered late (a slow server), delay in ms.
+            if query.get("delay", "").isdigit():
+                time.sleep(int(query["delay"]) / 1000)
             extra = [("Content-Disposition", query["disposition"])] if "disposition" in query else []
             extra += [("Set-Cookie", c) for c in query.get("cookies", "").split("|") if c]
             self.reply(200, page_of(query.get("b64", "")), query.get("ctype", "text/html; charset=utf-8"), extra)

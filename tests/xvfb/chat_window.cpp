@@ -482,6 +482,50 @@ protected:
             << arguments.join(' ').toStdString() << ": " << tool.readAllStandardError().toStdString();
     }
 
+    // The clerk's real press on an element of a web view of the client.
+    void pressOn(const QString& view, const QString& selector)
+    {
+        QString spot;
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() {
+                return (spot = m_client.ask("ui-web-spot " + view + " " + encoded(selector)))
+                    .startsWith("ok ");
+            },
+            "the element " + selector + " in view"))
+            << spot.toStdString();
+        const QStringList xy = spot.mid(3).split(',');
+        ASSERT_EQ(xy.size(), 2);
+        x11({"mousemove", xy[0], xy[1]});
+        x11({"click", "1"});
+    }
+
+    // The shown windows of the client beside its main window.
+    QStringList dialogsShown()
+    {
+        QStringList shown;
+        const QString answer = m_client.ask("shown-windows");
+        for (const QString& window : answer.mid(3).split(' ', Qt::SkipEmptyParts)) {
+            const QString type = window.section(':', 0, 0);
+            if (type != "CVZOnlineClerkMainWindow" && type != "QSystemTrayIconSys")
+                shown << QUrl::fromPercentEncoding(window.toUtf8());
+        }
+        return shown;
+    }
+
+    // The clerk names a file in the open file dialog with real keys.
+    void pickInDialog(const QString& path)
+    {
+        x11({"key", "ctrl+a"});
+        x11({"type", "--delay", "20", path});
+        x11({"key", "Return"});
+    }
+
+    // Waits until elapsed is past ms: the clerk still thinks.
+    void thinkUntil(const QElapsedTimer& elapsed, qint64 ms)
+    {
+        m_client.waitUntil([&]() { return elapsed.elapsed() > ms; }, "the clerk thinking");
+    }
+
     std::unique_ptr<QLockFile> m_turn;
 };
 
@@ -544,6 +588,141 @@ TEST_F(ChatBesideALateBox, AVisitorsLineArrivingWhileABoxIsOpenPastTheLimitIsInT
     EXPECT_TRUE(logShows(during));
     EXPECT_FALSE(m_client.output().contains("stopped on its way into the log"))
         << m_client.output().toStdString();
+}
+
+// The clerk's real press on 另存为 of a visitor's file offer opens the save
+// dialog from the chat log; it stays open three times the script limit
+// while the visitor writes. The line is in the log while the dialog is open,
+// the file goes where the clerk named it late, and the line stays after
+// switching to another conversation and back.
+TEST_F(ChatBesideALateBox, AVisitorsLineArrivingWhileTheLogsSaveDialogIsOpenPastTheLimitIsInTheLog)
+{
+    const QString during = QStringLiteral("另存为开着时的一行");
+    const QString other = QStringLiteral("另一位访客的一行");
+    ASSERT_TRUE(m_service.ok({{"cmd", "web"}, {"path", "/control/file?name=offer.bin&size=3000&pause=0"}}))
+        << m_service.error().toStdString();
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine),
+                 QJsonObject{{"visitor", kChengdu}, {"do", "offer"}, {"file", "offer.bin"}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+    ASSERT_TRUE(logShows(QStringLiteral("offer.bin")));
+
+    pressOn("chatLog", QStringLiteral("label[onclick^=\"objectPreview.saveFileAs\"]"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return dialogsShown().join(' ').contains(QStringLiteral("文件另存为")); },
+                           "the save dialog after the clerk's press"))
+        << dialogsShown().join('\n').toStdString() << m_client.output().toStdString();
+    QElapsedTimer open;
+    open.start();
+
+    thinkUntil(open, kScriptRunLimitMs + 1000);
+    playVisitor({chat(kChengdu, during)});
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(logShows(during)) << "the line is not in the log while the dialog is open";
+    thinkUntil(open, 3 * kScriptRunLimitMs);
+    ASSERT_TRUE(dialogsShown().join(' ').contains(QStringLiteral("文件另存为")))
+        << "the dialog closed by itself";
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("saved.bin");
+    pickInDialog(target);
+    EXPECT_TRUE(m_client.waitUntil([&]() { return QFileInfo(target).size() == 3000; }, "the file saved late"))
+        << m_client.output().toStdString();
+    EXPECT_TRUE(logShows(during));
+
+    // Another visitor's conversation to the front and back again.
+    playVisitor({QJsonObject{{"visitor", kWuhan}, {"do", "arrive"}}, chat(kWuhan, other)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return m_client.ask(QString("chat-current 1 %1").arg(kWuhan)) == "ok 0"; },
+                           "the other conversation to the front"));
+    ASSERT_TRUE(logShows(other));
+    ASSERT_EQ(m_client.ask(QString("chat-current 1 %1").arg(kChengdu)), "ok 0");
+    ASSERT_TRUE(conversationShown(kChengdu));
+    EXPECT_TRUE(logShows(during));
+    EXPECT_EQ(logText().count(during), 1) << m_lastLog.toStdString();
+    EXPECT_FALSE(m_client.output().contains("stopped on its way into the log"))
+        << m_client.output().toStdString();
+}
+
+// The management page's "attach" button clicks its hidden file input by
+// script; the clerk picks the file in the real chooser three times the
+// script limit later, while a visitor writes. The page's change handler
+// gets the file, and the line is in the log.
+TEST_F(ChatBesideALateBox, AFilePickedLateThroughThePagesOwnInputClickReachesThePage)
+{
+    const QString during = QStringLiteral("选文件时的一行");
+    playVisitor({QJsonObject{{"visitor", kChengdu}, {"do", "arrive"}}, chat(kChengdu, kVisitorLine)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(conversationShown(kChengdu));
+
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString picked = files.filePath("contract.txt");
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("the clerk's file"), 16);
+    }
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='margin:0'>"
+        "<input id='file' type='file' style='display:none' onchange=\"var f = this.files[0];"
+        " new Image().src = '/got?from=attached&n=' + this.files.length + '&name=' + f.name + '&size=' + "
+        "f.size\">"
+        "<button id='attach' style='width:240px;height:60px' onclick=\"var t = Date.now();"
+        " document.getElementById('file').click();"
+        " new Image().src = '/got?from=clicked&ms=' + (Date.now() - t)\">附件</button></body></html>");
+    const QString b64 = QString::fromLatin1(
+        page.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    ASSERT_TRUE(m_service.ok(QJsonObject{{"cmd", "web"}, {"path", "/control/management?b64=" + b64}}))
+        << m_service.error().toStdString();
+    ASSERT_EQ(m_client.ask("main-tab 1"), "ok");
+    pressOn("managementView", "#attach");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client.waitUntil([&]() { return dialogsShown().join(' ').contains("QFileDialog:"); },
+                                   "the file chooser"))
+        << dialogsShown().join('\n').toStdString() << m_client.output().toStdString();
+    QElapsedTimer open;
+    open.start();
+    const int mark = m_service.mark();
+
+    thinkUntil(open, kScriptRunLimitMs + 1000);
+    playVisitor({chat(kChengdu, during)});
+    if (HasFatalFailure())
+        return;
+    thinkUntil(open, 3 * kScriptRunLimitMs);
+    ASSERT_TRUE(dialogsShown().join(' ').contains("QFileDialog:")) << "the chooser closed by itself";
+    pickInDialog(picked);
+
+    const auto got = [&](const QString& from) {
+        return m_service.waitFor(
+            [&from](const QJsonObject& e) {
+                return e.value("kind").toString() == "/got" &&
+                       e.value("query").toObject().value("from").toString() == from;
+            },
+            mark);
+    };
+    const QJsonObject attached = got("attached");
+    ASSERT_FALSE(attached.isEmpty()) << "the page's change handler did not run: "
+                                     << m_client.output().toStdString();
+    const QJsonObject query = attached.value("query").toObject();
+    EXPECT_EQ(query.value("n").toString(), "1");
+    EXPECT_EQ(query.value("name").toString(), "contract.txt");
+    EXPECT_EQ(query.value("size").toString(), "16");
+    // The script that clicked goes on after the chooser.
+    const QJsonObject clicked = got("clicked");
+    ASSERT_FALSE(clicked.isEmpty()) << m_client.output().toStdString();
+    EXPECT_GT(clicked.value("query").toObject().value("ms").toString().toInt(), 3 * kScriptRunLimitMs - 500);
+    ASSERT_EQ(m_client.ask("main-tab 0"), "ok");
+    EXPECT_TRUE(logShows(during));
 }
 
 } // namespace xvfb_chat_window

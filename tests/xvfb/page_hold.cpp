@@ -23,6 +23,8 @@ namespace xvfb_page_hold {
 
 // The way out ends within about 6 s of the signal; a loaded machine gets more.
 constexpr qint64 kWellWithinTheBoundMs = 15000;
+// A script that never ends holds the windows for the script limit (8 s).
+constexpr qint64 kWindowsAnswerAgainWithinMs = 10000;
 
 QString base64Url(const QString& html)
 {
@@ -68,6 +70,44 @@ QString silentServerPage()
                "}, 500);"
                "</script></body></html>")
         .arg(QString::fromLatin1(kReportFunction), base64Url(QStringLiteral("回答")));
+}
+
+// A page that is merely slow: its synchronous request to its own origin is
+// answered in 4.5 s, and a later script of it computes for 4 s; each says
+// how it went and how long it took.
+QString slowPage()
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                          "<p id='desk'>工作台</p><script>%1"
+                          "setTimeout(function() {"
+                          "  var t = Date.now(); var x = new XMLHttpRequest();"
+                          "  x.open('GET', '/html?delay=4500&b64=%2', false);"
+                          "  var r; try { x.send(); r = 'answered ' + x.status + ' ' + x.responseText; }"
+                          "  catch (e) { r = 'failed ' + e.name; }"
+                          "  report('request', r + ' after ' + (Date.now() - t));"
+                          "  setTimeout(function() {"
+                          "    var t = Date.now(), n = 0; while (Date.now() - t < 4000) { ++n; }"
+                          "    report('computed', n + ' after ' + (Date.now() - t));"
+                          "  }, 0);"
+                          "}, 500);"
+                          "</script></body></html>")
+        .arg(QString::fromLatin1(kReportFunction), base64Url(QStringLiteral("慢")));
+}
+
+// How many ms a report "... after N" took.
+int tookMs(const QString& reported)
+{
+    return reported.section(QStringLiteral(" after "), 1).toInt();
+}
+
+// A page whose script never ends, begun again a second after each stop.
+QString loopingAgainPage()
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                          "<p id='desk'>工作台</p><script>%1"
+                          "setInterval(function() { report('looping'); for (;;) {} }, 1000);"
+                          "</script></body></html>")
+        .arg(QString::fromLatin1(kReportFunction));
 }
 
 class PageHoldingTheClient : public vztest::WindowClientTest
@@ -141,8 +181,11 @@ TEST_F(PageHoldingTheClient, AScriptThatNeverEndsIsStoppedAndTheWindowsAnswerAga
         return;
     const QJsonObject looping = got("looping", start);
     ASSERT_FALSE(looping.isEmpty()) << m_service.error().toStdString();
+    QElapsedTimer held;
+    held.start();
     // Asked while the script holds the GUI thread: answered once it is stopped.
     EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=0") << m_client.output().toStdString();
+    EXPECT_LT(held.elapsed(), kWindowsAnswerAgainWithinMs);
     EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok "));
     // The page lives on: its timer reports again after the stop.
     EXPECT_FALSE(got("tick", looping.value("seq").toInt() + 1).isEmpty()) << m_service.error().toStdString();
@@ -175,12 +218,66 @@ TEST_F(PageHoldingTheClient, ASynchronousRequestIsGivenUpAtItsBoundAndOneThatIsA
     EXPECT_EQ(boxesShown(), QStringList());
 }
 
+TEST_F(PageHoldingTheClient, APageThatIsMerelySlowCompletes)
+{
+    const int start = m_service.mark();
+    showManagementPage(slowPage());
+    if (HasFatalFailure())
+        return;
+    const QJsonObject request = got("request", start);
+    ASSERT_FALSE(request.isEmpty()) << m_service.error().toStdString() << m_client.output().toStdString();
+    EXPECT_TRUE(reported(request).startsWith(QStringLiteral("answered 200 慢 after ")))
+        << reported(request).toStdString();
+    EXPECT_GE(tookMs(reported(request)), 4500);
+    const QJsonObject computed = got("computed", start);
+    ASSERT_FALSE(computed.isEmpty()) << "the computation was stopped: " << m_client.output().toStdString();
+    EXPECT_GE(tookMs(reported(computed)), 4000);
+    EXPECT_FALSE(m_client.output().contains("a synchronous request got no answer"))
+        << m_client.output().toStdString();
+    EXPECT_EQ(boxesShown(), QStringList());
+}
+
+// The clerk chooses 退出 from the tray while a page holds the GUI thread
+// again and again: the way out ends with 0 within its bound, signed out.
+TEST_F(PageHoldingTheClient, TheTraysExitWhileAPageHoldsAgainAndAgainEndsWithinTheBoundSignedOut)
+{
+    const int start = m_service.mark();
+    showManagementPage(loopingAgainPage());
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(got("looping", start).isEmpty()) << m_service.error().toStdString();
+    const int mark = m_service.mark();
+    ASSERT_EQ(m_client.ask("tray-menu"), "ok");
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            return m_client.ask("menu-click " +
+                                QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("退出")))) == "ok";
+        },
+        "the tray menu's exit row"));
+    QElapsedTimer sinceChoice;
+    sinceChoice.start();
+    // The exit question, should one come.
+    while (m_client.isRunning() && sinceChoice.elapsed() < 60000) {
+        if (m_client.ask("modal-texts").startsWith("ok "))
+            m_client.ask("button-click " +
+                         QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("确定"))));
+        m_client.waitForExit(100);
+    }
+    EXPECT_EQ(m_client.waitForExit(), 0) << m_client.error().toStdString();
+    EXPECT_LT(sinceChoice.elapsed(), kWellWithinTheBoundMs) << m_client.output().toStdString();
+    EXPECT_FALSE(
+        m_service.waitFor(QJsonObject{{"service", "user_centre"}, {"kind", "logout"}}, mark).isEmpty())
+        << m_service.error().toStdString();
+    EXPECT_FALSE(m_client.output().contains("the way out overran its bound"))
+        << m_client.output().toStdString();
+}
+
 // SIGTERM comes while the page holds the GUI thread (a script that never
 // ends, a request to a server that never answers): the client ends with 0
 // within the way out's bound, and the service saw the clerk sign out.
 struct SHoldCase
 {
-    const char* what;
+    const char* what; // the test's name
     QString (*page)();
     const char* heldFrom; // the report after which the GUI thread is held
 };
@@ -219,13 +316,11 @@ TEST_P(SignalWhileAPageHolds, TheClientEndsWithinTheBoundSignedOut)
         << m_client.output().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, SignalWhileAPageHolds,
-                         ::testing::Values(SHoldCase{"a script that never ends", &loopingPage, "looping"},
-                                           SHoldCase{"a server that never answers", &silentServerPage,
-                                                     "silent-asked"}),
-                         [](const ::testing::TestParamInfo<SHoldCase>& info) {
-                             return info.index == 0 ? std::string("ScriptThatNeverEnds")
-                                                    : std::string("ServerThatNeverAnswers");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SignalWhileAPageHolds,
+    ::testing::Values(SHoldCase{"ScriptThatNeverEnds", &loopingPage, "looping"},
+                      SHoldCase{"ServerThatNeverAnswers", &silentServerPage, "silent-asked"},
+                      SHoldCase{"ScriptThatBeginsAgainAndAgain", &loopingAgainPage, "looping"}),
+    [](const ::testing::TestParamInfo<SHoldCase>& info) { return std::string(info.param.what); });
 
 } // namespace xvfb_page_hold
