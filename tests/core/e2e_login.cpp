@@ -571,10 +571,12 @@ protected:
     // Signs in, and twice more in the same process: the line is in the clerk
     // log once, the only update line of the run, and nothing was copied or
     // started.
-    void expectSaidOnceAndLeftAlone(const QString& line)
+    void expectSaidOnceAndLeftAlone(const QString& line, const QString& program = QString())
     {
         const QString updateFolder = QFileInfo(m_service.programDir()).absolutePath() + "/KWZKFUpdate";
         vztest::HeadlessClient client;
+        if (!program.isEmpty())
+            client.setProgram(program);
         signIn(client, m_env);
         // The checks of the start and of the login ended before the clerk log
         // opened; the line waited for it.
@@ -657,16 +659,28 @@ TEST_F(EndToEndUpdate, PrivatelyHostedEditionUpdatesFromTheHostOfItsServer)
 TEST_F(EndToEndUpdate, ProgramFolderOfAnotherUserIsSaidOnceInTheClerkLogAndLeftAlone)
 {
     const QByteArray program = QFile::encodeName(m_service.programDir());
-    // As root no mode keeps us out: the folder is another user's instead.
+    // As root no mode keeps us out: the folder is another user's instead. Root
+    // takes no such folder from the environment, so the client runs from it,
+    // as an installed one does (a hard link, else a copy).
     const bool root = ::geteuid() == 0;
+    QString installed;
+    if (root) {
+        installed = m_service.programDir() + "/kwzkf_headless";
+        const QByteArray from = QFile::encodeName(vztest::HeadlessClient::programPath());
+        ASSERT_TRUE(::link(from.constData(), QFile::encodeName(installed).constData()) == 0 ||
+                    QFile::copy(vztest::HeadlessClient::programPath(), installed));
+    }
     ASSERT_EQ(root ? ::chown(program.constData(), 65534, 65534) : ::chmod(program.constData(), 0555), 0);
     const std::shared_ptr<void> restore(nullptr, [&](void*) {
         [[maybe_unused]] const int restored =
             root ? ::chown(program.constData(), 0, 0) : ::chmod(program.constData(), 0700);
+        if (!installed.isEmpty())
+            QFile::remove(installed);
     });
     expectSaidOnceAndLeftAlone(
         "-8 Check Update Return!ErrorMsg=The install folder is not writable by this user(" +
-        m_service.programDir() + "/), updates come from whoever installed it!");
+            m_service.programDir() + "/), updates come from whoever installed it!",
+        installed);
 }
 
 // Run by root, the client would run the installer it downloads as root,
