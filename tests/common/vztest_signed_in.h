@@ -109,6 +109,20 @@ protected:
         return client.waitForExit(1000);
     }
 
+    // Moves the client's clock until done() holds, for at most timeoutMs of
+    // real time.
+    template <typename Pred> static bool eventually(HeadlessClient& client, Pred done, int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            client.ask("advance 100 100");
+        }
+        return true;
+    }
+
     SimulatedService m_service;
     HeadlessClient m_client;
     QString m_host; // of the message server the clerk signed in at

@@ -81,18 +81,6 @@ protected:
                          QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(document)))),
             "ok 0");
     }
-
-    template <typename Pred> bool eventually(vztest::HeadlessClient& client, Pred done, int timeoutMs = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            client.ask("advance 100 100");
-        }
-        return true;
-    }
 };
 
 TEST_F(EndToEndHostileText, LinesWithWhatXmlForbidsGoUpInOneRecordTheServiceReads)

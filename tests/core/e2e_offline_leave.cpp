@@ -53,18 +53,6 @@ protected:
         ASSERT_EQ(done.value("error").toString(), "");
     }
 
-    template <typename Pred> bool eventually(vztest::HeadlessClient& client, Pred done, int timeoutMs = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            client.ask("advance 100 100");
-        }
-        return true;
-    }
-
     bool holds(const QJsonValue& record, const QString& text)
     {
         return record.toObject().value("contentstr").toString().contains(text);

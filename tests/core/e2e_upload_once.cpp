@@ -96,18 +96,6 @@ protected:
         return n;
     }
 
-    template <typename Pred> bool eventually(vztest::HeadlessClient& client, Pred done, int timeoutMs = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            client.ask("advance 100 100");
-        }
-        return true;
-    }
-
     // Until the service's state satisfies done, with no client to move.
     template <typename Pred> bool serviceReaches(Pred done, int timeoutMs = 60000)
     {
