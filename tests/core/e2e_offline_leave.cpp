@@ -118,10 +118,19 @@ TEST_P(EndToEndOfflineLeave, ALeavingThatWaitedOfflineEndsTheConversation)
     again.ask("chat-end " + kV);
     again.ask("advance 60000 1000 5");
     int holding = 0;
-    for (const QJsonValue& record : stored())
+    int cut = 0;
+    for (const QJsonValue& record : stored()) {
         holding += holds(record, "人呢？我先走了");
+        cut += holds(record, "在吗？");
+    }
     EXPECT_EQ(holding, 1);
-    EXPECT_EQ(stored().size(), before + 1);
+    // A killed clerk's conversation goes up by itself at the next sign-in,
+    // apart from what the visitor wrote while the clerk was away, as after an
+    // exit.
+    const bool killed = c.away == EVZAway::Killed;
+    if (killed)
+        EXPECT_EQ(cut, 1);
+    EXPECT_EQ(stored().size(), before + (killed ? 2 : 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(, EndToEndOfflineLeave,
