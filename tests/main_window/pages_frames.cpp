@@ -513,6 +513,9 @@ TEST_F(FrameHistoryTest, AFramesOwnMovesThroughTheHistoryStayItsOwn)
     const QUrl inner =
         server.page(QStringLiteral("<p id='in'>inner</p><p id='moved'>m</p>"), QStringLiteral("localhost"));
     show(QStringLiteral("<p id='desk'>desk</p>"), QString::fromLatin1(kHistoryMover));
+    // The top's page sees nothing of how its moves are told.
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("typeof kwzkfTopHistoryAsks")),
+              QStringLiteral("undefined"));
     pagestest::evaluate(adFrame(),
                         QStringLiteral("location.href = '%1'").arg(QString::fromLatin1(inner.toEncoded())));
     ASSERT_TRUE(
