@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebPage>
 #include <QWebSecurityOrigin>
 
 namespace vzweb {
@@ -81,6 +82,18 @@ bool everyOtherOriginHeld(QWebFrame* top)
             frames << child;
             held << holds;
         }
+    }
+    return true;
+}
+
+bool speaksForTop(QWebFrame* frame)
+{
+    QWebFrame* top = frame->page()->mainFrame();
+    const QUrl topOrigin = originOfFrame(top);
+    for (QWebFrame* at = frame; at != top; at = at->parentFrame()) {
+        // A frame out of the tree speaks for nobody.
+        if (at == nullptr || ownerHolds(at->ownerElement()) || !sameOrigin(originOfFrame(at), topOrigin))
+            return false;
     }
     return true;
 }

@@ -28,4 +28,9 @@ void holdFromTop(QWebFrame* frame, const QUrl& target, const QUrl& topOrigin);
 // is held from the top (by its owner or an owner above it).
 bool everyOtherOriginHeld(QWebFrame* top);
 
+// Whether frame's document may act for the top: it and every frame above it
+// are of the top's origin, and no owner on the way holds it from the top.
+// The top speaks for itself.
+bool speaksForTop(QWebFrame* frame);
+
 } // namespace vzweb

@@ -8,6 +8,7 @@
 #include "VZPrimarySelectionKeeper.h"
 #include "VZScriptText.h"
 #include "VZSkinnedMessageBox.h"
+#include "VZTopHistoryAsks.h"
 #include "VZUIUtility.h"
 #include "VZWebCookieJar.h"
 
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebHistory>
 #include <QWebHitTestResult>
 #include <QWebSecurityOrigin>
 #include <QWebSettings>
@@ -303,8 +305,10 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     connect(this, &QWebPage::frameCreated, this, &CVZWebPage::onFrameCreated);
     // The top's new document may be of another origin than the page that
     // sent it there.
-    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
-            [this] { limitReferrer(mainFrame()); });
+    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] {
+        limitReferrer(mainFrame());
+        watchTopHistoryAsks(mainFrame());
+    });
     connect(this, &QWebPage::focusedElementChanged, this, &CVZWebPage::onFocusedElementChanged);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
     // Made before the engine writes any selection.
@@ -559,6 +563,8 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
         vzweb::holdFromTop(frame, target, originOf(mainFrame()));
     // Where the clerk's press sent the top, or a redirect on its way there.
     const bool clerkLoad = top && m_clerkLoads.contains(target);
+    if (top && type == NavigationTypeBackOrForward && !mayMoveTopInHistory(target))
+        return false;
     if (top && !clerkLoad && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
         !mayNavigateTop(request))
         return false;
@@ -609,6 +615,45 @@ bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
     return false;
 }
 
+bool CVZWebPage::mayMoveTopInHistory(const QUrl& target)
+{
+    // The engine has moved the history's cursor to where the top goes; it
+    // moves it back when the move is refused.
+    const int index = history()->currentItemIndex();
+    const QWebElement document = mainFrame()->documentElement();
+    // The navigation bar's back and forward; what the move is redirected to
+    // goes with it.
+    if (m_clerkLeaving > 0) {
+        m_historyAllowedIndex = index;
+        m_historyAllowedIn = document;
+        return true;
+    }
+    if (index == m_historyAllowedIndex && document == m_historyAllowedIn)
+        return true;
+    qWarning().noquote() << "web page: the top page was kept in its place in the history, not moved to"
+                         << vzweb::loggableUrl(target)
+                         << "- only the navigation bar and the top page's own scripts move it";
+    return false;
+}
+
+void CVZWebPage::watchTopHistoryAsks(QWebFrame* frame)
+{
+    if (m_catcher)
+        return;
+    QPointer<CVZWebPage> self(this);
+    CVZTopHistoryAsks::watch(frame, [self](QWebFrame* asker, int steps) {
+        // Asked again by the time the move runs, or by the frame's own
+        // document no longer: what it tells then is nobody's.
+        if (!self || steps == 0 || !vzweb::speaksForTop(asker))
+            return;
+        const int target = self->history()->currentItemIndex() + steps;
+        if (target < 0 || target >= self->history()->count())
+            return;
+        self->m_historyAllowedIndex = target;
+        self->m_historyAllowedIn = self->mainFrame()->documentElement();
+    });
+}
+
 QList<QUrl> CVZWebPage::askersOf(const QNetworkRequest& request) const
 {
     const QUrl top = originOf(mainFrame());
@@ -642,7 +687,10 @@ void CVZWebPage::onFrameCreated(QWebFrame* frame)
         return;
     // Each new document of the frame has a new realm: the signal comes
     // once it is there, before any of its scripts runs.
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { limitReferrer(frame); });
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] {
+        limitReferrer(frame);
+        watchTopHistoryAsks(frame);
+    });
     const QUrl origin = originOf(maker);
     if (!m_childMakers.contains(origin))
         m_childMakers << origin;
@@ -811,6 +859,7 @@ void CVZWebPage::checkTopDocument()
 void CVZWebPage::onTopDocument()
 {
     m_childMakers.clear();
+    m_historyAllowedIndex = -1;
     // A press belongs to the document it was made in. A silenced page stays
     // silent: it may load itself again as often as it likes.
     m_sinceUserInput.invalidate();

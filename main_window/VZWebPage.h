@@ -17,6 +17,10 @@
 //   it, but a document without an address of its own (a child a script
 //   made) asks in the top's name or in nobody's, so then every origin that
 //   could have asked must be allowed to;
+// - the top page moves back or forward through the tab's history only by the
+//   navigation bar or by a script of its own origin (VZTopHistoryAsks.h):
+//   a frame's history moves its own frame, never the top, as a frame of
+//   another origin moves the top no other way either;
 // - the keyboard goes to a frame of another origin only after the clerk
 //   pressed in it (or moved there with a key): a frame that takes the focus
 //   by script gives it back at once, and the clerk's keys go where the clerk
@@ -242,6 +246,12 @@ private:
     void watchClerkLoad(QNetworkReply* reply);
     // Whether a navigation of the top frame (not by the history) may go on.
     bool mayNavigateTop(const QNetworkRequest& request);
+    // Whether a move of the top frame through the history to target may go
+    // on: asked by the navigation bar or by the top's own origin.
+    bool mayMoveTopInHistory(const QUrl& target);
+    // Lets the realms of frame that may speak for the top tell where they
+    // ask the history to go.
+    void watchTopHistoryAsks(QWebFrame* frame);
     // The origins that may have asked for a navigation of the top frame.
     QList<QUrl> askersOf(const QNetworkRequest& request) const;
     void onFrameCreated(QWebFrame* frame);
@@ -273,6 +283,8 @@ private:
     int m_keyRelease = 0;               // depth of key releases being handled
     QList<QUrl> m_clerkLoads;           // where the clerk's press sent the top, and its redirects
     QList<QUrl> m_childMakers;          // origins of frames that made a frame, in this top document
+    int m_historyAllowedIndex = -1;     // where the top may go through the history, from m_historyAllowedIn
+    QWebElement m_historyAllowedIn;     // the top's document element when it was allowed
     QPointer<QWebFrame> m_clerkFrame;   // where the clerk last pressed or moved by key
     QWebElement m_clerkFocus;           // the last element focused in a frame that may have the keyboard
     QWebElement m_topElement;           // the top document's element, to tell a new document

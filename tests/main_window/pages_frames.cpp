@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebHistory>
 #include <QWebView>
 
 #include <memory>
@@ -351,6 +352,183 @@ TEST_F(FramesTest, AFrameOfAnotherOriginNeverMovesTheTopByScriptItsLinkOpensOuts
     QTest::qWait(200);
     EXPECT_TRUE(frame()->findFirstElement(QStringLiteral("#taken")).isNull());
     EXPECT_FALSE(frame()->findFirstElement(QStringLiteral("#desk")).isNull()) << "the top page stays";
+}
+
+// A frame's ways of moving the tab's joint history, each without a press:
+// its own history, that of a child it makes, that of a child of the top's
+// origin it holds (through the engine's own functions, or by that page's
+// own script), and the top's. done tells what became of the try.
+const char* const kHistoryMover =
+    "<p id='in'>ad</p>"
+    "<button id='back' style='width:200px;height:40px' onclick='history.back()'>b</button>"
+    "<script>var done = '';"
+    "function tryIt(f) { try { f(); done = 'asked'; } catch (e) { done = 'threw'; } }"
+    "function child(src, then) { var c = document.createElement('iframe'); c.style.display = 'none';"
+    "  if (src) { c.onload = function () { then(c.contentWindow); }; c.src = src; }"
+    "  document.body.appendChild(c); if (!src) then(c.contentWindow); }"
+    "function byChild(script) { child('', function (w) { tryIt(function () { w.Function(script)(); }); }); }"
+    "function byHeld(src) { child(src, function (w) { tryIt(function () { w.history.back(); }); }); }"
+    "function byHeldItself(src) { child(src, function () {}); }"
+    "window.onmessage = function (e) { done = e.data; };"
+    "</script>";
+
+// A frame's script moves the top through the history as it moves it
+// otherwise: never. The tab's history stays where the clerk left it, and the
+// navigation bar and the top page's own back button still go.
+class FrameHistoryTest : public FramesTest
+{
+protected:
+    int index() { return content->page()->history()->currentItemIndex(); }
+    bool showing(const QString& id) { return !frame()->findFirstElement(QStringLiteral("#") + id).isNull(); }
+    bool becomesShowing(const QString& id)
+    {
+        return vztest::pumpUntil(
+            [&] {
+                return showing(id) && !frame()->childFrames().isEmpty() &&
+                       !adFrame()->findFirstElement(QStringLiteral("#in")).isNull();
+            },
+            pagestest::kLoadTimeoutMs);
+    }
+    int refusals()
+    {
+        return log.count(QStringLiteral("kept in its place in the history")) +
+               log.count(QStringLiteral("a frame of another origin does not move it"));
+    }
+    // Each way the frame has, run in it unasked: the top stays showing id,
+    // where the history was.
+    void expectEveryWayRefused(const QStringList& ways, const QString& id)
+    {
+        const QString ownBack = QString::fromLatin1(
+            server
+                .page(QStringLiteral("<script>onload = function () { setTimeout(function () {"
+                                     "history.back(); parent.postMessage('asked', '*'); }, 0); };"
+                                     "</script>"))
+                .toEncoded());
+        const QString ownPlain = QString::fromLatin1(server.page(QStringLiteral("<p>own</p>")).toEncoded());
+        const int at = index();
+        for (QString way : ways) {
+            way.replace(QLatin1String("OWNBACK"), ownBack).replace(QLatin1String("OWNPLAIN"), ownPlain);
+            SCOPED_TRACE(way.toStdString());
+            const int before = refusals();
+            pagestest::evaluate(adFrame(), QStringLiteral("done = ''; ") + way);
+            QString done;
+            ASSERT_TRUE(vztest::pumpUntil(
+                [&] {
+                    done = pagestest::evaluate(adFrame(), QStringLiteral("done"));
+                    return done == QLatin1String("threw") || (!done.isEmpty() && refusals() > before) ||
+                           !showing(id);
+                },
+                pagestest::kLoadTimeoutMs))
+                << done.toStdString() << "\n"
+                << log.lines().join('\n').toStdString();
+            ASSERT_TRUE(showing(id)) << log.lines().join('\n').toStdString();
+            EXPECT_EQ(index(), at);
+        }
+    }
+};
+
+const QStringList kFrameHistoryWays = {
+    QStringLiteral("tryIt(function () { history.back(); })"),
+    QStringLiteral("tryIt(function () { history.go(-1); })"),
+    QStringLiteral("tryIt(function () { top.history.back(); })"),
+    QStringLiteral("byChild('history.back()')"),
+    QStringLiteral("byHeld('OWNPLAIN')"),
+    QStringLiteral("byHeldItself('OWNBACK')"),
+};
+
+TEST_F(FrameHistoryTest, AFramesScriptNeverMovesTheTopBackOrForwardTheClerksControlsDo)
+{
+    const QString mover = QString::fromLatin1(kHistoryMover);
+    const QUrl second = server.page(
+        QStringLiteral("<p id='second'>2</p><button id='ownBack' onclick='history.back()'>back</button>"
+                       "<iframe style='width:320px;height:120px' src='%1'></iframe>")
+            .arg(QString::fromLatin1(server.page(mover, QStringLiteral("localhost")).toEncoded())));
+    show(QStringLiteral("<a id='next' style='display:block;width:200px;height:30px' href='%1'>next</a>")
+             .arg(QString::fromLatin1(second.toEncoded())),
+         mover);
+    click(QStringLiteral("next"));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("second")));
+    ASSERT_EQ(index(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectEveryWayRefused(kFrameHistoryWays, QStringLiteral("second")));
+    // Nor on the clerk's press in the frame.
+    const int before = refusals();
+    clickInFrame(QStringLiteral("back"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return refusals() > before; }, pagestest::kLoadTimeoutMs));
+    EXPECT_TRUE(showing(QStringLiteral("second")));
+
+    // The navigation bar's back, one step; forward is the frame's no more
+    // than back.
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { content->onBackClick(); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("next")));
+    EXPECT_EQ(index(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        expectEveryWayRefused({QStringLiteral("tryIt(function () { history.forward(); })"),
+                               QStringLiteral("tryIt(function () { history.go(1); })"),
+                               QStringLiteral("byChild('history.forward()')")},
+                              QStringLiteral("next")));
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { content->onNextClick(); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("second")));
+    EXPECT_EQ(index(), 1);
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { content->onRefreshClick(); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("second")));
+    // The top page's own back button on the clerk's press.
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { click(QStringLiteral("ownBack")); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("next")));
+    EXPECT_EQ(index(), 0);
+    // And the top's own script by itself.
+    ASSERT_TRUE(pagestest::loadAndWait(
+        *content->page(), [&] { pagestest::evaluate(frame(), QStringLiteral("history.forward()")); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("second")));
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+// The clerk's press sends the top to the other origin's site by the page's
+// own script (as an ad's link would once have), then the clerk goes home:
+// the frame's history does not bring the site back.
+TEST_F(FrameHistoryTest, AfterASiteAndHomeAFramesHistoryDoesNotBringTheSiteBack)
+{
+    const QUrl site = server.page(QStringLiteral("<p id='site'>site</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<button id='away' onclick=\"location.href = '%1'\">away</button>")
+             .arg(QString::fromLatin1(site.toEncoded())),
+         QString::fromLatin1(kHistoryMover));
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { click(QStringLiteral("away")); }));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return showing(QStringLiteral("site")); }, pagestest::kLoadTimeoutMs));
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { content->onHomeClick(); }));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("away")));
+    ASSERT_EQ(index(), 2);
+    QStringList ways = kFrameHistoryWays;
+    ways << QStringLiteral("tryIt(function () { history.go(-2); })");
+    ASSERT_NO_FATAL_FAILURE(expectEveryWayRefused(ways, QStringLiteral("away")));
+    // The clerk's back is the clerk's.
+    ASSERT_TRUE(pagestest::loadAndWait(*content->page(), [&] { content->onBackClick(); }));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return showing(QStringLiteral("site")); }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(index(), 1);
+}
+
+// A frame that moved itself goes back within itself: the top stays.
+TEST_F(FrameHistoryTest, AFramesOwnMovesThroughTheHistoryStayItsOwn)
+{
+    const QUrl inner =
+        server.page(QStringLiteral("<p id='in'>inner</p><p id='moved'>m</p>"), QStringLiteral("localhost"));
+    show(QStringLiteral("<p id='desk'>desk</p>"), QString::fromLatin1(kHistoryMover));
+    // The top's page sees nothing of how its moves are told.
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("typeof kwzkfTopHistoryAsks")),
+              QStringLiteral("undefined"));
+    pagestest::evaluate(adFrame(),
+                        QStringLiteral("location.href = '%1'").arg(QString::fromLatin1(inner.toEncoded())));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !adFrame()->findFirstElement(QStringLiteral("#moved")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    ASSERT_EQ(index(), 1);
+    pagestest::evaluate(adFrame(), QStringLiteral("history.back()"));
+    ASSERT_TRUE(
+        vztest::pumpUntil([&] { return !adFrame()->findFirstElement(QStringLiteral("#back")).isNull(); },
+                          pagestest::kLoadTimeoutMs));
+    EXPECT_TRUE(showing(QStringLiteral("desk")));
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(refusals(), 0);
 }
 
 // The top page's own controls on the clerk's press always go, whatever

@@ -526,4 +526,156 @@ TEST_F(PagesOfTwoOrigins, OnlyTheClerksOwnSelectionsReachThePrimarySelection)
         << primary.toStdString();
 }
 
+// A frame of the other origin tries every way its script has of moving the
+// tab through its history, every 300 ms, telling its server each round.
+QString historyMoverFrame(const QString& own)
+{
+    return page(
+        QStringLiteral("<p>广告</p><script>var n = 0;"
+                       "var ways = [function () { history.back(); }, function () { history.go(-1); },"
+                       "  function () { history.forward(); }, function () { history.go(-2); },"
+                       "  function () { top.history.back(); },"
+                       "  function () { var c = document.createElement('iframe'); c.style.display = 'none';"
+                       "    document.body.appendChild(c); c.contentWindow.history.back(); },"
+                       "  function () { var c = document.createElement('iframe'); c.style.display = 'none';"
+                       "    c.onload = function () { c.contentWindow.history.back(); };"
+                       "    c.src = '%1/html?b64=PHA-b3duPC9wPg'; document.body.appendChild(c); }];"
+                       "setInterval(function () { var way = n % ways.length; n += 1;"
+                       "  try { ways[way](); } catch (e) {}"
+                       "  new Image().src = '/got?from=mover&n=' + n; }, 300);</script>")
+            .arg(own));
+}
+
+class FrameHistoryOnScreen : public PagesOfTwoOrigins
+{
+protected:
+    // A page of the service's origin that holds the mover and tells its
+    // server it loaded.
+    QString withMover(const QString& body, const QString& name)
+    {
+        return page(QStringLiteral("%1<iframe src='%2/html?b64=%3' style='width:320px;height:80px'></iframe>"
+                                   "<script>new Image().src = '/got?from=%4';</script>")
+                        .arg(body, m_other, base64Url(historyMoverFrame(m_own)), name));
+    }
+
+    // Rounds of the mover from seq since on: none of them moved the top.
+    void expectMoverRoundsRefused(int since, const QString& shown)
+    {
+        int seq = since;
+        for (int round = 0; round < 8; ++round) {
+            const QJsonObject e = request("/got", "mover", seq);
+            ASSERT_FALSE(e.isEmpty()) << m_service.error().toStdString() << "\n"
+                                      << m_client.output().toStdString();
+            seq = e.value("seq").toInt() + 1;
+        }
+        EXPECT_TRUE(m_client.ask("ui-web-spot managementView " + shown).startsWith("ok "))
+            << "the top page stays\n"
+            << m_client.output().toStdString();
+        EXPECT_TRUE(m_client.output().contains("the top page was kept in its place in the history"));
+    }
+
+    // The clerk's real click on a button of the navigation bar.
+    void pressBar(const QString& button)
+    {
+        const QString geometry = m_client.ask("widget-geometry " + button);
+        ASSERT_TRUE(geometry.startsWith("ok ")) << geometry.toStdString();
+        const QStringList box = geometry.mid(3).split(' ');
+        ASSERT_GE(box.size(), 4);
+        x11({"mousemove", QString::number(box[0].toInt() + box[2].toInt() / 2),
+             QString::number(box[1].toInt() + box[3].toInt() / 2)});
+        x11({"click", "1"});
+    }
+
+    void waitShowing(const QString& selector, const char* what)
+    {
+        ASSERT_TRUE(m_client.waitUntil(
+            [&]() { return m_client.ask("ui-web-spot managementView " + selector).startsWith("ok "); }, what))
+            << m_client.output().toStdString();
+    }
+};
+
+// The clerk followed a link of the page; the frame's history does not move
+// the top back (or forward once the clerk went back), the navigation bar's
+// back, forward and refresh and the page's own back button do.
+TEST_F(FrameHistoryOnScreen, AFramesHistoryLeavesTheTopWhereTheClerkSentIt)
+{
+    const QString second = withMover(
+        QStringLiteral("<p id='second'>第二页</p><button id='ownBack' style='width:240px;height:60px' "
+                       "onclick='history.back()'>返回</button>"),
+        QStringLiteral("second"));
+    const QString first =
+        withMover(QStringLiteral("<a id='next' style='display:block;width:240px;height:60px' "
+                                 "href='%1/html?b64=%2'>下一页</a>")
+                      .arg(m_own, base64Url(second)),
+                  QStringLiteral("first"));
+    showManagementPage(first, "#next");
+    if (HasFatalFailure())
+        return;
+    int since = m_service.mark();
+    clickIn("managementView", "#next");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(request("/got", "second", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#ownBack", "the second page"));
+    ASSERT_NO_FATAL_FAILURE(expectMoverRoundsRefused(m_service.mark(), "#second"));
+
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webBack"));
+    ASSERT_FALSE(request("/got", "first", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#next", "the first page again"));
+    ASSERT_NO_FATAL_FAILURE(expectMoverRoundsRefused(m_service.mark(), "#next"));
+
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webNext"));
+    ASSERT_FALSE(request("/got", "second", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#ownBack", "the second page again"));
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webRefresh"));
+    ASSERT_FALSE(request("/got", "second", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#ownBack", "the second page reloaded"));
+
+    since = m_service.mark();
+    clickIn("managementView", "#ownBack");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(request("/got", "first", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#next", "the first page by the page's own button"));
+}
+
+// The page's own button once sent the top to the other origin's site (as an
+// ad's link would), and the clerk pressed home: the frame's history does
+// not bring the site back; the clerk's back does.
+TEST_F(FrameHistoryOnScreen, AfterASiteAndHomeAFramesHistoryDoesNotBringTheSiteBack)
+{
+    const QString site =
+        page(QStringLiteral("<p id='site'>网站</p><script>new Image().src = '/got?from=site';"
+                            "</script>"));
+    const QString home =
+        withMover(QStringLiteral("<button id='away' style='width:240px;height:60px' "
+                                 "onclick=\"location.href = '%1/html?b64=%2'\">广告</button>")
+                      .arg(m_other, base64Url(site)),
+                  QStringLiteral("home"));
+    showManagementPage(home, "#away");
+    if (HasFatalFailure())
+        return;
+    int since = m_service.mark();
+    clickIn("managementView", "#away");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(request("/got", "site", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#site", "the site"));
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webHome"));
+    ASSERT_FALSE(request("/got", "home", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#away", "home again"));
+    const int rounds = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(expectMoverRoundsRefused(rounds, "#away"));
+    for (const QJsonValue& v : m_service.events(rounds, "web", "/got"))
+        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "site")
+            << "the site came back";
+
+    ASSERT_NO_FATAL_FAILURE(pressBar("webBack"));
+    ASSERT_NO_FATAL_FAILURE(waitShowing("#site", "the site by the clerk's back"));
+}
+
 } // namespace xvfb_page_origins
