@@ -128,8 +128,9 @@ TEST_P(EndToEndOfflineLeave, ALeavingThatWaitedOfflineEndsTheConversation)
     // apart from what the visitor wrote while the clerk was away, as after an
     // exit.
     const bool killed = c.away == EVZAway::Killed;
-    if (killed)
+    if (killed) {
         EXPECT_EQ(cut, 1);
+    }
     EXPECT_EQ(stored().size(), before + (killed ? 2 : 1));
 }
 
