@@ -34,17 +34,6 @@ bool ownerHolds(const QWebElement& owner)
     return !tokens.contains(QStringLiteral("allow-top-navigation"));
 }
 
-QUrl originOfFrame(QWebFrame* frame)
-{
-    const QWebSecurityOrigin origin = frame->securityOrigin();
-    QUrl url;
-    url.setScheme(origin.scheme());
-    url.setHost(origin.host());
-    if (origin.port() > 0)
-        url.setPort(origin.port());
-    return url;
-}
-
 } // namespace
 
 void holdFromTop(QWebFrame* frame, const QUrl& target, const QUrl& topOrigin)
@@ -68,7 +57,7 @@ void holdFromTop(QWebFrame* frame, const QUrl& target, const QUrl& topOrigin)
 
 bool everyOtherOriginHeld(QWebFrame* top)
 {
-    const QUrl topOrigin = originOfFrame(top);
+    const QUrl topOrigin = originOf(top);
     QList<QWebFrame*> frames = top->childFrames();
     QList<bool> held;
     for (int i = 0; i < frames.size(); ++i)
@@ -76,7 +65,7 @@ bool everyOtherOriginHeld(QWebFrame* top)
     for (int i = 0; i < frames.size(); ++i) {
         QWebFrame* frame = frames[i];
         const bool holds = held[i] || ownerHolds(frame->ownerElement());
-        if (!holds && !sameOrigin(originOfFrame(frame), topOrigin))
+        if (!holds && !sameOrigin(originOf(frame), topOrigin))
             return false;
         for (QWebFrame* child : frame->childFrames()) {
             frames << child;
@@ -89,10 +78,10 @@ bool everyOtherOriginHeld(QWebFrame* top)
 bool speaksForTop(QWebFrame* frame)
 {
     QWebFrame* top = frame->page()->mainFrame();
-    const QUrl topOrigin = originOfFrame(top);
+    const QUrl topOrigin = originOf(top);
     for (QWebFrame* at = frame; at != top; at = at->parentFrame()) {
         // A frame out of the tree speaks for nobody.
-        if (at == nullptr || ownerHolds(at->ownerElement()) || !sameOrigin(originOfFrame(at), topOrigin))
+        if (at == nullptr || ownerHolds(at->ownerElement()) || !sameOrigin(originOf(at), topOrigin))
             return false;
     }
     return true;

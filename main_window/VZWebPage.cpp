@@ -77,19 +77,7 @@ QList<QSslCertificate> authoritiesWithExtra()
     return authorities;
 }
 
-// The origin of a frame's document as an address (scheme, host, port).
-QUrl originOf(QWebFrame* frame)
-{
-    if (frame == nullptr)
-        return QUrl();
-    const QWebSecurityOrigin origin = frame->securityOrigin();
-    QUrl url;
-    url.setScheme(origin.scheme());
-    url.setHost(origin.host());
-    if (origin.port() > 0)
-        url.setPort(origin.port());
-    return url;
-}
+using vzweb::originOf;
 
 // The address a frame's script speaks for: its document's, or its origin's
 // while the frame tells no address of its own.
@@ -202,6 +190,19 @@ private:
 } // namespace
 
 namespace vzweb {
+
+QUrl originOf(QWebFrame* frame)
+{
+    if (frame == nullptr)
+        return QUrl();
+    const QWebSecurityOrigin origin = frame->securityOrigin();
+    QUrl url;
+    url.setScheme(origin.scheme());
+    url.setHost(origin.host());
+    if (origin.port() > 0)
+        url.setPort(origin.port());
+    return url;
+}
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {

@@ -94,6 +94,10 @@ EVZNavigation decideNavigation(const QUrl& frameUrl, const QUrl& target, QWebPag
 // Same scheme, host and port (default ports filled in).
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
+// The origin of a frame's document as an address (scheme, host, port); empty
+// for no frame.
+QUrl originOf(QWebFrame* frame);
+
 // Whether a navigation of the top frame that showed topUrl may go on:
 // askers are the origins of every document that may have asked for it (one
 // when the asker is known); pressedIn the origin of the frame the clerk
