@@ -144,6 +144,10 @@ TEST(ProgramFolder, InstallationPutsTheClientItsUpdaterAndItsArtworkInOneProgram
          "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n</vzkt>\n",
          "<!-- no version -->\n<vzkt>\n  <AppName>Co</AppName>\n  " + version + "\n</vzkt>\n", 0600,
          "(version " + installedVersion.captured(1) + " added, all else as it was)"},
+        {"line ends of CR LF stay as they were",
+         "<vzkt>\r\n  <AppName>Co</AppName>\r\n  <version>10000</version>\r\n</vzkt>\r\n",
+         "<vzkt>\r\n  <AppName>Co</AppName>\r\n  " + version + "\r\n</vzkt>\r\n", 0600,
+         "(its version set to " + installedVersion.captured(1) + ", all else as it was)"},
         {"a file without vzkt", filled, config, 0644,
          "holds no vzkt root element: the template takes its place"},
     };
