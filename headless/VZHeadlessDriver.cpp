@@ -202,22 +202,8 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t
     bool early = false;
     std::function<void()> serve;
     connect(&nested, &QTimer::timeout, this, [this, level, &early, &serve]() {
-        if (QThread::currentThread()->loopLevel() <= level)
-            return;
-        if (!early) {
-            if (m_replyTo == nullptr)
-                return;
-            m_replyTo->write("ok\n");
-            m_replyTo->flush();
-            m_answeredEarly = true;
-            m_busy = false;
-            serve = m_serveReplyTo;
-            early = true;
-        }
-        // The socket does not report new bytes again inside its own
-        // handler, where this command runs: they are read here.
-        if (serve)
-            serve();
+        if (QThread::currentThread()->loopLevel() > level)
+            serveNested(early, serve);
     });
     nested.start();
     while (ms > 0) {
@@ -231,6 +217,24 @@ void CVZHeadlessDriver::advance(std::int64_t ms, std::int64_t step, std::int64_t
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
     }
+}
+
+void CVZHeadlessDriver::serveNested(bool& answered, std::function<void()>& serve)
+{
+    if (!answered) {
+        if (m_replyTo == nullptr)
+            return;
+        m_replyTo->write("ok\n");
+        m_replyTo->flush();
+        m_answeredEarly = true;
+        m_busy = false;
+        serve = m_serveReplyTo;
+        answered = true;
+    }
+    // The socket does not report new bytes again inside its own handler,
+    // where the command runs: they are read here.
+    if (serve)
+        serve();
 }
 
 void CVZHeadlessDriver::holdHandlingDialog()
@@ -248,16 +252,7 @@ void CVZHeadlessDriver::holdHandlingDialog()
             loop.quit();
             return;
         }
-        if (!early && m_replyTo != nullptr) {
-            m_replyTo->write("ok\n");
-            m_replyTo->flush();
-            m_answeredEarly = true;
-            m_busy = false;
-            serve = m_serveReplyTo;
-            early = true;
-        }
-        if (serve)
-            serve();
+        serveNested(early, serve);
     });
     tick.start();
     loop.exec();

@@ -158,6 +158,9 @@ private:
     void advance(std::int64_t ms, std::int64_t step, std::int64_t pauseMs);
     // The handling dialog held open: serves commands until released.
     void holdHandlingDialog();
+    // In a nested loop the running command opened: answers that command
+    // once, then serves the next ones.
+    void serveNested(bool& answered, std::function<void()>& serve);
     void onWatchTick();
     static std::int64_t threadCpuNs();
 
