@@ -59,7 +59,7 @@ void CVZClerkTimerUploadChatLog::onTimer()
 void CVZClerkTimerWorkingClock::onTimer()
 {
     if (m_owner) {
-        m_owner->workManagers().saveWorkingTime();
+        m_owner->workManagers().workingClockTick();
     }
 }
 

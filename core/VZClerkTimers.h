@@ -3,8 +3,9 @@
 // retry series after a lost session (20 s, then every 25 s, 16 tries), the
 // pulse (15 s), the token check (5 min), the offline-message fetch (once,
 // 5 s after a sign-in), the visitor refresh (5 min), the chat-record resend
-// (1 min), the beat that keeps the chat records' working time (5 s), the data-fetch retry (500 ms, once), the
-// clerk-state resend (30 s), and the short per-visitor timers.
+// (1 min), the beat that keeps the chat records' working time (5 s), the
+// data-fetch retry (500 ms, once), the clerk-state resend (30 s), and the
+// short per-visitor timers.
 //
 // CVZClerkTimerManager is a member of the clerk module; it makes each
 // long-lived timer on first use and keeps it for the module's life. The
