@@ -56,6 +56,13 @@ void CVZClerkTimerUploadChatLog::onTimer()
     }
 }
 
+void CVZClerkTimerWorkingClock::onTimer()
+{
+    if (m_owner) {
+        m_owner->workManagers().workingClockTick();
+    }
+}
+
 void CVZClerkTimerCherkRPCData::onTimer()
 {
     stop();
@@ -188,6 +195,22 @@ void CVZClerkTimerManager::stopUploadChatLog()
     }
 }
 
+void CVZClerkTimerManager::startWorkingClock()
+{
+    CVZClerkTimerWorkingClock& timer = held(m_workingClock, m_owner);
+    if (!timer.running) {
+        timer.running = timer.start(CVZClerkTimerWorkingClock::kPeriodMs);
+    }
+}
+
+void CVZClerkTimerManager::stopWorkingClock()
+{
+    if (m_workingClock) {
+        m_workingClock->running = false;
+        m_workingClock->stop();
+    }
+}
+
 void CVZClerkTimerManager::startChangeVisitorStatus(const SVZContactKey& visitor, int state)
 {
     auto* timer = new CVZTimerChangeVisitorStatus(m_owner, this, visitor, state);
@@ -228,4 +251,5 @@ void CVZClerkTimerManager::stopAll()
         m_update->stop();
     }
     stopUploadChatLog();
+    stopWorkingClock();
 }

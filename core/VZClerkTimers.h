@@ -3,8 +3,9 @@
 // retry series after a lost session (20 s, then every 25 s, 16 tries), the
 // pulse (15 s), the token check (5 min), the offline-message fetch (once,
 // 5 s after a sign-in), the visitor refresh (5 min), the chat-record resend
-// (1 min), the data-fetch retry (500 ms, once), the clerk-state resend
-// (30 s), and the short per-visitor timers.
+// (1 min), the beat that keeps the chat records' working time (5 s), the
+// data-fetch retry (500 ms, once), the clerk-state resend (30 s), and the
+// short per-visitor timers.
 //
 // CVZClerkTimerManager is a member of the clerk module; it makes each
 // long-lived timer on first use and keeps it for the module's life. The
@@ -83,6 +84,17 @@ class CVZClerkTimerUploadChatLog : public CVZClerkTimerBase
 {
 public:
     static constexpr unsigned kPeriodMs = 60000;
+    using CVZClerkTimerBase::CVZClerkTimerBase;
+    void onTimer() override;
+    bool running = false;
+};
+
+// Saves the chat records' working time while any upload waits, so that a
+// kill loses at most one period of it.
+class CVZClerkTimerWorkingClock : public CVZClerkTimerBase
+{
+public:
+    static constexpr unsigned kPeriodMs = 5000;
     using CVZClerkTimerBase::CVZClerkTimerBase;
     void onTimer() override;
     bool running = false;
@@ -169,6 +181,8 @@ public:
     void startRpcDataRetry(int delayMs) override;
     bool startUploadChatLog() override;
     void stopUploadChatLog() override;
+    void startWorkingClock() override;
+    void stopWorkingClock() override;
     void startChangeVisitorStatus(const SVZContactKey& visitor, int state) override;
     void startDirectUpdate(const SVZContactKey& visitor) override;
 
@@ -178,6 +192,7 @@ public:
     // For tests.
     CVZTimerRetryLoginOnlineClerkServer* retryTimer() const { return m_retry.get(); }
     bool isStateRetryRunning() const { return m_state && m_state->running; }
+    bool isWorkingClockRunning() const { return m_workingClock && m_workingClock->running; }
     size_t oneShotCount() const { return m_oneShots.size(); }
 
 private:
@@ -188,6 +203,7 @@ private:
     std::unique_ptr<CVZClerkStateTimer> m_state;
     std::unique_ptr<CVZClerkTimerUpdate> m_update;
     std::unique_ptr<CVZClerkTimerUploadChatLog> m_upload;
+    std::unique_ptr<CVZClerkTimerWorkingClock> m_workingClock;
     std::unique_ptr<CVZClerkTimerCheckTokenKey> m_tokenCheck;
     std::set<CVZTimer*> m_oneShots; // owned; each deleted after its tick or with the manager
     CVZOnlineClerkModule* m_owner = nullptr;

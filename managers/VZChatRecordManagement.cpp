@@ -69,10 +69,41 @@ constexpr const char* kHandlingColumns =
     "id, clerkid, dealstatus, chattypename, remark, sent, refusedsince, badrequests, stateowed";
 constexpr int kHandlingColumnCount = 9;
 
-// Answers that say the service will not take the call as it is.
-bool badRequest(int code, int status)
+// Fault codes of a service that cannot read the call: not well-formed, not
+// a valid call, no such method, parameters it cannot take. Sent again as it
+// is, the call is refused again.
+bool unreadableCall(const std::optional<int>& fault)
 {
-    return code == VZRPC_ERR_HTTP && (status == 400 || status == 413);
+    return fault && (*fault == -32700 || *fault == -32600 || *fault == -32601 || *fault == -32602);
+}
+
+// Answers that say the service will not take the call as it is.
+bool badRequest(int code, int status, const std::optional<int>& fault)
+{
+    return unreadableCall(fault) || (code == VZRPC_ERR_HTTP && (status == 400 || status == 413));
+}
+
+// A refusal of the service, for the log.
+std::string refusalText(int code, int status, const std::optional<int>& fault)
+{
+    std::string text;
+    if (fault) {
+        text = "fault " + std::to_string(*fault);
+        if (unreadableCall(fault)) {
+            text += ", the service cannot read the request";
+        }
+        if (code == VZRPC_ERR_HTTP) {
+            text += ", HTTP " + std::to_string(status);
+        }
+        return text;
+    }
+    if (code == VZRPC_ERR_HTTP) {
+        return "HTTP " + std::to_string(status);
+    }
+    if (code == VZRPC_ERR_FAULT) {
+        return "a fault";
+    }
+    return "error " + std::to_string(code);
 }
 
 // Why a look-up's answer says nothing of where the upload is, for the log.
@@ -94,11 +125,6 @@ std::string unusableAnswer(int code, int status)
         return "a fault";
     }
     return "error " + std::to_string(code);
-}
-
-std::string statusText(int status)
-{
-    return "HTTP " + std::to_string(status);
 }
 
 struct SVZStatement
@@ -201,6 +227,17 @@ void CVZChatRecordManagement::setDatabase(sqlite3* database)
 std::int64_t CVZChatRecordManagement::workingSeconds() const
 {
     return (m_workedMs + std::max<std::int64_t>(m_monotonicMs() - m_sessionStartMs, 0)) / 1000;
+}
+
+void CVZChatRecordManagement::workingClockTick()
+{
+    if (m_uploads.empty() && m_dealUploads.empty()) {
+        if (m_module) {
+            m_module->clerkTimers().stopWorkingClock();
+        }
+        return;
+    }
+    saveWorkingTime();
 }
 
 void CVZChatRecordManagement::saveWorkingTime()
@@ -448,6 +485,7 @@ void CVZChatRecordManagement::startUpload(vzrpc::CVZBaseChatRecord* record)
     m_module->writeLog(0, "call uploadChatMessage");
     record->signal_Add.connect(m_guard.to(&CVZChatRecordManagement::onUploadChatMessage));
     sendUpload(record);
+    updateTimer();
 }
 
 void CVZChatRecordManagement::sendUpload(vzrpc::CVZBaseChatRecord* record)
@@ -515,10 +553,12 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
     SVZUpload& upload = it->second;
     upload.inFlight = false;
     const int status = record.callsInFlight.lastReplyStatus();
+    const std::optional<int> fault = record.callsInFlight.lastFaultCode();
     if (code != 0) {
         // Refused: the service has nothing, it goes again as it is. No
-        // answer: it may have stored it, and is looked up first.
-        upload.mayBeStored = !refusedByService(code, status);
+        // answer: it may have stored it, and is looked up first. A service
+        // that could not read the call stored nothing, whatever the status.
+        upload.mayBeStored = !refusedByService(code, status) && !unreadableCall(fault);
         if (!upload.mayBeStored) {
             markRecordSent(upload.row, false);
         }
@@ -536,10 +576,15 @@ void CVZChatRecordManagement::onUploadChatMessage(vzrpc::CVZBaseChatRecord& reco
         return;
     }
     if (code != 0) {
-        if (!upload.mayBeStored && badRequest(code, status) && keptAsideRecord(record, status)) {
+        if (!upload.mayBeStored && badRequest(code, status, fault) &&
+            keptAsideRecord(record, code, refusalText(code, status, fault))) {
             return;
         }
-        if (upload.mayBeStored && !isFinalReplyCode(code)) {
+        if (!upload.mayBeStored) {
+            m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) +
+                                         " refused by the service (" + refusalText(code, status, fault) +
+                                         "): sent again");
+        } else if (!isFinalReplyCode(code)) {
             // An id that is not a number fails the reading of the answer.
             m_module->writeLog(code, "chat record of visitor " + std::to_string(record.visitorid) + " got " +
                                          unusableAnswer(code, status) +
@@ -561,7 +606,8 @@ bool CVZChatRecordManagement::usableRecordId(int id) const
     return id > 0 && recordIdsHeld().count(id) == 0;
 }
 
-bool CVZChatRecordManagement::keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int status)
+bool CVZChatRecordManagement::keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int code,
+                                              const std::string& refusal)
 {
     auto it = m_uploads.find(&record);
     if (it == m_uploads.end()) {
@@ -576,12 +622,10 @@ bool CVZChatRecordManagement::keptAsideRecord(vzrpc::CVZBaseChatRecord& record, 
     // The service will not take it as it is: kept in VZ2Data.db, never
     // sent again every minute.
     setRowColumn("ChatRecordUnsent", "aside", upload.row, 1);
-    m_module->writeLog(VZRPC_ERR_HTTP,
-                       "chat record of visitor " + std::to_string(record.visitorid) +
-                           " refused as a bad request (" + statusText(status) + ") " +
-                           std::to_string(upload.badRequests) +
-                           " times: " + (upload.row != 0 ? "kept aside in the local database" : "dropped") +
-                           ", not sent again");
+    m_module->writeLog(
+        code, "chat record of visitor " + std::to_string(record.visitorid) + " refused as a bad request (" +
+                  refusal + ") " + std::to_string(upload.badRequests) + " times: " +
+                  (upload.row != 0 ? "kept aside in the local database" : "dropped") + ", not sent again");
     m_uploads.erase(it);
     delete &record;
     updateTimer();
@@ -879,6 +923,11 @@ void CVZChatRecordManagement::updateTimer()
         m_module->clerkTimers().startUploadChatLog();
     } else {
         m_module->clerkTimers().stopUploadChatLog();
+    }
+    if (m_uploads.empty() && m_dealUploads.empty()) {
+        m_module->clerkTimers().stopWorkingClock();
+    } else {
+        m_module->clerkTimers().startWorkingClock();
     }
 }
 
@@ -1560,6 +1609,7 @@ void CVZChatRecordManagement::uploadChatDeal(const SVZHandling& handling, int re
     upload.badRequests = handling.badRequests;
     upload.refusals.since = handling.refusedSince;
     sendDeal(deal);
+    updateTimer();
 }
 
 void CVZChatRecordManagement::sendDeal(vzrpc::CVZBaseDealRecord* deal)
@@ -1615,11 +1665,18 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
     upload->second.inFlight = false;
     if (code != 0) {
         const int status = deal.callsInFlight.lastReplyStatus();
-        upload->second.mayBeStored = !refusedByService(code, status);
+        const std::optional<int> fault = deal.callsInFlight.lastFaultCode();
+        upload->second.mayBeStored = !refusedByService(code, status) && !unreadableCall(fault);
         if (!upload->second.mayBeStored) {
             markHandlingSent(upload->second.row, false);
-            if (badRequest(code, status) && upload->second.submitted && keptAsideDeal(deal, status)) {
+            const std::string refusal = refusalText(code, status, fault);
+            if (badRequest(code, status, fault) && upload->second.submitted &&
+                keptAsideDeal(deal, code, refusal)) {
                 return;
+            }
+            if (upload->second.submitted) {
+                m_module->writeLog(code, "handling of record " + std::to_string(deal.recordid) +
+                                             " refused by the service (" + refusal + "): sent again");
             }
             if (!upload->second.submitted) {
                 // Nobody asked for it: a service that will not take it is
@@ -1639,7 +1696,8 @@ void CVZChatRecordManagement::onUploadChatDeal(vzrpc::CVZBaseDealRecord& deal, i
     dealSettled(deal, code);
 }
 
-bool CVZChatRecordManagement::keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int status)
+bool CVZChatRecordManagement::keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int code,
+                                            const std::string& refusal)
 {
     auto it = m_dealUploads.find(&deal);
     if (it == m_dealUploads.end()) {
@@ -1652,9 +1710,9 @@ bool CVZChatRecordManagement::keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int 
         return false;
     }
     setRowColumn("ChatDealUnsent", "aside", upload.row, 1);
-    m_module->writeLog(VZRPC_ERR_HTTP,
+    m_module->writeLog(code,
                        "handling of record " + std::to_string(deal.recordid) + " refused as a bad request (" +
-                           statusText(status) + ") " + std::to_string(upload.badRequests) +
+                           refusal + ") " + std::to_string(upload.badRequests) +
                            " times: " + (upload.row != 0 ? "kept aside in the local database" : "dropped") +
                            ", not sent again");
     m_dealUploads.erase(it);

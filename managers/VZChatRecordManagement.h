@@ -33,9 +33,14 @@
 // is never taken twice. Found, it is taken as stored. It goes again only on
 // an answer whose count and pages agree that it is absent; a look-up without
 // such an answer keeps it for later, and one the service keeps refusing (or
-// answering incompletely) lets it go again after kLookupRefusedSeconds, a
-// possible second copy being better than none. A call the service refused
-// goes again without a look-up.
+// answering incompletely) lets it go again after kLookupRefusedSeconds of
+// working time, a possible second copy being better than none; the working
+// time is saved every few seconds while anything waits, so that a client
+// killed often still reaches that bound. A call the service refused goes
+// again without a look-up (and the log says what the service answered); one
+// it calls a bad request or cannot read (400, 413, a fault of a parse error
+// or an invalid call, under any status) is kept aside after kBadRequestTries.
+// A fault is never a success.
 //
 // Every stored record gets a handling: the one the clerk submitted, or, for
 // a conversation nobody classified, the unclassified one (clerk -1, status 2,
@@ -93,8 +98,9 @@ public:
     // unreadable, a gateway's error, none at all) hold an upload back before
     // it goes again; counted in the clerk's working time, across runs.
     static constexpr int kLookupRefusedSeconds = 600;
-    // Answers that call an upload a bad request (400, 413) before it is kept
-    // aside and not sent again.
+    // Answers that call an upload a bad request (400, 413, or a fault saying
+    // the service cannot read the call) before it is kept aside and not sent
+    // again.
     static constexpr int kBadRequestTries = 3;
 
     CVZChatRecordManagement();
@@ -120,6 +126,10 @@ public:
     // Seconds the clerk worked with uploads in hand: this user's VZ2Data.db
     // keeps them across runs; a step of the wall clock does not move them.
     std::int64_t workingSeconds() const;
+    // The working clock's beat, which runs while any upload waits: the
+    // working time is saved, so that a kill loses at most one beat of it.
+    // With nothing waiting the beat stops.
+    void workingClockTick();
 
     void queueChatMessage(TVZVisitorRefer visitor, const CVZCMDSendTextMessage& message);
     // Takes the queued line of the same sender and sequence out; a
@@ -260,8 +270,8 @@ private:
     bool usableRecordId(int id) const;
     // An answer calling the call a bad request; at kBadRequestTries the
     // upload is kept aside. Whether it was.
-    bool keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int status);
-    bool keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int status);
+    bool keptAsideRecord(vzrpc::CVZBaseChatRecord& record, int code, const std::string& refusal);
+    bool keptAsideDeal(vzrpc::CVZBaseDealRecord& deal, int code, const std::string& refusal);
     void noteRefusedSince(const char* table, sqlite3_int64 row, const std::optional<std::int64_t>& since);
     void onCheckRecordByTime(vzrpc::CVZBaseChatRecord& probe, int& code, int& count,
                              std::vector<vzrpc::CVZBaseChatRecord>& list);
@@ -286,6 +296,8 @@ private:
     void forgetRecord(vzrpc::CVZBaseChatRecord* record);
     // Whether a record or a handling waits for the minute's resend.
     bool anyFailed() const;
+    // The minute's resend while anything failed, the working clock's beat
+    // while anything waits.
     void updateTimer();
     void notifySettledIfIdle();
     void showTip(const SVZContactKey& visitor, const char* text);

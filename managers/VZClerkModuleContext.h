@@ -48,6 +48,10 @@ public:
     virtual void startRpcDataRetry(int delayMs) = 0;
     virtual bool startUploadChatLog() = 0;
     virtual void stopUploadChatLog() = 0;
+    // The short beat that keeps the chat records' working time while any
+    // upload waits: its tick saves it.
+    virtual void startWorkingClock() = 0;
+    virtual void stopWorkingClock() = 0;
     virtual void startChangeVisitorStatus(const SVZContactKey& visitor, int state) = 0;
     virtual void startDirectUpdate(const SVZContactKey& visitor) = 0;
 

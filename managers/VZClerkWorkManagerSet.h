@@ -139,6 +139,7 @@ public:
     }
     int unsentChatRecordCount() override { return m_records.unsentCount(); }
     void resendFailedChatRecord() override { m_records.resendFailedChatRecord(); }
+    void workingClockTick() override { m_records.workingClockTick(); }
     int getBlockState(int visitorId) override { return m_blockList.getBlockState(visitorId); }
     bool setVisitorBlocked(int visitorId, int state) override
     {

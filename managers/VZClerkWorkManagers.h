@@ -58,6 +58,8 @@ public:
     virtual void checkoutWebsiteList(int clerkId) = 0;
     virtual void checkoutProduct(int companyId) = 0;
     virtual void resendFailedChatRecord() = 0;
+    // The working clock's beat: the chat records' working time is saved.
+    virtual void workingClockTick() = 0;
     virtual void runNextFetch() = 0;
     virtual void changeVisitorState(const SVZContactKey& visitor, int state) = 0;
     virtual void refreshMarkedVisitor(const SVZContactKey& visitor) = 0;

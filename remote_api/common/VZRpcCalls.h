@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -125,6 +126,10 @@ public:
     // may have been left out. 0 when the reply could not be used.
     bool lastReplyCarried(unsigned index) const { return index < 32 && (m_lastReplyValues >> index) & 1u; }
     void setLastReplyValues(unsigned carried) { m_lastReplyValues = carried; }
+    // The code of the XML-RPC fault the last reply carried, under any HTTP
+    // status; none when it carried no fault (or one without an int code).
+    std::optional<int> lastFaultCode() const { return m_lastFaultCode; }
+    void setLastFaultCode(std::optional<int> code) { m_lastFaultCode = code; }
 
 private:
     template <class Handler, class Entity, class... Outputs>
@@ -150,6 +155,7 @@ private:
     SReplyHook m_hook;
     int m_lastReplyStatus = 0;
     unsigned m_lastReplyValues = 0;
+    std::optional<int> m_lastFaultCode;
 };
 
 } // namespace vzrpc

@@ -22,11 +22,38 @@ int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, Xm
     return parseReply(client, response.headers(), response.body(), result);
 }
 
-int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, const std::string& body,
-               XmlRpc::XmlRpcValue& result)
+namespace {
+
+std::optional<int> faultCodeIn(const XmlRpc::XmlRpcValue& fault)
 {
-    if (httpStatusCode(headerText) != 200 || body.empty())
+    const XmlRpc::XmlRpcValue* code = findMember(fault, "faultCode");
+    if (!code || code->getType() != XmlRpc::XmlRpcValue::TypeInt)
+        return std::nullopt;
+    return static_cast<const int&>(*code);
+}
+
+} // namespace
+
+int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, const std::string& body,
+               XmlRpc::XmlRpcValue& result, std::optional<int>* faultCode)
+{
+    if (faultCode)
+        faultCode->reset();
+    if (httpStatusCode(headerText) != 200 || body.empty()) {
+        // A service may refuse a call it cannot read with an error status
+        // and a fault saying so. Only a fault is read: an error page is not
+        // handed to the parser, which would complain of it on stderr.
+        if (faultCode && body.find("<fault>") != std::string::npos) {
+            try {
+                client.setResponse(std::string(body.data(), ::strnlen(body.data(), body.size())));
+                XmlRpc::XmlRpcValue fault;
+                if (client.parseResponse(fault) && client.isFault())
+                    *faultCode = faultCodeIn(fault);
+            } catch (const std::bad_alloc&) {
+            }
+        }
         return VZRPC_ERR_HTTP;
+    }
     try {
         // The text ends at the first NUL, as a C string would.
         client.setResponse(std::string(body.data(), ::strnlen(body.data(), body.size())));
@@ -35,8 +62,11 @@ int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, cons
     }
     if (!client.parseResponse(result))
         return VZRPC_ERR_PARSE;
-    if (client.isFault())
+    if (client.isFault()) {
+        if (faultCode)
+            *faultCode = faultCodeIn(result);
         return VZRPC_ERR_FAULT;
+    }
     // Every reply is one struct; anything else cannot be read by key.
     if (result.getType() != XmlRpc::XmlRpcValue::TypeStruct)
         return VZRPC_ERR_PARSE;

@@ -93,10 +93,11 @@ template <class E> struct RList
 };
 
 // Checks status, body, parse and fault of a reply and leaves the reply struct
-// in result. Returns 0, or the local code of the failure.
+// in result. Returns 0, or the local code of the failure. faultCode, when
+// given, receives the code of a fault the body carries, whatever the status.
 int parseReply(XmlRpc::XmlRpcClient& client, const CVZHttpResponse& response, XmlRpc::XmlRpcValue& result);
 int parseReply(XmlRpc::XmlRpcClient& client, const std::string& headerText, const std::string& body,
-               XmlRpc::XmlRpcValue& result);
+               XmlRpc::XmlRpcValue& result, std::optional<int>* faultCode = nullptr);
 
 template <class Owner, class... Values>
 class TVZRpcRequest : public CVZHttpAPIRequest, public XmlRpc::XmlRpcClient, private IVZRpcCall
@@ -160,6 +161,7 @@ public:
         if (m_owner) {
             m_owner->callsInFlight.setLastReplyStatus(m_httpStatus);
             m_owner->callsInFlight.setLastReplyValues(failure ? 0 : m_carried);
+            m_owner->callsInFlight.setLastFaultCode(m_faultCode);
         }
         // Only the members "this" held replace the owner's fields: the rest
         // stay as they are now, whatever they were at the call.
@@ -182,6 +184,7 @@ public:
         if (m_owner) {
             m_owner->callsInFlight.setLastReplyStatus(0);
             m_owner->callsInFlight.setLastReplyValues(0);
+            m_owner->callsInFlight.setLastFaultCode(std::nullopt);
         }
         fire(blank);
     }
@@ -233,7 +236,7 @@ private:
         m_replyRead = true;
         m_httpStatus = httpStatusCode(headerText);
         XmlRpc::XmlRpcValue result;
-        m_failure = parseReply(*this, headerText, body, result);
+        m_failure = parseReply(*this, headerText, body, result, &m_faultCode);
         if (m_failure)
             return;
         try {
@@ -323,6 +326,7 @@ private:
     bool m_replyRead = false;
     int m_failure = 0;
     int m_httpStatus = 0;
+    std::optional<int> m_faultCode;    // of a fault the reply carried, whatever its status
     unsigned m_carried = 0;            // bit i: the reply carried value i
     std::unique_ptr<Owner> m_thisRead; // no calls of its own
     typename Owner::FieldSet m_thisFields = 0;

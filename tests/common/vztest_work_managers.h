@@ -22,6 +22,7 @@ public:
     void checkoutWebsiteList(int) override {}
     void checkoutProduct(int) override {}
     void resendFailedChatRecord() override {}
+    void workingClockTick() override {}
     void runNextFetch() override {}
     void changeVisitorState(const SVZContactKey&, int) override {}
     void refreshMarkedVisitor(const SVZContactKey&) override {}

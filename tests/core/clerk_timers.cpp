@@ -18,6 +18,7 @@ class TimerRecordingManagers : public vztest::NullWorkManagers
 {
 public:
     void resendFailedChatRecord() override { ++resends; }
+    void workingClockTick() override { ++clockTicks; }
     void runNextFetch() override { ++fetches; }
     void changeVisitorState(const SVZContactKey& visitor, int state) override
     {
@@ -32,6 +33,7 @@ public:
     void commitVisitorChat(TVZVisitorRefer visitor) override { committed.push_back(visitor->key().id); }
 
     int resends = 0;
+    int clockTicks = 0;
     int fetches = 0;
     std::vector<std::pair<int, int>> stateChanges;
     std::vector<int> refreshed;
@@ -102,6 +104,22 @@ TEST_F(ClerkTimers, UploadTimerKeepsItsRhythmWhenStartedAgain)
     EXPECT_TRUE(timers.startUploadChatLog()); // stopped: starts afresh
     clock.advance(60000);
     EXPECT_EQ(managers->resends, 3);
+}
+
+TEST_F(ClerkTimers, TheWorkingClockBeatsEveryFewSecondsUntilStopped)
+{
+    CVZClerkTimerManager& timers = module->timerManager();
+    timers.startWorkingClock();
+    clock.advance(CVZClerkTimerWorkingClock::kPeriodMs * 2 + 1000);
+    EXPECT_EQ(managers->clockTicks, 2);
+    timers.startWorkingClock(); // still waiting: the beat keeps its rhythm
+    clock.advance(CVZClerkTimerWorkingClock::kPeriodMs - 1000);
+    EXPECT_EQ(managers->clockTicks, 3);
+    EXPECT_TRUE(timers.isWorkingClockRunning());
+    timers.stopAll();
+    EXPECT_FALSE(timers.isWorkingClockRunning());
+    clock.advance(60000);
+    EXPECT_EQ(managers->clockTicks, 3);
 }
 
 TEST_F(ClerkTimers, DataFetchRetryFiresOnce)

@@ -194,4 +194,61 @@ TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBo
     EXPECT_GE(calls("CVZBaseChatRecord__checkRecordByTime", begin), 3);
 }
 
+// The same bound for a client killed more often than its minute's tick:
+// every run works less than a minute of its clock and is killed, and the
+// working time each run adds is not lost with it.
+TEST_F(EndToEndLookupRefused,
+       ARecordWhoseLookupsGetNoUsableAnswerGoesAgainWithinTheBoundThoughKilledEveryFewSeconds)
+{
+    visitorArrivesAndChats(kVisitor, "在吗？");
+    if (HasFatalFailure())
+        return;
+    const QString line = "<msg><m t=\"在的\"/></msg>";
+    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
+              "ok 0");
+    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
+    ASSERT_TRUE(m_service.scriptRemoteApi(
+        "CVZBaseChatRecord__Add",
+        QJsonArray{
+            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
+    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
+    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
+    killHard(m_client);
+    remoteApi({{"cmd", "release_all"}});
+    ASSERT_EQ(stored().size(), 1);
+    QJsonArray answers;
+    for (int i = 0; i < 300; ++i)
+        answers.append(QJsonObject{{"kind", "status"}, {"status", 504}, {"body", "Gateway Time-out"}});
+    ASSERT_TRUE(m_service.scriptRemoteApi("CVZBaseChatRecord__checkRecordByTime", answers));
+
+    const int since = m_service.mark();
+    constexpr int kRunSeconds = 40;
+    int worked = 0;
+    for (int run = 0; run < 25 && stored().size() < 2; ++run) {
+        SCOPED_TRACE(run);
+        const int lookups = calls("CVZBaseChatRecord__checkRecordByTime", since);
+        vztest::HeadlessClient client;
+        ASSERT_TRUE(signIn(client)) << client.error().toStdString();
+        ASSERT_TRUE(eventually(client, [&] {
+            return calls("CVZBaseChatRecord__checkRecordByTime", since) > lookups || stored().size() > 1;
+        }));
+        if (run == 3) {
+            ASSERT_EQ(client.ask("clock-step -3600"), "ok");
+        }
+        // Less than a minute of the client's clock, then killed.
+        client.ask("advance " + QString::number(kRunSeconds * 1000) + " 1000 10");
+        worked += kRunSeconds;
+        killHard(client);
+    }
+    ASSERT_EQ(stored().size(), 2) << "the record was held back for good after " << worked << " s of work";
+    // The bound, plus one run a kill may end before the look-up that sends it.
+    EXPECT_LE(worked, 600 + kRunSeconds) << "the working time of the runs was lost";
+    EXPECT_GE(worked, 600 - 60) << "sent again before the bound";
+    EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 1);
+    const QString log = clerkLog();
+    EXPECT_TRUE(log.contains("chat record of visitor " + kV +
+                             ": its look-ups were refused or got no usable answer for 600 s: sent again"))
+        << log.toStdString();
+}
+
 } // namespace lookuprefused

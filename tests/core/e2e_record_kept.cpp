@@ -2,10 +2,10 @@
 // the client meets on the way. Killed mid-conversation or with the handling
 // dialog open, the conversation goes up at the next sign-in with the lines
 // it had and the unclassified handling. A record the service refuses as too
-// large is kept aside after a bounded number of tries and the clerk log says
-// why. An Add answered without its record, or with another conversation's
-// id, is looked up, never taken as stored; a record answered after the
-// clerk signed out gets its state and handling once.
+// large, or as a request it cannot read, is kept aside after a bounded
+// number of tries and the clerk log says why. An Add answered without its record, or with another
+// conversation's id, is looked up, never taken as stored; a record answered after the clerk signed out gets
+// its state and handling once.
 #include "vztest_clerk_log.h"
 #include "vztest_signed_in.h"
 
@@ -145,27 +145,44 @@ TEST_F(EndToEndRecordKept, AConversationCutByAKillGoesUpOnceAtTheNextSignIn)
     }
 }
 
-// A record the service refuses as too large (HTTP 413) is tried a bounded
-// number of times, then kept aside: the minute's tick, an exit and the next
-// sign-in send it no more, and the clerk log says why.
-TEST_F(EndToEndRecordKept, ARecordRefusedAsTooLargeIsKeptAsideAfterBoundedTries)
+struct SVZRefusalCase
+{
+    const char* name;
+    QJsonObject answer;
+    const char* why; // as the clerk log gives it
+};
+
+void PrintTo(const SVZRefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EndToEndRecordRefused : public EndToEndRecordKept, public ::testing::WithParamInterface<SVZRefusalCase>
+{
+};
+
+// A record the service refuses as too large (HTTP 413), or as a request it
+// cannot read (a parse-error or invalid-request fault, under 200 or 500), is
+// tried a bounded number of times, then kept aside: the minute's tick, an
+// exit and the next sign-in send it no more, and the clerk log says why.
+TEST_P(EndToEndRecordRefused, ARecordRefusedAsABadRequestIsKeptAsideAfterBoundedTries)
 {
     converse(m_client, kVisitor, "太长");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(m_client.ask("handling off"), "ok 0");
-    QJsonArray tooLarge;
+    QJsonArray refusals;
     for (int i = 0; i < 20; ++i)
-        tooLarge.append(
-            QJsonObject{{"kind", "status"}, {"status", 413}, {"body", "Request Entity Too Large"}});
-    ASSERT_TRUE(m_service.scriptRemoteApi(kRecordAdd, tooLarge));
+        refusals.append(GetParam().answer);
+    ASSERT_TRUE(m_service.scriptRemoteApi(kRecordAdd, refusals));
     const int since = m_service.mark();
     ASSERT_EQ(m_client.ask("chat-end " + kV), "ok 0");
-    const QString why = "chat record of visitor " + kV +
-                        " refused as a bad request (HTTP 413) 3 times: kept aside in the local database, "
-                        "not sent again";
+    const QString why = "chat record of visitor " + kV + " refused as a bad request (" + GetParam().why +
+                        ") 3 times: kept aside in the local database, not sent again";
     ASSERT_TRUE(eventually(m_client, [&] { return clerkLog().contains(why); })) << clerkLog().toStdString();
     m_client.ask("advance 190000 1000 5"); // three ticks
     EXPECT_EQ(remoteApiCalls(kRecordAdd, since), 3);
+    EXPECT_EQ(remoteApiCalls(kLookup, since), 0) << "a refusal was taken for a lost answer";
+    EXPECT_EQ(remoteApiCalls("CVZBaseRecordState__Add", since), 0) << "a refusal was taken for a success";
     EXPECT_EQ(m_client.ask("exit yes"), "ok 0");
     EXPECT_EQ(finishExit(m_client), 0) << m_client.output().toStdString();
 
@@ -177,6 +194,27 @@ TEST_F(EndToEndRecordKept, ARecordRefusedAsTooLargeIsKeptAsideAfterBoundedTries)
     EXPECT_EQ(again.ask("exit yes"), "ok 0");
     EXPECT_EQ(finishExit(again), 0) << again.output().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EndToEndRecordRefused,
+    ::testing::Values(
+        SVZRefusalCase{"too_large",
+                       QJsonObject{{"kind", "status"}, {"status", 413}, {"body", "Request Entity Too Large"}},
+                       "HTTP 413"},
+        SVZRefusalCase{
+            "parse_error_fault",
+            QJsonObject{{"kind", "fault"}, {"code", -32700}, {"string", "parse error. not well formed"}},
+            "fault -32700, the service cannot read the request"},
+        SVZRefusalCase{
+            "invalid_request_fault_under_500",
+            QJsonObject{{"kind", "raw"},
+                        {"status", 500},
+                        {"body", "<?xml version=\"1.0\"?><methodResponse><fault><value><struct><member>"
+                                 "<name>faultCode</name><value><int>-32600</int></value></member><member>"
+                                 "<name>faultString</name><value><string>invalid request</string></value>"
+                                 "</member></struct></value></fault></methodResponse>"}},
+            "fault -32600, the service cannot read the request, HTTP 500"}),
+    [](const ::testing::TestParamInfo<SVZRefusalCase>& info) { return std::string(info.param.name); });
 
 struct SVZAnswerCase
 {

@@ -341,6 +341,9 @@ public:
         return true;
     }
     void stopUploadChatLog() override { timerRunning = false; }
+    bool clockRunning = false; // the working clock's beat
+    void startWorkingClock() override { clockRunning = true; }
+    void stopWorkingClock() override { clockRunning = false; }
     void writeLog(int code, std::string_view text) override
     {
         FakeModule::writeLog(code, text);
@@ -1723,6 +1726,81 @@ TEST_F(HandlingTest, TheBoundOfRefusedLookupsHoldsAcrossRunsAndClockSteps)
     sqlite3_close(database);
 }
 
+// A client killed more often than the minute's tick still reaches the
+// bound: while anything waits the working time is saved on a short beat, so
+// that each run adds what it worked, less at most one beat.
+TEST_F(HandlingTest, TheBoundOfRefusedLookupsHoldsForAClientKilledEveryFewSeconds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    std::int64_t monotonicMs = 0;
+    records().setMonotonicClock([&] { return monotonicMs; });
+    managers->startSession(database);
+    QJsonArray answers;
+    for (int i = 0; i < 200; ++i)
+        answers.append(QJsonObject{{"kind", "status"}, {"status", 504}});
+    service().script(kUpload, {QJsonObject{{"kind", "empty"}}, stored(9550)});
+    service().script(kRecordLookup, answers);
+    TVZVisitorRefer visitor = listVisitor(5211, 12, "Ike");
+    submitting.cancel = true;
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700003400, "<m t=\"i\"/>"));
+    managers->commitVisitorChat(visitor);
+    ASSERT_TRUE(vztest::pumpUntil([&] { return records().attemptsOf(5211) == 4; }, managertest::kWaitMs));
+    EXPECT_TRUE(module.clockRunning);
+
+    const std::string sentAgainLine =
+        "chat record of visitor 5211: its look-ups were refused or got no usable "
+        "answer for 600 s: sent again, the service may hold it twice";
+    constexpr int kRunSeconds = 40;
+    constexpr int kBeatSeconds = 5;
+    int worked = 0;
+    bool sentAgain = false;
+    for (int run = 0; run < 30 && !sentAgain; ++run) {
+        // The run works, the beat ticking, and is killed before the minute's tick.
+        for (int beat = 0; beat < kRunSeconds / kBeatSeconds; ++beat) {
+            monotonicMs += kBeatSeconds * 1000;
+            if (module.clockRunning)
+                records().workingClockTick();
+        }
+        worked += kRunSeconds;
+        records().setDatabase(nullptr); // killed: nothing of the way out runs
+        managers.reset();
+        managers = std::make_unique<CVZClerkWorkManagers>(&module);
+        submitting.managers = managers.get();
+        monotonicMs = 5; // a new process
+        records().setMonotonicClock([&] { return monotonicMs; });
+        managers->startSession(database);
+        // Its look-ups at once, until one sends it again.
+        ASSERT_TRUE(vztest::pumpUntil(
+            [&] { return records().attemptsOf(5211) == 4 || module.countLog(sentAgainLine) > 0; },
+            managertest::kWaitMs));
+        sentAgain = module.countLog(sentAgainLine) > 0;
+    }
+    ASSERT_TRUE(sentAgain) << "not sent again within " << worked << " s of working time";
+    EXPECT_GE(worked, CVZChatRecordManagement::kLookupRefusedSeconds);
+    EXPECT_LE(worked, CVZChatRecordManagement::kLookupRefusedSeconds + kRunSeconds + kBeatSeconds);
+    const bool settledDbg = vztest::pumpUntil(
+        [&] { return records().unsentCount() + records().unsentDealCount() == 0; }, managertest::kWaitMs);
+    if (!settledDbg) {
+        for (const auto& l : module.log)
+            std::cerr << l.code << " " << l.text << "\n";
+    }
+    ASSERT_TRUE(settledDbg);
+    EXPECT_EQ(callsOf(kUpload).size(), 2u);
+    // Nothing waits: the beat stops at its next tick, and an orderly end
+    // keeps the working time too.
+    records().workingClockTick();
+    EXPECT_FALSE(module.clockRunning);
+    monotonicMs += 3000;
+    const std::int64_t working = records().workingSeconds();
+    managers->clear();
+    EXPECT_EQ(countRows(database, "select worked from ChatOutboxClock where id = 1"), working);
+    managers.reset();
+    sqlite3_close(database);
+}
+
 // A conversation nobody classified gets the unclassified handling, exactly
 // once; a service that refuses it with an answer is not asked again (the log
 // says so, and VZ2Data.db keeps nothing of it). The tip that a handling was
@@ -1854,28 +1932,70 @@ TEST_F(HandlingTest, AnAddAnsweredWithoutAUsableIdIsLookedUpNotTakenAsStored)
 // every minute for ever: after a bounded number of such answers it is kept
 // aside in VZ2Data.db, the clerk log says why, and neither the tick nor the
 // next sign-in sends it again. Other conversations go on.
+// The body of an XML-RPC fault, as a service that cannot read a call may
+// send it under an error status.
+QString faultBody(int code, const char* text)
+{
+    return QString("<?xml version='1.0'?>\n<methodResponse>\n<fault>\n<value><struct>\n<member>\n"
+                   "<name>faultCode</name>\n<value><int>%1</int></value>\n</member>\n<member>\n"
+                   "<name>faultString</name>\n<value><string>%2</string></value>\n</member>\n"
+                   "</struct></value>\n</fault>\n</methodResponse>\n")
+        .arg(code)
+        .arg(text);
+}
+
+// Answers that say the service will not take the call as it is, or cannot
+// read it (a fault of a parse error, an invalid call, an unknown method or
+// parameters, under any status): tried a bounded number of times, then kept
+// aside, and the log says why.
+struct SVZBadRequestCase
+{
+    const char* what;
+    QJsonObject answer;
+    const char* why; // as the log gives it
+};
+
+std::vector<SVZBadRequestCase> badRequestCases()
+{
+    const auto fault = [](int code) {
+        return QJsonObject{{"kind", "fault"}, {"code", code}, {"string", "cannot parse the request"}};
+    };
+    return {
+        {"HTTP 413", QJsonObject{{"kind", "status"}, {"status", 413}, {"body", "too large"}}, "HTTP 413"},
+        {"HTTP 400", QJsonObject{{"kind", "status"}, {"status", 400}, {"body", "bad request"}}, "HTTP 400"},
+        {"a parse-error fault", fault(-32700), "fault -32700, the service cannot read the request"},
+        {"an invalid-request fault", fault(-32600), "fault -32600, the service cannot read the request"},
+        {"an unknown-method fault", fault(-32601), "fault -32601, the service cannot read the request"},
+        {"an invalid-parameters fault", fault(-32602), "fault -32602, the service cannot read the request"},
+        {"HTTP 500 with a parse-error fault",
+         QJsonObject{{"kind", "raw"}, {"status", 500}, {"body", faultBody(-32700, "parse error")}},
+         "fault -32700, the service cannot read the request, HTTP 500"},
+    };
+}
+
 TEST_F(HandlingTest, ARecordRefusedAsABadRequestIsKeptAsideAfterABoundedNumberOfTries)
 {
-    for (const int status : {413, 400}) {
-        SCOPED_TRACE(status);
+    int visitorId = 5400;
+    for (const SVZBadRequestCase& c : badRequestCases()) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         sqlite3* database = nullptr;
         ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
         managers->startSession(database);
         service().reset();
-        const QJsonObject bad{{"kind", "status"}, {"status", status}, {"body", "bad request"}};
-        service().script(kUpload, QJsonArray{bad, bad, bad, bad, bad});
-        const int visitorId = 5400 + status;
-        TVZVisitorRefer visitor = listVisitor(visitorId, 12, "Rae");
+        service().script(kUpload, QJsonArray{c.answer, c.answer, c.answer, c.answer, c.answer});
+        TVZVisitorRefer visitor = listVisitor(++visitorId, 12, "Rae");
         managers->queueChatMessage(
             visitor, line(visitor->key(), kClerk, 1700005200, "<m t=\"" + std::string(50, 'x') + "\"/>"));
         managers->commitVisitorChat(visitor);
         const std::string why = "chat record of visitor " + std::to_string(visitorId) +
-                                " refused as a bad request (HTTP " + std::to_string(status) +
+                                " refused as a bad request (" + c.why +
                                 ") 3 times: kept aside in the local database, not sent again";
         ASSERT_TRUE(waitForLog(module, why));
         EXPECT_EQ(callsOf(kUpload).size(), 3u);
+        EXPECT_TRUE(callsOf(kRecordLookup).empty()) << "a refusal was taken for a lost answer";
+        EXPECT_TRUE(callsOf(kState).empty()) << "a refusal was taken for a success";
         EXPECT_EQ(records().unsentCount(), 0);
         EXPECT_FALSE(module.timerRunning);
         managers->resendFailedChatRecord();
@@ -1889,6 +2009,75 @@ TEST_F(HandlingTest, ARecordRefusedAsABadRequestIsKeptAsideAfterABoundedNumberOf
         EXPECT_TRUE(callsOf(kDeal).empty());
         managers->clear();
         sqlite3_close(database);
+    }
+}
+
+// The same for the handling the clerk submitted.
+TEST_F(HandlingTest, AHandlingRefusedAsABadRequestIsKeptAsideAfterABoundedNumberOfTries)
+{
+    int recordId = 8950;
+    for (const SVZBadRequestCase& c : badRequestCases()) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+        managers->startSession(database);
+        service().reset();
+        service().script(kUpload, {stored(++recordId)});
+        service().script(kDeal, QJsonArray{c.answer, c.answer, c.answer, c.answer});
+        TVZVisitorRefer visitor = listVisitor(recordId, 12, "Ren");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005300, "<m t=\"r\"/>"));
+        managers->commitVisitorChat(visitor);
+        ASSERT_TRUE(waitForLog(module, "handling of record " + std::to_string(recordId) +
+                                           " refused as a bad request (" + c.why +
+                                           ") 3 times: kept aside in the local database, not sent again"));
+        EXPECT_EQ(callsOf(kDeal).size(), 3u);
+        EXPECT_TRUE(callsOf(kDealLookup).empty());
+        EXPECT_EQ(records().unsentDealCount(), 0);
+        managers->resendFailedChatRecord();
+        vztest::pumpFor(50);
+        EXPECT_EQ(callsOf(kDeal).size(), 3u);
+        EXPECT_EQ(countRows(database, "select count(*) from ChatDealUnsent where aside = 1"), 1);
+        managers->clear();
+        sqlite3_close(database);
+    }
+}
+
+// Any other refusal (a fault of the service's own, an error status) is no
+// success either: the record goes again as it is, never looked up, and each
+// refusal is logged with what the service answered.
+TEST_F(HandlingTest, ARefusalOtherThanABadRequestIsSentAgainAndLogged)
+{
+    const std::vector<std::pair<QJsonObject, std::string>> cases = {
+        {QJsonObject{{"kind", "fault"}, {"code", 4}, {"string", "busy"}}, "fault 4"},
+        {QJsonObject{{"kind", "status"}, {"status", 500}, {"body", "request body is not well-formed XML"}},
+         "HTTP 500"},
+        {QJsonObject{{"kind", "raw"}, {"status", 503}, {"body", faultBody(17, "storage offline")}},
+         "fault 17, HTTP 503"},
+    };
+    int visitorId = 5450;
+    for (const auto& [answer, why] : cases) {
+        SCOPED_TRACE(why);
+        service().reset();
+        service().script(kUpload, {answer, answer, answer, answer, stored(9000 + visitorId + 1)});
+        TVZVisitorRefer visitor = listVisitor(++visitorId, 12, "Sam");
+        managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 1700005400, "<m t=\"s\"/>"));
+        managers->commitVisitorChat(visitor);
+        const std::string logged = "chat record of visitor " + std::to_string(visitorId) +
+                                   " refused by the service (" + why + "): sent again";
+        ASSERT_TRUE(waitForLog(module, logged, 3));
+        EXPECT_EQ(records().unsentCount(), 1);
+        EXPECT_TRUE(callsOf(kState).empty()) << "a refusal was taken for a success";
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(waitForLog(module, logged, 4));
+        managers->resendFailedChatRecord();
+        ASSERT_TRUE(waitForCalls(kState, 1));
+        EXPECT_EQ(callsOf(kState).at(0).value("recordid").toInt(), 9000 + visitorId);
+        EXPECT_EQ(callsOf(kUpload).size(), 5u);
+        EXPECT_TRUE(callsOf(kRecordLookup).empty());
+        ASSERT_TRUE(
+            vztest::pumpUntil([&] { return records().unsentDealCount() == 0; }, managertest::kWaitMs));
     }
 }
 

@@ -145,6 +145,8 @@ public:
     void startRpcDataRetry(int delayMs) override { retryDelays.push_back(delayMs); }
     bool startUploadChatLog() override { return true; }
     void stopUploadChatLog() override {}
+    void startWorkingClock() override {}
+    void stopWorkingClock() override {}
     void startChangeVisitorStatus(const SVZContactKey&, int) override {}
     void startDirectUpdate(const SVZContactKey& visitor) override { directUpdates.push_back(visitor); }
 

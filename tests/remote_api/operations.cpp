@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -600,6 +601,7 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
         const char* name;
         QJsonObject action;
         int code;
+        std::optional<int> fault = std::nullopt; // the code of the fault the reply carried
     };
     const std::vector<Case> cases = {
         {"status 500", action("status", {{"status", 500}, {"body", "<methodResponse/>"}}), VZRPC_ERR_HTTP},
@@ -618,7 +620,22 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
                                      "<params><param><value><struct></struct></value></param></params>"
                                      "</methodResponse>"}}),
          VZRPC_ERR_PARSE},
-        {"fault", action("fault", {{"code", 4}, {"string", "refused"}}), VZRPC_ERR_FAULT},
+        {"fault", action("fault", {{"code", 4}, {"string", "refused"}}), VZRPC_ERR_FAULT, 4},
+        {"parse-error fault", action("fault", {{"code", -32700}, {"string", "not well formed"}}),
+         VZRPC_ERR_FAULT, -32700},
+        // A call the service cannot read may be refused with a status and a fault.
+        {"status 500 with a fault",
+         action("raw", {{"status", 500},
+                        {"body", "<?xml version=\"1.0\"?>\n<methodResponse>\n<fault>\n<value><struct><member>"
+                                 "<name>faultCode</name><value><int>-32600</int></value></member><member>"
+                                 "<name>faultString</name><value><string>invalid</string></value></member>"
+                                 "</struct></value>\n</fault>\n</methodResponse>\n"}}),
+         VZRPC_ERR_HTTP, -32600},
+        {"fault without an int code",
+         action("raw", {{"body", "<methodResponse><fault><value><struct><member><name>faultCode</name>"
+                                 "<value><string>x</string></value></member></struct></value></fault>"
+                                 "</methodResponse>"}}),
+         VZRPC_ERR_FAULT},
         {"type error in this", reply({{"this", QJsonObject{{"name", "changed"}, {"id", "5"}}}, {"err", 0}}),
          VZRPC_ERR_PARSE},
         // Every field present: read whole on the worker, with the same outcome.
@@ -650,9 +667,10 @@ TEST_F(RemoteOps, EveryFailureReportsItsCodeWithDefaultsAndAnUnchangedOwner)
         site.name = "Shop";
         int fired = 0;
         site.signal_checkpageClerkList.connect(
-            [&](CVZBaseWebSite&, int& err, std::vector<vzrpc::CVZBaseClerkInfo>& clerks, int& count) {
+            [&](CVZBaseWebSite& owner, int& err, std::vector<vzrpc::CVZBaseClerkInfo>& clerks, int& count) {
                 ++fired;
                 EXPECT_EQ(err, c.code);
+                EXPECT_EQ(owner.callsInFlight.lastFaultCode(), c.fault);
                 EXPECT_TRUE(clerks.empty());
                 EXPECT_EQ(count, 0);
             });
