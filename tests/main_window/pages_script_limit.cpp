@@ -309,6 +309,45 @@ TEST(ScriptTimeLimit, ALongChainThatEndsWithinTheLimitOrWaitsForTheClerkComplete
     EXPECT_EQ(log.count(kChainStopped), 0) << log.lines().join('\n').toStdString();
 }
 
+// Endless chains whose links each wait for a turn of the event loop of their
+// own: the client answers all along, nothing is stopped, and they go on.
+TEST(ScriptTimeLimit, AnEndlessChainWhoseLinksWaitForTheEventLoopIsLeftToRun)
+{
+    ASSERT_TRUE(vzweb::limitScriptRunTime(kLimitMs)) << "the limit is not in force";
+    const pagestest::LogCatcher log;
+    const CHangGuard guard;
+    CChainPages pages;
+    ASSERT_TRUE(pages.show()) << "the pages did not load";
+    const SChain chains[] = {
+        {"promises", "window.n = 0; (function f() { ++n; Promise.resolve().then(f); })(); 'started'"},
+        {"timers of no delay", "window.n = 0; (function f() { ++n; setTimeout(f, 0); })(); 'started'"},
+        {"messages to the window", "window.n = 0; onmessage = function () { ++n; postMessage(0, '*'); }; "
+                                   "postMessage(0, '*'); 'started'"},
+    };
+    for (const SChain& c : chains) {
+        QWebFrame* frame = pages.frame();
+        frame->setHtml(QStringLiteral("<html><body>%1</body></html>").arg(QLatin1String(c.what)));
+        ASSERT_TRUE(vztest::pumpUntil([&] {
+            return frame->evaluateJavaScript("document.body.textContent").toString() == c.what;
+        })) << c.what;
+        ASSERT_EQ(frame->evaluateJavaScript(QLatin1String(c.script)).toString(), QStringLiteral("started"))
+            << c.what;
+        // Twice the limit, with the loop turning all along.
+        QElapsedTimer running;
+        running.start();
+        int turns = 0;
+        int links = 0;
+        EXPECT_TRUE(vztest::pumpUntil([&] {
+            ++turns;
+            links = linksOf(frame);
+            return running.elapsed() > 2 * kLimitMs && turns > 100;
+        })) << c.what;
+        EXPECT_TRUE(vztest::pumpUntil([&] { return linksOf(frame) > links; }))
+            << c.what << ": it was stopped";
+        EXPECT_EQ(log.count(kChainStopped), 0) << c.what;
+    }
+}
+
 TEST(ScriptTimeLimit, AWayOutStopsAnEndlessChainForGood)
 {
     // A limit the chain never reaches.
