@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 #include <QWebFrame>
@@ -44,6 +45,48 @@ std::atomic<qint64> g_scriptStartNs{0};
 // The GUI thread's last turn of its event loop: no script of its own
 // started before it.
 std::atomic<qint64> g_lastTurnNs{0};
+// GUI thread: the engine's items given out since that turn, and the pages
+// whose scripts were stopped for the rest of it.
+int g_armedThisTurn = 0;
+bool g_turnStopped = false;
+QList<QPointer<QWebPage>> g_stoppedForTheTurn;
+
+// Keeps a page's MutationObserver callbacks to what the page may run: the
+// engine runs them whether its scripts are on or not, record after record
+// within one turn, while it asks before each event listener. So a callback
+// runs only when a listener of the realm's own would run now. Uses only what
+// it took here, before any script of the page ran.
+const char kGuardMutationCallbacksScript[] = R"JS((function () {
+  var Observer = window.MutationObserver;
+  if (typeof Observer !== 'function')
+    return false;
+  var call = Function.prototype.call;
+  var apply = call.bind(Function.prototype.apply);
+  var probe = document.createTextNode('');
+  var dispatch = call.bind(probe.dispatchEvent);
+  var MakeEvent = Event;
+  var ran = false;
+  probe.addEventListener('run', function () { ran = true; });
+  function mayRun() {
+    ran = false;
+    dispatch(probe, new MakeEvent('run'));
+    return ran;
+  }
+  function MutationObserver(callback) {
+    return new Observer(typeof callback !== 'function' ? callback : function () {
+      if (mayRun())
+        return apply(callback, this, arguments);
+    });
+  }
+  MutationObserver.prototype = Observer.prototype;
+  Object.defineProperty(Observer.prototype, 'constructor',
+                        { value: MutationObserver, writable: true, configurable: true });
+  ['MutationObserver', 'WebKitMutationObserver'].forEach(function (name) {
+    if (window[name] === Observer)
+      Object.defineProperty(window, name, { value: MutationObserver, writable: true, configurable: true });
+  });
+  return true;
+})())JS";
 
 // The sanitizer cannot follow the type of objects of libraries built without
 // their type data (the engine's items, here and below).
@@ -86,6 +129,47 @@ qint64 holdMs()
     return due > now ? std::min((due - now + kNsPerMs - 1) / kNsPerMs, kLookAgainMs) : 0;
 }
 
+// The pages of the web: the pages in a view of the client's own page class.
+QList<QWebPage*> pagesOfTheWeb()
+{
+    QList<QWebPage*> pages;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<QWebView*>(widget);
+        if (view != nullptr && view->page()->inherits("CVZWebPage"))
+            pages << view->page();
+    }
+    return pages;
+}
+
+// The engine armed its watchdog for a script (GUI thread, inside the engine).
+// A chain of short scripts within one turn (each callback of an observer of
+// mutations, each message of a channel) arms it again once its previous
+// deadline passed, never holding it long enough to be stopped: once the
+// turn's scripts ran past the limit, no page of the web runs a script until
+// the next turn (the first script of a turn is never counted: the turn may
+// have gone to something else).
+void onEngineArmed()
+{
+    const bool armedBefore = g_armedThisTurn++ > 0;
+    if (g_turnStopped)
+        return;
+    const bool overran = armedBefore && g_inForce.load() && vzweb::scriptRunTimeLeftMs() == 0;
+    if (!overran && !g_stopNow.load())
+        return;
+    g_turnStopped = true;
+    for (QWebPage* page : pagesOfTheWeb()) {
+        QWebSettings* settings = page->settings();
+        if (settings->testAttribute(QWebSettings::JavascriptEnabled)) {
+            settings->setAttribute(QWebSettings::JavascriptEnabled, false);
+            g_stoppedForTheTurn << page;
+        }
+    }
+    if (overran) {
+        qWarning().noquote() << "web page: a page's scripts ran on by themselves for more than"
+                             << g_limitMs.load() << "ms within one turn and were stopped";
+    }
+}
+
 // The toolkit's hook for every event of every thread: data holds the
 // receiver, the event and where the result goes; true takes the event.
 __attribute__((no_sanitize("vptr"))) bool onEvent(void** data)
@@ -99,6 +183,9 @@ __attribute__((no_sanitize("vptr"))) bool onEvent(void** data)
         return false;
     if (type == QEvent::ThreadChange) {
         armPrecisely(receiver);
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && QThread::currentThread() == app->thread())
+            onEngineArmed();
         return false;
     }
     const qint64 hold = holdMs();
@@ -114,6 +201,18 @@ __attribute__((no_sanitize("vptr"))) bool onEvent(void** data)
 void noteTurn()
 {
     g_lastTurnNs.store(vzclerkwait::steadyNowNs());
+    g_armedThisTurn = 0;
+    if (!g_turnStopped)
+        return;
+    g_turnStopped = false;
+    // Once a way out began, they stay stopped.
+    if (!g_stopNow.load()) {
+        for (const QPointer<QWebPage>& page : g_stoppedForTheTurn) {
+            if (page)
+                page->settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+        }
+    }
+    g_stoppedForTheTurn.clear();
 }
 
 } // namespace
@@ -185,11 +284,16 @@ bool scriptsToStop()
 void stopPageScripts()
 {
     stopScriptsNow();
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* view = qobject_cast<QWebView*>(widget);
-        if (view != nullptr && view->page()->inherits("CVZWebPage"))
-            view->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
-    }
+    for (QWebPage* page : pagesOfTheWeb())
+        page->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+}
+
+void guardMutationCallbacks(QWebFrame* frame)
+{
+    if (frame == nullptr)
+        return;
+    if (!frame->evaluateJavaScript(QString::fromLatin1(kGuardMutationCallbacksScript)).toBool())
+        qWarning() << "web page: a realm's observers of mutations are not held to the script limit";
 }
 
 CVZOwnScriptScope::CVZOwnScriptScope()

@@ -26,7 +26,14 @@
 // up to 2 s early). The item is never let go earlier than the engine set
 // it, so the engine stops nothing it would not have stopped; once a way out
 // began, nothing is held and a script is stopped within the engine's limit.
+// A chain of short scripts that never ends within one turn of the event loop
+// (an observer of mutations that mutates again, a message channel's
+// ping-pong) never holds the engine's watchdog long enough: once the scripts
+// of one turn ran past the limit, not waiting for the clerk, no page of the
+// web runs a script until the next turn, and the log says so once.
 // GUI thread; once per process, before anything else makes a page.
+
+class QWebFrame;
 
 namespace vzweb {
 
@@ -58,6 +65,11 @@ bool scriptsToStop();
 // (a CVZWebPage in a view) runs a script any more, so that one that starts
 // its endless script again and again holds the way out no longer.
 void stopPageScripts();
+
+// Holds the MutationObserver callbacks of frame's new realm to the limit (the
+// engine runs them even when the page's scripts are stopped). GUI thread,
+// before any script of the realm runs.
+void guardMutationCallbacks(QWebFrame* frame);
 
 // While alive, the GUI thread runs a script of the client's own (the chat
 // log's lines), which the limit never stops. GUI thread.

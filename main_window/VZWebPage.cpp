@@ -7,6 +7,7 @@
 #include "VZModalRunner.h"
 #include "VZPrimarySelectionKeeper.h"
 #include "VZScriptText.h"
+#include "VZScriptTimeLimit.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZTopHistoryAsks.h"
 #include "VZUIUtility.h"
@@ -307,6 +308,7 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
     // The top's new document may be of another origin than the page that
     // sent it there.
     connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] {
+        vzweb::guardMutationCallbacks(mainFrame());
         limitReferrer(mainFrame());
         watchTopHistoryAsks(mainFrame());
     });
@@ -689,6 +691,7 @@ void CVZWebPage::onFrameCreated(QWebFrame* frame)
     // Each new document of the frame has a new realm: the signal comes
     // once it is there, before any of its scripts runs.
     connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] {
+        vzweb::guardMutationCallbacks(frame);
         limitReferrer(frame);
         watchTopHistoryAsks(frame);
     });

@@ -53,6 +53,22 @@ QString loopingPage()
         .arg(QString::fromLatin1(kReportFunction));
 }
 
+// A chain of short scripts that never ends within one turn: an observer of
+// mutations that mutates again, begun a moment after the load.
+QString chainingPage()
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+               "<p id='desk'>工作台</p><script>%1"
+               "var n = 0; setInterval(function() { if (n < 50) report('tick', String(++n)); }, 300);"
+               "setTimeout(function() { report('looping'); var d = document.body, k = 0;"
+               "  new MutationObserver(function() { d.setAttribute('k', ++k); }).observe(d, { attributes: "
+               "true });"
+               "  d.setAttribute('k', 0); }, 500);"
+               "</script></body></html>")
+        .arg(QString::fromLatin1(kReportFunction));
+}
+
 // A synchronous request that is answered, then one to a server that never
 // answers; each says how it went.
 QString silentServerPage()
@@ -171,27 +187,43 @@ protected:
         }
         return boxes;
     }
+
+    // Shows page, which holds the GUI thread from its report "looping" on:
+    // the windows answer again and the page lives on, without a box.
+    void expectTheWindowsAnswerAgain(const QString& page)
+    {
+        const int start = m_service.mark();
+        showManagementPage(page);
+        if (HasFatalFailure())
+            return;
+        const QJsonObject looping = got("looping", start);
+        ASSERT_FALSE(looping.isEmpty()) << m_service.error().toStdString();
+        QElapsedTimer held;
+        held.start();
+        // Asked while the script holds the GUI thread: answered once it is stopped.
+        EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=0")
+            << m_client.output().toStdString();
+        EXPECT_LT(held.elapsed(), kWindowsAnswerAgainWithinMs);
+        EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok "));
+        // The page lives on: its timer reports again after the stop.
+        EXPECT_FALSE(got("tick", looping.value("seq").toInt() + 1).isEmpty())
+            << m_service.error().toStdString();
+        EXPECT_EQ(boxesShown(), QStringList());
+        EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
+        EXPECT_EQ(m_client.status("login"), 1) << "still signed in";
+    }
 };
 
 TEST_F(PageHoldingTheClient, AScriptThatNeverEndsIsStoppedAndTheWindowsAnswerAgainWithoutABox)
 {
-    const int start = m_service.mark();
-    showManagementPage(loopingPage());
-    if (HasFatalFailure())
-        return;
-    const QJsonObject looping = got("looping", start);
-    ASSERT_FALSE(looping.isEmpty()) << m_service.error().toStdString();
-    QElapsedTimer held;
-    held.start();
-    // Asked while the script holds the GUI thread: answered once it is stopped.
-    EXPECT_EQ(m_client.ask("main-window state"), "ok shown=1 minimized=0") << m_client.output().toStdString();
-    EXPECT_LT(held.elapsed(), kWindowsAnswerAgainWithinMs);
-    EXPECT_TRUE(m_client.ask("ui-web-spot managementView #desk").startsWith("ok "));
-    // The page lives on: its timer reports again after the stop.
-    EXPECT_FALSE(got("tick", looping.value("seq").toInt() + 1).isEmpty()) << m_service.error().toStdString();
-    EXPECT_EQ(boxesShown(), QStringList());
-    EXPECT_EQ(m_client.ask("modal-texts"), "error no modal box is open");
-    EXPECT_EQ(m_client.status("login"), 1) << "still signed in";
+    expectTheWindowsAnswerAgain(loopingPage());
+}
+
+TEST_F(PageHoldingTheClient, AnEndlessChainOfShortScriptsIsStoppedAndTheWindowsAnswerAgainWithoutABox)
+{
+    expectTheWindowsAnswerAgain(chainingPage());
+    EXPECT_EQ(m_client.output().count("within one turn and were stopped"), 1)
+        << m_client.output().toStdString();
 }
 
 TEST_F(PageHoldingTheClient, ASynchronousRequestIsGivenUpAtItsBoundAndOneThatIsAnsweredStillWorks)
@@ -320,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, SignalWhileAPageHolds,
     ::testing::Values(SHoldCase{"ScriptThatNeverEnds", &loopingPage, "looping"},
                       SHoldCase{"ServerThatNeverAnswers", &silentServerPage, "silent-asked"},
-                      SHoldCase{"ScriptThatBeginsAgainAndAgain", &loopingAgainPage, "looping"}),
+                      SHoldCase{"ScriptThatBeginsAgainAndAgain", &loopingAgainPage, "looping"},
+                      SHoldCase{"ChainOfShortScripts", &chainingPage, "looping"}),
     [](const ::testing::TestParamInfo<SHoldCase>& info) { return std::string(info.param.what); });
 
 } // namespace xvfb_page_hold
