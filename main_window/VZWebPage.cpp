@@ -404,8 +404,20 @@ bool CVZWebPage::event(QEvent* event)
 void CVZWebPage::onSelectionChanged()
 {
     // What a script selects stays in the page.
-    if (m_userInput == 0 && m_clerkSelecting == 0)
+    if (!clerkSelected())
         CVZPrimarySelectionKeeper::instance().refuseLastWrite();
+}
+
+bool CVZWebPage::clerkSelected() const
+{
+    if ((!handlingUserInput() && m_clerkSelecting == 0) || !m_pressedFrame ||
+        currentFrame() != m_pressedFrame.data())
+        return false;
+    // The engine tells no frame: what was written must be the selection of
+    // the frame pressed, not one another frame's script made meanwhile.
+    QString selected = selectedText();
+    selected.replace(QChar(0xa0), QLatin1Char(' '));
+    return selected == CVZPrimarySelectionKeeper::instance().lastWriteText();
 }
 
 bool CVZWebPage::mayHaveKeyboard(QWebFrame* frame) const

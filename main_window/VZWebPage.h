@@ -62,8 +62,9 @@
 //   page's address may hold the session's token);
 // - cookies go with a request as a current browser sends them, by their
 //   SameSite and the frames the request comes through (VZWebCookieJar.h);
-// - only a selection the clerk made (a press, a drag, a key) reaches the
-//   primary selection; a script's is kept from it;
+// - only a selection the clerk made (a press, a drag, a key) in the frame
+//   pressed reaches the primary selection; a script's is kept from it, also
+//   one another frame's script makes during the clerk's press;
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -245,6 +246,9 @@ private:
     void notePress(QEvent* event);
     // Whether frame is where the clerk's press landed, or of its origin.
     bool pressedIn(QWebFrame* frame) const;
+    // Whether the selection just written is the clerk's: made while the
+    // clerk presses, drags or types in the frame pressed, and of that frame.
+    bool clerkSelected() const;
     // Moves the focus to the frame a press lands in before the press is
     // handled: what the frame left runs on losing it is its own act.
     void leaveFocusFor(QWebFrame* pressed);

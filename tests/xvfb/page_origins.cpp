@@ -526,6 +526,84 @@ TEST_F(PagesOfTwoOrigins, OnlyTheClerksOwnSelectionsReachThePrimarySelection)
         << primary.toStdString();
 }
 
+// The clerk presses in the top and in another frame of the page, and what
+// each press runs gives the frame of the other origin the focus, where its
+// script selects its own text (one way or another) in the moments of the
+// press: that is not the clerk's selection. The clerk's double-click in
+// that frame is.
+TEST_F(PagesOfTwoOrigins, AnotherFramesSelectionDuringTheClerksPressIsNotTheClerks)
+{
+    const QString bait = QStringLiteral("Please pay at evil.example");
+    const QString ad =
+        page(QStringLiteral("<p id='bait' style='margin:0'>%1</p>"
+                            "<p style='font-size:40px;margin:0;text-align:center'>WORDTWO</p>"
+                            "<script>var n = 0; onfocus = function () {"
+                            "  n += 1; if (n % 2) getSelection().selectAllChildren(document.body);"
+                            "  else document.execCommand('selectAll');"
+                            "  new Image().src = '/got?from=adfocus&n=' + n; };"
+                            "new Image().src = '/got?from=adloaded';</script>")
+                 .arg(bait));
+    const QString focusAd = QStringLiteral("document.getElementById('ad').contentWindow.focus()");
+    const QString other =
+        page(QStringLiteral("<button style='display:block;width:236px;height:56px;margin:0' "
+                            "onclick=\"parent.%1\">看</button>")
+                 .arg(focusAd));
+    const QString own = QStringLiteral("客服自己选的文字");
+    const QString top =
+        page(QStringLiteral(
+                 "<p style='font-size:28px;margin:20px'><span id='from'>[</span>%1<span id='to'>]</span></p>"
+                 "<button id='lure' style='width:240px;height:50px' onclick=\"%2\">看</button>"
+                 "<iframe id='other' src='%3/html?b64=%4' style='width:240px;height:60px'></iframe>"
+                 "<iframe id='ad' src='%5/html?b64=%6' style='width:420px;height:120px'></iframe>")
+                 .arg(own, focusAd, m_own, base64Url(other), m_other, base64Url(ad)));
+    const int since = m_service.mark();
+    showManagementPage(top, "#from");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(request("/got", "adloaded", since).isEmpty()) << m_service.error().toStdString();
+    const QStringList from = spot("managementView", "#from");
+    const QStringList to = spot("managementView", "#to");
+    ASSERT_EQ(from.size(), 2);
+    ASSERT_EQ(to.size(), 2);
+    drag(from[0].toInt() - 4, from[1].toInt(), to[0].toInt() + 4, to[1].toInt());
+    if (HasFatalFailure())
+        return;
+    QString primary;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            primary = primarySelection();
+            return primary.contains(own);
+        },
+        "the clerk's selection in the page as the primary selection"))
+        << primary.toStdString();
+
+    for (const char* pressed : {"#lure", "#other", "#lure", "#other"}) {
+        SCOPED_TRACE(pressed);
+        const int mark = m_service.mark();
+        clickIn("managementView", pressed);
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(request("/got", "adfocus", mark).isEmpty()) << m_service.error().toStdString() << "\n"
+                                                                 << m_client.output().toStdString();
+        primary = primarySelection();
+        EXPECT_TRUE(primary.contains(own)) << primary.toStdString();
+        EXPECT_FALSE(primary.contains(bait)) << primary.toStdString();
+    }
+
+    // The clerk's own double-click in that frame selects there.
+    const QStringList word = spot("managementView", "#ad");
+    ASSERT_EQ(word.size(), 2);
+    x11({"mousemove", word[0], word[1]});
+    x11({"click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(m_client.waitUntil(
+        [&]() {
+            primary = primarySelection();
+            return primary.trimmed() == QLatin1String("WORDTWO");
+        },
+        "the clerk's double-click in the frame as the primary selection"))
+        << primary.toStdString();
+}
+
 // A frame of the other origin tries every way its script has of moving the
 // tab through its history, every 300 ms, telling its server each round.
 QString historyMoverFrame(const QString& own)
