@@ -756,4 +756,51 @@ TEST_F(FrameHistoryOnScreen, AfterASiteAndHomeAFramesHistoryDoesNotBringTheSiteB
     ASSERT_NO_FATAL_FAILURE(waitShowing("#site", "the site by the clerk's back"));
 }
 
+// The clerk followed the page's own anchor: the frame's history does not
+// move the top back between the entries of its own page, nor tells its
+// script of a move; the navigation bar's back does.
+TEST_F(FrameHistoryOnScreen, AFramesHistoryLeavesTheTopWhereTheClerksAnchorSentIt)
+{
+    const QString home = withMover(
+        QStringLiteral("<a id='jump' style='display:block;width:240px;height:60px' href='#two'>下面</a>"
+                       "<p id='two'>第二段</p><script>"
+                       "onpopstate = function () { new Image().src = '/got?from=told&e=pop'; };"
+                       "onhashchange = function () { new Image().src = '/got?from=told&e=hash'; };"
+                       "setInterval(function () { new Image().src = '/got?from=where&h=' + "
+                       "  encodeURIComponent(location.hash); }, 300);</script>"),
+        QStringLiteral("home"));
+    showManagementPage(home, "#jump");
+    if (HasFatalFailure())
+        return;
+    clickIn("managementView", "#jump");
+    if (HasFatalFailure())
+        return;
+    // Where the top's page last said it was, of what it said from since on.
+    const auto lastWhere = [&](int since) {
+        QString last = QStringLiteral("<none>");
+        for (const QJsonValue& v : m_service.events(since, "web", "/got")) {
+            const QJsonObject query = v.toObject().value("query").toObject();
+            if (query.value("from").toString() == "where")
+                last = query.value("h").toString();
+        }
+        return last;
+    };
+    const int jumped = m_service.mark();
+    ASSERT_TRUE(m_client.waitUntil([&]() { return lastWhere(jumped) == "#two"; }, "the top at its anchor"));
+    const int rounds = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(expectMoverRoundsRefused(rounds, "#two"));
+    int since = m_service.mark();
+    ASSERT_FALSE(request("/got", "where", since).isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(lastWhere(since).toStdString(), "#two");
+    for (const QJsonValue& v : m_service.events(rounds, "web", "/got"))
+        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "told")
+            << "the top's script was told of a move";
+
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webBack"));
+    ASSERT_FALSE(request("/got", "told", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return lastWhere(since).isEmpty(); }, "the top back where it was"));
+}
+
 } // namespace xvfb_page_origins
