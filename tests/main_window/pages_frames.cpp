@@ -602,6 +602,29 @@ TEST_F(FrameHistoryTest, AFramesScriptNeverMovesTheTopWithinItsPage)
     EXPECT_TRUE(shell.calls.empty());
 }
 
+// Kept off: not mended. While the top is still loading, the engine tells
+// nothing of a move between two entries of one address (a pushState that
+// kept it) and fires its popstate only once the page loaded: the move is
+// not told from a frame's move within itself, and stays.
+TEST_F(FrameHistoryTest, DISABLED_BetweenEntriesOfOneAddressWhileTheTopLoads)
+{
+    const QUrl ad = server.page(QString::fromLatin1(kHistoryMover), QStringLiteral("localhost"));
+    home = server.page(QStringLiteral("<p id='desk'>desk</p><iframe id='ad' src='%1'></iframe><img src='%2'>")
+                           .arg(QString::fromLatin1(ad.toEncoded()),
+                                server.origin() + QStringLiteral("/bytes?size=10&delay=20000")));
+    content = std::make_unique<CVZManagementContent>();
+    content->resize(800, 600);
+    content->show();
+    content->setHomeUrl(QString::fromLatin1(home.toEncoded()));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("desk")));
+    ASSERT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.readyState")).toStdString(),
+              "interactive");
+    pagestest::evaluate(frame(), QStringLiteral("history.pushState({n: 1}, '')"));
+    ASSERT_EQ(index(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectEveryWayRefused({QStringLiteral("tryIt(function () { history.back(); })")},
+                                                  QStringLiteral("desk")));
+}
+
 // The top page's own controls on the clerk's press always go, whatever
 // frames of another origin it holds (one that makes a child of its own, as
 // advertising frames do) and whatever referrer policy it has; the frame's
