@@ -53,6 +53,8 @@ CVZTopHistoryHold::CVZTopHistoryHold(QWebPage* page, MayMove mayMove)
 
 void CVZTopHistoryHold::listen()
 {
+    // What the last document still had to hear went with it.
+    m_hashChanges.clear();
     QWebFrame* top = m_page->mainFrame();
     top->addToJavaScriptWindowObject(QString::fromLatin1(kHoldBridgeName), this);
     const QVariant done =
