@@ -49,6 +49,11 @@ void CVZPrimarySelectionKeeper::onSelectionChanged()
     QTimer::singleShot(0, this, [this] { m_fresh = false; });
 }
 
+QString CVZPrimarySelectionKeeper::lastWriteText() const
+{
+    return m_fresh && m_now ? m_now->text() : QString();
+}
+
 void CVZPrimarySelectionKeeper::refuseLastWrite()
 {
     if (!m_fresh)

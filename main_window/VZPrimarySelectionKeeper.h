@@ -24,6 +24,9 @@ public:
     // of the event loop); nothing when there was none.
     void refuseLastWrite();
 
+    // The text of the write made just now; empty when there was none.
+    QString lastWriteText() const;
+
 private:
     CVZPrimarySelectionKeeper();
     void onSelectionChanged();

@@ -10,6 +10,7 @@
 #include "VZScriptTimeLimit.h"
 #include "VZSkinnedMessageBox.h"
 #include "VZTopHistoryAsks.h"
+#include "VZTopHistoryHold.h"
 #include "VZUIUtility.h"
 #include "VZWebCookieJar.h"
 
@@ -312,6 +313,10 @@ CVZWebPage::CVZWebPage(CVZWebPage* owner, bool catcher) : QWebPage(owner), m_own
         limitReferrer(mainFrame());
         watchTopHistoryAsks(mainFrame());
     });
+    // The engine moves the top within its own document unasked.
+    if (!catcher)
+        m_topHistoryHold = new CVZTopHistoryHold(
+            this, [this](const QUrl& target) { return mayMoveTopInHistory(target, true); });
     connect(this, &QWebPage::focusedElementChanged, this, &CVZWebPage::onFocusedElementChanged);
     connect(this, &QWebPage::featurePermissionRequested, this, &CVZWebPage::onFeatureRequested);
     // Made before the engine writes any selection.
@@ -328,6 +333,7 @@ CVZWebPage::~CVZWebPage()
     // A page still loading reports its end from QWebPage's destructor, when
     // this part is gone already.
     disconnect(this, nullptr, this, nullptr);
+    delete m_topHistoryHold;
     disconnect(mainFrame(), nullptr, this, nullptr);
     disconnect(networkAccessManager(), nullptr, this, nullptr);
 }
@@ -400,8 +406,20 @@ bool CVZWebPage::event(QEvent* event)
 void CVZWebPage::onSelectionChanged()
 {
     // What a script selects stays in the page.
-    if (m_userInput == 0 && m_clerkSelecting == 0)
+    if (!clerkSelected())
         CVZPrimarySelectionKeeper::instance().refuseLastWrite();
+}
+
+bool CVZWebPage::clerkSelected() const
+{
+    if ((!handlingUserInput() && m_clerkSelecting == 0) || !m_pressedFrame ||
+        currentFrame() != m_pressedFrame.data())
+        return false;
+    // The engine tells no frame: what was written must be the selection of
+    // the frame pressed, not one another frame's script made meanwhile.
+    QString selected = selectedText();
+    selected.replace(QChar(0xa0), QLatin1Char(' '));
+    return selected == CVZPrimarySelectionKeeper::instance().lastWriteText();
 }
 
 bool CVZWebPage::mayHaveKeyboard(QWebFrame* frame) const
@@ -566,7 +584,7 @@ bool CVZWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest
         vzweb::holdFromTop(frame, target, originOf(mainFrame()));
     // Where the clerk's press sent the top, or a redirect on its way there.
     const bool clerkLoad = top && m_clerkLoads.contains(target);
-    if (top && type == NavigationTypeBackOrForward && !mayMoveTopInHistory(target))
+    if (top && type == NavigationTypeBackOrForward && !mayMoveTopInHistory(target, false))
         return false;
     if (top && !clerkLoad && type != NavigationTypeBackOrForward && type != NavigationTypeReload &&
         !mayNavigateTop(request))
@@ -618,7 +636,7 @@ bool CVZWebPage::mayNavigateTop(const QNetworkRequest& request)
     return false;
 }
 
-bool CVZWebPage::mayMoveTopInHistory(const QUrl& target)
+bool CVZWebPage::mayMoveTopInHistory(const QUrl& target, bool started)
 {
     // The engine has moved the history's cursor to where the top goes; it
     // moves it back when the move is refused.
@@ -627,12 +645,21 @@ bool CVZWebPage::mayMoveTopInHistory(const QUrl& target)
     // The navigation bar's back and forward; what the move is redirected to
     // goes with it.
     if (m_clerkLeaving > 0) {
-        m_historyAllowedIndex = index;
-        m_historyAllowedIn = document;
+        if (!started) {
+            m_historyAllowedIndex = index;
+            m_historyAllowedIn = document;
+        }
         return true;
     }
-    if (index == m_historyAllowedIndex && document == m_historyAllowedIn)
+    if (index == m_historyAllowedIndex && document == m_historyAllowedIn) {
+        // Within the page the document stays: what was asked is used up.
+        if (started)
+            m_historyAllowedIndex = -1;
         return true;
+    }
+    // The hold tells what it kept.
+    if (started)
+        return false;
     qWarning().noquote() << "web page: the top page was kept in its place in the history, not moved to"
                          << vzweb::loggableUrl(target)
                          << "- only the navigation bar and the top page's own scripts move it";

@@ -20,7 +20,8 @@
 // - the top page moves back or forward through the tab's history only by the
 //   navigation bar or by a script of its own origin (VZTopHistoryAsks.h):
 //   a frame's history moves its own frame, never the top, as a frame of
-//   another origin moves the top no other way either;
+//   another origin moves the top no other way either, not even between the
+//   entries of the top's own document (VZTopHistoryHold.h);
 // - the keyboard goes to a frame of another origin only after the clerk
 //   pressed in it (or moved there with a key): a frame that takes the focus
 //   by script gives it back at once, and the clerk's keys go where the clerk
@@ -61,8 +62,9 @@
 //   page's address may hold the session's token);
 // - cookies go with a request as a current browser sends them, by their
 //   SameSite and the frames the request comes through (VZWebCookieJar.h);
-// - only a selection the clerk made (a press, a drag, a key) reaches the
-//   primary selection; a script's is kept from it;
+// - only a selection the clerk made (a press, a drag, a key) in the frame
+//   pressed reaches the primary selection; a script's is kept from it, also
+//   one another frame's script makes during the clerk's press;
 // - plug-ins and Java are off; addresses are logged only masked.
 // GUI thread only.
 
@@ -73,6 +75,7 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+class CVZTopHistoryHold;
 class QNetworkReply;
 class QSslError;
 
@@ -243,6 +246,9 @@ private:
     void notePress(QEvent* event);
     // Whether frame is where the clerk's press landed, or of its origin.
     bool pressedIn(QWebFrame* frame) const;
+    // Whether the selection just written is the clerk's: made while the
+    // clerk presses, drags or types in the frame pressed, and of that frame.
+    bool clerkSelected() const;
     // Moves the focus to the frame a press lands in before the press is
     // handled: what the frame left runs on losing it is its own act.
     void leaveFocusFor(QWebFrame* pressed);
@@ -251,8 +257,9 @@ private:
     // Whether a navigation of the top frame (not by the history) may go on.
     bool mayNavigateTop(const QNetworkRequest& request);
     // Whether a move of the top frame through the history to target may go
-    // on: asked by the navigation bar or by the top's own origin.
-    bool mayMoveTopInHistory(const QUrl& target);
+    // on: asked by the navigation bar or by the top's own origin. started:
+    // the move is under way (within the top's document, or committing).
+    bool mayMoveTopInHistory(const QUrl& target, bool started);
     // Lets the realms of frame that may speak for the top tell where they
     // ask the history to go.
     void watchTopHistoryAsks(QWebFrame* frame);
@@ -299,4 +306,6 @@ private:
     bool m_silenced = false;
     qint64 m_silencedAt = 0; // timer clock
     QString m_failedHost;
+    // A child; gone before the base class's destructor tells it of the page.
+    QPointer<CVZTopHistoryHold> m_topHistoryHold;
 };

@@ -406,6 +406,7 @@ protected:
                 .toEncoded());
         const QString ownPlain = QString::fromLatin1(server.page(QStringLiteral("<p>own</p>")).toEncoded());
         const int at = index();
+        const QUrl was = frame()->url();
         for (QString way : ways) {
             way.replace(QLatin1String("OWNBACK"), ownBack).replace(QLatin1String("OWNPLAIN"), ownPlain);
             SCOPED_TRACE(way.toStdString());
@@ -416,13 +417,14 @@ protected:
                 [&] {
                     done = pagestest::evaluate(adFrame(), QStringLiteral("done"));
                     return done == QLatin1String("threw") || (!done.isEmpty() && refusals() > before) ||
-                           !showing(id);
+                           !showing(id) || index() != at || frame()->url() != was;
                 },
                 pagestest::kLoadTimeoutMs))
                 << done.toStdString() << "\n"
                 << log.lines().join('\n').toStdString();
             ASSERT_TRUE(showing(id)) << log.lines().join('\n').toStdString();
             EXPECT_EQ(index(), at);
+            EXPECT_EQ(frame()->url().toString().toStdString(), was.toString().toStdString());
         }
     }
 };
@@ -529,6 +531,98 @@ TEST_F(FrameHistoryTest, AFramesOwnMovesThroughTheHistoryStayItsOwn)
     EXPECT_TRUE(showing(QStringLiteral("desk")));
     EXPECT_EQ(index(), 0);
     EXPECT_EQ(refusals(), 0);
+}
+
+// Within the top's page: entries the clerk's own anchor and the top's
+// own script left in the history are the top's to move between, never a
+// frame's. A refused move leaves the top where it was and tells its script
+// nothing (neither popstate nor hashchange).
+TEST_F(FrameHistoryTest, AFramesScriptNeverMovesTheTopWithinItsPage)
+{
+    show(
+        QStringLiteral("<a id='jump' style='display:block;width:200px;height:30px' href='#two'>jump</a>"
+                       "<button id='ownBack' onclick='history.back()'>back</button>"
+                       "<script>var told = []; addEventListener('popstate', function () {"
+                       "  told.push('pop:' + location.hash); });"
+                       "onhashchange = function (e) { told.push('hash:' + e.newURL.replace(/^[^#]*/, '')); };"
+                       "function toldNow(then) { setTimeout(function () { flushed = told.join(); }, 0); }"
+                       "var flushed = '';</script><p id='two'>two</p>"),
+        QString::fromLatin1(kHistoryMover));
+    // Nor how its moves are kept from it.
+    EXPECT_EQ(pagestest::evaluate(frame(), QStringLiteral("typeof kwzkfTopHistoryHold")).toStdString(),
+              "undefined");
+    const auto fragment = [&] { return frame()->url().fragment(); };
+    // What the top's script was told, once what is queued for it came.
+    const auto told = [&] {
+        pagestest::evaluate(frame(), QStringLiteral("flushed = null; toldNow()"));
+        EXPECT_TRUE(vztest::pumpUntil(
+            [&] { return pagestest::evaluate(frame(), QStringLiteral("String(flushed)")) != "null"; },
+            pagestest::kLoadTimeoutMs));
+        const QString what = pagestest::evaluate(frame(), QStringLiteral("flushed"));
+        pagestest::evaluate(frame(), QStringLiteral("told = []"));
+        return what;
+    };
+    click(QStringLiteral("jump"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fragment() == "two"; }, pagestest::kLoadTimeoutMs));
+    pagestest::evaluate(frame(), QStringLiteral("history.pushState({n: 3}, '', '#three')"));
+    ASSERT_EQ(fragment().toStdString(), "three");
+    ASSERT_EQ(index(), 2);
+    EXPECT_EQ(told().toStdString(), "pop:#two,hash:#two");
+
+    QStringList ways = kFrameHistoryWays;
+    ways << QStringLiteral("tryIt(function () { history.go(-2); })");
+    ASSERT_NO_FATAL_FAILURE(expectEveryWayRefused(ways, QStringLiteral("two")));
+    EXPECT_EQ(fragment().toStdString(), "three");
+    EXPECT_EQ(told().toStdString(), "");
+
+    // The navigation bar moves it, both ways.
+    content->onBackClick();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fragment() == "two"; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(index(), 1);
+    content->onNextClick();
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fragment() == "three"; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(index(), 2);
+    EXPECT_EQ(told().toStdString(), "pop:#two,pop:#three,hash:#two,hash:#three");
+    // The top's own button on the clerk's press, and its script by itself.
+    click(QStringLiteral("ownBack"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return fragment() == "two"; }, pagestest::kLoadTimeoutMs));
+    pagestest::evaluate(frame(), QStringLiteral("history.back()"));
+    ASSERT_TRUE(vztest::pumpUntil([&] { return index() == 0; }, pagestest::kLoadTimeoutMs));
+    EXPECT_EQ(fragment().toStdString(), "");
+    told();
+
+    // Forward is the frame's no more than back.
+    ASSERT_NO_FATAL_FAILURE(
+        expectEveryWayRefused({QStringLiteral("tryIt(function () { history.forward(); })"),
+                               QStringLiteral("tryIt(function () { history.go(2); })"),
+                               QStringLiteral("byChild('history.forward()')")},
+                              QStringLiteral("two")));
+    EXPECT_EQ(fragment().toStdString(), "");
+    EXPECT_EQ(told().toStdString(), "");
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+// Kept off: not mended. While the top is still loading, the engine tells
+// nothing of a move between two entries of one address (a pushState that
+// kept it) and fires its popstate only once the page loaded: the move is
+// not told from a frame's move within itself, and stays.
+TEST_F(FrameHistoryTest, DISABLED_BetweenEntriesOfOneAddressWhileTheTopLoads)
+{
+    const QUrl ad = server.page(QString::fromLatin1(kHistoryMover), QStringLiteral("localhost"));
+    home = server.page(QStringLiteral("<p id='desk'>desk</p><iframe id='ad' src='%1'></iframe><img src='%2'>")
+                           .arg(QString::fromLatin1(ad.toEncoded()),
+                                server.origin() + QStringLiteral("/bytes?size=10&delay=20000")));
+    content = std::make_unique<CVZManagementContent>();
+    content->resize(800, 600);
+    content->show();
+    content->setHomeUrl(QString::fromLatin1(home.toEncoded()));
+    ASSERT_TRUE(becomesShowing(QStringLiteral("desk")));
+    ASSERT_EQ(pagestest::evaluate(frame(), QStringLiteral("document.readyState")).toStdString(),
+              "interactive");
+    pagestest::evaluate(frame(), QStringLiteral("history.pushState({n: 1}, '')"));
+    ASSERT_EQ(index(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectEveryWayRefused({QStringLiteral("tryIt(function () { history.back(); })")},
+                                                  QStringLiteral("desk")));
 }
 
 // The top page's own controls on the clerk's press always go, whatever

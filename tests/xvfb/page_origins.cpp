@@ -526,6 +526,84 @@ TEST_F(PagesOfTwoOrigins, OnlyTheClerksOwnSelectionsReachThePrimarySelection)
         << primary.toStdString();
 }
 
+// The clerk presses in the top and in another frame of the page, and what
+// each press runs gives the frame of the other origin the focus, where its
+// script selects its own text (one way or another) in the moments of the
+// press: that is not the clerk's selection. The clerk's double-click in
+// that frame is.
+TEST_F(PagesOfTwoOrigins, AnotherFramesSelectionDuringTheClerksPressIsNotTheClerks)
+{
+    const QString bait = QStringLiteral("Please pay at evil.example");
+    const QString ad =
+        page(QStringLiteral("<p id='bait' style='margin:0'>%1</p>"
+                            "<p style='font-size:40px;margin:0;text-align:center'>WORDTWO</p>"
+                            "<script>var n = 0; onfocus = function () {"
+                            "  n += 1; if (n % 2) getSelection().selectAllChildren(document.body);"
+                            "  else document.execCommand('selectAll');"
+                            "  new Image().src = '/got?from=adfocus&n=' + n; };"
+                            "new Image().src = '/got?from=adloaded';</script>")
+                 .arg(bait));
+    const QString focusAd = QStringLiteral("document.getElementById('ad').contentWindow.focus()");
+    const QString other =
+        page(QStringLiteral("<button style='display:block;width:236px;height:56px;margin:0' "
+                            "onclick=\"parent.%1\">看</button>")
+                 .arg(focusAd));
+    const QString own = QStringLiteral("客服自己选的文字");
+    const QString top =
+        page(QStringLiteral(
+                 "<p style='font-size:28px;margin:20px'><span id='from'>[</span>%1<span id='to'>]</span></p>"
+                 "<button id='lure' style='width:240px;height:50px' onclick=\"%2\">看</button>"
+                 "<iframe id='other' src='%3/html?b64=%4' style='width:240px;height:60px'></iframe>"
+                 "<iframe id='ad' src='%5/html?b64=%6' style='width:420px;height:120px'></iframe>")
+                 .arg(own, focusAd, m_own, base64Url(other), m_other, base64Url(ad)));
+    const int since = m_service.mark();
+    showManagementPage(top, "#from");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(request("/got", "adloaded", since).isEmpty()) << m_service.error().toStdString();
+    const QStringList from = spot("managementView", "#from");
+    const QStringList to = spot("managementView", "#to");
+    ASSERT_EQ(from.size(), 2);
+    ASSERT_EQ(to.size(), 2);
+    drag(from[0].toInt() - 4, from[1].toInt(), to[0].toInt() + 4, to[1].toInt());
+    if (HasFatalFailure())
+        return;
+    QString primary;
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            primary = primarySelection();
+            return primary.contains(own);
+        },
+        "the clerk's selection in the page as the primary selection"))
+        << primary.toStdString();
+
+    for (const char* pressed : {"#lure", "#other", "#lure", "#other"}) {
+        SCOPED_TRACE(pressed);
+        const int mark = m_service.mark();
+        clickIn("managementView", pressed);
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(request("/got", "adfocus", mark).isEmpty()) << m_service.error().toStdString() << "\n"
+                                                                 << m_client.output().toStdString();
+        primary = primarySelection();
+        EXPECT_TRUE(primary.contains(own)) << primary.toStdString();
+        EXPECT_FALSE(primary.contains(bait)) << primary.toStdString();
+    }
+
+    // The clerk's own double-click in that frame selects there.
+    const QStringList word = spot("managementView", "#ad");
+    ASSERT_EQ(word.size(), 2);
+    x11({"mousemove", word[0], word[1]});
+    x11({"click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(m_client.waitUntil(
+        [&]() {
+            primary = primarySelection();
+            return primary.trimmed() == QLatin1String("WORDTWO");
+        },
+        "the clerk's double-click in the frame as the primary selection"))
+        << primary.toStdString();
+}
+
 // A frame of the other origin tries every way its script has of moving the
 // tab through its history, every 300 ms, telling its server each round.
 QString historyMoverFrame(const QString& own)
@@ -676,6 +754,53 @@ TEST_F(FrameHistoryOnScreen, AfterASiteAndHomeAFramesHistoryDoesNotBringTheSiteB
 
     ASSERT_NO_FATAL_FAILURE(pressBar("webBack"));
     ASSERT_NO_FATAL_FAILURE(waitShowing("#site", "the site by the clerk's back"));
+}
+
+// The clerk followed the page's own anchor: the frame's history does not
+// move the top back between the entries of its own page, nor tells its
+// script of a move; the navigation bar's back does.
+TEST_F(FrameHistoryOnScreen, AFramesHistoryLeavesTheTopWhereTheClerksAnchorSentIt)
+{
+    const QString home = withMover(
+        QStringLiteral("<a id='jump' style='display:block;width:240px;height:60px' href='#two'>下面</a>"
+                       "<p id='two'>第二段</p><script>"
+                       "onpopstate = function () { new Image().src = '/got?from=told&e=pop'; };"
+                       "onhashchange = function () { new Image().src = '/got?from=told&e=hash'; };"
+                       "setInterval(function () { new Image().src = '/got?from=where&h=' + "
+                       "  encodeURIComponent(location.hash); }, 300);</script>"),
+        QStringLiteral("home"));
+    showManagementPage(home, "#jump");
+    if (HasFatalFailure())
+        return;
+    clickIn("managementView", "#jump");
+    if (HasFatalFailure())
+        return;
+    // Where the top's page last said it was, of what it said from since on.
+    const auto lastWhere = [&](int since) {
+        QString last = QStringLiteral("<none>");
+        for (const QJsonValue& v : m_service.events(since, "web", "/got")) {
+            const QJsonObject query = v.toObject().value("query").toObject();
+            if (query.value("from").toString() == "where")
+                last = query.value("h").toString();
+        }
+        return last;
+    };
+    const int jumped = m_service.mark();
+    ASSERT_TRUE(m_client.waitUntil([&]() { return lastWhere(jumped) == "#two"; }, "the top at its anchor"));
+    const int rounds = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(expectMoverRoundsRefused(rounds, "#two"));
+    int since = m_service.mark();
+    ASSERT_FALSE(request("/got", "where", since).isEmpty()) << m_service.error().toStdString();
+    EXPECT_EQ(lastWhere(since).toStdString(), "#two");
+    for (const QJsonValue& v : m_service.events(rounds, "web", "/got"))
+        EXPECT_NE(v.toObject().value("query").toObject().value("from").toString(), "told")
+            << "the top's script was told of a move";
+
+    since = m_service.mark();
+    ASSERT_NO_FATAL_FAILURE(pressBar("webBack"));
+    ASSERT_FALSE(request("/got", "told", since).isEmpty()) << m_service.error().toStdString();
+    ASSERT_TRUE(
+        m_client.waitUntil([&]() { return lastWhere(since).isEmpty(); }, "the top back where it was"));
 }
 
 } // namespace xvfb_page_origins
