@@ -405,6 +405,16 @@ bool realWindowCommand(const std::vector<std::string>& w, CVZOnlineClerkClient& 
         out = ok(list);
         return true;
     }
+    if (command == "active-window") {
+        // The window the window manager gave the keys to, as "Class:title";
+        // empty while none of the client's has them. Real keys sent before
+        // a new box has them go elsewhere.
+        QWidget* active = QApplication::activeWindow();
+        out = ok(active == nullptr ? std::string()
+                                   : std::string(active->metaObject()->className()) + ":" +
+                                         QUrl::toPercentEncoding(active->windowTitle()).toStdString());
+        return true;
+    }
     if (command == "widget-geometry") {
         // A shown widget's place on the screen and its window's X window.
         QWidget* widget = w.size() > 1 ? CVZWidgetFinder::find(w[1]) : nullptr;

@@ -205,6 +205,20 @@ public:
         }
     }
 
+    // Real keys reach a box of the client (a page's box, a file chooser) only
+    // once the window manager gave it the keys, which on a loaded desktop
+    // comes a while after it is shown.
+    bool waitForKeysInABox()
+    {
+        return waitUntil(
+            [this]() {
+                const QString active = ask("active-window");
+                return active.size() > 3 && active.startsWith("ok ") &&
+                       !active.startsWith("ok CVZOnlineClerkMainWindow:");
+            },
+            "a box has the keys");
+    }
+
     // Waits for the program's end; its exit code, or -1 after the time-out.
     int waitForExit(int timeoutMs = 60000)
     {

@@ -515,6 +515,7 @@ protected:
     // The clerk names a file in the open file dialog with real keys.
     void pickInDialog(const QString& path)
     {
+        ASSERT_TRUE(m_client.waitForKeysInABox()) << m_client.error().toStdString();
         x11({"key", "ctrl+a"});
         x11({"type", "--delay", "20", path});
         x11({"key", "Return"});

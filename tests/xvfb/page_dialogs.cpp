@@ -703,6 +703,7 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     clickOnPage("#file");
     ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the file chooser"))
         << boxesShown().join('\n').toStdString();
+    ASSERT_TRUE(m_client.waitForKeysInABox()) << m_client.error().toStdString();
     x11({"type", "--delay", "20", picked});
     x11({"key", "Return"});
     const QJsonObject file = got("pagefile", start);
@@ -723,7 +724,17 @@ TEST_F(HostilePageOpening, ARealPressIsTheActOfTheFrameItLandedIn)
     start = m_service.mark();
     clickOnPage("#say");
     ASSERT_TRUE(m_client.waitUntil([&]() { return boxesShown().size() == 1; }, "the page's box"));
-    x11({"key", "Return"});
+    ASSERT_TRUE(m_client.waitForKeysInABox()) << m_client.error().toStdString();
+    // The release goes to the window that has the keys when it is made: on
+    // a loaded desktop that could still be the closing box.
+    x11({"keydown", "Return"});
+    ASSERT_TRUE(m_client.waitUntil(
+        [&]() {
+            return boxesShown().isEmpty() &&
+                   m_client.ask("active-window").startsWith("ok CVZOnlineClerkMainWindow:");
+        },
+        "the box closed and the window has the keys again"));
+    x11({"keyup", "Return"});
     ASSERT_FALSE(got("keyup", start).isEmpty()) << m_service.error().toStdString();
     EXPECT_TRUE(boxesShown().isEmpty()) << boxesShown().join('\n').toStdString();
 
