@@ -118,6 +118,9 @@ TEST_F(EndToEndBurst, DISABLED_EveryLineOfAThousandSentAtOnceReachesTheClerkOnce
         missing += it == seen.end();
         doubled += it != seen.end() && it->second > 1;
     }
+    for (int i = 0; i < kLines; ++i)
+        if (!seen.count(i))
+            std::cerr << "MISSING L" << i << std::endl;
     EXPECT_EQ(missing, 0) << "given up live: " << givenUp;
     EXPECT_EQ(doubled, 0);
 }
