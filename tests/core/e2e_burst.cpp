@@ -63,8 +63,8 @@ protected:
 };
 
 // Off: on a heavily loaded machine (load average near 20, most live
-// deliveries given up) a line of the thousand is still lost now and then (1
-// of 1,000 in one run of six). The lines that came after the last upload of
+// deliveries given up) a line of the thousand is still lost now and then (one
+// line in one run of eleven). The lines that came after the last upload of
 // the way out no longer go up as nobody's; what loses the rest is not found
 // yet. Run it with --gtest_also_run_disabled_tests.
 TEST_F(EndToEndBurst, DISABLED_EveryLineOfAThousandSentAtOnceReachesTheClerkOnce)
