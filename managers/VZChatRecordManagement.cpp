@@ -273,9 +273,13 @@ void CVZChatRecordManagement::queueChatMessage(TVZVisitorRefer visitor, const CV
     if (visitor->key().kind == CVZContact::KindVisitor) {
         pending.visitorName = visitor->name();
     }
+    if (m_module && m_module->ownClerk().clerk().clerkId() > 0) {
+        pending.clerkId = m_module->ownClerk().clerk().clerkId();
+        pending.clerkName = clerkName();
+    }
     if (m_database) {
-        m_unwrittenLines.push_back(
-            SVZUnwrittenLine{visitor->key(), pending.websiteId, pending.visitorName, message});
+        m_unwrittenLines.push_back(SVZUnwrittenLine{visitor->key(), pending.websiteId, pending.visitorName,
+                                                    message, pending.clerkId, pending.clerkName});
         scheduleLineWrite();
     }
 }
@@ -376,8 +380,14 @@ std::unique_ptr<vzrpc::CVZChatRecord> CVZChatRecordManagement::takeConversation(
     std::deque<CVZCMDSendTextMessage> messages;
     int websiteId = known->key().kind != CVZContact::KindNone ? known->websiteId() : -1;
     std::string visitorName = known->key().kind != CVZContact::KindNone ? known->name() : std::string();
+    int clerkId = m_module->ownClerk().clerk().clerkId();
+    std::string clerk = clerkName();
     if (pending != m_pending.end()) {
         messages = std::move(pending->second.messages);
+        if (pending->second.clerkId > 0) {
+            clerkId = pending->second.clerkId;
+            clerk = pending->second.clerkName;
+        }
         // A visitor no longer listed keeps the site and name it was last seen with.
         if (websiteId < 0) {
             websiteId = pending->second.websiteId;
@@ -392,10 +402,10 @@ std::unique_ptr<vzrpc::CVZChatRecord> CVZChatRecordManagement::takeConversation(
     }
     auto record = std::make_unique<vzrpc::CVZChatRecord>();
     record->websiteid = websiteId;
-    record->clerkid = m_module->ownClerk().clerk().clerkId();
+    record->clerkid = clerkId;
     record->visitorid = key.id;
     record->contentstr =
-        messages.empty() ? std::string() : vzchatrecord::writeChatRecord(messages, visitorName, clerkName());
+        messages.empty() ? std::string() : vzchatrecord::writeChatRecord(messages, visitorName, clerk);
     record->starttime = messages.empty() ? 0 : static_cast<int>(messages.front().time());
     record->endtime = m_module->serverTime();
     record->date = m_module->serverTime();
@@ -1193,9 +1203,12 @@ void CVZChatRecordManagement::writeLines()
                     "clerkname, fromkind, fromid, tokind, toid, sendtime, texttype, sequence, content) "
                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bool done = insert.handle != nullptr;
-    const std::string clerk = clerkName();
-    const int clerkId = m_module->ownClerk().clerk().clerkId();
+    const std::string ownName = clerkName();
+    const int ownId = m_module->ownClerk().clerk().clerkId();
     for (const SVZUnwrittenLine& kept : lines) {
+        const bool known = kept.clerkId > 0;
+        const int clerkId = known ? kept.clerkId : ownId;
+        const std::string& clerk = known ? kept.clerkName : ownName;
         if (!done) {
             break;
         }

@@ -183,6 +183,10 @@ private:
         std::deque<CVZCMDSendTextMessage> messages;
         int websiteId = -1;      // of the visitor, as last seen
         std::string visitorName; // as last seen
+        // The clerk the lines came to: a conversation kept at a logout is
+        // taken after the clerk's own record was emptied.
+        int clerkId = -1;
+        std::string clerkName;
     };
     // The clerk's handling of a conversation, waiting for its record.
     struct SVZHandling
@@ -344,6 +348,8 @@ private:
         int websiteId = -1;
         std::string visitorName;
         CVZCMDSendTextMessage line;
+        int clerkId = -1;
+        std::string clerkName;
     };
     std::vector<SVZUnwrittenLine> m_unwrittenLines;
     std::uint64_t m_lineWindow = 0; // the hidden window the write is posted to; 0: none yet

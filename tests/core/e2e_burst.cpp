@@ -62,10 +62,11 @@ protected:
     }
 };
 
-// Off: on a heavily loaded machine (load average near 20) a few lines of the
-// thousand are still lost when most live deliveries are given up (21 of 1,000
-// in one run); where they go is not found yet. Run it with
-// --gtest_also_run_disabled_tests.
+// Off: on a heavily loaded machine (load average near 20, most live
+// deliveries given up) a line of the thousand is still lost now and then (one
+// line in one run of eleven). The lines that came after the last upload of
+// the way out no longer go up as nobody's; what loses the rest is not found
+// yet. Run it with --gtest_also_run_disabled_tests.
 TEST_F(EndToEndBurst, DISABLED_EveryLineOfAThousandSentAtOnceReachesTheClerkOnce)
 {
     ASSERT_EQ(m_client.ask("handling off"), "ok 0");
@@ -113,12 +114,15 @@ TEST_F(EndToEndBurst, DISABLED_EveryLineOfAThousandSentAtOnceReachesTheClerkOnce
     const std::map<int, int> seen = linesStored();
     int missing = 0;
     int doubled = 0;
+    std::string missed; // which ones, to find them in the client's and the service's logs
     for (int i = 0; i < kLines; ++i) {
         const auto it = seen.find(i);
         missing += it == seen.end();
         doubled += it != seen.end() && it->second > 1;
+        if (it == seen.end())
+            missed += " L" + std::to_string(i);
     }
-    EXPECT_EQ(missing, 0) << "given up live: " << givenUp;
+    EXPECT_EQ(missing, 0) << "given up live: " << givenUp << "; missing:" << missed;
     EXPECT_EQ(doubled, 0);
 }
 

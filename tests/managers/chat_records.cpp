@@ -660,6 +660,47 @@ TEST_F(ChatRecordsTest, ARecordNotUploadedIsKeptInTheUserDatabaseAndGoesUpAtTheN
     sqlite3_close(database);
 }
 
+// Lines still on their way when the clerk logs out (the socket held them past
+// the last upload of the way out) are kept by the clear that follows the
+// emptying of the clerk's own record: they go up at the next sign-in as the
+// clerk's, not as nobody's, which the service refuses for ever.
+TEST_F(ChatRecordsTest, LinesKeptAfterTheClerksRecordWasEmptiedGoUpAsTheClerks)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/VZ2Data.db").toUtf8().constData(), &database), SQLITE_OK);
+    managers->startSession(database);
+    TVZVisitorRefer visitor = listVisitor(57, 12, "Mo");
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 5, "<m t=\"first\"/>"));
+    managers->queueChatMessage(visitor, line(visitor->key(), kClerk, 6, "<m t=\"second\"/>"));
+    const std::string name = module.own.name();
+
+    // The logout empties the clerk's record before the managers are cleared.
+    module.own.reset();
+    module.own.setName(std::string());
+    managers->clear();
+    managers.reset();
+    service().reset();
+    module.own.setKey(0, 900);
+    module.own.setClerkId(90);
+    module.own.setName(name);
+    service().script(kUpload, {stored(79)});
+    managers = std::make_unique<CVZClerkWorkManagers>(&module);
+    managers->startSession(database);
+    ASSERT_TRUE(waitForCalls(kState, 1));
+    const std::vector<QJsonObject> uploads = callsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].value("clerkid").toInt(), 90);
+    EXPECT_EQ(uploads[0].value("visitorid").toInt(), 57);
+    const QString content = uploads[0].value("contentstr").toString();
+    EXPECT_NE(content.indexOf("t=\"first\""), -1);
+    EXPECT_NE(content.indexOf("t=\"second\""), -1);
+    EXPECT_EQ(managers->unsentChatRecordCount(), 0);
+    managers.reset();
+    sqlite3_close(database);
+}
+
 TEST_F(ChatRecordsTest, TheHistoryIsAskedForOnTheVisitorsSiteAndShown)
 {
     const SVZContactKey other(0, 300);
