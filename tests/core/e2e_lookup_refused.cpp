@@ -34,6 +34,29 @@ protected:
     QJsonArray stored() { return storedChatRecords(kVisitor); }
     int calls(const QString& method, int since) { return remoteApiCalls(method, since); }
     QString clerkLog() { return vztest::clerkLogsUnder(clientEnvironment().value("HOME")); }
+
+    // The visitor's conversation is stored at once, and its answer is held
+    // until the client is killed: the client does not know it was stored.
+    void storedWithItsAnswerLost()
+    {
+        visitorArrivesAndChats(kVisitor, "在吗？");
+        if (HasFatalFailure())
+            return;
+        const QString line = "<msg><m t=\"在的\"/></msg>";
+        ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
+                  "ok 0");
+        ASSERT_EQ(m_client.ask("handling off"), "ok 0");
+        ASSERT_TRUE(m_service.scriptRemoteApi(
+            "CVZBaseChatRecord__Add",
+            QJsonArray{QJsonObject{
+                {"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
+        EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
+        ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(),
+                  1);
+        killHard(m_client);
+        remoteApi({{"cmd", "release_all"}});
+        ASSERT_EQ(stored().size(), 1);
+    }
 };
 
 struct SVZUnusableCase
@@ -58,22 +81,9 @@ class EndToEndLookupUnusable : public EndToEndLookupRefused,
 TEST_P(EndToEndLookupUnusable, ARecordWhoseLookupsGetNoUsableAnswerGoesAgainWithinTheBoundAcrossKills)
 {
     const int begin = m_service.mark();
-    visitorArrivesAndChats(kVisitor, "在吗？");
+    storedWithItsAnswerLost();
     if (HasFatalFailure())
         return;
-    const QString line = "<msg><m t=\"在的\"/></msg>";
-    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
-              "ok 0");
-    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
-    ASSERT_TRUE(m_service.scriptRemoteApi(
-        "CVZBaseChatRecord__Add",
-        QJsonArray{
-            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
-    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
-    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
-    killHard(m_client);
-    remoteApi({{"cmd", "release_all"}});
-    ASSERT_EQ(stored().size(), 1);
     QJsonArray answers;
     for (int i = 0; i < 60; ++i)
         answers.append(GetParam().answer);
@@ -136,23 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBoundAndTheLogSaysWhy)
 {
     const int begin = m_service.mark();
-    visitorArrivesAndChats(kVisitor, "在吗？");
+    storedWithItsAnswerLost();
     if (HasFatalFailure())
         return;
-    const QString line = "<msg><m t=\"在的\"/></msg>";
-    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
-              "ok 0");
-    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
-    // Stored at once, its answer held until the client is gone.
-    ASSERT_TRUE(m_service.scriptRemoteApi(
-        "CVZBaseChatRecord__Add",
-        QJsonArray{
-            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
-    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
-    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
-    killHard(m_client);
-    remoteApi({{"cmd", "release_all"}});
-    ASSERT_EQ(stored().size(), 1);
 
     QJsonArray refusals;
     for (int i = 0; i < 40; ++i)
@@ -200,22 +196,9 @@ TEST_F(EndToEndLookupRefused, ARecordWhoseLookupsAreRefusedGoesAgainAfterTheirBo
 TEST_F(EndToEndLookupRefused,
        ARecordWhoseLookupsGetNoUsableAnswerGoesAgainWithinTheBoundThoughKilledEveryFewSeconds)
 {
-    visitorArrivesAndChats(kVisitor, "在吗？");
+    storedWithItsAnswerLost();
     if (HasFatalFailure())
         return;
-    const QString line = "<msg><m t=\"在的\"/></msg>";
-    ASSERT_EQ(m_client.ask("chat-send " + kV + " " + QString::fromLatin1(QUrl::toPercentEncoding(line))),
-              "ok 0");
-    ASSERT_EQ(m_client.ask("handling off"), "ok 0");
-    ASSERT_TRUE(m_service.scriptRemoteApi(
-        "CVZBaseChatRecord__Add",
-        QJsonArray{
-            QJsonObject{{"kind", "world"}, {"answer_first", true}, {"gate", true}, {"gate_timeout", 180}}}));
-    EXPECT_EQ(m_client.ask("chat-end " + kV), "ok 0");
-    ASSERT_EQ(remoteApi({{"cmd", "held"}, {"count", 1}, {"timeout", 60}}).value("held").toArray().size(), 1);
-    killHard(m_client);
-    remoteApi({{"cmd", "release_all"}});
-    ASSERT_EQ(stored().size(), 1);
     QJsonArray answers;
     for (int i = 0; i < 300; ++i)
         answers.append(QJsonObject{{"kind", "status"}, {"status", 504}, {"body", "Gateway Time-out"}});
