@@ -206,6 +206,9 @@ TEST_F(EndToEndLookupRefused,
 
     const int since = m_service.mark();
     constexpr int kRunSeconds = 40;
+    // The client keeps its working time on a beat of 5 s: a kill loses at
+    // most the time since the last one.
+    constexpr int kBeatSeconds = 5;
     int worked = 0;
     for (int run = 0; run < 25 && stored().size() < 2; ++run) {
         SCOPED_TRACE(run);
@@ -224,8 +227,10 @@ TEST_F(EndToEndLookupRefused,
         killHard(client);
     }
     ASSERT_EQ(stored().size(), 2) << "the record was held back for good after " << worked << " s of work";
-    // The bound, plus one run a kill may end before the look-up that sends it.
-    EXPECT_LE(worked, 600 + kRunSeconds) << "the working time of the runs was lost";
+    // The bound, plus one run a kill may end before the look-up that sends
+    // it, plus what each kill may lose since the last beat.
+    EXPECT_LE(worked, 600 + kRunSeconds + worked / kRunSeconds * kBeatSeconds)
+        << "the working time of the runs was lost";
     EXPECT_GE(worked, 600 - 60) << "sent again before the bound";
     EXPECT_EQ(calls("CVZBaseChatRecord__Add", since), 1);
     const QString log = clerkLog();
